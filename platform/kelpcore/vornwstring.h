@@ -1,0 +1,228 @@
+// The string class of the whole system: UTF-16 code units in a reference
+// counted, copy-on-write buffer behind one pointer-sized tagged word.
+//
+// Word 0 is the empty string (no storage), word 1 means the text lives in the
+// local buffer that a VornBufferedWstring<N> carries behind the word, any
+// other value is the address of a shared remote buffer, with bit 0 set when
+// the object also owns a local buffer whose text is currently held remotely.
+//
+// The members used on every hot path (length, c_str, find, compare, the
+// capacity rule, unsharing and release) are compiled into every binary from
+// common/vornwstring.cpp; the rest (assignment, append, replace, ...) belong
+// to the core library.
+#ifndef VORNWSTRING_H
+#define VORNWSTRING_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Signed counter shared between threads: decremented by compare-and-swap
+// (carried), incremented atomically (core library).
+class VornThreadSafeCount {
+public:
+    explicit VornThreadSafeCount(long v = 0) : iCount(v) {}
+    long increment();
+    long decrement();
+    long value() const { return __atomic_load_n(&iCount, __ATOMIC_ACQUIRE); }
+private:
+    long iCount;  // 64 bits in this build
+};
+static_assert(sizeof(VornThreadSafeCount) == 8, "count is pointer sized");
+
+class VornWstring {
+public:
+    enum TerminatedType { NotTerminated = 0, Terminated = 1 };
+    static constexpr unsigned int npos = 0xFFFFFFFFu;
+
+    struct VornRemoteBuffer {
+        VornThreadSafeCount count;
+        unsigned int capacity;
+        unsigned int length;
+        unsigned short* data() { return reinterpret_cast<unsigned short*>(this + 1); }
+        const unsigned short* data() const { return reinterpret_cast<const unsigned short*>(this + 1); }
+    };
+    struct VornLocalBuffer {
+        unsigned char capacity;
+        unsigned char length;
+        unsigned short* data() { return reinterpret_cast<unsigned short*>(this + 1); }
+        const unsigned short* data() const { return reinterpret_cast<const unsigned short*>(this + 1); }
+    };
+
+    // carried
+    VornWstring();
+    ~VornWstring();
+    unsigned int length() const;
+    const unsigned short* c_str() const;
+    unsigned short& at(unsigned int i);
+    unsigned int find(unsigned short u, unsigned int pos = 0) const;
+    unsigned int find(const unsigned short* units, unsigned int pos, unsigned int n) const;
+    int compare(const VornWstring& other) const;
+    int compare(unsigned int pos, unsigned int n, const VornWstring& other) const;
+    bool equals(const VornWstring& other) const;
+    static unsigned int stringLength(const unsigned short* p);
+    static unsigned int stringLength(const unsigned short* p, unsigned int max);
+    static int compareElements(const unsigned short* a, const unsigned short* b, unsigned int n);
+    static int compareElements(const unsigned short* a, const unsigned short* b, unsigned int na, unsigned int nb);
+    unsigned int calculateCapacity(unsigned int n) const;
+    void copyToNewBuffer();
+    static void copyBuffer(unsigned short* dst, const unsigned short* src, unsigned int n, TerminatedType type);
+    static void unlinkFromBuffer(VornRemoteBuffer* buffer);
+    VornRemoteBuffer* remoteBuffer() const { return reinterpret_cast<VornRemoteBuffer*>(iWord & ~uintptr_t(1)); }
+    VornLocalBuffer* localBuffer() const {
+        return reinterpret_cast<VornLocalBuffer*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + sizeof(uintptr_t));
+    }
+    bool usingLocalBuffer() const { return iWord == 1; }
+
+    // carried by the XML plug-in
+    VornWstring(const unsigned short* text);
+    VornWstring(const VornWstring& other);
+    VornWstring& append(const VornWstring& other);
+    unsigned int find_first_of(const unsigned short* set, unsigned int pos, unsigned int n) const;
+    unsigned int rfind(const unsigned short* text, unsigned int pos, unsigned int n) const;
+    static int stringContains(unsigned short unit, const unsigned short* set, unsigned int n);
+
+    VornWstring& operator=(const VornWstring& other) { return assign(other); }
+
+    // core library
+    VornWstring& assign(const VornWstring& other);
+    VornWstring& assignInternal(const unsigned short* src, unsigned int n, int fill);
+    VornWstring& appendInternal(const unsigned short* src, unsigned int n, int fill);
+    VornWstring& replaceInternal(unsigned int pos, unsigned int count, const unsigned short* src, unsigned int n, int fill);
+    VornWstring& eraseInternal(unsigned int pos, unsigned int count);
+    VornWstring& insertInternal(unsigned int pos, const unsigned short* src, unsigned int n, int fill);
+    void reserve(unsigned int n);
+    VornWstring substr(unsigned int pos, unsigned int count = npos) const;
+    void clear();
+    unsigned int copy(unsigned short* dst, unsigned int n, unsigned int pos = 0) const;
+
+    // Storage form, for tests and diagnostics: the raw tagged word.
+    uintptr_t word() const { return iWord; }
+
+protected:
+    // Used by VornBufferedWstring: starts in its local buffer.
+    struct LocalTag {};
+    explicit VornWstring(LocalTag) : iWord(1) {}
+    bool ownsLocalBuffer() const { return (iWord & 1) != 0; }
+
+private:
+    friend struct VornWstringStorage;
+    uintptr_t iWord;
+};
+static_assert(sizeof(VornWstring) == sizeof(void*), "one tagged word");
+static_assert(sizeof(VornWstring::VornRemoteBuffer) == 16, "64-bit remote buffer header");
+static_assert(offsetof(VornWstring::VornRemoteBuffer, capacity) == 8, "capacity after the count");
+static_assert(offsetof(VornWstring::VornRemoteBuffer, length) == 12, "length after the capacity");
+static_assert(sizeof(VornWstring::VornLocalBuffer) == 2, "local buffer header is two bytes");
+
+bool operator==(const VornWstring& a, const VornWstring& b);
+bool operator==(const VornWstring& s, const unsigned short* p);
+inline bool operator!=(const VornWstring& a, const VornWstring& b) { return !(a == b); }
+VornWstring operator+(const VornWstring& a, const VornWstring& b);
+
+// A string with room for N units inside the object: short texts need no heap.
+template <unsigned int N>
+class VornBufferedWstring : public VornWstring {
+    static_assert(N > 0 && N <= 255, "local capacity is an 8-bit field");
+public:
+    VornBufferedWstring() : VornWstring(LocalTag()) { initLocal(); }
+    VornBufferedWstring(const VornWstring& s) : VornWstring(LocalTag()) {
+        initLocal();
+        try {
+            assign(s);
+        } catch (...) {
+            this->~VornBufferedWstring();
+            throw;
+        }
+    }
+    VornBufferedWstring(const VornBufferedWstring& s) : VornBufferedWstring(static_cast<const VornWstring&>(s)) {}
+    VornBufferedWstring& operator=(const unsigned short* text) {
+        assignInternal(text, stringLength(text), 0);
+        return *this;
+    }
+    VornBufferedWstring& operator=(const VornBufferedWstring& other) {
+        assign(other);
+        return *this;
+    }
+    VornBufferedWstring& operator=(const VornWstring& other) {
+        assign(other);
+        return *this;
+    }
+
+private:
+    void initLocal() {
+        iLocal.capacity = static_cast<unsigned char>(N);
+        iLocal.length = 0;
+        iUnits[0] = 0;
+    }
+    VornLocalBuffer iLocal;
+    unsigned short iUnits[N + 1];
+};
+static_assert(sizeof(VornBufferedWstring<16>) == 8 + 2 + 17 * 2 + 4, "64-bit layout of the 16-unit buffered string");
+
+// Narrow (8-bit) and byte strings with the same storage scheme. L is the type
+// of the local buffer's fields, N the first step of the capacity rule.
+template <class T, class Traits, class L, unsigned int N>
+class VornStringBase {
+public:
+    enum TerminatedType { NotTerminated = 0, Terminated = 1 };
+    struct VornRemoteBuffer {
+        VornThreadSafeCount count;
+        unsigned int capacity;
+        unsigned int length;
+        T* data() { return reinterpret_cast<T*>(this + 1); }
+        const T* data() const { return reinterpret_cast<const T*>(this + 1); }
+    };
+    struct VornLocalBuffer {
+        L capacity;
+        L length;
+        T* data() { return reinterpret_cast<T*>(this + 1); }
+    };
+
+    VornStringBase() : iWord(0) {}
+    VornStringBase(const T* text, unsigned int len) : iWord(0) { assignInternal(text, len, 0); }
+    VornStringBase(const VornStringBase& other);
+    VornStringBase& operator=(const VornStringBase& other);
+    ~VornStringBase();
+
+    VornStringBase& assignInternal(const T* src, unsigned int len, int fill);
+    VornRemoteBuffer* newBuffer(unsigned int n);
+    unsigned int calculateCapacity(unsigned int n) const;
+    static void fillBuffer(T* dst, T c, int n, TerminatedType type);
+    void setRemoteBufferPointer(VornRemoteBuffer* r) { iWord = reinterpret_cast<uintptr_t>(r) | (iWord & 1); }
+    VornRemoteBuffer* remoteBuffer() const { return reinterpret_cast<VornRemoteBuffer*>(iWord & ~uintptr_t(1)); }
+    static void unlinkFromBuffer(VornRemoteBuffer* r);
+    VornLocalBuffer* localBuffer() const {
+        return reinterpret_cast<VornLocalBuffer*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + sizeof(uintptr_t));
+    }
+
+    unsigned int length() const { return iWord == 0 ? 0 : iWord == 1 ? localBuffer()->length : remoteBuffer()->length; }
+    const T* c_str() const {
+        static const T empty[1] = {};
+        return iWord == 0 ? empty : iWord == 1 ? localBuffer()->data() : remoteBuffer()->data();
+    }
+    uintptr_t word() const { return iWord; }
+
+private:
+    uintptr_t iWord;
+};
+
+typedef VornStringBase<char, std::char_traits<char>, unsigned char, 37> VornNarrowString;
+typedef VornStringBase<unsigned char, std::char_traits<unsigned char>, unsigned short, 128> VornByteString;
+typedef VornStringBase<bool, std::char_traits<bool>, unsigned short, 128> VornBoolString;
+
+// Wide (UTF-32) literals to strings: every constant text of the plug-ins is
+// built this way at load time.
+VornWstring convertString(const wchar_t* text);
+unsigned short convertChar(wchar_t c);
+class VornWstringConvertor {
+public:
+    static VornWstring toVornWstring(const wchar_t* text);
+};
+
+// UTF-8 rendering of a string, for records and test output.
+std::string vornToUtf8(const unsigned short* units, unsigned int n);
+inline std::string vornToUtf8(const VornWstring& s) { return vornToUtf8(s.c_str(), s.length()); }
+
+#endif

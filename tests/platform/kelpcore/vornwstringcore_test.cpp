@@ -1,0 +1,52 @@
+#include "vornwstring.h"
+#include "wtext.h"
+
+#include <gtest/gtest.h>
+
+TEST(VornWstringCoreTest, SubstrCopyAndClamping)
+{
+    VornWstring s = W(L"hello world");
+    EXPECT_EQ(U8(s.substr(6)), "world");
+    EXPECT_EQ(U8(s.substr(6, 2)), "wo");
+    EXPECT_EQ(U8(s.substr(99, 2)), "");
+    unsigned short out[8] = {};
+    EXPECT_EQ(s.copy(out, 5, 6), 5u);
+    EXPECT_EQ(vornToUtf8(out, 5), "world");
+    EXPECT_EQ(s.copy(out, 5, 11), 0u);
+    EXPECT_EQ(s.copy(out, 50, 9), 2u);
+}
+
+TEST(VornWstringCoreTest, ReserveKeepsTheText)
+{
+    VornWstring s = W(L"abc");
+    s.reserve(500);
+    EXPECT_GE(s.remoteBuffer()->capacity, 500u);
+    EXPECT_EQ(U8(s), "abc");
+    s.reserve(2);
+    EXPECT_EQ(U8(s), "abc");
+}
+
+TEST(VornWstringCoreTest, WideLiteralsBecomeUtf16)
+{
+    VornWstring s = convertString(L"a\u00e9\U0001F600");
+    ASSERT_EQ(s.length(), 4u);
+    EXPECT_EQ(s.c_str()[2], 0xD83D);
+    EXPECT_EQ(s.c_str()[3], 0xDE00);
+    EXPECT_EQ(U8(s), "a\xc3\xa9\xf0\x9f\x98\x80");
+    EXPECT_EQ(convertChar(L'<'), '<');
+    EXPECT_EQ(VornWstringConvertor::toVornWstring(nullptr).length(), 0u);
+    EXPECT_EQ(VornWstringConvertor::toVornWstring(L"").word(), 0u);
+}
+
+TEST(VornWstringCoreTest, GrowthFollowsTheCapacityRule)
+{
+    VornWstring s;
+    unsigned short unit = 'x';
+    std::vector<unsigned int> capacities;
+    for (int i = 0; i < 130; ++i) {
+        s.appendInternal(&unit, 1, 0);
+        if (capacities.empty() || capacities.back() != s.remoteBuffer()->capacity)
+            capacities.push_back(s.remoteBuffer()->capacity);
+    }
+    EXPECT_EQ(capacities, std::vector<unsigned int>({37, 55, 82, 123, 184}));
+}
