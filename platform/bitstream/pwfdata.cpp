@@ -1,0 +1,359 @@
+#include "pwfdata.h"
+
+#include "cpmemory.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+bool PWFDateTime::operator==(const PWFDateTime& o) const
+{
+    // fractionDigits only records how the value was written; it is not part
+    // of the value.
+    return year == o.year && month == o.month && day == o.day && hour == o.hour && minute == o.minute &&
+           second == o.second && nanosecond == o.nanosecond && zoneMinutes == o.zoneMinutes &&
+           zoneForm == o.zoneForm && kind == o.kind;
+}
+
+bool PWFInterval::operator==(const PWFInterval& o) const
+{
+    bool zero = months == 0 && days == 0 && seconds == 0 && nanoseconds == 0;
+    bool otherZero = o.months == 0 && o.days == 0 && o.seconds == 0 && o.nanoseconds == 0;
+    if (zero || otherZero) return zero == otherZero;
+    return sign == o.sign && months == o.months && days == o.days && seconds == o.seconds &&
+           nanoseconds == o.nanoseconds;
+}
+
+PWFData::PWFData()
+    : iType(LT_NONE), iNull(true), iUnsigned(false), iOwnership(OWN_COPY), iValue{}, iBorrowed(nullptr),
+      iBytes(nullptr), iLength(0)
+{
+}
+
+PWFData::PWFData(ELogicalType type) : PWFData() { iType = type; }
+
+PWFData::PWFData(bool value) : PWFData()
+{
+    iType = LT_BOOLEAN;
+    iNull = false;
+    iValue.b = value;
+}
+
+PWFData::PWFData(int value) : PWFData(static_cast<long long>(value)) {}
+PWFData::PWFData(long value, bool isUnsigned) : PWFData(static_cast<long long>(value), isUnsigned) {}
+
+PWFData::PWFData(long long value, bool isUnsigned) : PWFData()
+{
+    iType = LT_INTEGER;
+    iNull = false;
+    iUnsigned = isUnsigned;
+    iValue.i64 = value;
+}
+
+PWFData::PWFData(double value) : PWFData()
+{
+    iType = LT_FLOAT;
+    iNull = false;
+    iValue.dbl = value;
+}
+
+PWFData::PWFData(const PWFDateTime& value) : PWFData()
+{
+    iType = LT_DATETIME;
+    iNull = false;
+    iValue.dt = value;
+}
+
+PWFData::PWFData(const PWFInterval& value) : PWFData()
+{
+    iType = LT_INTERVAL;
+    iNull = false;
+    iValue.iv = value;
+}
+
+PWFData::PWFData(const VornWstring& text, ELogicalType type) : PWFData()
+{
+    iType = type;
+    iNull = false;
+    iText = text;
+    iLength = text.length();
+}
+
+PWFData::PWFData(const unsigned short* text, long length, ELogicalType type, EOwnership ownership) : PWFData()
+{
+    iType = type;
+    iNull = false;
+    if (text == nullptr) {
+        iLength = 0;
+        return;
+    }
+    if (length < 0) length = VornWstring::stringLength(text);
+    iLength = length;
+    if (ownership == OWN_BORROW) {
+        iOwnership = OWN_BORROW;
+        iBorrowed = text;
+    } else {
+        iText.assignInternal(text, static_cast<unsigned int>(length), 0);
+        if (ownership == OWN_ADOPT) cpFree(const_cast<unsigned short*>(text));
+    }
+}
+
+PWFData::PWFData(const unsigned char* bytes, long length, ELogicalType type, EOwnership ownership) : PWFData()
+{
+    iType = type;
+    iNull = false;
+    if (bytes == nullptr || length < 0) length = 0;
+    iLength = length;
+    if (type == LT_STRING || type == LT_DECIMAL) {
+        // Single-byte text given as bytes: widen unit by unit.
+        for (long i = 0; i < length; ++i) {
+            unsigned short u = bytes[i];
+            iText.appendInternal(&u, 1, 0);
+        }
+        if (ownership == OWN_ADOPT) cpFree(const_cast<unsigned char*>(bytes));
+        return;
+    }
+    iOwnership = ownership;
+    if (ownership == OWN_BORROW) {
+        iBorrowed = bytes;
+    } else if (ownership == OWN_ADOPT) {
+        iBytes = const_cast<unsigned char*>(bytes);
+    } else if (length > 0) {
+        iBytes = static_cast<unsigned char*>(cpMalloc(size_t(length)));
+        std::memcpy(iBytes, bytes, size_t(length));
+    }
+}
+
+PWFData::PWFData(const PWFData& other) : PWFData() { copyFrom(other); }
+
+PWFData& PWFData::operator=(const PWFData& other)
+{
+    if (this != &other) {
+        release();
+        copyFrom(other);
+    }
+    return *this;
+}
+
+PWFData::~PWFData() { release(); }
+
+void PWFData::release()
+{
+    if (iBytes) cpFree(iBytes);
+    iBytes = nullptr;
+    iBorrowed = nullptr;
+    iText.clear();
+}
+
+void PWFData::copyFrom(const PWFData& other)
+{
+    iType = other.iType;
+    iNull = other.iNull;
+    iUnsigned = other.iUnsigned;
+    iOwnership = other.iOwnership == OWN_BORROW ? OWN_BORROW : OWN_COPY;
+    iValue = other.iValue;
+    iText = other.iText;
+    iBorrowed = other.iBorrowed;
+    iLength = other.iLength;
+    iBytes = nullptr;
+    if (other.iBytes && other.iLength > 0) {
+        iBytes = static_cast<unsigned char*>(cpMalloc(size_t(other.iLength)));
+        std::memcpy(iBytes, other.iBytes, size_t(other.iLength));
+    }
+}
+
+long PWFData::getDataLength() const
+{
+    if (iNull) return 0;
+    switch (iType) {
+    case LT_STRING:
+    case LT_DECIMAL:
+    case LT_BINARY: return iLength;
+    case LT_INTEGER:
+    case LT_FLOAT: return 8;
+    case LT_BOOLEAN: return 4;
+    case LT_DATETIME: return sizeof(PWFDateTime);
+    case LT_INTERVAL: return sizeof(PWFInterval);
+    default: return 0;
+    }
+}
+
+long PWFData::getStringLength() const
+{
+    return (iType == LT_STRING || iType == LT_DECIMAL) && !iNull ? iLength : 0;
+}
+
+const unsigned short* PWFData::getStringValue() const
+{
+    if (iType != LT_STRING && iType != LT_DECIMAL) return nullptr;
+    if (iOwnership == OWN_BORROW && iBorrowed) return static_cast<const unsigned short*>(iBorrowed);
+    return iText.c_str();
+}
+
+long long PWFData::getInt64Value() const
+{
+    switch (iType) {
+    case LT_INTEGER: return iValue.i64;
+    case LT_BOOLEAN: return iValue.b ? 1 : 0;
+    case LT_FLOAT: return static_cast<long long>(iValue.dbl);
+    default: return 0;
+    }
+}
+
+int32_t PWFData::getInt32Value() const { return static_cast<int32_t>(getInt64Value()); }
+
+double PWFData::getDoubleValue() const
+{
+    if (iType == LT_FLOAT) return iValue.dbl;
+    if (iType == LT_INTEGER) return static_cast<double>(iValue.i64);
+    return 0.0;
+}
+
+bool PWFData::getBoolValue() const
+{
+    if (iType == LT_BOOLEAN) return iValue.b;
+    if (iType == LT_INTEGER) return iValue.i64 != 0;
+    return false;
+}
+
+const unsigned char* PWFData::getBinaryValue() const
+{
+    if (iType != LT_BINARY) return nullptr;
+    return iOwnership == OWN_BORROW ? static_cast<const unsigned char*>(iBorrowed) : iBytes;
+}
+
+const PWFDateTime& PWFData::getDateTimeValue() const
+{
+    static const PWFDateTime unset;
+    return iType == LT_DATETIME ? iValue.dt : unset;
+}
+
+const PWFInterval& PWFData::getIntervalValue() const
+{
+    static const PWFInterval zero;
+    return iType == LT_INTERVAL ? iValue.iv : zero;
+}
+
+namespace {
+
+// Splits a decimal text into sign, integer digits and fraction digits without
+// leading or trailing zeros. False when the text is not a plain decimal.
+bool splitDecimal(const unsigned short* t, long n, bool& negative, std::string& whole, std::string& fraction)
+{
+    long i = 0;
+    negative = false;
+    if (i < n && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    bool point = false, digits = false;
+    whole.clear();
+    fraction.clear();
+    for (; i < n; ++i) {
+        unsigned short c = t[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            (point ? fraction : whole) += static_cast<char>(c);
+            digits = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    size_t lead = whole.find_first_not_of('0');
+    whole = lead == std::string::npos ? std::string() : whole.substr(lead);
+    size_t trail = fraction.find_last_not_of('0');
+    fraction = trail == std::string::npos ? std::string() : fraction.substr(0, trail + 1);
+    if (whole.empty() && fraction.empty()) negative = false;
+    return true;
+}
+
+}  // namespace
+
+int comparePWFDecimalText(const unsigned short* a, long na, const unsigned short* b, long nb)
+{
+    bool negA, negB;
+    std::string wa, fa, wb, fb;
+    if (!splitDecimal(a, na, negA, wa, fa) || !splitDecimal(b, nb, negB, wb, fb)) {
+        return VornWstring::compareElements(a, b, static_cast<unsigned int>(na), static_cast<unsigned int>(nb));
+    }
+    if (negA != negB) return negA ? -1 : 1;
+    int magnitude;
+    if (wa.size() != wb.size()) {
+        magnitude = wa.size() < wb.size() ? -1 : 1;
+    } else if (int c = wa.compare(wb)) {
+        magnitude = c < 0 ? -1 : 1;
+    } else {
+        int f = fa.compare(fb);
+        magnitude = f < 0 ? -1 : f > 0 ? 1 : 0;
+    }
+    return negA ? -magnitude : magnitude;
+}
+
+bool PWFData::operator==(const PWFData& other) const
+{
+    if (iType != other.iType || iNull != other.iNull) return false;
+    if (iNull) return true;
+    switch (iType) {
+    case LT_NONE: return true;
+    case LT_STRING:
+        return iLength == other.iLength &&
+               VornWstring::compareElements(getStringValue(), other.getStringValue(),
+                                            static_cast<unsigned int>(iLength)) == 0;
+    case LT_DECIMAL:
+        return comparePWFDecimalText(getStringValue(), iLength, other.getStringValue(), other.iLength) == 0;
+    case LT_INTEGER: return iValue.i64 == other.iValue.i64;
+    case LT_FLOAT: return iValue.dbl == other.iValue.dbl;
+    case LT_BOOLEAN: return iValue.b == other.iValue.b;
+    case LT_BINARY:
+        return iLength == other.iLength &&
+               (iLength == 0 || std::memcmp(getBinaryValue(), other.getBinaryValue(), size_t(iLength)) == 0);
+    case LT_DATETIME: return iValue.dt == other.iValue.dt;
+    case LT_INTERVAL: return iValue.iv == other.iValue.iv;
+    }
+    return false;
+}
+
+std::string PWFData::debugText() const
+{
+    static const char hex[] = "0123456789ABCDEF";
+    if (iType == LT_NONE) return "nothing";
+    if (iNull) return "null(" + std::to_string(iType) + ")";
+    char buf[96];
+    switch (iType) {
+    case LT_STRING: return "string:" + vornToUtf8(getStringValue(), static_cast<unsigned int>(iLength));
+    case LT_DECIMAL: return "decimal:" + vornToUtf8(getStringValue(), static_cast<unsigned int>(iLength));
+    case LT_INTEGER: return "integer:" + std::to_string(iValue.i64);
+    case LT_FLOAT:
+        std::snprintf(buf, sizeof buf, "float:%.17g", iValue.dbl);
+        return buf;
+    case LT_BOOLEAN: return iValue.b ? "boolean:true" : "boolean:false";
+    case LT_BINARY: {
+        std::string s = "binary:";
+        for (long i = 0; i < iLength; ++i) {
+            s += hex[getBinaryValue()[i] >> 4];
+            s += hex[getBinaryValue()[i] & 15];
+        }
+        return s;
+    }
+    case LT_DATETIME: {
+        const PWFDateTime& d = iValue.dt;
+        std::snprintf(buf, sizeof buf, "datetime:%d-%d-%d %d:%d:%d.%d zone %d/%d kind %d", d.year, d.month, d.day,
+                      d.hour, d.minute, d.second, d.nanosecond, d.zoneForm, d.zoneMinutes, d.kind);
+        return buf;
+    }
+    case LT_INTERVAL: {
+        const PWFInterval& v = iValue.iv;
+        std::snprintf(buf, sizeof buf, "interval:%s%dm %dd %ds %dns", v.sign < 0 ? "-" : "", v.months, v.days,
+                      v.seconds, v.nanoseconds);
+        return buf;
+    }
+    default: return "type " + std::to_string(iType);
+    }
+}
+
+VornWstring PWFData::getDebugString() const
+{
+    std::string text = debugText();
+    std::wstring wide(text.begin(), text.end());
+    return VornWstringConvertor::toVornWstring(wide.c_str());
+}

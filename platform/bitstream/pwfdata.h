@@ -1,0 +1,142 @@
+// A typed value passed between the workers, the converters and the host.
+#ifndef PWFDATA_H
+#define PWFDATA_H
+
+#include "vornwstring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum ELogicalType : int32_t {
+    LT_NONE = 0,
+    LT_STRING = 2,
+    LT_INTEGER = 4,
+    LT_FLOAT = 6,
+    LT_BINARY = 10,
+    LT_BOOLEAN = 12,
+    LT_INTERVAL = 14,
+    LT_DATETIME = 15,
+    LT_DECIMAL = 16
+};
+
+// How a value built from a pointer holds the bytes or units.
+enum EOwnership : int32_t {
+    OWN_COPY = 0,    // the value keeps its own copy
+    OWN_ADOPT = 1,   // the value takes a block from cpMalloc and frees it with cpFree
+    OWN_BORROW = 2   // the value refers to memory that outlives it (dictionary texts)
+};
+
+// A date, time or date-time: 11 32-bit words. A field that is not set holds
+// the smallest 32-bit integer.
+struct PWFDateTime {
+    static constexpr int32_t UNSET = INT32_MIN;
+    enum Kind : int32_t { DATETIME = 0, DATE = 1, TIME = 2, GYEAR = 3, GYEARMONTH = 4, GMONTH = 5, GMONTHDAY = 6, GDAY = 7 };
+    enum ZoneForm : int32_t { ZONE_NONE = 0, ZONE_UTC_Z = 1, ZONE_OFFSET = 2 };
+    int32_t year = UNSET;
+    int32_t month = UNSET;
+    int32_t day = UNSET;
+    int32_t hour = UNSET;
+    int32_t minute = UNSET;
+    int32_t second = UNSET;
+    int32_t nanosecond = UNSET;      // fraction of the second
+    int32_t fractionDigits = UNSET;  // digits of the fraction as read, for writing it back
+    int32_t zoneMinutes = UNSET;     // offset from UTC in minutes
+    int32_t zoneForm = ZONE_NONE;
+    int32_t kind = DATETIME;
+    bool operator==(const PWFDateTime& o) const;
+    bool operator!=(const PWFDateTime& o) const { return !(*this == o); }
+};
+static_assert(sizeof(PWFDateTime) == 44, "date-time record is 11 words");
+
+// A duration: 5 32-bit words.
+struct PWFInterval {
+    int32_t sign = 1;         // 1 or -1
+    int32_t months = 0;       // years * 12 + months
+    int32_t days = 0;
+    int32_t seconds = 0;      // hours * 3600 + minutes * 60 + seconds
+    int32_t nanoseconds = 0;
+    bool operator==(const PWFInterval& o) const;
+    bool operator!=(const PWFInterval& o) const { return !(*this == o); }
+};
+static_assert(sizeof(PWFInterval) == 20, "interval record is 5 words");
+
+class PWFData {
+public:
+    // Nothing: no type and no value.
+    PWFData();
+    // A null of the given type.
+    explicit PWFData(ELogicalType type);
+    PWFData(bool value);
+    PWFData(int value);
+    PWFData(long long value, bool isUnsigned = false);
+    PWFData(long value, bool isUnsigned = false);
+    PWFData(double value);
+    PWFData(const PWFDateTime& value);
+    PWFData(const PWFInterval& value);
+    // Text of a string or a decimal; length -1: up to the terminating 0 unit.
+    PWFData(const VornWstring& text, ELogicalType type = LT_STRING);
+    PWFData(const unsigned short* text, long length, ELogicalType type = LT_STRING, EOwnership ownership = OWN_COPY);
+    // Bytes of a binary value (or of a string given in the code page's bytes).
+    PWFData(const unsigned char* bytes, long length, ELogicalType type, EOwnership ownership);
+    PWFData(const PWFData& other);
+    PWFData& operator=(const PWFData& other);
+    ~PWFData();
+
+    ELogicalType getDataLogicalType() const { return iType; }
+    bool isNull() const { return iNull; }
+    bool isNothing() const { return iType == LT_NONE; }
+    bool isUnsigned() const { return iUnsigned; }
+
+    // Units of a string or decimal, bytes of a binary value, the record size
+    // of the other types; 0 for a null.
+    long getDataLength() const;
+    long getStringLength() const;
+
+    const unsigned short* getStringValue() const;
+    const unsigned short* getDecimalValue() const { return getStringValue(); }
+    long long getInt64Value() const;
+    int32_t getInt32Value() const;
+    double getDoubleValue() const;
+    bool getBoolValue() const;
+    int getBooleanValue() const { return getBoolValue() ? 1 : 0; }
+    const unsigned char* getBinaryValue() const;
+    const PWFDateTime& getDateTimeValue() const;
+    const PWFInterval& getIntervalValue() const;
+
+    // Readable form for trace records and test output.
+    VornWstring getDebugString() const;
+    std::string debugText() const;
+
+    bool operator==(const PWFData& other) const;
+    bool operator!=(const PWFData& other) const { return !(*this == other); }
+
+private:
+    void release();
+    void copyFrom(const PWFData& other);
+
+    ELogicalType iType;
+    bool iNull;
+    bool iUnsigned;
+    EOwnership iOwnership;
+    union {
+        long long i64;
+        double dbl;
+        bool b;
+        PWFDateTime dt;
+        PWFInterval iv;
+    } iValue;
+    // Strings and decimals: owned text in iText (short texts stay inside the
+    // object), or a borrowed pointer. Binary: owned bytes or a borrowed pointer.
+    VornBufferedWstring<40> iText;
+    const void* iBorrowed;
+    unsigned char* iBytes;
+    long iLength;
+};
+
+// Decimal texts ([sign] digits [. digits]) compared by value: "1.0" equals
+// "1.00" and "-0" equals "0". Returns -1, 0 or 1; texts that are not decimals
+// compare by their units.
+int comparePWFDecimalText(const unsigned short* a, long na, const unsigned short* b, long nb);
+
+#endif

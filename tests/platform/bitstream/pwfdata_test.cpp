@@ -1,0 +1,83 @@
+#include "pwfdata.h"
+#include "wtext.h"
+
+#include <gtest/gtest.h>
+
+TEST(PWFDataTest, EqualityPerLogicalType)
+{
+    PWFDateTime d1;
+    d1.year = 2024; d1.month = 2; d1.day = 29;
+    PWFDateTime d2 = d1;
+    d2.fractionDigits = 3;
+    PWFDateTime d3 = d1;
+    d3.day = 28;
+    PWFInterval i1{1, 14, 2, 30, 0}, i2{-1, 14, 2, 30, 0}, zero{1, 0, 0, 0, 0}, negZero{-1, 0, 0, 0, 0};
+    const unsigned char b1[] = {1, 2, 3}, b2[] = {1, 2, 4};
+    struct Case { const char* name; PWFData a; PWFData b; bool equal; };
+    const Case cases[] = {
+        {"nothing", PWFData(), PWFData(), true},
+        {"null same type", PWFData(LT_STRING), PWFData(LT_STRING), true},
+        {"null other type", PWFData(LT_STRING), PWFData(LT_INTEGER), false},
+        {"null vs value", PWFData(LT_INTEGER), PWFData(0), false},
+        {"string", PWFData(W(L"abc")), PWFData(W(L"abc")), true},
+        {"string prefix", PWFData(W(L"ab")), PWFData(W(L"abc")), false},
+        {"string vs decimal", PWFData(W(L"1")), PWFData(W(L"1"), LT_DECIMAL), false},
+        {"decimal scale", PWFData(W(L"1.0"), LT_DECIMAL), PWFData(W(L"1.00"), LT_DECIMAL), true},
+        {"decimal leading zeros", PWFData(W(L"007.5"), LT_DECIMAL), PWFData(W(L"7.50"), LT_DECIMAL), true},
+        {"decimal negative zero", PWFData(W(L"-0.0"), LT_DECIMAL), PWFData(W(L"0"), LT_DECIMAL), true},
+        {"decimal sign", PWFData(W(L"-1"), LT_DECIMAL), PWFData(W(L"1"), LT_DECIMAL), false},
+        {"decimal value", PWFData(W(L"1.01"), LT_DECIMAL), PWFData(W(L"1.1"), LT_DECIMAL), false},
+        {"integer", PWFData(42LL), PWFData(42), true},
+        {"integer other", PWFData(-1LL), PWFData(1LL), false},
+        {"float", PWFData(1.5), PWFData(1.5), true},
+        {"float vs integer", PWFData(1.0), PWFData(1LL), false},
+        {"boolean", PWFData(true), PWFData(true), true},
+        {"boolean other", PWFData(true), PWFData(false), false},
+        {"binary", PWFData(b1, 3, LT_BINARY, OWN_COPY), PWFData(b1, 3, LT_BINARY, OWN_BORROW), true},
+        {"binary other", PWFData(b1, 3, LT_BINARY, OWN_COPY), PWFData(b2, 3, LT_BINARY, OWN_COPY), false},
+        {"binary length", PWFData(b1, 2, LT_BINARY, OWN_COPY), PWFData(b1, 3, LT_BINARY, OWN_COPY), false},
+        {"date-time written differently", PWFData(d1), PWFData(d2), true},
+        {"date-time other day", PWFData(d1), PWFData(d3), false},
+        {"interval", PWFData(i1), PWFData(i1), true},
+        {"interval sign", PWFData(i1), PWFData(i2), false},
+        {"interval zero sign", PWFData(zero), PWFData(negZero), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.name << ": " << c.a.debugText() << " vs " << c.b.debugText();
+        EXPECT_EQ(c.b == c.a, c.equal) << c.name << " (reversed)";
+        EXPECT_EQ(c.a != c.b, !c.equal) << c.name;
+    }
+}
+
+TEST(PWFDataTest, CopiesOwnTheirBytesAndBorrowedTextsStayBorrowed)
+{
+    unsigned char bytes[] = {9, 8, 7};
+    PWFData copied(bytes, 3, LT_BINARY, OWN_COPY);
+    bytes[0] = 0;
+    EXPECT_EQ(copied.getBinaryValue()[0], 9);
+    PWFData assigned;
+    assigned = copied;
+    EXPECT_NE(assigned.getBinaryValue(), copied.getBinaryValue());
+    EXPECT_TRUE(assigned == copied);
+
+    static const unsigned short text[] = {'d', 'i', 'c', 't', 0};
+    PWFData borrowed(text, -1, LT_STRING, OWN_BORROW);
+    EXPECT_EQ(borrowed.getStringValue(), text);
+    EXPECT_EQ(borrowed.getStringLength(), 4);
+    PWFData copy(borrowed);
+    EXPECT_EQ(copy.getStringValue(), text);
+
+    PWFData nullString(LT_STRING);
+    EXPECT_TRUE(nullString.isNull());
+    EXPECT_FALSE(nullString.isNothing());
+    EXPECT_EQ(nullString.getDataLength(), 0);
+    EXPECT_TRUE(PWFData().isNothing());
+}
+
+TEST(PWFDataTest, DateTimeAndIntervalRecordsKeepTheirLayout)
+{
+    PWFDateTime unset;
+    EXPECT_EQ(unset.year, INT32_MIN);
+    EXPECT_EQ(PWFData(unset).getDataLength(), 44);
+    EXPECT_EQ(PWFData(PWFInterval()).getDataLength(), 20);
+}
