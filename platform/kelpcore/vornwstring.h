@@ -129,12 +129,8 @@ public:
     VornBufferedWstring() : VornWstring(LocalTag()) { initLocal(); }
     VornBufferedWstring(const VornWstring& s) : VornWstring(LocalTag()) {
         initLocal();
-        try {
-            assign(s);
-        } catch (...) {
-            this->~VornBufferedWstring();
-            throw;
-        }
+        // Should assign throw, unwinding releases the base string.
+        assign(s);
     }
     VornBufferedWstring(const VornBufferedWstring& s) : VornBufferedWstring(static_cast<const VornWstring&>(s)) {}
     VornBufferedWstring& operator=(const unsigned short* text) {
