@@ -385,3 +385,6 @@ void VornNamedLogSource::addLogInserts(VornLog::FastItem& item) const
 {
     item.setIdentity(iType, iName, iLabel);
 }
+
+// Insert layout of this build: tag, a 40-byte value slot, then the text.
+static_assert(sizeof(VornLog::Item::Insert) == 56, "insert is tag + 40-byte slot + string");

@@ -205,6 +205,8 @@ private:
 };
 
 typedef VornStringBase<char, std::char_traits<char>, unsigned char, 37> VornNarrowString;
+static_assert(sizeof(VornNarrowString) == sizeof(void*), "one tagged word");
+static_assert(sizeof(VornNarrowString::VornRemoteBuffer) == 16, "same remote header as the wide string");
 typedef VornStringBase<unsigned char, std::char_traits<unsigned char>, unsigned short, 128> VornByteString;
 typedef VornStringBase<bool, std::char_traits<bool>, unsigned short, 128> VornBoolString;
 
