@@ -48,7 +48,7 @@ void TextBufferWriter::writeStr(const unsigned short* units, int32_t n, int32_t 
     int32_t capacity = byteCapacity(iConverter, units, n, "TextBufferWriter::writeStr");
     std::vector<char> bytes(static_cast<size_t>(capacity) + 1);
     int32_t written = n == 0 ? 0 : iConverter->fromUnicodeToLocal(bytes.data(), capacity, units, n);
-    OverwritableBitstreamBuffer* target = dynamic_cast<OverwritableBitstreamBuffer*>(iOutput);
+    WritableBitstreamBuffer* target = iOutput;
     int32_t length = iOutput ? iOutput->getLength() : 0;
     if (!target || byteOffset < 0 || byteOffset > length || written > length - byteOffset)
         bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "TextBufferWriter::writeStr",

@@ -8,18 +8,6 @@
 
 #include <cstdint>
 
-// What writeStr needs of an output buffer beyond WritableBitstreamBuffer:
-// the address of bytes already written, so that they can be overwritten.
-class OverwritableBitstreamBuffer {
-public:
-    // The address of the written byte at offset; null when offset is not
-    // below the length.
-    virtual void* getWritableData(int32_t offset) = 0;
-
-protected:
-    ~OverwritableBitstreamBuffer() {}
-};
-
 class TextBufferWriter {
 public:
     // The working capacity of the pending text, in units.

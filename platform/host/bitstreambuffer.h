@@ -29,6 +29,9 @@ public:
     virtual void* reserve(int32_t n) = 0;
     // Commits n of the reserved bytes; false when the buffer cannot take them.
     virtual bool commit(int32_t n) = 0;
+    // The address of the already written byte at offset, so that it can be
+    // overwritten; null when offset is not below the length.
+    virtual void* getWritableData(int32_t offset) = 0;
 
 protected:
     ~WritableBitstreamBuffer() {}

@@ -58,3 +58,9 @@ bool ByteOutputBuffer::commit(int32_t n)
     iReserved.clear();
     return true;
 }
+
+void* ByteOutputBuffer::getWritableData(int32_t offset)
+{
+    if (offset < 0 || offset >= getLength()) return nullptr;
+    return iBytes.data() + offset;
+}

@@ -33,6 +33,7 @@ public:
     // False, committing nothing, for n below 0 or above what was reserved,
     // or while commits are refused.
     bool commit(int32_t n) override;
+    void* getWritableData(int32_t offset) override;
 
     // Makes every following commit fail (a full buffer), or succeed again.
     void refuseCommits(bool refuse) { iRefuseCommits = refuse; }

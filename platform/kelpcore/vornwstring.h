@@ -70,8 +70,11 @@ public:
     static void copyBuffer(unsigned short* dst, const unsigned short* src, unsigned int n, TerminatedType type);
     static void unlinkFromBuffer(VornRemoteBuffer* buffer);
     VornRemoteBuffer* remoteBuffer() const { return reinterpret_cast<VornRemoteBuffer*>(iWord & ~uintptr_t(1)); }
+    // The local buffer follows the word in a buffered string; only read when
+    // the word says one exists (the address is formed as an integer because a
+    // plain string has no storage there).
     VornLocalBuffer* localBuffer() const {
-        return reinterpret_cast<VornLocalBuffer*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + sizeof(uintptr_t));
+        return reinterpret_cast<VornLocalBuffer*>(reinterpret_cast<uintptr_t>(this) + sizeof(uintptr_t));
     }
     bool usingLocalBuffer() const { return iWord == 1; }
 
@@ -190,7 +193,7 @@ public:
     VornRemoteBuffer* remoteBuffer() const { return reinterpret_cast<VornRemoteBuffer*>(iWord & ~uintptr_t(1)); }
     static void unlinkFromBuffer(VornRemoteBuffer* r);
     VornLocalBuffer* localBuffer() const {
-        return reinterpret_cast<VornLocalBuffer*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + sizeof(uintptr_t));
+        return reinterpret_cast<VornLocalBuffer*>(reinterpret_cast<uintptr_t>(this) + sizeof(uintptr_t));
     }
 
     unsigned int length() const { return iWord == 0 ? 0 : iWord == 1 ? localBuffer()->length : remoteBuffer()->length; }

@@ -35,7 +35,7 @@ private:
 };
 
 // Output bytes; can refuse commits, and can be made not to offer overwriting.
-class ByteOutput final : public WritableBitstreamBuffer, public OverwritableBitstreamBuffer {
+class ByteOutput final : public WritableBitstreamBuffer {
 public:
     void append(const void* bytes, int32_t count) override
     {
@@ -67,13 +67,14 @@ private:
     Bytes iRoom;
 };
 
-// Only the host interface: no overwriting.
+// A buffer that takes nothing and gives no written bytes back.
 class AppendOnlyOutput final : public WritableBitstreamBuffer {
 public:
     void append(const void*, int32_t) override {}
     int32_t getLength() const override { return 4; }
     void* reserve(int32_t) override { return nullptr; }
     bool commit(int32_t) override { return false; }
+    void* getWritableData(int32_t) override { return nullptr; }
 };
 
 inline std::string hex(const Bytes& bytes)
