@@ -99,11 +99,15 @@ private:
     std::vector<StringTable*> iTables;
 };
 
-// Tells whether a row keeps its text in its string-member slot. Tables whose
-// slot shares bytes with other values (value tables) specialise it.
+// What a table reference needs to know of its row type. Row types whose
+// string-member slot shares bytes with other values (value tables), or whose
+// empty row is not all zero bytes, specialise it.
 template <class T>
-struct DictRowText {
-    static bool inUse(const T&) { return true; }
+struct DictRowTraits {
+    // Whether the row keeps its text in its string-member slot.
+    static bool textInUse(const T&) { return true; }
+    // Makes a zero-filled row the empty row of its type.
+    static void setEmpty(T&) {}
 };
 
 // One table of a descriptor. The descriptor owns it; it owns its rows and
@@ -185,6 +189,15 @@ public:
         if (iTable) iTable->setTextSlot(N, &slotInUse);
     }
 
+    // The table's rows (each the empty row of T) and its text column, which
+    // its creation offers to the owning descriptor's MapTableProperty.
+    void Create(int32_t rows)
+    {
+        iTable->Create(sizeof(T), rows);
+        for (int32_t i = 0; i < iTable->count(); ++i) DictRowTraits<T>::setEmpty(*reinterpret_cast<T*>(iTable->row(i)));
+        iTable->CreateProperty(RUR_VLS_TABMBR, RUR_StringMember, LT_STRING, 0);
+    }
+
     void MapTableProperty(const DictTableRefBase& table, const StringTableRef& column)
     {
         if (table != *this || column.isNull()) return;
@@ -215,7 +228,7 @@ public:
     const unsigned short* getText(int32_t i) const { return iColumn ? iColumn->GetValue(i) : nullptr; }
 
 private:
-    static bool slotInUse(const char* row) { return DictRowText<T>::inUse(*reinterpret_cast<const T*>(row)); }
+    static bool slotInUse(const char* row) { return DictRowTraits<T>::textInUse(*reinterpret_cast<const T*>(row)); }
     [[noreturn]] static char* tableMissing(int32_t i);
 
     StringTable* iColumn;

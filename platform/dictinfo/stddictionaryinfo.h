@@ -172,11 +172,12 @@ static_assert(offsetof(SMD_MESSAGE_DEFINITION, name) == 8);
 // Value rows keep a text pointer only for texts: the same bytes hold the
 // other types' values.
 template <>
-struct DictRowText<SMD_VALUE_DEFINITION> {
-    static bool inUse(const SMD_VALUE_DEFINITION& row)
+struct DictRowTraits<SMD_VALUE_DEFINITION> {
+    static bool textInUse(const SMD_VALUE_DEFINITION& row)
     {
         return row.logicalType == LT_STRING || row.logicalType == LT_DECIMAL;
     }
+    static void setEmpty(SMD_VALUE_DEFINITION&) {}
 };
 
 // Standard table numbers.

@@ -236,3 +236,50 @@ TEST(StdDictionaryInfoTest, CreateTableOfNoRowsAllocatesNothing)
     EXPECT_EQ(d.getTable(STD_SMD_TAG_DEFINITION)->byteLength(), 144u);
     EXPECT_EQ(d.getTable(STD_SMD_TAG_DEFINITION)->count(), 2);
 }
+
+namespace {
+
+// A row type of a plug-in's own table: its empty row is not all zeros, and
+// its slot holds a text only for kind 2.
+struct KindRow {
+    int32_t kind;
+    int32_t padding;
+    const unsigned short* text;
+};
+
+}  // namespace
+
+template <>
+struct DictRowTraits<KindRow> {
+    static bool textInUse(const KindRow& row) { return row.kind == 2; }
+    static void setEmpty(KindRow& row) { row.kind = -1; }
+};
+
+namespace {
+
+class KindDescriptor : public DictionaryInfo {
+public:
+    KindDescriptor() : DictionaryInfo(2), rows(getTable(1)) {}
+    void MapTableProperty(DictTableRefBase table, StringTableRef column) override { rows.MapTableProperty(table, column); }
+    DictTableWVLSRef<KindRow, 8> rows;
+};
+
+}  // namespace
+
+TEST(DictTableWVLSRefTest, CreateMakesEmptyRowsAndATextColumnTheDescriptorBinds)
+{
+    KindDescriptor d;
+    d.rows.Create(3);
+    ASSERT_FALSE(d.rows.getColumn().isNull());
+    EXPECT_EQ(d.rows.getColumn().get()->GetRowCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(d.rows.getRow(i).kind, -1);
+    d.rows.getRow(1).kind = 2;
+    unsigned short sentinel = 0;
+    d.rows.getRow(2).text = &sentinel;  // kind -1: the slot is not the text's
+    d.getTable(1)->SetProperty(1, RUR_VLS_TABMBR, RUR_StringMember, U(W(L"abc")));
+    d.getTable(1)->SetProperty(2, RUR_VLS_TABMBR, RUR_StringMember, U(W(L"def")));
+    EXPECT_EQ(U8(VornWstring(d.rows.getRow(1).text)), "abc");
+    EXPECT_EQ(d.rows.getRow(2).text, &sentinel);
+    EXPECT_EQ(U8(VornWstring(d.rows.getText(2))), "def");
+    EXPECT_EQ(d.rows.getRow(0).text, nullptr);
+}
