@@ -1,0 +1,106 @@
+// Reading code-page text out of the host's input buffer, by byte offset.
+//
+// A "character" here is one UTF-16 unit. A character outside the BMP is read
+// as its two surrogates: the first covers the first half of its bytes, the
+// second the rest, so that byte lengths always add up to the bytes consumed.
+#ifndef TEXTBUFFERREADER_H
+#define TEXTBUFFERREADER_H
+
+#include "bitstreambuffer.h"
+#include "cpunicodeconverter.h"
+#include "pwfdata.h"
+#include "vornwstring.h"
+
+#include <cstdint>
+#include <vector>
+
+class TextBufferReader {
+public:
+    // converter: the code page's converter, not owned; null makes the reader
+    // create (and own) one for ccsid and byteOrder.
+    TextBufferReader(const BitstreamBuffer* buffer, int32_t ccsid, int32_t byteOrder,
+                     const CPUnicodeConverter* converter = nullptr);
+    virtual ~TextBufferReader();
+    TextBufferReader(const TextBufferReader&) = delete;
+    TextBufferReader& operator=(const TextBufferReader&) = delete;
+
+    // The current byte offset: where reads start by default, moved by reads
+    // that consume. Callers set it freely; reads check it.
+    int32_t iOffset;
+
+    // The end of the readable bytes: the end of the input, or of the
+    // innermost spawned limit.
+    int32_t getEndOffset() const { return iEnd; }
+    const BitstreamBuffer* getBuffer() const { return iBuffer; }
+    const CPUnicodeConverter* getConverter() const { return iConverter; }
+    int32_t getCodepage() const { return iCcsid; }
+    int32_t getByteOrder() const { return iByteOrder; }
+
+    // The character at offset (-1: the current offset) and its byte length;
+    // advance moves the current offset past it. False, outputs untouched,
+    // when no whole character lies before the end.
+    bool getCharacter(unsigned short* unit, bool advance, int* byteLength, int32_t offset = -1);
+    // The same without moving the current offset, through a cache of ten
+    // recently read characters.
+    bool getCharacterCached(unsigned short* unit, int* byteLength, int32_t offset);
+
+    // The text of the bytes from start (-1: the current offset) up to end;
+    // the current offset moves to end. stopAtNull: the text ends before its
+    // first null character. False (nothing changed) when the range does not
+    // lie within the readable bytes.
+    bool getPWFString(VornWstring& out, int32_t start, int32_t end, bool stopAtNull);
+    // The same as a string value; a range outside the readable bytes throws
+    // VornRecoverableException CP_TXTBUF_INPUT_DATA_TOO_SHORT.
+    PWFData getString(int32_t start, int32_t end, bool stopAtNull);
+    // count characters from offset (-1: the current offset); a negative count
+    // reads up to and including a null character, which is not part of the
+    // text. The current offset moves past what was read. stopAtNull: the text
+    // ends before its first null character (all count characters are still
+    // consumed). False (nothing changed) when the data ends first.
+    bool getPWFStringSection(VornWstring& out, int32_t count, bool stopAtNull, int32_t offset);
+    bool getStringSection(PWFData& out, int32_t count, bool stopAtNull, int32_t offset);
+    // Moves the current offset forward by n characters; false (not moved)
+    // past the end.
+    bool moveOffsetChars(int32_t n);
+
+protected:
+    int32_t iEnd;
+
+private:
+    struct CacheSlot {
+        unsigned short unit;
+        int32_t offset;  // -1: free
+        int byteLength;
+    };
+    bool readUnit(int32_t offset, unsigned short& unit, int32_t& byteLength);
+    bool readSection(std::vector<unsigned short>& units, int32_t count, int32_t& offset);
+
+    const BitstreamBuffer* iBuffer;
+    int32_t iCcsid;
+    int32_t iByteOrder;
+    const CPUnicodeConverter* iConverter;
+    CPUnicodeConverter* iOwnedConverter;
+    CacheSlot iCache[10];
+    // The second surrogate of the last character outside the BMP read, and
+    // where it starts (-1: none).
+    int32_t iTrailOffset;
+    int32_t iTrailLength;
+    unsigned short iTrailUnit;
+};
+
+// A reader whose end can be pulled in to a sub-buffer and restored.
+class SpawnableTextBufferReader : public TextBufferReader {
+public:
+    using TextBufferReader::TextBufferReader;
+    // Limits reading to the n bytes from the current offset (fewer when less
+    // data is readable; none for a negative n) until the matching unspawn.
+    void spawnTextBufferReader(int32_t n);
+    // Restores the end in force before the latest spawn; false when nothing
+    // is spawned.
+    bool unspawnTextBufferReader();
+
+private:
+    std::vector<int32_t> iSpawnedEnds;
+};
+
+#endif

@@ -1,0 +1,74 @@
+#include "textbufferwriter.h"
+
+#include "bitstreamthrow.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+const char* const FILE_NAME = "textbufferwriter";
+}
+
+TextBufferWriter::TextBufferWriter(WritableBitstreamBuffer* out, int32_t ccsid, int32_t byteOrder)
+    : iOutput(out), iCcsid(ccsid), iByteOrder(byteOrder), iConverter(new CPUnicodeConverter(ccsid, byteOrder)),
+      iReserve(DEFAULT_RESERVE)
+{
+    iPending.reserve(static_cast<unsigned int>(iReserve));
+}
+
+TextBufferWriter::~TextBufferWriter() { delete iConverter; }
+
+// The largest byte count n units can take, checked to fit 32 bits.
+static int32_t byteCapacity(const CPUnicodeConverter* converter, const unsigned short* units, int32_t n,
+                            const char* function)
+{
+    int64_t capacity = static_cast<int64_t>(n) * converter->getMaxBytesPerChar();
+    if (n < 0 || (n > 0 && !units) || capacity > INT32_MAX)
+        bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, function, CP_TXTBUF_INVALID_LENGTH,
+                                                "RUR Text Buffer Invalid Length", n);
+    return static_cast<int32_t>(capacity);
+}
+
+void TextBufferWriter::appendStr(const unsigned short* units, int32_t n)
+{
+    int32_t capacity = byteCapacity(iConverter, units, n, "TextBufferWriter::appendStr");
+    if (n == 0) return;
+    void* room = iOutput ? iOutput->reserve(capacity) : nullptr;
+    if (!room)
+        bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "TextBufferWriter::appendStr",
+                                                CP_TXTBUF_OUTPUT_ERROR, "RUR Text Buffer Output Error", capacity);
+    int32_t written = iConverter->fromUnicodeToLocal(static_cast<char*>(room), capacity, units, n);
+    if (!iOutput->commit(written))
+        bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "TextBufferWriter::appendStr",
+                                                CP_TXTBUF_OUTPUT_ERROR, "RUR Text Buffer Output Error", written);
+}
+
+void TextBufferWriter::writeStr(const unsigned short* units, int32_t n, int32_t byteOffset)
+{
+    int32_t capacity = byteCapacity(iConverter, units, n, "TextBufferWriter::writeStr");
+    std::vector<char> bytes(static_cast<size_t>(capacity) + 1);
+    int32_t written = n == 0 ? 0 : iConverter->fromUnicodeToLocal(bytes.data(), capacity, units, n);
+    OverwritableBitstreamBuffer* target = dynamic_cast<OverwritableBitstreamBuffer*>(iOutput);
+    int32_t length = iOutput ? iOutput->getLength() : 0;
+    if (!target || byteOffset < 0 || byteOffset > length || written > length - byteOffset)
+        bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "TextBufferWriter::writeStr",
+                                                CP_TXTBUF_OUTPUT_ERROR, "RUR Text Buffer Output Error", byteOffset,
+                                                written, length);
+    // Byte by byte: the buffer's storage need not be contiguous.
+    for (int32_t i = 0; i < written; ++i) {
+        void* p = target->getWritableData(byteOffset + i);
+        if (!p)
+            bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "TextBufferWriter::writeStr",
+                                                    CP_TXTBUF_OUTPUT_ERROR, "RUR Text Buffer Output Error",
+                                                    byteOffset + i, written, length);
+        *static_cast<char*>(p) = bytes[static_cast<size_t>(i)];
+    }
+}
+
+void TextBufferWriter::flush()
+{
+    if (iPending.length() == 0) return;
+    appendStr(iPending.c_str(), static_cast<int32_t>(iPending.length()));
+    iPending.eraseInternal(0, 0xFFFFFFFF);
+    iPending.reserve(static_cast<unsigned int>(iReserve));
+}
