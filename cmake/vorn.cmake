@@ -21,7 +21,7 @@ function(vorn_plugin name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON PREFIX "lib")
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   # The carried members come first, so the plug-in uses its own copies.
-  target_link_libraries(${name} PRIVATE vorncarried ${A_LIBS} vorncommon)
+  target_link_libraries(${name} PRIVATE vorncarried vorndictcarried ${A_LIBS} vorncommon)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
