@@ -100,7 +100,8 @@ struct SMD_VALUE_SET_DEFINITION {
 struct SMD_VALUE_DEFINITION {
     int32_t logicalType;
     int32_t padding0;
-    union {
+    union Value {
+        Value() : integer(0) {}
         const unsigned short* text;  // 2 string, 16 decimal (the string member)
         int64_t integer;
         double floating;
