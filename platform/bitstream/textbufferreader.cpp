@@ -93,7 +93,7 @@ bool TextBufferReader::getCharacterCached(unsigned short* unit, int* byteLength,
             return false;
         }
     }
-    *unit = slot.unit;
+    if (unit) *unit = slot.unit;
     if (byteLength) *byteLength = slot.byteLength;
     return true;
 }
