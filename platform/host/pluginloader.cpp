@@ -68,17 +68,20 @@ bool PluginLoader::load(const std::string& path)
     if (getNumFormats(&count) != 0 || count < 1) return refuse("GetNumFormats misbehaved");
 
     const unsigned short* name = marker;
-    if (const char* bad = verdict(getFormat(0, &name), name, marker)) return refuse(std::string("GetFormat(0) ") + bad);
+    int result = getFormat(0, &name);
+    if (const char* bad = verdict(result, name, marker)) return refuse(std::string("GetFormat(0) ") + bad);
     const unsigned short* beyond = marker;
-    int beyondResult = getFormat(count, &beyond);
-    if (beyondResult != 1 || beyond) return refuse("GetFormat(" + std::to_string(count) + ") misbehaved");
+    result = getFormat(count, &beyond);
+    if (result != 1 || beyond) return refuse("GetFormat(" + std::to_string(count) + ") misbehaved");
 
     const unsigned short* level = marker;
-    if (const char* bad = verdict(getLevel(&level), level, marker)) return refuse(std::string("GetLevel ") + bad);
+    result = getLevel(&level);
+    if (const char* bad = verdict(result, level, marker)) return refuse(std::string("GetLevel ") + bad);
     if (utf8(level) != "001") return refuse("interface level " + utf8(level) + " is not supported");
 
     BitstreamWorkerFactory* factory = reinterpret_cast<BitstreamWorkerFactory*>(const_cast<unsigned short*>(marker));
-    if (const char* bad = verdict(getFactory(name, &factory), factory, marker))
+    result = getFactory(name, &factory);
+    if (const char* bad = verdict(result, factory, marker))
         return refuse("GetFactory(" + utf8(name) + ") " + bad);
 
     iFormatName = utf8(name);

@@ -1,0 +1,51 @@
+#include "workerinfo.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Tracked : WorkerInfo {
+    explicit Tracked(int* deleted) : iDeleted(deleted) {}
+    ~Tracked() override { ++*iDeleted; }
+    int* iDeleted;
+};
+
+}  // namespace
+
+TEST(WorkerInfoPtrTest, CountsCopiesAndAssignments)
+{
+    int deleted = 0;
+    Tracked* a = new Tracked(&deleted);
+    Tracked* b = new Tracked(&deleted);
+    {
+        WorkerInfoPtr p(a);
+        EXPECT_EQ(a->refCount(), 1);
+        WorkerInfoPtr q(p);
+        EXPECT_EQ(a->refCount(), 2);
+        q = q;
+        q = p;
+        EXPECT_EQ(a->refCount(), 2) << "assigning the same object changes nothing";
+        q = a;
+        EXPECT_EQ(a->refCount(), 2);
+        WorkerInfoPtr r(b);
+        q = r;
+        EXPECT_EQ(a->refCount(), 1);
+        EXPECT_EQ(b->refCount(), 2);
+        p = b;
+        EXPECT_EQ(deleted, 1) << "a went with its last pointer";
+        EXPECT_EQ(b->refCount(), 3);
+        EXPECT_EQ(p.get(), b);
+    }
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST(WorkerInfoPtrTest, EmptyPointers)
+{
+    WorkerInfoPtr empty;
+    EXPECT_TRUE(empty.isNull());
+    EXPECT_TRUE(WorkerInfoPtr::defaultWIP.isNull());
+    WorkerInfoPtr copy(WorkerInfoPtr::defaultWIP);
+    copy = empty;
+    EXPECT_TRUE(copy.isNull());
+    EXPECT_TRUE(WorkerInfoNullData.isNothing());
+}
