@@ -82,7 +82,7 @@ VornWstring prf_LUMO_MSET_DEFINITION::remapTimeZone(const VornWstring& id)
 }
 
 prf_LUMO_MSET_DEFINITION::prf_LUMO_MSET_DEFINITION()
-    : tagLength(0), messageSetNumber(0), codePage(0), messagingStandard(0), trimType(0), centuryWindow(0),
+    : tagLength(0), messageSetNumber(0), codePage(0), messagingStandard(MSG_STANDARD_NONE), trimType(TRIM_NONE), centuryWindow(0),
       firstWeekOfYear(0), lenientDateTimes(false), strictNumericChecking(false), trueFalseEqualLength(false),
       allBooleanEqualLength(false), maxTrueFalseLength(0), maxBooleanLength(0), preserveUTCFormat(false)
 {

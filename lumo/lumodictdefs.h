@@ -8,11 +8,6 @@
 #include <cstdint>
 #include <utility>
 
-// Codes of the bitstream utilities, passed to their conversions unchanged.
-typedef int32_t EJustification;
-typedef int32_t ESign;
-typedef int32_t ETrimType;
-
 enum _DATAELSEPTYPE {
     TAGGED_DELIMITED = 0,
     TAGGED_FIXED_LENGTH = 1,

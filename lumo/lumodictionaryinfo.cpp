@@ -113,9 +113,9 @@ int32_t intAt(const StringTableRef& c, int32_t row)
 
 ESign codeSign(const StringTableRef& c, int32_t row)
 {
-    if (c.isNull()) return 0;
+    if (c.isNull()) return SIGN_NONE;
     int64_t v = c.get()->GetIntValue(row);
-    return v == 1 ? 3 : v == 2 ? 4 : 0;
+    return v == 1 ? SIGN_LEADING : v == 2 ? SIGN_TRAILING : SIGN_NONE;
 }
 
 _PHYSICAL_TYPE_TYPE codePhysicalType(const unsigned short* text)
@@ -422,7 +422,7 @@ struct CLumoDictionaryInfo::Build {
         bool operator()(const VornWstring& a, const VornWstring& b) const { return a.compare(b) < 0; }
     };
     NXDMnemonicConverter converter;
-    EMessageStandard standard = 0;
+    EMessageStandard standard = MSG_STANDARD_NONE;
     std::map<VornWstring, int32_t, TextLess> patterns;
     std::map<MarkupString, int32_t> serviceStrings;
     int32_t lastServiceStringIndex = -1;
@@ -490,7 +490,7 @@ void CLumoDictionaryInfo::postProcessDictionary()
         const int32_t pattern = build->patternNumber(textAt(c(T::DATA_PATTERN), i), iPatternCount, newPattern);
         iLumoTags.emplace_back(
             textOrEmpty(c(T::MESSAGE_KEY), i), textOrEmpty(c(T::TAG), i), intAt(c(T::LENGTH), i),
-            intAt(c(T::JUSTIFICATION), i), textOrEmpty(c(T::PADDING_CHARACTER), i),
+            static_cast<EJustification>(intAt(c(T::JUSTIFICATION), i)), textOrEmpty(c(T::PADDING_CHARACTER), i),
             static_cast<_INTERPRET_EL_VALUE_TYPE>(intAt(c(T::INTERPRET_ELEMENT_VALUE), i)),
             intAt(c(T::VIRTUAL_DECIMAL_POINT), i), intAt(c(T::PRECISION), i), textAt(c(T::FORMAT), i),
             codeSign(c(T::SIGN_ORIENTATION), i), textOrEmpty(c(T::POSITIVE_SIGN), i),
@@ -517,7 +517,7 @@ void CLumoDictionaryInfo::postProcessDictionary()
         const unsigned short* negative = textOrEmpty(c(S::NEGATIVE_SIGN), i);
         const unsigned short* padding = textAt(c(S::PADDING_CHARACTER), i);
         int32_t length = intAt(c(S::LENGTH), i);
-        int32_t justification = intAt(c(S::JUSTIFICATION), i);
+        EJustification justification = static_cast<EJustification>(intAt(c(S::JUSTIFICATION), i));
         int32_t interpret = intAt(c(S::INTERPRET_ELEMENT_VALUE), i);
         int32_t vdp = intAt(c(S::VIRTUAL_DECIMAL_POINT), i);
         int32_t precision = intAt(c(S::PRECISION), i);
@@ -531,7 +531,7 @@ void CLumoDictionaryInfo::postProcessDictionary()
             negative = textOrEmpty(e(T::NEGATIVE_SIGN), element);
             padding = textAt(e(T::PADDING_CHARACTER), element);
             length = intAt(e(T::LENGTH), element);
-            justification = intAt(e(T::JUSTIFICATION), element);
+            justification = static_cast<EJustification>(intAt(e(T::JUSTIFICATION), element));
             interpret = intAt(e(T::INTERPRET_ELEMENT_VALUE), element);
             vdp = intAt(e(T::VIRTUAL_DECIMAL_POINT), element);
             precision = intAt(e(T::PRECISION), element);

@@ -3,13 +3,10 @@
 #ifndef MARKUPSTRING_H
 #define MARKUPSTRING_H
 
+#include "datacnv.h"  // EMessageStandard
 #include "vornwstring.h"
 
 #include <cstdint>
-
-// The messaging standard of a message set; within the dictionary model only
-// 5 is distinguished (hexadecimal markup stands for single bytes).
-typedef int32_t EMessageStandard;
 
 class MarkupString {
 public:

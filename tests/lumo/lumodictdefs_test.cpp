@@ -39,7 +39,7 @@ prf_LUMO_MSET_DEFINITION messageSet(const wchar_t* zone, const wchar_t* t = L"",
                                     const wchar_t* n = L"")
 {
     MarkupString m;
-    return prf_LUMO_MSET_DEFINITION(W(L"TDS1"), 0, 1208, 0, m, m, m, 0, m, m, m, W(t), W(f), W(n), W(L""), W(zone),
+    return prf_LUMO_MSET_DEFINITION(W(L"TDS1"), MSG_STANDARD_NONE, 1208, TRIM_NONE, m, m, m, 0, m, m, m, W(t), W(f), W(n), W(L""), W(zone),
                                     53, W(L""), -1, true, false, W(L"set"), W(L"set"), 7, false);
 }
 
@@ -133,13 +133,14 @@ TEST(LumoDictDefsTest, DictionaryCallFailureIsNumberedWithoutRecord)
 
 TEST(LumoDictDefsTest, RecordsStoreAbsentTextsAsEmpty)
 {
-    prf_LUMO_TAG_DEFINITION tag(nullptr, W(L"T1").c_str(), 5, 1, W(L"0x2A").c_str(), INTERPRET_MESSAGE_KEY, 2, 3,
-                                nullptr, 3, nullptr, nullptr, 2, nullptr, nullptr, -1, 0);
+    prf_LUMO_TAG_DEFINITION tag(nullptr, W(L"T1").c_str(), 5, JUST_LEFT, W(L"0x2A").c_str(), INTERPRET_MESSAGE_KEY,
+                                2, 3, nullptr, SIGN_LEADING, nullptr, nullptr, 2, nullptr, nullptr, -1, 0);
     EXPECT_EQ(tag.messageKey.length(), 0u);
     EXPECT_EQ(U8(tag.tag), "T1");
     EXPECT_EQ(tag.format.length(), 0u);
     EXPECT_EQ(tag.classifiedPaddingCharacter, std::make_pair(static_cast<unsigned short>(0x2A), false));
-    prf_LUMO_TYPEMEMBER_DEFINITION member(MarkupString(), 0, W(L"M"), 1, 0, nullptr, INTERPRET_NONE, 0, 0, nullptr, 0,
+    prf_LUMO_TYPEMEMBER_DEFINITION member(MarkupString(), 0, W(L"M"), 1, JUST_NONE, nullptr, INTERPRET_NONE, 0, 0, nullptr,
+                                          SIGN_NONE,
                                           nullptr, nullptr, nullptr, -1, 0, VornWstring());
     EXPECT_EQ(member.classifiedPaddingCharacter, std::make_pair(static_cast<unsigned short>(0), true));
     EXPECT_EQ(member.flags, 0u);

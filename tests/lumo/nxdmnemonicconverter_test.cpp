@@ -56,7 +56,7 @@ TEST(NXDMnemonicConverterTest, ConvertsMarkupTexts)
     for (const Case& c : cases) {
         NXDMnemonicConverter converter;
         MarkupString out;
-        converter.mapMnemonicsToStringRep(W(c.text), out, c.standard);
+        converter.mapMnemonicsToStringRep(W(c.text), out, static_cast<EMessageStandard>(c.standard));
         EXPECT_EQ(units(out.getValue()), c.expected) << U8(W(c.text)) << " standard " << c.standard;
         EXPECT_EQ(out.getFlags(), c.flags) << U8(W(c.text));
         EXPECT_EQ(out.getIndexIntoSSTable(), -1);
@@ -92,7 +92,7 @@ TEST(NXDMnemonicConverterTest, RejectsMnemonicsWithoutValueOrEnd)
         NXDMnemonicConverter converter;
         MarkupString out;
         try {
-            converter.mapMnemonicsToStringRep(W(f.text), out, f.standard);
+            converter.mapMnemonicsToStringRep(W(f.text), out, static_cast<EMessageStandard>(f.standard));
             ADD_FAILURE() << "no exception for " << U8(W(f.text));
         } catch (const VornParserException& e) {
             EXPECT_EQ(e.messageNumber(), 0x4000153Au);
