@@ -2,6 +2,7 @@
 
 #include "dictbuilder.h"
 #include "vornexception.h"
+#include "vornthreadcontext.h"
 #include "wtext.h"
 
 #include <gtest/gtest.h>
@@ -476,4 +477,15 @@ TEST(CLumoDictionaryInfoTest, BuildsStandardRecordsFromRawRows)
     EXPECT_EQ(d->prf_getSMDTypeDefinition(derived).flags, 3);
     EXPECT_EQ(d->prf_getSMDTypeDefinition(body).flags, 0);
     EXPECT_EQ(d->prf_getSMDTypeMemberDefinition(b.memberIndex(m[4])).parentTypeIndex, other);
+}
+
+TEST(CLumoDictionaryInfoTest, HoldsItsOwnThreadContextSlotFromLoad)
+{
+    const int slot = CLumoDictionaryInfo::threadContextSlotNumber;
+    EXPECT_GE(slot, 0);
+    EXPECT_LT(slot, VornThreadContext::SLOT_COUNT);
+    EXPECT_NE(VornThreadManager::instance()->acquireThreadContextSlotNumber(), slot);
+    EXPECT_EQ(VornThreadManager::threadContext()->dataForSlot(slot), nullptr);
+    EXPECT_EQ(U8(CLumoDictionaryInfo::startHexPattern), "&#x");
+    EXPECT_EQ(CLumoDictionaryInfo::upper_F, 'F');
 }
