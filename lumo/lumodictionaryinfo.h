@@ -1,0 +1,176 @@
+// The Lumo descriptor: a compiled message set as the Lumo plug-in sees it.
+// While the dictionary loads, MapTableProperty files the columns of the
+// dictionary's own wire format under their property names in five binders;
+// postProcessDictionary then builds the Lumo records from them. Afterwards
+// the descriptor is only read, by any number of threads.
+#ifndef LUMODICTIONARYINFO_H
+#define LUMODICTIONARYINFO_H
+
+#include "lumodictdefs.h"
+#include "checkedvector.h"
+#include "stddictionaryinfo.h"
+
+#include <utility>
+#include <vector>
+
+class NXDMnemonicConverter;
+
+class CLumoDictionaryInfo : public StdDictionaryInfo {
+public:
+    // Message-set property columns (row 0 holds the value).
+    class LumoMsgSetDefs : public DictTableWVLSRef<MSGSET_DEFINITION, 512> {
+    public:
+        enum Column {
+            WIRE_FORMAT_IDENTIFIER, MESSAGING_STANDARD, DEFAULT_CCSID, TRIM_FIX_LEN_STRING, GROUP_INDICATOR,
+            GROUP_TERMINATOR, TAG_DATA_SEPARATOR, TAG_LENGTH, DECIMAL_POINT, ESCAPE_CHARACTER, RESERVED_CHARS,
+            BOOLEAN_TRUE_REPRESENTATION, BOOLEAN_FALSE_REPRESENTATION, BOOLEAN_NULL_REPRESENTATION,
+            DEFAULT_DATETIME_FORMAT, DEFAULT_TIME_ZONE_ID, CENTURY_WINDOW, FIRST_DAY_OF_WEEK, FIRST_WEEK_OF_YEAR,
+            ALLOW_LENIENT_DATETIMES, STRICT_NUMERIC_CHECKING, PRESERVE_UTC_FORMAT, COLUMN_COUNT
+        };
+        explicit LumoMsgSetDefs(const DictTableWVLSRef<MSGSET_DEFINITION, 512>& table) : DictTableWVLSRef(table) {}
+        void MapTableProperty(DictTableRefBase table, StringTableRef column);
+        const StringTableRef& column(Column c) const { return iColumns[c]; }
+
+        EMessageStandard GetMessagingStandard() const;
+        int64_t GetCodePage() const;
+        ETrimType GetTrimLenString() const;
+        const unsigned short* GetDecPointRep() const;
+        const unsigned short* GetEscapeChar() const;
+        const unsigned short* GetReservedChars() const;
+        const unsigned short* GetBooleanTrueRep() const;
+        const unsigned short* GetBooleanFalseRep() const;
+        const unsigned short* GetBooleanNullRep() const;
+        const unsigned short* GetDefaultDateTimeFormat() const;
+        const unsigned short* GetDefaultTimezone() const;
+        int64_t GetCenturyWindow() const;
+        const unsigned short* GetFirstDayOfWeek() const;
+        int64_t GetFirstWeekOfYear() const;
+        bool GetDateTimeLeniency() const;
+        bool GetStrictNumericChecking() const;
+        bool GetUseInputUTCFormatOnOutput() const;
+
+    private:
+        const unsigned short* text(Column c) const;
+        int64_t integer(Column c, int64_t absent) const;
+        StringTableRef iColumns[COLUMN_COUNT];
+    };
+
+    // Element property columns (one value per element row).
+    class LumoTagDefs : public DictTableWVLSRef<SMD_TAG_DEFINITION, 8> {
+    public:
+        enum Column {
+            MESSAGE_KEY, TAG, LENGTH, JUSTIFICATION, PADDING_CHARACTER, INTERPRET_ELEMENT_VALUE,
+            VIRTUAL_DECIMAL_POINT, PRECISION, FORMAT, SIGN_ORIENTATION, POSITIVE_SIGN, NEGATIVE_SIGN, ENCODING_NULL,
+            ENCODING_NULL_VALUE, DATA_PATTERN, PHYSICAL_TYPE, COLUMN_COUNT
+        };
+        explicit LumoTagDefs(const DictTableWVLSRef<SMD_TAG_DEFINITION, 8>& table) : DictTableWVLSRef(table) {}
+        void MapTableProperty(DictTableRefBase table, StringTableRef column);
+        const StringTableRef& column(Column c) const { return iColumns[c]; }
+        // The element row of an element identifier.
+        int32_t GetIndex(int32_t elementId) const;
+
+    private:
+        StringTableRef iColumns[COLUMN_COUNT];
+    };
+
+    // Type property columns (one value per type row).
+    class LumoTypeDefs : public DictTableWVLSRef<SMD_TYPE_DEFINITION, 8> {
+    public:
+        enum Column {
+            GROUP_INDICATOR, GROUP_TERMINATOR, TAG_DATA_SEPARATOR, TAG_LENGTH, DATA_ELEMENT_SEPARATION,
+            LENGTH_OF_ENCODED_LENGTH, EXTRA_CHARS_IN_ENCODED_LENGTH, DELIMITER, SUPPRESS_ABSENT_ELEMENT_DELIMITER,
+            OBSERVE_ELEMENT_LENGTH, COLUMN_COUNT
+        };
+        explicit LumoTypeDefs(const DictTableWVLSRef<SMD_TYPE_DEFINITION, 8>& table) : DictTableWVLSRef(table) {}
+        void MapTableProperty(DictTableRefBase table, StringTableRef column);
+        const StringTableRef& column(Column c) const { return iColumns[c]; }
+
+    private:
+        StringTableRef iColumns[COLUMN_COUNT];
+    };
+
+    // Type-member property columns (one value per member row).
+    class LumoStructDefs : public DictTableWVLSRef<SMD_STRUCTURE_ELEMENT_DEFINITION, 24> {
+    public:
+        enum Column {
+            REPEATING_ELEMENT_DELIMITER, LENGTH_REFERENCE, TAG, LENGTH, JUSTIFICATION, PADDING_CHARACTER,
+            INTERPRET_ELEMENT_VALUE, VIRTUAL_DECIMAL_POINT, PRECISION, FORMAT, SIGN_ORIENTATION, POSITIVE_SIGN,
+            NEGATIVE_SIGN, DATA_PATTERN, PHYSICAL_TYPE, COLUMN_COUNT
+        };
+        explicit LumoStructDefs(const DictTableWVLSRef<SMD_STRUCTURE_ELEMENT_DEFINITION, 24>& table)
+            : DictTableWVLSRef(table) {}
+        void MapTableProperty(DictTableRefBase table, StringTableRef column);
+        const StringTableRef& column(Column c) const { return iColumns[c]; }
+        // The member row of a member identifier.
+        int32_t GetIndex(int32_t memberId) const;
+
+    private:
+        StringTableRef iColumns[COLUMN_COUNT];
+    };
+
+    // The value table: no Lumo columns, only its string-member column.
+    class LumoValueDefs : public StdDictValueDefs {
+    public:
+        explicit LumoValueDefs(const StdDictValueDefs& table) : StdDictValueDefs(table) {}
+        void MapTableProperty(DictTableRefBase table, StringTableRef column);
+    };
+
+    CLumoDictionaryInfo();
+    ~CLumoDictionaryInfo() override;
+
+    void MapTableProperty(DictTableRefBase table, StringTableRef column) override;
+    // Builds the standard and Lumo records; once per descriptor.
+    void postProcessDictionary() override;
+
+    // Message key to message: msgId and element row, or false with 0 and -1.
+    bool GetMsgIdFromMessageKey(const VornWstring& key, int32_t& msgId, int32_t& index) const;
+    static std::pair<unsigned short, bool> ClassifyPaddingCharacter(const unsigned short* text)
+    {
+        return lumoClassifyPaddingCharacter(text);
+    }
+    BITSTREAM_TEST calculateBitstreamTest(int memberIndex);
+
+    // Read access for the parser, the writer and the data-pattern cache.
+    const LumoMsgSetDefs& getMsgSetDefs() const { return iLumoMsgSetDefs; }
+    const LumoTagDefs& getTagDefs() const { return iLumoTagDefs; }
+    const LumoTypeDefs& getTypeDefs() const { return iLumoTypeDefs; }
+    const LumoStructDefs& getStructDefs() const { return iLumoStructDefs; }
+    const prf_LUMO_MSET_DEFINITION& getLumoMsgSetDefinition() const { return iLumoMsgSet; }
+    const CheckedVector<prf_LUMO_TAG_DEFINITION>& getLumoTagDefinitions() const { return iLumoTags; }
+    const CheckedVector<prf_LUMO_TYPE_DEFINITION>& getLumoTypeDefinitions() const { return iLumoTypes; }
+    const CheckedVector<prf_LUMO_TYPEMEMBER_DEFINITION>& getLumoTypeMemberDefinitions() const
+    {
+        return iLumoTypeMembers;
+    }
+    const prf_SSMarkupStringMap& getSSMarkupStringMap() const { return iSSMarkupStrings; }
+    int32_t getPatternCount() const { return iPatternCount; }
+    // Entry 0 is null; entry i (1..pattern count) is pattern i's text.
+    const std::vector<const VornWstring*>& getPatternTexts() const { return iPatternTexts; }
+
+    static int threadContextSlotNumber;
+    static unsigned short zero, single_quote, upper_X, lower_x, nine, upper_A, upper_F, lower_a, lower_f;
+    static VornWstring startHexPattern, endHexPattern;
+
+private:
+    struct Build;
+    void buildStandardRecords();
+    // Frees the calling thread's data-pattern cache entry of this descriptor;
+    // the data-pattern cache fills it in.
+    void releaseThreadDataPatternCache();
+
+    int32_t iPatternCount;
+    LumoMsgSetDefs iLumoMsgSetDefs;
+    LumoTagDefs iLumoTagDefs;
+    LumoTypeDefs iLumoTypeDefs;
+    LumoStructDefs iLumoStructDefs;
+    LumoValueDefs iLumoValueDefs;
+    CheckedVector<prf_LUMO_TYPEMEMBER_DEFINITION> iLumoTypeMembers;
+    CheckedVector<prf_LUMO_TYPE_DEFINITION> iLumoTypes;
+    CheckedVector<prf_LUMO_TAG_DEFINITION> iLumoTags;
+    prf_LUMO_MSET_DEFINITION iLumoMsgSet;
+    prf_SSMarkupStringMap iSSMarkupStrings;
+    std::vector<const VornWstring*> iPatternTexts;
+    bool iPostProcessed;
+};
+
+#endif

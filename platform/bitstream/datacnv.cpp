@@ -1,0 +1,640 @@
+// DataCnv: construction, code pages, padding and the exact decimal digits.
+#include "datacnvimpl.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+using namespace datacnv;
+
+const unsigned short DataCnv::US_PLUS[2] = {'+', 0};
+const unsigned short DataCnv::US_MINUS[2] = {'-', 0};
+const unsigned short DataCnv::US_DECIMAL[2] = {'.', 0};
+
+// ---------------------------------------------------------------------------
+// Construction
+
+void DataCnv::adoptUnicodeConverter(CPUnicodeConverter* converter, void (*release)(CPUnicodeConverter*))
+{
+    if (iUnicodeConverter == converter) return;
+    if (iUnicodeConverter && iReleaseConverter) iReleaseConverter(iUnicodeConverter);
+    iUnicodeConverter = converter;
+    iReleaseConverter = release;
+}
+
+void DataCnv::setDateTimeProperties(int32_t centuryWindow, const unsigned short* timeZone,
+                                    const unsigned short* firstDay, int32_t firstWeek, bool lenient,
+                                    bool preserveUTC)
+{
+    iCenturyWindow = centuryWindow >= 0 && centuryWindow <= 99 ? centuryWindow : 53;
+    iTimeZone = wtext(timeZone, unitLength(timeZone, -1));
+    iFirstDay = wtext(firstDay, unitLength(firstDay, -1));
+    iFirstWeek = firstWeek;
+    iLenient = lenient;
+    iPreserveUTC = preserveUTC;
+    resetDateTimeCache();
+}
+
+void DataCnv::SwapEnds(unsigned char* out, const unsigned char* in, int32_t length)
+{
+    const char* fn = "DataCnv::SwapEnds";
+    if (!in) DC_FAIL(nullptr, fn, DC_INTERNAL_ERROR, "Null input pointer");
+    if (!out) DC_FAIL(nullptr, fn, DC_INTERNAL_ERROR, "Null output buffer pointer");
+    if (length <= 0) {
+        std::string text = "Invalid input length: " + std::to_string(length);
+        DC_FAIL(nullptr, fn, DC_INTERNAL_ERROR, text.c_str());
+    }
+    for (int32_t i = 0; i < length; ++i) out[length - 1 - i] = in[i];
+}
+
+// ---------------------------------------------------------------------------
+// Code pages. Zoned digits and pad characters need single characters of the
+// message's code page: Unicode code pages are mapped directly, any other
+// must be a single-byte code page known to ICU as "ibm-<ccsid>".
+
+void DataCnv::CodePageMap::build(CodePageMap& m, int32_t ccsid, EEndian order)
+{
+    bool big = order == ENDIAN_BIG;
+    switch (ccsid) {
+    case 1200: case 13488: case 17584: m.kind = UTF16; m.bigEndian = big; return;
+    case 1201: m.kind = UTF16; m.bigEndian = true; return;
+    case 1202: m.kind = UTF16; m.bigEndian = false; return;
+    case 1208: case 1209: m.kind = UTF8; return;
+    case 1232: m.kind = UTF32; m.bigEndian = true; return;
+    case 1233: m.kind = UTF32; m.bigEndian = false; return;
+    case 1234: case 1236: m.kind = UTF32; m.bigEndian = big; return;
+    default: break;
+    }
+    std::string name = "ibm-" + std::to_string(ccsid);
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(name.c_str(), &err);
+    if (U_FAILURE(err) || !cnv) {
+        if (cnv) ucnv_close(cnv);
+        m.kind = UNSUPPORTED;
+        return;
+    }
+    if (ucnv_getType(cnv) == UCNV_EBCDIC_STATEFUL) m.ebcdic = true;
+    if (ucnv_getMaxCharSize(cnv) != 1) {
+        ucnv_close(cnv);
+        m.kind = UNSUPPORTED;
+        return;
+    }
+    ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    m.kind = SINGLE;
+    m.fromCount = 0;
+    for (int b = 0; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        UChar outUnits[4];
+        UErrorCode e = U_ZERO_ERROR;
+        ucnv_reset(cnv);
+        int32_t n = ucnv_toUChars(cnv, outUnits, 4, &in, 1, &e);
+        m.toUnit[b] = (U_SUCCESS(e) && n == 1) ? static_cast<unsigned short>(outUnits[0]) : 0xFFFF;
+        if (m.toUnit[b] != 0xFFFF) m.fromUnit[m.fromCount++] = {m.toUnit[b], static_cast<unsigned char>(b)};
+    }
+    ucnv_close(cnv);
+    // The first byte of a unit wins, as the code page's own round trip does.
+    std::stable_sort(m.fromUnit, m.fromUnit + m.fromCount, [](const Pair& a, const Pair& b) { return a.unit < b.unit; });
+    m.ebcdic = m.ebcdic || m.toUnit[0xF0] == '0';
+}
+
+int32_t DataCnv::CodePageMap::encode(unsigned short u, unsigned char* out) const
+{
+    switch (kind) {
+    case SINGLE: {
+        const Pair* e = std::lower_bound(fromUnit, fromUnit + fromCount, u,
+                                         [](const Pair& p, unsigned short v) { return p.unit < v; });
+        if (e == fromUnit + fromCount || e->unit != u) return 0;
+        out[0] = e->byte;
+        return 1;
+    }
+    case UTF8:
+        if (u < 0x80) { out[0] = static_cast<unsigned char>(u); return 1; }
+        if (u >= 0xD800 && u <= 0xDFFF) return 0;
+        if (u < 0x800) {
+            out[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+            out[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            return 2;
+        }
+        out[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        return 3;
+    case UTF16:
+        out[bigEndian ? 0 : 1] = static_cast<unsigned char>(u >> 8);
+        out[bigEndian ? 1 : 0] = static_cast<unsigned char>(u & 0xFF);
+        return 2;
+    case UTF32:
+        if (u >= 0xD800 && u <= 0xDFFF) return 0;
+        for (int i = 0; i < 4; ++i) out[bigEndian ? 3 - i : i] = static_cast<unsigned char>(i < 2 ? (u >> (8 * i)) & 0xFF : 0);
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+bool DataCnv::CodePageMap::decode(const unsigned char* p, int32_t avail, unsigned short& u, int32_t& used) const
+{
+    switch (kind) {
+    case SINGLE:
+        if (avail < 1 || toUnit[p[0]] == 0xFFFF) return false;
+        u = toUnit[p[0]];
+        used = 1;
+        return true;
+    case UTF8:
+        if (avail < 1) return false;
+        if (p[0] < 0x80) { u = p[0]; used = 1; return true; }
+        if ((p[0] & 0xE0) == 0xC0 && avail >= 2 && (p[1] & 0xC0) == 0x80) {
+            u = static_cast<unsigned short>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+            used = 2;
+            return u >= 0x80;
+        }
+        if ((p[0] & 0xF0) == 0xE0 && avail >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            u = static_cast<unsigned short>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            used = 3;
+            return u >= 0x800;
+        }
+        return false;
+    case UTF16:
+        if (avail < 2) return false;
+        u = static_cast<unsigned short>(bigEndian ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+        used = 2;
+        return true;
+    case UTF32: {
+        if (avail < 4) return false;
+        uint32_t v = bigEndian ? (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]
+                               : (uint32_t(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
+        if (v > 0xFFFF) return false;
+        u = static_cast<unsigned short>(v);
+        used = 4;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+const DataCnv::CodePageMap& DataCnv::codePage() const
+{
+    if (!iCodePage) {
+        std::unique_ptr<CodePageMap> m(new CodePageMap());
+        CodePageMap::build(*m, iCcsid, iEndian);
+        iCodePage = std::move(m);
+    }
+    return *iCodePage;
+}
+
+bool DataCnv::IsCcsidEBCDIC(int32_t ccsid)
+{
+    CodePageMap m;
+    CodePageMap::build(m, ccsid, ENDIAN_LITTLE);
+    return m.ebcdic;
+}
+
+bool DataCnv::IsCcsidEBCDIC() const { return codePage().ebcdic; }
+
+// ---------------------------------------------------------------------------
+// Padding
+
+bool DataCnv::isAllDataPadding(const VornWstring& text, unsigned short pad, bool)
+{
+    const unsigned short* p = text.c_str();
+    for (unsigned int i = 0; i < text.length(); ++i)
+        if (p[i] != pad) return false;
+    return true;
+}
+
+bool DataCnv::IsNullString(const VornWstring& text, unsigned short nullChar, bool nullIsChar)
+{
+    return text.length() > 0 && isAllDataPadding(text, nullChar, nullIsChar);
+}
+
+void datacnv::trimSpan(const unsigned short*& p, int32_t& n, ETrimType trim, EJustification just, unsigned short pad)
+{
+    bool leading = trim == TRIM_LEADING || trim == TRIM_BOTH || (trim == TRIM_PADDING && just == JUST_RIGHT);
+    bool trailing = trim == TRIM_TRAILING || trim == TRIM_BOTH || (trim == TRIM_PADDING && just == JUST_LEFT);
+    if (leading)
+        while (n > 0 && p[0] == pad) { ++p; --n; }
+    if (trailing)
+        while (n > 0 && p[n - 1] == pad) --n;
+}
+
+void DataCnv::TrimData(VornWstring& text, ETrimType trim, EJustification just, unsigned short pad, bool)
+{
+    const unsigned short* start = text.c_str();
+    const unsigned short* p = start;
+    int32_t n = static_cast<int32_t>(text.length());
+    trimSpan(p, n, trim, just, pad);
+    if (n == static_cast<int32_t>(text.length())) return;
+    unsigned int lead = static_cast<unsigned int>(p - start);
+    text.eraseInternal(lead + static_cast<unsigned int>(n), VornWstring::npos);
+    if (lead) text.eraseInternal(0, lead);
+}
+
+void DataCnv::PadString(VornWstring& text, int32_t length, int32_t textLength, unsigned short pad,
+                        EJustification just, bool)
+{
+    int32_t have = static_cast<int32_t>(text.length());
+    if (textLength < 0 || textLength > have)
+        DC_FAIL(nullptr, "DataCnv::PadString", DC_INVALID_LENGTH, "Text length outside the text", textLength);
+    if (textLength < have) text.eraseInternal(static_cast<unsigned int>(textLength), VornWstring::npos);
+    if (length <= textLength) return;
+    unsigned int missing = static_cast<unsigned int>(length - textLength);
+    text.reserve(static_cast<unsigned int>(length));
+    if (just == JUST_RIGHT)
+        text.insertInternal(0, nullptr, missing, pad);
+    else
+        text.appendInternal(nullptr, missing, pad);
+}
+
+void DataCnv::PadData(unsigned char* out, int32_t length, int32_t, EJustification, unsigned short pad,
+                      bool padIsChar) const
+{
+    const char* fn = "DataCnv::PadData";
+    if (length <= 0) return;
+    if (!out) DC_FAIL(iLogSource, fn, DC_INTERNAL_ERROR, "Null output buffer pointer");
+    if (!padIsChar) {
+        std::memset(out, pad & 0xFF, static_cast<size_t>(length));
+        return;
+    }
+    const CodePageMap& cp = codePage();
+    unsigned char bytes[4];
+    int32_t w = cp.encode(pad, bytes);
+    if (w == 0) {
+        if (cp.kind == CodePageMap::UNSUPPORTED) DC_FAIL(iLogSource, fn, DC_UNSUPPORTED_CODEPAGE, "Code page", iCcsid);
+        DC_FAIL(iLogSource, fn, DC_UNMAPPABLE_CHARACTER, "Pad character not in the code page", pad);
+    }
+    if (length % w != 0)
+        DC_FAIL(iLogSource, fn, DC_INVALID_LENGTH, "Padding length is not whole characters", length);
+    for (int32_t i = 0; i < length; i += w) std::memcpy(out + i, bytes, static_cast<size_t>(w));
+}
+
+// ---------------------------------------------------------------------------
+// Exact decimal digits
+
+std::string datacnv::dblText(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+std::string datacnv::hexInsert(const unsigned char* p, int32_t n)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string s;
+    for (int32_t i = 0; i < n && i < 64; ++i) {
+        s += hex[p[i] >> 4];
+        s += hex[p[i] & 0xF];
+    }
+    if (n > 64) s += "...";
+    return s;
+}
+
+void DecNum::push(unsigned char d)
+{
+    if (iHeap.empty() && iCount < static_cast<int32_t>(sizeof(iLocal))) {
+        iLocal[iCount++] = d;
+        return;
+    }
+    if (iHeap.empty()) iHeap.assign(iLocal, iLocal + iCount);
+    iHeap.push_back(d);
+    ++iCount;
+}
+
+bool DecNum::isZero() const
+{
+    const unsigned char* d = digits();
+    for (int32_t i = 0; i < iCount; ++i)
+        if (d[i]) return false;
+    return true;
+}
+
+void DecNum::normalize()
+{
+    unsigned char* d = digits();
+    int32_t lead = 0;
+    while (lead < iCount - scale && d[lead] == 0) ++lead;
+    if (lead == iCount && scale == 0 && lead > 0) --lead;  // keep one zero
+    if (lead) {
+        std::memmove(d, d + lead, static_cast<size_t>(iCount - lead));
+        iCount -= lead;
+        if (!iHeap.empty()) iHeap.resize(static_cast<size_t>(iCount));
+    }
+    if (iCount == 0) push(0);
+    if (isZero()) negative = false;
+}
+
+void DecNum::rescale(int32_t newScale, bool truncate)
+{
+    if (newScale < 0) newScale = 0;
+    while (scale < newScale) {
+        push(0);
+        ++scale;
+    }
+    if (scale == newScale) return;
+    int32_t drop = scale - newScale;
+    unsigned char* d = digits();
+    bool roundUp = !truncate && d[iCount - drop] >= 5;
+    iCount -= drop;
+    if (!iHeap.empty()) iHeap.resize(static_cast<size_t>(iCount));
+    scale = newScale;
+    if (roundUp) {
+        d = digits();
+        int32_t i = iCount - 1;
+        while (i >= 0 && d[i] == 9) d[i--] = 0;
+        if (i >= 0) {
+            d[i] += 1;
+        } else {
+            // 9...9 rounded up: one more leading digit.
+            push(0);
+            d = digits();
+            std::memmove(d + 1, d, static_cast<size_t>(iCount - 1));
+            d[0] = 1;
+        }
+    }
+    if (iCount == 0) push(0);
+    if (isZero()) negative = false;
+}
+
+bool DecNum::toUInt64(unsigned long long& v) const
+{
+    const unsigned char* d = digits();
+    v = 0;
+    for (int32_t i = 0; i < iCount - scale; ++i) {
+        if (v > (~0ULL - d[i]) / 10) return false;
+        v = v * 10 + d[i];
+    }
+    return true;
+}
+
+bool DecNum::toInt64(long long& v) const
+{
+    unsigned long long u;
+    if (!toUInt64(u)) return false;
+    if (negative) {
+        if (u > 0x8000000000000000ULL) return false;
+        v = u == 0x8000000000000000ULL ? INT64_MIN : -static_cast<long long>(u);
+    } else {
+        if (u > static_cast<unsigned long long>(INT64_MAX)) return false;
+        v = static_cast<long long>(u);
+    }
+    return true;
+}
+
+void DecNum::fromUInt64(unsigned long long v, bool neg)
+{
+    clear();
+    unsigned char tmp[20];
+    int32_t n = 0;
+    do {
+        tmp[n++] = static_cast<unsigned char>(v % 10);
+        v /= 10;
+    } while (v);
+    while (n) push(tmp[--n]);
+    negative = neg && !isZero();
+}
+
+void DecNum::fromInt64(long long v)
+{
+    unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    fromUInt64(u, v < 0);
+}
+
+void DecNum::appendText(VornWstring& out, const unsigned short* point, int32_t pointLength) const
+{
+    if (!point) {
+        point = DataCnv::US_DECIMAL;
+        pointLength = 1;
+    }
+    unsigned short buf[128];
+    int32_t k = 0;
+    auto flush = [&]() {
+        out.appendInternal(buf, static_cast<unsigned int>(k), 0);
+        k = 0;
+    };
+    auto put = [&](unsigned short u) {
+        if (k == 128) flush();
+        buf[k++] = u;
+    };
+    if (negative && !isZero()) put('-');
+    const unsigned char* d = digits();
+    int32_t intDigits = iCount - scale;
+    if (intDigits <= 0) put('0');
+    for (int32_t i = 0; i < intDigits; ++i) put(static_cast<unsigned short>('0' + d[i]));
+    if (scale > 0) {
+        for (int32_t i = 0; i < pointLength; ++i) put(point[i]);
+        for (int32_t i = intDigits; i < 0; ++i) put('0');
+        for (int32_t i = std::max(intDigits, 0); i < iCount; ++i) put(static_cast<unsigned short>('0' + d[i]));
+    }
+    flush();
+}
+
+void NumberForm::setTexts(const unsigned short* dp, const unsigned short* neg, const unsigned short* pos)
+{
+    if (dp) {
+        point = dp;
+        pointLength = unitLength(dp, -1);
+    }
+    if (neg) {
+        negative = neg;
+        negativeLength = unitLength(neg, -1);
+    }
+    if (pos) {
+        positive = pos;
+        positiveLength = unitLength(pos, -1);
+    }
+}
+
+static bool startsWith(const unsigned short* p, int32_t n, const unsigned short* t, int32_t tn)
+{
+    return tn > 0 && tn <= n && std::memcmp(p, t, static_cast<size_t>(tn) * 2) == 0;
+}
+
+bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& form, bool allowFraction,
+                          DecNum& out, int32_t* exponent)
+{
+    out.clear();
+    if (exponent) *exponent = 0;
+    if (form.sign == SIGN_TRAILING) {
+        if (n > form.negativeLength && startsWith(p + n - form.negativeLength, form.negativeLength, form.negative,
+                                                  form.negativeLength)) {
+            out.negative = true;
+            n -= form.negativeLength;
+        } else if (n > form.positiveLength && startsWith(p + n - form.positiveLength, form.positiveLength,
+                                                         form.positive, form.positiveLength)) {
+            n -= form.positiveLength;
+        }
+    } else {
+        if (startsWith(p, n, form.negative, form.negativeLength)) {
+            out.negative = true;
+            p += form.negativeLength;
+            n -= form.negativeLength;
+        } else if (startsWith(p, n, form.positive, form.positiveLength)) {
+            p += form.positiveLength;
+            n -= form.positiveLength;
+        }
+    }
+    int32_t i = 0, digitCount = 0;
+    while (i < n && p[i] >= '0' && p[i] <= '9') {
+        out.push(static_cast<unsigned char>(p[i++] - '0'));
+        ++digitCount;
+    }
+    if (allowFraction && !form.impliedPoint && i < n && startsWith(p + i, n - i, form.point, form.pointLength)) {
+        i += form.pointLength;
+        while (i < n && p[i] >= '0' && p[i] <= '9') {
+            out.push(static_cast<unsigned char>(p[i++] - '0'));
+            ++out.scale;
+            ++digitCount;
+        }
+    }
+    if (digitCount == 0) return false;
+    if (exponent && i < n && (p[i] == 'e' || p[i] == 'E')) {
+        ++i;
+        bool negExp = false;
+        if (i < n && (p[i] == '+' || p[i] == '-')) negExp = p[i++] == '-';
+        int32_t e = 0, expDigits = 0;
+        while (i < n && p[i] >= '0' && p[i] <= '9') {
+            if (e < 100000) e = e * 10 + (p[i] - '0');
+            ++i;
+            ++expDigits;
+        }
+        if (!expDigits) return false;
+        *exponent = negExp ? -e : e;
+    }
+    if (i != n) return false;
+    if (form.impliedPoint && form.places > 0) {
+        while (out.count() < form.places) {
+            // fewer digits than places: the value is a pure fraction
+            DecNum tmp;
+            tmp.push(0);
+            for (int32_t k = 0; k < out.count(); ++k) tmp.push(out.digits()[k]);
+            bool neg = out.negative;
+            out.clear();
+            for (int32_t k = 0; k < tmp.count(); ++k) out.push(tmp.digits()[k]);
+            out.negative = neg;
+        }
+        out.scale = form.places;
+    }
+    return true;
+}
+
+bool datacnv::parseDecimalText(const unsigned short* p, int32_t n, DecNum& out)
+{
+    NumberForm form;
+    return parseNumber(p, n, form, true, out, nullptr);
+}
+
+bool datacnv::layoutNumber(const DecNum& num, const NumberForm& form, bool fixedLength, EJustification just,
+                           unsigned short pad, unsigned short* out, int32_t room, int32_t& written)
+{
+    const unsigned char* d = num.digits();
+    int32_t intDigits = num.count() - num.scale;
+    bool neg = num.negative && !num.isZero();
+    int32_t signLength = neg ? form.negativeLength : 0;
+    // Implied point: the digits of value * 10^scale, without leading zeros.
+    int32_t first = 0;
+    if (form.impliedPoint)
+        while (first < num.count() - 1 && d[first] == 0) ++first;
+    int32_t body = form.impliedPoint ? num.count() - first
+                                     : std::max(intDigits, 1) + (num.scale > 0 ? form.pointLength + num.scale : 0);
+    int32_t total = body + signLength;
+    if (room < 0 || total > room) return false;
+    int32_t padCount = fixedLength ? room - total : 0;
+    int32_t k = 0;
+    bool padFirst = just == JUST_RIGHT;
+    bool leadSign = form.sign != SIGN_TRAILING;
+    // Zeros pad between a leading sign and the digits; other pads go outside.
+    bool padInside = pad == '0' && leadSign;
+    auto putPads = [&]() {
+        for (int32_t i = 0; i < padCount; ++i) out[k++] = pad;
+    };
+    auto putSign = [&]() {
+        for (int32_t i = 0; i < signLength; ++i) out[k++] = form.negative[i];
+    };
+    if (padFirst && !padInside) putPads();
+    if (leadSign) putSign();
+    if (padFirst && padInside) putPads();
+    if (form.impliedPoint) {
+        for (int32_t i = first; i < num.count(); ++i) out[k++] = static_cast<unsigned short>('0' + d[i]);
+    } else {
+        if (intDigits <= 0) out[k++] = '0';
+        for (int32_t i = 0; i < intDigits; ++i) out[k++] = static_cast<unsigned short>('0' + d[i]);
+        if (num.scale > 0) {
+            for (int32_t i = 0; i < form.pointLength; ++i) out[k++] = form.point[i];
+            for (int32_t i = intDigits; i < 0; ++i) out[k++] = '0';
+            for (int32_t i = std::max(intDigits, 0); i < num.count(); ++i)
+                out[k++] = static_cast<unsigned short>('0' + d[i]);
+        }
+    }
+    if (!leadSign) putSign();
+    if (!padFirst) putPads();
+    written = k;
+    return true;
+}
+
+void datacnv::doubleToDec(double v, DecNum& out)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific);
+    // d.dddde[+-]xx
+    out.clear();
+    const char* p = buf;
+    if (*p == '-') {
+        out.negative = true;
+        ++p;
+    }
+    int32_t mantissaDigits = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p == '.') continue;
+        out.push(static_cast<unsigned char>(*p - '0'));
+        ++mantissaDigits;
+    }
+    int32_t e = 0;
+    if (p < r.ptr && *p == 'e') std::from_chars(p + 1 + (p[1] == '+'), r.ptr, e);
+    // value = d.ddd * 10^e = digits * 10^(e - (mantissaDigits - 1))
+    int32_t shift = e - (mantissaDigits - 1);
+    if (shift >= 0) {
+        for (int32_t i = 0; i < shift; ++i) out.push(0);
+        out.scale = 0;
+    } else {
+        out.scale = -shift;
+    }
+    out.normalize();
+    // trailing fraction zeros carry no information here
+    while (out.scale > 0 && out.digits()[out.count() - 1] == 0) out.rescale(out.scale - 1, true);
+}
+
+double datacnv::decToDouble(const DecNum& num, int32_t exponent)
+{
+    // "[-]digits e exp" in a local buffer. Long digit strings keep 40
+    // significant digits and one sticky digit standing for the rest, which
+    // still rounds like the whole string.
+    char buf[96];
+    int32_t k = 0;
+    if (num.negative) buf[k++] = '-';
+    const unsigned char* d = num.digits();
+    int32_t n = num.count();
+    int32_t keep = n > 40 ? 40 : n;
+    for (int32_t i = 0; i < keep; ++i) buf[k++] = static_cast<char>('0' + d[i]);
+    if (keep < n) {
+        bool sticky = false;
+        for (int32_t i = keep; i < n; ++i) sticky = sticky || d[i];
+        buf[k++] = sticky ? '1' : '0';
+        ++keep;
+    }
+    if (n == 0) buf[k++] = '0';
+    long long ex = static_cast<long long>(exponent) - num.scale + (n - keep);
+    buf[k++] = 'e';
+    auto r = std::to_chars(buf + k, buf + sizeof(buf), ex);
+    double v = 0;
+    auto p = std::from_chars(buf, r.ptr, v);
+    if (p.ec == std::errc::result_out_of_range) {
+        // Too small rounds to zero; too large is infinite.
+        v = ex < 0 ? 0.0 : HUGE_VAL;
+        if (num.negative) v = -v;
+    }
+    return v;
+}

@@ -1,0 +1,820 @@
+// DataCnv: binary integers, zoned and packed decimals, floats and the TLOG
+// packed forms.
+#include "datacnvimpl.h"
+
+#include <cmath>
+#include <cfloat>
+#include <cstring>
+
+using namespace datacnv;
+
+namespace {
+
+void checkBytes(const VornLogSource* src, const char* fn, const void* p, int32_t length, int32_t min, int32_t max)
+{
+    if (!p) DC_FAIL(src, fn, DC_INTERNAL_ERROR, "Null buffer pointer");
+    if (length < min || length > max) DC_FAIL(src, fn, DC_INVALID_LENGTH, "Invalid length", length);
+}
+
+unsigned long long readUnsigned(const unsigned char* in, int32_t length, bool big)
+{
+    unsigned long long v = 0;
+    for (int32_t i = 0; i < length; ++i) v = (v << 8) | in[big ? i : length - 1 - i];
+    return v;
+}
+
+void writeUnsigned(unsigned long long v, unsigned char* out, int32_t length, bool big)
+{
+    for (int32_t i = 0; i < length; ++i) {
+        out[big ? length - 1 - i : i] = static_cast<unsigned char>(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+// value * 10^places, as digits.
+void shiftPoint(DecNum& num, int32_t places)
+{
+    if (places <= 0) return;
+    if (num.scale >= places) {
+        num.scale -= places;
+        return;
+    }
+    int32_t zeros = places - num.scale;
+    num.scale = 0;
+    for (int32_t i = 0; i < zeros; ++i) num.push(0);
+}
+
+// Writes a whole number of length bytes: signed from -2^(8n-1), unsigned up
+// to 2^(8n)-1 (allowUnsigned lets a signed-capable caller use the full
+// unsigned range too).
+void writeWhole(const VornLogSource* src, const char* fn, const DecNum& num, unsigned char* out, int32_t length,
+                bool big, bool signedField, bool allowUnsigned)
+{
+    unsigned long long mag;
+    bool fits = num.toUInt64(mag);
+    int32_t bits = 8 * length;
+    unsigned long long umax = bits == 64 ? ~0ULL : (1ULL << bits) - 1;
+    unsigned long long negMax = 1ULL << (bits - 1);
+    bool neg = num.negative && mag != 0;
+    if (fits) {
+        if (neg)
+            fits = (signedField || allowUnsigned) && mag <= negMax;
+        else
+            fits = mag <= (signedField && !allowUnsigned ? negMax - 1 : umax);
+    }
+    if (!fits) {
+        VornWstring shown;
+        num.appendText(shown);
+        DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Value does not fit the integer field", shown, length);
+    }
+    writeUnsigned(neg ? 0ULL - mag : mag, out, length, big);
+}
+
+void readBinary(const unsigned char* in, int32_t length, bool big, ESign sign, DecNum& num)
+{
+    unsigned long long u = readUnsigned(in, length, big);
+    if (sign != SIGN_NONE && length < 8 && (u >> (8 * length - 1)) & 1) u |= ~0ULL << (8 * length);
+    if (sign != SIGN_NONE && static_cast<long long>(u) < 0)
+        num.fromInt64(static_cast<long long>(u));
+    else
+        num.fromUInt64(u);
+}
+
+const unsigned short kSignLettersPos[] = {'{', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 0};
+const unsigned short kSignLettersNeg[] = {'}', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 0};
+const unsigned short kDigitsPos[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 0};
+const unsigned short kDigitsNeg[] = {'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 0};
+
+// The digit a sign table gives a unit, or -1.
+int signTableDigit(const unsigned short* table, unsigned short u)
+{
+    for (int i = 0; table && table[i]; ++i)
+        if (table[i] == u) return i % 10;
+    return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Binary integers
+
+long long DataCnv::IntToInt64(const unsigned char* in, int32_t length, ESign sign) const
+{
+    const char* fn = "DataCnv::IntToInt64";
+    checkBytes(iLogSource, fn, in, length, 1, 8);
+    unsigned long long u = readUnsigned(in, length, iEndian == ENDIAN_BIG);
+    if (sign != SIGN_NONE) {
+        if (length < 8 && (u >> (8 * length - 1)) & 1) u |= ~0ULL << (8 * length);
+        return static_cast<long long>(u);
+    }
+    if (u > static_cast<unsigned long long>(INT64_MAX))
+        DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Unsigned value too large", hexInsert(in, length).c_str());
+    return static_cast<long long>(u);
+}
+
+int32_t DataCnv::IntToInt32(const unsigned char* in, int32_t length, ESign sign) const
+{
+    long long v = IntToInt64(in, length, sign);
+    if (v < INT32_MIN || v > INT32_MAX)
+        DC_FAIL(iLogSource, "DataCnv::IntToInt32", DC_VALUE_OUT_OF_RANGE, "Value too large", hexInsert(in, length).c_str());
+    return static_cast<int32_t>(v);
+}
+
+double DataCnv::IntToDbl(const unsigned char* in, int32_t length, int32_t places, ESign sign) const
+{
+    checkBytes(iLogSource, "DataCnv::IntToDbl", in, length, 1, 8);
+    DecNum num;
+    readBinary(in, length, iEndian == ENDIAN_BIG, sign, num);
+    return decToDouble(num, -places);
+}
+
+PWFData DataCnv::IntToDec(const unsigned char* in, int32_t length, int32_t places, ESign sign) const
+{
+    checkBytes(iLogSource, "DataCnv::IntToDec", in, length, 1, 8);
+    DecNum num;
+    readBinary(in, length, iEndian == ENDIAN_BIG, sign, num);
+    if (places > 0) {
+        while (num.count() <= places) {
+            // room for the leading zero of a pure fraction
+            DecNum tmp;
+            tmp.push(0);
+            for (int32_t i = 0; i < num.count(); ++i) tmp.push(num.digits()[i]);
+            bool neg = num.negative;
+            num.clear();
+            for (int32_t i = 0; i < tmp.count(); ++i) num.push(tmp.digits()[i]);
+            num.negative = neg;
+        }
+        num.scale = places;
+    }
+    num.normalize();
+    VornWstring s;
+    num.appendText(s);
+    return PWFData(s, LT_DECIMAL);
+}
+
+unsigned long long DataCnv::UIntToUInt64(const unsigned char* in, int32_t length) const
+{
+    checkBytes(iLogSource, "DataCnv::UIntToUInt64", in, length, 1, 8);
+    return readUnsigned(in, length, iEndian == ENDIAN_BIG);
+}
+
+void DataCnv::IntFromInt64(long long value, unsigned char* out, int32_t length, ESign sign) const
+{
+    const char* fn = "DataCnv::IntFromInt64";
+    checkBytes(iLogSource, fn, out, length, 1, 8);
+    DecNum num;
+    num.fromInt64(value);
+    writeWhole(iLogSource, fn, num, out, length, iEndian == ENDIAN_BIG, sign != SIGN_NONE, false);
+}
+
+void DataCnv::IntFromInt32(int32_t value, unsigned char* out, int32_t length, ESign sign) const
+{
+    IntFromInt64(value, out, length, sign);
+}
+
+void DataCnv::IntFromDbl(double value, unsigned char* out, int32_t length, ESign sign, int32_t places) const
+{
+    const char* fn = "DataCnv::IntFromDbl";
+    checkBytes(iLogSource, fn, out, length, 1, 8);
+    if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
+    DecNum num;
+    doubleToDec(value, num);
+    shiftPoint(num, places);
+    num.rescale(0, false);
+    writeWhole(iLogSource, fn, num, out, length, iEndian == ENDIAN_BIG, sign != SIGN_NONE, false);
+}
+
+void DataCnv::IntFromDec(const unsigned short* decimal, unsigned char* out, int32_t length, int32_t places) const
+{
+    const char* fn = "DataCnv::IntFromDec";
+    checkBytes(iLogSource, fn, out, length, 1, 8);
+    DecNum num;
+    int32_t n = unitLength(decimal, -1);
+    if (!parseDecimalText(decimal, n, num)) DC_FAIL(iLogSource, fn, DC_INVALID_NUMBER, "Not a decimal", wtext(decimal, n));
+    shiftPoint(num, places);
+    num.rescale(0, false);
+    writeWhole(iLogSource, fn, num, out, length, iEndian == ENDIAN_BIG, true, true);
+}
+
+void DataCnv::UIntFromUInt32(uint32_t value, unsigned char* out, int32_t length) const
+{
+    const char* fn = "DataCnv::UIntFromUInt32";
+    checkBytes(iLogSource, fn, out, length, 1, 8);
+    if (length < 4 && value >> (8 * length))
+        DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Value does not fit the integer field", value, length);
+    writeUnsigned(value, out, length, iEndian == ENDIAN_BIG);
+}
+
+// ---------------------------------------------------------------------------
+// Zoned decimals
+
+namespace {
+
+struct ZonedTables {
+    const unsigned short* pos;
+    const unsigned short* neg;
+};
+
+ZonedTables zonedTables(bool signLetters, const unsigned short* pos, const unsigned short* neg)
+{
+    // Without tables of the caller's, the letter or digit convention.
+    if (!pos || !pos[0]) pos = signLetters ? kSignLettersPos : kDigitsPos;
+    if (!neg || !neg[0]) neg = signLetters ? kSignLettersNeg : kDigitsNeg;
+    return {pos, neg};
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes of the pad of a zoned field: a character of the code page, or a byte.
+int32_t padBytes(const VornLogSource* src, const char* fn, const DataCnv::CodePageMap& cp, int32_t ccsid,
+                 unsigned short pad, bool padIsChar, unsigned char* bytes)
+{
+    if (!padIsChar) {
+        bytes[0] = static_cast<unsigned char>(pad & 0xFF);
+        return 1;
+    }
+    int32_t w = cp.encode(pad, bytes);
+    if (w == 0) {
+        if (cp.kind == DataCnv::CodePageMap::UNSUPPORTED) DC_FAIL(src, fn, DC_UNSUPPORTED_CODEPAGE, "Code page", ccsid);
+        DC_FAIL(src, fn, DC_UNMAPPABLE_CHARACTER, "Pad character not in the code page", pad);
+    }
+    return w;
+}
+
+// Reads a zoned field: pads on the justification's side, then digits, the
+// last of which may be a sign character of the tables.
+void readZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePageMap& cp, int32_t ccsid,
+               const unsigned char* in, int32_t length, EJustification just, unsigned short pad, bool padIsChar,
+               const ZonedTables& t, DecNum& num)
+{
+    checkBytes(src, fn, in, length, 1, 0x100000);
+    if (cp.kind == DataCnv::CodePageMap::UNSUPPORTED) DC_FAIL(src, fn, DC_UNSUPPORTED_CODEPAGE, "Code page", ccsid);
+    unsigned char pb[4];
+    int32_t pw = padBytes(src, fn, cp, ccsid, pad, padIsChar, pb);
+    int32_t start = 0, end = length;
+    if (just == JUST_RIGHT)
+        while (end - start >= pw && std::memcmp(in + start, pb, static_cast<size_t>(pw)) == 0) start += pw;
+    else
+        while (end - start >= pw && std::memcmp(in + end - pw, pb, static_cast<size_t>(pw)) == 0) end -= pw;
+    num.clear();
+    bool zeroPad = padIsChar && pad == '0';
+    if (start == end && zeroPad) {
+        num.push(0);
+        return;
+    }
+    while (start < end) {
+        unsigned short u = 0;
+        int32_t used = 0;
+        if (!cp.decode(in + start, end - start, u, used))
+            DC_FAIL(src, fn, DC_INVALID_ZONED_DATA, "Invalid zoned character", hexInsert(in, length).c_str());
+        start += used;
+        bool last = start == end;
+        if (u >= '0' && u <= '9') {
+            num.push(static_cast<unsigned char>(u - '0'));
+            continue;
+        }
+        int d = last ? signTableDigit(t.pos, u) : -1;
+        if (d < 0 && last) {
+            d = signTableDigit(t.neg, u);
+            num.negative = d >= 0;
+        }
+        if (d < 0) DC_FAIL(src, fn, DC_INVALID_ZONED_DATA, "Invalid zoned character", hexInsert(in, length).c_str());
+        num.push(static_cast<unsigned char>(d));
+    }
+    if (num.count() == 0) DC_FAIL(src, fn, DC_INVALID_ZONED_DATA, "No digits", hexInsert(in, length).c_str());
+}
+
+void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePageMap& cp, int32_t ccsid,
+                DecNum& num, unsigned char* out, int32_t& length, ESign sign, EJustification just,
+                unsigned short pad, bool padIsChar, const ZonedTables& t)
+{
+    checkBytes(src, fn, out, length, 1, 0x100000);
+    if (cp.kind == DataCnv::CodePageMap::UNSUPPORTED) DC_FAIL(src, fn, DC_UNSUPPORTED_CODEPAGE, "Code page", ccsid);
+    num.normalize();
+    bool neg = num.negative && !num.isZero();
+    auto tooBig = [&]() {
+        VornWstring shown;
+        num.appendText(shown);
+        DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Value does not fit the zoned field", shown, length);
+    };
+    if (neg && sign == SIGN_NONE) tooBig();
+    // The digits first, at the end of the field; then the pads before or after.
+    unsigned char pb[4];
+    int32_t pw = padBytes(src, fn, cp, ccsid, pad, padIsChar, pb);
+    int32_t k = 0;
+    const unsigned char* d = num.digits();
+    for (int32_t i = 0; i < num.count(); ++i) {
+        unsigned short u = static_cast<unsigned short>('0' + d[i]);
+        if (i == num.count() - 1 && sign != SIGN_NONE) u = neg ? t.neg[d[i]] : t.pos[d[i]];
+        unsigned char bytes[4];
+        int32_t w = cp.encode(u, bytes);
+        if (w == 0) DC_FAIL(src, fn, DC_UNMAPPABLE_CHARACTER, "Zoned character not in the code page", u);
+        if (k + w > length) tooBig();
+        std::memcpy(out + k, bytes, static_cast<size_t>(w));
+        k += w;
+    }
+    int32_t padLength = length - k;
+    if (padLength % pw) DC_FAIL(src, fn, DC_INVALID_LENGTH, "Padding length is not whole characters", padLength);
+    if (just == JUST_RIGHT) {
+        std::memmove(out + padLength, out, static_cast<size_t>(k));
+        for (int32_t i = 0; i < padLength; i += pw) std::memcpy(out + i, pb, static_cast<size_t>(pw));
+    } else {
+        for (int32_t i = k; i < length; i += pw) std::memcpy(out + i, pb, static_cast<size_t>(pw));
+    }
+}
+
+}  // namespace
+
+long long DataCnv::ExtDecToInt64(const unsigned char* in, int32_t length, ESign, EJustification just,
+                                 unsigned short pad, bool padIsChar, bool signLetters,
+                                 const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
+{
+    const char* fn = "DataCnv::ExtDecToInt64";
+    DecNum num;
+    readZoned(iLogSource, fn, codePage(), iCcsid, in, length, just, pad, padIsChar,
+              zonedTables(signLetters, positiveSigns, negativeSigns), num);
+    long long v;
+    if (!num.toInt64(v)) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", hexInsert(in, length).c_str());
+    return v;
+}
+
+double DataCnv::ExtDecToDbl(const unsigned char* in, int32_t length, int32_t places, ESign,
+                            EJustification just, unsigned short pad, bool padIsChar, bool signLetters,
+                            const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
+{
+    DecNum num;
+    readZoned(iLogSource, "DataCnv::ExtDecToDbl", codePage(), iCcsid, in, length, just, pad, padIsChar,
+              zonedTables(signLetters, positiveSigns, negativeSigns), num);
+    return decToDouble(num, -places);
+}
+
+PWFData DataCnv::ExtDecToDec(const unsigned char* in, int32_t length, int32_t places, ESign,
+                             EJustification just, unsigned short pad, bool padIsChar, bool signLetters,
+                             const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
+{
+    DecNum num;
+    readZoned(iLogSource, "DataCnv::ExtDecToDec", codePage(), iCcsid, in, length, just, pad, padIsChar,
+              zonedTables(signLetters, positiveSigns, negativeSigns), num);
+    VornWstring digits;
+    num.appendText(digits);
+    NumberForm form;
+    form.impliedPoint = true;
+    form.places = places;
+    DecNum scaled;
+    parseNumber(digits.c_str(), static_cast<int32_t>(digits.length()), form, false, scaled, nullptr);
+    scaled.normalize();
+    VornWstring s;
+    scaled.appendText(s);
+    return PWFData(s, LT_DECIMAL);
+}
+
+void DataCnv::ExtDecFromInt64(long long value, unsigned char* out, int32_t& length, ESign sign,
+                              EJustification just, unsigned short pad, bool padIsChar, bool signLetters,
+                              const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
+{
+    DecNum num;
+    num.fromInt64(value);
+    writeZoned(iLogSource, "DataCnv::ExtDecFromInt64", codePage(), iCcsid, num, out, length, sign, just, pad,
+               padIsChar, zonedTables(signLetters, positiveSigns, negativeSigns));
+}
+
+void DataCnv::ExtDecFromDbl(double value, unsigned char* out, int32_t& length, int32_t places, ESign sign,
+                            EJustification just, unsigned short pad, bool padIsChar, bool signLetters,
+                            const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
+{
+    const char* fn = "DataCnv::ExtDecFromDbl";
+    if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
+    DecNum num;
+    doubleToDec(value, num);
+    shiftPoint(num, places);
+    num.rescale(0, false);
+    writeZoned(iLogSource, fn, codePage(), iCcsid, num, out, length, sign, just, pad, padIsChar,
+               zonedTables(signLetters, positiveSigns, negativeSigns));
+}
+
+void DataCnv::ExtDecFromDec(const unsigned short* decimal, unsigned char* out, int32_t& length, int32_t places,
+                            ESign sign, EJustification just, unsigned short pad, bool padIsChar, bool signLetters,
+                            const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
+{
+    const char* fn = "DataCnv::ExtDecFromDec";
+    DecNum num;
+    int32_t n = unitLength(decimal, -1);
+    if (!parseDecimalText(decimal, n, num)) DC_FAIL(iLogSource, fn, DC_INVALID_NUMBER, "Not a decimal", wtext(decimal, n));
+    shiftPoint(num, places);
+    num.rescale(0, false);
+    writeZoned(iLogSource, fn, codePage(), iCcsid, num, out, length, sign, just, pad, padIsChar,
+               zonedTables(signLetters, positiveSigns, negativeSigns));
+}
+
+// ---------------------------------------------------------------------------
+// Packed decimals
+
+namespace {
+
+inline unsigned char packedByte(const unsigned char* in, int32_t length, int32_t i, EEndian order)
+{
+    return in[order == ENDIAN_LITTLE ? length - 1 - i : i];
+}
+
+// 2 * length - 1 digits and the sign nibble.
+void readPacked(const VornLogSource* src, const char* fn, const unsigned char* in, int32_t length, EEndian order,
+                DecNum& num)
+{
+    checkBytes(src, fn, in, length, 1, 0x100000);
+    num.clear();
+    for (int32_t i = 0; i < length; ++i) {
+        unsigned char b = packedByte(in, length, i, order);
+        unsigned char hi = b >> 4, lo = b & 0xF;
+        bool last = i == length - 1;
+        if (hi > 9 || (!last && lo > 9))
+            DC_FAIL(src, fn, DC_INVALID_PACKED_DATA, "Invalid packed digit", hexInsert(in, length).c_str());
+        num.push(hi);
+        if (!last) {
+            num.push(lo);
+        } else if (lo < 0xA) {
+            DC_FAIL(src, fn, DC_INVALID_PACKED_DATA, "Invalid packed sign", hexInsert(in, length).c_str());
+        } else {
+            num.negative = lo == 0xB || lo == 0xD;
+        }
+    }
+}
+
+void writePacked(const VornLogSource* src, const char* fn, DecNum& num, unsigned char* out, int32_t length,
+                 EEndian order, ESign sign, int32_t positiveNibble)
+{
+    checkBytes(src, fn, out, length, 1, 0x100000);
+    num.normalize();
+    int32_t room = 2 * length - 1;
+    bool neg = num.negative && !num.isZero();
+    if (num.count() > room || (neg && sign == SIGN_NONE)) {
+        VornWstring shown;
+        num.appendText(shown);
+        DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Value does not fit the packed field", shown, length);
+    }
+    unsigned char signNibble = static_cast<unsigned char>(sign == SIGN_NONE ? 0xF : neg ? 0xD : positiveNibble);
+    const unsigned char* d = num.digits();
+    int32_t lead = room - num.count();
+    auto digitAt = [&](int32_t k) -> unsigned char { return k < lead ? 0 : d[k - lead]; };
+    for (int32_t i = 0; i < length; ++i) {
+        unsigned char hi = digitAt(2 * i);
+        unsigned char lo = i == length - 1 ? signNibble : digitAt(2 * i + 1);
+        out[order == ENDIAN_LITTLE ? length - 1 - i : i] = static_cast<unsigned char>((hi << 4) | lo);
+    }
+}
+
+void setScale(DecNum& num, int32_t places)
+{
+    // the stored digits carry places of fraction
+    while (places > 0 && num.count() <= places) {
+        DecNum tmp;
+        tmp.push(0);
+        for (int32_t i = 0; i < num.count(); ++i) tmp.push(num.digits()[i]);
+        bool neg = num.negative;
+        num.clear();
+        for (int32_t i = 0; i < tmp.count(); ++i) num.push(tmp.digits()[i]);
+        num.negative = neg;
+    }
+    num.scale = places > 0 ? places : 0;
+}
+
+}  // namespace
+
+PWFData DataCnv::PckdDecToPWFInt64(const unsigned char* in, int32_t length, EEndian order, int32_t places,
+                                   ESign) const
+{
+    const char* fn = "DataCnv::PckdDecToPWFInt64";
+    DecNum num;
+    readPacked(iLogSource, fn, in, length, order, num);
+    setScale(num, places);
+    num.rescale(0, true);
+    long long v;
+    if (!num.toInt64(v)) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", hexInsert(in, length).c_str());
+    return PWFData(v, false);
+}
+
+double DataCnv::PckdDecToDbl(const unsigned char* in, int32_t length, EEndian order, int32_t places, ESign) const
+{
+    DecNum num;
+    readPacked(iLogSource, "DataCnv::PckdDecToDbl", in, length, order, num);
+    return decToDouble(num, -places);
+}
+
+PWFData DataCnv::PckdDecToDec(const unsigned char* in, int32_t length, EEndian order, int32_t places, ESign) const
+{
+    DecNum num;
+    readPacked(iLogSource, "DataCnv::PckdDecToDec", in, length, order, num);
+    setScale(num, places);
+    num.normalize();
+    VornWstring s;
+    num.appendText(s);
+    return PWFData(s, LT_DECIMAL);
+}
+
+void DataCnv::PckdDecFromPWFInt64(long long value, unsigned char* out, int32_t length, EEndian order,
+                                  int32_t places, ESign sign) const
+{
+    DecNum num;
+    num.fromInt64(value);
+    shiftPoint(num, places);
+    writePacked(iLogSource, "DataCnv::PckdDecFromPWFInt64", num, out, length, order, sign, iPackedPositive);
+}
+
+void DataCnv::PckdDecFromDbl(double value, unsigned char* out, int32_t length, EEndian order, int32_t places,
+                             ESign sign) const
+{
+    const char* fn = "DataCnv::PckdDecFromDbl";
+    if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
+    DecNum num;
+    doubleToDec(value, num);
+    shiftPoint(num, places);
+    num.rescale(0, false);
+    writePacked(iLogSource, fn, num, out, length, order, sign, iPackedPositive);
+}
+
+void DataCnv::PckdDecFromDec(const unsigned short* decimal, unsigned char* out, int32_t length, EEndian order,
+                             int32_t places, ESign sign) const
+{
+    const char* fn = "DataCnv::PckdDecFromDec";
+    DecNum num;
+    int32_t n = unitLength(decimal, -1);
+    if (!parseDecimalText(decimal, n, num)) DC_FAIL(iLogSource, fn, DC_INVALID_NUMBER, "Not a decimal", wtext(decimal, n));
+    shiftPoint(num, places);
+    num.rescale(0, false);
+    writePacked(iLogSource, fn, num, out, length, order, sign, iPackedPositive);
+}
+
+// The digits of a number as date-time text: zero-filled on the left to the
+// width of an all-numeric pattern.
+static PWFDateTime digitsToDateTime(const DataCnv& cnv, const DecNum& num, const unsigned short* format)
+{
+    unsigned short buf[64];
+    int32_t width = 0, n = 0;
+    bool numeric = isAllDigitPattern(format, width);
+    int32_t count = num.count() - num.scale;
+    for (int32_t i = count; numeric && i < width && n < 32; ++i) buf[n++] = '0';
+    for (int32_t i = 0; i < count && n < 63; ++i) buf[n++] = static_cast<unsigned short>('0' + num.digits()[i]);
+    buf[n] = 0;
+    return cnv.StrToDateTime(buf, format, n);
+}
+
+static void dateTimeToDigits(const VornLogSource* src, const char* fn, const DataCnv& cnv, const PWFDateTime& value,
+                             const unsigned short* format, DecNum& num)
+{
+    PWFData text = cnv.StrFromDateTime(value, format, nullptr);
+    const unsigned short* p = text.getStringValue();
+    int32_t n = static_cast<int32_t>(text.getStringLength());
+    num.clear();
+    for (int32_t i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            DC_FAIL(src, fn, DC_INVALID_DATETIME, "Date-time text is not all digits", wtext(p, n));
+        num.push(static_cast<unsigned char>(p[i] - '0'));
+    }
+    if (n == 0) num.push(0);
+    num.normalize();
+}
+
+PWFDateTime DataCnv::PckdDecToDateTime(const unsigned char* in, int32_t length, EEndian order, int32_t, ESign,
+                                       const unsigned short* format) const
+{
+    DecNum num;
+    readPacked(iLogSource, "DataCnv::PckdDecToDateTime", in, length, order, num);
+    num.normalize();
+    return digitsToDateTime(*this, num, format);
+}
+
+void DataCnv::PckdDecFromDateTime(const PWFDateTime& value, unsigned char* out, int32_t length,
+                                  const unsigned short* format, EEndian order, int32_t, ESign sign) const
+{
+    const char* fn = "DataCnv::PckdDecFromDateTime";
+    DecNum num;
+    dateTimeToDigits(iLogSource, fn, *this, value, format, num);
+    writePacked(iLogSource, fn, num, out, length, order, sign, iPackedPositive);
+}
+
+PWFDateTime DataCnv::BinaryToDateTime(const unsigned char* in, int32_t length, const unsigned short* format) const
+{
+    checkBytes(iLogSource, "DataCnv::BinaryToDateTime", in, length, 1, 8);
+    DecNum num;
+    num.fromUInt64(readUnsigned(in, length, iEndian == ENDIAN_BIG));
+    return digitsToDateTime(*this, num, format);
+}
+
+void DataCnv::BinaryFromDateTime(const PWFDateTime& value, unsigned char* out, int32_t length,
+                                 const unsigned short* format) const
+{
+    const char* fn = "DataCnv::BinaryFromDateTime";
+    checkBytes(iLogSource, fn, out, length, 1, 8);
+    DecNum num;
+    dateTimeToDigits(iLogSource, fn, *this, value, format, num);
+    writeWhole(iLogSource, fn, num, out, length, iEndian == ENDIAN_BIG, false, false);
+}
+
+// ---------------------------------------------------------------------------
+// Floats
+
+double DataCnv::FltToDbl(const unsigned char* in, int32_t length) const
+{
+    const char* fn = "DataCnv::FltToDbl";
+    if (!in) DC_FAIL(iLogSource, fn, DC_INTERNAL_ERROR, "Null buffer pointer");
+    if (length != 4 && length != 8) DC_FAIL(iLogSource, fn, DC_INVALID_LENGTH, "Invalid float length", length);
+    unsigned long long bits = readUnsigned(in, length, iEndian == ENDIAN_BIG);
+    if (iFloatFormat == FLOAT_S390) {
+        int32_t fractionBits = length == 4 ? 24 : 56;
+        bool neg = (bits >> (8 * length - 1)) & 1;
+        int32_t exponent = static_cast<int32_t>((bits >> fractionBits) & 0x7F) - 64;
+        unsigned long long fraction = bits & ((1ULL << fractionBits) - 1);
+        double v = std::ldexp(static_cast<double>(fraction), 4 * exponent - fractionBits);
+        return neg ? -v : v;
+    }
+    if (length == 4) {
+        uint32_t b = static_cast<uint32_t>(bits);
+        float f;
+        std::memcpy(&f, &b, 4);
+        return f;
+    }
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+void DataCnv::FltFromDbl(double value, unsigned char* out, int32_t length) const
+{
+    const char* fn = "DataCnv::FltFromDbl";
+    if (!out) DC_FAIL(iLogSource, fn, DC_INTERNAL_ERROR, "Null buffer pointer");
+    if (length != 4 && length != 8) DC_FAIL(iLogSource, fn, DC_INVALID_LENGTH, "Invalid float length", length);
+    bool big = iEndian == ENDIAN_BIG;
+    if (iFloatFormat == FLOAT_S390) {
+        if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
+        int32_t fractionBits = length == 4 ? 24 : 56;
+        unsigned long long bits = 0;
+        if (value != 0) {
+            int e2;
+            double m = std::frexp(std::fabs(value), &e2);  // |value| = m * 2^e2, 0.5 <= m < 1
+            int32_t e16 = e2 >= 0 ? (e2 + 3) / 4 : -((-e2) / 4);
+            double f = std::ldexp(m, e2 - 4 * e16);  // 1/16 <= f < 1
+            unsigned long long fraction = static_cast<unsigned long long>(std::llround(std::ldexp(f, fractionBits)));
+            if (fraction >> fractionBits) {
+                fraction >>= 4;
+                ++e16;
+            }
+            if (e16 + 64 > 127) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Float too large for the format", dblText(value).c_str());
+            if (e16 + 64 < 0) fraction = 0, e16 = -64;  // too small: zero
+            bits = (static_cast<unsigned long long>(e16 + 64) << fractionBits) | fraction;
+        }
+        if (std::signbit(value)) bits |= 1ULL << (8 * length - 1);
+        writeUnsigned(bits, out, length, big);
+        return;
+    }
+    if (length == 4) {
+        if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
+            DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Float too large for the format", dblText(value).c_str());
+        float f = static_cast<float>(value);
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        writeUnsigned(b, out, 4, big);
+        return;
+    }
+    unsigned long long b;
+    std::memcpy(&b, &value, 8);
+    writeUnsigned(b, out, 8, big);
+}
+
+void DataCnv::FltFromDec(const unsigned short* decimal, unsigned char* out, int32_t length, int32_t places) const
+{
+    DecNum num;
+    int32_t n = unitLength(decimal, -1);
+    if (!parseDecimalText(decimal, n, num))
+        DC_FAIL(iLogSource, "DataCnv::FltFromDec", DC_INVALID_NUMBER, "Not a decimal", wtext(decimal, n));
+    FltFromDbl(decToDouble(num, -places), out, length);
+}
+
+// ---------------------------------------------------------------------------
+// TLOG packed forms
+
+static const char kHex[] = "0123456789ABCDEF";
+
+static void hexDigits(const unsigned char* in, VornWstring& out, int32_t length, EEndian order)
+{
+    out.clear();
+    out.reserve(static_cast<unsigned int>(2 * length));
+    for (int32_t i = 0; i < length; ++i) {
+        unsigned char b = packedByte(in, length, i, order);
+        unsigned short u[2] = {static_cast<unsigned short>(kHex[b >> 4]), static_cast<unsigned short>(kHex[b & 0xF])};
+        out.appendInternal(u, 2, 0);
+    }
+}
+
+static unsigned short tlogPad(const VornLogSource* src, const char* fn, unsigned short pad, bool padIsChar)
+{
+    if (padIsChar) return pad;
+    if (pad > 15) DC_FAIL(src, fn, DC_INVALID_PACKED_DATA, "Pad nibble above 15", pad);
+    return static_cast<unsigned short>(kHex[pad]);
+}
+
+// Digits only, leading zeros removed ("0" for zeros only); empty stays empty.
+static void decimalDigits(const VornLogSource* src, const char* fn, VornWstring& text, const unsigned char* in,
+                          int32_t length)
+{
+    const unsigned short* p = text.c_str();
+    unsigned int n = text.length();
+    for (unsigned int i = 0; i < n; ++i)
+        if (p[i] < '0' || p[i] > '9')
+            DC_FAIL(src, fn, DC_INVALID_PACKED_DATA, "Invalid packed digit", hexInsert(in, length).c_str());
+    unsigned int lead = 0;
+    while (lead + 1 < n && p[lead] == '0') ++lead;
+    if (lead) text.eraseInternal(0, lead);
+}
+
+void DataCnv::TLOGPckdStrToStr(const unsigned char* in, VornWstring& out, int32_t length, EEndian order) const
+{
+    checkBytes(iLogSource, "DataCnv::TLOGPckdStrToStr", in, length, 0, 0x10000000);
+    hexDigits(in, out, length, order);
+}
+
+void DataCnv::TLOGFLPckdStrToStr(const unsigned char* in, VornWstring& out, int32_t length, EEndian order,
+                                 ETrimType trim, EJustification just, unsigned short pad, bool padIsChar) const
+{
+    const char* fn = "DataCnv::TLOGFLPckdStrToStr";
+    checkBytes(iLogSource, fn, in, length, 0, 0x10000000);
+    unsigned short padUnit = tlogPad(iLogSource, fn, pad, padIsChar);
+    hexDigits(in, out, length, order);
+    TrimData(out, trim, just, padUnit, true);
+}
+
+void DataCnv::TLOGPckdDecToDec(const unsigned char* in, VornWstring& out, int32_t length, EEndian order) const
+{
+    const char* fn = "DataCnv::TLOGPckdDecToDec";
+    checkBytes(iLogSource, fn, in, length, 0, 0x10000000);
+    hexDigits(in, out, length, order);
+    decimalDigits(iLogSource, fn, out, in, length);
+}
+
+PWFData DataCnv::TLOGPckdDecToDec(const unsigned char* in, int32_t length, EEndian order) const
+{
+    VornWstring s;
+    TLOGPckdDecToDec(in, s, length, order);
+    return PWFData(s, LT_DECIMAL);
+}
+
+void DataCnv::TLOGFLPckdDecToDec(const unsigned char* in, VornWstring& out, int32_t length, EEndian order,
+                                 ETrimType trim, EJustification just, unsigned short pad, bool padIsChar) const
+{
+    const char* fn = "DataCnv::TLOGFLPckdDecToDec";
+    checkBytes(iLogSource, fn, in, length, 0, 0x10000000);
+    unsigned short padUnit = tlogPad(iLogSource, fn, pad, padIsChar);
+    hexDigits(in, out, length, order);
+    TrimData(out, trim, just, padUnit, true);
+    decimalDigits(iLogSource, fn, out, in, length);
+}
+
+void DataCnv::TLOGPWFDataToPckdStr(const PWFData& digits, unsigned char* out, int32_t length, EEndian order) const
+{
+    const char* fn = "DataCnv::TLOGPWFDataToPckdStr";
+    checkBytes(iLogSource, fn, out, length, 0, 0x10000000);
+    const unsigned short* p = digits.isNull() ? nullptr : digits.getStringValue();
+    int32_t n = p ? static_cast<int32_t>(digits.getStringLength()) : 0;
+    if (n != 2 * length)
+        DC_FAIL(iLogSource, fn, DC_INVALID_LENGTH, "Packed string length does not match", wtext(p, n), length);
+    auto nibble = [&](unsigned short u) -> unsigned char {
+        if (u >= '0' && u <= '9') return static_cast<unsigned char>(u - '0');
+        if (u >= 'A' && u <= 'F') return static_cast<unsigned char>(u - 'A' + 10);
+        DC_FAIL(iLogSource, fn, DC_INVALID_BINARY_TEXT, "Not a packed string digit", wtext(p, n));
+    };
+    for (int32_t i = 0; i < length; ++i)
+        out[order == ENDIAN_LITTLE ? length - 1 - i : i] =
+            static_cast<unsigned char>((nibble(p[2 * i]) << 4) | nibble(p[2 * i + 1]));
+}
+
+void DataCnv::TLOGPWFDataToPckdDecimal(const PWFData& value, unsigned char* out, int32_t length, EEndian order,
+                                       bool fixedLength, int32_t& written) const
+{
+    const char* fn = "DataCnv::TLOGPWFDataToPckdDecimal";
+    checkBytes(iLogSource, fn, out, length, 0, 0x10000000);
+    const unsigned short* p = value.isNull() ? nullptr : value.getStringValue();
+    int32_t n = p ? static_cast<int32_t>(value.getStringLength()) : 0;
+    DecNum num;
+    if (!parseDecimalText(p, n, num)) DC_FAIL(iLogSource, fn, DC_INVALID_NUMBER, "Not a decimal", wtext(p, n));
+    DecNum whole;
+    for (int32_t i = 0; i < num.count(); ++i) whole.push(num.digits()[i]);
+    whole.scale = num.scale;
+    whole.negative = num.negative;
+    whole.rescale(0, true);
+    // A fraction or a sign cannot be packed without a sign nibble.
+    bool lostFraction = false;
+    for (int32_t i = num.count() - num.scale; i < num.count(); ++i) lostFraction = lostFraction || num.digits()[i];
+    whole.normalize();
+    int32_t bytes = (whole.count() + 1) / 2;
+    if (whole.negative || lostFraction || bytes > length)
+        DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Value does not fit the packed field", wtext(p, n), length);
+    if (fixedLength) bytes = length;
+    int32_t lead = 2 * bytes - whole.count();
+    for (int32_t i = 0; i < bytes; ++i) {
+        int32_t k = 2 * i;
+        unsigned char hi = k < lead ? 0 : whole.digits()[k - lead];
+        unsigned char lo = k + 1 < lead ? 0 : whole.digits()[k + 1 - lead];
+        out[order == ENDIAN_LITTLE ? bytes - 1 - i : i] = static_cast<unsigned char>((hi << 4) | lo);
+    }
+    written = bytes;
+}

@@ -1,0 +1,695 @@
+// DataCnv: date-times and intervals. ISO 8601 texts are read and written
+// here; date patterns go through ICU's SimpleDateFormat with a Gregorian
+// calendar carrying the message's time zone, first day of week, first week
+// of year, leniency and century window.
+#include "datacnvimpl.h"
+
+#include <unicode/gregocal.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <cstdio>
+
+using namespace datacnv;
+using icu::UnicodeString;
+
+namespace {
+
+constexpr int32_t UNSET = PWFDateTime::UNSET;
+
+bool isLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int32_t daysInMonth(long long y, int32_t m)
+{
+    static const int32_t dim[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : dim[m - 1];
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+long long daysFromCivil(long long y, int32_t m, int32_t d)
+{
+    y -= m <= 2;
+    long long era = (y >= 0 ? y : y - 399) / 400;
+    long long yoe = y - era * 400;
+    long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(long long z, long long& y, int32_t& m, int32_t& d)
+{
+    z += 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = yoe + era * 400;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
+    y += m <= 2;
+}
+
+// Field checks of a date-time value: every field that is set is in range.
+bool validFields(const PWFDateTime& v)
+{
+    if (v.month != UNSET && (v.month < 1 || v.month > 12)) return false;
+    if (v.day != UNSET) {
+        if (v.day < 1) return false;
+        int32_t max = v.month == UNSET ? 31 : daysInMonth(v.year == UNSET ? 2000 : v.year, v.month);
+        if (v.day > max) return false;
+    }
+    if (v.hour != UNSET && (v.hour < 0 || v.hour > 23)) return false;
+    if (v.minute != UNSET && (v.minute < 0 || v.minute > 59)) return false;
+    if (v.second != UNSET && (v.second < 0 || v.second > 59)) return false;
+    if (v.nanosecond != UNSET && (v.nanosecond < 0 || v.nanosecond > 999999999)) return false;
+    if (v.zoneForm != PWFDateTime::ZONE_NONE && (v.zoneMinutes == UNSET || v.zoneMinutes < -14 * 60 || v.zoneMinutes > 14 * 60))
+        return false;
+    return true;
+}
+
+// ---- ISO 8601 ----
+
+struct Cursor {
+    const unsigned short* p;
+    int32_t n;
+    int32_t i = 0;
+    bool at(unsigned short u) const { return i < n && p[i] == u; }
+    bool take(unsigned short u)
+    {
+        if (!at(u)) return false;
+        ++i;
+        return true;
+    }
+    // Exactly count digits.
+    bool digits(int32_t count, int32_t& v)
+    {
+        if (i + count > n) return false;
+        v = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            unsigned short u = p[i + k];
+            if (u < '0' || u > '9') return false;
+            v = v * 10 + (u - '0');
+        }
+        i += count;
+        return true;
+    }
+    bool end() const { return i == n; }
+};
+
+bool isoZone(Cursor& c, PWFDateTime& v)
+{
+    if (c.end()) return true;
+    if (c.take('Z')) {
+        v.zoneForm = PWFDateTime::ZONE_UTC_Z;
+        v.zoneMinutes = 0;
+        return c.end();
+    }
+    bool neg = c.at('-');
+    if (!c.take('+') && !c.take('-')) return false;
+    int32_t h, m;
+    if (!c.digits(2, h) || !c.take(':') || !c.digits(2, m) || !c.end() || h > 14 || m > 59) return false;
+    v.zoneForm = PWFDateTime::ZONE_OFFSET;
+    v.zoneMinutes = (neg ? -1 : 1) * (h * 60 + m);
+    return true;
+}
+
+bool isoTime(Cursor& c, PWFDateTime& v)
+{
+    if (!c.digits(2, v.hour) || !c.take(':') || !c.digits(2, v.minute) || !c.take(':') || !c.digits(2, v.second))
+        return false;
+    v.nanosecond = 0;
+    if (c.take('.')) {
+        int32_t count = 0, nanos = 0;
+        while (c.i < c.n && c.p[c.i] >= '0' && c.p[c.i] <= '9') {
+            if (count < 9) nanos = nanos * 10 + (c.p[c.i] - '0');
+            ++count;
+            ++c.i;
+        }
+        if (!count) return false;
+        for (int32_t k = count; k < 9; ++k) nanos *= 10;
+        v.nanosecond = nanos;
+        v.fractionDigits = count < 9 ? count : 9;
+    }
+    return true;
+}
+
+bool parseIso(const unsigned short* p, int32_t n, PWFDateTime& v)
+{
+    Cursor c{p, n};
+    v = PWFDateTime();
+    if (c.take('-') && c.take('-')) {
+        if (c.take('-')) {
+            v.kind = PWFDateTime::GDAY;
+            if (!c.digits(2, v.day)) return false;
+        } else {
+            if (!c.digits(2, v.month)) return false;
+            v.kind = PWFDateTime::GMONTH;
+            if (c.at('-') && c.i + 3 <= n && p[c.i + 1] >= '0' && p[c.i + 1] <= '9') {
+                c.take('-');
+                if (!c.digits(2, v.day)) return false;
+                v.kind = PWFDateTime::GMONTHDAY;
+            }
+        }
+        return isoZone(c, v) && validFields(v);
+    }
+    c.i = 0;
+    if (n >= 3 && p[2] == ':') {
+        v.kind = PWFDateTime::TIME;
+        return isoTime(c, v) && isoZone(c, v) && validFields(v);
+    }
+    bool negYear = c.take('-');
+    int32_t start = c.i;
+    long long year = 0;
+    while (c.i < n && p[c.i] >= '0' && p[c.i] <= '9' && c.i - start < 10) year = year * 10 + (p[c.i++] - '0');
+    if (c.i - start < 4 || (c.i - start > 4 && p[start] == '0') || year > INT32_MAX) return false;
+    v.year = static_cast<int32_t>(negYear ? -year : year);
+    v.kind = PWFDateTime::GYEAR;
+    if (c.take('-')) {
+        if (!c.digits(2, v.month)) return false;
+        v.kind = PWFDateTime::GYEARMONTH;
+        if (c.take('-')) {
+            if (!c.digits(2, v.day)) return false;
+            v.kind = PWFDateTime::DATE;
+            if (c.take('T')) {
+                if (!isoTime(c, v)) return false;
+                v.kind = PWFDateTime::DATETIME;
+            }
+        }
+    }
+    return isoZone(c, v) && validFields(v);
+}
+
+void put(VornWstring& s, const char* text)
+{
+    unsigned short u[128];
+    int32_t k = 0;
+    while (text[k] && k < 128) {
+        u[k] = static_cast<unsigned char>(text[k]);
+        ++k;
+    }
+    s.appendInternal(u, static_cast<unsigned int>(k), 0);
+}
+
+void putNumber(VornWstring& s, long long v, int32_t width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, v < 0 ? "-%0*lld" : "%0*lld", width, v < 0 ? -v : v);
+    put(s, buf);
+}
+
+int32_t kindFromName(const unsigned short* name, int32_t fallback)
+{
+    static const struct { const char* name; int32_t kind; } names[] = {
+        {"dateTime", PWFDateTime::DATETIME}, {"date", PWFDateTime::DATE}, {"time", PWFDateTime::TIME},
+        {"gYear", PWFDateTime::GYEAR}, {"gYearMonth", PWFDateTime::GYEARMONTH}, {"gMonth", PWFDateTime::GMONTH},
+        {"gMonthDay", PWFDateTime::GMONTHDAY}, {"gDay", PWFDateTime::GDAY}};
+    if (!name) return fallback;
+    for (const auto& e : names) {
+        int32_t k = 0;
+        while (e.name[k] && name[k] == static_cast<unsigned char>(e.name[k])) ++k;
+        if (!e.name[k] && !name[k]) return e.kind;
+    }
+    return fallback;
+}
+
+bool formatIso(const PWFDateTime& v, int32_t kind, bool preserveUTC, VornWstring& s)
+{
+    bool date = kind == PWFDateTime::DATETIME || kind == PWFDateTime::DATE;
+    bool time = kind == PWFDateTime::DATETIME || kind == PWFDateTime::TIME;
+    bool year = date || kind == PWFDateTime::GYEAR || kind == PWFDateTime::GYEARMONTH;
+    bool month = date || kind == PWFDateTime::GYEARMONTH || kind == PWFDateTime::GMONTH || kind == PWFDateTime::GMONTHDAY;
+    bool day = date || kind == PWFDateTime::GMONTHDAY || kind == PWFDateTime::GDAY;
+    if ((year && v.year == UNSET) || (month && v.month == UNSET) || (day && v.day == UNSET) ||
+        (time && (v.hour == UNSET || v.minute == UNSET || v.second == UNSET)))
+        return false;
+    if (year) putNumber(s, v.year, 4);
+    if (!year && (month || day)) put(s, month ? "-" : "--");
+    if (month) {
+        put(s, "-");
+        putNumber(s, v.month, 2);
+    }
+    if (day) {
+        put(s, "-");
+        putNumber(s, v.day, 2);
+    }
+    if (time) {
+        if (date) put(s, "T");
+        putNumber(s, v.hour, 2);
+        put(s, ":");
+        putNumber(s, v.minute, 2);
+        put(s, ":");
+        putNumber(s, v.second, 2);
+        int32_t nanos = v.nanosecond == UNSET ? 0 : v.nanosecond;
+        int32_t digits = v.fractionDigits != UNSET && v.fractionDigits > 0 ? v.fractionDigits : 0;
+        if (!digits && nanos) {
+            digits = 9;
+            for (int32_t t = nanos; t % 10 == 0; t /= 10) --digits;
+        }
+        if (digits) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, ".%09d", nanos);
+            buf[1 + digits] = 0;
+            put(s, buf);
+        }
+    }
+    if (v.zoneForm == PWFDateTime::ZONE_UTC_Z && preserveUTC) {
+        put(s, "Z");
+    } else if (v.zoneForm != PWFDateTime::ZONE_NONE) {
+        int32_t z = v.zoneMinutes;
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%c%02d:%02d", z < 0 ? '-' : '+', (z < 0 ? -z : z) / 60, (z < 0 ? -z : z) % 60);
+        put(s, buf);
+    }
+    return true;
+}
+
+bool isIsoFormat(const unsigned short* format, int32_t n)
+{
+    return !format || n == 0 || (n == 1 && format[0] == 'I');
+}
+
+// Pattern letters outside quotes.
+struct PatternInfo {
+    bool date = false, time = false, zone = false, day = false, month = false, onlyYear = true;
+    int32_t fractionDigits = 0;
+};
+
+PatternInfo inspect(const unsigned short* f, int32_t n)
+{
+    PatternInfo info;
+    bool quoted = false;
+    for (int32_t i = 0; i < n; ++i) {
+        unsigned short u = f[i];
+        if (u == '\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || !((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))) continue;
+        switch (u) {
+        case 'y': case 'Y': case 'u': case 'U': case 'r': case 'G':
+            info.date = true;
+            break;
+        case 'M': case 'L':
+            info.date = info.month = true;
+            info.onlyYear = false;
+            break;
+        case 'd': case 'D': case 'F': case 'g': case 'E': case 'e': case 'c': case 'w': case 'W': case 'Q': case 'q':
+            info.date = info.day = true;
+            info.onlyYear = false;
+            break;
+        case 'z': case 'Z': case 'O': case 'v': case 'V': case 'X': case 'x':
+            info.zone = true;
+            break;
+        case 'S':
+            ++info.fractionDigits;
+            info.time = true;
+            break;
+        default:
+            info.time = true;
+            break;
+        }
+    }
+    return info;
+}
+
+}  // namespace
+
+bool datacnv::isAllDigitPattern(const unsigned short* format, int32_t& width)
+{
+    int32_t n = unitLength(format, -1);
+    width = 0;
+    if (isIsoFormat(format, n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        switch (format[i]) {
+        case 'y': case 'M': case 'd': case 'H': case 'h': case 'm': case 's': case 'S': case 'k': case 'K': case 'D':
+            ++width;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The ICU objects of the last pattern
+
+struct DataCnv::DateTimeCache {
+    VornWstring pattern;
+    std::unique_ptr<icu::SimpleDateFormat> format;
+    std::unique_ptr<icu::Calendar> calendar;
+    std::unique_ptr<icu::TimeZone> zone;  // the converter's zone or GMT
+    bool hasZone = false;                 // the converter has a time zone
+    PatternInfo info;
+};
+
+void DataCnv::resetDateTimeCache() { iDateTime.reset(); }
+
+// Construction lives here, where the cache of ICU objects is complete.
+DataCnv::DataCnv(int32_t ccsid, EEndian byteOrder, EFloatFmt floatFormat, int32_t centuryWindow,
+                 const unsigned short* timeZone, bool useInputUTC, const unsigned short* firstDay, int32_t firstWeek,
+                 bool lenient, int32_t packedPositive, bool strictNumeric, EMessageStandard standard,
+                 const VornLogSource* logSource)
+    : iCcsid(ccsid), iEndian(byteOrder == ENDIAN_BIG ? ENDIAN_BIG : ENDIAN_LITTLE), iFloatFormat(floatFormat),
+      iCenturyWindow(53), iPreserveUTC(false), iFirstWeek(0), iLenient(true), iPackedPositive(0xC),
+      iStrict(strictNumeric), iStandard(standard), iLogSource(logSource), iUnicodeConverter(nullptr),
+      iReleaseConverter(nullptr)
+{
+    if (packedPositive == 0xA || packedPositive == 0xC || packedPositive == 0xE || packedPositive == 0xF)
+        iPackedPositive = packedPositive;
+    setDateTimeProperties(centuryWindow, timeZone, firstDay, firstWeek, lenient, useInputUTC);
+}
+
+DataCnv::DataCnv()
+    : DataCnv(1200, ENDIAN_LITTLE, FLOAT_IEEE, 53, nullptr, false, nullptr, 0, true, 12, false,
+              MSG_STANDARD_NONE, nullptr)
+{
+}
+
+DataCnv::~DataCnv()
+{
+    if (iUnicodeConverter && iReleaseConverter) iReleaseConverter(iUnicodeConverter);
+}
+
+
+static int32_t dayOfWeek(const VornWstring& name)
+{
+    if (name.length() < 2) return 0;
+    unsigned short a = name.c_str()[0] | 0x20, b = name.c_str()[1] | 0x20;
+    static const char* days[] = {"su", "mo", "tu", "we", "th", "fr", "sa"};
+    for (int32_t i = 0; i < 7; ++i)
+        if (a == days[i][0] && b == days[i][1]) return i + 1;  // UCAL_SUNDAY is 1
+    return 0;
+}
+
+DataCnv::DateTimeCache& DataCnv::dateTimeCache(const unsigned short* format, int32_t formatLength) const
+{
+    const char* fn = "DataCnv::dateTimeCache";
+    if (iDateTime && iDateTime->pattern.length() == static_cast<unsigned int>(formatLength) &&
+        std::memcmp(iDateTime->pattern.c_str(), format, static_cast<size_t>(formatLength) * 2) == 0)
+        return *iDateTime;
+    std::unique_ptr<DateTimeCache> c(new DateTimeCache());
+    c->pattern = wtext(format, formatLength);
+    c->info = inspect(format, formatLength);
+    UErrorCode status = U_ZERO_ERROR;
+    c->hasZone = iTimeZone.length() > 0;
+    if (c->hasZone)
+        c->zone.reset(icu::TimeZone::createTimeZone(
+            UnicodeString(reinterpret_cast<const UChar*>(iTimeZone.c_str()), static_cast<int32_t>(iTimeZone.length()))));
+    else
+        c->zone.reset(icu::TimeZone::getGMT()->clone());
+    icu::Locale locale("en_US_POSIX");
+    c->calendar.reset(new icu::GregorianCalendar(*c->zone, locale, status));
+    int32_t first = dayOfWeek(iFirstDay);
+    if (first) c->calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(first));
+    if (iFirstWeek >= 1 && iFirstWeek <= 7) c->calendar->setMinimalDaysInFirstWeek(static_cast<uint8_t>(iFirstWeek));
+    c->calendar->setLenient(iLenient);
+    UnicodeString pattern(reinterpret_cast<const UChar*>(format), formatLength);
+    c->format.reset(new icu::SimpleDateFormat(pattern, locale, status));
+    if (U_FAILURE(status)) DC_FAIL(iLogSource, fn, DC_INVALID_FORMAT, "Date-time format refused", c->pattern);
+    c->format->setLenient(iLenient);
+    // Two-digit years fall in the hundred years from 1900 + century window.
+    icu::GregorianCalendar start(*c->zone, locale, status);
+    start.clear();
+    start.set(1900 + iCenturyWindow, UCAL_JANUARY, 1, 0, 0, 0);
+    c->format->set2DigitYearStart(start.getTime(status), status);
+    if (U_FAILURE(status)) DC_FAIL(iLogSource, fn, DC_INVALID_FORMAT, "Date-time format refused", c->pattern);
+    iDateTime = std::move(c);
+    return *iDateTime;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+PWFDateTime DataCnv::StrToDateTime(const unsigned short* text, const unsigned short* format, int32_t length) const
+{
+    const char* fn = "DataCnv::StrToDateTime";
+    int32_t n = unitLength(text, length);
+    int32_t fn_ = unitLength(format, -1);
+    PWFDateTime v;
+    if (isIsoFormat(format, fn_)) {
+        if (!text || !parseIso(text, n, v)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n));
+        return v;
+    }
+    DateTimeCache& c = dateTimeCache(format, fn_);
+    icu::Calendar& cal = *c.calendar;
+    cal.clear();
+    cal.setTimeZone(*c.zone);
+    static const UChar empty[1] = {0};
+    UnicodeString input(false, text ? reinterpret_cast<const UChar*>(text) : empty, n);
+    icu::ParsePosition pos(0);
+    c.format->parse(input, cal, pos);
+    UErrorCode status = U_ZERO_ERROR;
+    if (pos.getErrorIndex() >= 0 || pos.getIndex() != n)
+        DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Date-time does not match its format", wtext(text, n), c.pattern);
+    int32_t year = cal.get(UCAL_EXTENDED_YEAR, status);
+    int32_t month = cal.get(UCAL_MONTH, status) + 1;
+    int32_t day = cal.get(UCAL_DATE, status);
+    int32_t hour = cal.get(UCAL_HOUR_OF_DAY, status);
+    int32_t minute = cal.get(UCAL_MINUTE, status);
+    int32_t second = cal.get(UCAL_SECOND, status);
+    int32_t milli = cal.get(UCAL_MILLISECOND, status);
+    int32_t offset = cal.get(UCAL_ZONE_OFFSET, status) + cal.get(UCAL_DST_OFFSET, status);
+    if (U_FAILURE(status))
+        DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n), c.pattern);
+    const PatternInfo& info = c.info;
+    if (info.date) {
+        v.year = year;
+        v.kind = info.time ? PWFDateTime::DATETIME : PWFDateTime::DATE;
+        if (!info.month && !info.day && info.onlyYear) {
+            v.kind = PWFDateTime::GYEAR;
+        } else {
+            v.month = month;
+            if (info.month && !info.day) v.kind = PWFDateTime::GYEARMONTH;
+            else v.day = day;
+        }
+    } else if (info.time) {
+        v.kind = PWFDateTime::TIME;
+    }
+    if (info.time || !info.date) {
+        v.hour = hour;
+        v.minute = minute;
+        v.second = second;
+        v.nanosecond = milli * 1000000;
+        if (info.fractionDigits) v.fractionDigits = info.fractionDigits < 9 ? info.fractionDigits : 9;
+    }
+    if (info.zone || c.hasZone) {
+        v.zoneForm = PWFDateTime::ZONE_OFFSET;
+        v.zoneMinutes = offset / 60000;
+    }
+    return v;
+}
+
+PWFData DataCnv::StrFromDateTime(const PWFDateTime& value, const unsigned short* format,
+                                 const unsigned short* typeName) const
+{
+    const char* fn = "DataCnv::StrFromDateTime";
+    int32_t fn_ = unitLength(format, -1);
+    if (!validFields(value)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time value", value.year, value.month, value.day);
+    VornWstring s;
+    if (isIsoFormat(format, fn_)) {
+        if (!formatIso(value, kindFromName(typeName, value.kind), iPreserveUTC, s))
+            DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Date-time lacks fields of its form", value.year, value.month, value.day);
+        return PWFData(s);
+    }
+    DateTimeCache& c = dateTimeCache(format, fn_);
+    icu::Calendar& cal = *c.calendar;
+    cal.clear();
+    std::unique_ptr<icu::TimeZone> own;
+    if (value.zoneForm != PWFDateTime::ZONE_NONE) {
+        int32_t z = value.zoneMinutes;
+        char id[16];
+        std::snprintf(id, sizeof id, "GMT%c%02d:%02d", z < 0 ? '-' : '+', (z < 0 ? -z : z) / 60, (z < 0 ? -z : z) % 60);
+        own.reset(new icu::SimpleTimeZone(z * 60000, UnicodeString(id, -1, US_INV)));
+        cal.setTimeZone(*own);
+    } else {
+        cal.setTimeZone(*c.zone);
+    }
+    auto or_ = [](int32_t v, int32_t d) { return v == UNSET ? d : v; };
+    cal.set(or_(value.year, 1970), or_(value.month, 1) - 1, or_(value.day, 1), or_(value.hour, 0), or_(value.minute, 0),
+            or_(value.second, 0));
+    cal.set(UCAL_MILLISECOND, or_(value.nanosecond, 0) / 1000000);
+    UnicodeString out;
+    icu::FieldPosition fp;
+    c.format->format(cal, out, fp);
+    s.assignInternal(reinterpret_cast<const unsigned short*>(out.getBuffer()), static_cast<unsigned int>(out.length()), 0);
+    return PWFData(s);
+}
+
+// ---------------------------------------------------------------------------
+// Seconds and milliseconds
+
+long long DataCnv::MilliSecondsFromDateTime(const PWFDateTime& value, const unsigned short*) const
+{
+    const char* fn = "DataCnv::MilliSecondsFromDateTime";
+    if (!validFields(value)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time value", value.year, value.month, value.day);
+    auto or_ = [](int32_t v, int32_t d) { return v == UNSET ? d : v; };
+    long long days = daysFromCivil(or_(value.year, 1970), or_(value.month, 1), or_(value.day, 1));
+    long long ms = ((days * 24 + or_(value.hour, 0)) * 60 + or_(value.minute, 0)) * 60 + or_(value.second, 0);
+    ms = ms * 1000 + or_(value.nanosecond, 0) / 1000000;
+    if (value.zoneForm != PWFDateTime::ZONE_NONE) {
+        ms -= static_cast<long long>(value.zoneMinutes) * 60000;
+    } else if (iTimeZone.length()) {
+        std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(
+            UnicodeString(reinterpret_cast<const UChar*>(iTimeZone.c_str()), static_cast<int32_t>(iTimeZone.length()))));
+        int32_t raw = 0, dst = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        tz->getOffset(static_cast<UDate>(ms), true, raw, dst, status);
+        ms -= raw + dst;
+    }
+    return ms;
+}
+
+int32_t DataCnv::SecondsFromDateTime(const PWFDateTime& value, const unsigned short* format) const
+{
+    long long ms = MilliSecondsFromDateTime(value, format);
+    long long s = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    if (s < INT32_MIN || s > INT32_MAX)
+        DC_FAIL(iLogSource, "DataCnv::SecondsFromDateTime", DC_VALUE_OUT_OF_RANGE, "Seconds out of range", s);
+    return static_cast<int32_t>(s);
+}
+
+PWFDateTime DataCnv::MilliSecondsToDateTime(long long milliseconds, const unsigned short*) const
+{
+    long long ms = milliseconds;
+    long long secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    int32_t milli = static_cast<int32_t>(ms - secs * 1000);
+    long long days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    long long rest = secs - days * 86400;
+    long long y;
+    PWFDateTime v;
+    civilFromDays(days, y, v.month, v.day);
+    if (y < INT32_MIN || y > INT32_MAX)
+        DC_FAIL(iLogSource, "DataCnv::MilliSecondsToDateTime", DC_VALUE_OUT_OF_RANGE, "Date out of range", milliseconds);
+    v.year = static_cast<int32_t>(y);
+    v.hour = static_cast<int32_t>(rest / 3600);
+    v.minute = static_cast<int32_t>(rest / 60 % 60);
+    v.second = static_cast<int32_t>(rest % 60);
+    v.nanosecond = milli * 1000000;
+    v.fractionDigits = 3;
+    v.zoneForm = PWFDateTime::ZONE_UTC_Z;
+    v.zoneMinutes = 0;
+    v.kind = PWFDateTime::DATETIME;
+    return v;
+}
+
+PWFDateTime DataCnv::SecondsToDateTime(int32_t seconds, const unsigned short* format) const
+{
+    PWFDateTime v = MilliSecondsToDateTime(static_cast<long long>(seconds) * 1000, format);
+    v.fractionDigits = UNSET;
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Intervals: [-]PnYnMnDTnHnMn.nS
+
+PWFInterval DataCnv::StrToInterval(const unsigned short* text, int32_t length) const
+{
+    const char* fn = "DataCnv::StrToInterval";
+    int32_t n = unitLength(text, length);
+    auto bad = [&]() { DC_FAIL(iLogSource, fn, DC_INVALID_INTERVAL, "Invalid interval", wtext(text, n)); };
+    PWFInterval v;
+    int32_t i = 0;
+    if (i < n && text[i] == '-') {
+        v.sign = -1;
+        ++i;
+    }
+    if (i >= n || text[i++] != 'P') bad();
+    long long months = 0, days = 0, seconds = 0, nanos = 0;
+    bool inTime = false, any = false, timeAny = false;
+    const char* order = "YMDHMS";
+    int32_t last = -1;  // index in order of the last designator
+    while (i < n) {
+        if (text[i] == 'T') {
+            if (inTime) bad();
+            inTime = true;
+            last = 2;
+            ++i;
+            continue;
+        }
+        long long num = 0;
+        int32_t digits = 0;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            if (num < 100000000000LL) num = num * 10 + (text[i] - '0');
+            ++i;
+            ++digits;
+        }
+        long long frac = 0;
+        int32_t fracDigits = 0;
+        if (i < n && text[i] == '.') {
+            ++i;
+            while (i < n && text[i] >= '0' && text[i] <= '9') {
+                if (fracDigits < 9) frac = frac * 10 + (text[i] - '0'), ++fracDigits;
+                ++i;
+            }
+            if (!fracDigits) bad();
+        }
+        if (!digits || i >= n) bad();
+        unsigned short d = text[i++];
+        int32_t slot = -1;
+        for (int32_t k = inTime ? 3 : 0; k < (inTime ? 6 : 3); ++k)
+            if (d == static_cast<unsigned char>(order[k])) slot = k;
+        if (slot <= last || (fracDigits && slot != 5)) bad();
+        last = slot;
+        any = true;
+        timeAny = timeAny || inTime;
+        switch (slot) {
+        case 0: months += num * 12; break;
+        case 1: months += num; break;
+        case 2: days += num; break;
+        case 3: seconds += num * 3600; break;
+        case 4: seconds += num * 60; break;
+        default:
+            seconds += num;
+            for (int32_t k = fracDigits; k < 9; ++k) frac *= 10;
+            nanos = frac;
+        }
+    }
+    if (!any || (inTime && !timeAny)) bad();
+    if (months > INT32_MAX || days > INT32_MAX || seconds > INT32_MAX)
+        DC_FAIL(iLogSource, fn, DC_INVALID_INTERVAL, "Interval too large", wtext(text, n));
+    v.months = static_cast<int32_t>(months);
+    v.days = static_cast<int32_t>(days);
+    v.seconds = static_cast<int32_t>(seconds);
+    v.nanoseconds = static_cast<int32_t>(nanos);
+    return v;
+}
+
+PWFData DataCnv::StrFromInterval(const PWFInterval& v) const
+{
+    if (v.months < 0 || v.days < 0 || v.seconds < 0 || v.nanoseconds < 0 || v.nanoseconds > 999999999)
+        DC_FAIL(iLogSource, "DataCnv::StrFromInterval", DC_INVALID_INTERVAL, "Invalid interval value", v.months, v.days,
+                v.seconds);
+    VornWstring s;
+    bool zero = !v.months && !v.days && !v.seconds && !v.nanoseconds;
+    if (zero) {
+        put(s, "PT0S");
+        return PWFData(s);
+    }
+    char buf[96];
+    int k = std::snprintf(buf, sizeof buf, "%sP", v.sign < 0 ? "-" : "");
+    if (v.months / 12) k += std::snprintf(buf + k, sizeof buf - k, "%dY", v.months / 12);
+    if (v.months % 12) k += std::snprintf(buf + k, sizeof buf - k, "%dM", v.months % 12);
+    if (v.days) k += std::snprintf(buf + k, sizeof buf - k, "%dD", v.days);
+    if (v.seconds || v.nanoseconds) {
+        k += std::snprintf(buf + k, sizeof buf - k, "T");
+        if (v.seconds / 3600) k += std::snprintf(buf + k, sizeof buf - k, "%dH", v.seconds / 3600);
+        if (v.seconds / 60 % 60) k += std::snprintf(buf + k, sizeof buf - k, "%dM", v.seconds / 60 % 60);
+        if (v.seconds % 60 || v.nanoseconds) {
+            k += std::snprintf(buf + k, sizeof buf - k, "%d", v.seconds % 60);
+            if (v.nanoseconds) {
+                char f[16];
+                std::snprintf(f, sizeof f, "%09d", v.nanoseconds);
+                int32_t digits = 9;
+                while (f[digits - 1] == '0') --digits;
+                f[digits] = 0;
+                k += std::snprintf(buf + k, sizeof buf - k, ".%s", f);
+            }
+            k += std::snprintf(buf + k, sizeof buf - k, "S");
+        }
+    }
+    put(s, buf);
+    return PWFData(s);
+}

@@ -1,0 +1,491 @@
+#include "lumodictionaryinfo.h"
+
+#include "dictbuilder.h"
+#include "vornexception.h"
+#include "vornthreadcontext.h"
+#include "wtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A Lumo dictionary with the four message-set columns every one carries.
+DictBuilder lumoBuilder(int64_t messagingStandard = 0)
+{
+    DictBuilder b(L"TDS1");
+    b.messageSet(L"SET1");
+    b.messageSetProperty(L"Messaging Standard", messagingStandard);
+    b.messageSetProperty(L"Default CCSID", 1208);
+    b.messageSetProperty(L"Trim Fix Len String", 2);
+    b.messageSetProperty(L"Tag Length", 3);
+    return b;
+}
+
+std::unique_ptr<CLumoDictionaryInfo> load(const DictBuilder& b)
+{
+    std::unique_ptr<CLumoDictionaryInfo> d(new CLumoDictionaryInfo);
+    b.loadInto(*d);
+    return d;
+}
+
+std::string text(const unsigned short* p) { return p ? U8(VornWstring(p)) : std::string("(null)"); }
+
+std::string units(const VornWstring& s)
+{
+    std::string out;
+    for (unsigned int i = 0; i < s.length(); ++i) {
+        unsigned short u = s.c_str()[i];
+        if (u >= 0x20 && u < 0x7F)
+            out += static_cast<char>(u);
+        else
+            out += "\\" + std::to_string(u);
+    }
+    return out;
+}
+
+const prf_LUMO_TAG_DEFINITION& tagRow(const CLumoDictionaryInfo& d, int i)
+{
+    return d.getLumoTagDefinitions().get(static_cast<unsigned int>(i));
+}
+const prf_LUMO_TYPEMEMBER_DEFINITION& memberRow(const CLumoDictionaryInfo& d, const DictBuilder& b, int32_t id)
+{
+    return d.getLumoTypeMemberDefinitions().get(static_cast<unsigned int>(b.memberIndex(id)));
+}
+
+}  // namespace
+
+TEST(CLumoDictionaryInfoTest, BindsColumnsOfItsOwnWireFormatOnly)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t body = b.complexType(L"Body");
+    int32_t e0 = b.element(L"E0", str);
+    int32_t m0 = b.member(body, e0);
+    b.tagProperty(e0, L"Tag", L"OTHERTAG", L"OTHER");
+    b.tagProperty(e0, L"Tag", L"ETAG");
+    b.tagProperty(e0, L"Length", 7, L"OTHER");
+    b.memberProperty(m0, L"Tag", L"MTAG");
+    b.messageSetProperty(L"Tag", L"SETTAG");
+    b.messageSetProperty(L"Century Window", 10, L"OTHER");
+    b.tagProperty(e0, L"Unknown Property", L"x");
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+    EXPECT_EQ(U8(tagRow(*d, e0).tag), "ETAG");
+    EXPECT_TRUE(d->getTagDefs().column(CLumoDictionaryInfo::LumoTagDefs::LENGTH).isNull());
+    EXPECT_EQ(U8(memberRow(*d, b, m0).tag), "MTAG");
+    EXPECT_EQ(d->getMsgSetDefs().GetCenturyWindow(), 53);
+    EXPECT_EQ(d->getMsgSetDefs().GetCodePage(), 1208);
+    EXPECT_EQ(d->getMsgSetDefs().GetTrimLenString(), 2);
+    EXPECT_EQ(d->getLumoMsgSetDefinition().tagLength, 3);
+    EXPECT_EQ(U8(d->getLumoMsgSetDefinition().messageSetText1), "SET1");
+    EXPECT_EQ(U8(d->getLumoMsgSetDefinition().messageSetText2), "SET1");
+}
+
+TEST(CLumoDictionaryInfoTest, MessageSetDefaultsWhenColumnsAreAbsent)
+{
+    std::unique_ptr<CLumoDictionaryInfo> d = load(lumoBuilder());
+    const CLumoDictionaryInfo::LumoMsgSetDefs& s = d->getMsgSetDefs();
+    EXPECT_EQ(s.GetCenturyWindow(), 53);
+    EXPECT_EQ(s.GetFirstWeekOfYear(), -1);
+    EXPECT_TRUE(s.GetDateTimeLeniency());
+    EXPECT_FALSE(s.GetStrictNumericChecking());
+    EXPECT_FALSE(s.GetUseInputUTCFormatOnOutput());
+    for (const unsigned short* t : {s.GetDecPointRep(), s.GetEscapeChar(), s.GetReservedChars(),
+                                    s.GetBooleanTrueRep(), s.GetBooleanFalseRep(), s.GetBooleanNullRep(),
+                                    s.GetDefaultDateTimeFormat(), s.GetDefaultTimezone(), s.GetFirstDayOfWeek()})
+        EXPECT_EQ(text(t), "");
+    const prf_LUMO_MSET_DEFINITION& r = d->getLumoMsgSetDefinition();
+    EXPECT_EQ(r.centuryWindow, 53);
+    EXPECT_EQ(r.firstWeekOfYear, -1);
+    EXPECT_TRUE(r.lenientDateTimes);
+    EXPECT_FALSE(r.strictNumericChecking);
+    EXPECT_FALSE(r.preserveUTCFormat);
+    EXPECT_EQ(r.wireFormatIdentifier.length(), 0u);
+    EXPECT_EQ(r.decimalPoint.getIndexIntoSSTable(), -1);
+
+    // Bound columns whose row 0 has no value read as empty texts and 0.
+    DictBuilder b = lumoBuilder();
+    b.column(STD_MSGSET_DEFINITION, L"Boolean True Representation", LT_STRING);
+    b.column(STD_MSGSET_DEFINITION, L"Allow Lenient Datetimes", LT_INTEGER);
+    b.messageSetProperty(L"Century Window", 20).messageSetProperty(L"First Week of Year", 2);
+    b.messageSetProperty(L"Strict Numeric Checking", 5).messageSetProperty(L"Preserve UTC Format", 1);
+    b.messageSetProperty(L"Default Time Zone ID", L"PELD/Tehran");
+    std::unique_ptr<CLumoDictionaryInfo> e = load(b);
+    EXPECT_EQ(text(e->getMsgSetDefs().GetBooleanTrueRep()), "");
+    EXPECT_FALSE(e->getMsgSetDefs().GetDateTimeLeniency());
+    EXPECT_EQ(e->getMsgSetDefs().GetCenturyWindow(), 20);
+    EXPECT_EQ(e->getLumoMsgSetDefinition().firstWeekOfYear, 2);
+    EXPECT_TRUE(e->getLumoMsgSetDefinition().strictNumericChecking);
+    EXPECT_TRUE(e->getLumoMsgSetDefinition().preserveUTCFormat);
+    EXPECT_EQ(U8(e->getLumoMsgSetDefinition().timeZoneId), "Asia/Tehran");
+    EXPECT_EQ(text(e->getMsgSetDefs().GetDefaultTimezone()), "PELD/Tehran");
+}
+
+TEST(CLumoDictionaryInfoTest, NumbersDataPatternsElementsFirst)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t body = b.complexType(L"Body");
+    int32_t e[4];
+    for (int i = 0; i < 4; ++i) e[i] = b.element((L"E" + std::to_wstring(i)).c_str(), str);
+    int32_t m0 = b.member(body, e[0]);
+    int32_t m1 = b.member(body, e[1]);
+    int32_t m2 = b.member(body, e[2]);
+    b.tagProperty(e[0], L"Data Pattern", L"[a]+");
+    b.tagProperty(e[1], L"Data Pattern", L"");
+    b.tagProperty(e[2], L"Data Pattern", L"[b]+");
+    b.tagProperty(e[3], L"Data Pattern", L"[a]+");
+    b.memberProperty(m0, L"Data Pattern", L"[b]+");
+    b.memberProperty(m1, L"Data Pattern", L"[c]+");
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+    std::vector<int> elementNumbers, memberNumbers;
+    for (int i = 0; i < 4; ++i) elementNumbers.push_back(tagRow(*d, e[i]).dataPatternIndex);
+    for (int32_t m : {m0, m1, m2}) memberNumbers.push_back(memberRow(*d, b, m).dataPatternIndex);
+    EXPECT_EQ(elementNumbers, std::vector<int>({1, 0, 2, 1}));
+    EXPECT_EQ(memberNumbers, std::vector<int>({2, 3, 0}));
+    EXPECT_EQ(d->getPatternCount(), 3);
+    const std::vector<const VornWstring*>& texts = d->getPatternTexts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], nullptr);
+    EXPECT_EQ(texts[1], &tagRow(*d, e[0]).dataPattern);
+    EXPECT_EQ(texts[2], &tagRow(*d, e[2]).dataPattern);
+    EXPECT_EQ(texts[3], &memberRow(*d, b, m1).dataPattern);
+    EXPECT_EQ(U8(*texts[3]), "[c]+");
+}
+
+TEST(CLumoDictionaryInfoTest, IndexesServiceStringMarkupsInOrderOfFirstUse)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t body = b.complexType(L"Body");
+    int32_t embedded = b.complexType(L"Embedded");
+    int32_t e0 = b.element(L"E0", str);
+    int32_t m0 = b.member(body, e0, 1, -1);
+    b.memberProperty(m0, L"Repeating Element Delimiter", L"<EDIFACT_DS>");
+    b.typeProperty(body, L"Group Indicator", L"<X12_DS>");
+    b.typeProperty(body, L"Group Terminator", L"<EDIFACT_GROUP_TERM>");
+    b.typeProperty(body, L"Tag Data Separator", L"<EDIFACT_DS>");
+    b.typeProperty(body, L"Delimiter", L"<CR><LF>");
+    b.typeProperty(embedded, L"Data Element Separation", 6);
+    b.typeProperty(embedded, L"Group Indicator", L"<HL7_CS>");
+    b.typeProperty(embedded, L"Delimiter", L"*");
+    b.messageSetProperty(L"Group Terminator", L"<EDIFACT_GROUP_TERM>");
+    b.messageSetProperty(L"Decimal Point", L"<EDIFACT_DEC_NOTATION>");
+    b.messageSetProperty(L"Reserved Chars", L"a<HL7_FS>b");
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+    const prf_LUMO_TYPE_DEFINITION& t = d->getLumoTypeDefinitions().get(static_cast<unsigned int>(body));
+    const prf_LUMO_MSET_DEFINITION& s = d->getLumoMsgSetDefinition();
+    EXPECT_EQ(memberRow(*d, b, m0).repeatingElementDelimiter.getIndexIntoSSTable(), 0);
+    EXPECT_EQ(t.groupIndicator.getIndexIntoSSTable(), 1);
+    EXPECT_EQ(t.groupTerminator.getIndexIntoSSTable(), 2);
+    EXPECT_EQ(t.tagDataSeparator.getIndexIntoSSTable(), 0);
+    EXPECT_EQ(t.delimiter.getIndexIntoSSTable(), -1);
+    EXPECT_EQ(units(t.delimiter.getValue()), "\\13\\10");
+    EXPECT_EQ(s.groupTerminator.getIndexIntoSSTable(), 2);
+    EXPECT_EQ(s.decimalPoint.getIndexIntoSSTable(), 3);
+    EXPECT_EQ(s.reservedCharacters.getIndexIntoSSTable(), 4);
+    EXPECT_EQ(s.groupIndicator.getIndexIntoSSTable(), -1);
+
+    const prf_LUMO_TYPE_DEFINITION& u = d->getLumoTypeDefinitions().get(static_cast<unsigned int>(embedded));
+    EXPECT_EQ(u.dataElementSeparation, 6);
+    EXPECT_EQ(u.groupIndicator.getValue().length(), 0u);
+    EXPECT_EQ(u.delimiter.getValue().length(), 0u);
+
+    const prf_SSMarkupStringMap& map = d->getSSMarkupStringMap();
+    ASSERT_EQ(map.getCount(), 5);
+    const char* defaults[] = {"+", "*", "'", ".", "a|b"};
+    const char* placeholders[] = {"XSS\\1", "XSS\\6", "XSS\\4", "XSS\\2", "aXSS\\8b"};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(units(map.getMarkupStringValue(k).getValue()), defaults[k]) << k;
+        EXPECT_EQ(map.getMarkupStringValue(k).getIndexIntoSSTable(), k);
+        EXPECT_FALSE(map.getMarkupStringValue(k).containsSSValue());
+        EXPECT_EQ(units(map.getPlaceholderMarkupStringValue(k).getValue()), placeholders[k]) << k;
+        EXPECT_EQ(map.getPlaceholderMarkupStringValue(k).getIndexIntoSSTable(), k);
+        EXPECT_TRUE(map.getPlaceholderMarkupStringValue(k).containsSSValue());
+    }
+}
+
+TEST(CLumoDictionaryInfoTest, CodesSignPhysicalTypeAndEncodingNull)
+{
+    struct Row {
+        int64_t sign;            // -1: no value in the row
+        const wchar_t* physical; // null: no value in the row
+        const wchar_t* encodingNull;
+        int32_t sign_, physical_, encodingNull_;
+    };
+    const Row rows[] = {
+        {1, L"M", L"NULLPadding", 3, 1, 0},
+        {2, L"Character", L"NULLLogicalDefault", 4, 0, 1},
+        {0, L"X", L"NULLPx", 0, -1, 2},
+        {7, L"", L"NULLL", 0, -1, 2},
+        {-1, nullptr, nullptr, 0, -1, 2},
+        {3, L"mixed", L"ABCDEa", 0, -1, 0},
+    };
+    DictBuilder b = lumoBuilder();
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    std::vector<int32_t> elements;
+    for (const Row& r : rows) {
+        int32_t e = b.element((L"E" + std::to_wstring(elements.size())).c_str(), str);
+        elements.push_back(e);
+        if (r.sign >= 0) b.tagProperty(e, L"Sign Orientation", r.sign);
+        if (r.physical) b.tagProperty(e, L"Physical Type", r.physical);
+        if (r.encodingNull) b.tagProperty(e, L"Encoding Null", r.encodingNull);
+    }
+    int32_t bare = b.element(L"Bare", str);
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const prf_LUMO_TAG_DEFINITION& t = tagRow(*d, elements[i]);
+        EXPECT_EQ(t.signOrientation, rows[i].sign_) << i;
+        EXPECT_EQ(t.physicalType, rows[i].physical_) << i;
+        EXPECT_EQ(t.encodingNull, rows[i].encodingNull_) << i;
+    }
+    EXPECT_EQ(tagRow(*d, bare).signOrientation, 0);
+
+    std::unique_ptr<CLumoDictionaryInfo> none = load([] {
+        DictBuilder n = lumoBuilder();
+        n.element(L"E", n.simpleType(L"string", LT_STRING));
+        return n;
+    }());
+    EXPECT_EQ(tagRow(*none, 0).signOrientation, 0);
+    EXPECT_EQ(tagRow(*none, 0).physicalType, -1);
+    EXPECT_EQ(tagRow(*none, 0).encodingNull, 2);
+    EXPECT_EQ(tagRow(*none, 0).format.length(), 0u);
+}
+
+TEST(CLumoDictionaryInfoTest, BitstreamTestFollowsParentAndMemberKind)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t withIndicator = b.complexType(L"WithIndicator");
+    int32_t tagged = b.complexType(L"Tagged");
+    int32_t patterned = b.complexType(L"Patterned");
+    int32_t plain = b.complexType(L"Plain");
+    b.typeProperty(withIndicator, L"Data Element Separation", 4).typeProperty(withIndicator, L"Group Indicator", L"GI");
+    b.typeProperty(tagged, L"Data Element Separation", int64_t{0});
+    b.typeProperty(patterned, L"Data Element Separation", 8);
+    b.typeProperty(plain, L"Data Element Separation", 4);
+    int32_t simple = b.element(L"S", str);
+    int32_t children[] = {b.element(L"GI", withIndicator, 'S'), b.element(L"T", tagged, 'S'),
+                          b.element(L"P", patterned, 'S'), b.element(L"N", plain, 'S')};
+
+    // Per parent separation: tagged simple, untagged simple, group indicator,
+    // own tagged, own data pattern, plain complex.
+    struct Row {
+        int64_t separation;
+        std::vector<int> expected;
+    };
+    const Row rows[] = {
+        {0, {1, 0, 2, 4, 4, 0}}, {1, {1, 0, 2, 4, 4, 0}}, {7, {1, 0, 2, 4, 4, 0}},
+        {2, {0, 0, 2, 0, 0, 0}}, {4, {0, 0, 2, 0, 0, 0}}, {8, {3, 3, 3, 3, 3, 3}},
+    };
+    std::vector<std::vector<int32_t>> members;
+    for (const Row& r : rows) {
+        int32_t parent = b.complexType((L"Parent" + std::to_wstring(r.separation)).c_str());
+        b.typeProperty(parent, L"Data Element Separation", r.separation);
+        std::vector<int32_t> m = {b.member(parent, simple), b.member(parent, simple)};
+        for (int32_t child : children) m.push_back(b.member(parent, child));
+        b.memberProperty(m[0], L"Tag", L"TG");
+        members.push_back(m);
+    }
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+    for (size_t r = 0; r < members.size(); ++r) {
+        std::vector<int> got;
+        for (int32_t m : members[r]) got.push_back(memberRow(*d, b, m).bitstreamTest);
+        EXPECT_EQ(got, rows[r].expected) << "parent separation " << rows[r].separation;
+    }
+}
+
+TEST(CLumoDictionaryInfoTest, BitfieldRuleAndMemberFinishing)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t boolean = b.simpleType(L"boolean", LT_BOOLEAN);
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t bits = b.complexType(L"Bits");
+    int32_t text = b.complexType(L"Text");
+    int32_t flag = b.element(L"Flag", boolean);
+    int32_t field = b.element(L"Field", str);
+    int32_t len = b.element(L"Len", str);
+    int32_t flagMember = b.member(bits, flag);
+    int32_t lenMember = b.member(text, len);
+    int32_t fieldMember = b.member(text, field);
+    b.typeProperty(bits, L"Data Element Separation", 2).typeProperty(bits, L"Delimiter", L",");
+    b.typeProperty(text, L"Data Element Separation", 2).typeProperty(text, L"Tag Data Separator", L"=");
+    b.typeProperty(text, L"Observe Element Length", 1);
+    b.memberProperty(flagMember, L"Physical Type", L"M");
+    b.memberProperty(lenMember, L"Physical Type", L"M").memberProperty(lenMember, L"Tag", L"L");
+    b.memberProperty(fieldMember, L"Length Reference", static_cast<int64_t>(lenMember));
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+    const prf_LUMO_TYPE_DEFINITION& bitsType = d->getLumoTypeDefinitions().get(static_cast<unsigned int>(bits));
+    const prf_LUMO_TYPE_DEFINITION& textType = d->getLumoTypeDefinitions().get(static_cast<unsigned int>(text));
+    EXPECT_EQ(bitsType.dataElementSeparation, 9);
+    EXPECT_EQ(bitsType.delimiter.getValue().length(), 0u);
+    EXPECT_EQ(bitsType.suppressAbsentElementDelimiter, 1);
+    EXPECT_FALSE(bitsType.observeElementLength);
+    EXPECT_EQ(textType.dataElementSeparation, 2);
+    EXPECT_TRUE(textType.observeElementLength);
+    EXPECT_EQ(memberRow(*d, b, lenMember).flags, 1u);
+    EXPECT_EQ(memberRow(*d, b, fieldMember).flags, 0u);
+    EXPECT_EQ(U8(memberRow(*d, b, lenMember).GetCombinedTagParentTagDataSeparator()), "L=");
+    EXPECT_EQ(U8(memberRow(*d, b, fieldMember).GetCombinedTagParentTagDataSeparator()), "=");
+}
+
+TEST(CLumoDictionaryInfoTest, LevelOneMembersTakeTheirElementsProperties)
+{
+    for (int32_t level : {0, 1}) {
+        DictBuilder b = lumoBuilder();
+        b.level(level);
+        int32_t str = b.simpleType(L"string", LT_STRING);
+        int32_t body = b.complexType(L"Body");
+        int32_t e = b.element(L"E", str);
+        int32_t m = b.member(body, e);
+        int32_t local = b.localMember(body, L"Local", str, 'F');
+        b.tagProperty(e, L"Tag", L"ET").tagProperty(e, L"Length", 9).tagProperty(e, L"Padding Character", L"0x20");
+        b.tagProperty(e, L"Physical Type", L"X").tagProperty(e, L"Sign Orientation", 2);
+        b.tagProperty(e, L"Data Pattern", L"e+");
+        b.memberProperty(m, L"Tag", L"MT").memberProperty(m, L"Length", 4).memberProperty(m, L"Physical Type", L"C");
+        b.memberProperty(m, L"Repeating Element Delimiter", L"<CR>").memberProperty(m, L"Data Pattern", L"m+");
+        b.memberProperty(local, L"Tag", L"LT").memberProperty(local, L"Length", 5);
+        std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+        const prf_LUMO_TYPEMEMBER_DEFINITION& r = memberRow(*d, b, m);
+        EXPECT_EQ(U8(r.tag), level == 1 ? "ET" : "MT");
+        EXPECT_EQ(r.length, level == 1 ? 9 : 4);
+        EXPECT_EQ(r.signOrientation, level == 1 ? 4 : 0);
+        EXPECT_EQ(r.classifiedPaddingCharacter,
+                  level == 1 ? std::make_pair(static_cast<unsigned short>(0x20), false)
+                             : std::make_pair(static_cast<unsigned short>(0), true));
+        EXPECT_EQ(r.physicalType, 0);
+        EXPECT_EQ(units(r.repeatingElementDelimiter.getValue()), "\\13");
+        EXPECT_EQ(U8(r.dataPattern), "m+");
+        EXPECT_EQ(U8(memberRow(*d, b, local).tag), "LT");
+        EXPECT_EQ(memberRow(*d, b, local).length, 5);
+    }
+}
+
+TEST(CLumoDictionaryInfoTest, LooksUpMessageKeysAndIdentifiers)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t body = b.complexType(L"Body");
+    int32_t e0 = b.element(L"E0", str);
+    int32_t e1 = b.element(L"E1", str);
+    int32_t e2 = b.element(L"E2", str);
+    int32_t m0 = b.member(body, e0);
+    b.tagProperty(e1, L"Message Key", L"KEY").tagProperty(e2, L"Message Key", L"KEY");
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+    int32_t msgId = 5, index = 5;
+    EXPECT_TRUE(d->GetMsgIdFromMessageKey(W(L"KEY"), msgId, index));
+    EXPECT_EQ(msgId, b.tagId(e1));
+    EXPECT_EQ(index, e1);
+    EXPECT_FALSE(d->GetMsgIdFromMessageKey(W(L"KEY2"), msgId, index));
+    EXPECT_EQ(msgId, 0);
+    EXPECT_EQ(index, -1);
+
+    EXPECT_EQ(d->getTagDefs().GetIndex(b.tagId(e2)), e2);
+    EXPECT_EQ(d->getStructDefs().GetIndex(m0), b.memberIndex(m0));
+    struct Failure {
+        std::function<void()> call;
+        const char* function;
+        const char* dictCall;
+    };
+    const Failure failures[] = {
+        {[&] { d->getTagDefs().GetIndex(9999); }, "CLumoDictionaryInfo::LumoTagDefs::GetIndex", "getTagDefinition"},
+        {[&] { d->getStructDefs().GetIndex(9999); }, "CLumoDictionaryInfo::LumoStructDefs:: GetIndex",
+         "getStructDefIndexFromMbrID"},
+    };
+    for (const Failure& f : failures) {
+        try {
+            f.call();
+            ADD_FAILURE() << f.function;
+        } catch (const VornParserException& e) {
+            EXPECT_EQ(e.messageNumber(), 0x40001538u);
+            EXPECT_STREQ(e.functionNameString(), f.function);
+            EXPECT_EQ(e.insertTexts(), std::vector<std::string>({"Call To Dictionary Function Has Failed",
+                                                                 "Failed Dictionary Call =  ", f.dictCall}));
+        }
+    }
+}
+
+TEST(CLumoDictionaryInfoTest, BuildsOnceAndReportsBadMarkup)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t e = b.element(L"E", str);
+    b.tagProperty(e, L"Data Pattern", L"x+");
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+    try {
+        d->postProcessDictionary();
+        ADD_FAILURE() << "second build accepted";
+    } catch (const VornParserException& ex) {
+        EXPECT_EQ(ex.messageNumber(), 0x4000153Au);
+        EXPECT_EQ(ex.insertTexts(), std::vector<std::string>({"Lumo dictionary tables are already built"}));
+    }
+    EXPECT_EQ(d->getLumoTagDefinitions().size(), 1u);
+    EXPECT_EQ(d->getPatternTexts().size(), 2u);
+    EXPECT_EQ(d->getPatternTexts()[1], &tagRow(*d, 0).dataPattern);
+
+    DictBuilder bad = lumoBuilder();
+    bad.messageSetProperty(L"Escape Character", L"<ESC");
+    CLumoDictionaryInfo* descriptor = new CLumoDictionaryInfo;
+    try {
+        bad.loadInto(*descriptor);
+        ADD_FAILURE() << "bad markup accepted";
+    } catch (const VornParserException& ex) {
+        EXPECT_EQ(ex.messageNumber(), 0x4000153Au);
+        EXPECT_EQ(ex.insertTexts(), std::vector<std::string>({"No corresponding mnemonic end found in bitstream",
+                                                              "Mnemonic Start Position  = ", "0"}));
+    }
+    descriptor->release();
+}
+
+TEST(CLumoDictionaryInfoTest, BuildsStandardRecordsFromRawRows)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t derived = b.derivedType(L"derived", b.unionType(L"u"));
+    int32_t body = b.complexType(L"Body");
+    int32_t other = b.complexType(L"Other");
+    int32_t e0 = b.element(L"urn:x^Name", str);
+    int32_t e1 = b.element(L"Plain", str);
+    // Counted, not counted, counted, not counted | counted
+    int32_t m[] = {b.member(body, e0, 1, 1), b.member(body, e1, 0, 0), b.member(body, e0, 0, -1),
+                   b.member(body, e1, 0, 0), b.member(other, e1, 1, 1)};
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+    std::vector<int32_t> flags;
+    for (int32_t id : m) flags.push_back(d->prf_getSMDTypeMemberDefinition(b.memberIndex(id)).flags);
+    EXPECT_EQ(flags, std::vector<int32_t>({1, 0, 2, 0, 3}));
+    const prf_SMD_TAG_DEFINITION& t0 = d->prf_getSMDTagDefinition(e0);
+    EXPECT_EQ(U8(t0.GetName()), "urn:x^Name");
+    EXPECT_EQ(U8(t0.GetLocalName()), "Name");
+    EXPECT_EQ(t0.localNameStart, 6);
+    EXPECT_EQ(t0.flags, 1);
+    EXPECT_EQ(t0.typeIndex, str);
+    EXPECT_EQ(U8(d->prf_getSMDTagDefinition(e1).GetLocalName()), "Plain");
+    EXPECT_EQ(d->prf_getSMDTagDefinition(e1).flags, 0);
+    EXPECT_EQ(d->prf_getSMDTypeDefinition(str).flags, 1);
+    EXPECT_EQ(d->prf_getSMDTypeDefinition(derived).flags, 3);
+    EXPECT_EQ(d->prf_getSMDTypeDefinition(body).flags, 0);
+    EXPECT_EQ(d->prf_getSMDTypeMemberDefinition(b.memberIndex(m[4])).parentTypeIndex, other);
+}
+
+TEST(CLumoDictionaryInfoTest, HoldsItsOwnThreadContextSlotFromLoad)
+{
+    const int slot = CLumoDictionaryInfo::threadContextSlotNumber;
+    EXPECT_GE(slot, 0);
+    EXPECT_LT(slot, VornThreadContext::SLOT_COUNT);
+    EXPECT_NE(VornThreadManager::instance()->acquireThreadContextSlotNumber(), slot);
+    EXPECT_EQ(VornThreadManager::threadContext()->dataForSlot(slot), nullptr);
+    EXPECT_EQ(U8(CLumoDictionaryInfo::startHexPattern), "&#x");
+    EXPECT_EQ(CLumoDictionaryInfo::upper_F, 'F');
+}
