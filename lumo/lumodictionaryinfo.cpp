@@ -625,7 +625,9 @@ void CLumoDictionaryInfo::postProcessDictionary()
     for (const auto& entry : build->serviceStrings) {
         const int32_t k = entry.second;
         if (k < 0 || k >= count) continue;
-        MarkupString converted(VornWstring(), 0, k);
+        // The converted form keeps the index of a fresh markup (-1), as the
+        // per-parse recomputation from the placeholders does.
+        MarkupString converted(VornWstring(), 0, -1);
         build->converter.convertMarkupStringForServiceStrings(entry.first, converted);
         defaults[static_cast<size_t>(k)] = converted;
         placeholders[static_cast<size_t>(k)] = entry.first;

@@ -205,7 +205,7 @@ TEST(CLumoDictionaryInfoTest, IndexesServiceStringMarkupsInOrderOfFirstUse)
     const char* placeholders[] = {"XSS\\1", "XSS\\6", "XSS\\4", "XSS\\2", "aXSS\\8b"};
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(units(map.getMarkupStringValue(k).getValue()), defaults[k]) << k;
-        EXPECT_EQ(map.getMarkupStringValue(k).getIndexIntoSSTable(), k);
+        EXPECT_EQ(map.getMarkupStringValue(k).getIndexIntoSSTable(), -1);
         EXPECT_FALSE(map.getMarkupStringValue(k).containsSSValue());
         EXPECT_EQ(units(map.getPlaceholderMarkupStringValue(k).getValue()), placeholders[k]) << k;
         EXPECT_EQ(map.getPlaceholderMarkupStringValue(k).getIndexIntoSSTable(), k);
