@@ -244,9 +244,9 @@ void DataCnv::PadString(VornWstring& text, int32_t length, int32_t textLength, u
     unsigned int missing = static_cast<unsigned int>(length - textLength);
     text.reserve(static_cast<unsigned int>(length));
     if (just == JUST_RIGHT)
-        text.insertInternal(0, nullptr, missing, pad);
+        text.insertInternal(0, &pad, missing, 1);
     else
-        text.appendInternal(nullptr, missing, pad);
+        text.appendInternal(&pad, missing, 1);
 }
 
 void DataCnv::PadData(unsigned char* out, int32_t length, int32_t, EJustification, unsigned short pad,

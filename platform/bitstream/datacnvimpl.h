@@ -62,7 +62,8 @@ inline int32_t unitLength(const unsigned short* p, int32_t n)
 inline VornWstring wtext(const unsigned short* p, int32_t n)
 {
     VornWstring s;
-    if (p && n > 0) s.assignInternal(p, static_cast<unsigned int>(n), 0);
+    n = unitLength(p, n);
+    if (n > 0) s.assignInternal(p, static_cast<unsigned int>(n), 0);
     return s;
 }
 
