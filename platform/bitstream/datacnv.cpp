@@ -327,6 +327,39 @@ void DecNum::normalize()
     if (isZero()) negative = false;
 }
 
+void DecNum::setPlaces(int32_t places)
+{
+    if (places <= 0) {
+        scale = 0;
+        return;
+    }
+    if (iCount <= places) {
+        int32_t add = places + 1 - iCount;
+        for (int32_t i = 0; i < add; ++i) push(0);
+        unsigned char* d = digits();
+        std::memmove(d + add, d, static_cast<size_t>(iCount - add));
+        std::memset(d, 0, static_cast<size_t>(add));
+    }
+    scale = places;
+}
+
+int32_t DecNum::toUnits(unsigned short* out, int32_t room) const
+{
+    NumberForm form;
+    int32_t written = 0;
+    return layoutNumber(*this, form, false, JUST_LEFT, ' ', out, room, written) ? written : -1;
+}
+
+PWFData datacnv::decimalValue(const DecNum& num)
+{
+    unsigned short buf[128];
+    int32_t n = num.toUnits(buf, 128);
+    if (n >= 0) return PWFData(buf, n, LT_DECIMAL);
+    VornWstring s;
+    num.appendText(s);
+    return PWFData(s, LT_DECIMAL);
+}
+
 void DecNum::rescale(int32_t newScale, bool truncate)
 {
     if (newScale < 0) newScale = 0;
@@ -505,19 +538,7 @@ bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& 
         *exponent = negExp ? -e : e;
     }
     if (i != n) return false;
-    if (form.impliedPoint && form.places > 0) {
-        while (out.count() < form.places) {
-            // fewer digits than places: the value is a pure fraction
-            DecNum tmp;
-            tmp.push(0);
-            for (int32_t k = 0; k < out.count(); ++k) tmp.push(out.digits()[k]);
-            bool neg = out.negative;
-            out.clear();
-            for (int32_t k = 0; k < tmp.count(); ++k) out.push(tmp.digits()[k]);
-            out.negative = neg;
-        }
-        out.scale = form.places;
-    }
+    if (form.impliedPoint) out.setPlaces(form.places);
     return true;
 }
 
