@@ -342,6 +342,7 @@ struct DataCnv::DateTimeCache {
     std::unique_ptr<icu::Calendar> calendar;
     std::unique_ptr<icu::TimeZone> zone;  // the converter's zone or GMT
     bool hasZone = false;                 // the converter has a time zone
+    bool calendarZoneIsDefault = true;    // the calendar still has that zone
     PatternInfo info;
 };
 
@@ -436,7 +437,8 @@ PWFDateTime DataCnv::StrToDateTime(const unsigned short* text, const unsigned sh
     DateTimeCache& c = dateTimeCache(format, fn_);
     icu::Calendar& cal = *c.calendar;
     cal.clear();
-    cal.setTimeZone(*c.zone);
+    if (!c.calendarZoneIsDefault) cal.setTimeZone(*c.zone);
+    c.calendarZoneIsDefault = !c.info.zone;  // parsing a zone replaces it
     static const UChar empty[1] = {0};
     UnicodeString input(false, text ? reinterpret_cast<const UChar*>(text) : empty, n);
     icu::ParsePosition pos(0);
@@ -504,8 +506,10 @@ PWFData DataCnv::StrFromDateTime(const PWFDateTime& value, const unsigned short*
         std::snprintf(id, sizeof id, "GMT%c%02d:%02d", z < 0 ? '-' : '+', (z < 0 ? -z : z) / 60, (z < 0 ? -z : z) % 60);
         own.reset(new icu::SimpleTimeZone(z * 60000, UnicodeString(id, -1, US_INV)));
         cal.setTimeZone(*own);
-    } else {
+        c.calendarZoneIsDefault = false;
+    } else if (!c.calendarZoneIsDefault) {
         cal.setTimeZone(*c.zone);
+        c.calendarZoneIsDefault = true;
     }
     auto or_ = [](int32_t v, int32_t d) { return v == UNSET ? d : v; };
     cal.set(or_(value.year, 1970), or_(value.month, 1) - 1, or_(value.day, 1), or_(value.hour, 0), or_(value.minute, 0),
