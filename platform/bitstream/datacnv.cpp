@@ -40,12 +40,13 @@ void DataCnv::setDateTimeProperties(int32_t centuryWindow, const unsigned short*
 
 void DataCnv::SwapEnds(unsigned char* out, const unsigned char* in, int32_t length)
 {
+    // Reported under the common internal-error key, as every carried helper does.
     const char* fn = "DataCnv::SwapEnds";
-    if (!in) DC_FAIL(nullptr, fn, DC_INTERNAL_ERROR, "Null input pointer");
-    if (!out) DC_FAIL(nullptr, fn, DC_INTERNAL_ERROR, "Null output buffer pointer");
+    if (!in) fail(nullptr, __LINE__, fn, "CP_INTERNAL_ERROR", DC_INTERNAL_ERROR, "Null input pointer");
+    if (!out) fail(nullptr, __LINE__, fn, "CP_INTERNAL_ERROR", DC_INTERNAL_ERROR, "Null output buffer pointer");
     if (length <= 0) {
         std::string text = "Invalid input length: " + std::to_string(length);
-        DC_FAIL(nullptr, fn, DC_INTERNAL_ERROR, text.c_str());
+        fail(nullptr, __LINE__, fn, "CP_INTERNAL_ERROR", DC_INTERNAL_ERROR, text.c_str());
     }
     for (int32_t i = 0; i < length; ++i) out[length - 1 - i] = in[i];
 }

@@ -530,6 +530,9 @@ long long DataCnv::MilliSecondsFromDateTime(const PWFDateTime& value, const unsi
     const char* fn = "DataCnv::MilliSecondsFromDateTime";
     if (!validFields(value)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time value", value.year, value.month, value.day);
     auto or_ = [](int32_t v, int32_t d) { return v == UNSET ? d : v; };
+    // Years beyond about 290 million would overflow 64-bit milliseconds.
+    if (value.year != UNSET && (value.year > 200000000 || value.year < -200000000))
+        DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Date out of range", value.year);
     long long days = daysFromCivil(or_(value.year, 1970), or_(value.month, 1), or_(value.day, 1));
     long long ms = ((days * 24 + or_(value.hour, 0)) * 60 + or_(value.minute, 0)) * 60 + or_(value.second, 0);
     ms = ms * 1000 + or_(value.nanosecond, 0) / 1000000;

@@ -96,8 +96,9 @@ TEST(DataCnvBytes, SwapEndsReversesAndReportsBadArguments)
     EXPECT_EQ(failure([&] { DataCnv::SwapEnds(nullptr, nullptr, 4); }).inserts, "Null input pointer");
     EXPECT_EQ(failure([&] { DataCnv::SwapEnds(nullptr, in, 4); }).inserts, "Null output buffer pointer");
     ASSERT_EQ(capture.lines().size(), 3u);
-    EXPECT_NE(capture.lines()[0].find("Throwing exception"), std::string::npos) << capture.lines()[0];
-    EXPECT_NE(capture.lines()[0].find("DC_INTERNAL_ERROR"), std::string::npos) << capture.lines()[0];
+    const std::string& line = capture.lines()[0];  // the line number sits between the two parts
+    EXPECT_EQ(line.rfind("trace DataCnv::SwapEnds | Throwing exception | dataconv | ", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.find(" | CP_INTERNAL")), " | CP_INTERNAL_ERROR | Invalid input length: 0") << line;
 }
 
 TEST(DataCnvBinary, IntegersRoundTripAtTheEdgesOfEveryWidthAndOrder)
