@@ -96,7 +96,7 @@ TEST(DataCnvBytes, SwapEndsReversesAndReportsBadArguments)
     EXPECT_EQ(failure([&] { DataCnv::SwapEnds(nullptr, nullptr, 4); }).inserts, "Null input pointer");
     EXPECT_EQ(failure([&] { DataCnv::SwapEnds(nullptr, in, 4); }).inserts, "Null output buffer pointer");
     ASSERT_EQ(capture.lines().size(), 3u);
-    const std::string& line = capture.lines()[0];  // the line number sits between the two parts
+    const std::string line = capture.lines()[0];  // the line number sits between the two parts
     EXPECT_EQ(line.rfind("trace DataCnv::SwapEnds | Throwing exception | dataconv | ", 0), 0u) << line;
     EXPECT_EQ(line.substr(line.find(" | CP_INTERNAL")), " | CP_INTERNAL_ERROR | Invalid input length: 0") << line;
 }
