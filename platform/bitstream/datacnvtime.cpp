@@ -10,6 +10,7 @@
 #include <unicode/timezone.h>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace datacnv;
 using icu::UnicodeString;
@@ -273,6 +274,7 @@ bool isIsoFormat(const unsigned short* format, int32_t n)
 // Pattern letters outside quotes.
 struct PatternInfo {
     bool date = false, time = false, zone = false, day = false, month = false, onlyYear = true;
+    bool valid = true;  // only pattern letters of the date library, quotes closed
     int32_t fractionDigits = 0;
 };
 
@@ -287,6 +289,8 @@ PatternInfo inspect(const unsigned short* f, int32_t n)
             continue;
         }
         if (quoted || !((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))) continue;
+        static const char letters[] = "GyYuUrQqMLwWdDFgEecabBhHkKmsSAzZOvVXx";
+        if (!std::strchr(letters, static_cast<char>(u))) info.valid = false;
         switch (u) {
         case 'y': case 'Y': case 'u': case 'U': case 'r': case 'G':
             info.date = true;
@@ -311,6 +315,7 @@ PatternInfo inspect(const unsigned short* f, int32_t n)
             break;
         }
     }
+    if (quoted) info.valid = false;
     return info;
 }
 
@@ -394,6 +399,7 @@ DataCnv::DateTimeCache& DataCnv::dateTimeCache(const unsigned short* format, int
     std::unique_ptr<DateTimeCache> c(new DateTimeCache());
     c->pattern = wtext(format, formatLength);
     c->info = inspect(format, formatLength);
+    if (!c->info.valid) DC_FAIL(iLogSource, fn, DC_INVALID_FORMAT, "Date-time format refused", c->pattern);
     UErrorCode status = U_ZERO_ERROR;
     c->hasZone = iTimeZone.length() > 0;
     if (c->hasZone)

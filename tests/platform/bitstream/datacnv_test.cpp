@@ -222,6 +222,7 @@ TEST(DataCnvZoned, SignCharactersPaddingAndCodePages)
     EXPECT_TRUE(ebcdic->IsCcsidEBCDIC());
     EXPECT_TRUE(DataCnv::IsCcsidEBCDIC(500));
     EXPECT_FALSE(DataCnv::IsCcsidEBCDIC(819));
+    EXPECT_TRUE(DataCnv::IsCcsidEBCDIC(930));
     EXPECT_FALSE(DataCnv::IsCcsidEBCDIC(1208));
     // "12C" in EBCDIC: the second group of the positive table.
     const unsigned char c3[] = {0xF1, 0xF2, 0xC3};
@@ -244,6 +245,8 @@ TEST(DataCnvZoned, SignCharactersPaddingAndCodePages)
          DC_VALUE_OUT_OF_RANGE},
         {"negative unsigned", [&] { int32_t k = 3; latin->ExtDecFromInt64(-5, buf, k, SIGN_NONE, JUST_RIGHT, '0', true, true, nullptr, nullptr); },
          DC_VALUE_OUT_OF_RANGE},
+        {"double-byte code page", [&] { const unsigned char b[] = {0xF1};
+             make(Settings{930})->ExtDecToInt64(b, 1, SIGN_NONE, JUST_RIGHT, '0', true, false, nullptr, nullptr); }, DC_UNSUPPORTED_CODEPAGE},
         {"spaces only", [&] { const unsigned char b[] = {' ', ' '};
              latin->ExtDecToInt64(b, 2, SIGN_NONE, JUST_LEFT, ' ', true, true, nullptr, nullptr); }, DC_INVALID_ZONED_DATA},
     };
@@ -656,6 +659,8 @@ TEST(DataCnvDateTime, PatternsWithCenturyWindowZonesLeniencyAndWeeks)
     Failure f = failure([&] { make(strict)->StrToDateTime(u(W(L"2023-02-29")), u(W(L"yyyy-MM-dd"))); });
     EXPECT_EQ(f.number, DC_INVALID_DATETIME);
     EXPECT_EQ(f.inserts, "Invalid date-time|2023-02-29|yyyy-MM-dd");
+    EXPECT_EQ(failure([&] { make()->StrToDateTime(u(W(L"2024")), u(W(L"yyyy'"))); }).inserts,
+              "Date-time format refused|yyyy'");
     EXPECT_EQ(failure([&] { make()->StrToDateTime(u(W(L"2024-02-29x")), u(W(L"yyyy-MM-dd"))); }).inserts,
               "Date-time does not match its format|2024-02-29x|yyyy-MM-dd");
 
