@@ -436,6 +436,7 @@ TEST(DataCnvText, IntegersToTextPlaceSignAndPadding)
         {-42, 5, true, SIGN_TRAILING, JUST_RIGHT, L'0', "0042-"},
         {-42, 5, true, SIGN_TRAILING, JUST_LEFT, L' ', "42-  "},
         {42, 5, true, SIGN_TRAILING, JUST_LEFT, L' ', "42   "},
+        {-42, 5, true, SIGN_LEADING, JUST_NONE, L'*', "-42**"},
         {7, 40, false, SIGN_LEADING, JUST_RIGHT, L'0', "7"},
         {INT64_MIN, 40, false, SIGN_LEADING, JUST_LEFT, L' ', "-9223372036854775808"},
         {-5, 2, true, SIGN_LEADING, JUST_RIGHT, L'0', "-5"},
