@@ -371,8 +371,9 @@ void DecNum::rescale(int32_t newScale, bool truncate)
     if (scale == newScale) return;
     int32_t drop = scale - newScale;
     unsigned char* d = digits();
-    bool roundUp = !truncate && d[iCount - drop] >= 5;
-    iCount -= drop;
+    // Digits missing in front of a short fraction are zeros.
+    bool roundUp = !truncate && drop <= iCount && d[iCount - drop] >= 5;
+    iCount = drop <= iCount ? iCount - drop : 0;
     if (!iHeap.empty()) iHeap.resize(static_cast<size_t>(iCount));
     scale = newScale;
     if (roundUp) {

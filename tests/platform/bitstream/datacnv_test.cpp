@@ -296,6 +296,10 @@ TEST(DataCnvPacked, NibbleLayoutsSignsAndScales)
     EXPECT_EQ(hex(buf, 3), "12 34 6D");
     cnv->PckdDecFromDbl(0.5, buf, 2, ENDIAN_BIG, 2, SIGN_SIGNED);
     EXPECT_EQ(hex(buf, 2), "05 0C");
+    cnv->PckdDecFromDbl(-0.0005, buf, 1, ENDIAN_BIG, 3, SIGN_SIGNED);  // half a unit rounds away from zero
+    EXPECT_EQ(hex(buf, 1), "1D");
+    cnv->PckdDecFromDbl(0.0004, buf, 1, ENDIAN_BIG, 0, SIGN_SIGNED);
+    EXPECT_EQ(hex(buf, 1), "0C");
 
     struct Bad { const char* name; std::function<void()> f; uint32_t number; std::string inserts; } bad[] = {
         {"too many digits", [&] { cnv->PckdDecFromPWFInt64(100000, buf, 3, ENDIAN_BIG, 0, SIGN_SIGNED); },
