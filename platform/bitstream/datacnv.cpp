@@ -40,12 +40,13 @@ void DataCnv::setDateTimeProperties(int32_t centuryWindow, const unsigned short*
 
 void DataCnv::SwapEnds(unsigned char* out, const unsigned char* in, int32_t length)
 {
+    // Reported under the common internal-error key, as every carried helper does.
     const char* fn = "DataCnv::SwapEnds";
-    if (!in) DC_FAIL(nullptr, fn, DC_INTERNAL_ERROR, "Null input pointer");
-    if (!out) DC_FAIL(nullptr, fn, DC_INTERNAL_ERROR, "Null output buffer pointer");
+    if (!in) fail(nullptr, __LINE__, fn, "CP_INTERNAL_ERROR", DC_INTERNAL_ERROR, "Null input pointer");
+    if (!out) fail(nullptr, __LINE__, fn, "CP_INTERNAL_ERROR", DC_INTERNAL_ERROR, "Null output buffer pointer");
     if (length <= 0) {
         std::string text = "Invalid input length: " + std::to_string(length);
-        DC_FAIL(nullptr, fn, DC_INTERNAL_ERROR, text.c_str());
+        fail(nullptr, __LINE__, fn, "CP_INTERNAL_ERROR", DC_INTERNAL_ERROR, text.c_str());
     }
     for (int32_t i = 0; i < length; ++i) out[length - 1 - i] = in[i];
 }
@@ -244,9 +245,9 @@ void DataCnv::PadString(VornWstring& text, int32_t length, int32_t textLength, u
     unsigned int missing = static_cast<unsigned int>(length - textLength);
     text.reserve(static_cast<unsigned int>(length));
     if (just == JUST_RIGHT)
-        text.insertInternal(0, nullptr, missing, pad);
+        text.insertInternal(0, &pad, missing, 1);
     else
-        text.appendInternal(nullptr, missing, pad);
+        text.appendInternal(&pad, missing, 1);
 }
 
 void DataCnv::PadData(unsigned char* out, int32_t length, int32_t, EJustification, unsigned short pad,
@@ -327,6 +328,39 @@ void DecNum::normalize()
     if (isZero()) negative = false;
 }
 
+void DecNum::setPlaces(int32_t places)
+{
+    if (places <= 0) {
+        scale = 0;
+        return;
+    }
+    if (iCount <= places) {
+        int32_t add = places + 1 - iCount;
+        for (int32_t i = 0; i < add; ++i) push(0);
+        unsigned char* d = digits();
+        std::memmove(d + add, d, static_cast<size_t>(iCount - add));
+        std::memset(d, 0, static_cast<size_t>(add));
+    }
+    scale = places;
+}
+
+int32_t DecNum::toUnits(unsigned short* out, int32_t room) const
+{
+    NumberForm form;
+    int32_t written = 0;
+    return layoutNumber(*this, form, false, JUST_LEFT, ' ', out, room, written) ? written : -1;
+}
+
+PWFData datacnv::decimalValue(const DecNum& num)
+{
+    unsigned short buf[128];
+    int32_t n = num.toUnits(buf, 128);
+    if (n >= 0) return PWFData(buf, n, LT_DECIMAL);
+    VornWstring s;
+    num.appendText(s);
+    return PWFData(s, LT_DECIMAL);
+}
+
 void DecNum::rescale(int32_t newScale, bool truncate)
 {
     if (newScale < 0) newScale = 0;
@@ -337,8 +371,9 @@ void DecNum::rescale(int32_t newScale, bool truncate)
     if (scale == newScale) return;
     int32_t drop = scale - newScale;
     unsigned char* d = digits();
-    bool roundUp = !truncate && d[iCount - drop] >= 5;
-    iCount -= drop;
+    // Digits missing in front of a short fraction are zeros.
+    bool roundUp = !truncate && drop <= iCount && d[iCount - drop] >= 5;
+    iCount = drop <= iCount ? iCount - drop : 0;
     if (!iHeap.empty()) iHeap.resize(static_cast<size_t>(iCount));
     scale = newScale;
     if (roundUp) {
@@ -505,19 +540,7 @@ bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& 
         *exponent = negExp ? -e : e;
     }
     if (i != n) return false;
-    if (form.impliedPoint && form.places > 0) {
-        while (out.count() < form.places) {
-            // fewer digits than places: the value is a pure fraction
-            DecNum tmp;
-            tmp.push(0);
-            for (int32_t k = 0; k < out.count(); ++k) tmp.push(out.digits()[k]);
-            bool neg = out.negative;
-            out.clear();
-            for (int32_t k = 0; k < tmp.count(); ++k) out.push(tmp.digits()[k]);
-            out.negative = neg;
-        }
-        out.scale = form.places;
-    }
+    if (form.impliedPoint) out.setPlaces(form.places);
     return true;
 }
 

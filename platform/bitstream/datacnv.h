@@ -233,6 +233,9 @@ public:
     // ---- packed decimals: 2 * length - 1 digits and a sign nibble ----
     // ENDIAN_BIG (and -1): most significant byte first, the sign in the low
     // nibble of the last byte; ENDIAN_LITTLE: the same bytes in reverse order.
+    // Reading accepts the sign nibbles A, C, E, F (positive) and B, D
+    // (negative); writing puts F for SIGN_NONE, else the packed positive
+    // sign or D. The integer form drops the places of fraction.
     PWFData PckdDecToPWFInt64(const unsigned char* in, int32_t length, EEndian order, int32_t places,
                               ESign sign) const;
     double PckdDecToDbl(const unsigned char* in, int32_t length, EEndian order, int32_t places, ESign sign) const;

@@ -133,23 +133,9 @@ PWFData DataCnv::IntToDec(const unsigned char* in, int32_t length, int32_t place
     checkBytes(iLogSource, "DataCnv::IntToDec", in, length, 1, 8);
     DecNum num;
     readBinary(in, length, iEndian == ENDIAN_BIG, sign, num);
-    if (places > 0) {
-        while (num.count() <= places) {
-            // room for the leading zero of a pure fraction
-            DecNum tmp;
-            tmp.push(0);
-            for (int32_t i = 0; i < num.count(); ++i) tmp.push(num.digits()[i]);
-            bool neg = num.negative;
-            num.clear();
-            for (int32_t i = 0; i < tmp.count(); ++i) num.push(tmp.digits()[i]);
-            num.negative = neg;
-        }
-        num.scale = places;
-    }
+    num.setPlaces(places);
     num.normalize();
-    VornWstring s;
-    num.appendText(s);
-    return PWFData(s, LT_DECIMAL);
+    return decimalValue(num);
 }
 
 unsigned long long DataCnv::UIntToUInt64(const unsigned char* in, int32_t length) const
@@ -357,17 +343,9 @@ PWFData DataCnv::ExtDecToDec(const unsigned char* in, int32_t length, int32_t pl
     DecNum num;
     readZoned(iLogSource, "DataCnv::ExtDecToDec", codePage(), iCcsid, in, length, just, pad, padIsChar,
               zonedTables(signLetters, positiveSigns, negativeSigns), num);
-    VornWstring digits;
-    num.appendText(digits);
-    NumberForm form;
-    form.impliedPoint = true;
-    form.places = places;
-    DecNum scaled;
-    parseNumber(digits.c_str(), static_cast<int32_t>(digits.length()), form, false, scaled, nullptr);
-    scaled.normalize();
-    VornWstring s;
-    scaled.appendText(s);
-    return PWFData(s, LT_DECIMAL);
+    num.setPlaces(places);
+    num.normalize();
+    return decimalValue(num);
 }
 
 void DataCnv::ExtDecFromInt64(long long value, unsigned char* out, int32_t& length, ESign sign,
@@ -464,21 +442,6 @@ void writePacked(const VornLogSource* src, const char* fn, DecNum& num, unsigned
     }
 }
 
-void setScale(DecNum& num, int32_t places)
-{
-    // the stored digits carry places of fraction
-    while (places > 0 && num.count() <= places) {
-        DecNum tmp;
-        tmp.push(0);
-        for (int32_t i = 0; i < num.count(); ++i) tmp.push(num.digits()[i]);
-        bool neg = num.negative;
-        num.clear();
-        for (int32_t i = 0; i < tmp.count(); ++i) num.push(tmp.digits()[i]);
-        num.negative = neg;
-    }
-    num.scale = places > 0 ? places : 0;
-}
-
 }  // namespace
 
 PWFData DataCnv::PckdDecToPWFInt64(const unsigned char* in, int32_t length, EEndian order, int32_t places,
@@ -487,7 +450,7 @@ PWFData DataCnv::PckdDecToPWFInt64(const unsigned char* in, int32_t length, EEnd
     const char* fn = "DataCnv::PckdDecToPWFInt64";
     DecNum num;
     readPacked(iLogSource, fn, in, length, order, num);
-    setScale(num, places);
+    num.setPlaces(places);
     num.rescale(0, true);
     long long v;
     if (!num.toInt64(v)) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", hexInsert(in, length).c_str());
@@ -505,11 +468,9 @@ PWFData DataCnv::PckdDecToDec(const unsigned char* in, int32_t length, EEndian o
 {
     DecNum num;
     readPacked(iLogSource, "DataCnv::PckdDecToDec", in, length, order, num);
-    setScale(num, places);
+    num.setPlaces(places);
     num.normalize();
-    VornWstring s;
-    num.appendText(s);
-    return PWFData(s, LT_DECIMAL);
+    return decimalValue(num);
 }
 
 void DataCnv::PckdDecFromPWFInt64(long long value, unsigned char* out, int32_t length, EEndian order,
@@ -753,9 +714,9 @@ void DataCnv::TLOGPckdDecToDec(const unsigned char* in, VornWstring& out, int32_
 
 PWFData DataCnv::TLOGPckdDecToDec(const unsigned char* in, int32_t length, EEndian order) const
 {
-    VornWstring s;
+    VornBufferedWstring<40> s;
     TLOGPckdDecToDec(in, s, length, order);
-    return PWFData(s, LT_DECIMAL);
+    return PWFData(s.c_str(), static_cast<long>(s.length()), LT_DECIMAL);
 }
 
 void DataCnv::TLOGFLPckdDecToDec(const unsigned char* in, VornWstring& out, int32_t length, EEndian order,

@@ -62,7 +62,8 @@ inline int32_t unitLength(const unsigned short* p, int32_t n)
 inline VornWstring wtext(const unsigned short* p, int32_t n)
 {
     VornWstring s;
-    if (p && n > 0) s.assignInternal(p, static_cast<unsigned int>(n), 0);
+    n = unitLength(p, n);
+    if (n > 0) s.assignInternal(p, static_cast<unsigned int>(n), 0);
     return s;
 }
 
@@ -95,6 +96,11 @@ public:
     // Leading zeros of the integer part go; at least one integer digit stays
     // when there is no fraction.
     void normalize();
+    // The stored digits become a number with places digits of fraction
+    // (zeros are put in front when there are not enough digits).
+    void setPlaces(int32_t places);
+    // [-]digits[.digits] into out; the units written, or -1 when room is short.
+    int32_t toUnits(unsigned short* out, int32_t room) const;
     // Brings the fraction to newScale digits; surplus digits are rounded half
     // away from zero, or dropped when truncate.
     void rescale(int32_t newScale, bool truncate);
@@ -113,6 +119,9 @@ private:
     std::vector<unsigned char> iHeap;
     int32_t iCount = 0;
 };
+
+// A decimal value of the digits; short ones are built without allocating.
+PWFData decimalValue(const DecNum& num);
 
 // How number text looks.
 struct NumberForm {

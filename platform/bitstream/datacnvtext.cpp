@@ -150,11 +150,14 @@ VornWstring DataCnv::StrToDecimal(const unsigned short* text, int32_t length, bo
 PWFData DataCnv::StrToDec(const unsigned short* text, int32_t length, bool impliedPoint, int32_t places,
                           const unsigned short* decimalPoint, ESign sign, const unsigned short* negative,
                           const unsigned short* positive, ETrimType trim, EJustification just, unsigned short pad,
-                          bool padIsChar) const
+                          bool) const
 {
-    return PWFData(StrToDecimal(text, length, impliedPoint, places, decimalPoint, sign, negative, positive, trim,
-                                just, pad, padIsChar),
-                   LT_DECIMAL);
+    Field f = trimmedField(text, length, trim, just, pad);
+    NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
+    DecNum num;
+    parseOrFail(iLogSource, "DataCnv::StrToDec", f, form, true, num, nullptr);
+    num.normalize();
+    return decimalValue(num);
 }
 
 static int hexValue(unsigned short u)

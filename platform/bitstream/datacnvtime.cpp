@@ -10,6 +10,7 @@
 #include <unicode/timezone.h>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace datacnv;
 using icu::UnicodeString;
@@ -273,6 +274,7 @@ bool isIsoFormat(const unsigned short* format, int32_t n)
 // Pattern letters outside quotes.
 struct PatternInfo {
     bool date = false, time = false, zone = false, day = false, month = false, onlyYear = true;
+    bool valid = true;  // only pattern letters of the date library, quotes closed
     int32_t fractionDigits = 0;
 };
 
@@ -287,6 +289,8 @@ PatternInfo inspect(const unsigned short* f, int32_t n)
             continue;
         }
         if (quoted || !((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))) continue;
+        static const char letters[] = "GyYuUrQqMLwWdDFgEecabBhHkKmsSAzZOvVXx";
+        if (!std::strchr(letters, static_cast<char>(u))) info.valid = false;
         switch (u) {
         case 'y': case 'Y': case 'u': case 'U': case 'r': case 'G':
             info.date = true;
@@ -311,6 +315,7 @@ PatternInfo inspect(const unsigned short* f, int32_t n)
             break;
         }
     }
+    if (quoted) info.valid = false;
     return info;
 }
 
@@ -342,6 +347,7 @@ struct DataCnv::DateTimeCache {
     std::unique_ptr<icu::Calendar> calendar;
     std::unique_ptr<icu::TimeZone> zone;  // the converter's zone or GMT
     bool hasZone = false;                 // the converter has a time zone
+    bool calendarZoneIsDefault = true;    // the calendar still has that zone
     PatternInfo info;
 };
 
@@ -393,6 +399,7 @@ DataCnv::DateTimeCache& DataCnv::dateTimeCache(const unsigned short* format, int
     std::unique_ptr<DateTimeCache> c(new DateTimeCache());
     c->pattern = wtext(format, formatLength);
     c->info = inspect(format, formatLength);
+    if (!c->info.valid) DC_FAIL(iLogSource, fn, DC_INVALID_FORMAT, "Date-time format refused", c->pattern);
     UErrorCode status = U_ZERO_ERROR;
     c->hasZone = iTimeZone.length() > 0;
     if (c->hasZone)
@@ -436,7 +443,8 @@ PWFDateTime DataCnv::StrToDateTime(const unsigned short* text, const unsigned sh
     DateTimeCache& c = dateTimeCache(format, fn_);
     icu::Calendar& cal = *c.calendar;
     cal.clear();
-    cal.setTimeZone(*c.zone);
+    if (!c.calendarZoneIsDefault) cal.setTimeZone(*c.zone);
+    c.calendarZoneIsDefault = !c.info.zone;  // parsing a zone replaces it
     static const UChar empty[1] = {0};
     UnicodeString input(false, text ? reinterpret_cast<const UChar*>(text) : empty, n);
     icu::ParsePosition pos(0);
@@ -504,8 +512,10 @@ PWFData DataCnv::StrFromDateTime(const PWFDateTime& value, const unsigned short*
         std::snprintf(id, sizeof id, "GMT%c%02d:%02d", z < 0 ? '-' : '+', (z < 0 ? -z : z) / 60, (z < 0 ? -z : z) % 60);
         own.reset(new icu::SimpleTimeZone(z * 60000, UnicodeString(id, -1, US_INV)));
         cal.setTimeZone(*own);
-    } else {
+        c.calendarZoneIsDefault = false;
+    } else if (!c.calendarZoneIsDefault) {
         cal.setTimeZone(*c.zone);
+        c.calendarZoneIsDefault = true;
     }
     auto or_ = [](int32_t v, int32_t d) { return v == UNSET ? d : v; };
     cal.set(or_(value.year, 1970), or_(value.month, 1) - 1, or_(value.day, 1), or_(value.hour, 0), or_(value.minute, 0),
@@ -526,6 +536,9 @@ long long DataCnv::MilliSecondsFromDateTime(const PWFDateTime& value, const unsi
     const char* fn = "DataCnv::MilliSecondsFromDateTime";
     if (!validFields(value)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time value", value.year, value.month, value.day);
     auto or_ = [](int32_t v, int32_t d) { return v == UNSET ? d : v; };
+    // Years beyond about 290 million would overflow 64-bit milliseconds.
+    if (value.year != UNSET && (value.year > 200000000 || value.year < -200000000))
+        DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Date out of range", value.year);
     long long days = daysFromCivil(or_(value.year, 1970), or_(value.month, 1), or_(value.day, 1));
     long long ms = ((days * 24 + or_(value.hour, 0)) * 60 + or_(value.minute, 0)) * 60 + or_(value.second, 0);
     ms = ms * 1000 + or_(value.nanosecond, 0) / 1000000;

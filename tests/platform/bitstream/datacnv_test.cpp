@@ -1,0 +1,840 @@
+#include "datacnv.h"
+#include "datacnverrors.h"
+#include "recordcapture.h"
+#include "vornexception.h"
+#include "wtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Settings {
+    int32_t ccsid = 1200;
+    EEndian order = ENDIAN_LITTLE;
+    EFloatFmt floatFormat = FLOAT_IEEE;
+    int32_t centuryWindow = 53;
+    const wchar_t* zone = nullptr;
+    bool preserveUTC = false;
+    const wchar_t* firstDay = nullptr;
+    int32_t firstWeek = 0;
+    bool lenient = true;
+    int32_t packedPositive = 12;
+};
+
+std::unique_ptr<DataCnv> make(const Settings& s = Settings())
+{
+    VornWstring zone = s.zone ? W(s.zone) : VornWstring();
+    VornWstring first = s.firstDay ? W(s.firstDay) : VornWstring();
+    return std::make_unique<DataCnv>(s.ccsid, s.order, s.floatFormat, s.centuryWindow, s.zone ? zone.c_str() : nullptr,
+                                     s.preserveUTC, s.firstDay ? first.c_str() : nullptr, s.firstWeek, s.lenient,
+                                     s.packedPositive, false, MSG_STANDARD_NONE, nullptr);
+}
+
+std::string hex(const unsigned char* p, int n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        if (i) s += ' ';
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 0xF];
+    }
+    return s;
+}
+
+std::vector<unsigned char> bytes(const std::string& hexText)
+{
+    std::vector<unsigned char> b;
+    for (size_t i = 0; i + 1 < hexText.size(); i += 3) b.push_back(static_cast<unsigned char>(std::stoi(hexText.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+std::string text(const PWFData& v) { return U8(VornWstring(v.getStringValue())); }
+
+// The number and the inserts of the conversion failure f throws.
+struct Failure {
+    uint32_t number = 0;
+    std::string inserts;
+};
+
+Failure failure(const std::function<void()>& f)
+{
+    Failure r;
+    try {
+        f();
+    } catch (const VornConversionException& e) {
+        r.number = e.messageNumber();
+        for (const std::string& s : e.insertTexts()) r.inserts += (r.inserts.empty() ? "" : "|") + s;
+    }
+    return r;
+}
+
+const unsigned short* u(const VornWstring& s) { return s.c_str(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TEST(DataCnvBytes, SwapEndsReversesAndReportsBadArguments)
+{
+    const unsigned char in[] = {1, 2, 3, 4};
+    unsigned char out[4] = {};
+    DataCnv::SwapEnds(out, in, 4);
+    EXPECT_EQ(hex(out, 4), "04 03 02 01");
+
+    RecordCapture capture(3);
+    Failure zero = failure([&] { DataCnv::SwapEnds(out, in, 0); });
+    EXPECT_EQ(zero.number, DC_INTERNAL_ERROR);
+    EXPECT_EQ(zero.inserts, "Invalid input length: 0");
+    EXPECT_EQ(failure([&] { DataCnv::SwapEnds(nullptr, nullptr, 4); }).inserts, "Null input pointer");
+    EXPECT_EQ(failure([&] { DataCnv::SwapEnds(nullptr, in, 4); }).inserts, "Null output buffer pointer");
+    ASSERT_EQ(capture.lines().size(), 3u);
+    const std::string line = capture.lines()[0];  // the line number sits between the two parts
+    EXPECT_EQ(line.rfind("trace DataCnv::SwapEnds | Throwing exception | dataconv | ", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.find(" | CP_INTERNAL")), " | CP_INTERNAL_ERROR | Invalid input length: 0") << line;
+}
+
+TEST(DataCnvBinary, IntegersRoundTripAtTheEdgesOfEveryWidthAndOrder)
+{
+    for (EEndian order : {ENDIAN_LITTLE, ENDIAN_BIG}) {
+        Settings s;
+        s.order = order;
+        auto cnv = make(s);
+        for (int w : {1, 2, 3, 4, 8}) {
+            long long smax = w == 8 ? INT64_MAX : (1LL << (8 * w - 1)) - 1;
+            long long smin = -smax - 1;
+            long long umax = w == 8 ? INT64_MAX : (1LL << (8 * w)) - 1;
+            struct { long long v; ESign sign; } cases[] = {{0, SIGN_SIGNED}, {-1, SIGN_SIGNED}, {smax, SIGN_SIGNED},
+                                                           {smin, SIGN_SIGNED}, {0, SIGN_NONE}, {umax, SIGN_NONE}};
+            for (auto c : cases) {
+                unsigned char buf[8] = {};
+                cnv->IntFromInt64(c.v, buf, w, c.sign);
+                EXPECT_EQ(cnv->IntToInt64(buf, w, c.sign), c.v) << "width " << w << " order " << order << " value " << c.v;
+                if (w <= 4 && c.v >= INT32_MIN && c.v <= INT32_MAX) {
+                    EXPECT_EQ(cnv->IntToInt32(buf, w, c.sign), c.v);
+                }
+            }
+        }
+    }
+    unsigned char buf[8];
+    auto big = make(Settings{1200, ENDIAN_BIG});
+    big->IntFromInt64(0x0102, buf, 2, SIGN_SIGNED);
+    EXPECT_EQ(hex(buf, 2), "01 02");
+    big->IntFromInt64(-2, buf, 2, SIGN_SIGNED);
+    EXPECT_EQ(hex(buf, 2), "FF FE");
+    make()->IntFromInt64(0x0102, buf, 2, SIGN_SIGNED);
+    EXPECT_EQ(hex(buf, 2), "02 01");
+    big->UIntFromUInt32(255, buf, 1);
+    EXPECT_EQ(big->UIntToUInt64(buf, 1), 255u);
+    const unsigned char ones[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(big->UIntToUInt64(ones, 8), 0xFFFFFFFFFFFFFFFFULL);
+    EXPECT_EQ(text(big->IntToDec(ones, 8, 0)), "18446744073709551615");
+    EXPECT_EQ(text(big->IntToDec(ones, 2, 2)), "655.35");
+    EXPECT_EQ(text(big->IntToDec(ones, 2, 0, SIGN_SIGNED)), "-1");
+    EXPECT_DOUBLE_EQ(big->IntToDbl(ones, 2, 1, SIGN_SIGNED), -0.1);
+    big->IntFromDec(u(W(L"12.345")), buf, 2, 2);
+    EXPECT_EQ(hex(buf, 2), "04 D3");  // 1235, rounded
+    big->IntFromDec(u(W(L"18446744073709551615")), buf, 8, 0);
+    EXPECT_EQ(hex(buf, 8), "FF FF FF FF FF FF FF FF");
+    big->IntFromDbl(-1.25, buf, 2, SIGN_SIGNED, 2);
+    EXPECT_EQ(hex(buf, 2), "FF 83");  // -125
+}
+
+TEST(DataCnvBinary, IntegersThatDoNotFitFail)
+{
+    auto cnv = make();
+    unsigned char buf[8] = {};
+    const unsigned char ones[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    struct { const char* name; std::function<void()> f; uint32_t number; std::string inserts; } cases[] = {
+        {"128 in a signed byte", [&] { cnv->IntFromInt64(128, buf, 1, SIGN_SIGNED); }, DC_VALUE_OUT_OF_RANGE,
+         "Value does not fit the integer field|128|1"},
+        {"-1 unsigned", [&] { cnv->IntFromInt64(-1, buf, 2, SIGN_NONE); }, DC_VALUE_OUT_OF_RANGE,
+         "Value does not fit the integer field|-1|2"},
+        {"256 in a byte", [&] { cnv->UIntFromUInt32(256, buf, 1); }, DC_VALUE_OUT_OF_RANGE,
+         "Value does not fit the integer field|256|1"},
+        {"unsigned 64 bits", [&] { cnv->IntToInt64(ones, 8, SIGN_NONE); }, DC_VALUE_OUT_OF_RANGE,
+         "Unsigned value too large|FFFFFFFFFFFFFFFF"},
+        {"nine bytes", [&] { cnv->IntToInt64(ones, 9, SIGN_SIGNED); }, DC_INVALID_LENGTH, "Invalid length|9"},
+        {"zero bytes", [&] { cnv->IntFromInt64(0, buf, 0, SIGN_SIGNED); }, DC_INVALID_LENGTH, "Invalid length|0"},
+        {"int32 from 5 bytes", [&] { cnv->IntToInt32(ones, 5, SIGN_NONE); }, DC_VALUE_OUT_OF_RANGE,
+         "Value too large|FFFFFFFFFF"},
+        {"decimal text", [&] { cnv->IntFromDec(u(W(L"1x")), buf, 2, 0); }, DC_INVALID_NUMBER, "Not a decimal|1x"},
+        {"decimal too large", [&] { cnv->IntFromDec(u(W(L"65536")), buf, 2, 0); }, DC_VALUE_OUT_OF_RANGE,
+         "Value does not fit the integer field|65536|2"},
+    };
+    for (const auto& c : cases) {
+        Failure f = failure(c.f);
+        EXPECT_EQ(f.number, c.number) << c.name;
+        EXPECT_EQ(f.inserts, c.inserts) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(DataCnvZoned, SignCharactersPaddingAndCodePages)
+{
+    const VornWstring letterPos = W(L"{ABCDEFGHI"), letterNeg = W(L"}JKLMNOPQR");
+    const VornWstring ebcdicPos = W(L"0123456789{ABCDEFGHI\u00B5~stuvwxyz\\\u00F7STUVWXYZ");
+    const VornWstring ebcdicNeg = W(L"}JKLMNOPQR\u00A2\u00A3\u00A5\u00B7\u00A9\u00A7\u00B6\u00BC\u00BD\u00BE");
+    struct Case {
+        int32_t ccsid;
+        long long value;
+        int32_t length;
+        ESign sign;
+        EJustification just;
+        wchar_t pad;
+        bool ebcdicTables;
+        std::string bytes;
+    } cases[] = {
+        {819, -123, 3, SIGN_SIGNED, JUST_RIGHT, L'0', false, "31 32 4C"},      // "12L"
+        {819, 123, 3, SIGN_SIGNED, JUST_RIGHT, L'0', false, "31 32 43"},       // "12C"
+        {819, -120, 3, SIGN_SIGNED, JUST_RIGHT, L'0', false, "31 32 7D"},      // "12}"
+        {819, 123, 5, SIGN_NONE, JUST_RIGHT, L'0', false, "30 30 31 32 33"},   // "00123"
+        {819, 123, 5, SIGN_NONE, JUST_LEFT, L' ', false, "31 32 33 20 20"},    // "123  "
+        {819, 0, 1, SIGN_SIGNED, JUST_RIGHT, L'0', false, "7B"},               // "{"
+        {37, -123, 3, SIGN_SIGNED, JUST_RIGHT, L'0', true, "F1 F2 D3"},
+        {37, 123, 4, SIGN_SIGNED, JUST_RIGHT, L'0', true, "F0 F1 F2 F3"},
+        {37, 45, 4, SIGN_NONE, JUST_LEFT, L' ', true, "F4 F5 40 40"},
+        {1200, 42, 6, SIGN_NONE, JUST_RIGHT, L'0', false, "30 00 34 00 32 00"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.ccsid = c.ccsid;
+        auto cnv = make(s);
+        const VornWstring& pos = c.ebcdicTables ? ebcdicPos : letterPos;
+        const VornWstring& neg = c.ebcdicTables ? ebcdicNeg : letterNeg;
+        unsigned char buf[8] = {};
+        int32_t n = c.length;
+        cnv->ExtDecFromInt64(c.value, buf, n, c.sign, c.just, c.pad, true, true, pos.c_str(), neg.c_str());
+        EXPECT_EQ(n, c.length);
+        EXPECT_EQ(hex(buf, n), c.bytes) << c.ccsid << " " << c.value;
+        EXPECT_EQ(cnv->ExtDecToInt64(buf, n, c.sign, c.just, c.pad, true, true, pos.c_str(), neg.c_str()), c.value)
+            << c.ccsid << " " << c.value;
+    }
+    auto ebcdic = make(Settings{37});
+    EXPECT_TRUE(ebcdic->IsCcsidEBCDIC());
+    EXPECT_TRUE(DataCnv::IsCcsidEBCDIC(500));
+    EXPECT_FALSE(DataCnv::IsCcsidEBCDIC(819));
+    EXPECT_TRUE(DataCnv::IsCcsidEBCDIC(930));
+    EXPECT_FALSE(DataCnv::IsCcsidEBCDIC(1208));
+    // "12C" in EBCDIC: the second group of the positive table.
+    const unsigned char c3[] = {0xF1, 0xF2, 0xC3};
+    EXPECT_EQ(ebcdic->ExtDecToInt64(c3, 3, SIGN_SIGNED, JUST_RIGHT, '0', true, false, ebcdicPos.c_str(), ebcdicNeg.c_str()), 123);
+    EXPECT_EQ(text(ebcdic->ExtDecToDec(c3, 3, 2, SIGN_SIGNED, JUST_RIGHT, '0', true, false, ebcdicPos.c_str(),
+                                       ebcdicNeg.c_str())),
+              "1.23");
+    // No tables given: the digit convention "0123456789" / "pqrstuvwxy".
+    auto latin = make(Settings{819});
+    unsigned char buf[4];
+    int32_t n = 3;
+    latin->ExtDecFromDec(u(W(L"-1.25")), buf, n, 1, SIGN_SIGNED, JUST_RIGHT, '0', true, false, nullptr, nullptr);
+    EXPECT_EQ(hex(buf, 3), "30 31 73");  // -12.5 tenths rounds to -13: "01s"
+    EXPECT_DOUBLE_EQ(latin->ExtDecToDbl(buf, 3, 1, SIGN_SIGNED, JUST_RIGHT, '0', true, false, nullptr, nullptr), -1.3);
+
+    struct Bad { const char* name; std::function<void()> f; uint32_t number; } bad[] = {
+        {"letter in the middle", [&] { const unsigned char b[] = {'1', 'X', '3'};
+             latin->ExtDecToInt64(b, 3, SIGN_SIGNED, JUST_RIGHT, '0', true, true, nullptr, nullptr); }, DC_INVALID_ZONED_DATA},
+        {"too many digits", [&] { int32_t k = 3; latin->ExtDecFromInt64(1234, buf, k, SIGN_NONE, JUST_RIGHT, '0', true, true, nullptr, nullptr); },
+         DC_VALUE_OUT_OF_RANGE},
+        {"negative unsigned", [&] { int32_t k = 3; latin->ExtDecFromInt64(-5, buf, k, SIGN_NONE, JUST_RIGHT, '0', true, true, nullptr, nullptr); },
+         DC_VALUE_OUT_OF_RANGE},
+        {"double-byte code page", [&] { const unsigned char b[] = {0xF1};
+             make(Settings{930})->ExtDecToInt64(b, 1, SIGN_NONE, JUST_RIGHT, '0', true, false, nullptr, nullptr); }, DC_UNSUPPORTED_CODEPAGE},
+        {"spaces only", [&] { const unsigned char b[] = {' ', ' '};
+             latin->ExtDecToInt64(b, 2, SIGN_NONE, JUST_LEFT, ' ', true, true, nullptr, nullptr); }, DC_INVALID_ZONED_DATA},
+    };
+    for (const auto& c : bad) EXPECT_EQ(failure(c.f).number, c.number) << c.name;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(DataCnvPacked, NibbleLayoutsSignsAndScales)
+{
+    struct Case {
+        long long value;
+        int32_t length;
+        EEndian order;
+        ESign sign;
+        int32_t positive;
+        std::string bytes;
+    } cases[] = {
+        {12345, 3, ENDIAN_BIG, SIGN_SIGNED, 12, "12 34 5C"},
+        {12345, 3, ENDIAN_LITTLE, SIGN_SIGNED, 12, "5C 34 12"},
+        {12345, 3, ENDIAN_BIG, SIGN_SIGNED, 15, "12 34 5F"},
+        {1234, 3, ENDIAN_BIG, SIGN_SIGNED, 12, "01 23 4C"},
+        {-1, 1, ENDIAN_BIG, SIGN_SIGNED, 12, "1D"},
+        {0, 2, ENDIAN_BIG, SIGN_NONE, 12, "00 0F"},
+        {99999, 3, ENDIAN_BIG, SIGN_SIGNED, 12, "99 99 9C"},
+        {-9223372036854775807LL - 1, 10, ENDIAN_BIG, SIGN_SIGNED, 12, "92 23 37 20 36 85 47 75 80 8D"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.packedPositive = c.positive;
+        auto cnv = make(s);
+        unsigned char buf[10] = {};
+        cnv->PckdDecFromPWFInt64(c.value, buf, c.length, c.order, 0, c.sign);
+        EXPECT_EQ(hex(buf, c.length), c.bytes) << c.value;
+        EXPECT_EQ(cnv->PckdDecToPWFInt64(buf, c.length, c.order, 0, c.sign).getInt64Value(), c.value) << c.bytes;
+    }
+    auto cnv = make();
+    std::vector<unsigned char> b = bytes("12 34 5C");
+    EXPECT_EQ(text(cnv->PckdDecToDec(b.data(), 3, ENDIAN_BIG, 2, SIGN_SIGNED)), "123.45");
+    EXPECT_EQ(text(cnv->PckdDecToDec(b.data(), 3, ENDIAN_AS_READ, 7, SIGN_SIGNED)), "0.0012345");
+    b = bytes("00 5D");
+    EXPECT_EQ(text(cnv->PckdDecToDec(b.data(), 2, ENDIAN_BIG, 3, SIGN_SIGNED)), "-0.005");
+    b = bytes("12 34 5D");
+    EXPECT_DOUBLE_EQ(cnv->PckdDecToDbl(b.data(), 3, ENDIAN_BIG, 1, SIGN_SIGNED), -1234.5);
+    unsigned char buf[4];
+    cnv->PckdDecFromDec(u(W(L"-123.456")), buf, 3, ENDIAN_BIG, 2, SIGN_SIGNED);
+    EXPECT_EQ(hex(buf, 3), "12 34 6D");
+    cnv->PckdDecFromDbl(0.5, buf, 2, ENDIAN_BIG, 2, SIGN_SIGNED);
+    EXPECT_EQ(hex(buf, 2), "05 0C");
+    cnv->PckdDecFromDbl(-0.0005, buf, 1, ENDIAN_BIG, 3, SIGN_SIGNED);  // half a unit rounds away from zero
+    EXPECT_EQ(hex(buf, 1), "1D");
+    cnv->PckdDecFromDbl(0.0004, buf, 1, ENDIAN_BIG, 0, SIGN_SIGNED);
+    EXPECT_EQ(hex(buf, 1), "0C");
+
+    struct Bad { const char* name; std::function<void()> f; uint32_t number; std::string inserts; } bad[] = {
+        {"too many digits", [&] { cnv->PckdDecFromPWFInt64(100000, buf, 3, ENDIAN_BIG, 0, SIGN_SIGNED); },
+         DC_VALUE_OUT_OF_RANGE, "Value does not fit the packed field|100000|3"},
+        {"negative unsigned", [&] { cnv->PckdDecFromPWFInt64(-1, buf, 2, ENDIAN_BIG, 0, SIGN_NONE); },
+         DC_VALUE_OUT_OF_RANGE, "Value does not fit the packed field|-1|2"},
+        {"digit nibble A", [&] { auto x = bytes("1A 3C"); cnv->PckdDecToDec(x.data(), 2, ENDIAN_BIG, 0, SIGN_SIGNED); },
+         DC_INVALID_PACKED_DATA, "Invalid packed digit|1A3C"},
+        {"digit as sign", [&] { auto x = bytes("12 34"); cnv->PckdDecToDec(x.data(), 2, ENDIAN_BIG, 0, SIGN_SIGNED); },
+         DC_INVALID_PACKED_DATA, "Invalid packed sign|1234"},
+        {"no bytes", [&] { cnv->PckdDecToDbl(buf, 0, ENDIAN_BIG, 0, SIGN_SIGNED); }, DC_INVALID_LENGTH, "Invalid length|0"},
+    };
+    for (const auto& c : bad) {
+        Failure f = failure(c.f);
+        EXPECT_EQ(f.number, c.number) << c.name;
+        EXPECT_EQ(f.inserts, c.inserts) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(DataCnvFloat, IeeeAndHexadecimalFormatsInBothOrders)
+{
+    struct Case { EFloatFmt format; EEndian order; int32_t length; double value; std::string bytes; } cases[] = {
+        {FLOAT_IEEE, ENDIAN_BIG, 4, 1.5, "3F C0 00 00"},
+        {FLOAT_IEEE, ENDIAN_LITTLE, 4, 1.5, "00 00 C0 3F"},
+        {FLOAT_IEEE, ENDIAN_BIG, 8, 1.5, "3F F8 00 00 00 00 00 00"},
+        {FLOAT_IEEE, ENDIAN_BIG, 8, -0.0, "80 00 00 00 00 00 00 00"},
+        {FLOAT_S390, ENDIAN_BIG, 4, 1.0, "41 10 00 00"},
+        {FLOAT_S390, ENDIAN_BIG, 4, -1.0, "C1 10 00 00"},
+        {FLOAT_S390, ENDIAN_BIG, 4, 0.5, "40 80 00 00"},
+        {FLOAT_S390, ENDIAN_BIG, 4, 100.0, "42 64 00 00"},
+        {FLOAT_S390, ENDIAN_LITTLE, 4, 100.0, "00 00 64 42"},
+        {FLOAT_S390, ENDIAN_BIG, 8, 0.1, "40 19 99 99 99 99 99 9A"},
+        {FLOAT_S390, ENDIAN_BIG, 8, 0.0, "00 00 00 00 00 00 00 00"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.floatFormat = c.format;
+        s.order = c.order;
+        auto cnv = make(s);
+        unsigned char buf[8] = {};
+        cnv->FltFromDbl(c.value, buf, c.length);
+        EXPECT_EQ(hex(buf, c.length), c.bytes) << c.value;
+        EXPECT_EQ(cnv->FltToDbl(buf, c.length), c.value) << c.bytes;
+    }
+    for (EFloatFmt format : {FLOAT_IEEE, FLOAT_S390}) {
+        Settings s;
+        s.floatFormat = format;
+        auto cnv = make(s);
+        for (double v : {3.141592653589793, -2.5e-30, 7.25e40, 1e-70}) {
+            unsigned char buf[8];
+            cnv->FltFromDbl(v, buf, 8);
+            EXPECT_EQ(cnv->FltToDbl(buf, 8), v) << format << " " << v;
+        }
+        unsigned char buf[4];
+        cnv->FltFromDec(u(W(L"12345")), buf, 4, 2);
+        EXPECT_FLOAT_EQ(static_cast<float>(cnv->FltToDbl(buf, 4)), 123.45f);
+    }
+    Settings hfp;
+    hfp.floatFormat = FLOAT_S390;
+    unsigned char buf[8];
+    EXPECT_EQ(failure([&] { make(hfp)->FltFromDbl(NAN, buf, 8); }).number, DC_INVALID_FLOAT);
+    EXPECT_EQ(failure([&] { make(hfp)->FltFromDbl(1e77, buf, 4); }).number, DC_VALUE_OUT_OF_RANGE);
+    EXPECT_EQ(failure([&] { make()->FltFromDbl(1e40, buf, 4); }).number, DC_VALUE_OUT_OF_RANGE);
+    EXPECT_EQ(failure([&] { make()->FltToDbl(buf, 3); }).inserts, "Invalid float length|3");
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(DataCnvText, IntegersFromTextWithSignsTrimAndPadding)
+{
+    auto cnv = make();
+    struct Case {
+        const wchar_t* text;
+        ESign sign;
+        const wchar_t* negative;
+        ETrimType trim;
+        EJustification just;
+        wchar_t pad;
+        long long value;
+    } cases[] = {
+        {L"42", SIGN_LEADING, nullptr, TRIM_NONE, JUST_LEFT, L'0', 42},
+        {L"-42", SIGN_LEADING, nullptr, TRIM_NONE, JUST_LEFT, L'0', -42},
+        {L"+42", SIGN_NONE, nullptr, TRIM_NONE, JUST_LEFT, L'0', 42},
+        {L"42-", SIGN_TRAILING, nullptr, TRIM_NONE, JUST_LEFT, L'0', -42},
+        {L"42+", SIGN_TRAILING, nullptr, TRIM_NONE, JUST_LEFT, L'0', 42},
+        {L"CR42", SIGN_LEADING, L"CR", TRIM_NONE, JUST_LEFT, L'0', -42},
+        {L"  -42", SIGN_LEADING, nullptr, TRIM_LEADING, JUST_LEFT, L' ', -42},
+        {L" 42", SIGN_LEADING, nullptr, TRIM_PADDING, JUST_RIGHT, L' ', 42},
+        {L"-42  ", SIGN_LEADING, nullptr, TRIM_PADDING, JUST_LEFT, L' ', -42},
+        {L"10", SIGN_LEADING, nullptr, TRIM_NONE, JUST_LEFT, L'0', 10},
+        {L"0042", SIGN_LEADING, nullptr, TRIM_NONE, JUST_RIGHT, L'0', 42},
+        {L"0000", SIGN_LEADING, nullptr, TRIM_LEADING, JUST_RIGHT, L'0', 0},
+        {L"9223372036854775807", SIGN_LEADING, nullptr, TRIM_NONE, JUST_LEFT, L'0', INT64_MAX},
+        {L"-9223372036854775808", SIGN_LEADING, nullptr, TRIM_NONE, JUST_LEFT, L'0', INT64_MIN},
+    };
+    for (const Case& c : cases) {
+        VornWstring t = W(c.text), neg = c.negative ? W(c.negative) : VornWstring();
+        EXPECT_EQ(cnv->StrToInt64(t.c_str(), -1, c.sign, c.negative ? neg.c_str() : nullptr, nullptr, c.trim, c.just,
+                                  c.pad, true),
+                  c.value)
+            << U8(t);
+    }
+    struct Bad { const wchar_t* text; ESign sign; uint32_t number; } bad[] = {
+        {L"12a", SIGN_LEADING, DC_INVALID_NUMBER}, {L"", SIGN_LEADING, DC_INVALID_NUMBER},
+        {L"-", SIGN_LEADING, DC_INVALID_NUMBER}, {L"4 2", SIGN_LEADING, DC_INVALID_NUMBER},
+        {L"42-", SIGN_LEADING, DC_INVALID_NUMBER}, {L"1.5", SIGN_LEADING, DC_INVALID_NUMBER},
+        {L"9223372036854775808", SIGN_LEADING, DC_VALUE_OUT_OF_RANGE},
+    };
+    for (const Bad& c : bad) {
+        VornWstring t = W(c.text);
+        Failure f = failure([&] { cnv->StrToInt64(t.c_str(), -1, c.sign, nullptr, nullptr, TRIM_NONE, JUST_LEFT, '0', true); });
+        EXPECT_EQ(f.number, c.number) << U8(t);
+        EXPECT_EQ(f.inserts.substr(f.inserts.find('|') + 1), U8(t));
+    }
+    VornWstring big = W(L"2147483648");
+    EXPECT_EQ(failure([&] { cnv->StrToInt32(big.c_str(), -1, SIGN_LEADING, nullptr, nullptr, TRIM_NONE, JUST_LEFT, '0', true); }).number,
+              DC_VALUE_OUT_OF_RANGE);
+}
+
+TEST(DataCnvText, IntegersToTextPlaceSignAndPadding)
+{
+    auto cnv = make();
+    struct Case {
+        long long value;
+        int32_t length;
+        bool fixed;
+        ESign sign;
+        EJustification just;
+        wchar_t pad;
+        const char* text;
+    } cases[] = {
+        {42, 5, true, SIGN_LEADING, JUST_RIGHT, L'0', "00042"},
+        {-42, 5, true, SIGN_LEADING, JUST_RIGHT, L'0', "-0042"},
+        {-42, 5, true, SIGN_LEADING, JUST_RIGHT, L' ', "  -42"},
+        {-42, 5, true, SIGN_LEADING, JUST_LEFT, L' ', "-42  "},
+        {-42, 5, true, SIGN_TRAILING, JUST_RIGHT, L'0', "0042-"},
+        {-42, 5, true, SIGN_TRAILING, JUST_LEFT, L' ', "42-  "},
+        {42, 5, true, SIGN_TRAILING, JUST_LEFT, L' ', "42   "},
+        {-42, 5, true, SIGN_LEADING, JUST_NONE, L'*', "-42**"},
+        {7, 40, false, SIGN_LEADING, JUST_RIGHT, L'0', "7"},
+        {INT64_MIN, 40, false, SIGN_LEADING, JUST_LEFT, L' ', "-9223372036854775808"},
+        {-5, 2, true, SIGN_LEADING, JUST_RIGHT, L'0', "-5"},
+    };
+    for (const Case& c : cases) {
+        unsigned short out[40];
+        int32_t n = c.length;
+        EXPECT_EQ(cnv->StrFromInt64(c.value, out, n, c.sign, DataCnv::US_MINUS, DataCnv::US_PLUS, c.fixed, c.just, c.pad, true),
+                  n);
+        VornWstring got;
+        got.assignInternal(out, static_cast<unsigned int>(n), 0);
+        EXPECT_EQ(U8(got), c.text) << c.value;
+    }
+    unsigned short out[8];
+    int32_t n = 5;
+    Failure wide = failure([&] { cnv->StrFromInt64(123456, out, n, SIGN_LEADING, nullptr, nullptr, true, JUST_RIGHT, '0', true); });
+    EXPECT_EQ(wide.number, DC_VALUE_OUT_OF_RANGE);
+    EXPECT_EQ(wide.inserts, "Number does not fit its field|123456|5");
+    VornWstring none;
+    n = 5;
+    EXPECT_EQ(failure([&] { cnv->StrFromInt64(-1, out, n, SIGN_NONE, none.c_str(), none.c_str(), true, JUST_RIGHT, '0', true); }).inserts,
+              "Negative value without a negative sign|-1");
+    EXPECT_EQ(text(cnv->StrFromInt64(-123)), "-123");
+}
+
+TEST(DataCnvText, DecimalsAreExactAndKeepTheirScale)
+{
+    auto cnv = make();
+    VornWstring comma = W(L",");
+    struct In { const wchar_t* text; bool implied; int32_t places; const unsigned short* point; const char* decimal; } in[] = {
+        {L"+001.50", false, 0, nullptr, "1.50"},
+        {L"-.5", false, 0, nullptr, "-0.5"},
+        {L"-0.00", false, 0, nullptr, "0.00"},
+        {L"12345", true, 2, nullptr, "123.45"},
+        {L"-5", true, 3, nullptr, "-0.005"},
+        {L"1,25", false, 0, comma.c_str(), "1.25"},
+        {L"123456789012345678901234567890.123456789", false, 0, nullptr, "123456789012345678901234567890.123456789"},
+    };
+    for (const In& c : in) {
+        VornWstring t = W(c.text);
+        EXPECT_EQ(U8(cnv->StrToDecimal(t.c_str(), -1, c.implied, c.places, c.point, SIGN_LEADING, nullptr, nullptr,
+                                       TRIM_NONE, JUST_LEFT, '0', true)),
+                  c.decimal)
+            << U8(t);
+    }
+    VornWstring one = W(L"1.0");
+    EXPECT_EQ(cnv->StrToDec(one.c_str(), -1, false, 0, DataCnv::US_DECIMAL, SIGN_LEADING, DataCnv::US_MINUS,
+                            DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, '0', true),
+              PWFData(W(L"1.00"), LT_DECIMAL));
+
+    struct Out { const wchar_t* decimal; bool implied; int32_t places; int32_t length; bool fixed; bool truncate; const char* text; } out[] = {
+        {L"1.005", false, 2, 20, false, false, "1.01"},
+        {L"1.005", false, 2, 20, false, true, "1.00"},
+        {L"-2.5", false, 0, 20, false, false, "-3"},
+        {L"9.999", false, 2, 20, false, false, "10.00"},
+        {L"-1.5", true, 2, 20, false, false, "-150"},
+        {L"0.5", false, -1, 20, false, false, "0.5"},
+        {L"123.4", false, 2, 8, true, false, "00123.40"},
+        {L"-0.004", false, 2, 20, false, false, "0.00"},
+    };
+    for (const Out& c : out) {
+        VornWstring d = W(c.decimal);
+        unsigned short buf[20];
+        int32_t n = c.length;
+        cnv->StrFromDec(d.c_str(), buf, n, c.implied, c.places, nullptr, SIGN_LEADING, nullptr, nullptr, c.fixed,
+                        JUST_RIGHT, '0', true, c.truncate);
+        VornWstring got;
+        got.assignInternal(buf, static_cast<unsigned int>(n), 0);
+        EXPECT_EQ(U8(got), c.text) << U8(d) << " places " << c.places;
+    }
+    EXPECT_EQ(text(cnv->StrFromDec(u(W(L"+007.10")))), "7.10");
+    EXPECT_EQ(failure([&] { cnv->StrFromDec(u(W(L"1.2.3"))); }).inserts, "Not a decimal|1.2.3");
+}
+
+TEST(DataCnvText, FloatsFromAndToText)
+{
+    auto cnv = make();
+    struct In { const wchar_t* text; bool implied; int32_t places; double value; } in[] = {
+        {L"1.5E3", false, 0, 1500.0}, {L"-0.25", false, 0, -0.25}, {L"12345", true, 2, 123.45}, {L".5e-1", false, 0, 0.05},
+        {L"0.1", false, 0, 0.1}, {L"2.2250738585072014e-308", false, 0, 2.2250738585072014e-308},
+    };
+    for (const In& c : in) {
+        VornWstring t = W(c.text);
+        EXPECT_EQ(cnv->StrToDbl(t.c_str(), -1, c.implied, c.places, nullptr, SIGN_LEADING, nullptr, nullptr, TRIM_NONE,
+                                JUST_LEFT, '0', true),
+                  c.value)
+            << U8(t);
+    }
+    EXPECT_EQ(cnv->StrToDbl(u(W(L"-INF")), -1), -HUGE_VAL);
+    EXPECT_TRUE(std::isnan(cnv->StrToDbl(u(W(L"NaN")), -1)));
+    EXPECT_EQ(failure([&] { cnv->StrToDbl(u(W(L"1e999")), -1); }).number, DC_VALUE_OUT_OF_RANGE);
+    EXPECT_EQ(failure([&] { cnv->StrToDbl(u(W(L"1e")), -1); }).number, DC_INVALID_NUMBER);
+
+    struct Out { double value; bool implied; int32_t places; const char* text; } out[] = {
+        {2.675, false, 2, "2.68"}, {-0.125, true, 3, "-125"}, {1e21, false, 1, "1000000000000000000000.0"},
+        {0.1, false, -1, "0.1"}, {-7.0, false, 0, "-7"},
+    };
+    for (const Out& c : out) {
+        unsigned short buf[40];
+        int32_t n = 40;
+        cnv->StrFromDbl(c.value, buf, n, c.implied, c.places, nullptr, SIGN_LEADING, nullptr, nullptr, false, JUST_LEFT,
+                        ' ', true);
+        VornWstring got;
+        got.assignInternal(buf, static_cast<unsigned int>(n), 0);
+        EXPECT_EQ(U8(got), c.text) << c.value;
+    }
+    EXPECT_EQ(text(cnv->StrFromDbl(0.1)), "0.1");
+    EXPECT_EQ(text(cnv->StrFromDbl(1e20)), "1E+20");
+    EXPECT_EQ(text(cnv->StrFromDbl(-HUGE_VAL)), "-INF");
+    EXPECT_EQ(text(cnv->StrFromDbl(NAN)), "NaN");
+}
+
+TEST(DataCnvText, TrimPadAndNullTests)
+{
+    struct Trim { const wchar_t* text; ETrimType trim; EJustification just; const char* result; } trims[] = {
+        {L"  ab  ", TRIM_NONE, JUST_LEFT, "  ab  "},     {L"  ab  ", TRIM_LEADING, JUST_LEFT, "ab  "},
+        {L"  ab  ", TRIM_TRAILING, JUST_LEFT, "  ab"},   {L"  ab  ", TRIM_BOTH, JUST_NONE, "ab"},
+        {L"  ab  ", TRIM_PADDING, JUST_LEFT, "  ab"},    {L"  ab  ", TRIM_PADDING, JUST_RIGHT, "ab  "},
+        {L"  ab  ", TRIM_PADDING, JUST_NONE, "  ab  "},  {L"    ", TRIM_BOTH, JUST_LEFT, ""},
+    };
+    for (const Trim& c : trims) {
+        VornWstring t = W(c.text);
+        DataCnv::TrimData(t, c.trim, c.just, ' ', true);
+        EXPECT_EQ(U8(t), c.result) << c.trim << " " << c.just;
+    }
+    VornWstring s = W(L"ab");
+    DataCnv::PadString(s, 5, 2, '*', JUST_RIGHT, true);
+    EXPECT_EQ(U8(s), "***ab");
+    s = W(L"abXX");
+    DataCnv::PadString(s, 5, 2, '*', JUST_LEFT, true);
+    EXPECT_EQ(U8(s), "ab***");
+    EXPECT_TRUE(DataCnv::isAllDataPadding(W(L"   "), ' ', true));
+    EXPECT_TRUE(DataCnv::isAllDataPadding(W(L""), ' ', true));
+    EXPECT_FALSE(DataCnv::isAllDataPadding(W(L"  x"), ' ', true));
+    EXPECT_TRUE(DataCnv::IsNullString(W(L"@@"), '@', true));
+    EXPECT_FALSE(DataCnv::IsNullString(W(L""), '@', true));
+
+    unsigned char buf[6];
+    make(Settings{37})->PadData(buf, 3, 0, JUST_LEFT, ' ', true);
+    EXPECT_EQ(hex(buf, 3), "40 40 40");
+    make()->PadData(buf, 4, 0, JUST_LEFT, ' ', true);
+    EXPECT_EQ(hex(buf, 4), "20 00 20 00");
+    make()->PadData(buf, 3, 0, JUST_LEFT, 0xAB, false);
+    EXPECT_EQ(hex(buf, 3), "AB AB AB");
+    EXPECT_EQ(failure([&] { make()->PadData(buf, 3, 0, JUST_LEFT, ' ', true); }).number, DC_INVALID_LENGTH);
+    EXPECT_EQ(failure([&] { make(Settings{819})->PadData(buf, 3, 0, JUST_LEFT, 0x20AC, true); }).number,
+              DC_UNMAPPABLE_CHARACTER);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(DataCnvDateTime, IsoFormsRoundTripAndBadDatesFail)
+{
+    auto cnv = make();
+    const char* forms[] = {
+        "2024-02-29T23:59:59.123+05:30", "2024-02-29", "12:00:00-08:00", "2024", "2024-03", "--02-29", "---31",
+        "--12", "-0044-03-15", "2000-01-01T00:00:00.000000001", "12345-01-01",
+    };
+    for (const char* f : forms) {
+        VornWstring t = W(std::wstring(f, f + std::strlen(f)).c_str());
+        PWFDateTime v = cnv->StrToDateTime(t.c_str(), nullptr, -1);
+        EXPECT_EQ(text(cnv->StrFromDateTime(v, nullptr, nullptr)), f);
+    }
+    PWFDateTime v = cnv->StrToDateTime(u(W(L"2024-02-29T23:59:59.5Z")), u(W(L"I")));
+    EXPECT_EQ(v.year, 2024);
+    EXPECT_EQ(v.day, 29);
+    EXPECT_EQ(v.nanosecond, 500000000);
+    EXPECT_EQ(v.zoneForm, PWFDateTime::ZONE_UTC_Z);
+    EXPECT_EQ(text(cnv->StrFromDateTime(v, nullptr, nullptr)), "2024-02-29T23:59:59.5+00:00");
+    EXPECT_EQ(text(cnv->StrFromDateTime(v, nullptr, u(W(L"date")))), "2024-02-29+00:00");
+    Settings keep;
+    keep.preserveUTC = true;
+    EXPECT_EQ(text(make(keep)->StrFromDateTime(v, nullptr, nullptr)), "2024-02-29T23:59:59.5Z");
+
+    const wchar_t* bad[] = {L"2023-02-29", L"1900-02-29", L"2024-13-01", L"2024-04-31", L"24:00:00", L"12:60:00",
+                            L"2024-01-01T10:00", L"2024-01-01+15:00", L"99-01-01", L"2024-01-01T10:00:00Zx", L""};
+    for (const wchar_t* b : bad) {
+        VornWstring t = W(b);
+        Failure f = failure([&] { cnv->StrToDateTime(t.c_str(), nullptr, -1); });
+        EXPECT_EQ(f.number, DC_INVALID_DATETIME) << U8(t);
+        EXPECT_EQ(f.inserts, "Invalid date-time|" + U8(t));
+    }
+    PWFDateTime time = cnv->StrToDateTime(u(W(L"10:00:00")), nullptr);
+    EXPECT_EQ(failure([&] { cnv->StrFromDateTime(time, nullptr, u(W(L"dateTime"))); }).number, DC_INVALID_DATETIME);
+}
+
+TEST(DataCnvDateTime, PatternsWithCenturyWindowZonesLeniencyAndWeeks)
+{
+    struct Case {
+        Settings settings;
+        const wchar_t* pattern;
+        const wchar_t* text;
+        const char* iso;  // the value in ISO form
+    } cases[] = {
+        {Settings(), L"yyyyMMdd", L"20240229", "2024-02-29"},
+        {Settings(), L"dd/MM/yy", L"01/01/52", "2052-01-01"},
+        {Settings(), L"dd/MM/yy", L"01/01/53", "1953-01-01"},
+        {Settings{1200, ENDIAN_LITTLE, FLOAT_IEEE, 70}, L"dd/MM/yy", L"01/01/69", "2069-01-01"},
+        {Settings(), L"yyyy-MM-dd", L"2023-02-29", "2023-03-01"},
+        {Settings(), L"yyyy-MM-dd HH:mm:ss.SSS", L"2024-02-29 10:11:12.345", "2024-02-29T10:11:12.345"},
+        {Settings(), L"yyyy-MM-dd HH:mm:ssXXX", L"2024-02-29 10:00:00+05:00", "2024-02-29T10:00:00+05:00"},
+        {Settings{1200, ENDIAN_LITTLE, FLOAT_IEEE, 53, L"America/New_York"}, L"yyyy-MM-dd HH:mm", L"2024-07-01 10:00",
+         "2024-07-01T10:00:00-04:00"},
+        {Settings{1200, ENDIAN_LITTLE, FLOAT_IEEE, 53, L"America/New_York"}, L"yyyy-MM-dd HH:mm", L"2024-01-01 10:00",
+         "2024-01-01T10:00:00-05:00"},
+        {Settings(), L"HHmmss", L"235959", "23:59:59"},
+        {Settings(), L"yyyy", L"1999", "1999"},
+        {Settings(), L"MMM yyyy", L"Feb 2024", "2024-02"},
+    };
+    for (const Case& c : cases) {
+        auto cnv = make(c.settings);
+        VornWstring pattern = W(c.pattern), t = W(c.text);
+        PWFDateTime v = cnv->StrToDateTime(t.c_str(), pattern.c_str(), -1);
+        EXPECT_EQ(text(cnv->StrFromDateTime(v, nullptr, nullptr)), c.iso) << U8(pattern) << " " << U8(t);
+        if (std::wstring(c.text) != L"2023-02-29") {
+            EXPECT_EQ(text(cnv->StrFromDateTime(v, pattern.c_str(), nullptr)), U8(t)) << U8(pattern);
+        }
+    }
+    Settings strict;
+    strict.lenient = false;
+    Failure f = failure([&] { make(strict)->StrToDateTime(u(W(L"2023-02-29")), u(W(L"yyyy-MM-dd"))); });
+    EXPECT_EQ(f.number, DC_INVALID_DATETIME);
+    EXPECT_EQ(f.inserts, "Invalid date-time|2023-02-29|yyyy-MM-dd");
+    EXPECT_EQ(failure([&] { make()->StrToDateTime(u(W(L"2024")), u(W(L"yyyy'"))); }).inserts,
+              "Date-time format refused|yyyy'");
+    EXPECT_EQ(failure([&] { make()->StrToDateTime(u(W(L"2024-02-29x")), u(W(L"yyyy-MM-dd"))); }).inserts,
+              "Date-time does not match its format|2024-02-29x|yyyy-MM-dd");
+
+    // 2023-01-01 is a Sunday: week 52 under Monday / 4 days, week 1 under Sunday / 1 day.
+    PWFDateTime newYear = make()->StrToDateTime(u(W(L"2023-01-01")), nullptr);
+    Settings iso;
+    iso.firstDay = L"Monday";
+    iso.firstWeek = 4;
+    Settings us;
+    us.firstDay = L"Sun";
+    us.firstWeek = 1;
+    EXPECT_EQ(text(make(iso)->StrFromDateTime(newYear, u(W(L"w")), nullptr)), "52");
+    EXPECT_EQ(text(make(us)->StrFromDateTime(newYear, u(W(L"w")), nullptr)), "1");
+    EXPECT_EQ(text(make()->StrFromDateTime(newYear, u(W(L"EEE, d MMM yyyy")), nullptr)), "Sun, 1 Jan 2023");
+
+    auto changed = make();
+    changed->setDateTimeProperties(70, nullptr, nullptr, 0, false, true);
+    EXPECT_EQ(text(changed->StrFromDateTime(changed->StrToDateTime(u(W(L"010169")), u(W(L"ddMMyy"))), nullptr, nullptr)),
+              "2069-01-01");
+}
+
+TEST(DataCnvDateTime, SecondsMillisecondsPackedAndBinaryForms)
+{
+    auto cnv = make();
+    struct Case { long long ms; const char* iso; } cases[] = {
+        {0, "1970-01-01T00:00:00.000+00:00"},
+        {-1, "1969-12-31T23:59:59.999+00:00"},
+        {951782400000LL, "2000-02-29T00:00:00.000+00:00"},
+        {1709251199999LL, "2024-02-29T23:59:59.999+00:00"},
+    };
+    for (const Case& c : cases) {
+        PWFDateTime v = cnv->MilliSecondsToDateTime(c.ms, nullptr);
+        EXPECT_EQ(text(cnv->StrFromDateTime(v, nullptr, nullptr)), c.iso);
+        EXPECT_EQ(cnv->MilliSecondsFromDateTime(v, nullptr), c.ms);
+    }
+    PWFDateTime leap = cnv->SecondsToDateTime(951782400, nullptr);
+    EXPECT_EQ(text(cnv->StrFromDateTime(leap, nullptr, nullptr)), "2000-02-29T00:00:00+00:00");
+    EXPECT_EQ(cnv->SecondsFromDateTime(cnv->StrToDateTime(u(W(L"1970-01-01T01:00:00+01:00")), nullptr), nullptr), 0);
+    Settings ny;
+    ny.zone = L"America/New_York";
+    EXPECT_EQ(make(ny)->SecondsFromDateTime(cnv->StrToDateTime(u(W(L"1970-01-01T00:00:00")), nullptr), nullptr), 18000);
+    Failure late = failure([&] { cnv->SecondsFromDateTime(cnv->StrToDateTime(u(W(L"2040-01-01")), nullptr), nullptr); });
+    EXPECT_EQ(late.number, DC_VALUE_OUT_OF_RANGE);
+    EXPECT_EQ(late.inserts, "Seconds out of range|2208988800");
+
+    VornWstring ymd = W(L"yyyyMMdd");
+    PWFDateTime day = cnv->StrToDateTime(u(W(L"2024-02-29")), nullptr);
+    unsigned char buf[8];
+    cnv->PckdDecFromDateTime(day, buf, 5, ymd.c_str(), ENDIAN_BIG, 0, SIGN_NONE);
+    EXPECT_EQ(hex(buf, 5), "02 02 40 22 9F");
+    EXPECT_EQ(cnv->PckdDecToDateTime(buf, 5, ENDIAN_BIG, 0, SIGN_NONE, ymd.c_str()), day);
+    VornWstring dmy = W(L"ddMMyyyy");
+    PWFDateTime first = cnv->StrToDateTime(u(W(L"2024-02-01")), nullptr);
+    cnv->PckdDecFromDateTime(first, buf, 5, dmy.c_str(), ENDIAN_BIG, 0, SIGN_NONE);
+    EXPECT_EQ(hex(buf, 5), "00 10 22 02 4F");
+    EXPECT_EQ(cnv->PckdDecToDateTime(buf, 5, ENDIAN_BIG, 0, SIGN_NONE, dmy.c_str()), first);  // "01022024" again
+    auto big = make(Settings{1200, ENDIAN_BIG});
+    big->BinaryFromDateTime(day, buf, 4, ymd.c_str());
+    EXPECT_EQ(hex(buf, 4), "01 34 D7 65");  // 20240229
+    EXPECT_EQ(big->BinaryToDateTime(buf, 4, ymd.c_str()), day);
+    EXPECT_EQ(failure([&] { cnv->PckdDecFromDateTime(day, buf, 5, u(W(L"yyyy-MM-dd")), ENDIAN_BIG, 0, SIGN_NONE); }).inserts,
+              "Date-time text is not all digits|2024-02-29");
+}
+
+TEST(DataCnvDateTime, IntervalsRoundTripAndBadTextsFail)
+{
+    auto cnv = make();
+    struct Case { const wchar_t* text; PWFInterval value; const char* canonical; } cases[] = {
+        {L"P1Y2M3DT4H5M6.5S", {1, 14, 3, 14706, 500000000}, "P1Y2M3DT4H5M6.5S"},
+        {L"-PT0.000000001S", {-1, 0, 0, 0, 1}, "-PT0.000000001S"},
+        {L"PT0S", {1, 0, 0, 0, 0}, "PT0S"},
+        {L"P0D", {1, 0, 0, 0, 0}, "PT0S"},
+        {L"PT36H", {1, 0, 0, 129600, 0}, "PT36H"},
+        {L"P13M", {1, 13, 0, 0, 0}, "P1Y1M"},
+    };
+    for (const Case& c : cases) {
+        VornWstring t = W(c.text);
+        PWFInterval v = cnv->StrToInterval(t.c_str(), -1);
+        EXPECT_EQ(v, c.value) << U8(t);
+        EXPECT_EQ(text(cnv->StrFromInterval(v)), c.canonical);
+    }
+    const wchar_t* bad[] = {L"P", L"PT", L"P1S", L"1Y", L"P1M1Y", L"P1.5Y", L"PT1H2H", L"P99999999999Y"};
+    for (const wchar_t* b : bad) {
+        VornWstring t = W(b);
+        EXPECT_EQ(failure([&] { cnv->StrToInterval(t.c_str(), -1); }).number, DC_INVALID_INTERVAL) << U8(t);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(DataCnvTlog, PackedStringsAndDecimals)
+{
+    auto cnv = make();
+    VornWstring s;
+    std::vector<unsigned char> b = bytes("AB 01");
+    cnv->TLOGPckdStrToStr(b.data(), s, 2, ENDIAN_AS_READ);
+    EXPECT_EQ(U8(s), "AB01");
+    cnv->TLOGPckdStrToStr(b.data(), s, 2, ENDIAN_LITTLE);
+    EXPECT_EQ(U8(s), "01AB");
+    b = bytes("12 3F FF");
+    cnv->TLOGFLPckdStrToStr(b.data(), s, 3, ENDIAN_AS_READ, TRIM_PADDING, JUST_LEFT, 15, false);
+    EXPECT_EQ(U8(s), "123");
+    cnv->TLOGFLPckdDecToDec(b.data(), s, 3, ENDIAN_AS_READ, TRIM_PADDING, JUST_LEFT, 15, false);
+    EXPECT_EQ(U8(s), "123");
+    b = bytes("00 01 20");
+    cnv->TLOGPckdDecToDec(b.data(), s, 3, ENDIAN_AS_READ);
+    EXPECT_EQ(U8(s), "120");
+    EXPECT_EQ(cnv->TLOGPckdDecToDec(b.data(), 3, ENDIAN_AS_READ), PWFData(W(L"120"), LT_DECIMAL));
+    b = bytes("FF FF");
+    cnv->TLOGFLPckdDecToDec(b.data(), s, 2, ENDIAN_AS_READ, TRIM_PADDING, JUST_RIGHT, 15, false);
+    EXPECT_EQ(U8(s), "");
+
+    unsigned char out[8];
+    int32_t written = 0;
+    cnv->TLOGPWFDataToPckdDecimal(PWFData(W(L"123"), LT_DECIMAL), out, 3, ENDIAN_AS_READ, true, written);
+    EXPECT_EQ(hex(out, written), "00 01 23");
+    cnv->TLOGPWFDataToPckdDecimal(PWFData(W(L"123"), LT_DECIMAL), out, 3, ENDIAN_AS_READ, false, written);
+    EXPECT_EQ(hex(out, written), "01 23");
+    cnv->TLOGPWFDataToPckdDecimal(PWFData(W(L"1234.00"), LT_DECIMAL), out, 2, ENDIAN_LITTLE, false, written);
+    EXPECT_EQ(hex(out, written), "34 12");
+    cnv->TLOGPWFDataToPckdStr(PWFData(W(L"AB01")), out, 2, ENDIAN_AS_READ);
+    EXPECT_EQ(hex(out, 2), "AB 01");
+
+    struct Bad { const char* name; std::function<void()> f; uint32_t number; } bad[] = {
+        {"nibble A in a decimal", [&] { auto x = bytes("1A"); cnv->TLOGPckdDecToDec(x.data(), s, 1, ENDIAN_AS_READ); }, DC_INVALID_PACKED_DATA},
+        {"negative decimal", [&] { cnv->TLOGPWFDataToPckdDecimal(PWFData(W(L"-1"), LT_DECIMAL), out, 2, ENDIAN_AS_READ, false, written); }, DC_VALUE_OUT_OF_RANGE},
+        {"fraction", [&] { cnv->TLOGPWFDataToPckdDecimal(PWFData(W(L"1.5"), LT_DECIMAL), out, 2, ENDIAN_AS_READ, false, written); }, DC_VALUE_OUT_OF_RANGE},
+        {"too many digits", [&] { cnv->TLOGPWFDataToPckdDecimal(PWFData(W(L"12345"), LT_DECIMAL), out, 2, ENDIAN_AS_READ, true, written); }, DC_VALUE_OUT_OF_RANGE},
+        {"string length", [&] { cnv->TLOGPWFDataToPckdStr(PWFData(W(L"ABC")), out, 2, ENDIAN_AS_READ); }, DC_INVALID_LENGTH},
+        {"string digit", [&] { cnv->TLOGPWFDataToPckdStr(PWFData(W(L"AG")), out, 1, ENDIAN_AS_READ); }, DC_INVALID_BINARY_TEXT},
+        {"pad nibble", [&] { cnv->TLOGFLPckdStrToStr(out, s, 1, ENDIAN_AS_READ, TRIM_BOTH, JUST_LEFT, 16, false); }, DC_INVALID_PACKED_DATA},
+    };
+    for (const auto& c : bad) EXPECT_EQ(failure(c.f).number, c.number) << c.name;
+}
+
+TEST(DataCnvStandard, EveryLogicalTypeRoundTripsThroughItsStandardText)
+{
+    auto cnv = make();
+    struct Case { ELogicalType type; const wchar_t* text; const char* back; } cases[] = {
+        {LT_STRING, L" a b ", " a b "},       {LT_INTEGER, L"-42", "-42"},
+        {LT_FLOAT, L"1.5E3", "1500"},         {LT_DECIMAL, L"+01.50", "1.50"},
+        {LT_BOOLEAN, L"TRUE", "true"},        {LT_BOOLEAN, L"0", "false"},
+        {LT_BINARY, L"00ff10", "00FF10"},     {LT_DATETIME, L"2024-02-29T01:02:03Z", "2024-02-29T01:02:03+00:00"},
+        {LT_INTERVAL, L"P1D", "P1D"},
+    };
+    for (const Case& c : cases) {
+        PWFData v = cnv->StandardStrToData(c.type, W(c.text));
+        EXPECT_EQ(v.getDataLogicalType(), c.type);
+        EXPECT_EQ(U8(cnv->StandardStrFromData(v)), c.back) << U8(W(c.text));
+    }
+    EXPECT_EQ(U8(cnv->StandardStrFromData(PWFData(LT_INTEGER))), "");
+    EXPECT_EQ(failure([&] { cnv->StandardStrToData(LT_BOOLEAN, W(L"yes")); }).inserts, "Not a boolean|yes");
+    EXPECT_EQ(failure([&] { cnv->StrToBin(u(W(L"ABC")), -1); }).inserts, "Odd number of digits|ABC");
+    EXPECT_EQ(failure([&] { cnv->StrToBin(u(W(L"AZ")), -1); }).number, DC_INVALID_BINARY_TEXT);
+}
+
+TEST(DataCnvSettings, ConstructionKeepsWhatCallersReadBack)
+{
+    Settings s;
+    s.ccsid = 37;
+    s.order = ENDIAN_BIG;
+    s.floatFormat = FLOAT_S390;
+    auto cnv = std::make_unique<DataCnv>(37, ENDIAN_BIG, FLOAT_S390, 53, nullptr, false, nullptr, 0, true, 12, true,
+                                         MSG_STANDARD_TLOG, nullptr);
+    EXPECT_EQ(cnv->getCodePage(), 37);
+    EXPECT_EQ(cnv->getEndian(), ENDIAN_BIG);
+    EXPECT_EQ(cnv->getFloatFormat(), FLOAT_S390);
+    EXPECT_EQ(cnv->getMessageStandard(), MSG_STANDARD_TLOG);
+    EXPECT_TRUE(cnv->getStrictNumeric());
+    EXPECT_EQ(cnv->getUnicodeConverter(), nullptr);
+    EXPECT_EQ(U8(VornWstring(DataCnv::US_PLUS)) + U8(VornWstring(DataCnv::US_MINUS)) + U8(VornWstring(DataCnv::US_DECIMAL)), "+-.");
+}
