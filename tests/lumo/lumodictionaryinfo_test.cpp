@@ -228,6 +228,7 @@ TEST(CLumoDictionaryInfoTest, CodesSignPhysicalTypeAndEncodingNull)
         {7, L"", L"NULLL", 0, -1, 2},
         {-1, nullptr, nullptr, 0, -1, 2},
         {3, L"mixed", L"ABCDEa", 0, -1, 0},
+        {(int64_t{1} << 32) | 2, L"C", L"", 4, 0, 2},  // the low 32 bits decide
     };
     DictBuilder b = lumoBuilder();
     int32_t str = b.simpleType(L"string", LT_STRING);
