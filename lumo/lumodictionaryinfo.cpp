@@ -114,7 +114,7 @@ int32_t intAt(const StringTableRef& c, int32_t row)
 ESign codeSign(const StringTableRef& c, int32_t row)
 {
     if (c.isNull()) return SIGN_NONE;
-    int64_t v = c.get()->GetIntValue(row);
+    const int32_t v = static_cast<int32_t>(c.get()->GetIntValue(row));
     return v == 1 ? SIGN_LEADING : v == 2 ? SIGN_TRAILING : SIGN_NONE;
 }
 

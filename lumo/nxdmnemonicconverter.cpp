@@ -59,6 +59,14 @@ bool startsWith(const VornWstring& s, wchar_t a, wchar_t b, wchar_t c)
     return s.length() >= 3 && p[0] == a && p[1] == b && p[2] == c;
 }
 
+// Under messaging standard 5 a Unicode mnemonic stands for one byte: one that
+// isMnemonicHexadecimal did not take has no byte form and must not become a
+// character instead.
+bool isByteUnicodeForm(const VornWstring& mnemonic, const EMessageStandard& standard)
+{
+    return standard == 5 && (startsWith(mnemonic, '<', 'u', '+') || startsWith(mnemonic, '<', 'U', '+'));
+}
+
 class TraceScope {
 public:
     explicit TraceScope(const char* function) : iFunction(function)
@@ -134,7 +142,7 @@ void NXDMnemonicConverter::mapMnemonicsToStringRep(const VornWstring& text, Mark
         } else if (convertServiceStringMnemonic(mnemonic, placeholder)) {
             out.text().append(placeholder);
             out.addFlags(MarkupString::SERVICE_STRING_VALUES);
-        } else if (getMnemonicValue(mnemonic, value, standard)) {
+        } else if (!isByteUnicodeForm(mnemonic, standard) && getMnemonicValue(mnemonic, value, standard)) {
             out.text().appendInternal(&value, 1, 0);
         } else {
             vornThrowQuiet<VornParserException>(nullptr, kSourceFile, 206, kThrowFunction, CP_LUMO_INTERNAL_ERROR,
@@ -200,16 +208,14 @@ bool NXDMnemonicConverter::convertServiceStringMnemonic(const VornWstring& mnemo
 
 // The Unicode forms must carry only hexadecimal digits, at most four (the
 // lower-case prefix exactly four), so that no text becomes a wrong character.
-// Under messaging standard 5 they are hexadecimal markup or nothing.
 bool NXDMnemonicConverter::getMnemonicValue(const VornWstring& mnemonic, unsigned short& value,
-                                            const EMessageStandard& standard) const
+                                            const EMessageStandard&) const
 {
     TraceScope trace("NXDMnemonicConverter::getMnemonicValue");
     const unsigned int length = mnemonic.length();
     const bool lower = startsWith(mnemonic, '<', 'u', '+');
     const bool upper = startsWith(mnemonic, '<', 'U', '+');
     if (lower || upper) {
-        if (standard == 5) return false;
         const bool digitsOk = length >= 5 && allHexDigits(mnemonic.c_str(), 3, length - 1);
         if (!digitsOk || (lower && length != 8) || (upper && length > 8)) return false;
         value = static_cast<unsigned short>(convertUnicodeMnemonic(mnemonic));

@@ -87,6 +87,54 @@ TEST(CLumoDictionaryInfoTest, BindsColumnsOfItsOwnWireFormatOnly)
     EXPECT_EQ(U8(d->getLumoMsgSetDefinition().messageSetText2), "SET1");
 }
 
+TEST(CLumoDictionaryInfoTest, BindsEveryPropertyNameToItsField)
+{
+    typedef CLumoDictionaryInfo D;
+    const std::vector<const wchar_t*> msgSet = {
+        L"Lumo Wire Format Identifier", L"Messaging Standard", L"Default CCSID", L"Trim Fix Len String",
+        L"Group Indicator", L"Group Terminator", L"Tag Data Separator", L"Tag Length", L"Decimal Point",
+        L"Escape Character", L"Reserved Chars", L"Boolean True Representation", L"Boolean False Representation",
+        L"Boolean Null Representation", L"Default DateTime Format", L"Default Time Zone ID", L"Century Window",
+        L"First Day of Week", L"First Week of Year", L"Allow Lenient Datetimes", L"Strict Numeric Checking",
+        L"Preserve UTC Format"};
+    const std::vector<const wchar_t*> tags = {
+        L"Message Key", L"Tag", L"Length", L"Justification", L"Padding Character", L"Interpret Element Value",
+        L"Virtual Decimal Point", L"Precision", L"Format", L"Sign Orientation", L"Positive Sign", L"Negative Sign",
+        L"Encoding Null", L"Encoding Null Value", L"Data Pattern", L"Physical Type"};
+    const std::vector<const wchar_t*> types = {
+        L"Group Indicator", L"Group Terminator", L"Tag Data Separator", L"Tag Length", L"Data Element Separation",
+        L"Length Of Encoded Length", L"Extra Chars In Encoded Length", L"Delimiter",
+        L"Suppress Absent Element Delimiter", L"Observe Element Length"};
+    const std::vector<const wchar_t*> members = {
+        L"Repeating Element Delimiter", L"Length Reference", L"Tag", L"Length", L"Justification",
+        L"Padding Character", L"Interpret Element Value", L"Virtual Decimal Point", L"Precision", L"Format",
+        L"Sign Orientation", L"Positive Sign", L"Negative Sign", L"Data Pattern", L"Physical Type"};
+    ASSERT_EQ(msgSet.size(), size_t{D::LumoMsgSetDefs::COLUMN_COUNT});
+    ASSERT_EQ(tags.size(), size_t{D::LumoTagDefs::COLUMN_COUNT});
+    ASSERT_EQ(types.size(), size_t{D::LumoTypeDefs::COLUMN_COUNT});
+    ASSERT_EQ(members.size(), size_t{D::LumoStructDefs::COLUMN_COUNT});
+
+    DictBuilder b(L"TDS1");
+    b.messageSet(L"SET1");
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    b.member(b.complexType(L"Body"), b.element(L"E", str));
+    for (const wchar_t* n : msgSet) b.column(STD_MSGSET_DEFINITION, n, LT_STRING);
+    for (const wchar_t* n : tags) b.column(STD_SMD_TAG_DEFINITION, n, LT_STRING);
+    for (const wchar_t* n : types) b.column(STD_SMD_TYPE_DEFINITION, n, LT_STRING);
+    for (const wchar_t* n : members) b.column(STD_SMD_STRUCTURE_ELEMENT_DEFINITION, n, LT_STRING);
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+    auto name = [](const StringTableRef& c) { return c.isNull() ? std::string("(unbound)") : U8(c.GetPropertyName()); };
+    for (size_t k = 0; k < msgSet.size(); ++k)
+        EXPECT_EQ(name(d->getMsgSetDefs().column(static_cast<D::LumoMsgSetDefs::Column>(k))), U8(W(msgSet[k])));
+    for (size_t k = 0; k < tags.size(); ++k)
+        EXPECT_EQ(name(d->getTagDefs().column(static_cast<D::LumoTagDefs::Column>(k))), U8(W(tags[k])));
+    for (size_t k = 0; k < types.size(); ++k)
+        EXPECT_EQ(name(d->getTypeDefs().column(static_cast<D::LumoTypeDefs::Column>(k))), U8(W(types[k])));
+    for (size_t k = 0; k < members.size(); ++k)
+        EXPECT_EQ(name(d->getStructDefs().column(static_cast<D::LumoStructDefs::Column>(k))), U8(W(members[k])));
+}
+
 TEST(CLumoDictionaryInfoTest, MessageSetDefaultsWhenColumnsAreAbsent)
 {
     std::unique_ptr<CLumoDictionaryInfo> d = load(lumoBuilder());
@@ -228,6 +276,7 @@ TEST(CLumoDictionaryInfoTest, CodesSignPhysicalTypeAndEncodingNull)
         {7, L"", L"NULLL", 0, -1, 2},
         {-1, nullptr, nullptr, 0, -1, 2},
         {3, L"mixed", L"ABCDEa", 0, -1, 0},
+        {(int64_t{1} << 32) | 2, L"C", L"", 4, 0, 2},  // the low 32 bits decide
     };
     DictBuilder b = lumoBuilder();
     int32_t str = b.simpleType(L"string", LT_STRING);

@@ -63,6 +63,47 @@ TEST(NXDMnemonicConverterTest, ConvertsMarkupTexts)
     }
 }
 
+TEST(NXDMnemonicConverterTest, KnowsEveryControlAndServiceStringMnemonic)
+{
+    // Control mnemonics, the code unit being the position in this list.
+    const wchar_t* const controls[] = {
+        L"<NUL>", L"<SOH>", L"<STX>", L"<ETX>", L"<EOT>", L"<ENQ>", L"<ACK>", L"<BEL>", L"<BS>",
+        L"<HT>",  L"<LF>",  L"<VT>",  L"<FF>",  L"<CR>",  L"<SO>",  L"<SI>",  L"<DLE>", L"<DC1>",
+        L"<DC2>", L"<DC3>", L"<DC4>", L"<NAK>", L"<SYN>", L"<ETB>", L"<CAN>", L"<EM>",  L"<SUB>",
+        L"<ESC>", L"<FS>",  L"<GS>",  L"<RS>",  L"<US>",  L"<SP>",
+    };
+    NXDMnemonicConverter converter;
+    const EMessageStandard standard = MSG_STANDARD_NONE;
+    for (unsigned short unit = 0; unit < 33; ++unit) {
+        MarkupString out;
+        converter.mapMnemonicsToStringRep(W(controls[unit]), out, standard);
+        EXPECT_EQ(units(out.getValue()), Units({unit})) << U8(W(controls[unit]));
+        EXPECT_EQ(out.getFlags(), 0u);
+    }
+    const struct {
+        const wchar_t* name;
+        unsigned short code;
+    } services[] = {
+        {L"<EDIFACT_CS>", 0},        {L"<EDIFACT_DS>", 1},     {L"<EDIFACT_TAGDATA_SEP>", 1},
+        {L"<EDIFACT_DEC_NOTATION>", 2}, {L"<EDIFACT_ESC_CHAR>", 3}, {L"<EDIFACT_GROUP_TERM>", 4},
+        {L"<X12_GROUP_TERM>", 5},    {L"<X12_DS>", 6},         {L"<X12_CS>", 7},
+        {L"<HL7_FS>", 8},            {L"<HL7_CS>", 9},         {L"<HL7_RS>", 10},
+        {L"<HL7_SCS>", 11},
+    };
+    for (const auto& s : services) {
+        MarkupString out;
+        converter.mapMnemonicsToStringRep(W(s.name), out, standard);
+        EXPECT_EQ(units(out.getValue()), placeholder(s.code)) << U8(W(s.name));
+        EXPECT_EQ(out.getFlags(), 2u);
+    }
+    // The value step alone does not depend on the messaging standard.
+    for (int32_t value : {0, 5}) {
+        unsigned short unit = 0;
+        EXPECT_TRUE(converter.getMnemonicValue(W(L"<U+0041>"), unit, static_cast<EMessageStandard>(value)));
+        EXPECT_EQ(unit, 0x41) << value;
+    }
+}
+
 TEST(NXDMnemonicConverterTest, RejectsMnemonicsWithoutValueOrEnd)
 {
     struct Failure {
