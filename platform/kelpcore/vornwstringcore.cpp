@@ -60,7 +60,12 @@ struct VornWstringStorage {
 
         const unsigned short* old = s.c_str();
         std::vector<unsigned short> aliased;
-        if (n && !fill && src >= old && src <= old + len) {
+        unsigned short fillUnit = 0;
+        if (n && fill) {
+            // Taken now: the unit may lie in the part of our text that moves.
+            fillUnit = src[0];
+            src = &fillUnit;
+        } else if (n && src >= old && src <= old + len) {
             // The source lies inside our own text, which is about to move.
             aliased.assign(src, src + n);
             src = aliased.data();

@@ -50,3 +50,21 @@ TEST(VornWstringCoreTest, GrowthFollowsTheCapacityRule)
     }
     EXPECT_EQ(capacities, std::vector<unsigned int>({37, 55, 82, 123, 184}));
 }
+
+TEST(VornWstringCoreTest, FillTakesItsUnitBeforeTheTextMoves)
+{
+    // The fill unit lies in the part of the text that the edit shifts.
+    struct Case { unsigned int pos, count, from, n; const char* expect; };
+    const Case cases[] = {{0, 0, 9, 2, "990123456789"}, {1, 1, 3, 3, "033323456789"}, {0, 10, 4, 1, "4"}};
+    for (const Case& c : cases) {
+        VornWstring remote = W(L"0123456789");
+        remote.reserve(40);
+        VornBufferedWstring<16> local;
+        local = remote.c_str();
+        ASSERT_EQ(local.word(), 1u);
+        for (VornWstring* s : {&remote, static_cast<VornWstring*>(&local)}) {
+            s->replaceInternal(c.pos, c.count, s->c_str() + c.from, c.n, 1);
+            EXPECT_EQ(U8(*s), c.expect) << "pos " << c.pos << (s == &remote ? " remote" : " local");
+        }
+    }
+}
