@@ -13,6 +13,10 @@ long VornThreadSafeCount::increment()
     return __atomic_add_fetch(&iCount, 1, __ATOMIC_ACQ_REL);
 }
 
+// The longest text the capacity rule can size: its last step below 2^31. One
+// more unit would take the rule past 32 bits, where it wraps and never ends.
+constexpr unsigned int kMaxUnits = 0x7921C069u;
+
 struct VornWstringStorage {
     typedef VornWstring::VornRemoteBuffer Remote;
 
@@ -51,7 +55,7 @@ struct VornWstringStorage {
         if (pos > len) pos = len;
         if (count > len - pos) count = len - pos;
         const uint64_t wanted = uint64_t(len) - count + n;
-        if (wanted > 0x7FFFFFFFu) throw std::length_error("VornWstring too long");
+        if (wanted > kMaxUnits) throw std::length_error("VornWstring too long");
         const unsigned int newLen = static_cast<unsigned int>(wanted);
         if (newLen == 0) {
             s.clear();
@@ -159,7 +163,7 @@ VornWstring& VornWstring::insertInternal(unsigned int pos, const unsigned short*
 
 void VornWstring::reserve(unsigned int n)
 {
-    if (n > 0x7FFFFFFFu) throw std::length_error("VornWstring too long");
+    if (n > kMaxUnits) throw std::length_error("VornWstring too long");
     if (iWord == 1 && n <= localBuffer()->capacity) return;
     if (iWord >= 2 && remoteBuffer()->count.value() == 1 && remoteBuffer()->capacity >= n) return;
     if (iWord == 0 && n == 0) return;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 TEST(VornWstringCoreTest, SubstrCopyAndClamping)
 {
     VornWstring s = W(L"hello world");
@@ -67,4 +69,15 @@ TEST(VornWstringCoreTest, FillTakesItsUnitBeforeTheTextMoves)
             EXPECT_EQ(U8(*s), c.expect) << "pos " << c.pos << (s == &remote ? " remote" : " local");
         }
     }
+}
+
+TEST(VornWstringCoreTest, LengthsBeyondTheLastCapacityStepAreRefused)
+{
+    // Past 0x7921C069 units the capacity rule would wrap round and never end.
+    VornWstring s = W(L"abc");
+    EXPECT_THROW(s.reserve(0x7921C06Au), std::length_error);
+    EXPECT_THROW(s.reserve(0x7FFFFFFFu), std::length_error);
+    unsigned short unit = 'x';
+    EXPECT_THROW(s.insertInternal(0, &unit, 0x7921C067u, 1), std::length_error);
+    EXPECT_EQ(U8(s), "abc");
 }
