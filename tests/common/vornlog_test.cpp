@@ -257,3 +257,15 @@ TEST(VornLogTest, MessageTableEntriesAndUnkeyedNumbers)
     EXPECT_EQ(vornMessageForKey("CP_LUMO_BAD_DICT_INDEX"), nullptr);
     EXPECT_EQ(vornMessageForKey(""), nullptr);
 }
+
+TEST(VornLogTest, InsertTagsOfTheOwningKinds)
+{
+    // These tags tell an insert's destructor what its value slot owns.
+    unsigned short units[] = {'u', 0};
+    VornLog::Item item;
+    item << VornDecimal("1.50") << W(L"wide") << units << "narrow" << VornNarrowString("n", 1) << 3;
+    const std::vector<int32_t> tags = {4, 5, 12, 13, 14};
+    ASSERT_EQ(item.insertCount(), 6);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(item.insert(i).tag(), tags[size_t(i)]) << i;
+    EXPECT_EQ(item.insertTexts(), std::vector<std::string>({"1.50", "wide", "u", "narrow", "n", "3"}));
+}
