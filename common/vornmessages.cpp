@@ -4,6 +4,9 @@
 
 namespace {
 #define VORN_MESSAGE(KEY, TEXT) {KEY, #KEY, TEXT}
+// Numbers that have no message key: thrown without a "Throwing exception"
+// record, or written as user trace only.
+#define VORN_UNKEYED(NUMBER, TEXT) {NUMBER, "", TEXT}
 const VornMessage kMessages[] = {
     VORN_MESSAGE(CP_LUMO_PARSER_ERROR, "Lumo General Error"),
     VORN_MESSAGE(CP_LUMO_NO_MSGID_ERROR, "No Message Id Received"),
@@ -14,7 +17,7 @@ const VornMessage kMessages[] = {
     VORN_MESSAGE(CP_LUMO_BAD_BOOL_VAL, "Boolean value in bitstream does not match either Ture or False Rep"),
     VORN_MESSAGE(CP_LUMO_DESC_NOT_LOADED, "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker"),
     VORN_MESSAGE(CP_LUMO_PARSER_NOT_INIT_ERROR, "Parser not Initialised"),
-    VORN_MESSAGE(CP_LUMO_BAD_DICT_INDEX, "Bad Dictionary Index"),
+    VORN_UNKEYED(CP_LUMO_BAD_DICT_INDEX, "Bad Dictionary Index"),
     VORN_MESSAGE(CP_LUMO_INTERNAL_ERROR, ""),
     VORN_MESSAGE(CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory"),
     VORN_MESSAGE(CP_LUMO_WRITER_DATALENGTH_INCORRECT, "A string data item is too long for a fixed length field"),
@@ -44,18 +47,19 @@ const VornMessage kMessages[] = {
     VORN_MESSAGE(CP_LUMO_INVALID_ESCAPE_CHARACTER,
                  "Invalid length for escape character - escape character can only be one character in length"),
     VORN_MESSAGE(CP_LUMO_MARKUP_MISSING, "Missing markup following a complex child or group"),
-    VORN_MESSAGE(CP_LUMO_SELF_DEFINED_ELEMENT_WARNING,
+    VORN_UNKEYED(CP_LUMO_SELF_DEFINED_ELEMENT_WARNING,
                  "Self-defined element found in a separation type that cannot take self-defining elements."),
     VORN_MESSAGE(CP_LUMO_ZERO_LENGTH_UNBOUNDED,
                  "An element or group with length zero that repeats an unbounded number of times has been found."),
 };
 #undef VORN_MESSAGE
+#undef VORN_UNKEYED
 }  // namespace
 
 const VornMessage* vornMessageForKey(const char* key)
 {
     for (const VornMessage& m : kMessages) {
-        if (key && std::strcmp(m.key, key) == 0) return &m;
+        if (key && m.key[0] && std::strcmp(m.key, key) == 0) return &m;
     }
     return nullptr;
 }

@@ -48,7 +48,7 @@ constexpr uint32_t CP_LUMO_ZERO_LENGTH_UNBOUNDED = 0xC00015E6;
 
 struct VornMessage {
     uint32_t number;
-    const char* key;
+    const char* key;   // empty for the numbers that have no key
     const char* text;  // first text; empty where a message has inserts only
 };
 

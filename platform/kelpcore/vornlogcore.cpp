@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 int32_t VornLog::iEffectiveLogFilter = 0;
@@ -249,14 +250,16 @@ static VornNarrowString narrow(const char* s)
 
 VornLog::ComplexItem::ComplexItem(const VornLogSource* source, const char* file, int32_t line, const char* function,
                                   const VornWstring& messageSource, uint32_t number)
-    : iNested(nullptr), iOwnedString(new VornWstring(messageSource)), iFile(narrow(file)), iFunction(narrow(function)),
-      iLine(line), iNumber(number)
+    : iNested(nullptr), iOwnedString(nullptr), iFile(narrow(file)), iFunction(narrow(function)), iLine(line),
+      iNumber(number)
 {
     if (source) {
         iObjectType = source->logType();
         iObjectName = source->logName();
         iObjectLabel = source->logLabel();
     }
+    // Allocated last: nothing after it can fail and leave it behind.
+    iOwnedString = new VornWstring(messageSource);
 }
 
 VornLog::ComplexItem::ComplexItem(const char* file, int32_t line, const char* function,
@@ -266,11 +269,17 @@ VornLog::ComplexItem::ComplexItem(const char* file, int32_t line, const char* fu
 }
 
 VornLog::ComplexItem::ComplexItem(const ComplexItem& other)
-    : Item(other), iNested(other.iNested ? new std::vector<ComplexItem>(*other.iNested) : nullptr),
-      iOwnedString(other.iOwnedString ? new VornWstring(*other.iOwnedString) : nullptr), iFile(other.iFile),
-      iFunction(other.iFunction), iLine(other.iLine), iNumber(other.iNumber), iObjectType(other.iObjectType),
-      iObjectName(other.iObjectName), iObjectLabel(other.iObjectLabel)
+    : Item(other), iNested(nullptr), iOwnedString(nullptr), iFile(other.iFile), iFunction(other.iFunction),
+      iLine(other.iLine), iNumber(other.iNumber), iObjectType(other.iObjectType), iObjectName(other.iObjectName),
+      iObjectLabel(other.iObjectLabel)
 {
+    // The two heap members are taken over only once both copies exist, so a
+    // failed allocation leaves nothing behind.
+    std::unique_ptr<std::vector<ComplexItem>> nested(other.iNested ? new std::vector<ComplexItem>(*other.iNested)
+                                                                   : nullptr);
+    std::unique_ptr<VornWstring> owned(other.iOwnedString ? new VornWstring(*other.iOwnedString) : nullptr);
+    iNested = nested.release();
+    iOwnedString = owned.release();
 }
 
 static VornWstring wideOf(const VornNarrowString& s)

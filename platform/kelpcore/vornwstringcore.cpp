@@ -13,6 +13,10 @@ long VornThreadSafeCount::increment()
     return __atomic_add_fetch(&iCount, 1, __ATOMIC_ACQ_REL);
 }
 
+// The longest text the capacity rule can size: its last step below 2^31. One
+// more unit would take the rule past 32 bits, where it wraps and never ends.
+constexpr unsigned int kMaxUnits = 0x7921C069u;
+
 struct VornWstringStorage {
     typedef VornWstring::VornRemoteBuffer Remote;
 
@@ -51,7 +55,7 @@ struct VornWstringStorage {
         if (pos > len) pos = len;
         if (count > len - pos) count = len - pos;
         const uint64_t wanted = uint64_t(len) - count + n;
-        if (wanted > 0x7FFFFFFFu) throw std::length_error("VornWstring too long");
+        if (wanted > kMaxUnits) throw std::length_error("VornWstring too long");
         const unsigned int newLen = static_cast<unsigned int>(wanted);
         if (newLen == 0) {
             s.clear();
@@ -60,7 +64,12 @@ struct VornWstringStorage {
 
         const unsigned short* old = s.c_str();
         std::vector<unsigned short> aliased;
-        if (n && !fill && src >= old && src <= old + len) {
+        unsigned short fillUnit = 0;
+        if (n && fill) {
+            // Taken now: the unit may lie in the part of our text that moves.
+            fillUnit = src[0];
+            src = &fillUnit;
+        } else if (n && src >= old && src <= old + len) {
             // The source lies inside our own text, which is about to move.
             aliased.assign(src, src + n);
             src = aliased.data();
@@ -154,7 +163,7 @@ VornWstring& VornWstring::insertInternal(unsigned int pos, const unsigned short*
 
 void VornWstring::reserve(unsigned int n)
 {
-    if (n > 0x7FFFFFFFu) throw std::length_error("VornWstring too long");
+    if (n > kMaxUnits) throw std::length_error("VornWstring too long");
     if (iWord == 1 && n <= localBuffer()->capacity) return;
     if (iWord >= 2 && remoteBuffer()->count.value() == 1 && remoteBuffer()->capacity >= n) return;
     if (iWord == 0 && n == 0) return;

@@ -233,3 +233,39 @@ TEST(VornLogTest, MessageTableKnowsKeysAndTexts)
     EXPECT_STREQ(vornMessageForNumber(0x40001537)->key, "CP_LUMO_DESC_NOT_LOADED");
     EXPECT_EQ(vornMessageForKey("NO_SUCH_KEY"), nullptr);
 }
+
+TEST(VornLogTest, MessageTableEntriesAndUnkeyedNumbers)
+{
+    struct Case { uint32_t number; const char* key; const char* text; };
+    const Case cases[] = {
+        {0x40001537, "CP_LUMO_DESC_NOT_LOADED",
+         "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker"},
+        {0x40001538, "", "Bad Dictionary Index"},
+        {0xC0001548, "CP_LUMO_LENGTH_REF_CHOICE_ERROR", ""},
+        {0xC000157E, "CP_INTERNAL_ERROR", "RUR Internal Error"},
+        {0xC00015E2, "CP_LUMO_INVALID_HL7_MSH_ERROR",
+         "Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters"},
+        {0x800015E5, "", "Self-defined element found in a separation type that cannot take self-defining elements."},
+    };
+    for (const Case& c : cases) {
+        const VornMessage* m = vornMessageForNumber(c.number);
+        ASSERT_NE(m, nullptr) << std::hex << c.number;
+        EXPECT_STREQ(m->key, c.key);
+        EXPECT_STREQ(m->text, c.text);
+    }
+    // The unkeyed numbers are not found under an invented key.
+    EXPECT_EQ(vornMessageForKey("CP_LUMO_BAD_DICT_INDEX"), nullptr);
+    EXPECT_EQ(vornMessageForKey(""), nullptr);
+}
+
+TEST(VornLogTest, InsertTagsOfTheOwningKinds)
+{
+    // These tags tell an insert's destructor what its value slot owns.
+    unsigned short units[] = {'u', 0};
+    VornLog::Item item;
+    item << VornDecimal("1.50") << W(L"wide") << units << "narrow" << VornNarrowString("n", 1) << 3;
+    const std::vector<int32_t> tags = {4, 5, 12, 13, 14};
+    ASSERT_EQ(item.insertCount(), 6);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(item.insert(i).tag(), tags[size_t(i)]) << i;
+    EXPECT_EQ(item.insertTexts(), std::vector<std::string>({"1.50", "wide", "u", "narrow", "n", "3"}));
+}

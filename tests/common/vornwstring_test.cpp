@@ -314,3 +314,34 @@ TEST(VornNarrowStringTest, AssignReusesOrReallocatesByTheCapacityRule)
     s.assignInternal("abc", 0, 0);
     EXPECT_EQ(s.length(), 0u);
 }
+
+TEST(VornNarrowStringTest, ReuseRuleTable)
+{
+    // From a buffer sized for `from` characters, assigning `to` characters
+    // reuses it or takes a new one of the expected capacity.
+    struct Case { unsigned int from, to; bool shared; bool reused; unsigned int capacity; };
+    const Case cases[] = {
+        {100, 120, false, true, 123},   // longer, still fits
+        {100, 124, false, false, 184},  // longer than the capacity
+        {100, 83, false, true, 123},    // shorter, same step
+        {100, 82, false, false, 82},    // shorter, smaller step
+        {100, 100, true, false, 123},   // shared: never written through
+        {100, 10, true, false, 37},
+    };
+    const std::string text(200, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        VornNarrowString s(text.c_str(), c.from);
+        VornNarrowString::VornRemoteBuffer* before = s.remoteBuffer();
+        if (c.shared) before->count.increment();  // a second holder of the buffer
+        s.assignInternal(text.c_str() + 1, c.to, 0);
+        EXPECT_EQ(s.remoteBuffer() == before, c.reused);
+        EXPECT_EQ(s.remoteBuffer()->capacity, c.capacity);
+        EXPECT_EQ(std::string(s.c_str()), text.substr(0, c.to));
+        if (c.shared) {
+            EXPECT_EQ(before->count.value(), 1);  // only the other holder is left
+            EXPECT_EQ(std::string(before->data()), text.substr(0, c.from));
+            VornNarrowString::unlinkFromBuffer(before);
+        }
+    }
+}

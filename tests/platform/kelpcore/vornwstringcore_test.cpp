@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 TEST(VornWstringCoreTest, SubstrCopyAndClamping)
 {
     VornWstring s = W(L"hello world");
@@ -49,4 +51,33 @@ TEST(VornWstringCoreTest, GrowthFollowsTheCapacityRule)
             capacities.push_back(s.remoteBuffer()->capacity);
     }
     EXPECT_EQ(capacities, std::vector<unsigned int>({37, 55, 82, 123, 184}));
+}
+
+TEST(VornWstringCoreTest, FillTakesItsUnitBeforeTheTextMoves)
+{
+    // The fill unit lies in the part of the text that the edit shifts.
+    struct Case { unsigned int pos, count, from, n; const char* expect; };
+    const Case cases[] = {{0, 0, 9, 2, "990123456789"}, {1, 1, 3, 3, "033323456789"}, {0, 10, 4, 1, "4"}};
+    for (const Case& c : cases) {
+        VornWstring remote = W(L"0123456789");
+        remote.reserve(40);
+        VornBufferedWstring<16> local;
+        local = remote.c_str();
+        ASSERT_EQ(local.word(), 1u);
+        for (VornWstring* s : {&remote, static_cast<VornWstring*>(&local)}) {
+            s->replaceInternal(c.pos, c.count, s->c_str() + c.from, c.n, 1);
+            EXPECT_EQ(U8(*s), c.expect) << "pos " << c.pos << (s == &remote ? " remote" : " local");
+        }
+    }
+}
+
+TEST(VornWstringCoreTest, LengthsBeyondTheLastCapacityStepAreRefused)
+{
+    // Past 0x7921C069 units the capacity rule would wrap round and never end.
+    VornWstring s = W(L"abc");
+    EXPECT_THROW(s.reserve(0x7921C06Au), std::length_error);
+    EXPECT_THROW(s.reserve(0x7FFFFFFFu), std::length_error);
+    unsigned short unit = 'x';
+    EXPECT_THROW(s.insertInternal(0, &unit, 0x7921C067u, 1), std::length_error);
+    EXPECT_EQ(U8(s), "abc");
 }
