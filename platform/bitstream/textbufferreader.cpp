@@ -83,8 +83,10 @@ bool TextBufferReader::getCharacterCached(unsigned short* unit, int* byteLength,
     }
     CacheSlot& slot = iCache[chosen];
     // A character cached before a spawn may lie beyond the end now in force:
-    // it must then be refused, as a fresh read would be.
-    bool hit = slot.offset == offset && slot.byteLength <= iEnd - offset;
+    // it must then be refused, as a fresh read would be. A first surrogate is
+    // always read again: that checks its whole character against the end and
+    // makes its second half the one read next.
+    bool hit = slot.offset == offset && slot.byteLength <= iEnd - offset && (slot.unit & 0xFC00) != 0xD800;
     if (!hit) {
         if (getCharacter(&slot.unit, false, &slot.byteLength, offset)) {
             slot.offset = offset;

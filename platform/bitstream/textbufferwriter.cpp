@@ -46,6 +46,9 @@ void TextBufferWriter::appendStr(const unsigned short* units, int32_t n)
 void TextBufferWriter::writeStr(const unsigned short* units, int32_t n, int32_t byteOffset)
 {
     int32_t capacity = byteCapacity(iConverter, units, n, "TextBufferWriter::writeStr");
+    // The bytes to overwrite may still be pending text (a length placeholder
+    // written just before): they must be in the buffer first.
+    flush();
     std::vector<char> bytes(static_cast<size_t>(capacity) + 1);
     int32_t written = n == 0 ? 0 : iConverter->fromUnicodeToLocal(bytes.data(), capacity, units, n);
     WritableBitstreamBuffer* target = iOutput;

@@ -25,8 +25,9 @@ public:
     // a refused commit or a negative n throws CP_TXTBUF_OUTPUT_ERROR /
     // CP_TXTBUF_INVALID_LENGTH.
     void appendStr(const unsigned short* units, int32_t n);
-    // Converts n units and writes the bytes over those already written at
-    // byteOffset; the bytes must lie within what was written
+    // Flushes the pending text, then converts n units and writes the bytes
+    // over those already written at byteOffset; the bytes must lie within
+    // what was written
     // (CP_TXTBUF_OUTPUT_ERROR otherwise, and for a buffer that cannot be
     // overwritten).
     void writeStr(const unsigned short* units, int32_t n, int32_t byteOffset);

@@ -42,21 +42,16 @@ public:
     WorkerInfoPtr(const WorkerInfoPtr& other) : iInfo(other.iInfo) { take(); }
     ~WorkerInfoPtr() { releaseInfo(); }
 
-    WorkerInfoPtr& operator=(const WorkerInfoPtr& other)
-    {
-        if (iInfo != other.iInfo) {
-            releaseInfo();
-            iInfo = other.iInfo;
-            take();
-        }
-        return *this;
-    }
+    WorkerInfoPtr& operator=(const WorkerInfoPtr& other) { return *this = other.iInfo; }
     WorkerInfoPtr& operator=(WorkerInfo* info)
     {
         if (iInfo != info) {
-            releaseInfo();
+            // The new object is counted before the old one is let go: the old
+            // one may be all that keeps the new one (or other) alive.
+            WorkerInfo* old = iInfo;
             iInfo = info;
             take();
+            if (old && --old->iRefCount == 0) delete old;
         }
         return *this;
     }

@@ -249,6 +249,34 @@ TEST(TextBufferReader, CachedReadAtTheCurrentOffsetDoesNotMoveIt)
     EXPECT_EQ(reads, input.reads);
 }
 
+// A cached first surrogate is read again, so that its second half is known
+// even after another character outside the BMP was read, and so that the
+// whole character is checked against the end in force.
+TEST(SpawnableTextBufferReader, CachedSurrogatesFollowTheirCharacter)
+{
+    ByteInput input(fromHex("F0 9F 98 80 F0 9F 98 81 41"));
+    SpawnableTextBufferReader reader(&input, 1208, 2);
+    struct Step {
+        int32_t offset;
+        bool result;
+        unsigned short unit;
+    };
+    const Step steps[] = {{0, true, 0xD83D}, {4, true, 0xD83D}, {0, true, 0xD83D},
+                          {2, true, 0xDE00}, {4, true, 0xD83D}, {6, true, 0xDE01}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.offset);
+        unsigned short unit = 0;
+        int length = 0;
+        EXPECT_EQ(s.result, reader.getCharacterCached(&unit, &length, s.offset));
+        EXPECT_EQ(s.unit, unit);
+        EXPECT_EQ(2, length);
+    }
+    reader.spawnTextBufferReader(3);
+    unsigned short unit = 0;
+    EXPECT_FALSE(reader.getCharacterCached(&unit, nullptr, 0)) << "the character ends past the limit";
+    EXPECT_FALSE(reader.getCharacter(&unit, false, nullptr, 0));
+}
+
 TEST(SpawnableTextBufferReader, SpawningLimitsAndUnspawningRestores)
 {
     ByteInput input(fromHex("41 42 43 44 45 46 47 48"));

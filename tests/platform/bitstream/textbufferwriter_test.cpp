@@ -75,6 +75,12 @@ TEST(TextBufferWriter, WritesOverBytesAlreadyWritten)
     EXPECT_EQ("23 00 30 00 34 00 32 00 78 00", hex(out.data));
     writer.writeStr(digits.c_str(), 2, 6);  // up to the last byte
     EXPECT_EQ("23 00 30 00 34 00 34 00 32 00", hex(out.data));
+
+    // A placeholder still pending when it is filled in.
+    writer.getPendingText().appendInternal(W(L"00ab").c_str(), 4, 0);
+    writer.writeStr(digits.c_str(), 2, 10);
+    EXPECT_EQ("23 00 30 00 34 00 34 00 32 00 34 00 32 00 61 00 62 00", hex(out.data));
+    EXPECT_EQ(0u, writer.getPendingText().length());
 }
 
 TEST(TextBufferWriter, OutputFailuresThrow)

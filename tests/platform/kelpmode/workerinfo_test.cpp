@@ -39,6 +39,32 @@ TEST(WorkerInfoPtrTest, CountsCopiesAndAssignments)
     EXPECT_EQ(deleted, 2);
 }
 
+// Information that keeps a pointer to more of it, as a chain.
+struct Linked : Tracked {
+    using Tracked::Tracked;
+    WorkerInfoPtr next;
+};
+
+TEST(WorkerInfoPtrTest, AssigningWhatOnlyTheOldObjectHolds)
+{
+    int deleted = 0;
+    Linked* head = new Linked(&deleted);
+    Linked* tail = new Linked(&deleted);
+    head->next = tail;
+    WorkerInfoPtr p(head);
+    p = static_cast<Linked*>(p.get())->next;  // head goes, and with it the only other pointer to tail
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(p.get(), tail);
+    EXPECT_EQ(tail->refCount(), 1);
+
+    Linked* first = new Linked(&deleted);
+    first->next = new Linked(&deleted);
+    WorkerInfoPtr q(first);
+    q = first->next.get();
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(q->refCount(), 1);
+}
+
 TEST(WorkerInfoPtrTest, EmptyPointers)
 {
     WorkerInfoPtr empty;
