@@ -80,7 +80,7 @@ PWFData::PWFData(const VornWstring& text, ELogicalType type) : PWFData()
     iLength = text.length();
 }
 
-PWFData::PWFData(const unsigned short* text, long length, ELogicalType type, EOwnership ownership) : PWFData()
+PWFData::PWFData(const unsigned short* text, int32_t length, ELogicalType type, EOwnership ownership) : PWFData()
 {
     iType = type;
     iNull = false;
@@ -99,7 +99,7 @@ PWFData::PWFData(const unsigned short* text, long length, ELogicalType type, EOw
     }
 }
 
-PWFData::PWFData(const unsigned char* bytes, long length, ELogicalType type, EOwnership ownership) : PWFData()
+PWFData::PWFData(const unsigned char* bytes, int32_t length, ELogicalType type, EOwnership ownership) : PWFData()
 {
     iType = type;
     iNull = false;
@@ -107,7 +107,7 @@ PWFData::PWFData(const unsigned char* bytes, long length, ELogicalType type, EOw
     iLength = length;
     if (type == LT_STRING || type == LT_DECIMAL) {
         // Single-byte text given as bytes: widen unit by unit.
-        for (long i = 0; i < length; ++i) {
+        for (int32_t i = 0; i < length; ++i) {
             unsigned short u = bytes[i];
             iText.appendInternal(&u, 1, 0);
         }
@@ -125,13 +125,16 @@ PWFData::PWFData(const unsigned char* bytes, long length, ELogicalType type, EOw
     }
 }
 
-PWFData::PWFData(const PWFData& other) : PWFData() { copyFrom(other); }
+PWFData::PWFData(const PWFData& other) : PWFData() { copyFrom(other, copyBytes(other)); }
 
 PWFData& PWFData::operator=(const PWFData& other)
 {
     if (this != &other) {
+        // The new bytes are taken before the old ones are let go, so that a
+        // failed allocation leaves this value as it was.
+        unsigned char* bytes = copyBytes(other);
         release();
-        copyFrom(other);
+        copyFrom(other, bytes);
     }
     return *this;
 }
@@ -146,7 +149,15 @@ void PWFData::release()
     iText.clear();
 }
 
-void PWFData::copyFrom(const PWFData& other)
+unsigned char* PWFData::copyBytes(const PWFData& other)
+{
+    if (!other.iBytes || other.iLength <= 0) return nullptr;
+    unsigned char* bytes = static_cast<unsigned char*>(cpMalloc(size_t(other.iLength)));
+    std::memcpy(bytes, other.iBytes, size_t(other.iLength));
+    return bytes;
+}
+
+void PWFData::copyFrom(const PWFData& other, unsigned char* bytes)
 {
     iType = other.iType;
     iNull = other.iNull;
@@ -156,14 +167,10 @@ void PWFData::copyFrom(const PWFData& other)
     iText = other.iText;
     iBorrowed = other.iBorrowed;
     iLength = other.iLength;
-    iBytes = nullptr;
-    if (other.iBytes && other.iLength > 0) {
-        iBytes = static_cast<unsigned char*>(cpMalloc(size_t(other.iLength)));
-        std::memcpy(iBytes, other.iBytes, size_t(other.iLength));
-    }
+    iBytes = bytes;
 }
 
-long PWFData::getDataLength() const
+int32_t PWFData::getDataLength() const
 {
     if (iNull) return 0;
     switch (iType) {
@@ -179,7 +186,7 @@ long PWFData::getDataLength() const
     }
 }
 
-long PWFData::getStringLength() const
+int32_t PWFData::getStringLength() const
 {
     return (iType == LT_STRING || iType == LT_DECIMAL) && !iNull ? iLength : 0;
 }
@@ -239,9 +246,9 @@ namespace {
 
 // Splits a decimal text into sign, integer digits and fraction digits without
 // leading or trailing zeros. False when the text is not a plain decimal.
-bool splitDecimal(const unsigned short* t, long n, bool& negative, std::string& whole, std::string& fraction)
+bool splitDecimal(const unsigned short* t, int32_t n, bool& negative, std::string& whole, std::string& fraction)
 {
-    long i = 0;
+    int32_t i = 0;
     negative = false;
     if (i < n && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
     bool point = false, digits = false;
@@ -269,7 +276,7 @@ bool splitDecimal(const unsigned short* t, long n, bool& negative, std::string& 
 
 }  // namespace
 
-int comparePWFDecimalText(const unsigned short* a, long na, const unsigned short* b, long nb)
+int comparePWFDecimalText(const unsigned short* a, int32_t na, const unsigned short* b, int32_t nb)
 {
     bool negA, negB;
     std::string wa, fa, wb, fb;
@@ -329,7 +336,7 @@ std::string PWFData::debugText() const
     case LT_BOOLEAN: return iValue.b ? "boolean:true" : "boolean:false";
     case LT_BINARY: {
         std::string s = "binary:";
-        for (long i = 0; i < iLength; ++i) {
+        for (int32_t i = 0; i < iLength; ++i) {
             s += hex[getBinaryValue()[i] >> 4];
             s += hex[getBinaryValue()[i] & 15];
         }

@@ -76,9 +76,9 @@ public:
     PWFData(const PWFInterval& value);
     // Text of a string or a decimal; length -1: up to the terminating 0 unit.
     PWFData(const VornWstring& text, ELogicalType type = LT_STRING);
-    PWFData(const unsigned short* text, long length, ELogicalType type = LT_STRING, EOwnership ownership = OWN_COPY);
+    PWFData(const unsigned short* text, int32_t length, ELogicalType type = LT_STRING, EOwnership ownership = OWN_COPY);
     // Bytes of a binary value (or of a string given in the code page's bytes).
-    PWFData(const unsigned char* bytes, long length, ELogicalType type, EOwnership ownership);
+    PWFData(const unsigned char* bytes, int32_t length, ELogicalType type, EOwnership ownership);
     PWFData(const PWFData& other);
     PWFData& operator=(const PWFData& other);
     ~PWFData();
@@ -90,8 +90,8 @@ public:
 
     // Units of a string or decimal, bytes of a binary value, the record size
     // of the other types; 0 for a null.
-    long getDataLength() const;
-    long getStringLength() const;
+    int32_t getDataLength() const;
+    int32_t getStringLength() const;
 
     const unsigned short* getStringValue() const;
     const unsigned short* getDecimalValue() const { return getStringValue(); }
@@ -113,7 +113,8 @@ public:
 
 private:
     void release();
-    void copyFrom(const PWFData& other);
+    static unsigned char* copyBytes(const PWFData& other);
+    void copyFrom(const PWFData& other, unsigned char* bytes);
 
     ELogicalType iType;
     bool iNull;
@@ -131,12 +132,12 @@ private:
     VornBufferedWstring<40> iText;
     const void* iBorrowed;
     unsigned char* iBytes;
-    long iLength;
+    int32_t iLength;
 };
 
 // Decimal texts ([sign] digits [. digits]) compared by value: "1.0" equals
 // "1.00" and "-0" equals "0". Returns -1, 0 or 1; texts that are not decimals
 // compare by their units.
-int comparePWFDecimalText(const unsigned short* a, long na, const unsigned short* b, long nb);
+int comparePWFDecimalText(const unsigned short* a, int32_t na, const unsigned short* b, int32_t nb);
 
 #endif
