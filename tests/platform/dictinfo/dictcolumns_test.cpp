@@ -51,6 +51,23 @@ TEST(StringTableTest, GrowsByAQuarterOrToTheExactNeed)
     EXPECT_EQ(U8(VornWstring(c.GetValue(0))), "");
 }
 
+TEST(StringTableTest, AGivenSizeBelowTheRowOffsetsStillHoldsThem)
+{
+    Fixture f;
+    f.dict.CreateTable(0, 8, 3);
+    StringTable& c = *f.table(0)->CreateProperty(U(W(L"F")), U(W(L"P")), LT_STRING, 4).get();
+    EXPECT_EQ(c.GetCapacity(), 12u);
+    EXPECT_EQ(c.GetUsed(), 12u);
+    EXPECT_EQ(c.GetValue(2), nullptr);
+    c.SetValue(2, U(W(L"ab")));
+    EXPECT_EQ(offsetOf(c, 2), 12u);
+    EXPECT_EQ(U8(VornWstring(c.GetValue(2))), "ab");
+    // A larger size is kept as given.
+    StringTable& big = *f.table(0)->CreateProperty(U(W(L"F")), U(W(L"Q")), LT_STRING, 40).get();
+    EXPECT_EQ(big.GetCapacity(), 40u);
+    EXPECT_EQ(big.GetUsed(), 12u);
+}
+
 TEST(StringTableTest, ARowSetAgainMovesToTheNewCopy)
 {
     Fixture f;
