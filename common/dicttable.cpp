@@ -182,7 +182,7 @@ void StringTableGroup::AddTable(StringTable* table)
 // --- DictTable ---------------------------------------------------------
 
 DictTable::DictTable(DictionaryInfo* owner)
-    : iByteLength(0), iData(nullptr), iCount(0), iEntrySize(0), iOwner(owner), iTextSlot(-1), iSlotInUse(nullptr)
+    : iByteLength(0), iData(nullptr), iCount(0), iEntrySize(0), iOwner(owner), iTextSlot(-1), iRowSize(0), iSlotInUse(nullptr)
 {
 }
 
