@@ -243,6 +243,43 @@ TEST(StdDictionaryInfoTest, VerifyEntrySizeGivesThisBuildsSizeAndTracesADifferen
     EXPECT_TRUE(quiet.lines().empty());
 }
 
+TEST(StdDictionaryInfoTest, VerifyEntrySizeNamesEachStandardTableWhicheverWayTheSizeDiffers)
+{
+    struct Case {
+        int table;
+        unsigned int size32;
+        unsigned int size64;
+        const char* name;
+    } cases[] = {
+        {0, 1564, 1568, "DICTIONARY_IDENTIFICATION"},
+        {1, 520, 528, "MSGSET_DEFINITION"},
+        {2, 4, 8, "STRING_TABLE_ENTRY"},
+        {3, 516, 520, "WIREFORMAT_DEFINITION"},
+        {4, 60, 72, "SMD_TAG_DEFINITION"},
+        {5, 48, 56, "SMD_STRUCTURE_ELEMENT_DEFINITION"},
+        {6, 60, 72, "SMD_TYPE_DEFINITION"},
+        {7, 40, 40, "SMD_PATH_BASED_DEFINITION"},
+        {8, 4, 4, "PWFInt32"},
+        {9, 8, 8, "SMD_VALUE_SET_DEFINITION"},
+        {10, 48, 56, "SMD_VALUE_DEFINITION"},
+        {11, 8, 8, "SMD_MBRID_TO_STRUCT_DEF"},
+        {12, 4, 8, "SMD_NAMESPACE_DEFINITION"},
+        {13, 8, 16, "SMD_MESSAGE_DEFINITION"},
+    };
+    StdDictionaryInfo d;
+    for (const Case& c : cases) {
+        std::string line = std::string("trace StdDictionaryInfo::VerifyEntrySize | Actual ") + c.name +
+                           " is bigger than that in QL buffer. Will adjust to the actual size.";
+        for (unsigned int given : {c.size32, c.size64, c.size64 + 8}) {
+            RecordCapture capture(3);
+            EXPECT_EQ(d.VerifyEntrySize(c.table, given), c.size64) << c.name;
+            std::vector<std::string> expected;
+            if (given != c.size64) expected.push_back(line);
+            EXPECT_EQ(capture.lines(), expected) << c.name << " " << given;
+        }
+    }
+}
+
 TEST(StdDictionaryInfoTest, CreateTableOfNoRowsAllocatesNothing)
 {
     StdDictionaryInfo d;
