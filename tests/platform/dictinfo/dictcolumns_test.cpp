@@ -289,6 +289,13 @@ TEST(StdDictionaryInfoTest, CreateTableOfNoRowsAllocatesNothing)
     EXPECT_EQ(d.CreateTable(STD_SMD_TAG_DEFINITION, 60, 2), 72u);
     EXPECT_EQ(d.getTable(STD_SMD_TAG_DEFINITION)->byteLength(), 144u);
     EXPECT_EQ(d.getTable(STD_SMD_TAG_DEFINITION)->count(), 2);
+
+    // A table the dictionary does not have: size 0 and the trace record.
+    for (int table : {14, -1}) {
+        RecordCapture capture(3);
+        EXPECT_EQ(d.CreateTable(table, 8, 3), 0u) << table;
+        EXPECT_EQ(capture.lines(), std::vector<std::string>({"entry Unknown index,  | " + std::to_string(table)}));
+    }
 }
 
 namespace {
