@@ -72,7 +72,10 @@ void StringTable::Create(int32_t rows, const unsigned short* formatId, const uns
     DebugEntry("StringTable::Create", true) << rows << formatId << propertyName << static_cast<int>(type) << size
                                             << end;
     iRowCount = rows;
-    if (size == 0) size = static_cast<unsigned int>(rows) * 4u;
+    // The row offsets always fit: a smaller block would have them read and
+    // copied past its end.
+    unsigned int offsets = rows > 0 ? static_cast<unsigned int>(rows) * 4u : 0u;
+    if (size < offsets) size = offsets;
     iFormatId.assignInternal(formatId, unitCount(formatId), 0);
     iPropertyName.assignInternal(propertyName, unitCount(propertyName), 0);
     iType = type;
@@ -80,7 +83,7 @@ void StringTable::Create(int32_t rows, const unsigned short* formatId, const uns
         iData = static_cast<char*>(cpMalloc(size));
         std::memset(iData, 0, size);
         iCapacity = size;
-        iUsed = static_cast<uint32_t>(rows) * 4u;
+        iUsed = offsets;
     }
     DebugExit("StringTable::Create", true) << end;
 }
@@ -179,7 +182,7 @@ void StringTableGroup::AddTable(StringTable* table)
 // --- DictTable ---------------------------------------------------------
 
 DictTable::DictTable(DictionaryInfo* owner)
-    : iByteLength(0), iData(nullptr), iCount(0), iEntrySize(0), iOwner(owner), iTextSlot(-1), iSlotInUse(nullptr)
+    : iByteLength(0), iData(nullptr), iCount(0), iEntrySize(0), iOwner(owner), iTextSlot(-1), iRowSize(0), iSlotInUse(nullptr)
 {
 }
 

@@ -203,7 +203,9 @@ unsigned int StdDictionaryInfo::CreateTable(int table, unsigned int entrySize, i
     static const char* const function = "StdDictionaryInfo::CreateTable";
     VornLog::FastDebugEntryItem(function, true) << table << entrySize << count << end;
     unsigned int size = VerifyEntrySize(table - iFirstStandardTable, entrySize);
-    DictionaryInfo::CreateTable(table, size, count);
+    // An unknown table is answered with size 0 alone: there is no table to
+    // give rows to.
+    if (table >= 0 && table < getTableCount()) DictionaryInfo::CreateTable(table, size, count);
     VornLog::FastDebugExitItem(function, true) << size << end;
     return size;
 }

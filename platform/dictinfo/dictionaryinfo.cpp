@@ -259,7 +259,8 @@ void DictionaryInfo::loadBuffer(const char* data, unsigned int length)
             unsigned int size = CreateTable(t.number, t.entrySize, t.rows);
             DictTable* table = iTables[t.number];
             if (t.rows == 0) continue;
-            if (size == 0 || table->count() != t.rows || table->entrySize() != size)
+            // A row shorter than its row type would be read past its end.
+            if (size == 0 || size < table->rowSize() || table->count() != t.rows || table->entrySize() != size)
                 LOAD_ERROR(DICT_LOAD_BAD_ENTRY_SIZE, "Table entry size refused", 0);
             unsigned int copy = std::min(size, t.entrySize);
             for (int32_t r = 0; r < t.rows; ++r) {

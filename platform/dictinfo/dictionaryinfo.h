@@ -2,8 +2,9 @@
 // property columns (one value per row, keyed by a format identifier and a
 // property name) that carry texts and each physical format's properties.
 //
-// Some members are carried by every plug-in (see common/dictmembers); the
-// loader, the dumps and the lookups live in this library only.
+// Some members are carried by every plug-in (common/dicttable.cpp and
+// common/stddictionaryinfo.cpp); the loader, the dumps and the lookups live
+// in this library only.
 #ifndef DICTIONARYINFO_H
 #define DICTIONARYINFO_H
 
@@ -137,12 +138,15 @@ public:
     // Row i, or a 0xC000157E failure.
     char* row(int32_t i) const;
 
-    // Where the rows keep their string member (set by the table references).
+    // Where the rows keep their string member, and how many bytes of a row
+    // the table references read (both set by the table references).
     int32_t textSlot() const { return iTextSlot; }
+    uint32_t rowSize() const { return iRowSize; }
     bool textSlotInUse(const char* row) const { return iTextSlot >= 0 && (!iSlotInUse || iSlotInUse(row)); }
-    void setTextSlot(int32_t offset, bool (*inUse)(const char*))
+    void setTextSlot(int32_t offset, uint32_t rowSize, bool (*inUse)(const char*))
     {
         iTextSlot = offset;
+        iRowSize = rowSize;
         iSlotInUse = inUse;
     }
     // Points every row's slot at its text in column (null: at nothing).
@@ -160,6 +164,7 @@ private:
     DictionaryInfo* iOwner;
     StringTableGroup iGroup;
     int32_t iTextSlot;
+    uint32_t iRowSize;
     bool (*iSlotInUse)(const char*);
 };
 
@@ -186,7 +191,7 @@ class DictTableWVLSRef : public DictTableRefBase {
 public:
     explicit DictTableWVLSRef(DictTable* table = nullptr) : DictTableRefBase(table), iColumn(nullptr)
     {
-        if (iTable) iTable->setTextSlot(N, &slotInUse);
+        if (iTable) iTable->setTextSlot(N, sizeof(T), &slotInUse);
     }
 
     // The table's rows (each the empty row of T) and its text column, which

@@ -145,6 +145,7 @@ static_assert(offsetof(DICTIONARY_IDENTIFICATION, name) == 0);
 static_assert(offsetof(DICTIONARY_IDENTIFICATION, version) == 1048);
 static_assert(offsetof(MSGSET_DEFINITION, identifier) == 512);
 static_assert(offsetof(MSGSET_DEFINITION, namespaceFlag) == 520);
+static_assert(offsetof(STRING_TABLE_ENTRY, text) == 0);
 static_assert(offsetof(WIREFORMAT_DEFINITION, identifier) == 512);
 static_assert(offsetof(SMD_TAG_DEFINITION, name) == 8);
 static_assert(offsetof(SMD_TAG_DEFINITION, tagClass) == 16);
@@ -167,6 +168,7 @@ static_assert(offsetof(SMD_TYPE_DEFINITION, variety) == 52);
 static_assert(offsetof(SMD_TYPE_DEFINITION, itemTypeIndex) == 60);
 static_assert(offsetof(SMD_TYPE_DEFINITION, reserved56) == 64);
 static_assert(offsetof(SMD_VALUE_DEFINITION, value) == 8);
+static_assert(offsetof(SMD_NAMESPACE_DEFINITION, text) == 0);
 static_assert(offsetof(SMD_MESSAGE_DEFINITION, name) == 8);
 
 // Value rows keep a text pointer only for texts: the same bytes hold the

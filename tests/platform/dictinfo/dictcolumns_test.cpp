@@ -51,6 +51,23 @@ TEST(StringTableTest, GrowsByAQuarterOrToTheExactNeed)
     EXPECT_EQ(U8(VornWstring(c.GetValue(0))), "");
 }
 
+TEST(StringTableTest, AGivenSizeBelowTheRowOffsetsStillHoldsThem)
+{
+    Fixture f;
+    f.dict.CreateTable(0, 8, 3);
+    StringTable& c = *f.table(0)->CreateProperty(U(W(L"F")), U(W(L"P")), LT_STRING, 4).get();
+    EXPECT_EQ(c.GetCapacity(), 12u);
+    EXPECT_EQ(c.GetUsed(), 12u);
+    EXPECT_EQ(c.GetValue(2), nullptr);
+    c.SetValue(2, U(W(L"ab")));
+    EXPECT_EQ(offsetOf(c, 2), 12u);
+    EXPECT_EQ(U8(VornWstring(c.GetValue(2))), "ab");
+    // A larger size is kept as given.
+    StringTable& big = *f.table(0)->CreateProperty(U(W(L"F")), U(W(L"Q")), LT_STRING, 40).get();
+    EXPECT_EQ(big.GetCapacity(), 40u);
+    EXPECT_EQ(big.GetUsed(), 12u);
+}
+
 TEST(StringTableTest, ARowSetAgainMovesToTheNewCopy)
 {
     Fixture f;
@@ -226,6 +243,43 @@ TEST(StdDictionaryInfoTest, VerifyEntrySizeGivesThisBuildsSizeAndTracesADifferen
     EXPECT_TRUE(quiet.lines().empty());
 }
 
+TEST(StdDictionaryInfoTest, VerifyEntrySizeNamesEachStandardTableWhicheverWayTheSizeDiffers)
+{
+    struct Case {
+        int table;
+        unsigned int size32;
+        unsigned int size64;
+        const char* name;
+    } cases[] = {
+        {0, 1564, 1568, "DICTIONARY_IDENTIFICATION"},
+        {1, 520, 528, "MSGSET_DEFINITION"},
+        {2, 4, 8, "STRING_TABLE_ENTRY"},
+        {3, 516, 520, "WIREFORMAT_DEFINITION"},
+        {4, 60, 72, "SMD_TAG_DEFINITION"},
+        {5, 48, 56, "SMD_STRUCTURE_ELEMENT_DEFINITION"},
+        {6, 60, 72, "SMD_TYPE_DEFINITION"},
+        {7, 40, 40, "SMD_PATH_BASED_DEFINITION"},
+        {8, 4, 4, "PWFInt32"},
+        {9, 8, 8, "SMD_VALUE_SET_DEFINITION"},
+        {10, 48, 56, "SMD_VALUE_DEFINITION"},
+        {11, 8, 8, "SMD_MBRID_TO_STRUCT_DEF"},
+        {12, 4, 8, "SMD_NAMESPACE_DEFINITION"},
+        {13, 8, 16, "SMD_MESSAGE_DEFINITION"},
+    };
+    StdDictionaryInfo d;
+    for (const Case& c : cases) {
+        std::string line = std::string("trace StdDictionaryInfo::VerifyEntrySize | Actual ") + c.name +
+                           " is bigger than that in QL buffer. Will adjust to the actual size.";
+        for (unsigned int given : {c.size32, c.size64, c.size64 + 8}) {
+            RecordCapture capture(3);
+            EXPECT_EQ(d.VerifyEntrySize(c.table, given), c.size64) << c.name;
+            std::vector<std::string> expected;
+            if (given != c.size64) expected.push_back(line);
+            EXPECT_EQ(capture.lines(), expected) << c.name << " " << given;
+        }
+    }
+}
+
 TEST(StdDictionaryInfoTest, CreateTableOfNoRowsAllocatesNothing)
 {
     StdDictionaryInfo d;
@@ -235,6 +289,13 @@ TEST(StdDictionaryInfoTest, CreateTableOfNoRowsAllocatesNothing)
     EXPECT_EQ(d.CreateTable(STD_SMD_TAG_DEFINITION, 60, 2), 72u);
     EXPECT_EQ(d.getTable(STD_SMD_TAG_DEFINITION)->byteLength(), 144u);
     EXPECT_EQ(d.getTable(STD_SMD_TAG_DEFINITION)->count(), 2);
+
+    // A table the dictionary does not have: size 0 and the trace record.
+    for (int table : {14, -1}) {
+        RecordCapture capture(3);
+        EXPECT_EQ(d.CreateTable(table, 8, 3), 0u) << table;
+        EXPECT_EQ(capture.lines(), std::vector<std::string>({"entry Unknown index,  | " + std::to_string(table)}));
+    }
 }
 
 namespace {

@@ -205,3 +205,41 @@ TEST(DictLoaderTest, ATableTheDescriptorRefusesLeavesNoTablesBehind)
     }
     for (int n = 0; n < d.getTableCount(); ++n) EXPECT_EQ(d.getTable(n)->count(), 0) << n;
 }
+
+namespace {
+
+// A descriptor that takes each table's entry size from the buffer, with a
+// table reference over table 1 whose rows are 16 bytes.
+struct WideRow {
+    const unsigned short* text;
+    int64_t value;
+};
+
+class UnpinnedDescriptor : public DictionaryInfo {
+public:
+    UnpinnedDescriptor() : DictionaryInfo(2), rows(getTable(1)) {}
+    void MapTableProperty(DictTableRefBase table, StringTableRef column) override { rows.MapTableProperty(table, column); }
+    DictTableWVLSRef<WideRow, 0> rows;
+};
+
+}  // namespace
+
+TEST(DictLoaderTest, RowsShorterThanTheirReferencesRowTypeAreRefused)
+{
+    for (uint32_t entrySize : {4u, 15u}) {
+        std::vector<char> buffer = Buf().header(1, 0).u32(1).u32(entrySize).u32(2).zeros(2 * entrySize).b;
+        UnpinnedDescriptor d;
+        try {
+            d.FromQLBuffer(buffer.data(), static_cast<unsigned int>(buffer.size()), false);
+            ADD_FAILURE() << entrySize;
+        } catch (const VornParserException& e) {
+            EXPECT_EQ(e.messageNumber(), DICT_LOAD_BAD_ENTRY_SIZE) << entrySize;
+        }
+        EXPECT_EQ(d.getTable(1)->count(), 0) << entrySize;
+    }
+    std::vector<char> buffer = Buf().header(1, 0).u32(1).u32(16).u32(2).zeros(32).b;
+    UnpinnedDescriptor d;
+    d.FromQLBuffer(buffer.data(), static_cast<unsigned int>(buffer.size()), false);
+    EXPECT_EQ(d.rows.getRow(1).value, 0);
+    EXPECT_EQ(d.rows.getRow(1).text, nullptr);
+}
