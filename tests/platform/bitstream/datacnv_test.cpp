@@ -730,6 +730,31 @@ TEST(DataCnvDateTime, SecondsMillisecondsPackedAndBinaryForms)
               "Date-time text is not all digits|2024-02-29");
 }
 
+TEST(DataCnvDateTime, ZonedDigitsReadBackWithTheirLeadingZeros)
+{
+    // A zoned date-time is read as a decimal and then as date-time text:
+    // the decimal has dropped its leading zeros.
+    Settings latin;
+    latin.ccsid = 819;
+    auto cnv = make(latin);
+    struct Case { const char* bytes; const wchar_t* format; const char* iso; } cases[] = {
+        {"30 39 33 30 30 30", L"HHmmss", "09:30:00"},
+        {"30 31 30 31 30 32", L"yyMMdd", "2001-01-02"},
+        {"30 30 30 31 30 31", L"HHmmss", "00:01:01"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> in = bytes(c.bytes);
+        PWFData digits = cnv->ExtDecToDec(in.data(), static_cast<int32_t>(in.size()), 0, SIGN_NONE, JUST_RIGHT, '0',
+                                          true, false, nullptr, nullptr);
+        VornWstring format = W(c.format);
+        PWFDateTime v = cnv->StrToDateTime(digits.getStringValue(), format.c_str(), -1);
+        EXPECT_EQ(text(cnv->StrFromDateTime(v, nullptr, nullptr)), c.iso) << c.bytes;
+    }
+    // A text that is not all digits is still matched as it stands.
+    EXPECT_EQ(failure([&] { cnv->StrToDateTime(u(W(L"9:30")), u(W(L"HHmmss"))); }).inserts,
+              "Date-time does not match its format|9:30|HHmmss");
+}
+
 TEST(DataCnvDateTime, IntervalsRoundTripAndBadTextsFail)
 {
     auto cnv = make();
