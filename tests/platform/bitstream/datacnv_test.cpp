@@ -176,6 +176,40 @@ TEST(DataCnvBinary, IntegersThatDoNotFitFail)
     }
 }
 
+TEST(DataCnvBinary, DecimalPlacesBeyondAnyFieldFail)
+{
+    auto cnv = make();
+    const unsigned char in[4] = {0x12, 0x34, 0x56, 0x7C};
+    unsigned char out[8];
+    unsigned short units[8];
+    int32_t room = 8;
+    struct { const char* name; std::function<void()> f; std::string inserts; } cases[] = {
+        {"IntToDec", [&] { cnv->IntToDec(in, 2, INT32_MAX); }, "Invalid number of decimal places|2147483647"},
+        {"IntToDbl", [&] { cnv->IntToDbl(in, 2, INT32_MIN, SIGN_SIGNED); }, "Invalid number of decimal places|-2147483648"},
+        {"IntFromDec", [&] { cnv->IntFromDec(u(W(L"1")), out, 8, 1001); }, "Invalid number of decimal places|1001"},
+        {"PckdDecToDec", [&] { cnv->PckdDecToDec(in, 4, ENDIAN_BIG, 100000, SIGN_SIGNED); },
+         "Invalid number of decimal places|100000"},
+        {"PckdDecFromPWFInt64", [&] { cnv->PckdDecFromPWFInt64(1, out, 4, ENDIAN_BIG, INT32_MAX, SIGN_SIGNED); },
+         "Invalid number of decimal places|2147483647"},
+        {"StrFromDec", [&] { cnv->StrFromDec(u(W(L"1")), units, room, false, INT32_MAX, nullptr, SIGN_LEADING, nullptr,
+                                             nullptr, false, JUST_LEFT, ' ', true, false); },
+         "Invalid number of decimal places|2147483647"},
+        {"StrToDec", [&] { cnv->StrToDec(u(W(L"1")), 1, true, INT32_MAX, nullptr, SIGN_LEADING, nullptr, nullptr, TRIM_NONE,
+                                         JUST_LEFT, ' ', true); },
+         "Invalid number of decimal places|2147483647"},
+    };
+    for (const auto& c : cases) {
+        Failure f = failure(c.f);
+        EXPECT_EQ(f.number, DC_INVALID_LENGTH) << c.name;
+        EXPECT_EQ(f.inserts, c.inserts) << c.name;
+    }
+    // Places that a number without a point does not use are not looked at.
+    EXPECT_EQ(U8(cnv->StrToDecimal(u(W(L"1.5")), 3, false, INT32_MAX, nullptr, SIGN_LEADING, nullptr, nullptr,
+                                   TRIM_NONE, JUST_LEFT, ' ', true)),
+              "1.5");
+    EXPECT_EQ(text(cnv->IntToDec(in, 1, 1000)).size(), 1002u);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(DataCnvZoned, SignCharactersPaddingAndCodePages)
@@ -251,6 +285,13 @@ TEST(DataCnvZoned, SignCharactersPaddingAndCodePages)
              latin->ExtDecToInt64(b, 2, SIGN_NONE, JUST_LEFT, ' ', true, true, nullptr, nullptr); }, DC_INVALID_ZONED_DATA},
     };
     for (const auto& c : bad) EXPECT_EQ(failure(c.f).number, c.number) << c.name;
+    // A sign table must give the last digit a character of its own.
+    Failure shortTable = failure([&] {
+        int32_t k = 3;
+        latin->ExtDecFromInt64(-9, buf, k, SIGN_SIGNED, JUST_RIGHT, '0', true, true, u(W(L"{AB")), u(W(L"}J")));
+    });
+    EXPECT_EQ(shortTable.number, DC_INVALID_LENGTH);
+    EXPECT_EQ(shortTable.inserts, "Sign table shorter than ten characters|}J");
 }
 
 // ---------------------------------------------------------------------------
