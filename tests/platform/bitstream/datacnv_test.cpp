@@ -867,6 +867,47 @@ TEST(DataCnvTlog, PackedStringsAndDecimals)
     for (const auto& c : bad) EXPECT_EQ(failure(c.f).number, c.number) << c.name;
 }
 
+TEST(DataCnvTlog, BitfieldsTravelAllSixtyFourBitsInEitherByteOrder)
+{
+    // The bitfield reader: packed digits -> decimal -> 8 bytes in the
+    // message's order -> reversed unless little-endian -> a little-endian
+    // 64-bit number. The writer: the number's 8 bytes, reversed unless
+    // little-endian, read back as an unsigned decimal and packed again.
+    struct Case { const char* packed; const char* decimal; unsigned long long bits; } cases[] = {
+        {"09 22 33 72 03 68 54 77 58 09", "9223372036854775809", 0x8000000000000001ULL},
+        {"18 44 67 44 07 37 09 55 16 15", "18446744073709551615", 0xFFFFFFFFFFFFFFFFULL},
+        {"05", "5", 5},
+    };
+    for (EEndian order : {ENDIAN_LITTLE, ENDIAN_BIG}) {
+        Settings s;
+        s.order = order;
+        auto cnv = make(s);
+        for (const Case& c : cases) {
+            std::vector<unsigned char> packed = bytes(c.packed);
+            PWFData value = cnv->TLOGPckdDecToDec(packed.data(), static_cast<int32_t>(packed.size()), ENDIAN_AS_READ);
+            EXPECT_EQ(text(value), c.decimal);
+            unsigned char inOrder[8], little[8];
+            cnv->IntFromDec(value.getStringValue(), inOrder, 8, 0);
+            if (order != ENDIAN_LITTLE) DataCnv::SwapEnds(little, inOrder, 8);
+            else std::memcpy(little, inOrder, 8);
+            unsigned long long bits = 0;
+            for (int i = 7; i >= 0; --i) bits = (bits << 8) | little[i];
+            EXPECT_EQ(bits, c.bits) << c.decimal << " order " << order;
+
+            unsigned char back[8];
+            if (order != ENDIAN_LITTLE) DataCnv::SwapEnds(back, little, 8);
+            else std::memcpy(back, little, 8);
+            PWFData again = cnv->IntToDec(back, 8, 0);
+            EXPECT_EQ(text(again), c.decimal);
+            unsigned char repacked[12];
+            int32_t written = 0;
+            int32_t count = static_cast<int32_t>((again.getStringLength() + 1) / 2);
+            cnv->TLOGPWFDataToPckdDecimal(again, repacked, count, ENDIAN_AS_READ, false, written);
+            EXPECT_EQ(hex(repacked, written), c.packed);
+        }
+    }
+}
+
 TEST(DataCnvStandard, EveryLogicalTypeRoundTripsThroughItsStandardText)
 {
     auto cnv = make();
