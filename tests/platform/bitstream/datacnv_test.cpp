@@ -505,6 +505,12 @@ TEST(DataCnvText, IntegersToTextPlaceSignAndPadding)
     EXPECT_EQ(failure([&] { cnv->StrFromInt64(-1, out, n, SIGN_NONE, none.c_str(), none.c_str(), true, JUST_RIGHT, '0', true); }).inserts,
               "Negative value without a negative sign|-1");
     EXPECT_EQ(text(cnv->StrFromInt64(-123)), "-123");
+    // The digits of a number name or a code page alias: room to spare, not
+    // fixed, the fill character given without its is-a-character flag.
+    unsigned short digits[20];
+    int32_t room = 19;
+    EXPECT_EQ(cnv->StrFromInt32(12, digits, room, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS, false, JUST_LEFT, '0'), 2);
+    EXPECT_EQ(U8(VornWstring(std::vector<unsigned short>{digits[0], digits[1], 0}.data())), "12");
 }
 
 TEST(DataCnvText, DecimalsAreExactAndKeepTheirScale)
