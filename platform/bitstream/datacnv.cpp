@@ -469,7 +469,9 @@ void DecNum::appendText(VornWstring& out, const unsigned short* point, int32_t p
 
 void NumberForm::setTexts(const unsigned short* dp, const unsigned short* neg, const unsigned short* pos)
 {
-    if (dp) {
+    // An empty point text is no point at all: the fraction would run into
+    // the integer digits ("1.5" written as "15"), so it means the default.
+    if (dp && dp[0]) {
         point = dp;
         pointLength = unitLength(dp, -1);
     }

@@ -130,7 +130,7 @@ public:
                        bool padIsChar) const;
     // impliedPoint: the text holds digits only and places of them are the
     // fraction; otherwise the text carries the decimal point text and places
-    // is not used.
+    // is not used. A null or empty decimal point text is ".".
     double StrToDbl(const unsigned short* text, int32_t length, bool impliedPoint, int32_t places,
                     const unsigned short* decimalPoint, ESign sign, const unsigned short* negative,
                     const unsigned short* positive, ETrimType trim, EJustification just, unsigned short pad,

@@ -598,6 +598,32 @@ TEST(DataCnvText, FloatsFromAndToText)
     EXPECT_EQ(text(cnv->StrFromDbl(1e20)), "1E+20");
     EXPECT_EQ(text(cnv->StrFromDbl(-HUGE_VAL)), "-INF");
     EXPECT_EQ(text(cnv->StrFromDbl(NAN)), "NaN");
+
+    // A message set without a decimal point markup hands over an empty text:
+    // the fraction still has its point, in and out.
+    VornWstring noPoint, comma = W(L",");
+    struct Point { const VornWstring* point; const char* dbl; const char* dec; } points[] = {
+        {&noPoint, "1.5", "-12.25"}, {&comma, "1,5", "-12,25"}};
+    for (const Point& p : points) {
+        unsigned short buf[40];
+        int32_t n = 40;
+        cnv->StrFromDbl(1.5, buf, n, false, -1, p.point->c_str(), SIGN_LEADING, nullptr, nullptr, false, JUST_LEFT, ' ', true);
+        VornWstring got;
+        got.assignInternal(buf, static_cast<unsigned int>(n), 0);
+        EXPECT_EQ(U8(got), p.dbl);
+        n = 40;
+        cnv->StrFromDec(u(W(L"-12.25")), buf, n, false, 2, p.point->c_str(), SIGN_LEADING, nullptr, nullptr, false,
+                        JUST_LEFT, ' ', true, false);
+        got.assignInternal(buf, static_cast<unsigned int>(n), 0);
+        EXPECT_EQ(U8(got), p.dec);
+        VornWstring dbl = W(p.point == &comma ? L"1,5" : L"1.5"), dec = W(p.point == &comma ? L"-12,25" : L"-12.25");
+        EXPECT_EQ(cnv->StrToDbl(dbl.c_str(), -1, false, 0, p.point->c_str(), SIGN_LEADING, nullptr, nullptr, TRIM_NONE,
+                                JUST_LEFT, ' ', true),
+                  1.5);
+        EXPECT_EQ(U8(cnv->StrToDecimal(dec.c_str(), -1, false, 0, p.point->c_str(), SIGN_LEADING, nullptr, nullptr,
+                                       TRIM_NONE, JUST_LEFT, ' ', true)),
+                  "-12.25");
+    }
 }
 
 TEST(DataCnvText, TrimPadAndNullTests)
