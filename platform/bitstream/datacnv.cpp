@@ -64,9 +64,10 @@ void DataCnv::CodePageMap::build(CodePageMap& m, int32_t ccsid, EEndian order)
     case 1201: m.kind = UTF16; m.bigEndian = true; return;
     case 1202: m.kind = UTF16; m.bigEndian = false; return;
     case 1208: case 1209: m.kind = UTF8; return;
-    case 1232: m.kind = UTF32; m.bigEndian = true; return;
-    case 1233: m.kind = UTF32; m.bigEndian = false; return;
-    case 1234: case 1236: m.kind = UTF32; m.bigEndian = big; return;
+    // The same byte orders as the code-page converter of the text buffers.
+    case 1232: case 1236: m.kind = UTF32; m.bigEndian = big; return;
+    case 1233: m.kind = UTF32; m.bigEndian = true; return;
+    case 1234: m.kind = UTF32; m.bigEndian = false; return;
     default: break;
     }
     std::string name = "ibm-" + std::to_string(ccsid);

@@ -1,3 +1,4 @@
+#include "cpunicodeconverter.h"
 #include "datacnv.h"
 #include "datacnverrors.h"
 #include "recordcapture.h"
@@ -658,6 +659,23 @@ TEST(DataCnvText, TrimPadAndNullTests)
     EXPECT_EQ(hex(buf, 4), "20 00 20 00");
     make()->PadData(buf, 3, 0, JUST_LEFT, 0xAB, false);
     EXPECT_EQ(hex(buf, 3), "AB AB AB");
+    // A pad character goes into the text's code page as the text buffers put
+    // the text itself: the same byte order for each UTF-32 code page.
+    struct Utf32 { int32_t ccsid; EEndian order; const char* bytes; } utf32[] = {
+        {1232, ENDIAN_LITTLE, "20 00 00 00"}, {1232, ENDIAN_BIG, "00 00 00 20"},
+        {1233, ENDIAN_LITTLE, "00 00 00 20"}, {1234, ENDIAN_BIG, "20 00 00 00"},
+    };
+    for (const Utf32& c : utf32) {
+        Settings s;
+        s.ccsid = c.ccsid;
+        s.order = c.order;
+        make(s)->PadData(buf, 4, 0, JUST_LEFT, ' ', true);
+        EXPECT_EQ(hex(buf, 4), c.bytes) << c.ccsid << " " << c.order;
+        char text[8];
+        const unsigned short space = ' ';
+        ASSERT_EQ(CPUnicodeConverter(c.ccsid, c.order).fromUnicodeToLocal(text, 8, &space, 1), 4);
+        EXPECT_EQ(hex(reinterpret_cast<unsigned char*>(text), 4), c.bytes) << c.ccsid << " " << c.order;
+    }
     EXPECT_EQ(failure([&] { make()->PadData(buf, 3, 0, JUST_LEFT, ' ', true); }).number, DC_INVALID_LENGTH);
     EXPECT_EQ(failure([&] { make(Settings{819})->PadData(buf, 3, 0, JUST_LEFT, 0x20AC, true); }).number,
               DC_UNMAPPABLE_CHARACTER);
