@@ -64,9 +64,10 @@ void DataCnv::CodePageMap::build(CodePageMap& m, int32_t ccsid, EEndian order)
     case 1201: m.kind = UTF16; m.bigEndian = true; return;
     case 1202: m.kind = UTF16; m.bigEndian = false; return;
     case 1208: case 1209: m.kind = UTF8; return;
-    case 1232: m.kind = UTF32; m.bigEndian = true; return;
-    case 1233: m.kind = UTF32; m.bigEndian = false; return;
-    case 1234: case 1236: m.kind = UTF32; m.bigEndian = big; return;
+    // The same byte orders as the code-page converter of the text buffers.
+    case 1232: case 1236: m.kind = UTF32; m.bigEndian = big; return;
+    case 1233: m.kind = UTF32; m.bigEndian = true; return;
+    case 1234: m.kind = UTF32; m.bigEndian = false; return;
     default: break;
     }
     std::string name = "ibm-" + std::to_string(ccsid);
@@ -469,7 +470,9 @@ void DecNum::appendText(VornWstring& out, const unsigned short* point, int32_t p
 
 void NumberForm::setTexts(const unsigned short* dp, const unsigned short* neg, const unsigned short* pos)
 {
-    if (dp) {
+    // An empty point text is no point at all: the fraction would run into
+    // the integer digits ("1.5" written as "15"), so it means the default.
+    if (dp && dp[0]) {
         point = dp;
         pointLength = unitLength(dp, -1);
     }

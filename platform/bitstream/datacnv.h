@@ -130,7 +130,7 @@ public:
                        bool padIsChar) const;
     // impliedPoint: the text holds digits only and places of them are the
     // fraction; otherwise the text carries the decimal point text and places
-    // is not used.
+    // is not used. A null or empty decimal point text is ".".
     double StrToDbl(const unsigned short* text, int32_t length, bool impliedPoint, int32_t places,
                     const unsigned short* decimalPoint, ESign sign, const unsigned short* negative,
                     const unsigned short* positive, ETrimType trim, EJustification just, unsigned short pad,
@@ -162,10 +162,10 @@ public:
     // not fit fails with DC_VALUE_OUT_OF_RANGE.
     int32_t StrFromInt64(long long value, unsigned short* out, int32_t& length, ESign sign,
                          const unsigned short* negative, const unsigned short* positive, bool fixedLength,
-                         EJustification just, unsigned short pad, bool padIsChar) const;
+                         EJustification just, unsigned short pad, bool padIsChar = true) const;
     int32_t StrFromInt32(int32_t value, unsigned short* out, int32_t& length, ESign sign,
                          const unsigned short* negative, const unsigned short* positive, bool fixedLength,
-                         EJustification just, unsigned short pad, bool padIsChar) const;
+                         EJustification just, unsigned short pad, bool padIsChar = true) const;
     // impliedPoint: places digits of fraction are written without a point;
     // otherwise places is the precision (-1: as many digits as needed).
     int32_t StrFromDbl(double value, unsigned short* out, int32_t& length, bool impliedPoint, int32_t places,

@@ -123,6 +123,7 @@ int32_t DataCnv::IntToInt32(const unsigned char* in, int32_t length, ESign sign)
 double DataCnv::IntToDbl(const unsigned char* in, int32_t length, int32_t places, ESign sign) const
 {
     checkBytes(iLogSource, "DataCnv::IntToDbl", in, length, 1, 8);
+    checkPlaces(iLogSource, "DataCnv::IntToDbl", places);
     DecNum num;
     readBinary(in, length, iEndian == ENDIAN_BIG, sign, num);
     return decToDouble(num, -places);
@@ -131,6 +132,7 @@ double DataCnv::IntToDbl(const unsigned char* in, int32_t length, int32_t places
 PWFData DataCnv::IntToDec(const unsigned char* in, int32_t length, int32_t places, ESign sign) const
 {
     checkBytes(iLogSource, "DataCnv::IntToDec", in, length, 1, 8);
+    checkPlaces(iLogSource, "DataCnv::IntToDec", places);
     DecNum num;
     readBinary(in, length, iEndian == ENDIAN_BIG, sign, num);
     num.setPlaces(places);
@@ -162,6 +164,7 @@ void DataCnv::IntFromDbl(double value, unsigned char* out, int32_t length, ESign
 {
     const char* fn = "DataCnv::IntFromDbl";
     checkBytes(iLogSource, fn, out, length, 1, 8);
+    checkPlaces(iLogSource, fn, places);
     if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
     DecNum num;
     doubleToDec(value, num);
@@ -174,6 +177,7 @@ void DataCnv::IntFromDec(const unsigned short* decimal, unsigned char* out, int3
 {
     const char* fn = "DataCnv::IntFromDec";
     checkBytes(iLogSource, fn, out, length, 1, 8);
+    checkPlaces(iLogSource, fn, places);
     DecNum num;
     int32_t n = unitLength(decimal, -1);
     if (!parseDecimalText(decimal, n, num)) DC_FAIL(iLogSource, fn, DC_INVALID_NUMBER, "Not a decimal", wtext(decimal, n));
@@ -286,6 +290,12 @@ void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePag
         DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Value does not fit the zoned field", shown, length);
     };
     if (neg && sign == SIGN_NONE) tooBig();
+    // The last digit is looked up in a group of ten sign characters.
+    const unsigned short* signs = neg ? t.neg : t.pos;
+    int32_t groupLength = 0;
+    while (groupLength < 10 && signs[groupLength]) ++groupLength;
+    if (sign != SIGN_NONE && groupLength < 10)
+        DC_FAIL(src, fn, DC_INVALID_LENGTH, "Sign table shorter than ten characters", wtext(signs, -1));
     // The digits first, at the end of the field; then the pads before or after.
     unsigned char pb[4];
     int32_t pw = padBytes(src, fn, cp, ccsid, pad, padIsChar, pb);
@@ -330,6 +340,7 @@ double DataCnv::ExtDecToDbl(const unsigned char* in, int32_t length, int32_t pla
                             EJustification just, unsigned short pad, bool padIsChar, bool signLetters,
                             const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
 {
+    checkPlaces(iLogSource, "DataCnv::ExtDecToDbl", places);
     DecNum num;
     readZoned(iLogSource, "DataCnv::ExtDecToDbl", codePage(), iCcsid, in, length, just, pad, padIsChar,
               zonedTables(signLetters, positiveSigns, negativeSigns), num);
@@ -340,6 +351,7 @@ PWFData DataCnv::ExtDecToDec(const unsigned char* in, int32_t length, int32_t pl
                              EJustification just, unsigned short pad, bool padIsChar, bool signLetters,
                              const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
 {
+    checkPlaces(iLogSource, "DataCnv::ExtDecToDec", places);
     DecNum num;
     readZoned(iLogSource, "DataCnv::ExtDecToDec", codePage(), iCcsid, in, length, just, pad, padIsChar,
               zonedTables(signLetters, positiveSigns, negativeSigns), num);
@@ -363,6 +375,7 @@ void DataCnv::ExtDecFromDbl(double value, unsigned char* out, int32_t& length, i
                             const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
 {
     const char* fn = "DataCnv::ExtDecFromDbl";
+    checkPlaces(iLogSource, fn, places);
     if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
     DecNum num;
     doubleToDec(value, num);
@@ -377,6 +390,7 @@ void DataCnv::ExtDecFromDec(const unsigned short* decimal, unsigned char* out, i
                             const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
 {
     const char* fn = "DataCnv::ExtDecFromDec";
+    checkPlaces(iLogSource, fn, places);
     DecNum num;
     int32_t n = unitLength(decimal, -1);
     if (!parseDecimalText(decimal, n, num)) DC_FAIL(iLogSource, fn, DC_INVALID_NUMBER, "Not a decimal", wtext(decimal, n));
@@ -448,6 +462,7 @@ PWFData DataCnv::PckdDecToPWFInt64(const unsigned char* in, int32_t length, EEnd
                                    ESign) const
 {
     const char* fn = "DataCnv::PckdDecToPWFInt64";
+    checkPlaces(iLogSource, fn, places);
     DecNum num;
     readPacked(iLogSource, fn, in, length, order, num);
     num.setPlaces(places);
@@ -459,6 +474,7 @@ PWFData DataCnv::PckdDecToPWFInt64(const unsigned char* in, int32_t length, EEnd
 
 double DataCnv::PckdDecToDbl(const unsigned char* in, int32_t length, EEndian order, int32_t places, ESign) const
 {
+    checkPlaces(iLogSource, "DataCnv::PckdDecToDbl", places);
     DecNum num;
     readPacked(iLogSource, "DataCnv::PckdDecToDbl", in, length, order, num);
     return decToDouble(num, -places);
@@ -466,6 +482,7 @@ double DataCnv::PckdDecToDbl(const unsigned char* in, int32_t length, EEndian or
 
 PWFData DataCnv::PckdDecToDec(const unsigned char* in, int32_t length, EEndian order, int32_t places, ESign) const
 {
+    checkPlaces(iLogSource, "DataCnv::PckdDecToDec", places);
     DecNum num;
     readPacked(iLogSource, "DataCnv::PckdDecToDec", in, length, order, num);
     num.setPlaces(places);
@@ -476,6 +493,7 @@ PWFData DataCnv::PckdDecToDec(const unsigned char* in, int32_t length, EEndian o
 void DataCnv::PckdDecFromPWFInt64(long long value, unsigned char* out, int32_t length, EEndian order,
                                   int32_t places, ESign sign) const
 {
+    checkPlaces(iLogSource, "DataCnv::PckdDecFromPWFInt64", places);
     DecNum num;
     num.fromInt64(value);
     shiftPoint(num, places);
@@ -486,6 +504,7 @@ void DataCnv::PckdDecFromDbl(double value, unsigned char* out, int32_t length, E
                              ESign sign) const
 {
     const char* fn = "DataCnv::PckdDecFromDbl";
+    checkPlaces(iLogSource, fn, places);
     if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
     DecNum num;
     doubleToDec(value, num);
@@ -498,6 +517,7 @@ void DataCnv::PckdDecFromDec(const unsigned short* decimal, unsigned char* out, 
                              int32_t places, ESign sign) const
 {
     const char* fn = "DataCnv::PckdDecFromDec";
+    checkPlaces(iLogSource, fn, places);
     DecNum num;
     int32_t n = unitLength(decimal, -1);
     if (!parseDecimalText(decimal, n, num)) DC_FAIL(iLogSource, fn, DC_INVALID_NUMBER, "Not a decimal", wtext(decimal, n));
@@ -644,6 +664,7 @@ void DataCnv::FltFromDbl(double value, unsigned char* out, int32_t length) const
 
 void DataCnv::FltFromDec(const unsigned short* decimal, unsigned char* out, int32_t length, int32_t places) const
 {
+    checkPlaces(iLogSource, "DataCnv::FltFromDec", places);
     DecNum num;
     int32_t n = unitLength(decimal, -1);
     if (!parseDecimalText(decimal, n, num))

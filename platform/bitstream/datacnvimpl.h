@@ -49,6 +49,16 @@ template <class... A>
 
 #define DC_FAIL(SOURCE, FUNCTION, NUMBER, ...) ::datacnv::fail(SOURCE, __LINE__, FUNCTION, #NUMBER, NUMBER, __VA_ARGS__)
 
+// Decimal places beyond this belong to no field; they would only build
+// numbers of millions of digits and overflow the digit counts.
+constexpr int32_t kMaxPlaces = 1000;
+
+inline void checkPlaces(const VornLogSource* source, const char* function, int32_t places)
+{
+    if (places < -kMaxPlaces || places > kMaxPlaces)
+        DC_FAIL(source, function, DC_INVALID_LENGTH, "Invalid number of decimal places", places);
+}
+
 // Units given as pointer and length (-1: up to the terminating 0).
 inline int32_t unitLength(const unsigned short* p, int32_t n)
 {

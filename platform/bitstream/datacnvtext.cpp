@@ -107,6 +107,7 @@ double DataCnv::StrToDbl(const unsigned short* text, int32_t length, bool implie
                          const unsigned short* positive, ETrimType trim, EJustification just, unsigned short pad,
                          bool) const
 {
+    if (impliedPoint) checkPlaces(iLogSource, "DataCnv::StrToDbl", places);
     const char* fn = "DataCnv::StrToDbl";
     Field f = trimmedField(text, length, trim, just, pad);
     NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
@@ -137,6 +138,7 @@ VornWstring DataCnv::StrToDecimal(const unsigned short* text, int32_t length, bo
                                   const unsigned short* positive, ETrimType trim, EJustification just,
                                   unsigned short pad, bool) const
 {
+    if (impliedPoint) checkPlaces(iLogSource, "DataCnv::StrToDecimal", places);
     Field f = trimmedField(text, length, trim, just, pad);
     NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
     DecNum num;
@@ -152,6 +154,7 @@ PWFData DataCnv::StrToDec(const unsigned short* text, int32_t length, bool impli
                           const unsigned short* positive, ETrimType trim, EJustification just, unsigned short pad,
                           bool) const
 {
+    if (impliedPoint) checkPlaces(iLogSource, "DataCnv::StrToDec", places);
     Field f = trimmedField(text, length, trim, just, pad);
     NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
     DecNum num;
@@ -207,6 +210,7 @@ int32_t DataCnv::StrFromDbl(double value, unsigned short* out, int32_t& length, 
                             const unsigned short* positive, bool fixedLength, EJustification just,
                             unsigned short pad, bool) const
 {
+    if (impliedPoint || places >= 0) checkPlaces(iLogSource, "DataCnv::StrFromDbl", places);
     const char* fn = "DataCnv::StrFromDbl";
     if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
     DecNum num;
@@ -222,6 +226,7 @@ int32_t DataCnv::StrFromDec(const unsigned short* decimal, unsigned short* out, 
                             const unsigned short* negative, const unsigned short* positive, bool fixedLength,
                             EJustification just, unsigned short pad, bool, bool truncate) const
 {
+    if (impliedPoint || places >= 0) checkPlaces(iLogSource, "DataCnv::StrFromDec", places);
     const char* fn = "DataCnv::StrFromDec";
     DecNum num;
     int32_t n = unitLength(decimal, -1);

@@ -440,17 +440,35 @@ PWFDateTime DataCnv::StrToDateTime(const unsigned short* text, const unsigned sh
         if (!text || !parseIso(text, n, v)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n));
         return v;
     }
+    // Digits that went through a number (a zoned or packed field read as a
+    // decimal) have lost their leading zeros; an all-numeric pattern gets
+    // them back, or "93000" would not read as 09:30:00 under HHmmss.
+    const unsigned short* in = text;
+    int32_t inLength = n;
+    unsigned short filled[64];
+    int32_t width = 0;
+    if (text && n > 0 && isAllDigitPattern(format, width) && n < width && width <= 64) {
+        bool digits = true;
+        for (int32_t i = 0; i < n && digits; ++i) digits = text[i] >= '0' && text[i] <= '9';
+        if (digits) {
+            int32_t zeros = width - n;
+            for (int32_t i = 0; i < zeros; ++i) filled[i] = '0';
+            std::memcpy(filled + zeros, text, static_cast<size_t>(n) * 2);
+            in = filled;
+            inLength = width;
+        }
+    }
     DateTimeCache& c = dateTimeCache(format, fn_);
     icu::Calendar& cal = *c.calendar;
     cal.clear();
     if (!c.calendarZoneIsDefault) cal.setTimeZone(*c.zone);
     c.calendarZoneIsDefault = !c.info.zone;  // parsing a zone replaces it
     static const UChar empty[1] = {0};
-    UnicodeString input(false, text ? reinterpret_cast<const UChar*>(text) : empty, n);
+    UnicodeString input(false, in ? reinterpret_cast<const UChar*>(in) : empty, inLength);
     icu::ParsePosition pos(0);
     c.format->parse(input, cal, pos);
     UErrorCode status = U_ZERO_ERROR;
-    if (pos.getErrorIndex() >= 0 || pos.getIndex() != n)
+    if (pos.getErrorIndex() >= 0 || pos.getIndex() != inLength)
         DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Date-time does not match its format", wtext(text, n), c.pattern);
     int32_t year = cal.get(UCAL_EXTENDED_YEAR, status);
     int32_t month = cal.get(UCAL_MONTH, status) + 1;

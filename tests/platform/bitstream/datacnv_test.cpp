@@ -1,3 +1,4 @@
+#include "cpunicodeconverter.h"
 #include "datacnv.h"
 #include "datacnverrors.h"
 #include "recordcapture.h"
@@ -176,6 +177,40 @@ TEST(DataCnvBinary, IntegersThatDoNotFitFail)
     }
 }
 
+TEST(DataCnvBinary, DecimalPlacesBeyondAnyFieldFail)
+{
+    auto cnv = make();
+    const unsigned char in[4] = {0x12, 0x34, 0x56, 0x7C};
+    unsigned char out[8];
+    unsigned short units[8];
+    int32_t room = 8;
+    struct { const char* name; std::function<void()> f; std::string inserts; } cases[] = {
+        {"IntToDec", [&] { cnv->IntToDec(in, 2, INT32_MAX); }, "Invalid number of decimal places|2147483647"},
+        {"IntToDbl", [&] { cnv->IntToDbl(in, 2, INT32_MIN, SIGN_SIGNED); }, "Invalid number of decimal places|-2147483648"},
+        {"IntFromDec", [&] { cnv->IntFromDec(u(W(L"1")), out, 8, 1001); }, "Invalid number of decimal places|1001"},
+        {"PckdDecToDec", [&] { cnv->PckdDecToDec(in, 4, ENDIAN_BIG, 100000, SIGN_SIGNED); },
+         "Invalid number of decimal places|100000"},
+        {"PckdDecFromPWFInt64", [&] { cnv->PckdDecFromPWFInt64(1, out, 4, ENDIAN_BIG, INT32_MAX, SIGN_SIGNED); },
+         "Invalid number of decimal places|2147483647"},
+        {"StrFromDec", [&] { cnv->StrFromDec(u(W(L"1")), units, room, false, INT32_MAX, nullptr, SIGN_LEADING, nullptr,
+                                             nullptr, false, JUST_LEFT, ' ', true, false); },
+         "Invalid number of decimal places|2147483647"},
+        {"StrToDec", [&] { cnv->StrToDec(u(W(L"1")), 1, true, INT32_MAX, nullptr, SIGN_LEADING, nullptr, nullptr, TRIM_NONE,
+                                         JUST_LEFT, ' ', true); },
+         "Invalid number of decimal places|2147483647"},
+    };
+    for (const auto& c : cases) {
+        Failure f = failure(c.f);
+        EXPECT_EQ(f.number, DC_INVALID_LENGTH) << c.name;
+        EXPECT_EQ(f.inserts, c.inserts) << c.name;
+    }
+    // Places that a number without a point does not use are not looked at.
+    EXPECT_EQ(U8(cnv->StrToDecimal(u(W(L"1.5")), 3, false, INT32_MAX, nullptr, SIGN_LEADING, nullptr, nullptr,
+                                   TRIM_NONE, JUST_LEFT, ' ', true)),
+              "1.5");
+    EXPECT_EQ(text(cnv->IntToDec(in, 1, 1000)).size(), 1002u);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(DataCnvZoned, SignCharactersPaddingAndCodePages)
@@ -251,6 +286,13 @@ TEST(DataCnvZoned, SignCharactersPaddingAndCodePages)
              latin->ExtDecToInt64(b, 2, SIGN_NONE, JUST_LEFT, ' ', true, true, nullptr, nullptr); }, DC_INVALID_ZONED_DATA},
     };
     for (const auto& c : bad) EXPECT_EQ(failure(c.f).number, c.number) << c.name;
+    // A sign table must give the last digit a character of its own.
+    Failure shortTable = failure([&] {
+        int32_t k = 3;
+        latin->ExtDecFromInt64(-9, buf, k, SIGN_SIGNED, JUST_RIGHT, '0', true, true, u(W(L"{AB")), u(W(L"}J")));
+    });
+    EXPECT_EQ(shortTable.number, DC_INVALID_LENGTH);
+    EXPECT_EQ(shortTable.inserts, "Sign table shorter than ten characters|}J");
 }
 
 // ---------------------------------------------------------------------------
@@ -464,6 +506,12 @@ TEST(DataCnvText, IntegersToTextPlaceSignAndPadding)
     EXPECT_EQ(failure([&] { cnv->StrFromInt64(-1, out, n, SIGN_NONE, none.c_str(), none.c_str(), true, JUST_RIGHT, '0', true); }).inserts,
               "Negative value without a negative sign|-1");
     EXPECT_EQ(text(cnv->StrFromInt64(-123)), "-123");
+    // The digits of a number name or a code page alias: room to spare, not
+    // fixed, the fill character given without its is-a-character flag.
+    unsigned short digits[20];
+    int32_t room = 19;
+    EXPECT_EQ(cnv->StrFromInt32(12, digits, room, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS, false, JUST_LEFT, '0'), 2);
+    EXPECT_EQ(U8(VornWstring(std::vector<unsigned short>{digits[0], digits[1], 0}.data())), "12");
 }
 
 TEST(DataCnvText, DecimalsAreExactAndKeepTheirScale)
@@ -551,6 +599,32 @@ TEST(DataCnvText, FloatsFromAndToText)
     EXPECT_EQ(text(cnv->StrFromDbl(1e20)), "1E+20");
     EXPECT_EQ(text(cnv->StrFromDbl(-HUGE_VAL)), "-INF");
     EXPECT_EQ(text(cnv->StrFromDbl(NAN)), "NaN");
+
+    // A message set without a decimal point markup hands over an empty text:
+    // the fraction still has its point, in and out.
+    VornWstring noPoint, comma = W(L",");
+    struct Point { const VornWstring* point; const char* dbl; const char* dec; } points[] = {
+        {&noPoint, "1.5", "-12.25"}, {&comma, "1,5", "-12,25"}};
+    for (const Point& p : points) {
+        unsigned short buf[40];
+        int32_t n = 40;
+        cnv->StrFromDbl(1.5, buf, n, false, -1, p.point->c_str(), SIGN_LEADING, nullptr, nullptr, false, JUST_LEFT, ' ', true);
+        VornWstring got;
+        got.assignInternal(buf, static_cast<unsigned int>(n), 0);
+        EXPECT_EQ(U8(got), p.dbl);
+        n = 40;
+        cnv->StrFromDec(u(W(L"-12.25")), buf, n, false, 2, p.point->c_str(), SIGN_LEADING, nullptr, nullptr, false,
+                        JUST_LEFT, ' ', true, false);
+        got.assignInternal(buf, static_cast<unsigned int>(n), 0);
+        EXPECT_EQ(U8(got), p.dec);
+        VornWstring dbl = W(p.point == &comma ? L"1,5" : L"1.5"), dec = W(p.point == &comma ? L"-12,25" : L"-12.25");
+        EXPECT_EQ(cnv->StrToDbl(dbl.c_str(), -1, false, 0, p.point->c_str(), SIGN_LEADING, nullptr, nullptr, TRIM_NONE,
+                                JUST_LEFT, ' ', true),
+                  1.5);
+        EXPECT_EQ(U8(cnv->StrToDecimal(dec.c_str(), -1, false, 0, p.point->c_str(), SIGN_LEADING, nullptr, nullptr,
+                                       TRIM_NONE, JUST_LEFT, ' ', true)),
+                  "-12.25");
+    }
 }
 
 TEST(DataCnvText, TrimPadAndNullTests)
@@ -585,6 +659,23 @@ TEST(DataCnvText, TrimPadAndNullTests)
     EXPECT_EQ(hex(buf, 4), "20 00 20 00");
     make()->PadData(buf, 3, 0, JUST_LEFT, 0xAB, false);
     EXPECT_EQ(hex(buf, 3), "AB AB AB");
+    // A pad character goes into the text's code page as the text buffers put
+    // the text itself: the same byte order for each UTF-32 code page.
+    struct Utf32 { int32_t ccsid; EEndian order; const char* bytes; } utf32[] = {
+        {1232, ENDIAN_LITTLE, "20 00 00 00"}, {1232, ENDIAN_BIG, "00 00 00 20"},
+        {1233, ENDIAN_LITTLE, "00 00 00 20"}, {1234, ENDIAN_BIG, "20 00 00 00"},
+    };
+    for (const Utf32& c : utf32) {
+        Settings s;
+        s.ccsid = c.ccsid;
+        s.order = c.order;
+        make(s)->PadData(buf, 4, 0, JUST_LEFT, ' ', true);
+        EXPECT_EQ(hex(buf, 4), c.bytes) << c.ccsid << " " << c.order;
+        char text[8];
+        const unsigned short space = ' ';
+        ASSERT_EQ(CPUnicodeConverter(c.ccsid, c.order).fromUnicodeToLocal(text, 8, &space, 1), 4);
+        EXPECT_EQ(hex(reinterpret_cast<unsigned char*>(text), 4), c.bytes) << c.ccsid << " " << c.order;
+    }
     EXPECT_EQ(failure([&] { make()->PadData(buf, 3, 0, JUST_LEFT, ' ', true); }).number, DC_INVALID_LENGTH);
     EXPECT_EQ(failure([&] { make(Settings{819})->PadData(buf, 3, 0, JUST_LEFT, 0x20AC, true); }).number,
               DC_UNMAPPABLE_CHARACTER);
@@ -730,6 +821,31 @@ TEST(DataCnvDateTime, SecondsMillisecondsPackedAndBinaryForms)
               "Date-time text is not all digits|2024-02-29");
 }
 
+TEST(DataCnvDateTime, ZonedDigitsReadBackWithTheirLeadingZeros)
+{
+    // A zoned date-time is read as a decimal and then as date-time text:
+    // the decimal has dropped its leading zeros.
+    Settings latin;
+    latin.ccsid = 819;
+    auto cnv = make(latin);
+    struct Case { const char* bytes; const wchar_t* format; const char* iso; } cases[] = {
+        {"30 39 33 30 30 30", L"HHmmss", "09:30:00"},
+        {"30 31 30 31 30 32", L"yyMMdd", "2001-01-02"},
+        {"30 30 30 31 30 31", L"HHmmss", "00:01:01"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> in = bytes(c.bytes);
+        PWFData digits = cnv->ExtDecToDec(in.data(), static_cast<int32_t>(in.size()), 0, SIGN_NONE, JUST_RIGHT, '0',
+                                          true, false, nullptr, nullptr);
+        VornWstring format = W(c.format);
+        PWFDateTime v = cnv->StrToDateTime(digits.getStringValue(), format.c_str(), -1);
+        EXPECT_EQ(text(cnv->StrFromDateTime(v, nullptr, nullptr)), c.iso) << c.bytes;
+    }
+    // A text that is not all digits is still matched as it stands.
+    EXPECT_EQ(failure([&] { cnv->StrToDateTime(u(W(L"9:30")), u(W(L"HHmmss"))); }).inserts,
+              "Date-time does not match its format|9:30|HHmmss");
+}
+
 TEST(DataCnvDateTime, IntervalsRoundTripAndBadTextsFail)
 {
     auto cnv = make();
@@ -799,6 +915,47 @@ TEST(DataCnvTlog, PackedStringsAndDecimals)
         {"pad nibble", [&] { cnv->TLOGFLPckdStrToStr(out, s, 1, ENDIAN_AS_READ, TRIM_BOTH, JUST_LEFT, 16, false); }, DC_INVALID_PACKED_DATA},
     };
     for (const auto& c : bad) EXPECT_EQ(failure(c.f).number, c.number) << c.name;
+}
+
+TEST(DataCnvTlog, BitfieldsTravelAllSixtyFourBitsInEitherByteOrder)
+{
+    // The bitfield reader: packed digits -> decimal -> 8 bytes in the
+    // message's order -> reversed unless little-endian -> a little-endian
+    // 64-bit number. The writer: the number's 8 bytes, reversed unless
+    // little-endian, read back as an unsigned decimal and packed again.
+    struct Case { const char* packed; const char* decimal; unsigned long long bits; } cases[] = {
+        {"09 22 33 72 03 68 54 77 58 09", "9223372036854775809", 0x8000000000000001ULL},
+        {"18 44 67 44 07 37 09 55 16 15", "18446744073709551615", 0xFFFFFFFFFFFFFFFFULL},
+        {"05", "5", 5},
+    };
+    for (EEndian order : {ENDIAN_LITTLE, ENDIAN_BIG}) {
+        Settings s;
+        s.order = order;
+        auto cnv = make(s);
+        for (const Case& c : cases) {
+            std::vector<unsigned char> packed = bytes(c.packed);
+            PWFData value = cnv->TLOGPckdDecToDec(packed.data(), static_cast<int32_t>(packed.size()), ENDIAN_AS_READ);
+            EXPECT_EQ(text(value), c.decimal);
+            unsigned char inOrder[8], little[8];
+            cnv->IntFromDec(value.getStringValue(), inOrder, 8, 0);
+            if (order != ENDIAN_LITTLE) DataCnv::SwapEnds(little, inOrder, 8);
+            else std::memcpy(little, inOrder, 8);
+            unsigned long long bits = 0;
+            for (int i = 7; i >= 0; --i) bits = (bits << 8) | little[i];
+            EXPECT_EQ(bits, c.bits) << c.decimal << " order " << order;
+
+            unsigned char back[8];
+            if (order != ENDIAN_LITTLE) DataCnv::SwapEnds(back, little, 8);
+            else std::memcpy(back, little, 8);
+            PWFData again = cnv->IntToDec(back, 8, 0);
+            EXPECT_EQ(text(again), c.decimal);
+            unsigned char repacked[12];
+            int32_t written = 0;
+            int32_t count = static_cast<int32_t>((again.getStringLength() + 1) / 2);
+            cnv->TLOGPWFDataToPckdDecimal(again, repacked, count, ENDIAN_AS_READ, false, written);
+            EXPECT_EQ(hex(repacked, written), c.packed);
+        }
+    }
 }
 
 TEST(DataCnvStandard, EveryLogicalTypeRoundTripsThroughItsStandardText)
