@@ -215,6 +215,7 @@ VornWstring& VornWstring::append(const VornWstring& other)
 
 int VornWstring::stringContains(unsigned short unit, const unsigned short* set, unsigned int n)
 {
+    if (set == nullptr) return 0;  // an absent set contains nothing
     for (unsigned int i = 0; i < n; ++i) {
         if (set[i] == unit) return 1;
     }

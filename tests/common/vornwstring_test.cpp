@@ -273,6 +273,7 @@ TEST(VornWstringTest, SearchMembersOfTheXmlPlugin)
     EXPECT_EQ(markup.find_first_of(set, 5, 3), npos);
     EXPECT_EQ(VornWstring::stringContains('&', set, 3), 1);
     EXPECT_EQ(VornWstring::stringContains('&', set, 0), 0);
+    EXPECT_EQ(VornWstring::stringContains('&', nullptr, 3), 0);
 
     unsigned short text[] = {'n', 'a', 'm', 'e', 0};
     VornBufferedWstring<16> b;
