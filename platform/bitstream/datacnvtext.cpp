@@ -52,6 +52,19 @@ NumberForm makeForm(ESign sign, const unsigned short* negative, const unsigned s
     return form;
 }
 
+// The decimal text of a field, exact and without redundant zeros.
+void parseDecimal(const VornLogSource* src, const char* fn, const unsigned short* text, int32_t length,
+                  bool impliedPoint, int32_t places, const unsigned short* decimalPoint, ESign sign,
+                  const unsigned short* negative, const unsigned short* positive, ETrimType trim,
+                  EJustification just, unsigned short pad, DecNum& num)
+{
+    if (impliedPoint) checkPlaces(src, fn, places);
+    Field f = trimmedField(text, length, trim, just, pad);
+    NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
+    parseOrFail(src, fn, f, form, true, num, nullptr);
+    num.normalize();
+}
+
 // Lays the digits out or fails: a negative value needs a negative sign text
 // and the text must fit.
 int32_t emit(const VornLogSource* src, const char* fn, const DecNum& num, const NumberForm& form,
@@ -138,12 +151,9 @@ VornWstring DataCnv::StrToDecimal(const unsigned short* text, int32_t length, bo
                                   const unsigned short* positive, ETrimType trim, EJustification just,
                                   unsigned short pad, bool) const
 {
-    if (impliedPoint) checkPlaces(iLogSource, "DataCnv::StrToDecimal", places);
-    Field f = trimmedField(text, length, trim, just, pad);
-    NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
     DecNum num;
-    parseOrFail(iLogSource, "DataCnv::StrToDecimal", f, form, true, num, nullptr);
-    num.normalize();
+    parseDecimal(iLogSource, "DataCnv::StrToDecimal", text, length, impliedPoint, places, decimalPoint, sign,
+                 negative, positive, trim, just, pad, num);
     VornWstring out;
     num.appendText(out);
     return out;
@@ -154,12 +164,9 @@ PWFData DataCnv::StrToDec(const unsigned short* text, int32_t length, bool impli
                           const unsigned short* positive, ETrimType trim, EJustification just, unsigned short pad,
                           bool) const
 {
-    if (impliedPoint) checkPlaces(iLogSource, "DataCnv::StrToDec", places);
-    Field f = trimmedField(text, length, trim, just, pad);
-    NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
     DecNum num;
-    parseOrFail(iLogSource, "DataCnv::StrToDec", f, form, true, num, nullptr);
-    num.normalize();
+    parseDecimal(iLogSource, "DataCnv::StrToDec", text, length, impliedPoint, places, decimalPoint, sign, negative,
+                 positive, trim, just, pad, num);
     return decimalValue(num);
 }
 
