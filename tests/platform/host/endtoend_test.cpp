@@ -18,6 +18,7 @@
 namespace {
 
 const uint32_t TEST_SYNTAX_ERROR = 0xC0001FF0;
+const uint32_t TEST_PARSE_ERROR = 0xC0001FF3;
 
 // Order (101) with Id (102, integer), Name (103), Items (104) of Item (105,
 // integer); a second message Inner (106) with X (107, integer).
@@ -262,8 +263,12 @@ TEST_F(EndToEnd, APluginFailureReachesTheHostWithItsNumber)
         iWorker->parseNext();
         FAIL() << "no exception";
     } catch (const VornParserException& e) {
-        EXPECT_EQ(e.messageNumber(), TEST_SYNTAX_ERROR);
-        EXPECT_EQ(e.insertTexts(), (std::vector<std::string>{"Test format: unexpected text", "an integer", "11"}));
+        EXPECT_EQ(e.messageNumber(), TEST_PARSE_ERROR);
+        EXPECT_EQ(e.insertTexts(), (std::vector<std::string>{"Test format: parse failed", "11"}));
+        ASSERT_EQ(e.nestedItemCount(), 1);
+        EXPECT_EQ(e.nestedItem(0)->messageNumber(), TEST_SYNTAX_ERROR);
+        EXPECT_EQ(e.nestedItem(0)->insertTexts(),
+                  (std::vector<std::string>{"Test format: unexpected text", "an integer", "11"}));
     }
 }
 

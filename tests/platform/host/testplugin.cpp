@@ -49,6 +49,7 @@ const unsigned short level[] = {'0', '0', '1', 0};
 const uint32_t TEST_SYNTAX_ERROR = 0xC0001FF0;     // "Test format: unexpected text"
 const uint32_t TEST_NOT_IN_DESCRIPTOR = 0xC0001FF1;  // "Test format: not in the descriptor"
 const uint32_t TEST_NO_DESCRIPTOR = 0xC0001FF2;    // "Test format: no descriptor"
+const uint32_t TEST_PARSE_ERROR = 0xC0001FF3;      // "Test format: parse failed", the cause nested
 const unsigned short EMBEDDED_KIND = 0xFFFF;
 
 template <class... A>
@@ -178,7 +179,14 @@ public:
     int32_t parseNext() override
     {
         int32_t start = iReader->iOffset;
-        step();
+        // As the real workers do: a failure of a step reaches the host in the
+        // worker's own words, with the cause nested.
+        try {
+            step();
+        } catch (const VornRecoverableException& e) {
+            fail("TestWorker::parseNext", "TEST_PARSE_ERROR", TEST_PARSE_ERROR, "Test format: parse failed",
+                 iReader->iOffset, e);
+        }
         return iReader->iOffset - start;
     }
     bool hasNext() const override { return iReader && !iDone; }
