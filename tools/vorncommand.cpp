@@ -373,6 +373,8 @@ int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         err << "vorn: " << options.command << " failed\n" << exceptionText(e, keyForNumber);
     } catch (const std::exception& e) {
         err << "vorn: " << options.command << " failed: " << e.what() << "\n";
+    } catch (...) {
+        err << "vorn: " << options.command << " failed with an exception of unknown type\n";
     }
     return 2;
 }
