@@ -10,7 +10,6 @@
 #include "vornmessages.h"
 
 #include <gtest/gtest.h>
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstdio>
 #include <cxxabi.h>
@@ -59,9 +58,5 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EscapedExceptionPrinter);
-    // Once per process, as the host does, before any plug-in uses the XML parser.
-    xercesc::XMLPlatformUtils::Initialize();
-    int result = RUN_ALL_TESTS();
-    xercesc::XMLPlatformUtils::Terminate();
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -198,6 +198,28 @@ TEST(CodePageTable, StatefulCodePagesKeepTheirShiftStateWhileReading)
     }
 }
 
+// Text far longer than one decoded run, with shift bytes on either side of
+// where runs end, reads one by one as it reads whole.
+TEST(CodePageTable, LongStatefulTextReadsAlikeAcrossRuns)
+{
+    VornWstring text;
+    for (int i = 0; i < 400; ++i) text.appendInternal(W(i % 7 == 0 ? L"A\u65e5" : L"\u672c").c_str(), i % 7 == 0 ? 2 : 1, 0);
+    CPUnicodeConverter converter(930, 2);
+    Bytes bytes(static_cast<size_t>(converter.getMaxBytesForString(static_cast<int32_t>(text.length()))));
+    int32_t n = converter.fromUnicodeToLocal(reinterpret_cast<char*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+                                             text.c_str(), static_cast<int32_t>(text.length()));
+    bytes.resize(static_cast<size_t>(n));
+    ASSERT_GT(n, 700);
+    CPUnicodeConverter::DecodedRun run;
+    converter.decodeRun(bytes.data(), n, false, true, run);
+    ByteInput input(bytes);
+    TextBufferReader reader(&input, 930, 2);
+    OneByOne read = readOneByOne(reader);
+    EXPECT_EQ(U8(text), U8(read.text));
+    EXPECT_EQ(run.offsets, read.offsets);
+    EXPECT_EQ(n, read.end);
+}
+
 TEST(CodePageTable, StatefulCodePagesWriteShiftBytesAroundDoubleByteText)
 {
     struct Case {
