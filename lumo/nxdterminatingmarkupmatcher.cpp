@@ -42,7 +42,7 @@ NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSourc
                                                          NXDHexMnemonicConverter* hexConverter)
     : VornOwnedLogSource(owner), iReader(reader), iHexConverter(hexConverter), iCurrentLevel(-1), iTextCount(0),
       iHexCount(0), iVisibleBase(0), iEscapeSet(false), iEscape(0), iLastMatch(-1), iMarkupStart(-1),
-      iFirstMatch(-1), iDecodeMode(DECODE_READER), iBinaryScan(false)
+      iFirstMatch(-1), iDecodeMode(DECODE_READER), iBinaryScan(false), iTextCapacity(0), iTextLength(0)
 {
     iDetails.reserve(kInitialCapacity);
     iUnitPool.reserve(kInitialCapacity * 2);
@@ -399,9 +399,81 @@ void NXDTerminatingMarkupMatcher::recordMatch(int32_t record, int32_t start)
     iMarkupStart = start;
 }
 
+void NXDTerminatingMarkupMatcher::growText()
+{
+    const size_t capacity = std::max<size_t>(iTextCapacity * 2, 256);
+    std::unique_ptr<unsigned short[]> grown(new unsigned short[capacity]);
+    if (iTextLength) std::memcpy(grown.get(), iTextWork.get(), iTextLength * sizeof(unsigned short));
+    iTextWork = std::move(grown);
+    iTextCapacity = capacity;
+}
+
 inline void NXDTerminatingMarkupMatcher::appendUnit(unsigned short unit)
 {
-    iTextWork.push_back(unit);
+    if (iTextLength == iTextCapacity) growText();
+    iTextWork[iTextLength++] = unit;
+}
+
+// The characters from position on that the table decodes and that are
+// neither the escape character nor the first unit (or byte) of visible
+// markup: the bulk of every field, collected here in one tight loop.
+// Returns where the first other character starts.
+template <int MODE>
+int32_t NXDTerminatingMarkupMatcher::scanPlainRun(const Window& w, int32_t position)
+{
+    const unsigned char* p = w.data + position;
+    const unsigned char* const end = w.data + w.end;
+    const int32_t base = iVisibleBase;
+    const bool text = iTextCount > 0;
+    const bool hex = iHexCount > 0;
+    const bool escape = iEscapeSet;
+    const unsigned short escapeUnit = iEscape;
+    while (p < end) {
+        if (iTextLength == iTextCapacity) growText();
+        unsigned short* out = iTextWork.get() + iTextLength;
+        unsigned short* const outEnd = iTextWork.get() + iTextCapacity;
+        while (p < end && out < outEnd) {
+            unsigned short unit;
+            int32_t width;
+            if (MODE == DECODE_SINGLE_BYTE) {
+                const uint32_t u = iByteUnits[*p];
+                if (u == kUndecodable) break;
+                unit = static_cast<unsigned short>(u);
+                width = 1;
+            } else if (MODE == DECODE_UTF8) {
+                if (*p >= 0x80) break;
+                unit = *p;
+                width = 1;
+            } else {
+                if (end - p < 2) break;
+                unit = MODE == DECODE_UTF16BE ? static_cast<unsigned short>((p[0] << 8) | p[1])
+                                              : static_cast<unsigned short>((p[1] << 8) | p[0]);
+                if ((unit & 0xF800) == 0xD800) break;
+                width = 2;
+            }
+            if ((escape && unit == escapeUnit) || (text && unitHead(unit) >= base) || (hex && iByteHeads[*p] >= base))
+                break;
+            *out++ = unit;
+            p += width;
+        }
+        const bool full = out == outEnd;
+        iTextLength = static_cast<size_t>(out - iTextWork.get());
+        if (!full) break;
+    }
+    return static_cast<int32_t>(p - w.data);
+}
+
+int32_t NXDTerminatingMarkupMatcher::scanPlain(const Window& w, int32_t position)
+{
+    if (position < 0 || position >= w.end) return position;
+    switch (iDecodeMode) {
+    case DECODE_SINGLE_BYTE: return scanPlainRun<DECODE_SINGLE_BYTE>(w, position);
+    case DECODE_UTF8: return scanPlainRun<DECODE_UTF8>(w, position);
+    case DECODE_UTF16BE: return scanPlainRun<DECODE_UTF16BE>(w, position);
+    case DECODE_UTF16LE: return scanPlainRun<DECODE_UTF16LE>(w, position);
+    case DECODE_READER: break;
+    }
+    return position;
 }
 
 void NXDTerminatingMarkupMatcher::appendBytes(const unsigned char* bytes, size_t n)
@@ -419,11 +491,12 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single,
     result.meaning = NO_MEANING;
     const int32_t start = offset == -1 ? iReader->iOffset : offset;
     const Window w = window();
-    iTextWork.clear();
+    iTextLength = 0;
     int32_t position = start;
     int32_t found = -1;
     bool ended = start < 0;
     while (!ended) {
+        if (!single) position = scanPlain(w, position);
         unsigned short unit = 0;
         int32_t width = 0;
         const bool haveChar = readChar(w, position, unit, width);
@@ -470,7 +543,7 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single,
         result.text.clear();
         position = start;
     } else {
-        result.text.assignInternal(iTextWork.data(), static_cast<unsigned int>(iTextWork.size()), 0);
+        result.text.assignInternal(iTextWork.get(), static_cast<unsigned int>(iTextLength), 0);
         iReader->iOffset = position;
     }
     if (VornLog::isActive(VornLog::DebugExit))

@@ -183,6 +183,10 @@ private:
     void resetMatch();
     void recordMatch(int32_t record, int32_t start);
     void appendUnit(unsigned short unit);
+    void growText();
+    template <int MODE>
+    int32_t scanPlainRun(const Window& w, int32_t position);
+    int32_t scanPlain(const Window& w, int32_t position);
     void appendBytes(const unsigned char* bytes, size_t n);
     void buildDecoder();
     [[noreturn]] void internalError(const char* function, const char* text) const;
@@ -228,7 +232,9 @@ private:
 
     // Reused collecting buffers: a field's text or bytes go once from here
     // into the caller's string or value.
-    std::vector<unsigned short> iTextWork;
+    std::unique_ptr<unsigned short[]> iTextWork;
+    size_t iTextCapacity;
+    size_t iTextLength;
     std::vector<unsigned char> iByteWork;
 };
 

@@ -83,6 +83,29 @@ TEST(NXDTerminatingMarkupMatcherTest, RecognisesTheLongestNewestMarkupInEveryCod
     }
 }
 
+// A field far longer than any buffer the matcher starts with, with
+// characters the reader has to decode among those decoded from a table.
+TEST(NXDTerminatingMarkupMatcherTest, LongFieldsAreCollectedWhole)
+{
+    const std::wstring field = std::wstring(700, L'x') + L"\u00e9" + std::wstring(300, L'y') + L"\u20ac";
+    for (int32_t ccsid : {819, 500, 1208, 1200, 1232}) {
+        SCOPED_TRACE(ccsid);
+        const std::wstring expected = ccsid == 819 || ccsid == 500 ? field.substr(0, field.size() - 1) : field;
+        const std::wstring text = expected + L"+z'";
+        Scan s(ccsid, text.c_str());
+        s.add(1, textMarkup(L"+"), DELIMITER);
+        s.add(1, hexMarkup(L"<0x1D>"), GROUP_TERMINATOR);
+        markup m;
+        EXPECT_EQ(s.bytesOf(text.c_str(), static_cast<unsigned int>(expected.size() + 1)),
+                  s.matcher.identifyMarkup(m, false, -1));
+        EXPECT_EQ(U8(W(expected.c_str())), U8(m.text));
+        EXPECT_EQ(DELIMITER, m.meaning);
+        s.matcher.identifyMarkup(m, false, -1);
+        EXPECT_EQ("z'", U8(m.text));
+        EXPECT_EQ(END_OF_BITSTREAM, m.meaning);
+    }
+}
+
 TEST(NXDTerminatingMarkupMatcherTest, AnExplicitOffsetIsUsedInsteadOfTheReaders)
 {
     Scan s(819, L"ab+cd'");
