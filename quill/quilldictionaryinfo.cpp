@@ -132,6 +132,18 @@ std::string utf8(const unsigned short* units, int32_t max)
     return vornToUtf8(units, n);
 }
 
+// UTF-8 text padded with blanks to width characters, as a wide-character
+// field of that width would be.
+std::string padded(const std::string& text, size_t width, bool left)
+{
+    size_t characters = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++characters;
+    if (characters >= width) return text;
+    const std::string blanks(width - characters, ' ');
+    return left ? text + blanks : blanks + text;
+}
+
 // Moves length bytes (nothing when length is not positive) within one row.
 void moveBytes(char* row, int64_t from, int64_t to, int64_t length)
 {
@@ -906,11 +918,11 @@ void QuillDictionaryInfo::DumpContents(FILE* file) const
         const int32_t to = std::min(m.RowEnd, getRowCount() - 1);
         for (int32_t r = from; r <= to; ++r) {
             const QUILL_ROW_INFO& row = iRowDefs.getRow(r);
-            const std::string format = utf8(iRowDefs.getText(r), -1);
+            const std::string format = padded(utf8(iRowDefs.getText(r), -1), 30, true);
             if (row.StringPadIsChar == 1) {
-                const std::string pad = utf8(&row.StringPad, 1);
+                const std::string pad = padded(utf8(&row.StringPad, 1), 5, false);
                 std::fprintf(file,
-                             "\t%-3d %-7d %-7d %-3d %-3d %-3d %5d %3d %-3d %-3d %-3c %5s  %-3d %-30s %-3d %-3d %-3d "
+                             "\t%-3d %-7d %-7d %-3d %-3d %-3d %5d %3d %-3d %-3d %-3c %s  %-3d %s %-3d %-3d %-3d "
                              "%-3d %-3d \n",
                              row.RowNumber, row.Id, row.TagId, row.PhysicalType, row.LogicalType, row.Repeating,
                              row.FieldLength, row.ParentRef, row.SignedField, row.VirtDecPoint, row.StringJust,
@@ -918,7 +930,7 @@ void QuillDictionaryInfo::DumpContents(FILE* file) const
                              row.LengthUnits, row.TypeComposition, row.DefaultValueIndex);
             } else {
                 std::fprintf(file,
-                             "\t%-3d %-7d %-7d %-3d %-3d %-3d %5d %3d %-3d %-3d %-3c %-#5x  %-3d %-30s %-3d %-3d %-3d "
+                             "\t%-3d %-7d %-7d %-3d %-3d %-3d %5d %3d %-3d %-3d %-3c %-#5x  %-3d %s %-3d %-3d %-3d "
                              "%-3d %-3d \n",
                              row.RowNumber, row.Id, row.TagId, row.PhysicalType, row.LogicalType, row.Repeating,
                              row.FieldLength, row.ParentRef, row.SignedField, row.VirtDecPoint, row.StringJust,
