@@ -294,9 +294,18 @@ void QuillDictionaryInfo::createTable(int32_t table, int64_t rows, const char* f
     if (rows > INT32_MAX || static_cast<uint64_t>(rows) * size > UINT32_MAX)
         QUILL_FAIL(function, "Dictionary table too large.", table, static_cast<long long>(rows));
     const int32_t count = static_cast<int32_t>(rows);
+    // A table declared again replaces the earlier one with its text column:
+    // a column left behind would no longer match the table's rows.
+    getTable(table)->Clear();
     switch (table) {
-    case QUILL_ROW_TABLE: iRowDefs.Create(count); break;
-    case QUILL_VALUE_TABLE: iValueDefs.Create(count); break;
+    case QUILL_ROW_TABLE:
+        iRowDefs = QuillDictRowDefs(getTable(table));
+        iRowDefs.Create(count);
+        break;
+    case QUILL_VALUE_TABLE:
+        iValueDefs = QuillDictValueDefs(getTable(table));
+        iValueDefs.Create(count);
+        break;
     default: getTable(table)->Create(size, count); break;
     }
 }
