@@ -578,7 +578,6 @@ void QuillDictionaryInfo::setCharacterProperty(const PWFData& value, unsigned sh
 void QuillDictionaryInfo::endMessage(const WorkerInfoPtr&)
 {
     static const char* const function = "QuillDictionaryInfo::endMessage";
-    VornLog::FastEntryItem(function, VornLog::isTraceActive()) << end;
     if (iRowsMessage >= 0) {
         // The last message closes like the others.
         if (!iRewind) messageRow(iRowsMessage).RowEnd = iCurrentRow - 1;
@@ -591,7 +590,6 @@ void QuillDictionaryInfo::endMessage(const WorkerInfoPtr&)
     getTable(QUILL_ROW_TABLE)->refreshTextSlots(iRowDefs.getColumn().get());
     getTable(QUILL_VALUE_TABLE)->refreshTextSlots(iValueDefs.getColumn().get());
     remapTimeZone();
-    VornLog::FastExitItem(function, VornLog::isTraceActive()) << end;
 }
 
 void QuillDictionaryInfo::deriveMessage(int32_t index)

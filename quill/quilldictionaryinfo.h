@@ -57,7 +57,6 @@ public:
     int32_t FromExtractFormat(BitstreamWorker* worker, const char* data, unsigned int length) override;
     // The text report of the project settings and every message's rows.
     void DumpContents(FILE* file) const override;
-    const char* DumpContentsName() const override { return "QuillDictionaryInfo"; }
     void release() override;
 
     // A dictionary that predates PackedPositive gets 12 and null mode 1 on
