@@ -566,3 +566,24 @@ TEST(QuillDescriptorEventsTest, OccurrencesOfAMemberTheLogicalDictionaryLacksFai
     ASSERT_GE(f.inserts.size(), 2u);
     EXPECT_EQ(f.inserts[1], "CheckedVector::error - vector index out of range.");
 }
+
+TEST(QuillDescriptorEventsTest, AnyColumnAfterRowNumberStartsAtTheFirstRow)
+{
+    // The null columns came later than the others: when one of them is the
+    // first after RowNumber it still starts at the message's first row.
+    QuillDictionaryInfo d;
+    B::sendTag(d, 1);
+    B::sendValue(d, 5, PWFData(2));
+    B::sendValue(d, 6, PWFData(1));
+    B::sendTag(d, 2);
+    B::sendValue(d, 3, PWFData(9));
+    B::sendTag(d, 4);
+    column(d, 401, {PWFData(1), PWFData(2)});
+    column(d, 420, {PWFData(2), PWFData(3)});
+    column(d, 405, {PWFData(1), PWFData(1)});
+    end(d);
+    EXPECT_EQ(messageLine(d.getMessageRowInfo(0)), "id=9 first=1 end=2 children=2");
+    EXPECT_EQ(d.getRowInfo(1).NullMode, 2);
+    EXPECT_EQ(d.getRowInfo(2).NullMode, 3);
+    EXPECT_EQ(d.getRowInfo(0).NullMode, 0);
+}
