@@ -187,7 +187,10 @@ void CLumoWriterLeafNode::PopulateLeafData(bool isDataStream, bool isBaseType, b
                     padding();
                 } else {
                     iProps.justification = JUST_NONE;
-                    iProps.lengthIsMaximum = true;
+                    // A member without a length has no bound to observe (the
+                    // parse side does not check it either): a bound of 0
+                    // would refuse every value.
+                    iProps.lengthIsMaximum = iProps.length > 0;
                 }
             };
             switch (parentSeparation) {
