@@ -180,3 +180,221 @@ TEST(LumoWriter, MessagePropertiesOfTheFirstInitialisationChooseCodePageAndOrder
 }
 
 }  // namespace
+
+namespace {
+
+// One structure of a chosen separation, with members of a chosen shape,
+// under a tagged-delimited message: "S+" then the structure.
+struct StructureModel : WriterFixture {
+    int32_t str = -1, msgType = -1, type = -1, msg = -1, structure = -1, mS = -1;
+
+    explicit StructureModel(int64_t separation, int64_t standard = 0) : WriterFixture(standard)
+    {
+        str = b.simpleType(L"string", LT_STRING);
+        msgType = b.complexType(L"MsgType", 5);
+        type = b.complexType(L"T", 5);
+        b.typeProperty(msgType, L"Data Element Separation", int64_t{0});
+        b.typeProperty(msgType, L"Tag Data Separator", L"+");
+        b.typeProperty(msgType, L"Delimiter", L"'");
+        b.typeProperty(type, L"Data Element Separation", separation);
+        b.typeProperty(type, L"Delimiter", L"*");
+        structure = b.element(L"S", type);
+        msg = b.message(L"Msg", msgType);
+        mS = member(msgType, structure, 0, -1, L"S");
+    }
+    int32_t field(const wchar_t* name, int32_t minOccurs, int32_t maxOccurs, int32_t length = 0)
+    {
+        const int32_t m = member(type, b.element(name, str), minOccurs, maxOccurs);
+        if (length) b.memberProperty(m, L"Length", length);
+        b.memberProperty(m, L"Repeating Element Delimiter", L"~");
+        return m;
+    }
+    MessageTreeNode& structureNode() { return add(root(msg), mS); }
+};
+
+TEST(LumoWriterInflexible, OccurrencesOfOneMemberByTheParentsSeparation)
+{
+    struct Case {
+        const char* name;
+        int64_t separation;
+        int64_t suppress;  // "Suppress Absent Element Delimiter"
+        int32_t maxOccurs;
+        int32_t length;    // of each field
+        const char* written;
+    } cases[] = {
+        // The present occurrence, then absent ones up to the maximum, each
+        // after a repeating element delimiter; the next member after "*".
+        {"all delimited, not suppressed", 2, 0, 3, 0, "S+a~~*b"},
+        // Only one absent occurrence, whose delimiter is then dropped.
+        {"all delimited, suppressed", 2, 1, 3, 0, "S+a*b"},
+        {"all delimited, suppressed, unbounded", 2, 1, -1, 0, "S+a*b"},
+        {"all delimited, not suppressed, unbounded", 2, 0, -1, 0, "S+a*b"},
+        // Fixed-length fields in a variable-length structure: padded to
+        // their length, the minimum written; a delimiter only after a member
+        // whose number of occurrences varies.
+        {"variable, fixed fields", 3, 1, 3, 2, "S+a *b "},
+        {"variable, fixed fields, fixed count", 3, 1, 1, 2, "S+a b "},
+        {"variable, free fields", 3, 1, 3, 0, "S+a*b"},
+        // Fixed length: a bounded member always up to its maximum.
+        {"fixed length", 4, 1, 3, 2, "S+a     b "},
+        // Data patterns: absent occurrences are counted, nothing written.
+        {"data pattern", 8, 1, 3, 2, "S+a b "},
+    };
+    for (const Case& c : cases) {
+        StructureModel f(c.separation);
+        f.b.typeProperty(f.type, L"Suppress Absent Element Delimiter", c.suppress);
+        const int32_t a = f.field(L"A", 1, c.maxOccurs, c.length);
+        const int32_t bb = f.field(L"B", 1, 1, c.length);
+        if (c.length) {
+            f.b.tag(f.b.memberRow(bb).elementIndex).defaultValueIndex = f.b.value(PWFData(W(L"")));
+            f.b.tag(f.b.memberRow(a).elementIndex).defaultValueIndex = f.b.value(PWFData(W(L"")));
+        }
+        f.load();
+        MessageTreeNode& s = f.structureNode();
+        f.text(s, a, L"a");
+        f.text(s, bb, L"b");
+        EXPECT_EQ(f.write(), c.written) << c.name;
+    }
+}
+
+TEST(LumoWriterInflexible, AbsentTrailingMembersAndTheirDelimiters)
+{
+    for (int64_t suppress : {0, 1}) {
+        StructureModel f(2);
+        f.b.typeProperty(f.type, L"Suppress Absent Element Delimiter", suppress);
+        const int32_t a = f.field(L"A", 0, 1);
+        const int32_t bb = f.field(L"B", 0, 1);
+        f.field(L"C", 0, 1);
+        f.field(L"D", 0, 1);
+        f.load();
+        MessageTreeNode& s = f.structureNode();
+        (void)a;
+        f.text(s, bb, L"b");
+        // Without suppression every member keeps its delimiter; with it the
+        // delimiters of the absent trailing members are dropped.
+        EXPECT_EQ(f.write(), suppress ? "S+*b" : "S+*b**") << suppress;
+    }
+}
+
+TEST(LumoWriterInflexible, ChildrenOutOfDictionaryOrder)
+{
+    StructureModel f(2);
+    const int32_t a = f.field(L"A", 0, 1);
+    const int32_t bb = f.field(L"B", 0, 1);
+    const int32_t c = f.field(L"C", 0, 1);
+    f.load();
+    MessageTreeNode& s = f.structureNode();
+    f.text(s, a, L"a");
+    f.text(s, c, L"c");
+    f.text(s, bb, L"b");
+    // B is absent at its turn; the B after C is neither written nor reported.
+    RecordCapture capture(1);
+    EXPECT_EQ(f.write(), "S+a**c");
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(LumoWriterInflexible, SelfDefinedNodesAreReportedAndLeftOut)
+{
+    StructureModel f(2);
+    const int32_t a = f.field(L"A", 0, 1);
+    const int32_t bb = f.field(L"B", 0, 1);
+    f.load();
+    MessageTreeNode& s = f.structureNode();
+    s.add(L"Stray").category(5).value(PWFData(W(L"x")));
+    f.text(s, a, L"a");
+    f.text(s, bb, L"b");
+    RecordCapture capture(1);
+    EXPECT_EQ(f.write(), "S+a*b");
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"user CLumoWriterComplexNode::outputSelfDefError #800015E5 | Self-defined "
+                                       "element found in a separation type that cannot take self-defining elements. "
+                                       "| Stray | ALL ELEMENTS DELIMITED"});
+}
+
+TEST(LumoWriterInflexible, FixedLengthChoicesArePaddedToTheirLongestAlternative)
+{
+    StructureModel f(4);
+    const int32_t choice = f.b.complexType(L"Choice", 2);
+    f.b.typeProperty(choice, L"Data Element Separation", 4);
+    const int32_t s5 = f.member(choice, f.b.element(L"Five", f.str));
+    const int32_t s8 = f.member(choice, f.b.element(L"Eight", f.str));
+    f.b.memberProperty(s5, L"Length", 5);
+    f.b.memberProperty(s8, L"Length", 8);
+    const int32_t c = f.member(f.type, f.b.element(L"C", choice));
+    const int32_t after = f.field(L"After", 1, 1, 2);
+    f.load();
+    MessageTreeNode& s = f.structureNode();
+    MessageTreeNode& picked = f.add(s, c);
+    f.text(picked, s5, L"abc");
+    f.text(s, after, L"z");
+    EXPECT_EQ(f.write(), "S+abc     z ");
+
+    f.text(picked, s8, L"second");
+    EXPECT_EQ(f.write(), "error 0x40001547 | Lumo writing error | Msg {0xC000154E | More than one choice selection has "
+                         "been defined}");
+}
+
+TEST(LumoWriterInflexible, AL3StructuresTruncateTrailingOptionalMembers)
+{
+    for (bool underFixedLength : {false, true}) {
+        StructureModel f(5);
+        const int32_t a = f.field(L"A", 1, 1, 2);
+        f.field(L"B", 0, 1, 2);
+        f.field(L"C", 1, 1, 2);
+        f.field(L"D", 0, 1, 2);
+        f.field(L"E", 0, 1, 2);
+        int32_t outer = -1;
+        if (underFixedLength) {
+            const int32_t fixedType = f.b.complexType(L"Fixed", 5);
+            f.b.typeProperty(fixedType, L"Data Element Separation", 4);
+            outer = f.member(f.msgType, f.b.element(L"O", fixedType), 0, 1, L"O");
+            f.member(fixedType, f.structure);
+        }
+        f.load();
+        MessageTreeNode& parent = underFixedLength ? f.add(f.root(f.msg), outer) : f.root(f.msg);
+        MessageTreeNode& s = underFixedLength ? f.add(parent, f.b.memberRow(outer).memberId + 1) : f.add(parent, f.mS);
+        f.text(s, a, L"aa");
+        // Absent members before a mandatory one keep their room, filled with
+        // "?"; trailing optional ones go, unless the parent is fixed length.
+        EXPECT_EQ(f.write(), underFixedLength ? "O+aa????????" : "S+aa????") << underFixedLength;
+    }
+}
+
+TEST(LumoWriterInflexible, ListAndUnionChildrenAreRefusedBeforeAnythingOfThemIsWritten)
+{
+    StructureModel f(2);
+    const int32_t list = f.b.listType(L"list", f.str);
+    const int32_t uni = f.b.unionType(L"union");
+    const int32_t a = f.field(L"A", 0, 1);
+    const int32_t l = f.member(f.type, f.b.element(L"L", list));
+    const int32_t u = f.member(f.type, f.b.element(L"U", uni));
+    f.load();
+    MessageTreeNode& s = f.structureNode();
+    f.text(s, a, L"a");
+    f.text(s, l, L"x y");
+    EXPECT_EQ(f.write(), "error 0x40001547 | Lumo writing error | Msg {0xC0001550 | Element is based on a list type. "
+                         "The Lumo format does not support list types. | L}");
+    (void)u;
+    StructureModel g(2);
+    const int32_t uni2 = g.b.unionType(L"union");
+    const int32_t u2 = g.member(g.type, g.b.element(L"U", uni2));
+    g.load();
+    g.text(g.structureNode(), u2, L"x");
+    EXPECT_EQ(g.write(), "error 0x40001547 | Lumo writing error | Msg {0xC0001553 | Element is based on a Union type. "
+                         "The Lumo format does not support Union types. | U}");
+}
+
+TEST(LumoWriterInflexible, TypesThatContainThemselvesEndInANumberedError)
+{
+    StructureModel f(4);
+    const int32_t a = f.field(L"A", 1, 1, 1);
+    f.b.tag(f.b.memberRow(a).elementIndex).defaultValueIndex = f.b.value(PWFData(W(L"x")));
+    const int32_t self = f.member(f.type, f.structure, 1, 1);
+    (void)self;
+    f.load();
+    f.structureNode();
+    EXPECT_EQ(f.write(), "error 0x40001547 | Lumo writing error | Msg {0x4000153A | The message nests more deeply "
+                         "than the writer can follow | S | 256}");
+}
+
+}  // namespace
