@@ -398,3 +398,162 @@ TEST(LumoWriterInflexible, TypesThatContainThemselvesEndInANumberedError)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LumoWriterTagged, FixedAndEncodedLengthsAfterTheTag)
+{
+    StructureModel f(7);
+    f.b.typeProperty(f.type, L"Tag Data Separator", L"=");
+    f.b.typeProperty(f.type, L"Length Of Encoded Length", 3);
+    f.b.typeProperty(f.type, L"Extra Chars In Encoded Length", 1);
+    const int32_t a = f.member(f.type, f.b.element(L"A", f.str), 0, 1, L"A");
+    const int32_t inner = f.b.complexType(L"Inner", 5);
+    f.b.typeProperty(inner, L"Data Element Separation", 1);
+    f.b.typeProperty(inner, L"Tag Data Separator", L":");
+    const int32_t g = f.member(f.type, f.b.element(L"G", inner), 0, 1, L"G");
+    const int32_t x = f.member(inner, f.b.element(L"X", f.str), 0, 1, L"X");
+    f.b.memberProperty(x, L"Length", 4);
+    f.b.memberProperty(x, L"Justification", 2);
+    f.load();
+    MessageTreeNode& s = f.structureNode();
+    f.text(s, a, L"hello");
+    f.text(f.add(s, g), x, L"ab");
+    // Each child's length counts what follows its length field, plus one.
+    EXPECT_EQ(f.write(), "S+A=006helloG=007X:  ab");
+}
+
+TEST(LumoWriterTLOG, BooleanChildrenBecomeTheBitsOfOnePackedNumber)
+{
+    StructureModel f(2, 5);
+    const int32_t boolean = f.b.simpleType(L"boolean", LT_BOOLEAN);
+    std::vector<int32_t> bits;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t m = f.member(f.type, f.b.element(i == 0 ? L"B0" : i == 1 ? L"B1" : L"B2", boolean));
+        f.b.memberProperty(m, L"Physical Type", L"M");
+        bits.push_back(m);
+    }
+    f.load();
+    ASSERT_EQ(f.d->getLumoTypeDefinitions().get(static_cast<unsigned int>(f.type)).dataElementSeparation, 9);
+    MessageTreeNode& s = f.structureNode();
+    f.add(s, bits[0], PWFData(true));
+    f.add(s, bits[1], PWFData(false));
+    f.add(s, bits[2], PWFData(true));
+    EXPECT_EQ(f.write(), "S+\x05");
+
+    // More children than bits: the first 64 make the number, the rest are passed.
+    MessageTreeNode& many = f.structureNode();
+    for (int i = 0; i < 70; ++i) f.add(many, bits[0], PWFData(i == 0 || i == 63 || i == 64));
+    EXPECT_EQ(f.write(), std::string("S+") + "\x09\x22\x33\x72\x03\x68\x54\x77\x58\x09");
+}
+
+TEST(LumoWriterTLOG, OutsideMessagingStandardFiveTheTypeIsWrittenByTheInflexibleRules)
+{
+    StructureModel f(9);
+    const int32_t boolean = f.b.simpleType(L"boolean", LT_BOOLEAN);
+    f.b.messageSetProperty(L"Boolean True Representation", L"1");
+    f.b.messageSetProperty(L"Boolean False Representation", L"0");
+    const int32_t b0 = f.member(f.type, f.b.element(L"B0", boolean));
+    const int32_t b1 = f.member(f.type, f.b.element(L"B1", boolean));
+    f.load();
+    MessageTreeNode& s = f.structureNode();
+    f.add(s, b0, PWFData(true));
+    f.add(s, b1, PWFData(false));
+    EXPECT_EQ(f.write(), "S+10");
+}
+
+// A message whose second segment holds an embedded message of another
+// message set: the embedded one writes decimals with ",", the outer one
+// with "."; the outer's markup waits on EDIFACT service strings.
+struct EmbeddingModel : TaggedModel {
+    DictBuilder inner{L"LUMO"};
+    std::unique_ptr<CLumoDictionaryInfo> innerDescriptor;
+    int32_t decimal = -1, mEmbed = -1, mD = -1, innerMsg = -1, innerType = -1, innerD = -1;
+
+    EmbeddingModel()
+    {
+        decimal = b.simpleType(L"decimal", LT_DECIMAL);
+        b.messageSetProperty(L"Decimal Point", L"<EDIFACT_DEC_NOTATION>");
+        b.typeProperty(msgType, L"Delimiter", L"<EDIFACT_GROUP_TERM>");
+        mD = member(segType, b.element(L"D", decimal), 0, 1, L"D");
+        b.memberProperty(mD, L"Precision", -1);
+        const int32_t holder = b.complexType(L"Holder", 7);
+        b.typeProperty(holder, L"Data Element Separation", 6);
+        mEmbed = member(msgType, b.element(L"EMB", holder), 0, 1, L"EMB");
+
+        inner.messageSetProperty(L"Messaging Standard", int64_t{0});
+        inner.messageSetProperty(L"Default CCSID", 1208);
+        inner.messageSetProperty(L"Trim Fix Len String", int64_t{0});
+        inner.messageSetProperty(L"Tag Length", int64_t{0});
+        inner.messageSetProperty(L"Decimal Point", L",");
+        const int32_t innerDecimal = inner.simpleType(L"decimal", LT_DECIMAL);
+        innerType = inner.complexType(L"InnerType", 5);
+        inner.typeProperty(innerType, L"Data Element Separation", int64_t{0});
+        inner.typeProperty(innerType, L"Tag Data Separator", L"#");
+        inner.typeProperty(innerType, L"Delimiter", L"/");
+        innerD = inner.member(innerType, inner.element(L"ID", innerDecimal));
+        inner.memberProperty(innerD, L"Tag", L"ID");
+        inner.memberProperty(innerD, L"Precision", -1);
+        innerMsg = inner.message(L"Inner", innerType);
+        innerDescriptor.reset(new CLumoDictionaryInfo);
+        inner.loadInto(*innerDescriptor);
+    }
+
+    // Msg: SEG(D=1.5) EMB(Inner(ID=2.5, ID=...)) SEG(D=3.5)
+    void build(const wchar_t* secondInnerValue = nullptr, const DictionaryInfo* embeddedDescriptor = nullptr)
+    {
+        MessageTreeNode& msg = root(this->msg);
+        add(add(msg, mSeg), mD, PWFData(W(L"1.5"), LT_DECIMAL));
+        MessageTreeNode& holder = add(msg, mEmbed);
+        MessageTreeNode& embedded = holder.add(L"Inner").category(6).tagIndex(innerMsg).typeIndex(innerType);
+        embedded.embedded(embeddedDescriptor ? embeddedDescriptor : innerDescriptor.get());
+        auto field = [&](const wchar_t* v) {
+            embedded.add(L"ID")
+                .memberIndex(inner.memberIndex(innerD))
+                .tagIndex(inner.memberRow(innerD).elementIndex)
+                .typeIndex(inner.memberRow(innerD).typePropertiesIndex)
+                .value(PWFData(W(v), LT_DECIMAL));
+        };
+        field(L"2.5");
+        if (secondInnerValue) field(secondInnerValue);
+        add(add(msg, mSeg), mD, PWFData(W(L"3.5"), LT_DECIMAL));
+    }
+};
+
+TEST(LumoWriterEmbedded, AnEmbeddedMessageIsWrittenWithItsOwnMessageSet)
+{
+    EmbeddingModel f;
+    f.load();
+    f.build();
+    EXPECT_EQ(f.write(), "SEG+D=1.5'EMB+ID#2,5'SEG+D=3.5");
+    EXPECT_EQ(f.worker.depth(), 1u);
+    EXPECT_EQ(f.writer.getLumoWireFormatDescriptor(), f.d.get());
+}
+
+TEST(LumoWriterEmbedded, AFailureInsideReleasesTheEmbeddedDescriptor)
+{
+    EmbeddingModel f;
+    f.load();
+    f.build(L"not a number");
+    const std::string written = f.write();
+    EXPECT_EQ(written.substr(0, 57), "error 0x40001547 | Lumo writing error | Inner {0xC0001700");
+    EXPECT_EQ(f.worker.depth(), 1u);
+    EXPECT_EQ(f.writer.getLumoWireFormatDescriptor(), f.d.get());
+    // The worker's writer goes on with the next message.
+    f.build();
+    EXPECT_EQ(f.write(), "SEG+D=1.5'EMB+ID#2,5'SEG+D=3.5");
+}
+
+TEST(LumoWriterEmbedded, ADescriptorThatIsNotALumoOneIsRefused)
+{
+    EmbeddingModel f;
+    f.load();
+    StdDictionaryInfo foreign;
+    f.build(nullptr, &foreign);
+    EXPECT_EQ(f.write(), "error 0x40001547 | Lumo writing error | Inner {0x40001537 | An attempt was made to "
+                         "parse/write but no descriptor was loaded for the Lumo worker | Lumo}");
+    EXPECT_EQ(f.worker.depth(), 1u);
+    EXPECT_EQ(f.writer.getLumoWireFormatDescriptor(), f.d.get());
+}
+
+}  // namespace
