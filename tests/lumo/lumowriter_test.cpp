@@ -557,3 +557,140 @@ TEST(LumoWriterEmbedded, ADescriptorThatIsNotALumoOneIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Members without an element of their own are left out of the tree: their
+// children carry them in their partial member paths.
+TEST(LumoWriterGroups, RepeatingGroupsUnderATaggedMessage)
+{
+    TaggedModel f;
+    const int32_t groupType = f.b.complexType(L"PartyGroup", 5);
+    f.b.typeProperty(groupType, L"Data Element Separation", int64_t{0});
+    f.b.typeProperty(groupType, L"Tag Data Separator", L"+");
+    f.b.typeProperty(groupType, L"Delimiter", L"'");
+    const int32_t nad = f.member(groupType, f.b.element(L"NAD", f.str), 1, 1, L"NAD");
+    const int32_t cta = f.member(groupType, f.b.element(L"CTA", f.str), 0, 1, L"CTA");
+    const int32_t group = f.b.localMember(f.msgType, L"PartyGroup", groupType, 'G', 0, -1);
+    const int32_t z = f.member(f.msgType, f.b.element(L"Z", f.str), 0, 1, L"Z");
+    f.load();
+    const int32_t groupRow = f.b.memberIndex(group);
+    MessageTreeNode& msg = f.root(f.msg);
+    f.text(f.add(msg, f.mSeg), f.mA, L"a");
+    f.text(msg, nad, L"n1").partialMemberPath({{0, groupRow}});
+    f.text(msg, cta, L"c1").partialMemberPath({{0, groupRow}});
+    f.text(msg, nad, L"n2").partialMemberPath({{1, groupRow}});
+    f.text(msg, z, L"z");
+    EXPECT_EQ(f.write(), "SEG+A=a'NAD+n1'CTA+c1'NAD+n2'Z+z");
+}
+
+TEST(LumoWriterGroups, AGroupInsideADelimitedStructure)
+{
+    StructureModel f(2);
+    const int32_t groupType = f.b.complexType(L"G", 5);
+    f.b.typeProperty(groupType, L"Data Element Separation", 2);
+    f.b.typeProperty(groupType, L"Delimiter", L"*");
+    const int32_t a = f.field(L"A", 0, 1);
+    const int32_t group = f.b.localMember(f.type, L"Group", groupType, 'G', 0, 1);
+    const int32_t bb = f.field(L"B", 0, 1);
+    const int32_t x = f.member(groupType, f.b.element(L"X", f.str), 0, 1);
+    const int32_t y = f.member(groupType, f.b.element(L"Y", f.str), 0, 1);
+    f.load();
+    const int32_t groupRow = f.b.memberIndex(group);
+    MessageTreeNode& s = f.structureNode();
+    f.text(s, a, L"a");
+    f.text(s, x, L"x").partialMemberPath({{0, groupRow}});
+    f.text(s, y, L"y").partialMemberPath({{0, groupRow}});
+    f.text(s, bb, L"b");
+    EXPECT_EQ(f.write(), "S+a*x*y*b");
+    // Absent, the group keeps its members' places, each with its delimiter.
+    MessageTreeNode& t = f.structureNode();
+    f.text(t, bb, L"b");
+    EXPECT_EQ(f.write(), "S+***b");
+}
+
+TEST(LumoWriterLeaf, LengthsJustificationAndPaddingFromTheDictionary)
+{
+    struct Case {
+        const char* name;
+        int64_t separation;
+        bool nullable;
+        PWFData value;
+        const char* written;
+    } cases[] = {
+        // Booleans in a fixed-length structure: the longest text, left.
+        {"fixed, nullable boolean", 4, true, PWFData(false), "S+no  z"},
+        {"fixed, boolean", 4, false, PWFData(false), "S+no z"},
+        // Variable-length: true and false differ in length, so no length.
+        {"variable, boolean", 3, false, PWFData(false), "S+no*z"},
+    };
+    for (const Case& c : cases) {
+        StructureModel f(c.separation);
+        f.b.messageSetProperty(L"Boolean True Representation", L"yes");
+        f.b.messageSetProperty(L"Boolean False Representation", L"no");
+        f.b.messageSetProperty(L"Boolean Null Representation", L"none");
+        const int32_t boolean = f.b.simpleType(L"boolean", LT_BOOLEAN);
+        const int32_t e = f.b.element(L"Flag", boolean);
+        f.b.tag(e).nillable = c.nullable ? 1 : 0;
+        const int32_t flag = f.member(f.type, e);
+        const int32_t after = f.field(L"After", 1, 1, c.separation == 4 ? 1 : 0);
+        f.load();
+        MessageTreeNode& s = f.structureNode();
+        f.add(s, flag, c.value);
+        f.text(s, after, L"z");
+        EXPECT_EQ(f.write(), c.written) << c.name;
+    }
+}
+
+TEST(LumoWriterLeaf, LengthReferencesTakeTheIntegerWrittenBefore)
+{
+    StructureModel f(3);
+    const int32_t integer = f.b.simpleType(L"int", LT_INTEGER);
+    const int32_t count = f.member(f.type, f.b.element(L"Count", integer));
+    const int32_t data = f.field(L"Data", 1, 1);
+    f.b.memberProperty(data, L"Length Reference", count);
+    f.b.memberProperty(data, L"Justification", 1);
+    f.load();
+    MessageTreeNode& s = f.structureNode();
+    f.add(s, count, PWFData(4LL));
+    f.text(s, data, L"ab");
+    EXPECT_EQ(f.write(), "S+4*ab  ");
+    // A null count is not stored: the data has no length then (-1).
+    MessageTreeNode& t = f.structureNode();
+    f.add(t, count, PWFData(LT_INTEGER));
+    f.text(t, data, L"ab");
+    CLumoWriter fresh(&writerOwner());
+    fresh.setLumoWireFormatDescriptor(f.d.get());
+    fresh.setFIMessageTree(&f.tree);
+    ByteOutputBuffer out;
+    fresh.write(&out, nullptr, 0);
+    EXPECT_EQ(out.text(), "S+*ab");
+}
+
+TEST(LumoWriterLeaf, AbsentAL3MembersArePaddedWithQuestionMarks)
+{
+    StructureModel f(5);
+    const int32_t a = f.field(L"A", 1, 1, 3);
+    f.field(L"B", 1, 1, 3);
+    f.load();
+    f.text(f.structureNode(), a, L"x");
+    EXPECT_EQ(f.write(), "S+x  ???");
+}
+
+TEST(LumoWriterSubTree, ALoneSimpleElementIsWrittenByTheLeafAlone)
+{
+    TaggedModel f;
+    f.load();
+    MessageInfo info;
+    info.setProperty(W(L"subTreeBitStream"), int64_t{1});
+    f.tree.root(L"lone").category(1).value(PWFData(-12LL));
+    EXPECT_EQ(f.write(&info), "-12");
+    // A segment as the root: a complex node.
+    MessageTreeNode& seg = f.tree.root(L"SEG").category(3).memberIndex(f.b.memberIndex(f.mSeg)).tagIndex(f.seg).typeIndex(
+        f.segType);
+    f.text(seg, f.mA, L"a");
+    f.text(seg, f.mB, L"b");
+    EXPECT_EQ(f.write(&info), "A=a:B=b");
+}
+
+}  // namespace
