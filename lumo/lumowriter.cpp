@@ -8,6 +8,7 @@
 #include "messageproperties.h"
 #include "textbufferwriter.h"
 #include "vornmessages.h"
+#include "lumowritertrace.h"
 #include "vornthrow.h"
 
 #include <memory>
@@ -36,7 +37,7 @@ CLumoWriter::~CLumoWriter() {}
 void CLumoWriter::initializeWrite(MessageInfo* info, const BitstreamBuffer*, const MessageInfo*, bool*)
 {
     static const char* const function = "CLumoWriter::initializeWrite";
-    VornLog::FastEntryItem(this, function, VornLog::isTraceActive()) << VornLog::FastItem::end;
+    LUMO_WRITER_RECORD(Entry, this, function) << VornLog::FastItem::end;
     iCcsid = 1208;
     iByteOrder = ENDIAN_LITTLE;
     if (info) {
@@ -44,15 +45,15 @@ void CLumoWriter::initializeWrite(MessageInfo* info, const BitstreamBuffer*, con
         iByteOrder = static_cast<EEndian>(messageEndian(info));
         if (messageSubTreeMode(info)) iSubTree = true;
     }
-    VornLog::FastExitItem(this, function, VornLog::isTraceActive())
+    LUMO_WRITER_RECORD(Exit, this, function)
         << iCcsid << static_cast<int>(iByteOrder) << iSubTree << VornLog::FastItem::end;
 }
 
 void CLumoWriter::setFIMessageTree(const FIMessageTree* tree)
 {
-    VornLog::FastEntryItem(this, "CLumoWriter::setFIMessageTree", VornLog::isTraceActive()) << VornLog::FastItem::end;
+    LUMO_WRITER_RECORD(Entry, this, "CLumoWriter::setFIMessageTree") << VornLog::FastItem::end;
     iTree = tree;
-    VornLog::FastExitItem(this, "CLumoWriter::setFIMessageTree", VornLog::isTraceActive()) << VornLog::FastItem::end;
+    LUMO_WRITER_RECORD(Exit, this, "CLumoWriter::setFIMessageTree") << VornLog::FastItem::end;
 }
 
 const FIMessageTree* CLumoWriter::getFIMessageTree() const { return iTree; }
@@ -73,12 +74,12 @@ VornWstring CLumoWriter::traceGetMsgName()
 int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32_t>*, int32_t)
 {
     static const char* const function = "CLumoWriter::write";
-    VornLog::FastEntryItem(this, function, VornLog::isTraceActive()) << VornLog::FastItem::end;
+    LUMO_WRITER_RECORD(Entry, this, function) << VornLog::FastItem::end;
     iOutput = out;
     if (!iTree) return 0;
     iTreeIterator = iTree->getRootIterator();
     if (iTreeIterator.isNull()) {
-        VornLog::FastTraceItem(this, function, VornLog::isTraceActive())
+        LUMO_WRITER_RECORD(Trace, this, function)
             << "Message tree empty. Nothing will be written" << VornLog::FastItem::end;
         return 0;
     }
@@ -123,7 +124,7 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
             root->Write(1);
         }
         VornLog::writeDebugEntry(this, "CLumoWriterFormatter::flush()");
-        formatter->getTextWriter().flush();
+        formatter->flushText();
         VornLog::writeDebugExit(this, "CLumoWriterFormatter::flush()");
     } catch (const VornRecoverableException& e) {
         root.reset();
@@ -135,6 +136,6 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
     root.reset();
     leaf.reset();
     formatter.reset();
-    VornLog::FastExitItem(this, function, VornLog::isTraceActive()) << 0 << VornLog::FastItem::end;
+    LUMO_WRITER_RECORD(Exit, this, function) << 0 << VornLog::FastItem::end;
     return 0;
 }

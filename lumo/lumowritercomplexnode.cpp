@@ -4,6 +4,7 @@
 #include "lumodictionaryinfo.h"
 #include "lumowriter.h"
 #include "vornmessages.h"
+#include "lumowritertrace.h"
 #include "vornthrow.h"
 
 #include <new>
@@ -114,8 +115,7 @@ CLumoWriterComplexNode::CLumoWriterComplexNode(const VornNamedLogSource* owner, 
       iEncodedCount(0),
       iDepth(0)
 {
-    VornLog::FastDebugEntryItem(this, "CLumoWriterComplexNode::CLumoWriterComplexNode - Constructor",
-                                VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::CLumoWriterComplexNode - Constructor")
         << VornLog::FastItem::end;
     initializeComplexData();
 }
@@ -268,7 +268,7 @@ void CLumoWriterComplexNode::UpdateMnemonicValues()
 
 void CLumoWriterComplexNode::Write(int repeatIndex)
 {
-    VornLog::FastDebugEntryItem(this, "CLumoWriterComplexNode::Write", VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::Write")
         << repeatIndex << iMemberIndex << iTagIndex << iTypeIndex << VornLog::FastItem::end;
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
@@ -316,7 +316,7 @@ void CLumoWriterComplexNode::WritePhantom(int repeatIndex)
             !delimited)
             return;
     }
-    VornLog::FastDebugEntryItem(this, "CLumoWriterComplexNode::WritePhantom", VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::WritePhantom")
         << repeatIndex << VornLog::FastItem::end;
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
@@ -499,8 +499,7 @@ void CLumoWriterComplexNode::IdentifyInflexible()
         _END_REASON endReason = DIFFERENT_CHILD;
         bool absent = true;
         if (!exhausted && nodeMember == rowIndex) {
-            VornLog::FastDebugTraceItem(this, "CLumoWriterFormatter::IsSameGroup",
-                                        VornLog::isActive(VornLog::DebugTrace))
+            LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::IsSameGroup")
                 << rowIndex << VornLog::FastItem::end;
             endReason = NOT_ENDED;
             absent = false;
@@ -606,8 +605,7 @@ void CLumoWriterComplexNode::IdentifyPhantom()
 void CLumoWriterComplexNode::IdentifyAL3RemainingChildren(int memberIndex, int tagIndex, int typeIndex,
                                                           bool extraChildren)
 {
-    VornLog::FastDebugEntryItem(this, "CLumoWriterComplexNode::IdentifyAL3RemainingChildren",
-                                VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::IdentifyAL3RemainingChildren")
         << memberIndex << tagIndex << typeIndex << extraChildren << VornLog::FastItem::end;
     auto writeAbsent = [&](int32_t rowIndex) {
         const prf_SMD_TYPEMEMBER_DEFINITION& memberRow = iDict->prf_getSMDTypeMemberDefinition(rowIndex);
@@ -668,8 +666,7 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
 
 void CLumoWriterComplexNode::IdentifyDataStream()
 {
-    PWFData value = iFormatter->GetData(iTree);
-    iFormatter->WriteBitStreamData(value);
+    iFormatter->WriteBitStreamData(iFormatter->GetData(iTree));
 }
 
 void CLumoWriterComplexNode::outputSelfDefWarning()
@@ -782,8 +779,7 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
     if (!absent && iTree) {
         const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
         if (iTree->getPartialMemberPath().size() <= next) {
-            VornLog::FastDebugTraceItem(this, "CLumoWriterFormatter::GetCategoryAndBitstream",
-                                        VornLog::isActive(VornLog::DebugTrace))
+            LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCategoryAndBitstream")
                 << iTree->getCategory() << iTree->isBitStream() << VornLog::FastItem::end;
             dataStream = iTree->isBitStream() || iTree->getCategory() == DATA_STREAM_CATEGORY;
         }

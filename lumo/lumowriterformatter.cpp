@@ -12,6 +12,7 @@
 #include "nxdssmnemonictranslator.h"
 #include "textbufferwriter.h"
 #include "vornmessages.h"
+#include "lumowritertrace.h"
 #include "vornthrow.h"
 
 #include <new>
@@ -19,6 +20,7 @@
 namespace {
 
 const size_t UNCOMMITTED_STEP = 100;
+const size_t PENDING_UNITS = 4096;
 const size_t PATH_STEP = 20;
 
 [[noreturn]] void allocationFailed(const VornLogSource* source, const char* function)
@@ -58,9 +60,10 @@ void CLumoLeafNodeProperties::initialize()
     negativeSign = nullptr;
     format = nullptr;
     encodingNull = -1;
-    encodingNullValue = VornWstring();
+    // Emptied only when they hold something: this runs before every field.
+    if (encodingNullValue.length() != 0) encodingNullValue = VornWstring();
     encodingNullKnown = false;
-    defaultValue = PWFData();
+    if (!defaultValue.isNothing() || defaultValue.isNull()) defaultValue = PWFData();
     defaultKnown = false;
     logicalType = 0;
     physicalType = -1;
@@ -85,6 +88,7 @@ CLumoWriterFormatter::CLumoWriterFormatter(const VornNamedLogSource* owner, cons
     static const char* const function = "CLumoWriterFormatter::CLumoWriterFormatter";
     iUncommitted.resize(UNCOMMITTED_STEP);
     iPath.resize(PATH_STEP);
+    iPending.reserve(PENDING_UNITS);
     initializeMsgSetParameters(ccsid, order);
     iTextWriter.reset(new (std::nothrow) TextBufferWriter(out, ccsid, order));
     if (!iTextWriter) allocationFailed(this, function);
@@ -138,7 +142,7 @@ void CLumoWriterFormatter::buildParameters(Frame& frame) const
 void CLumoWriterFormatter::initializeMsgSetParameters(int32_t ccsid, EEndian order)
 {
     static const char* const function = "CLumoWriterFormatter::initializeMsgSetParameters";
-    VornLog::FastDebugEntryItem(this, function, VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, function)
         << ccsid << static_cast<int>(order) << VornLog::FastItem::end;
     if (!iDict)
         VORN_THROW(VornParserException, this, function, CP_LUMO_DESC_NOT_LOADED,
@@ -173,13 +177,12 @@ void CLumoWriterFormatter::initializeMsgSetParameters(int32_t ccsid, EEndian ord
     f.hex.reset(new (std::nothrow) NXDHexMnemonicConverter(owner(), f.converter->getUnicodeConverter()));
     if (!f.hex) allocationFailed(this, function);
     undo.done = true;
-    VornLog::FastDebugExitItem(this, function, VornLog::isActive(VornLog::DebugExit)) << VornLog::FastItem::end;
+    LUMO_WRITER_RECORD(DebugExit, this, function) << VornLog::FastItem::end;
 }
 
 void CLumoWriterFormatter::popMsgSetParameters()
 {
-    VornLog::FastDebugEntryItem(this, "CLumoWriterFormatter::popMsgSetParameters",
-                                VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterFormatter::popMsgSetParameters")
         << VornLog::FastItem::end;
     if (iFrames.size() > 1) iFrames.pop_back();
 }
@@ -204,7 +207,7 @@ int64_t CLumoWriterFormatter::GetBooleanLength(int tagIndex) const
     int64_t length = std::max(p.booleanTrue.length(), p.booleanFalse.length());
     if (iDict->prf_getSMDTagDefinition(tagIndex).GetNullPermitted())
         length = std::max<int64_t>(length, p.booleanNull.length());
-    VornLog::FastDebugTraceItem(this, "CLumoWriterFormatter::GetBooleanLength", VornLog::isActive(VornLog::DebugTrace))
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetBooleanLength")
         << tagIndex << static_cast<long long>(length) << VornLog::FastItem::end;
     return length;
 }
@@ -220,8 +223,7 @@ bool CLumoWriterFormatter::IsBooleanSameLength() const
 void CLumoWriterFormatter::PushUncommittedSpecialString(const MarkupString& markup, bool suppressible)
 {
     if (markup.getValue().length() == 0) return;
-    VornLog::FastDebugTraceItem(this, "CLumoWriterFormatter::PushUncommittedSpecialString",
-                                VornLog::isActive(VornLog::DebugTrace))
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::PushUncommittedSpecialString")
         << markup.getValue() << suppressible << iLevel << VornLog::FastItem::end;
     if (iUncommittedCount > 0) {
         UncommittedSpecialString& last = iUncommitted[static_cast<size_t>(iUncommittedCount - 1)];
@@ -339,7 +341,7 @@ void CLumoWriterFormatter::WriteGroupTerminator(const MarkupString& terminator)
 
 void CLumoWriterFormatter::PushPath(int memberIndex, int tagIndex, int occurrence)
 {
-    VornLog::FastDebugEntryItem(this, "CLumoWriterFormatter::PushPath", VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterFormatter::PushPath")
         << memberIndex << tagIndex << occurrence << VornLog::FastItem::end;
     if (static_cast<size_t>(iPathCount) == iPath.size()) iPath.resize(iPath.size() + PATH_STEP);
     PathStack& entry = iPath[static_cast<size_t>(iPathCount)];
@@ -377,11 +379,12 @@ bool CLumoWriterFormatter::DoesItemHaveSameMemberPathPrefix(const FITreeIterator
     return true;
 }
 
-PWFData CLumoWriterFormatter::GetData(const FITreeIterator* it) const
+const PWFData& CLumoWriterFormatter::GetData(const FITreeIterator* it) const
 {
-    if (!it) return PWFData();
+    static const PWFData nothing;
+    if (!it) return nothing;
     const std::vector<FIPartialMember>& partial = it->getPartialMemberPath();
-    if (!partial.empty() && static_cast<size_t>(iPathCount) + 1 < partial.size()) return PWFData();
+    if (!partial.empty() && static_cast<size_t>(iPathCount) + 1 < partial.size()) return nothing;
     return it->getData();
 }
 
@@ -420,7 +423,7 @@ bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYP
                                                    const unsigned short* elementName)
 {
     static const char* const function = "CLumoWriterFormatter::UpdateFromServiceString";
-    VornLog::FastDebugEntryItem(this, function, VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, function)
         << static_cast<int>(kind) << value << VornLog::FastItem::end;
     Frame& f = top();
     if (!f.translator) {
@@ -468,19 +471,27 @@ int64_t CLumoWriterFormatter::GetLengthFromReference(int memberId) const
 void CLumoWriterFormatter::appendText(const unsigned short* units, int64_t n)
 {
     if (n <= 0) return;
-    VornBufferedWstring<16>& pending = iTextWriter->getPendingText();
-    const int64_t threshold = iTextWriter->getThreshold();
-    if (static_cast<int64_t>(pending.length()) + n > threshold) iTextWriter->flush();
-    if (n > threshold)
+    // Text is collected and converted in runs: one conversion per run.
+    if (iPending.size() + static_cast<size_t>(n) > PENDING_UNITS) flushText();
+    if (n > static_cast<int64_t>(PENDING_UNITS))
         iTextWriter->appendStr(units, static_cast<int32_t>(n));
     else
-        pending.appendInternal(units, static_cast<unsigned int>(n), 0);
+        iPending.insert(iPending.end(), units, units + n);
     iWrittenCount += n;
+}
+
+void CLumoWriterFormatter::flushText()
+{
+    if (!iPending.empty()) {
+        iTextWriter->appendStr(iPending.data(), static_cast<int32_t>(iPending.size()));
+        iPending.clear();
+    }
+    iTextWriter->flush();
 }
 
 void CLumoWriterFormatter::appendBytes(const void* bytes, int64_t n, bool counted)
 {
-    iTextWriter->flush();
+    flushText();
     if (n > 0) iOutput->append(bytes, static_cast<int32_t>(n));
     if (counted) iWrittenCount += n;
 }

@@ -164,9 +164,9 @@ public:
     // The depth of the top path entry; -1 when the stack is empty.
     int32_t getTopPathDepth() const;
     bool DoesItemHaveSameMemberPathPrefix(const FITreeIterator* it) const;
-    // The node's value; an empty value for a null iterator or a node deeper
-    // than the writer has reached.
-    PWFData GetData(const FITreeIterator* it) const;
+    // The node's value (the tree's own, valid while the node is); an empty
+    // value for a null iterator or a node deeper than the writer has reached.
+    const PWFData& GetData(const FITreeIterator* it) const;
     // Whether the iterator's node repeats member (or, for member -1, element).
     bool isARepeat(const FITreeIterator* it, int memberIndex, int tagIndex) const;
     // The member, element and type of the iterator's node as the writer sees
@@ -192,20 +192,24 @@ public:
     int32_t getLevel() const { return iLevel; }
     void raiseLevel() { ++iLevel; }
     void lowerLevel() { --iLevel; }
-    TextBufferWriter& getTextWriter() { return *iTextWriter; }
+    // Hands the text collected so far to the text writer, which converts it
+    // into the output buffer.
+    void flushText();
 
     // --- values and lengths ---
-    void WriteData(PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex);
+    // The conversions return text or bytes held by the formatter, valid
+    // until its next conversion.
+    void WriteData(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex);
     void WriteDefaultData(CLumoLeafNodeProperties& props, int tagIndex, int typeIndex);
-    void WriteBitStreamData(PWFData& value);
+    void WriteBitStreamData(const PWFData& value);
     void WriteBitfieldData(long long bitfield);
-    LumoConversion DataToFixedLenString(PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex,
-                                        bool& rawBytes);
-    LumoConversion DataToString(PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex,
+    LumoConversion DataToFixedLenString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
+                                        int typeIndex, bool& rawBytes);
+    LumoConversion DataToString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex,
                                 bool& rawBytes);
-    LumoConversion CreateTLOGPackedString(PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
+    LumoConversion CreateTLOGPackedString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
                                           bool fixedLength);
-    LumoConversion CreateTLOGPackedDecimal(PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
+    LumoConversion CreateTLOGPackedDecimal(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
                                            bool fixedLength);
     // Escapes the reserved characters of the first length units of text.
     void FixReservedChars(VornWstring& text, long& length);
@@ -234,6 +238,12 @@ private:
     int64_t compoundLength(int typeIndex, std::map<int, int64_t>& known, std::vector<int>& open);
     // The value as text: string and decimal units, otherwise its standard text.
     VornWstring valueText(const PWFData& value) const;
+    // The same without a copy for strings and decimals: units and count,
+    // pointing into the value or into storage.
+    void valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n, VornWstring& storage) const;
+    // Copies n units into the text result, escaping reserved characters
+    // when escape is true.
+    LumoConversion textResult(const unsigned short* units, int64_t n, bool escape);
     unsigned short* scratch(size_t units);
 
     std::vector<PathStack> iPath;
@@ -249,8 +259,10 @@ private:
     bool iDateTimeSet;
     std::map<int32_t, int64_t> iLengthReferences;
     std::vector<unsigned short> iScratch;
+    std::vector<unsigned short> iText;
     std::vector<unsigned char> iRaw;
-    VornWstring iEscaped;
+    // Text not yet handed to the text writer.
+    std::vector<unsigned short> iPending;
     int64_t iWrittenCount;
     int32_t iLevel;
 };

@@ -10,6 +10,7 @@
 #include "nxdhexmnemonicconverter.h"
 #include "textbufferwriter.h"
 #include "vornmessages.h"
+#include "lumowritertrace.h"
 #include "vornthrow.h"
 
 #include <algorithm>
@@ -141,9 +142,9 @@ void CLumoWriterFormatter::writeConversion(const LumoConversion& c, bool rawByte
 
 // --- writing values --------------------------------------------------------------------------------
 
-void CLumoWriterFormatter::WriteData(PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex)
+void CLumoWriterFormatter::WriteData(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex)
 {
-    VornLog::FastDebugEntryItem(this, "CLumoWriterFormatter::WriteData", VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterFormatter::WriteData")
         << tagIndex << typeIndex << VornLog::FastItem::end;
     FlushUncommittedSpecialStrings();
     bool raw = false;
@@ -165,7 +166,7 @@ void CLumoWriterFormatter::WriteDefaultData(CLumoLeafNodeProperties& props, int 
     writeConversion(c, raw);
 }
 
-void CLumoWriterFormatter::WriteBitStreamData(PWFData& value)
+void CLumoWriterFormatter::WriteBitStreamData(const PWFData& value)
 {
     FlushUncommittedSpecialStrings();
     if (value.isNothing() || value.isNull()) return;
@@ -226,50 +227,109 @@ void CLumoWriterFormatter::ConvertNullValue(PWFData& value, CLumoLeafNodePropert
 
 // The common first steps of both string conversions: a null value is
 // replaced, and booleans, intervals and date-times become their texts. A
-// value that stays null, or has no type, is written as the empty text.
-// stringResult tells whether the element's value is now a text.
-static PWFData preparedValue(CLumoWriterFormatter& f, const PWFData& value, CLumoLeafNodeProperties& props,
-                             int typeIndex, bool& stringResult)
+// value that stays null, or has no type, is written as the empty text. The
+// result is the value itself or storage; stringResult tells whether the
+// element's value is now a text.
+static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& value, CLumoLeafNodeProperties& props,
+                                    int typeIndex, bool& stringResult, PWFData& storage)
 {
-    PWFData v = value;
+    const PWFData* v = &value;
     bool convert = true;
     stringResult = false;
-    if (v.isNull()) {
-        f.ConvertNullValue(v, props);
+    if (value.isNull()) {
+        storage = value;
+        f.ConvertNullValue(storage, props);
+        v = &storage;
         convert = props.encodingNull == 1;
         stringResult = props.encodingNull == 2;
     }
-    if (v.isNull() || v.isNothing()) return PWFData(VornWstring());
-    if (!convert) return v;
-    const ELogicalType own = v.getDataLogicalType();
+    if (v->isNull() || v->isNothing()) {
+        storage = PWFData(VornWstring());
+        return storage;
+    }
+    if (!convert) return *v;
+    const ELogicalType own = v->getDataLogicalType();
     switch (props.logicalType) {
     case LT_BOOLEAN:
         // Only a boolean (or a number) is a truth value; a text stays as it is.
-        if (own == LT_BOOLEAN || own == LT_INTEGER)
-            v = PWFData(v.getBooleanValue() ? f.getParameters().booleanTrue : f.getParameters().booleanFalse);
         stringResult = true;
+        if (own == LT_BOOLEAN || own == LT_INTEGER) {
+            storage = PWFData(v->getBooleanValue() ? f.getParameters().booleanTrue : f.getParameters().booleanFalse);
+            return storage;
+        }
         break;
     case LT_INTERVAL:
-        if (own != LT_STRING) v = f.getDataConverter()->StrFromInterval(v.getIntervalValue());
         stringResult = true;
+        if (own != LT_STRING) {
+            storage = f.getDataConverter()->StrFromInterval(v->getIntervalValue());
+            return storage;
+        }
         break;
     case LT_DATETIME:
+        stringResult = true;
         if (own == LT_DATETIME) {
             f.SetDateTimePropsInConverter();
             const VornWstring type = f.GetDict()->getEventualParentTypeName(typeIndex);
-            v = f.getDataConverter()->StrFromDateTime(v.getDateTimeValue(), props.format,
-                                                      type.length() ? type.c_str() : nullptr);
+            storage = f.getDataConverter()->StrFromDateTime(v->getDateTimeValue(), props.format,
+                                                            type.length() ? type.c_str() : nullptr);
+            return storage;
         }
-        stringResult = true;
         break;
     default: break;
     }
-    return v;
+    return *v;
+}
+
+void CLumoWriterFormatter::valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n,
+                                      VornWstring& storage) const
+{
+    const ELogicalType type = value.getDataLogicalType();
+    if ((type == LT_STRING || type == LT_DECIMAL) && !value.isNull() && value.getStringValue()) {
+        units = value.getStringValue();
+        n = value.getStringLength();
+        return;
+    }
+    storage = valueText(value);
+    units = storage.c_str();
+    n = static_cast<int32_t>(storage.length());
+}
+
+LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int64_t n, bool escape)
+{
+    const LumoMessageSetParameters& p = getParameters();
+    const VornWstring& escapeText = p.escapeCharacter.getValue();
+    const VornWstring& reservedText = p.reservedCharacters.getValue();
+    const unsigned int escapeLength = escape ? escapeText.length() : 0;
+    const unsigned int reservedLength = escapeLength ? reservedText.length() : 0;
+    iText.clear();
+    if (reservedLength != 0) {
+        // One pass over the text with the reserved characters at hand; the
+        // usual set is a handful of ASCII characters.
+        const unsigned short* e = escapeText.c_str();
+        const unsigned short* r = reservedText.c_str();
+        iText.reserve(static_cast<size_t>(n) + 8);
+        for (int64_t i = 0; i < n; ++i) {
+            const unsigned short u = units[i];
+            for (unsigned int k = 0; k < reservedLength; ++k) {
+                if (r[k] == u) {
+                    iText.insert(iText.end(), e, e + escapeLength);
+                    break;
+                }
+            }
+            iText.push_back(u);
+        }
+    } else {
+        iText.assign(units, units + n);
+    }
+    LumoConversion c;
+    c.data = iText.data();
+    c.length = static_cast<int64_t>(iText.size()) * 2;
+    return c;
 }
 
 // --- conversions ---------------------------------------------------------------------------------
 
-LumoConversion CLumoWriterFormatter::DataToFixedLenString(PWFData& value, CLumoLeafNodeProperties& props,
+LumoConversion CLumoWriterFormatter::DataToFixedLenString(const PWFData& value, CLumoLeafNodeProperties& props,
                                                           int tagIndex, int typeIndex, bool& rawBytes)
 {
     static const char* const function = "CLumoWriterFormatter::DataToFixedLenString";
@@ -281,7 +341,8 @@ LumoConversion CLumoWriterFormatter::DataToFixedLenString(PWFData& value, CLumoL
     checkFieldLength(L, tagIndex, function);
     const int32_t length = static_cast<int32_t>(L);
     bool stringResult = false;
-    PWFData v = preparedValue(*this, value, props, typeIndex, stringResult);
+    PWFData storage;
+    const PWFData& v = preparedValue(*this, value, props, typeIndex, stringResult, storage);
     const bool boolean = props.logicalType == LT_BOOLEAN;
     const unsigned short pad = boolean ? SPACE : props.paddingCharacter;
     const bool padIsChar = boolean ? true : props.paddingIsCharacter;
@@ -298,17 +359,26 @@ LumoConversion CLumoWriterFormatter::DataToFixedLenString(PWFData& value, CLumoL
             rawBytes = true;
             return CreateTLOGPackedString(v, props, tagIndex, true);
         }
-        VornWstring text = valueText(v);
-        const int32_t n = static_cast<int32_t>(text.length());
-        if (n > length)
+        const unsigned short* units = nullptr;
+        int32_t n = 0;
+        VornWstring held;
+        valueUnits(v, units, n, held);
+        if (n > length) {
+            VornWstring text;
+            text.assignInternal(units, static_cast<unsigned int>(n), 0);
             VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
                        "A string data item is too long for a fixed length field", GetTraceTagName(tagIndex),
                        stringTypeName(props.logicalType), static_cast<long long>(L), n, firstUnits(text));
-        if (n < length) DataCnv::PadString(text, length, n, pad, props.justification, padIsChar);
-        unsigned short* out = scratch(text.length());
-        std::copy(text.c_str(), text.c_str() + text.length(), out);
-        c.data = out;
-        c.length = int64_t{text.length()} * 2;
+        }
+        c = textResult(units, n, false);
+        if (n < length) {
+            // Padding on the side the justification gives (after the value
+            // unless right-justified).
+            const size_t missing = static_cast<size_t>(length - n);
+            iText.insert(props.justification == JUST_RIGHT ? iText.begin() : iText.end(), missing, pad);
+            c.data = iText.data();
+            c.length = int64_t{length} * 2;
+        }
         return c;
     }
     case LT_INTEGER: {
@@ -365,13 +435,14 @@ LumoConversion CLumoWriterFormatter::DataToFixedLenString(PWFData& value, CLumoL
     }
 }
 
-LumoConversion CLumoWriterFormatter::DataToString(PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
+LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
                                                   int typeIndex, bool& rawBytes)
 {
     static const char* const function = "CLumoWriterFormatter::DataToString";
     rawBytes = false;
     bool stringResult = false;
-    PWFData v = preparedValue(*this, value, props, typeIndex, stringResult);
+    PWFData storage;
+    const PWFData& v = preparedValue(*this, value, props, typeIndex, stringResult, storage);
     // A text reaching a numeric element (an encoding-null text, a value the
     // tree holds as text) is written as it stands.
     int32_t type = stringResult || v.getDataLogicalType() == LT_STRING ? LT_STRING : props.logicalType;
@@ -383,7 +454,6 @@ LumoConversion CLumoWriterFormatter::DataToString(PWFData& value, CLumoLeafNodeP
     const int64_t signRoom = unitLength(props.negativeSign) + unitLength(props.positiveSign);
     DataCnv* cnv = getDataConverter();
     LumoConversion c;
-    bool escape = true;
 
     switch (type) {
     case LT_STRING: {
@@ -391,7 +461,11 @@ LumoConversion CLumoWriterFormatter::DataToString(PWFData& value, CLumoLeafNodeP
             rawBytes = true;
             return CreateTLOGPackedString(v, props, tagIndex, false);
         }
-        iEscaped = valueText(v);
+        const unsigned short* units = nullptr;
+        int32_t n = 0;
+        VornWstring held;
+        valueUnits(v, units, n, held);
+        c = textResult(units, n, true);
         break;
     }
     case LT_INTEGER: {
@@ -400,7 +474,7 @@ LumoConversion CLumoWriterFormatter::DataToString(PWFData& value, CLumoLeafNodeP
         int32_t written = static_cast<int32_t>(room);
         cnv->StrFromInt64(v.getInt64Value(), out, written, props.signOrientation, props.negativeSign,
                           props.positiveSign, false, props.justification, SPACE, true);
-        iEscaped.assignInternal(out, static_cast<unsigned int>(written), 0);
+        c = textResult(out, written, true);
         break;
     }
     case LT_FLOAT:
@@ -423,7 +497,7 @@ LumoConversion CLumoWriterFormatter::DataToString(PWFData& value, CLumoLeafNodeP
             cnv->StrFromDec(digits.c_str(), out, written, implied, places, p.decimalPoint.getValue().c_str(),
                             props.signOrientation, props.negativeSign, props.positiveSign, false,
                             props.justification, SPACE, true, false);
-        iEscaped.assignInternal(out, static_cast<unsigned int>(written), 0);
+        c = textResult(out, written, true);
         break;
     }
     case LT_BINARY: {
@@ -436,23 +510,17 @@ LumoConversion CLumoWriterFormatter::DataToString(PWFData& value, CLumoLeafNodeP
         rawBytes = true;
         c.data = iRaw.data();
         c.length = static_cast<int64_t>(iRaw.size());
-        escape = false;
         break;
     }
     default:
-        iEscaped = VornWstring();
+        c = textResult(nullptr, 0, false);
         break;
     }
 
-    if (escape) {
-        long length = static_cast<long>(iEscaped.length());
-        FixReservedChars(iEscaped, length);
-        c.data = iEscaped.c_str();
-        c.length = static_cast<int64_t>(length) * 2;
-    }
     const int64_t units = rawBytes ? c.length : c.length / 2;
     if (props.lengthIsMaximum && units > props.length) {
-        const VornWstring shown = rawBytes ? VornWstring() : iEscaped;
+        VornWstring shown;
+        if (!rawBytes) shown.assignInternal(iText.data(), static_cast<unsigned int>(iText.size()), 0);
         VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
                    "A string data item is too long for a fixed length field", GetTraceTagName(tagIndex),
                    typeName(props.logicalType), static_cast<long long>(props.length), static_cast<long long>(units),
@@ -463,28 +531,16 @@ LumoConversion CLumoWriterFormatter::DataToString(PWFData& value, CLumoLeafNodeP
 
 void CLumoWriterFormatter::FixReservedChars(VornWstring& text, long& length)
 {
-    const LumoMessageSetParameters& p = getParameters();
-    const VornWstring& escape = p.escapeCharacter.getValue();
-    const VornWstring& reserved = p.reservedCharacters.getValue();
-    if (escape.length() == 0 || reserved.length() == 0) return;
-    const unsigned short* units = text.c_str();
-    const unsigned int n = std::min<unsigned int>(static_cast<unsigned int>(length), text.length());
-    bool any = false;
-    for (unsigned int i = 0; i < n && !any; ++i) any = reserved.find(units[i]) != VornWstring::npos;
-    if (!any) return;
-    VornWstring escaped;
-    escaped.reserve(n * 2);
-    for (unsigned int i = 0; i < n; ++i) {
-        if (reserved.find(units[i]) != VornWstring::npos) escaped.appendInternal(escape.c_str(), escape.length(), 0);
-        escaped.appendInternal(&units[i], 1, 0);
-    }
-    text = escaped;
-    length = static_cast<long>(escaped.length());
+    const unsigned int n = std::min<unsigned int>(static_cast<unsigned int>(std::max<long>(length, 0)), text.length());
+    const LumoConversion c = textResult(text.c_str(), n, true);
+    if (static_cast<int64_t>(n) == c.length / 2) return;
+    text.assignInternal(iText.data(), static_cast<unsigned int>(iText.size()), 0);
+    length = static_cast<long>(iText.size());
 }
 
 // --- TLOG packed forms -----------------------------------------------------------------------------
 
-LumoConversion CLumoWriterFormatter::CreateTLOGPackedString(PWFData& value, CLumoLeafNodeProperties& props,
+LumoConversion CLumoWriterFormatter::CreateTLOGPackedString(const PWFData& value, CLumoLeafNodeProperties& props,
                                                             int tagIndex, bool fixedLength)
 {
     static const char* const function = "CLumoWriterFormatter::CreateTLOGPackedString";
@@ -536,7 +592,7 @@ LumoConversion CLumoWriterFormatter::CreateTLOGPackedString(PWFData& value, CLum
     return c;
 }
 
-LumoConversion CLumoWriterFormatter::CreateTLOGPackedDecimal(PWFData& value, CLumoLeafNodeProperties& props,
+LumoConversion CLumoWriterFormatter::CreateTLOGPackedDecimal(const PWFData& value, CLumoLeafNodeProperties& props,
                                                              int tagIndex, bool fixedLength)
 {
     static const char* const function =
@@ -571,7 +627,7 @@ LumoConversion CLumoWriterFormatter::CreateTLOGPackedDecimal(PWFData& value, CLu
 long CLumoWriterFormatter::WriteEncodedLength(int lengthOfLength)
 {
     static const char* const function = "CLumoWriterFormatter::WriteEncodedLength";
-    VornLog::FastDebugEntryItem(this, function, VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, function)
         << lengthOfLength << VornLog::FastItem::end;
     if (lengthOfLength <= 0 || lengthOfLength > MAX_FIELD_LENGTH)
         VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LEN_ERROR,
@@ -579,7 +635,7 @@ long CLumoWriterFormatter::WriteEncodedLength(int lengthOfLength)
     // Held-back markup goes out before the position is taken, so that the
     // position is the placeholder's and never the markup's.
     FlushUncommittedSpecialStrings();
-    iTextWriter->flush();
+    flushText();
     const long position = iOutput->getLength();
     CLumoLeafNodeProperties props;
     lengthProperties(props, lengthOfLength);
@@ -595,7 +651,7 @@ void CLumoWriterFormatter::PopulateEncodedLengthData(int lengthOfLength, int ext
 {
     static const char* const function = "CLumoWriterFormatter::PopulateEncodedLengthData";
     const long long length = static_cast<long long>(iWrittenCount - countAfterPlaceholder) + extraChars;
-    VornLog::FastDebugEntryItem(this, function, VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, function)
         << lengthOfLength << extraChars << length << VornLog::FastItem::end;
     // A length that needs more digits than its field (or a negative one,
     // which has no digits to go there) would spill over the text after it.
@@ -610,6 +666,7 @@ void CLumoWriterFormatter::PopulateEncodedLengthData(int lengthOfLength, int ext
     PWFData value(length);
     bool raw = false;
     const LumoConversion c = DataToFixedLenString(value, props, -1, -1, raw);
+    flushText();
     iTextWriter->writeStr(static_cast<const unsigned short*>(c.data), static_cast<int32_t>(c.length / 2),
                           static_cast<int32_t>(position));
 }
@@ -633,8 +690,7 @@ int64_t CLumoWriterFormatter::GetCompoundLength(int typeIndex)
     std::map<int, int64_t> known;
     std::vector<int> open;
     const int64_t length = compoundLength(typeIndex, known, open);
-    VornLog::FastDebugTraceItem(this, "CLumoWriterFormatter::GetCompoundLength",
-                                VornLog::isActive(VornLog::DebugTrace))
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCompoundLength")
         << typeIndex << static_cast<long long>(length) << VornLog::FastItem::end;
     return length;
 }

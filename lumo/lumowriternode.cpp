@@ -3,6 +3,7 @@
 #include "fitreeiterator.h"
 #include "lumodictionaryinfo.h"
 #include "lumowritercomplexnode.h"
+#include "lumowritertrace.h"
 #include "vornthrow.h"
 
 namespace {
@@ -87,7 +88,7 @@ int64_t CLumoWriterLeafNode::GetLengthValue()
     const prf_LUMO_TYPEMEMBER_DEFINITION& member = iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex));
     const int64_t length =
         member.lengthReference != 0 ? iFormatter->GetLengthFromReference(member.lengthReference) : member.length;
-    VornLog::FastDebugTraceItem(this, "CLumoWriterLeafNode::GetLengthValue", VornLog::isActive(VornLog::DebugTrace))
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterLeafNode::GetLengthValue")
         << static_cast<long long>(length) << VornLog::FastItem::end;
     return length;
 }
@@ -95,7 +96,7 @@ int64_t CLumoWriterLeafNode::GetLengthValue()
 void CLumoWriterLeafNode::PopulateLeafData(bool isDataStream, bool isBaseType, bool isPhantom)
 {
     static const char* const function = "CLumoWriterLeafNode::populateData";
-    VornLog::FastDebugEntryItem(this, "CLumoWriterLeafNode::PopulateLeafData", VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterLeafNode::PopulateLeafData")
         << "isDataStream" << isDataStream << "isBaseType" << isBaseType << "isPhantom" << isPhantom
         << VornLog::FastItem::end;
     const bool member = iMemberIndex != -1;
@@ -302,7 +303,7 @@ void CLumoWriterLeafNode::UpdateMnemonicValues()
 
 void CLumoWriterLeafNode::Write(int occurrence)
 {
-    VornLog::FastDebugEntryItem(this, "CLumoWriterLeafNode::Write", VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterLeafNode::Write")
         << occurrence << VornLog::FastItem::end;
     bool lengthReserved = false;
     long position = 0;
@@ -315,7 +316,7 @@ void CLumoWriterLeafNode::Write(int occurrence)
             lengthReserved = true;
         }
     }
-    PWFData value = iFormatter->GetData(iTree);
+    const PWFData& value = iFormatter->GetData(iTree);
     if (iProps.logicalType == -1) {
         const int32_t own = value.getDataLogicalType();
         iProps.logicalType = own == 0 || own == -1 ? LT_STRING : own;
@@ -351,15 +352,14 @@ void CLumoWriterLeafNode::Write(int occurrence)
 
 void CLumoWriterLeafNode::WritePhantom(int occurrence)
 {
-    VornLog::FastDebugEntryItem(this, "CLumoWriterLeafNode::WritePhantom", VornLog::isActive(VornLog::DebugEntry))
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterLeafNode::WritePhantom")
         << occurrence << VornLog::FastItem::end;
     if (iProps.length == 0) return;
     if (!iParent || !iParent->observesElementLength()) {
         if (!iProps.defaultKnown) PopulateDefaultValue();
         iFormatter->WriteDefaultData(iProps, iTagIndex, iTypeIndex);
     } else if (iProps.justification != JUST_NONE) {
-        PWFData empty{VornWstring()};
-        iFormatter->WriteData(empty, iProps, iTagIndex, iTypeIndex);
+        iFormatter->WriteData(PWFData(VornWstring()), iProps, iTagIndex, iTypeIndex);
     }
 }
 

@@ -40,7 +40,7 @@ struct Formatter : WriterFixture {
     }
     std::string text()
     {
-        fm->getTextWriter().flush();
+        fm->flushText();
         return out.text();
     }
     void level(int32_t n)
