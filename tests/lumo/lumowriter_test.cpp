@@ -694,3 +694,43 @@ TEST(LumoWriterSubTree, ALoneSimpleElementIsWrittenByTheLeafAlone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LumoWriterEmbedded, MessageTypesTakeOneDefinedMessage)
+{
+    // Two different messages in one message type.
+    EmbeddingModel f;
+    f.load();
+    MessageTreeNode& msg = f.root(f.msg);
+    MessageTreeNode* holder = &f.add(msg, f.mEmbed);
+    holder->add(L"Inner").category(6).tagIndex(f.innerMsg).typeIndex(f.innerType).embedded(f.innerDescriptor.get());
+    holder->add(L"Other").category(6).tagIndex(f.seg).typeIndex(f.segType);
+    // The failure names the message around the node where it happened.
+    EXPECT_EQ(f.write(), "error 0x40001547 | Lumo writing error | Other {0xC0001551 | More than one message is "
+                         "present in a message type}");
+    EXPECT_EQ(f.worker.depth(), 1u);
+
+    // A first message the dictionary does not define.
+    MessageTreeNode& again = f.root(f.msg);
+    f.add(again, f.mEmbed).add(L"Unknown").category(6);
+    EXPECT_EQ(f.write(), "error 0x40001547 | Lumo writing error | Unknown {0xC000154D | Incoming message not "
+                         "defined.}");
+}
+
+TEST(LumoWriter, SeparationsThatDoNotFitTheCompositionAreRefused)
+{
+    for (int64_t composition : {7, 5}) {
+        TaggedModel f;
+        const int32_t bad = f.b.complexType(L"Bad", static_cast<int32_t>(composition));
+        f.b.typeProperty(bad, L"Data Element Separation", composition == 7 ? 2 : 6);
+        const int32_t m = f.member(f.msgType, f.b.element(L"BAD", bad), 0, 1, L"BAD");
+        f.load();
+        f.add(f.root(f.msg), m);
+        EXPECT_EQ(f.write(), "error 0x40001547 | Lumo writing error | Msg {0xC0001549 | Element separation technique "
+                             "is not valid | BAD}")
+            << composition;
+    }
+}
+
+}  // namespace
