@@ -553,6 +553,64 @@ TEST(CLumoDictionaryInfoTest, HoldsItsOwnThreadContextSlotFromLoad)
     EXPECT_EQ(CLumoDictionaryInfo::upper_F, 'F');
 }
 
+TEST(CLumoDictionaryInfoTest, UnknownInterpretElementValueCodesReadAsNone)
+{
+    // Known codes stay; any other 32-bit code (from the low 32 bits of the
+    // column's value) gives the value no role.
+    struct Row {
+        int64_t code;
+        int32_t stored;
+    };
+    const Row rows[] = {{0, 0}, {1, 1}, {3, 3}, {6, 6}, {7, 0}, {8, 0}, {254, 0}, {-1, 0},
+                        {INT32_MIN, 0}, {(int64_t{1} << 32) | 5, 5}, {int64_t{1} << 32, 0}};
+    for (int32_t level : {0, 1}) {
+        DictBuilder b = lumoBuilder();
+        b.level(level);
+        int32_t str = b.simpleType(L"string", LT_STRING);
+        int32_t body = b.complexType(L"Body");
+        std::vector<int32_t> elements, members;
+        for (const Row& r : rows) {
+            int32_t e = b.element((L"E" + std::to_wstring(elements.size())).c_str(), str);
+            int32_t m = b.member(body, e);
+            // The element's code, and at level 0 the member's own: the member
+            // row of a level-1 dictionary takes its element's.
+            b.tagProperty(e, L"Interpret Element Value", r.code);
+            b.memberProperty(m, L"Interpret Element Value", level == 1 ? int64_t{2} : r.code);
+            elements.push_back(e);
+            members.push_back(m);
+        }
+        std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+        for (size_t k = 0; k < elements.size(); ++k) {
+            EXPECT_EQ(tagRow(*d, elements[k]).interpretElementValue, rows[k].stored) << rows[k].code;
+            EXPECT_EQ(memberRow(*d, b, members[k]).interpretElementValue, rows[k].stored)
+                << rows[k].code << " level " << level;
+        }
+    }
+}
+
+TEST(CLumoDictionaryInfoTest, SuppressAbsentElementDelimiterIsOneWithoutAValue)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t noValue = b.complexType(L"NoValue");
+    int32_t off = b.complexType(L"Off");
+    int32_t two = b.complexType(L"Two");
+    b.typeProperty(off, L"Suppress Absent Element Delimiter", int64_t{0});
+    b.typeProperty(two, L"Suppress Absent Element Delimiter", 2);
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+    auto suppress = [&](int32_t t) {
+        return d->getLumoTypeDefinitions().get(static_cast<unsigned int>(t)).suppressAbsentElementDelimiter;
+    };
+    ASSERT_FALSE(d->getTypeDefs().column(CLumoDictionaryInfo::LumoTypeDefs::SUPPRESS_ABSENT_ELEMENT_DELIMITER).isNull());
+    EXPECT_EQ(suppress(noValue), 1);
+    EXPECT_EQ(suppress(off), 0);
+    EXPECT_EQ(suppress(two), 2);
+
+    // Without the column at all.
+    DictBuilder c = lumoBuilder();
+    int32_t plain = c.complexType(L"Plain");
+    EXPECT_EQ(load(c)->getLumoTypeDefinitions().get(static_cast<unsigned int>(plain)).suppressAbsentElementDelimiter, 1);
+}
+
 TEST(CLumoDictionaryInfoTest, BuilderRefusesNamesTheBindersDoNotKnow)
 {
     DictBuilder b = lumoBuilder();
