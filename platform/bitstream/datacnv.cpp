@@ -635,24 +635,30 @@ void datacnv::doubleToDec(double v, DecNum& out)
 
 double datacnv::decToDouble(const DecNum& num, int32_t exponent)
 {
-    // "[-]digits e exp" in a local buffer. Long digit strings keep 40
-    // significant digits and one sticky digit standing for the rest, which
-    // still rounds like the whole string.
-    char buf[96];
-    int32_t k = 0;
-    if (num.negative) buf[k++] = '-';
+    // "[-]digits e exp" in a local buffer. Near a halfway point between two
+    // doubles every digit counts: no halfway point has more than 767
+    // significant digits, so the first 800 are kept as they are and any
+    // further nonzero digits stand as one sticky digit after them, which
+    // rounds exactly as the whole string does.
+    constexpr int32_t kKeep = 800;
     const unsigned char* d = num.digits();
     int32_t n = num.count();
-    int32_t keep = n > 40 ? 40 : n;
-    for (int32_t i = 0; i < keep; ++i) buf[k++] = static_cast<char>('0' + d[i]);
-    if (keep < n) {
+    int32_t first = 0;
+    while (first < n && d[first] == 0) ++first;
+    if (first == n) return num.negative ? -0.0 : 0.0;
+    char buf[kKeep + 32];
+    int32_t k = 0;
+    if (num.negative) buf[k++] = '-';
+    int32_t significant = n - first;
+    int32_t keep = significant > kKeep ? kKeep : significant;
+    for (int32_t i = first; i < first + keep; ++i) buf[k++] = static_cast<char>('0' + d[i]);
+    if (keep < significant) {
         bool sticky = false;
-        for (int32_t i = keep; i < n; ++i) sticky = sticky || d[i];
+        for (int32_t i = first + keep; i < n && !sticky; ++i) sticky = d[i] != 0;
         buf[k++] = sticky ? '1' : '0';
         ++keep;
     }
-    if (n == 0) buf[k++] = '0';
-    long long ex = static_cast<long long>(exponent) - num.scale + (n - keep);
+    long long ex = static_cast<long long>(exponent) - num.scale + (significant - keep);
     buf[k++] = 'e';
     auto r = std::to_chars(buf + k, buf + sizeof(buf), ex);
     double v = 0;

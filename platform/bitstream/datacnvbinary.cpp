@@ -3,7 +3,6 @@
 #include "datacnvimpl.h"
 
 #include <cmath>
-#include <cfloat>
 #include <cstring>
 
 using namespace datacnv;
@@ -559,9 +558,13 @@ static void dateTimeToDigits(const VornLogSource* src, const char* fn, const Dat
 PWFDateTime DataCnv::PckdDecToDateTime(const unsigned char* in, int32_t length, EEndian order, int32_t, ESign,
                                        const unsigned short* format) const
 {
+    const char* fn = "DataCnv::PckdDecToDateTime";
     DecNum num;
-    readPacked(iLogSource, "DataCnv::PckdDecToDateTime", in, length, order, num);
+    readPacked(iLogSource, fn, in, length, order, num);
     num.normalize();
+    // The digits of a date-time carry no sign: a negative number is no date.
+    if (num.negative)
+        DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Negative packed date-time", hexInsert(in, length).c_str());
     return digitsToDateTime(*this, num, format);
 }
 
@@ -649,7 +652,11 @@ void DataCnv::FltFromDbl(double value, unsigned char* out, int32_t length) const
         return;
     }
     if (length == 4) {
-        if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
+        // Values a little above the largest float still round to it; from
+        // the halfway point to the next power of two on they would become
+        // infinite (the tie goes to the even neighbour, which is infinity).
+        static const double kFloatOverflow = std::ldexp(0x1.ffffffp0, 127);
+        if (std::isfinite(value) && std::fabs(value) >= kFloatOverflow)
             DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Float too large for the format", dblText(value).c_str());
         float f = static_cast<float>(value);
         uint32_t b;

@@ -410,6 +410,31 @@ TEST(DataCnvFloat, IeeeAndHexadecimalFormatsInBothOrders)
     EXPECT_EQ(failure([&] { make()->FltToDbl(buf, 3); }).inserts, "Invalid float length|3");
 }
 
+TEST(DataCnvFloat, FourByteFloatsRefuseOnlyWhatRoundsToInfinity)
+{
+    // 3.4028235e38 is above the largest float but rounds to it; from the
+    // halfway point to the next power of two on, the float would be infinite.
+    const double halfway = std::ldexp(0x1.ffffffp0, 127);
+    auto big = make(Settings{1200, ENDIAN_BIG});
+    struct Case { double value; const char* bytes; } cases[] = {
+        {3.4028235e38, "7F 7F FF FF"},
+        {-3.4028235e38, "FF 7F FF FF"},
+        {std::nextafter(halfway, 0.0), "7F 7F FF FF"},
+        {HUGE_VAL, "7F 80 00 00"},
+    };
+    for (const Case& c : cases) {
+        unsigned char buf[4] = {};
+        big->FltFromDbl(c.value, buf, 4);
+        EXPECT_EQ(hex(buf, 4), c.bytes) << c.value;
+    }
+    unsigned char buf[4];
+    for (double v : {halfway, -halfway, 1e39}) {
+        Failure f = failure([&] { big->FltFromDbl(v, buf, 4); });
+        EXPECT_EQ(f.number, DC_VALUE_OUT_OF_RANGE) << v;
+        EXPECT_EQ(f.inserts.substr(0, f.inserts.find('|')), "Float too large for the format");
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(DataCnvText, IntegersFromTextWithSignsTrimAndPadding)
@@ -627,6 +652,31 @@ TEST(DataCnvText, FloatsFromAndToText)
     }
 }
 
+TEST(DataCnvText, LongDigitStringsRoundToTheNearestDouble)
+{
+    // Halfway between 1 and the next double: every digit decides, however
+    // far behind the first 40 the difference lies.
+    const std::string half = "1.00000000000000011102230246251565404236316680908203125";
+    const double up = std::nextafter(1.0, 2.0);
+    struct Case { std::string text; double value; } cases[] = {
+        {half, 1.0},                                  // a tie goes to the even neighbour
+        {half + "0000001", up},
+        {half + std::string(900, '0') + "1", up},     // beyond any number of kept digits
+        {"-" + half + "01", -up},
+        {half.substr(0, half.size() - 1) + "49999999", 1.0},
+        {"0.000" + half.substr(2) + "01", std::stod("0.000" + half.substr(2) + "01")},
+    };
+    auto cnv = make();
+    for (const Case& c : cases) {
+        std::wstring wide(c.text.begin(), c.text.end());
+        VornWstring t = W(wide.c_str());
+        EXPECT_EQ(cnv->StrToDbl(t.c_str(), -1), c.value) << c.text.substr(0, 80);
+        EXPECT_EQ(cnv->StrToDbl(t.c_str(), -1, false, 0, nullptr, SIGN_LEADING, nullptr, nullptr, TRIM_NONE, JUST_LEFT,
+                                ' ', true),
+                  c.value);
+    }
+}
+
 TEST(DataCnvText, TrimPadAndNullTests)
 {
     struct Trim { const wchar_t* text; ETrimType trim; EJustification just; const char* result; } trims[] = {
@@ -819,6 +869,45 @@ TEST(DataCnvDateTime, SecondsMillisecondsPackedAndBinaryForms)
     EXPECT_EQ(big->BinaryToDateTime(buf, 4, ymd.c_str()), day);
     EXPECT_EQ(failure([&] { cnv->PckdDecFromDateTime(day, buf, 5, u(W(L"yyyy-MM-dd")), ENDIAN_BIG, 0, SIGN_NONE); }).inserts,
               "Date-time text is not all digits|2024-02-29");
+}
+
+TEST(DataCnvDateTime, NegativePackedDateTimesFail)
+{
+    auto cnv = make();
+    VornWstring ymd = W(L"yyyyMMdd");
+    for (const char* packed : {"02 02 40 22 9D", "02 02 40 22 9B"}) {
+        std::vector<unsigned char> b = bytes(packed);
+        Failure f = failure([&] { cnv->PckdDecToDateTime(b.data(), 5, ENDIAN_BIG, 0, SIGN_SIGNED, ymd.c_str()); });
+        EXPECT_EQ(f.number, DC_INVALID_DATETIME) << packed;
+        EXPECT_EQ(f.inserts, "Negative packed date-time|020240229" + std::string(packed).substr(13, 1)) << packed;
+    }
+    std::vector<unsigned char> b = bytes("02 02 40 22 9C");
+    EXPECT_EQ(text(cnv->StrFromDateTime(cnv->PckdDecToDateTime(b.data(), 5, ENDIAN_BIG, 0, SIGN_SIGNED, ymd.c_str()),
+                                        nullptr, nullptr)),
+              "2024-02-29");
+}
+
+TEST(DataCnvDateTime, LeniencyRollsDaysOverButKeepsThePatternStrict)
+{
+    Settings strict;
+    strict.lenient = false;
+    VornWstring dmy = W(L"dd/MM/yyyy");
+    // Leniency is the calendar's: the 30th of February is the 1st of March.
+    EXPECT_EQ(text(make()->StrFromDateTime(make()->StrToDateTime(u(W(L"30/02/2024")), dmy.c_str()), nullptr, nullptr)),
+              "2024-03-01");
+    EXPECT_EQ(failure([&] { make(strict)->StrToDateTime(u(W(L"30/02/2024")), dmy.c_str()); }).number,
+              DC_INVALID_DATETIME);
+    // Separators and field order are the pattern's, lenient or not.
+    for (bool lenient : {true, false}) {
+        Settings s;
+        s.lenient = lenient;
+        auto cnv = make(s);
+        for (const wchar_t* t : {L"2024-02-29", L"29-02-2024", L"29/02/2024x"}) {
+            Failure f = failure([&] { cnv->StrToDateTime(u(W(t)), dmy.c_str()); });
+            EXPECT_EQ(f.number, DC_INVALID_DATETIME) << U8(W(t)) << " lenient " << lenient;
+            EXPECT_EQ(f.inserts, "Date-time does not match its format|" + U8(W(t)) + "|dd/MM/yyyy");
+        }
+    }
 }
 
 TEST(DataCnvDateTime, ZonedDigitsReadBackWithTheirLeadingZeros)
