@@ -76,6 +76,8 @@ namespace vornbench {
 
 unsigned long long allocations() { return gAllocations.load(std::memory_order_relaxed); }
 
+double minimum(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
 void finish(benchmark::State& state, unsigned long long before)
 {
     unsigned long long used = allocations() - before;
@@ -100,9 +102,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            // With repetitions the median stands for the case.
-            bool median = run.run_type == Run::RT_Aggregate;
-            if (median && run.aggregate_name != "median") continue;
+            // With repetitions the minimum stands for the case.
+            bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "min") continue;
             std::string name = run.run_name.str();
             std::string side = "ours";
             for (const char* s : {"/ours", "/baseline"}) {
@@ -116,9 +118,9 @@ public:
             Case& c = cases_[name];
             if (c.order == 0) c.order = ++count_;
             Side& sd = side == "ours" ? c.ours : c.baseline;
-            if (sd.fromMedian && !median) continue;
+            if (sd.fromAggregate && !aggregate) continue;
             sd.ns = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-            sd.fromMedian = median;
+            sd.fromAggregate = aggregate;
             auto a = run.counters.find("allocs/conv");
             sd.allocs = a == run.counters.end() ? -1 : a->second.value;
         }
@@ -132,7 +134,7 @@ public:
         std::sort(order.begin(), order.end());
         std::ostream& out = GetOutputStream();
         char line[256];
-        std::snprintf(line, sizeof line, "\n%-44s %10s %12s %8s %12s\n", "conversion", "ours ns", "baseline ns",
+        std::snprintf(line, sizeof line, "\n%-52s %10s %12s %8s %12s\n", "conversion", "ours ns", "baseline ns",
                       "ratio", "allocs/conv");
         out << line;
         for (const auto& e : order) {
@@ -143,7 +145,7 @@ public:
                 std::snprintf(base, sizeof base, "%.2f", c.baseline.ns);
             }
             if (c.ours.allocs >= 0) std::snprintf(allocs, sizeof allocs, "%.3g", c.ours.allocs);
-            std::snprintf(line, sizeof line, "%-44s %10.2f %12s %8s %12s\n", e.second->first.c_str(), c.ours.ns, base,
+            std::snprintf(line, sizeof line, "%-52s %10.2f %12s %8s %12s\n", e.second->first.c_str(), c.ours.ns, base,
                           ratio, allocs);
             out << line;
         }
@@ -154,7 +156,7 @@ private:
     struct Side {
         double ns = 0;
         double allocs = -1;
-        bool fromMedian = false;
+        bool fromAggregate = false;
     };
     struct Case {
         int order = 0;

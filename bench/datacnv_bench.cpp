@@ -1038,25 +1038,44 @@ void dateTimes()
     readPattern.push_back(0);
     static std::vector<unsigned short> writePattern = units("yyyy-MM-dd HH:mm:ss");
     writePattern.push_back(0);
-    benchmark::RegisterBenchmark("ISO date-time text -> date-time", [](benchmark::State& st) {
+    vornbench::single("ISO date-time text -> date-time", [](benchmark::State& st) {
         DataCnv& c = bigEndian();
         timed(st, [&](size_t) {
             benchmark::DoNotOptimize(c.StrToDateTime(iso.data(), nullptr, static_cast<int32_t>(iso.size() - 1)));
         });
     });
-    benchmark::RegisterBenchmark("pattern date-time text -> date-time", [](benchmark::State& st) {
+    vornbench::single("pattern date-time text -> date-time", [](benchmark::State& st) {
         DataCnv& c = bigEndian();
         timed(st, [&](size_t) {
             benchmark::DoNotOptimize(
                 c.StrToDateTime(text.data(), readPattern.data(), static_cast<int32_t>(text.size() - 1)));
         });
     });
-    benchmark::RegisterBenchmark("date-time -> pattern date-time text", [](benchmark::State& st) {
+    vornbench::single("date-time -> pattern date-time text", [](benchmark::State& st) {
         DataCnv& c = bigEndian();
         PWFDateTime v = c.StrToDateTime(iso.data(), nullptr, -1);
         timed(st, [&](size_t) {
             PWFData t = c.StrFromDateTime(v, writePattern.data(), nullptr);
             benchmark::DoNotOptimize(t);
+        });
+    });
+}
+
+// ---- what the typed value itself costs, for reading the ratios ----
+
+void values()
+{
+    static std::vector<unsigned short> decimal = units("-123456789.12");
+    vornbench::single("reference: PWFData int64 made and dropped", [](benchmark::State& st) {
+        timed(st, [&](size_t i) {
+            PWFData v(static_cast<long long>(i), false);
+            benchmark::DoNotOptimize(v);
+        });
+    });
+    vornbench::single("reference: PWFData 13-unit decimal made and dropped", [](benchmark::State& st) {
+        timed(st, [&](size_t) {
+            PWFData v(decimal.data(), static_cast<int32_t>(decimal.size()), LT_DECIMAL);
+            benchmark::DoNotOptimize(v);
         });
     });
 }
@@ -1071,4 +1090,5 @@ void vornbench::registerBenchmarks()
     texts();
     floats();
     dateTimes();
+    values();
 }

@@ -102,7 +102,7 @@ void DataCnv::CodePageMap::build(CodePageMap& m, int32_t ccsid, EEndian order)
     m.ebcdic = m.ebcdic || m.toUnit[0xF0] == '0';
 }
 
-int32_t DataCnv::CodePageMap::encode(unsigned short u, unsigned char* out) const
+int32_t DataCnv::CodePageMap::encodeOther(unsigned short u, unsigned char* out) const
 {
     switch (kind) {
     case SINGLE: {
@@ -178,11 +178,29 @@ bool DataCnv::CodePageMap::decode(const unsigned char* p, int32_t avail, unsigne
     }
 }
 
-const DataCnv::CodePageMap& DataCnv::codePage() const
+void DataCnv::CodePageMap::indexLowUnits()
+{
+    std::fill(lowUnitByte, lowUnitByte + 256, static_cast<int16_t>(-1));
+    // fromUnit is sorted by unit with the first byte of a unit first.
+    for (int32_t i = fromCount - 1; i >= 0; --i)
+        if (fromUnit[i].unit < 256) lowUnitByte[fromUnit[i].unit] = fromUnit[i].byte;
+    digitZero = -1;
+    if (kind == UTF8) {
+        digitZero = '0';
+    } else if (kind == SINGLE && lowUnitByte['0'] >= 0 && lowUnitByte['0'] <= 0xF6) {
+        int16_t zero = lowUnitByte['0'];
+        bool run = true;
+        for (int k = 0; k < 10; ++k) run = run && lowUnitByte['0' + k] == zero + k && toUnit[zero + k] == '0' + k;
+        if (run) digitZero = zero;
+    }
+}
+
+const DataCnv::CodePageMap& DataCnv::buildCodePage() const
 {
     if (!iCodePage) {
         std::unique_ptr<CodePageMap> m(new CodePageMap());
         CodePageMap::build(*m, iCcsid, iEndian);
+        m->indexLowUnits();
         iCodePage = std::move(m);
     }
     return *iCodePage;
@@ -349,7 +367,7 @@ int32_t DecNum::toUnits(unsigned short* out, int32_t room) const
 {
     NumberForm form;
     int32_t written = 0;
-    return layoutNumber(*this, form, false, JUST_LEFT, ' ', out, room, written) ? written : -1;
+    return layoutNumber(view(), form, false, JUST_LEFT, ' ', out, room, written) ? written : -1;
 }
 
 PWFData datacnv::decimalValue(const DecNum& num)
@@ -486,20 +504,23 @@ void NumberForm::setTexts(const unsigned short* dp, const unsigned short* neg, c
     }
 }
 
-static bool startsWith(const unsigned short* p, int32_t n, const unsigned short* t, int32_t tn)
+// Sign and point texts are a unit or two: compared in place.
+static inline bool startsWith(const unsigned short* p, int32_t n, const unsigned short* t, int32_t tn)
 {
-    return tn > 0 && tn <= n && std::memcmp(p, t, static_cast<size_t>(tn) * 2) == 0;
+    if (tn <= 0 || tn > n) return false;
+    for (int32_t i = 0; i < tn; ++i)
+        if (p[i] != t[i]) return false;
+    return true;
 }
 
-bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& form, bool allowFraction,
-                          DecNum& out, int32_t* exponent)
+// Takes the sign text off the number: after it for SIGN_TRAILING, else
+// before it; a negative sign text is tried first.
+static void takeSign(const unsigned short*& p, int32_t& n, const NumberForm& form, bool& negative)
 {
-    out.clear();
-    if (exponent) *exponent = 0;
     if (form.sign == SIGN_TRAILING) {
         if (n > form.negativeLength && startsWith(p + n - form.negativeLength, form.negativeLength, form.negative,
                                                   form.negativeLength)) {
-            out.negative = true;
+            negative = true;
             n -= form.negativeLength;
         } else if (n > form.positiveLength && startsWith(p + n - form.positiveLength, form.positiveLength,
                                                          form.positive, form.positiveLength)) {
@@ -507,7 +528,7 @@ bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& 
         }
     } else {
         if (startsWith(p, n, form.negative, form.negativeLength)) {
-            out.negative = true;
+            negative = true;
             p += form.negativeLength;
             n -= form.negativeLength;
         } else if (startsWith(p, n, form.positive, form.positiveLength)) {
@@ -515,6 +536,31 @@ bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& 
             n -= form.positiveLength;
         }
     }
+}
+
+// An E exponent at p[i]: [+-]digits, the value kept below 100000.
+static bool takeExponent(const unsigned short* p, int32_t n, int32_t& i, int32_t& exponent)
+{
+    ++i;
+    bool negExp = false;
+    if (i < n && (p[i] == '+' || p[i] == '-')) negExp = p[i++] == '-';
+    int32_t e = 0, expDigits = 0;
+    while (i < n && p[i] >= '0' && p[i] <= '9') {
+        if (e < 100000) e = e * 10 + (p[i] - '0');
+        ++i;
+        ++expDigits;
+    }
+    if (!expDigits) return false;
+    exponent = negExp ? -e : e;
+    return true;
+}
+
+bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& form, bool allowFraction,
+                          DecNum& out, int32_t* exponent)
+{
+    out.clear();
+    if (exponent) *exponent = 0;
+    takeSign(p, n, form, out.negative);
     int32_t i = 0, digitCount = 0;
     while (i < n && p[i] >= '0' && p[i] <= '9') {
         out.push(static_cast<unsigned char>(p[i++] - '0'));
@@ -529,19 +575,7 @@ bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& 
         }
     }
     if (digitCount == 0) return false;
-    if (exponent && i < n && (p[i] == 'e' || p[i] == 'E')) {
-        ++i;
-        bool negExp = false;
-        if (i < n && (p[i] == '+' || p[i] == '-')) negExp = p[i++] == '-';
-        int32_t e = 0, expDigits = 0;
-        while (i < n && p[i] >= '0' && p[i] <= '9') {
-            if (e < 100000) e = e * 10 + (p[i] - '0');
-            ++i;
-            ++expDigits;
-        }
-        if (!expDigits) return false;
-        *exponent = negExp ? -e : e;
-    }
+    if (exponent && i < n && (p[i] == 'e' || p[i] == 'E') && !takeExponent(p, n, i, *exponent)) return false;
     if (i != n) return false;
     if (form.impliedPoint) out.setPlaces(form.places);
     return true;
@@ -553,18 +587,18 @@ bool datacnv::parseDecimalText(const unsigned short* p, int32_t n, DecNum& out)
     return parseNumber(p, n, form, true, out, nullptr);
 }
 
-bool datacnv::layoutNumber(const DecNum& num, const NumberForm& form, bool fixedLength, EJustification just,
+bool datacnv::layoutNumber(const DigitsView& num, const NumberForm& form, bool fixedLength, EJustification just,
                            unsigned short pad, unsigned short* out, int32_t room, int32_t& written)
 {
-    const unsigned char* d = num.digits();
-    int32_t intDigits = num.count() - num.scale;
-    bool neg = num.negative && !num.isZero();
+    const unsigned char* d = num.digits;
+    int32_t intDigits = num.count - num.scale;
+    bool neg = num.negative && !num.zero;
     int32_t signLength = neg ? form.negativeLength : 0;
     // Implied point: the digits of value * 10^scale, without leading zeros.
     int32_t first = 0;
     if (form.impliedPoint)
-        while (first < num.count() - 1 && d[first] == 0) ++first;
-    int32_t body = form.impliedPoint ? num.count() - first
+        while (first < num.count - 1 && num.base + d[first] == '0') ++first;
+    int32_t body = form.impliedPoint ? num.count - first
                                      : std::max(intDigits, 1) + (num.scale > 0 ? form.pointLength + num.scale : 0);
     int32_t total = body + signLength;
     if (room < 0 || total > room) return false;
@@ -584,15 +618,15 @@ bool datacnv::layoutNumber(const DecNum& num, const NumberForm& form, bool fixed
     if (leadSign) putSign();
     if (padFirst && padInside) putPads();
     if (form.impliedPoint) {
-        for (int32_t i = first; i < num.count(); ++i) out[k++] = static_cast<unsigned short>('0' + d[i]);
+        for (int32_t i = first; i < num.count; ++i) out[k++] = static_cast<unsigned short>(num.base + d[i]);
     } else {
         if (intDigits <= 0) out[k++] = '0';
-        for (int32_t i = 0; i < intDigits; ++i) out[k++] = static_cast<unsigned short>('0' + d[i]);
+        for (int32_t i = 0; i < intDigits; ++i) out[k++] = static_cast<unsigned short>(num.base + d[i]);
         if (num.scale > 0) {
             for (int32_t i = 0; i < form.pointLength; ++i) out[k++] = form.point[i];
             for (int32_t i = intDigits; i < 0; ++i) out[k++] = '0';
-            for (int32_t i = std::max(intDigits, 0); i < num.count(); ++i)
-                out[k++] = static_cast<unsigned short>('0' + d[i]);
+            for (int32_t i = std::max(intDigits, 0); i < num.count; ++i)
+                out[k++] = static_cast<unsigned short>(num.base + d[i]);
         }
     }
     if (!leadSign) putSign();
@@ -669,4 +703,250 @@ double datacnv::decToDouble(const DecNum& num, int32_t exponent)
         if (num.negative) v = -v;
     }
     return v;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers of fixed-size fields
+
+const unsigned long long datacnv::kPow10[20] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL,
+                                                1000000000000000ULL,
+                                                10000000000000000ULL,
+                                                100000000000000000ULL,
+                                                1000000000000000000ULL,
+                                                10000000000000000000ULL};
+
+const double datacnv::kPow10Double[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+static const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+
+bool SmallDec::rescale(int32_t newScale, bool truncate)
+{
+    if (newScale < 0) newScale = 0;
+    if (newScale > kSmallScale) return false;
+    if (newScale >= scale) {
+        int32_t up = newScale - scale;
+        if (magnitude) {
+            if (up > 19 || magnitude > ~0ULL / kPow10[up]) return false;
+            magnitude *= kPow10[up];
+        }
+        scale = newScale;
+        return true;
+    }
+    int32_t drop = scale - newScale;
+    unsigned long long kept = 0;
+    bool roundUp = false;
+    if (drop <= 19) {
+        kept = magnitude / kPow10[drop];
+        // The first dropped digit decides, as in DecNum::rescale.
+        roundUp = !truncate && magnitude % kPow10[drop] >= 5 * kPow10[drop - 1];
+    }
+    magnitude = kept + (roundUp ? 1 : 0);
+    scale = newScale;
+    normalize();
+    return true;
+}
+
+bool SmallDec::shift(int32_t places)
+{
+    if (places <= 0) return true;
+    if (scale >= places) {
+        scale -= places;
+        return true;
+    }
+    int32_t zeros = places - scale;
+    if (magnitude) {
+        if (zeros > 19 || magnitude > ~0ULL / kPow10[zeros]) return false;
+        magnitude *= kPow10[zeros];
+    }
+    scale = 0;
+    return true;
+}
+
+bool datacnv::parseSmall(const unsigned short* p, int32_t n, const NumberForm& form, bool allowFraction,
+                         SmallDec& out, int32_t* exponent)
+{
+    out = SmallDec();
+    if (exponent) *exponent = 0;
+    takeSign(p, n, form, out.negative);
+    unsigned long long m = 0;
+    int32_t i = 0, digitCount = 0, significant = 0;
+    // Leading zeros do not count; 19 digits always fit 64 bits.
+    for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - '0') <= 9; ++i) {
+        ++digitCount;
+        if (m | d) {
+            if (++significant > 19) return false;
+            m = m * 10 + d;
+        }
+    }
+    if (allowFraction && !form.impliedPoint && i < n && startsWith(p + i, n - i, form.point, form.pointLength)) {
+        i += form.pointLength;
+        for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - '0') <= 9; ++i) {
+            ++digitCount;
+            ++out.scale;
+            if (m | d) {
+                if (++significant > 19) return false;
+                m = m * 10 + d;
+            }
+        }
+    }
+    if (digitCount == 0 || out.scale > kSmallScale) return false;
+    if (exponent && i < n && (p[i] == 'e' || p[i] == 'E') && !takeExponent(p, n, i, *exponent)) return false;
+    if (i != n) return false;
+    if (form.impliedPoint) {
+        if (form.places > kSmallScale) return false;
+        out.scale = form.places > 0 ? form.places : 0;
+    }
+    out.magnitude = m;
+    return true;
+}
+
+bool datacnv::parseDecimalSmall(const unsigned short* p, int32_t n, SmallDec& out)
+{
+    NumberForm form;
+    return parseSmall(p, n, form, true, out, nullptr);
+}
+
+bool datacnv::doubleToSmall(double v, SmallDec& out)
+{
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific);
+    // d.dddde[+-]xx, at most 17 digits
+    const char* p = buf;
+    out = SmallDec();
+    if (*p == '-') {
+        out.negative = true;
+        ++p;
+    }
+    unsigned long long m = 0;
+    int32_t digits = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p == '.') continue;
+        m = m * 10 + static_cast<unsigned>(*p - '0');
+        ++digits;
+    }
+    int32_t e = 0;
+    if (p < r.ptr && *p == 'e') std::from_chars(p + 1 + (p[1] == '+'), r.ptr, e);
+    int32_t shift = e - (digits - 1);
+    if (shift >= 0) {
+        if (m && (shift > 19 || m > ~0ULL / kPow10[shift])) return false;
+        if (m) m *= kPow10[shift];
+    } else {
+        if (-shift > kSmallScale) return false;
+        out.scale = -shift;
+    }
+    // Trailing fraction zeros carry no information here.
+    while (out.scale > 0 && m % 10 == 0 && m) {
+        m /= 10;
+        --out.scale;
+    }
+    if (m == 0) out.scale = 0;
+    out.magnitude = m;
+    out.normalize();
+    return true;
+}
+
+bool datacnv::scaledDoubleToSmall(double v, int32_t places, SmallDec& out)
+{
+    if (places < 0) places = 0;
+    if (places > 22 || !std::isfinite(v)) return false;
+    double r = v * kPow10Double[places];
+    if (std::fabs(r) >= 9007199254740992.0 || r != std::trunc(r) || std::fma(v, kPow10Double[places], -r) != 0)
+        return false;
+    out = SmallDec();
+    out.negative = r < 0;
+    out.magnitude = static_cast<unsigned long long>(std::fabs(r));
+    out.normalize();
+    return true;
+}
+
+namespace {
+
+// Two digits of r (below 100) before end.
+template <class C>
+inline C* putPair(unsigned r, C* end)
+{
+    *--end = static_cast<unsigned char>(kDigitPairs[2 * r + 1]);
+    *--end = static_cast<unsigned char>(kDigitPairs[2 * r]);
+    return end;
+}
+
+// The digits of m as characters ending just before end.
+template <class C>
+C* putDigits(unsigned long long m, C* end)
+{
+    // From the last digit, two at a time; 32-bit steps once the rest fits.
+    while (m > 0xFFFFFFFFULL) {
+        end = putPair(static_cast<unsigned>(m % 100), end);
+        m /= 100;
+    }
+    uint32_t v = static_cast<uint32_t>(m);
+    while (v >= 100) {
+        end = putPair(v % 100, end);
+        v /= 100;
+    }
+    if (v >= 10) return putPair(v, end);
+    *--end = static_cast<C>('0' + v);
+    return end;
+}
+
+}  // namespace
+
+unsigned short* datacnv::writeDigits(unsigned long long m, unsigned short* end) { return putDigits(m, end); }
+
+DigitsView SmallDec::view(unsigned char* d) const
+{
+    int32_t n = decimalDigits(magnitude);
+    putDigits(magnitude, d + n);
+    return {d, n, scale, negative, magnitude == 0, 0};
+}
+
+int32_t datacnv::smallCanonicalText(const SmallDec& num, unsigned short* out)
+{
+    // The layout first, then the digits straight into their places.
+    int32_t n = decimalDigits(num.magnitude);
+    int32_t k = 0;
+    if (num.negative && num.magnitude) out[k++] = '-';
+    int32_t whole = n - num.scale;
+    if (whole <= 0) {
+        out[k++] = '0';
+        if (num.scale > 0) out[k++] = '.';
+        for (int32_t z = whole; z < 0; ++z) out[k++] = '0';
+        writeDigits(num.magnitude, out + k + n);
+        return k + n;
+    }
+    if (num.scale <= 0) {
+        writeDigits(num.magnitude, out + k + n);
+        return k + n;
+    }
+    // The fraction digits move up one for the point (cheaper than dividing
+    // by a power of ten that is not a constant).
+    writeDigits(num.magnitude, out + k + n);
+    for (int32_t i = k + n; i > k + whole; --i) out[i] = out[i - 1];
+    out[k + whole] = '.';
+    return k + n + 1;
+}
+
+PWFData datacnv::smallDecimalValue(const SmallDec& num)
+{
+    unsigned short buf[kSmallTextRoom];
+    return PWFData(buf, smallCanonicalText(num, buf), LT_DECIMAL);
 }
