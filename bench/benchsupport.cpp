@@ -115,8 +115,9 @@ public:
                     break;
                 }
             }
+            // Registration order, also when the runs were interleaved.
             Case& c = cases_[name];
-            if (c.order == 0) c.order = ++count_;
+            if (c.order < 0 || run.family_index < c.order) c.order = run.family_index;
             Side& sd = side == "ours" ? c.ours : c.baseline;
             if (sd.fromAggregate && !aggregate) continue;
             sd.ns = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
@@ -129,7 +130,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::vector<std::pair<int, const std::pair<const std::string, Case>*>> order;
+        std::vector<std::pair<int64_t, const std::pair<const std::string, Case>*>> order;
         for (const auto& c : cases_) order.push_back({c.second.order, &c});
         std::sort(order.begin(), order.end());
         std::ostream& out = GetOutputStream();
@@ -159,11 +160,10 @@ private:
         bool fromAggregate = false;
     };
     struct Case {
-        int order = 0;
+        int64_t order = -1;
         Side ours, baseline;
     };
     std::map<std::string, Case> cases_;
-    int count_ = 0;
 };
 
 }  // namespace

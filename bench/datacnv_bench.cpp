@@ -581,8 +581,10 @@ void binaryIntegers()
                 int32_t scale;
                 bool neg;
                 const std::vector<unsigned short>& t = texts[i];
-                if (!plainParseDecimal(t.data(), static_cast<int32_t>(t.size() - 1), m, scale, neg))
-                    throw std::invalid_argument("decimal");
+                // The converter is given a 0-terminated text and finds its end.
+                int32_t n = 0;
+                while (t[n]) ++n;
+                if (!plainParseDecimal(t.data(), n, m, scale, neg)) throw std::invalid_argument("decimal");
                 uint64_t x = plainRescale(m, scale, 2);
                 plainIntWrite(neg ? -static_cast<long long>(x) : static_cast<long long>(x), out, 4, true, true);
                 benchmark::DoNotOptimize(out);

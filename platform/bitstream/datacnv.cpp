@@ -596,7 +596,7 @@ bool datacnv::layoutNumber(const DigitsView& num, const NumberForm& form, bool f
     int32_t signLength = neg ? form.negativeLength : 0;
     // Implied point: the digits of value * 10^scale, without leading zeros.
     int32_t first = 0;
-    if (form.impliedPoint)
+    if (form.impliedPoint && d)
         while (first < num.count - 1 && num.base + d[first] == '0') ++first;
     int32_t body = form.impliedPoint ? num.count - first
                                      : std::max(intDigits, 1) + (num.scale > 0 ? form.pointLength + num.scale : 0);
@@ -617,7 +617,26 @@ bool datacnv::layoutNumber(const DigitsView& num, const NumberForm& form, bool f
     if (padFirst && !padInside) putPads();
     if (leadSign) putSign();
     if (padFirst && padInside) putPads();
-    if (form.impliedPoint) {
+    if (!d) {
+        // Digits of a magnitude, written in place; the fraction moves up
+        // for the point text.
+        int32_t whole = form.impliedPoint || num.scale <= 0 ? num.count : intDigits;
+        if (whole <= 0) {
+            out[k++] = '0';
+            for (int32_t i = 0; i < form.pointLength; ++i) out[k++] = form.point[i];
+            for (int32_t i = whole; i < 0; ++i) out[k++] = '0';
+            writeDigits(num.magnitude, out + k + num.count);
+            k += num.count;
+        } else {
+            writeDigits(num.magnitude, out + k + num.count);
+            if (whole < num.count) {
+                for (int32_t i = k + num.count - 1; i >= k + whole; --i) out[i + form.pointLength] = out[i];
+                for (int32_t i = 0; i < form.pointLength; ++i) out[k + whole + i] = form.point[i];
+                k += form.pointLength;
+            }
+            k += num.count;
+        }
+    } else if (form.impliedPoint) {
         for (int32_t i = first; i < num.count; ++i) out[k++] = static_cast<unsigned short>(num.base + d[i]);
     } else {
         if (intDigits <= 0) out[k++] = '0';
@@ -732,7 +751,7 @@ const unsigned long long datacnv::kPow10[20] = {1ULL,
 const double datacnv::kPow10Double[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-static const char kDigitPairs[] =
+const char datacnv::kDigitPairs[201] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
@@ -878,71 +897,45 @@ bool datacnv::scaledDoubleToSmall(double v, int32_t places, SmallDec& out)
     return true;
 }
 
-namespace {
-
-// Two digits of r (below 100) before end.
-template <class C>
-inline C* putPair(unsigned r, C* end)
-{
-    *--end = static_cast<unsigned char>(kDigitPairs[2 * r + 1]);
-    *--end = static_cast<unsigned char>(kDigitPairs[2 * r]);
-    return end;
-}
-
-// The digits of m as characters ending just before end.
-template <class C>
-C* putDigits(unsigned long long m, C* end)
-{
-    // From the last digit, two at a time; 32-bit steps once the rest fits.
-    while (m > 0xFFFFFFFFULL) {
-        end = putPair(static_cast<unsigned>(m % 100), end);
-        m /= 100;
-    }
-    uint32_t v = static_cast<uint32_t>(m);
-    while (v >= 100) {
-        end = putPair(v % 100, end);
-        v /= 100;
-    }
-    if (v >= 10) return putPair(v, end);
-    *--end = static_cast<C>('0' + v);
-    return end;
-}
-
-}  // namespace
-
-unsigned short* datacnv::writeDigits(unsigned long long m, unsigned short* end) { return putDigits(m, end); }
-
-DigitsView SmallDec::view(unsigned char* d) const
-{
-    int32_t n = decimalDigits(magnitude);
-    putDigits(magnitude, d + n);
-    return {d, n, scale, negative, magnitude == 0, 0};
-}
 
 int32_t datacnv::smallCanonicalText(const SmallDec& num, unsigned short* out)
 {
-    // The layout first, then the digits straight into their places.
-    int32_t n = decimalDigits(num.magnitude);
-    int32_t k = 0;
-    if (num.negative && num.magnitude) out[k++] = '-';
-    int32_t whole = n - num.scale;
-    if (whole <= 0) {
-        out[k++] = '0';
-        if (num.scale > 0) out[k++] = '.';
-        for (int32_t z = whole; z < 0; ++z) out[k++] = '0';
-        writeDigits(num.magnitude, out + k + n);
-        return k + n;
-    }
+    int32_t k = num.negative && num.magnitude ? 1 : 0;
+    if (k) out[0] = '-';
     if (num.scale <= 0) {
-        writeDigits(num.magnitude, out + k + n);
-        return k + n;
+        int32_t end = k + decimalDigits(num.magnitude);
+        writeDigits(num.magnitude, out + end);
+        return end;
     }
-    // The fraction digits move up one for the point (cheaper than dividing
-    // by a power of ten that is not a constant).
-    writeDigits(num.magnitude, out + k + n);
-    for (int32_t i = k + n; i > k + whole; --i) out[i] = out[i - 1];
-    out[k + whole] = '.';
-    return k + n + 1;
+    // From the last digit: the fraction (zeros once the magnitude runs out),
+    // the point, then the whole part ("0" when there is none).
+    int32_t whole = decimalDigits(num.magnitude) - num.scale;
+    int32_t end = k + (whole > 0 ? whole : 1) + 1 + num.scale;
+    unsigned short* p = out + end;
+    auto fraction = [&p](auto& m, int32_t left) {
+        for (; left >= 2; left -= 2) {
+            unsigned r = static_cast<unsigned>(m % 100);
+            m /= 100;
+            *--p = static_cast<unsigned char>(kDigitPairs[2 * r + 1]);
+            *--p = static_cast<unsigned char>(kDigitPairs[2 * r]);
+        }
+        if (left) {
+            *--p = static_cast<unsigned short>('0' + m % 10);
+            m /= 10;
+        }
+    };
+    // Most field values fit 32 bits, whose division by a constant is cheaper.
+    unsigned long long m = num.magnitude;
+    if (m <= 0xFFFFFFFFULL) {
+        uint32_t m32 = static_cast<uint32_t>(m);
+        fraction(m32, num.scale);
+        m = m32;
+    } else {
+        fraction(m, num.scale);
+    }
+    *--p = '.';
+    writeDigits(m, p);
+    return end;
 }
 
 PWFData datacnv::smallDecimalValue(const SmallDec& num)

@@ -171,25 +171,38 @@ int signTableDigit(const unsigned short* table, unsigned short u)
 // ---------------------------------------------------------------------------
 // Binary integers
 
-long long DataCnv::IntToInt64(const unsigned char* in, int32_t length, ESign sign) const
+// The failures of the smallest conversions, whose inserts are built out of
+// line: their direct paths then need no frame.
+
+[[noreturn, gnu::noinline]] static void intToInt64Failed(const VornLogSource* src, const unsigned char* in, int32_t length)
 {
     const char* fn = "DataCnv::IntToInt64";
-    checkBytes(iLogSource, fn, in, length, 1, 8);
-    unsigned long long u = readUnsigned(in, length, iEndian == ENDIAN_BIG);
-    if (sign != SIGN_NONE) {
-        if (length < 8 && (u >> (8 * length - 1)) & 1) u |= ~0ULL << (8 * length);
-        return static_cast<long long>(u);
+    checkBytes(src, fn, in, length, 1, 8);
+    DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Unsigned value too large", hexInsert(in, length).c_str());
+}
+
+long long DataCnv::IntToInt64(const unsigned char* in, int32_t length, ESign sign) const
+{
+    if (in && length >= 1 && length <= 8) {
+        unsigned long long u = readUnsigned(in, length, iEndian == ENDIAN_BIG);
+        if (sign != SIGN_NONE) {
+            if (length < 8 && (u >> (8 * length - 1)) & 1) u |= ~0ULL << (8 * length);
+            return static_cast<long long>(u);
+        }
+        if (u <= static_cast<unsigned long long>(INT64_MAX)) return static_cast<long long>(u);
     }
-    if (u > static_cast<unsigned long long>(INT64_MAX))
-        DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Unsigned value too large", hexInsert(in, length).c_str());
-    return static_cast<long long>(u);
+    intToInt64Failed(iLogSource, in, length);
+}
+
+[[noreturn, gnu::noinline]] static void intToInt32Failed(const VornLogSource* src, const unsigned char* in, int32_t length)
+{
+    DC_FAIL(src, "DataCnv::IntToInt32", DC_VALUE_OUT_OF_RANGE, "Value too large", hexInsert(in, length).c_str());
 }
 
 int32_t DataCnv::IntToInt32(const unsigned char* in, int32_t length, ESign sign) const
 {
     long long v = IntToInt64(in, length, sign);
-    if (v < INT32_MIN || v > INT32_MAX)
-        DC_FAIL(iLogSource, "DataCnv::IntToInt32", DC_VALUE_OUT_OF_RANGE, "Value too large", hexInsert(in, length).c_str());
+    if (v < INT32_MIN || v > INT32_MAX) intToInt32Failed(iLogSource, in, length);
     return static_cast<int32_t>(v);
 }
 
@@ -224,9 +237,19 @@ unsigned long long DataCnv::UIntToUInt64(const unsigned char* in, int32_t length
     return readUnsigned(in, length, iEndian == ENDIAN_BIG);
 }
 
-void DataCnv::IntFromInt64(long long value, unsigned char* out, int32_t length, ESign sign) const
+// The digit path of IntFromInt64, which reports what does not fit.
+[[gnu::noinline]] static void intFromInt64Digits(const VornLogSource* src, long long value,
+                                                            unsigned char* out, int32_t length, bool big, ESign sign)
 {
     const char* fn = "DataCnv::IntFromInt64";
+    checkBytes(src, fn, out, length, 1, 8);
+    DecNum num;
+    num.fromInt64(value);
+    writeWhole(src, fn, num, out, length, big, sign != SIGN_NONE, false);
+}
+
+void DataCnv::IntFromInt64(long long value, unsigned char* out, int32_t length, ESign sign) const
+{
     if (out && length >= 1 && length <= 8) {
         // The range of the width (see fitsWhole), on the value as it is.
         bool fits;
@@ -241,10 +264,7 @@ void DataCnv::IntFromInt64(long long value, unsigned char* out, int32_t length, 
             return;
         }
     }
-    checkBytes(iLogSource, fn, out, length, 1, 8);
-    DecNum num;
-    num.fromInt64(value);
-    writeWhole(iLogSource, fn, num, out, length, iEndian == ENDIAN_BIG, sign != SIGN_NONE, false);
+    intFromInt64Digits(iLogSource, value, out, length, iEndian == ENDIAN_BIG, sign);
 }
 
 void DataCnv::IntFromInt32(int32_t value, unsigned char* out, int32_t length, ESign sign) const
@@ -563,20 +583,41 @@ void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePag
 
 }  // namespace
 
+// The digit paths of the integer conversions, out of line: the direct paths
+// then keep small frames.
+[[gnu::noinline]] static long long zonedToInt64Digits(const VornLogSource* src, const DataCnv::CodePageMap& cp,
+                                                      int32_t ccsid, const unsigned char* in, int32_t length,
+                                                      EJustification just, unsigned short pad, bool padIsChar,
+                                                      const ZonedTables& tables)
+{
+    const char* fn = "DataCnv::ExtDecToInt64";
+    DecNum num;
+    readZoned(src, fn, cp, ccsid, in, length, just, pad, padIsChar, tables, num);
+    long long v;
+    if (!num.toInt64(v)) DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", hexInsert(in, length).c_str());
+    return v;
+}
+
+[[gnu::noinline]] static void zonedFromInt64Digits(const VornLogSource* src, const DataCnv::CodePageMap& cp,
+                                                   int32_t ccsid, long long value, unsigned char* out, int32_t& length,
+                                                   ESign sign, EJustification just, unsigned short pad, bool padIsChar,
+                                                   const ZonedTables& tables)
+{
+    DecNum num;
+    num.fromInt64(value);
+    writeZoned(src, "DataCnv::ExtDecFromInt64", cp, ccsid, num, out, length, sign, just, pad, padIsChar, tables);
+}
+
 long long DataCnv::ExtDecToInt64(const unsigned char* in, int32_t length, ESign, EJustification just,
                                  unsigned short pad, bool padIsChar, bool signLetters,
                                  const unsigned short* positiveSigns, const unsigned short* negativeSigns) const
 {
-    const char* fn = "DataCnv::ExtDecToInt64";
     const CodePageMap& cp = codePage();
     ZonedTables tables = zonedTables(signLetters, positiveSigns, negativeSigns);
     SmallDec small;
     long long v;
     if (readZonedSmall(cp, in, length, just, pad, padIsChar, tables, small) && small.toInt64(v)) return v;
-    DecNum num;
-    readZoned(iLogSource, fn, cp, iCcsid, in, length, just, pad, padIsChar, tables, num);
-    if (!num.toInt64(v)) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", hexInsert(in, length).c_str());
-    return v;
+    return zonedToInt64Digits(iLogSource, cp, iCcsid, in, length, just, pad, padIsChar, tables);
 }
 
 double DataCnv::ExtDecToDbl(const unsigned char* in, int32_t length, int32_t places, ESign,
@@ -625,9 +666,7 @@ void DataCnv::ExtDecFromInt64(long long value, unsigned char* out, int32_t& leng
     small.negative = value < 0;
     small.magnitude = small.negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     if (writeZonedSmall(cp, small, out, length, sign, just, pad, padIsChar, tables)) return;
-    DecNum num;
-    num.fromInt64(value);
-    writeZoned(iLogSource, "DataCnv::ExtDecFromInt64", cp, iCcsid, num, out, length, sign, just, pad, padIsChar, tables);
+    zonedFromInt64Digits(iLogSource, cp, iCcsid, value, out, length, sign, just, pad, padIsChar, tables);
 }
 
 void DataCnv::ExtDecFromDbl(double value, unsigned char* out, int32_t& length, int32_t places, ESign sign,
@@ -790,11 +829,35 @@ void writePacked(const VornLogSource* src, const char* fn, DecNum& num, unsigned
 
 }  // namespace
 
+// The digit paths of the integer conversions, out of line: the direct paths
+// then keep small frames.
+[[gnu::noinline]] static long long packedToInt64Digits(const VornLogSource* src, const unsigned char* in,
+                                                       int32_t length, EEndian order, int32_t places)
+{
+    const char* fn = "DataCnv::PckdDecToPWFInt64";
+    DecNum num;
+    readPacked(src, fn, in, length, order, num);
+    num.setPlaces(places);
+    num.rescale(0, true);
+    long long v;
+    if (!num.toInt64(v)) DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", hexInsert(in, length).c_str());
+    return v;
+}
+
+[[gnu::noinline]] static void packedFromInt64Digits(const VornLogSource* src, long long value, unsigned char* out,
+                                                    int32_t length, EEndian order, int32_t places, ESign sign,
+                                                    int32_t positiveNibble)
+{
+    DecNum num;
+    num.fromInt64(value);
+    shiftPoint(num, places);
+    writePacked(src, "DataCnv::PckdDecFromPWFInt64", num, out, length, order, sign, positiveNibble);
+}
+
 PWFData DataCnv::PckdDecToPWFInt64(const unsigned char* in, int32_t length, EEndian order, int32_t places,
                                    ESign) const
 {
-    const char* fn = "DataCnv::PckdDecToPWFInt64";
-    checkPlaces(iLogSource, fn, places);
+    checkPlaces(iLogSource, "DataCnv::PckdDecToPWFInt64", places);
     SmallDec small;
     long long v;
     if (readPackedSmall(in, length, order, small)) {
@@ -803,12 +866,7 @@ PWFData DataCnv::PckdDecToPWFInt64(const unsigned char* in, int32_t length, EEnd
         small.normalize();
         if (small.toInt64(v)) return PWFData(v, false);
     }
-    DecNum num;
-    readPacked(iLogSource, fn, in, length, order, num);
-    num.setPlaces(places);
-    num.rescale(0, true);
-    if (!num.toInt64(v)) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", hexInsert(in, length).c_str());
-    return PWFData(v, false);
+    return PWFData(packedToInt64Digits(iLogSource, in, length, order, places), false);
 }
 
 double DataCnv::PckdDecToDbl(const unsigned char* in, int32_t length, EEndian order, int32_t places, ESign) const
@@ -845,10 +903,7 @@ void DataCnv::PckdDecFromPWFInt64(long long value, unsigned char* out, int32_t l
     small.negative = value < 0;
     small.magnitude = small.negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     if (small.shift(places) && writePackedSmall(small, out, length, order, sign, iPackedPositive)) return;
-    DecNum num;
-    num.fromInt64(value);
-    shiftPoint(num, places);
-    writePacked(iLogSource, "DataCnv::PckdDecFromPWFInt64", num, out, length, order, sign, iPackedPositive);
+    packedFromInt64Digits(iLogSource, value, out, length, order, places, sign, iPackedPositive);
 }
 
 void DataCnv::PckdDecFromDbl(double value, unsigned char* out, int32_t length, EEndian order, int32_t places,
@@ -957,13 +1012,16 @@ void DataCnv::BinaryFromDateTime(const PWFDateTime& value, unsigned char* out, i
 // ---------------------------------------------------------------------------
 // Floats
 
-double DataCnv::FltToDbl(const unsigned char* in, int32_t length) const
+// A float's bytes that are not 4 or 8 IEEE bytes: the hexadecimal format,
+// and the failures.
+[[gnu::noinline]] static double fltToDblOther(const VornLogSource* src, const unsigned char* in, int32_t length,
+                                              bool big, EFloatFmt format)
 {
     const char* fn = "DataCnv::FltToDbl";
-    if (!in) DC_FAIL(iLogSource, fn, DC_INTERNAL_ERROR, "Null buffer pointer");
-    if (length != 4 && length != 8) DC_FAIL(iLogSource, fn, DC_INVALID_LENGTH, "Invalid float length", length);
-    unsigned long long bits = readUnsigned(in, length, iEndian == ENDIAN_BIG);
-    if (iFloatFormat == FLOAT_S390) {
+    if (!in) DC_FAIL(src, fn, DC_INTERNAL_ERROR, "Null buffer pointer");
+    if (length != 4 && length != 8) DC_FAIL(src, fn, DC_INVALID_LENGTH, "Invalid float length", length);
+    unsigned long long bits = readUnsigned(in, length, big);
+    if (format == FLOAT_S390) {
         int32_t fractionBits = length == 4 ? 24 : 56;
         bool neg = (bits >> (8 * length - 1)) & 1;
         int32_t exponent = static_cast<int32_t>((bits >> fractionBits) & 0x7F) - 64;
@@ -982,14 +1040,39 @@ double DataCnv::FltToDbl(const unsigned char* in, int32_t length) const
     return d;
 }
 
-void DataCnv::FltFromDbl(double value, unsigned char* out, int32_t length) const
+double DataCnv::FltToDbl(const unsigned char* in, int32_t length) const
+{
+    if (in && iFloatFormat != FLOAT_S390) {
+        bool big = iEndian == ENDIAN_BIG;
+        if (length == 8) {
+            unsigned long long bits = readUnsigned(in, 8, big);
+            double d;
+            std::memcpy(&d, &bits, 8);
+            return d;
+        }
+        if (length == 4) {
+            uint32_t b = static_cast<uint32_t>(readUnsigned(in, 4, big));
+            float f;
+            std::memcpy(&f, &b, 4);
+            return f;
+        }
+    }
+    return fltToDblOther(iLogSource, in, length, iEndian == ENDIAN_BIG, iFloatFormat);
+}
+
+// Values a little above the largest float still round to it; from the halfway
+// point to the next power of two on they would become infinite (the tie goes
+// to the even neighbour, which is infinity).
+static const double kFloatOverflow = std::ldexp(0x1.ffffffp0, 127);
+
+[[gnu::noinline]] static void fltFromDblOther(const VornLogSource* src, double value, unsigned char* out,
+                                              int32_t length, bool big, EFloatFmt format)
 {
     const char* fn = "DataCnv::FltFromDbl";
-    if (!out) DC_FAIL(iLogSource, fn, DC_INTERNAL_ERROR, "Null buffer pointer");
-    if (length != 4 && length != 8) DC_FAIL(iLogSource, fn, DC_INVALID_LENGTH, "Invalid float length", length);
-    bool big = iEndian == ENDIAN_BIG;
-    if (iFloatFormat == FLOAT_S390) {
-        if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
+    if (!out) DC_FAIL(src, fn, DC_INTERNAL_ERROR, "Null buffer pointer");
+    if (length != 4 && length != 8) DC_FAIL(src, fn, DC_INVALID_LENGTH, "Invalid float length", length);
+    if (format == FLOAT_S390) {
+        if (!std::isfinite(value)) DC_FAIL(src, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
         int32_t fractionBits = length == 4 ? 24 : 56;
         unsigned long long bits = 0;
         if (value != 0) {
@@ -1002,7 +1085,7 @@ void DataCnv::FltFromDbl(double value, unsigned char* out, int32_t length) const
                 fraction >>= 4;
                 ++e16;
             }
-            if (e16 + 64 > 127) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Float too large for the format", dblText(value).c_str());
+            if (e16 + 64 > 127) DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Float too large for the format", dblText(value).c_str());
             if (e16 + 64 < 0) fraction = 0, e16 = -64;  // too small: zero
             bits = (static_cast<unsigned long long>(e16 + 64) << fractionBits) | fraction;
         }
@@ -1010,22 +1093,29 @@ void DataCnv::FltFromDbl(double value, unsigned char* out, int32_t length) const
         writeUnsigned(bits, out, length, big);
         return;
     }
-    if (length == 4) {
-        // Values a little above the largest float still round to it; from
-        // the halfway point to the next power of two on they would become
-        // infinite (the tie goes to the even neighbour, which is infinity).
-        static const double kFloatOverflow = std::ldexp(0x1.ffffffp0, 127);
-        if (std::isfinite(value) && std::fabs(value) >= kFloatOverflow)
-            DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Float too large for the format", dblText(value).c_str());
-        float f = static_cast<float>(value);
-        uint32_t b;
-        std::memcpy(&b, &f, 4);
-        writeUnsigned(b, out, 4, big);
-        return;
+    // IEEE: what is left is a 4-byte float too large for the format.
+    DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Float too large for the format", dblText(value).c_str());
+}
+
+void DataCnv::FltFromDbl(double value, unsigned char* out, int32_t length) const
+{
+    bool big = iEndian == ENDIAN_BIG;
+    if (out && iFloatFormat != FLOAT_S390) {
+        if (length == 8) {
+            unsigned long long b;
+            std::memcpy(&b, &value, 8);
+            writeUnsigned(b, out, 8, big);
+            return;
+        }
+        if (length == 4 && !(std::isfinite(value) && std::fabs(value) >= kFloatOverflow)) {
+            float f = static_cast<float>(value);
+            uint32_t b;
+            std::memcpy(&b, &f, 4);
+            writeUnsigned(b, out, 4, big);
+            return;
+        }
     }
-    unsigned long long b;
-    std::memcpy(&b, &value, 8);
-    writeUnsigned(b, out, 8, big);
+    fltFromDblOther(iLogSource, value, out, length, big, iFloatFormat);
 }
 
 void DataCnv::FltFromDec(const unsigned short* decimal, unsigned char* out, int32_t length, int32_t places) const

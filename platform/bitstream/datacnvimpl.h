@@ -53,8 +53,9 @@ namespace datacnv {
 
 // The "Throwing exception" record at trace level 3 and above, then the
 // exception, as every library of the system reports a failure.
+// Out of line and cold: the conversions' own frames stay small.
 template <class... A>
-[[noreturn]] void fail(const VornLogSource* source, int32_t line, const char* function, const char* key,
+[[noreturn, gnu::noinline, gnu::cold]] void fail(const VornLogSource* source, int32_t line, const char* function, const char* key,
                        uint32_t number, const A&... inserts)
 {
     if (VornLog::isTraceActive()) {
@@ -108,8 +109,8 @@ void trimSpan(const unsigned short*& p, int32_t& n, ETrimType trim, EJustificati
 
 // A view of the digits of a number for layoutNumber: digits (most
 // significant first), how many of them are fraction, the sign. A digit's
-// character is base + the digit: base '0' for digit values, 0 for digits
-// that are characters already.
+// character is base + the digit. Without digits, the count digits of
+// magnitude (a SmallDec's, no leading zeros) are meant.
 struct DigitsView {
     const unsigned char* digits;
     int32_t count;
@@ -117,6 +118,7 @@ struct DigitsView {
     bool negative;
     bool zero;
     unsigned short base;
+    unsigned long long magnitude;
 };
 
 // An exact decimal: sign, digit values (most significant first) and the
@@ -156,7 +158,7 @@ public:
     void fromUInt64(unsigned long long v, bool neg = false);
     // [-]digits[.digits] with a zero before a leading point; no sign for zero.
     void appendText(VornWstring& out, const unsigned short* point = nullptr, int32_t pointLength = 0) const;
-    DigitsView view() const { return {digits(), iCount, scale, negative, isZero(), '0'}; }
+    DigitsView view() const { return {digits(), iCount, scale, negative, isZero(), '0', 0}; }
 
 private:
     unsigned char iLocal[96];
@@ -229,8 +231,8 @@ struct SmallDec {
     {
         if (magnitude == 0) negative = false;
     }
-    // The digits (at least one) as characters into d[20]; the view refers to d.
-    DigitsView view(unsigned char* d) const;
+    // The number for layoutNumber.
+    DigitsView view() const { return {nullptr, decimalDigits(magnitude), scale, negative, magnitude == 0, 0, magnitude}; }
     // As DecNum::rescale: newScale below 0 is 0; dropped digits round half
     // away from zero or are cut off. False when the result does not fit.
     bool rescale(int32_t newScale, bool truncate);
@@ -285,8 +287,32 @@ inline bool smallToDouble(unsigned long long magnitude, bool negative, int32_t e
 // 10^places exactly, which is also v's shortest text, so the DecNum path
 // (shortest text, point shifted, rounded) gives the same number.
 bool scaledDoubleToSmall(double v, int32_t places, SmallDec& out);
+// "00" to "99".
+extern const char kDigitPairs[201];
+
 // The digits of m as text ending just before end; returns their first unit.
-unsigned short* writeDigits(unsigned long long m, unsigned short* end);
+inline unsigned short* writeDigits(unsigned long long m, unsigned short* end)
+{
+    auto pair = [&end](unsigned r) {
+        *--end = static_cast<unsigned char>(kDigitPairs[2 * r + 1]);
+        *--end = static_cast<unsigned char>(kDigitPairs[2 * r]);
+    };
+    // From the last digit, two at a time; 32-bit steps once the rest fits.
+    while (m > 0xFFFFFFFFULL) {
+        pair(static_cast<unsigned>(m % 100));
+        m /= 100;
+    }
+    uint32_t v = static_cast<uint32_t>(m);
+    while (v >= 100) {
+        pair(v % 100);
+        v /= 100;
+    }
+    if (v >= 10)
+        pair(v);
+    else
+        *--end = static_cast<unsigned short>('0' + v);
+    return end;
+}
 // Units that the canonical text of a SmallDec takes at most.
 constexpr int32_t kSmallTextRoom = 2 + 20 + 1 + kSmallScale;
 // [-]digits[.digits] with at least one integer digit and no sign for zero

@@ -76,9 +76,8 @@ bool emitSmall(const SmallDec& num, const NumberForm& form, unsigned short* out,
                EJustification just, unsigned short pad)
 {
     if (!out || (num.negative && num.magnitude && form.negativeLength == 0)) return false;
-    unsigned char digits[20];
     int32_t written = 0;
-    if (!layoutNumber(num.view(digits), form, fixedLength, just, pad, out, length, written)) return false;
+    if (!layoutNumber(num.view(), form, fixedLength, just, pad, out, length, written)) return false;
     length = written;
     return true;
 }
@@ -123,20 +122,37 @@ int32_t emit(const VornLogSource* src, const char* fn, const DecNum& num, const 
 // ---------------------------------------------------------------------------
 // Text to numbers
 
+// The digit paths of the integer conversions, out of line: the direct paths
+// then keep small frames.
+[[gnu::noinline]] static long long textToInt64Digits(const VornLogSource* src, const Field& f, const NumberForm& form)
+{
+    const char* fn = "DataCnv::StrToInt64";
+    DecNum num;
+    parseOrFail(src, fn, f, form, false, num, nullptr);
+    long long v;
+    if (!num.toInt64(v)) DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", wtext(f.whole, f.wholeLength));
+    return v;
+}
+
+[[gnu::noinline]] static int32_t textFromInt64Digits(const VornLogSource* src, long long value, const NumberForm& form,
+                                                     unsigned short* out, int32_t& length, bool fixedLength,
+                                                     EJustification just, unsigned short pad)
+{
+    DecNum num;
+    num.fromInt64(value);
+    return emit(src, "DataCnv::StrFromInt64", num, form, out, length, fixedLength, just, pad);
+}
+
 long long DataCnv::StrToInt64(const unsigned short* text, int32_t length, ESign sign, const unsigned short* negative,
                               const unsigned short* positive, ETrimType trim, EJustification just,
                               unsigned short pad, bool) const
 {
-    const char* fn = "DataCnv::StrToInt64";
     Field f = trimmedField(text, length, trim, just, pad);
     NumberForm form = makeForm(sign, negative, positive);
     SmallDec small;
     long long v;
     if (parseSmall(f.p, f.n, form, false, small, nullptr) && small.toInt64(v)) return v;
-    DecNum num;
-    parseOrFail(iLogSource, fn, f, form, false, num, nullptr);
-    if (!num.toInt64(v)) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", wtext(f.whole, f.wholeLength));
-    return v;
+    return textToInt64Digits(iLogSource, f, form);
 }
 
 int32_t DataCnv::StrToInt32(const unsigned short* text, int32_t length, ESign sign, const unsigned short* negative,
@@ -248,9 +264,7 @@ int32_t DataCnv::StrFromInt64(long long value, unsigned short* out, int32_t& len
 {
     NumberForm form = makeForm(sign, negative, positive);
     if (emitSmall(smallOf(value), form, out, length, fixedLength, just, pad)) return length;
-    DecNum num;
-    num.fromInt64(value);
-    return emit(iLogSource, "DataCnv::StrFromInt64", num, form, out, length, fixedLength, just, pad);
+    return textFromInt64Digits(iLogSource, value, form, out, length, fixedLength, just, pad);
 }
 
 int32_t DataCnv::StrFromInt32(int32_t value, unsigned short* out, int32_t& length, ESign sign,
