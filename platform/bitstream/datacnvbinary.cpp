@@ -99,8 +99,8 @@ bool fitsWhole(unsigned long long mag, bool neg, int32_t length, bool signedFiel
 }
 
 // The fast form of writeWhole (a SmallDec of scale 0); false when it does not fit.
-[[gnu::always_inline]] inline bool writeWholeSmall(const SmallDec& num, unsigned char* out, int32_t length, bool big, bool signedField,
-                     bool allowUnsigned)
+[[gnu::always_inline]] inline bool writeWholeSmall(const SmallDec& num, unsigned char* out, int32_t length, bool big,
+                                                   bool signedField, bool allowUnsigned)
 {
     bool neg = num.negative && num.magnitude != 0;
     if (!fitsWhole(num.magnitude, neg, length, signedField, allowUnsigned)) return false;
@@ -174,7 +174,8 @@ int signTableDigit(const unsigned short* table, unsigned short u)
 // The failures of the smallest conversions, whose inserts are built out of
 // line: their direct paths then need no frame.
 
-[[noreturn, gnu::noinline]] static void intToInt64Failed(const VornLogSource* src, const unsigned char* in, int32_t length)
+[[noreturn, gnu::noinline]] static void intToInt64Failed(const VornLogSource* src, const unsigned char* in,
+                                                         int32_t length)
 {
     const char* fn = "DataCnv::IntToInt64";
     checkBytes(src, fn, in, length, 1, 8);
@@ -194,7 +195,8 @@ long long DataCnv::IntToInt64(const unsigned char* in, int32_t length, ESign sig
     intToInt64Failed(iLogSource, in, length);
 }
 
-[[noreturn, gnu::noinline]] static void intToInt32Failed(const VornLogSource* src, const unsigned char* in, int32_t length)
+[[noreturn, gnu::noinline]] static void intToInt32Failed(const VornLogSource* src, const unsigned char* in,
+                                                         int32_t length)
 {
     DC_FAIL(src, "DataCnv::IntToInt32", DC_VALUE_OUT_OF_RANGE, "Value too large", hexInsert(in, length).c_str());
 }
@@ -238,8 +240,8 @@ unsigned long long DataCnv::UIntToUInt64(const unsigned char* in, int32_t length
 }
 
 // The digit path of IntFromInt64, which reports what does not fit.
-[[gnu::noinline]] static void intFromInt64Digits(const VornLogSource* src, long long value,
-                                                            unsigned char* out, int32_t length, bool big, ESign sign)
+[[gnu::noinline]] static void intFromInt64Digits(const VornLogSource* src, long long value, unsigned char* out,
+                                                int32_t length, bool big, ESign sign)
 {
     const char* fn = "DataCnv::IntFromInt64";
     checkBytes(src, fn, out, length, 1, 8);
@@ -442,11 +444,11 @@ void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePag
 }
 
 // The fast form of readZoned: the same reading into a SmallDec; false where
-// readZoned fails and where the digits do not fit.
-// Inlined into each reader: the field loop is short and the call would cost
-// as much again.
-[[gnu::always_inline]] inline bool readZonedSmall(const DataCnv::CodePageMap& cp, const unsigned char* in, int32_t length, EJustification just,
-                    unsigned short pad, bool padIsChar, const ZonedTables& t, SmallDec& num)
+// readZoned fails and where the digits do not fit. Inlined into each reader:
+// the field loop is short and a call would cost as much again.
+[[gnu::always_inline]] inline bool readZonedSmall(const DataCnv::CodePageMap& cp, const unsigned char* in,
+                                                  int32_t length, EJustification just, unsigned short pad,
+                                                  bool padIsChar, const ZonedTables& t, SmallDec& num)
 {
     if (!in || length < 1 || length > 0x100000 || cp.kind == DataCnv::CodePageMap::UNSUPPORTED) return false;
     unsigned char pb[4];
@@ -541,8 +543,9 @@ void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePag
 
 // The fast form of writeZoned for a SmallDec of scale 0; false where
 // writeZoned fails. Nothing is written then.
-[[gnu::always_inline]] inline bool writeZonedSmall(const DataCnv::CodePageMap& cp, SmallDec num, unsigned char* out, int32_t length, ESign sign,
-                     EJustification just, unsigned short pad, bool padIsChar, const ZonedTables& t)
+[[gnu::always_inline]] inline bool writeZonedSmall(const DataCnv::CodePageMap& cp, SmallDec num, unsigned char* out,
+                                                   int32_t length, ESign sign, EJustification just, unsigned short pad,
+                                                   bool padIsChar, const ZonedTables& t)
 {
     if (!out || length < 1 || length > 0x100000 || cp.kind == DataCnv::CodePageMap::UNSUPPORTED) return false;
     num.normalize();
@@ -662,9 +665,7 @@ void DataCnv::ExtDecFromInt64(long long value, unsigned char* out, int32_t& leng
 {
     const CodePageMap& cp = codePage();
     ZonedTables tables = zonedTables(signLetters, positiveSigns, negativeSigns);
-    SmallDec small;
-    small.negative = value < 0;
-    small.magnitude = small.negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    SmallDec small = SmallDec::of(value);
     if (writeZonedSmall(cp, small, out, length, sign, just, pad, padIsChar, tables)) return;
     zonedFromInt64Digits(iLogSource, cp, iCcsid, value, out, length, sign, just, pad, padIsChar, tables);
 }
@@ -744,7 +745,8 @@ void readPacked(const VornLogSource* src, const char* fn, const unsigned char* i
 
 // The fast form of readPacked: up to 10 bytes (19 digits); false where
 // readPacked fails.
-[[gnu::always_inline]] inline bool readPackedSmall(const unsigned char* in, int32_t length, EEndian order, SmallDec& num)
+[[gnu::always_inline]] inline bool readPackedSmall(const unsigned char* in, int32_t length, EEndian order,
+                                                   SmallDec& num)
 {
     if (!in || length < 1 || length > 10) return false;
     num = SmallDec();
@@ -783,8 +785,8 @@ void readPacked(const VornLogSource* src, const char* fn, const unsigned char* i
 
 // The fast form of writePacked for a SmallDec of scale 0; false where
 // writePacked fails. Nothing is written then.
-[[gnu::always_inline]] inline bool writePackedSmall(SmallDec num, unsigned char* out, int32_t length, EEndian order, ESign sign,
-                      int32_t positiveNibble)
+[[gnu::always_inline]] inline bool writePackedSmall(SmallDec num, unsigned char* out, int32_t length, EEndian order,
+                                                    ESign sign, int32_t positiveNibble)
 {
     if (!out || length < 1 || length > 0x100000) return false;
     num.normalize();
@@ -899,9 +901,7 @@ void DataCnv::PckdDecFromPWFInt64(long long value, unsigned char* out, int32_t l
                                   int32_t places, ESign sign) const
 {
     checkPlaces(iLogSource, "DataCnv::PckdDecFromPWFInt64", places);
-    SmallDec small;
-    small.negative = value < 0;
-    small.magnitude = small.negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    SmallDec small = SmallDec::of(value);
     if (small.shift(places) && writePackedSmall(small, out, length, order, sign, iPackedPositive)) return;
     packedFromInt64Digits(iLogSource, value, out, length, order, places, sign, iPackedPositive);
 }

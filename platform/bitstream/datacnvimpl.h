@@ -1,5 +1,5 @@
 // Shared inner parts of the DataCnv sources: the throw convention, exact
-// decimal digits and text spans.
+// decimal digits, text spans, and the 64-bit forms of fixed-size numbers.
 #ifndef DATACNVIMPL_H
 #define DATACNVIMPL_H
 
@@ -55,8 +55,8 @@ namespace datacnv {
 // exception, as every library of the system reports a failure.
 // Out of line and cold: the conversions' own frames stay small.
 template <class... A>
-[[noreturn, gnu::noinline, gnu::cold]] void fail(const VornLogSource* source, int32_t line, const char* function, const char* key,
-                       uint32_t number, const A&... inserts)
+[[noreturn, gnu::noinline, gnu::cold]] void fail(const VornLogSource* source, int32_t line, const char* function,
+                                                 const char* key, uint32_t number, const A&... inserts)
 {
     if (VornLog::isTraceActive()) {
         VornLog::TraceItem record(source, function);
@@ -227,12 +227,23 @@ struct SmallDec {
     int32_t scale = 0;                 // digits of fraction, 0 to kSmallScale
     bool negative = false;             // never set for zero after normalize()
 
+    static SmallDec of(long long value)
+    {
+        SmallDec s;
+        s.negative = value < 0;
+        s.magnitude = static_cast<unsigned long long>(value);
+        if (s.negative) s.magnitude = 0ULL - s.magnitude;
+        return s;
+    }
     void normalize()
     {
         if (magnitude == 0) negative = false;
     }
     // The number for layoutNumber.
-    DigitsView view() const { return {nullptr, decimalDigits(magnitude), scale, negative, magnitude == 0, 0, magnitude}; }
+    DigitsView view() const
+    {
+        return {nullptr, decimalDigits(magnitude), scale, negative, magnitude == 0, 0, magnitude};
+    }
     // As DecNum::rescale: newScale below 0 is 0; dropped digits round half
     // away from zero or are cut off. False when the result does not fit.
     bool rescale(int32_t newScale, bool truncate);

@@ -89,14 +89,6 @@ PWFData smallText(const SmallDec& num)
     return PWFData(buf, smallCanonicalText(num, buf));
 }
 
-SmallDec smallOf(long long value)
-{
-    SmallDec s;
-    s.negative = value < 0;
-    s.magnitude = s.negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    return s;
-}
-
 // Lays the digits out or fails: a negative value needs a negative sign text
 // and the text must fit.
 int32_t emit(const VornLogSource* src, const char* fn, const DecNum& num, const NumberForm& form,
@@ -263,7 +255,7 @@ int32_t DataCnv::StrFromInt64(long long value, unsigned short* out, int32_t& len
                               EJustification just, unsigned short pad, bool) const
 {
     NumberForm form = makeForm(sign, negative, positive);
-    if (emitSmall(smallOf(value), form, out, length, fixedLength, just, pad)) return length;
+    if (emitSmall(SmallDec::of(value), form, out, length, fixedLength, just, pad)) return length;
     return textFromInt64Digits(iLogSource, value, form, out, length, fixedLength, just, pad);
 }
 
@@ -318,7 +310,7 @@ int32_t DataCnv::StrFromDec(const unsigned short* decimal, unsigned short* out, 
 
 PWFData DataCnv::StrFromInt64(long long value) const
 {
-    return smallText(smallOf(value));
+    return smallText(SmallDec::of(value));
 }
 
 PWFData DataCnv::StrFromDbl(double value) const
