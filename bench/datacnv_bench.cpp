@@ -7,6 +7,11 @@
 // at run time, as a hand-written reader or writer would call them per field;
 // they use a byte swap, a nibble loop, std::from_chars and std::to_chars.
 // Before a pair is timed both sides convert every input and must agree.
+//
+// The baselines write their results into the caller's buffer. Conversions
+// whose interface returns a typed value (PckdDecToPWFInt64, the "-> decimal"
+// cases) also make and drop a PWFData per field; the two "reference" cases
+// show what that alone costs in the same run.
 #include "benchsupport.h"
 #include "datacnv.h"
 

@@ -161,8 +161,9 @@ const unsigned short kDigitsNeg[] = {'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x'
 // The digit a sign table gives a unit, or -1.
 int signTableDigit(const unsigned short* table, unsigned short u)
 {
-    for (int i = 0; table && table[i]; ++i)
-        if (table[i] == u) return i % 10;
+    if (!table) return -1;
+    for (unsigned i = 0; table[i]; ++i)
+        if (table[i] == u) return static_cast<int>(i < 10 ? i : i % 10);
     return -1;
 }
 
