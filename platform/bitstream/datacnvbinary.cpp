@@ -444,14 +444,13 @@ void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePag
     }
 }
 
-// The fast form of readZoned: the same reading into a SmallDec; false where
-// readZoned fails and where the digits do not fit. Inlined into each reader:
-// the field loop is short and a call would cost as much again.
-[[gnu::always_inline]] inline bool readZonedSmall(const DataCnv::CodePageMap& cp, const unsigned char* in,
-                                                  int32_t length, EJustification just, unsigned short pad,
-                                                  bool padIsChar, const ZonedTables& t, SmallDec& num)
+// readZonedSmall for the other fields: pads trimmed first, characters decoded
+// one by one. Out of line, so that the readers keep small frames.
+[[gnu::noinline]] bool readZonedOther(const DataCnv::CodePageMap& cp, const unsigned char* in, int32_t length,
+                                      EJustification just, unsigned short pad, bool padIsChar, const ZonedTables& t,
+                                      SmallDec& num)
 {
-    if (!in || length < 1 || length > 0x100000 || cp.kind == DataCnv::CodePageMap::UNSUPPORTED) return false;
+    bool single = cp.kind == DataCnv::CodePageMap::SINGLE;
     unsigned char pb[4];
     int32_t pw = 1;
     if (!padIsChar)
@@ -459,44 +458,6 @@ void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePag
     else if ((pw = cp.encode(pad, pb)) == 0)
         return false;
     int32_t start = 0, end = length;
-    bool single = cp.kind == DataCnv::CodePageMap::SINGLE;
-    if (cp.digitZero >= 0 && padIsChar && pad == '0' && just == JUST_RIGHT && length <= 19) {
-        // Digits one byte each and leading zero pads, which are digits of no
-        // weight: one pass over the field, eight digits at a time, the last
-        // character perhaps a sign character.
-        num = SmallDec();
-        const unsigned zero = static_cast<unsigned>(cp.digitZero);
-        unsigned long long m = 0;
-        int32_t i = 0;
-        if ((zero & 0xF) == 0) {
-            const uint64_t high = 0x0101010101010101ULL * (zero >> 4 << 4);
-            for (; i + 9 <= length; i += 8) {
-                uint64_t w;
-                std::memcpy(&w, in + i, 8);
-                uint64_t low = w & 0x0F0F0F0F0F0F0F0FULL;
-                // Every byte zero's high nibble and a low nibble up to 9.
-                if ((w & 0xF0F0F0F0F0F0F0F0ULL) != high || ((low + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL))
-                    return false;
-                m = m * 100000000 + eightDigits(low);
-            }
-        }
-        for (; i + 1 < length; ++i) {
-            unsigned d = static_cast<unsigned>(in[i]) - zero;
-            if (d > 9) return false;
-            m = m * 10 + d;
-        }
-        unsigned char b = in[length - 1];
-        int d = static_cast<unsigned>(b) - zero <= 9 ? static_cast<int>(b - zero) : -1;
-        if (d < 0) {
-            unsigned short u = single ? cp.toUnit[b] : b < 0x80 ? b : 0xFFFF;
-            if (u == 0xFFFF) return false;
-            d = u >= '0' && u <= '9' ? u - '0' : signTableDigit(t.pos, u);
-            if (d < 0 && (d = signTableDigit(t.neg, u)) >= 0) num.negative = true;
-            if (d < 0) return false;
-        }
-        num.magnitude = m * 10 + static_cast<unsigned>(d);
-        return true;
-    }
     if (pw == 1) {
         if (just == JUST_RIGHT)
             while (start < end && in[start] == pb[0]) ++start;
@@ -542,6 +503,54 @@ void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePag
     return true;
 }
 
+// The fast form of readZoned: the same reading into a SmallDec; false where
+// readZoned fails and where the digits do not fit. Inlined into each reader:
+// the field loop is short and a call would cost as much again.
+[[gnu::always_inline]] inline bool readZonedSmall(const DataCnv::CodePageMap& cp, const unsigned char* in,
+                                                  int32_t length, EJustification just, unsigned short pad,
+                                                  bool padIsChar, const ZonedTables& t, SmallDec& num)
+{
+    if (!in || length < 1 || length > 0x100000 || cp.kind == DataCnv::CodePageMap::UNSUPPORTED) return false;
+    if (cp.digitZero >= 0 && padIsChar && pad == '0' && just == JUST_RIGHT && length <= 19) {
+        // Digits one byte each and leading zero pads, which are digits of no
+        // weight: one pass over the field, eight digits at a time, the last
+        // character perhaps a sign character.
+        num = SmallDec();
+        const unsigned zero = static_cast<unsigned>(cp.digitZero);
+        unsigned long long m = 0;
+        int32_t i = 0;
+        if ((zero & 0xF) == 0) {
+            const uint64_t high = 0x0101010101010101ULL * (zero >> 4 << 4);
+            for (; i + 9 <= length; i += 8) {
+                uint64_t w;
+                std::memcpy(&w, in + i, 8);
+                uint64_t low = w & 0x0F0F0F0F0F0F0F0FULL;
+                // Every byte zero's high nibble and a low nibble up to 9.
+                if ((w & 0xF0F0F0F0F0F0F0F0ULL) != high || ((low + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL))
+                    return false;
+                m = m * 100000000 + eightDigits(low);
+            }
+        }
+        for (; i + 1 < length; ++i) {
+            unsigned d = static_cast<unsigned>(in[i]) - zero;
+            if (d > 9) return false;
+            m = m * 10 + d;
+        }
+        unsigned char b = in[length - 1];
+        int d = static_cast<unsigned>(b) - zero <= 9 ? static_cast<int>(b - zero) : -1;
+        if (d < 0) {
+            unsigned short u = cp.kind == DataCnv::CodePageMap::SINGLE ? cp.toUnit[b] : b < 0x80 ? b : 0xFFFF;
+            if (u == 0xFFFF) return false;
+            d = u >= '0' && u <= '9' ? u - '0' : signTableDigit(t.pos, u);
+            if (d < 0 && (d = signTableDigit(t.neg, u)) >= 0) num.negative = true;
+            if (d < 0) return false;
+        }
+        num.magnitude = m * 10 + static_cast<unsigned>(d);
+        return true;
+    }
+    return readZonedOther(cp, in, length, just, pad, padIsChar, t, num);
+}
+
 // The fast form of writeZoned for a SmallDec of scale 0; false where
 // writeZoned fails. Nothing is written then.
 [[gnu::always_inline]] inline bool writeZonedSmall(const DataCnv::CodePageMap& cp, SmallDec num, unsigned char* out,
@@ -566,6 +575,17 @@ void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePag
     unsigned short* first = writeDigits(num.magnitude, units + 20);
     int32_t count = static_cast<int32_t>(units + 20 - first);
     if (sign != SIGN_NONE) units[19] = signs[units[19] - '0'];
+    unsigned char lastByte[4];
+    if (cp.digitZero >= 0 && pw == 1 && count <= length && cp.encode(units[19], lastByte) == 1) {
+        // Digits one byte each in a row from zero's: placed straight, the pads
+        // filled around them.
+        unsigned char* at = just == JUST_RIGHT ? out + length - count : out;
+        const unsigned char shift = static_cast<unsigned char>(cp.digitZero - '0');
+        for (int32_t i = 0; i + 1 < count; ++i) at[i] = static_cast<unsigned char>(first[i] + shift);
+        at[count - 1] = lastByte[0];
+        std::memset(just == JUST_RIGHT ? out : out + count, pb[0], static_cast<size_t>(length - count));
+        return true;
+    }
     unsigned char text[80];
     int32_t k = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -1064,7 +1084,7 @@ double DataCnv::FltToDbl(const unsigned char* in, int32_t length) const
 // Values a little above the largest float still round to it; from the halfway
 // point to the next power of two on they would become infinite (the tie goes
 // to the even neighbour, which is infinity).
-static const double kFloatOverflow = std::ldexp(0x1.ffffffp0, 127);
+constexpr double kFloatOverflow = 0x1.ffffffp127;
 
 [[gnu::noinline]] static void fltFromDblOther(const VornLogSource* src, double value, unsigned char* out,
                                               int32_t length, bool big, EFloatFmt format)
