@@ -221,17 +221,24 @@ double DataCnv::IntToDbl(const unsigned char* in, int32_t length, int32_t places
     return decToDouble(num, -places);
 }
 
+// The digit path of IntToDec (places beyond a SmallDec's), out of line.
+[[gnu::noinline]] static PWFData intToDecDigits(const unsigned char* in, int32_t length, bool big, ESign sign,
+                                                int32_t places)
+{
+    DecNum num;
+    readBinary(in, length, big, sign, num);
+    num.setPlaces(places);
+    num.normalize();
+    return decimalValue(num);
+}
+
 PWFData DataCnv::IntToDec(const unsigned char* in, int32_t length, int32_t places, ESign sign) const
 {
     checkBytes(iLogSource, "DataCnv::IntToDec", in, length, 1, 8);
     checkPlaces(iLogSource, "DataCnv::IntToDec", places);
     SmallDec small = readBinary(in, length, iEndian == ENDIAN_BIG, sign);
     if (setSmallPlaces(small, places)) return smallDecimalValue(small);
-    DecNum num;
-    readBinary(in, length, iEndian == ENDIAN_BIG, sign, num);
-    num.setPlaces(places);
-    num.normalize();
-    return decimalValue(num);
+    return intToDecDigits(in, length, iEndian == ENDIAN_BIG, sign, places);
 }
 
 unsigned long long DataCnv::UIntToUInt64(const unsigned char* in, int32_t length) const
@@ -622,6 +629,18 @@ void writeZoned(const VornLogSource* src, const char* fn, const DataCnv::CodePag
     return v;
 }
 
+[[gnu::noinline]] static PWFData zonedToDecDigits(const VornLogSource* src, const DataCnv::CodePageMap& cp,
+                                                  int32_t ccsid, const unsigned char* in, int32_t length,
+                                                  int32_t places, EJustification just, unsigned short pad,
+                                                  bool padIsChar, const ZonedTables& tables)
+{
+    DecNum num;
+    readZoned(src, "DataCnv::ExtDecToDec", cp, ccsid, in, length, just, pad, padIsChar, tables, num);
+    num.setPlaces(places);
+    num.normalize();
+    return decimalValue(num);
+}
+
 [[gnu::noinline]] static void zonedFromInt64Digits(const VornLogSource* src, const DataCnv::CodePageMap& cp,
                                                    int32_t ccsid, long long value, unsigned char* out, int32_t& length,
                                                    ESign sign, EJustification just, unsigned short pad, bool padIsChar,
@@ -673,11 +692,7 @@ PWFData DataCnv::ExtDecToDec(const unsigned char* in, int32_t length, int32_t pl
         small.normalize();
         return smallDecimalValue(small);
     }
-    DecNum num;
-    readZoned(iLogSource, "DataCnv::ExtDecToDec", cp, iCcsid, in, length, just, pad, padIsChar, tables, num);
-    num.setPlaces(places);
-    num.normalize();
-    return decimalValue(num);
+    return zonedToDecDigits(iLogSource, cp, iCcsid, in, length, places, just, pad, padIsChar, tables);
 }
 
 void DataCnv::ExtDecFromInt64(long long value, unsigned char* out, int32_t& length, ESign sign,
@@ -903,6 +918,17 @@ double DataCnv::PckdDecToDbl(const unsigned char* in, int32_t length, EEndian or
     return decToDouble(num, -places);
 }
 
+// The digit path of PckdDecToDec (long fields, failures), out of line.
+[[gnu::noinline]] static PWFData packedToDecDigits(const VornLogSource* src, const unsigned char* in, int32_t length,
+                                                   EEndian order, int32_t places)
+{
+    DecNum num;
+    readPacked(src, "DataCnv::PckdDecToDec", in, length, order, num);
+    num.setPlaces(places);
+    num.normalize();
+    return decimalValue(num);
+}
+
 PWFData DataCnv::PckdDecToDec(const unsigned char* in, int32_t length, EEndian order, int32_t places, ESign) const
 {
     checkPlaces(iLogSource, "DataCnv::PckdDecToDec", places);
@@ -911,11 +937,7 @@ PWFData DataCnv::PckdDecToDec(const unsigned char* in, int32_t length, EEndian o
         small.normalize();
         return smallDecimalValue(small);
     }
-    DecNum num;
-    readPacked(iLogSource, "DataCnv::PckdDecToDec", in, length, order, num);
-    num.setPlaces(places);
-    num.normalize();
-    return decimalValue(num);
+    return packedToDecDigits(iLogSource, in, length, order, places);
 }
 
 void DataCnv::PckdDecFromPWFInt64(long long value, unsigned char* out, int32_t length, EEndian order,
