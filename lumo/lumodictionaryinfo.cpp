@@ -282,8 +282,6 @@ CLumoDictionaryInfo::CLumoDictionaryInfo()
 
 CLumoDictionaryInfo::~CLumoDictionaryInfo() { releaseThreadDataPatternCache(); }
 
-void CLumoDictionaryInfo::releaseThreadDataPatternCache() {}
-
 void CLumoDictionaryInfo::MapTableProperty(DictTableRefBase table, StringTableRef column)
 {
     StdDictionaryInfo::MapTableProperty(table, column);

@@ -13,7 +13,24 @@
 #include <utility>
 #include <vector>
 
+class CPUnicodeConverter;
 class NXDMnemonicConverter;
+class VornThreadContext;
+class rgxRegularExpression;
+
+// Result of replacing the hexadecimal escapes of a data pattern.
+enum _HEX_ERROR_TYPE : int32_t {
+    HEX_NO_ERROR = 0,
+    HEX_INVALID_CHARACTER = 1,  // a unit of the escape is no hexadecimal digit
+    HEX_VALUE_TOO_BIG = 2,
+    HEX_NOT_IN_CODE_PAGE = 3,   // the code page cannot convert the byte
+    HEX_CONVERSION_FAILED = 4
+};
+
+// A number never handed out before, for each descriptor created: what the
+// data-pattern caches are keyed by, so that a later descriptor at the same
+// address never meets a dead one's entries.
+uint64_t lumoNextDescriptorSerial();
 
 class CLumoDictionaryInfo : public StdDictionaryInfo {
 public:
@@ -147,6 +164,26 @@ public:
     // Entry 0 is null; entry i (1..pattern count) is pattern i's text.
     const std::vector<const VornWstring*>& getPatternTexts() const { return iPatternTexts; }
 
+    // The compiled data pattern of an index (1..pattern count) from the
+    // data-pattern cache kept in the thread context's slot, compiled for the
+    // converter's code page when the pattern holds hexadecimal escapes; owned
+    // by the cache and valid until the next call for this thread and
+    // descriptor. Null, with error set, when an escape cannot be replaced.
+    // converterId tells code pages apart (equality only). A pattern that
+    // does not compile throws RGX_INVALID_PATTERN; an index outside the
+    // patterns throws 0x40001538.
+    rgxRegularExpression* GetDataPatternObject(const int index, const CPUnicodeConverter* converter,
+                                               const int32_t converterId, _HEX_ERROR_TYPE& error,
+                                               VornThreadContext* threadContext) const;
+    // The same with the calling thread's context.
+    rgxRegularExpression* GetDataPatternObject(const int index, const CPUnicodeConverter* converter,
+                                               const int32_t converterId, _HEX_ERROR_TYPE& error) const;
+    // Replaces every "&#x" digits ";" escape of the pattern by the character
+    // it stands for (under messaging standard 5 a byte of the converter's
+    // code page); on an error the pattern keeps the replacements made so far.
+    _HEX_ERROR_TYPE ReplaceHexEncodedValuesInPattern(VornWstring& pattern, const CPUnicodeConverter* converter) const;
+    uint64_t getDataPatternSerial() const { return iDataPatternSerial; }
+
     static int threadContextSlotNumber;
     static unsigned short zero, single_quote, upper_X, lower_x, nine, upper_A, upper_F, lower_a, lower_f;
     static VornWstring startHexPattern, endHexPattern;
@@ -154,8 +191,7 @@ public:
 private:
     struct Build;
     void buildStandardRecords();
-    // Frees the calling thread's data-pattern cache entry of this descriptor;
-    // the data-pattern cache fills it in.
+    // Frees the calling thread's data-pattern cache entry of this descriptor.
     void releaseThreadDataPatternCache();
 
     int32_t iPatternCount;
@@ -171,6 +207,7 @@ private:
     prf_SSMarkupStringMap iSSMarkupStrings;
     std::vector<const VornWstring*> iPatternTexts;
     bool iPostProcessed;
+    const uint64_t iDataPatternSerial = lumoNextDescriptorSerial();
 };
 
 #endif

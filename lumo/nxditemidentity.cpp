@@ -1,0 +1,62 @@
+#include "nxditemidentity.h"
+
+#include "vornlog.h"
+
+void NXDItemIdentity::setIndexes(int32_t tag, int32_t type, int32_t member, int32_t repeat)
+{
+    iTagIndex = tag;
+    iTypeIndex = type;
+    iMemberIndex = member;
+    iRepeatIndex = repeat;
+}
+
+bool NXDItemIdentity::sameAs(const NXDItemIdentity& o) const
+{
+    return iDictionary == o.iDictionary && iTagIndex == o.iTagIndex && iTypeIndex == o.iTypeIndex &&
+           iMemberIndex == o.iMemberIndex && iRepeatIndex == o.iRepeatIndex;
+}
+
+void NXDItemIdentity::release(NXDItemIdentityFactory* factory) { factory->release(this); }
+
+NXDItemIdentityFactory::~NXDItemIdentityFactory()
+{
+    for (NXDItemIdentity* id : iAll) delete id;
+}
+
+NXDItemIdentity* NXDItemIdentityFactory::getInstance(const CLumoDictionaryInfo* dictionary, int tag, int type,
+                                                     int member, int repeat)
+{
+    NXDItemIdentity* id = nullptr;
+    if (!iFree.empty()) {
+        id = iFree.back();
+        iFree.pop_back();
+    } else {
+        iAll.reserve(iAll.size() + 1);
+        iFree.reserve(iAll.size() + 1);  // so that release never allocates
+        id = new NXDItemIdentity;
+        id->iPool = this;
+        iAll.push_back(id);
+    }
+    id->iFree = false;
+    id->iDictionary = dictionary;
+    id->setIndexes(tag, type, member, repeat);
+    return id;
+}
+
+NXDItemIdentity* NXDItemIdentityFactory::getCopy(const NXDItemIdentity& o)
+{
+    return getInstance(o.iDictionary, o.iTagIndex, o.iTypeIndex, o.iMemberIndex, o.iRepeatIndex);
+}
+
+void NXDItemIdentityFactory::release(NXDItemIdentity* identity)
+{
+    if (!identity) return;
+    if (identity->iPool != this || identity->iFree) {
+        ++iRefusedReleases;
+        VornLog::writeTrace("NXDItemIdentityFactory::release",
+                            identity->iFree ? "Identity released twice - ignored" : "Identity of another pool - ignored");
+        return;
+    }
+    identity->iFree = true;
+    iFree.push_back(identity);
+}

@@ -1,0 +1,245 @@
+#include "nxdmodeliterator.h"
+
+#include "lumodictionaryinfo.h"
+#include "nxdmodelinterface.h"
+
+#include <algorithm>
+
+namespace {
+
+VornWstring constText(const wchar_t* text) { return convertString(text); }
+
+struct TraceTexts {
+    VornWstring marker = constText(L"FIRST_CHILD_MARKER");
+    VornWstring choice = constText(L"CHOICE");
+    VornWstring unorderedSet = constText(L"UNORDEREDSET");
+    VornWstring sequence = constText(L"SEQUENCE");
+    VornWstring message = constText(L"MESSAGE");
+    VornWstring group = constText(L"GROUP");
+    VornWstring openDefined = constText(L"OPENDEFINED_");
+    VornWstring openElement = constText(L"OPEN_ELEMENT");
+    VornWstring slash = constText(L"/");
+};
+
+const TraceTexts& texts()
+{
+    static const TraceTexts t;
+    return t;
+}
+
+}  // namespace
+
+NXDModelIterator::NXDModelIterator(const VornNamedLogSource* owner, NXDItemIdentityFactory* factory,
+                                   NXDModelInterface* modelInterface, NXDItemIdentity* startPosition)
+    : VornOwnedLogSource(owner), iFactory(factory), iModelInterface(modelInterface)
+{
+    iStack.reserve(16);
+    if (startPosition) iStack.push_back(startPosition);
+}
+
+NXDModelIterator::NXDModelIterator(NXDModelIterator& other)
+    : VornOwnedLogSource(nullptr), iFactory(other.iFactory), iModelInterface(other.iModelInterface)
+{
+    iStack.reserve(16);
+}
+
+NXDModelIterator::~NXDModelIterator()
+{
+    while (!iStack.empty()) {
+        NXDItemIdentity* top = iStack.back();
+        iStack.pop_back();
+        iFactory->release(top);
+    }
+}
+
+void NXDModelIterator::giveBack(NXDItemIdentity* id) { iFactory->release(id); }
+
+void NXDModelIterator::traceMove(const char* function, bool entry, bool result) const
+{
+    if (entry) {
+        if (!VornLog::isActive(VornLog::DebugEntry)) return;
+        VornLog::FastDebugEntryItem(this, function, true) << getTraceFullPath() << VornLog::FastItem::end;
+    } else {
+        if (!VornLog::isActive(VornLog::DebugExit)) return;
+        VornLog::FastDebugExitItem(this, function, true) << result << getTraceFullPath() << VornLog::FastItem::end;
+    }
+}
+
+NXDItemIdentity* NXDModelIterator::getCurrentPosition() const { return iStack.empty() ? nullptr : iStack.back(); }
+
+NXDItemIdentity* NXDModelIterator::getCopyOfCurrentPosition()
+{
+    return iStack.empty() ? nullptr : iFactory->getCopy(*iStack.back());
+}
+
+NXDItemIdentity* NXDModelIterator::getParentPosition(int numberOfLevels) const
+{
+    if (numberOfLevels < 0 || numberOfLevels >= getDepth()) return nullptr;
+    return iStack[iStack.size() - 1 - static_cast<size_t>(numberOfLevels)];
+}
+
+NXDItemIdentity* NXDModelIterator::getCopyOfParentPosition(int numberOfLevels)
+{
+    NXDItemIdentity* entry = getParentPosition(numberOfLevels);
+    return entry ? iFactory->getCopy(*entry) : nullptr;
+}
+
+NXDItemIdentity* NXDModelIterator::newMember(const NXDItemIdentity& like, int32_t member)
+{
+    NXDPooledIdentity id(iFactory, iFactory->getInstance(like.getDictionary(), -1, -1, member, -1));
+    iModelInterface->updateIdFromDictionary(*id);
+    return id.take();
+}
+
+bool NXDModelIterator::moveToFirstChild()
+{
+    static const char* const function = "NXDModelIterator::moveToFirstChild";
+    traceMove(function, true);
+    bool moved = false;
+    const NXDItemIdentity* current = getCurrentPosition();
+    if (current && NXDModelInterface::isTypePresent(*current)) {
+        const int32_t first =
+            current->getDictionary()->prf_getSMDTypeDefinition(current->getTypeIndex()).firstMemberIndex;
+        if (NXDModelInterface::isMemberIndexPresent(current->getDictionary(), first)) {
+            iStack.reserve(iStack.size() + 1);
+            iStack.push_back(newMember(*current, first));
+            moved = true;
+        }
+    }
+    traceMove(function, false, moved);
+    return moved;
+}
+
+bool NXDModelIterator::isLastChild() const
+{
+    const NXDItemIdentity* current = getCurrentPosition();
+    if (!current || !NXDModelInterface::isMemberPresent(*current)) return false;
+    return (current->getDictionary()->prf_getSMDTypeMemberDefinition(current->getMemberIndex()).flags & 2) != 0;
+}
+
+bool NXDModelIterator::moveToNextSibling()
+{
+    static const char* const function = "NXDModelIterator::moveToNextSibling";
+    traceMove(function, true);
+    bool moved = false;
+    NXDItemIdentity* current = getCurrentPosition();
+    // Only a member row has a next sibling, and only the next row of the same
+    // parent type: a marker or the message would otherwise step to a coded or
+    // unrelated row, and a type without a flagged last member into the next
+    // type's rows.
+    if (current && NXDModelInterface::isMemberPresent(*current) && !isLastChild()) {
+        const CLumoDictionaryInfo* d = current->getDictionary();
+        const int32_t next = current->getMemberIndex() + 1;
+        if (NXDModelInterface::isMemberIndexPresent(d, next) &&
+            d->prf_getSMDTypeMemberDefinition(next).parentTypeIndex ==
+                d->prf_getSMDTypeMemberDefinition(current->getMemberIndex()).parentTypeIndex) {
+            NXDItemIdentity* sibling = newMember(*current, next);
+            iStack.back() = sibling;
+            giveBack(current);
+            moved = true;
+        }
+    }
+    traceMove(function, false, moved);
+    return moved;
+}
+
+bool NXDModelIterator::moveToParentInner()
+{
+    if (iStack.size() <= 1) return false;
+    NXDItemIdentity* top = iStack.back();
+    iStack.pop_back();
+    giveBack(top);
+    return true;
+}
+
+bool NXDModelIterator::moveToParent()
+{
+    static const char* const function = "NXDModelIterator::moveToParent";
+    traceMove(function, true);
+    const NXDItemIdentity* current = getCurrentPosition();
+    const bool open = current && (current->getMemberIndex() == NXD_OPEN_ELEMENT ||
+                                  current->getMemberIndex() == NXD_OPEN_DEFINED_ELEMENT);
+    bool moved = moveToParentInner();
+    if (open && moved) {
+        VornLog::FastDebugTraceItem(this, function, VornLog::isActive(VornLog::DebugTrace))
+            << "Leaving open or open-defined content - moving up past the member it follows"
+            << VornLog::FastItem::end;
+        moved = moveToParentInner();
+    }
+    traceMove(function, false, moved);
+    return moved;
+}
+
+void NXDModelIterator::moveToChild(NXDItemIdentity* newPosition)
+{
+    static const char* const function = "NXDModelIterator::moveToChild";
+    traceMove(function, true);
+    if (newPosition) iStack.push_back(newPosition);
+    traceMove(function, false, newPosition != nullptr);
+}
+
+void NXDModelIterator::moveToFirstChildMarker()
+{
+    static const char* const function = "NXDModelIterator::moveToFirstChildMarker";
+    traceMove(function, true);
+    const NXDItemIdentity* current = getCurrentPosition();
+    if (current) {
+        iStack.reserve(iStack.size() + 1);
+        iStack.push_back(iFactory->getInstance(current->getDictionary(), -1, current->getTypeIndex(),
+                                               NXD_FIRST_CHILD_MARKER, -1));
+    }
+    traceMove(function, false, current != nullptr);
+}
+
+bool NXDModelIterator::moveToBaseTypeChild()
+{
+    static const char* const function = "NXDModelIterator::moveToBaseTypeChild";
+    traceMove(function, true);
+    bool moved = false;
+    const NXDItemIdentity* current = getCurrentPosition();
+    if (current && NXDModelInterface::isTypePresent(*current)) {
+        const int32_t base = current->getDictionary()->prf_getSMDTypeDefinition(current->getTypeIndex()).baseTypeIndex;
+        if (base >= 0) {
+            iStack.reserve(iStack.size() + 1);
+            iStack.push_back(iFactory->getInstance(current->getDictionary(), current->getTagIndex(), base, -1, -1));
+            moved = true;
+        }
+    }
+    traceMove(function, false, moved);
+    return moved;
+}
+
+VornWstring NXDModelIterator::getTraceName(int i) const
+{
+    const NXDItemIdentity* id = getParentPosition(i);
+    if (!id) return VornWstring();
+    const TraceTexts& t = texts();
+    if (id->getMemberIndex() == NXD_FIRST_CHILD_MARKER) return t.marker;
+    VornWstring result = iModelInterface->GetTraceName(*id);
+    if (result.length() == 0) {
+        const int32_t composition = NXDModelInterface::isTypePresent(*id)
+                                        ? id->getDictionary()->prf_getSMDTypeDefinition(id->getTypeIndex()).composition
+                                        : -1;
+        switch (composition) {
+        case 2: result = t.choice; break;
+        case 4: result = t.unorderedSet; break;
+        case 5:
+        case 6: result = t.sequence; break;
+        case 7: result = t.message; break;
+        default: result = t.group; break;
+        }
+    }
+    if (id->getMemberIndex() == NXD_OPEN_DEFINED_ELEMENT) return t.openDefined + result;
+    if (id->getMemberIndex() == NXD_OPEN_ELEMENT) return t.openElement;
+    return result;
+}
+
+VornWstring NXDModelIterator::getTraceFullPath() const
+{
+    VornWstring path;
+    for (int i = getDepth() - 1; i >= 0; --i) {
+        path.append(texts().slash);
+        path.append(getTraceName(i));
+    }
+    return path;
+}

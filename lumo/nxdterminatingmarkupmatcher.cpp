@@ -1,0 +1,714 @@
+#include "nxdterminatingmarkupmatcher.h"
+
+#include "cpunicodeconverter.h"
+#include "nxdhexmnemonicconverter.h"
+#include "textbufferreader.h"
+#include "vornexception.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// The page every unit head starts on: no record for any unit.
+const std::array<int32_t, 256> kNoRecords = [] {
+    std::array<int32_t, 256> page{};
+    page.fill(-1);
+    return page;
+}();
+
+// Marks a byte of a single-byte code page that the table cannot decode.
+constexpr uint32_t kUndecodable = 0x10000;
+
+// Tables start with room for this many entries and then double, so that a
+// deep structure costs a few reallocations, not one every few markups.
+constexpr size_t kInitialCapacity = 50;
+
+template <class V>
+void reserveGeometric(V& v, size_t extra)
+{
+    const size_t wanted = v.size() + extra;
+    if (wanted <= v.capacity()) return;
+    v.reserve(std::max({wanted, v.capacity() * 2, kInitialCapacity}));
+}
+
+}  // namespace
+
+NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSource* owner,
+                                                         SpawnableTextBufferReader* reader,
+                                                         NXDHexMnemonicConverter* hexConverter)
+    : VornOwnedLogSource(owner), iReader(reader), iHexConverter(hexConverter), iCurrentLevel(-1), iTextCount(0),
+      iHexCount(0), iVisibleBase(0), iEscapeSet(false), iEscape(0), iLastMatch(-1), iMarkupStart(-1),
+      iFirstMatch(-1), iDecodeMode(DECODE_READER), iBinaryScan(false), iTextCapacity(0), iTextLength(0)
+{
+    iDetails.reserve(kInitialCapacity);
+    iUnitPool.reserve(kInitialCapacity * 2);
+    for (const int32_t*& page : iUnitHeads) page = kNoRecords.data();
+    std::fill(std::begin(iByteHeads), std::end(iByteHeads), -1);
+    std::fill(std::begin(iByteUnits), std::end(iByteUnits), kUndecodable);
+    buildDecoder();
+}
+
+NXDTerminatingMarkupMatcher::~NXDTerminatingMarkupMatcher() {}
+
+// Code pages whose characters can be decoded without the reader: single-byte
+// pages through a table built once, and the ASCII bytes of UTF-8 and the BMP
+// units of UTF-16 directly. Everything else (other bytes of UTF-8,
+// surrogates, multi-byte and stateful pages) is read through the reader.
+void NXDTerminatingMarkupMatcher::buildDecoder()
+{
+    const CPUnicodeConverter* converter = iReader ? iReader->getConverter() : nullptr;
+    if (!converter) return;
+    UErrorCode status = U_ZERO_ERROR;
+    const char* name = converter->getName(status);
+    if (name && std::strcmp(name, "UTF-8") == 0) {
+        iDecodeMode = DECODE_UTF8;
+    } else if (name && std::strcmp(name, "UTF-16BE") == 0) {
+        iDecodeMode = DECODE_UTF16BE;
+    } else if (name && std::strcmp(name, "UTF-16LE") == 0) {
+        iDecodeMode = DECODE_UTF16LE;
+    } else if (converter->getType() == 0) {
+        char all[256];
+        for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+        VornWstring text;
+        UErrorCode error = U_ZERO_ERROR;
+        converter->toUnicodeString(text, all, 256, error);
+        if (U_SUCCESS(error) && text.length() == 256) {
+            for (int i = 0; i < 256; ++i) iByteUnits[i] = text.c_str()[i];
+        } else {
+            // Some bytes are unmapped: decode them one by one, leaving the
+            // unmapped ones to the reader, which reports them.
+            for (int i = 0; i < 256; ++i) {
+                error = U_ZERO_ERROR;
+                converter->toUnicodeString(text, all + i, 1, error);
+                if (U_SUCCESS(error) && text.length() == 1) iByteUnits[i] = text.c_str()[0];
+            }
+        }
+        iDecodeMode = DECODE_SINGLE_BYTE;
+    }
+}
+
+NXDTerminatingMarkupMatcher::Window NXDTerminatingMarkupMatcher::window() const
+{
+    Window w{nullptr, 0};
+    const BitstreamBuffer* buffer = iReader->getBuffer();
+    const int32_t end = iReader->getEndOffset();
+    if (buffer && end > 0) {
+        int32_t available = 0;
+        if (const void* data = buffer->getData(&available, 0)) {
+            w.data = static_cast<const unsigned char*>(data);
+            w.end = std::min(end, available);
+        }
+    }
+    return w;
+}
+
+bool NXDTerminatingMarkupMatcher::readSlow(int32_t offset, unsigned short& unit, int32_t& width) const
+{
+    int length = 0;
+    if (!iBinaryScan) {
+        if (!iReader->getCharacterCached(&unit, &length, offset)) return false;
+    } else {
+        // Binary data need not be text: bytes the code page cannot decode
+        // are data that starts no markup, not a failure of the read.
+        try {
+            if (!iReader->getCharacterCached(&unit, &length, offset)) return false;
+        } catch (const VornConversionException&) {
+            return false;
+        }
+    }
+    width = length;
+    return true;
+}
+
+inline bool NXDTerminatingMarkupMatcher::readChar(const Window& w, int32_t offset, unsigned short& unit,
+                                                  int32_t& width) const
+{
+    if (offset < 0 || offset >= w.end) return false;
+    const unsigned char* p = w.data + offset;
+    switch (iDecodeMode) {
+    case DECODE_SINGLE_BYTE: {
+        const uint32_t u = iByteUnits[*p];
+        if (u != kUndecodable) {
+            unit = static_cast<unsigned short>(u);
+            width = 1;
+            return true;
+        }
+        if (iBinaryScan) return false;
+        break;
+    }
+    case DECODE_UTF8:
+        if (*p < 0x80) {
+            unit = *p;
+            width = 1;
+            return true;
+        }
+        break;
+    case DECODE_UTF16BE:
+    case DECODE_UTF16LE:
+        if (w.end - offset >= 2) {
+            const unsigned u = iDecodeMode == DECODE_UTF16BE ? (unsigned(p[0]) << 8) | p[1] : (unsigned(p[1]) << 8) | p[0];
+            if ((u & 0xF800) != 0xD800) {
+                unit = static_cast<unsigned short>(u);
+                width = 2;
+                return true;
+            }
+        }
+        break;
+    case DECODE_READER:
+        break;
+    }
+    return readSlow(offset, unit, width);
+}
+
+// --- Markup in force --------------------------------------------------------
+
+void NXDTerminatingMarkupMatcher::setUnitHead(unsigned short unit, int32_t record)
+{
+    const unsigned page = unit >> 8;
+    if (!iOwnedPages[page]) {
+        std::unique_ptr<int32_t[]> fresh(new int32_t[256]);
+        std::copy(kNoRecords.begin(), kNoRecords.end(), fresh.get());
+        iUnitHeads[page] = fresh.get();
+        iOwnedPages[page] = std::move(fresh);
+    }
+    iOwnedPages[page][unit & 0xFF] = record;
+}
+
+void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& markupText, _MARKUP_MEANING meaning)
+{
+    static const char* const function = "NXDTerminatingMarkupMatcher::addTerminatingMarkup";
+    if (VornLog::isActive(VornLog::DebugEntry))
+        VornLog::FastDebugEntryItem(this, function, true)
+            << markupText.getValue() << getTraceMeaningStr(meaning) << iCurrentLevel << VornLog::FastItem::end;
+
+    // Everything that can fail happens before the record is pushed, so a
+    // failure leaves the matcher as it was.
+    reserveGeometric(iDetails, 1);
+    const int32_t index = static_cast<int32_t>(iDetails.size());
+    Details d{iCurrentLevel, meaning, -1, 0, 0, 0, false};
+    const VornWstring& text = markupText.getValue();
+    const unsigned int units = text.length();
+    if (markupText.containsHexValue()) {
+        d.hex = true;
+        if (units > 0) {
+            const size_t start = iBytePool.size();
+            const size_t perUnit = static_cast<size_t>(std::max<int32_t>(1, iReader->getConverter()->getMaxBytesPerChar()));
+            reserveGeometric(iBytePool, units * perUnit);
+            iBytePool.resize(start + units * perUnit);
+            int32_t count = 0;
+            try {
+                count = iHexConverter->convertMarkupStringToHex(text, iBytePool.data() + start);
+            } catch (...) {
+                iBytePool.resize(start);
+                throw;
+            }
+            iBytePool.resize(start + static_cast<size_t>(std::max<int32_t>(0, count)));
+            d.value = static_cast<uint32_t>(start);
+            d.length = std::max<int32_t>(0, count);
+            if (d.length > 0) d.first = iBytePool[start];
+        }
+        if (d.length > 0) {
+            d.nextOlder = iByteHeads[d.first];
+            iByteHeads[d.first] = index;
+            ++iHexCount;
+        }
+    } else if (units > 0) {
+        d.first = text.c_str()[0];
+        setUnitHead(d.first, unitHead(d.first));  // creates the page before anything changes
+        const size_t start = iUnitPool.size();
+        reserveGeometric(iUnitPool, units);
+        iUnitPool.insert(iUnitPool.end(), text.c_str(), text.c_str() + units);
+        d.value = static_cast<uint32_t>(start);
+        d.length = static_cast<int32_t>(units);
+        d.nextOlder = unitHead(d.first);
+        setUnitHead(d.first, index);
+        ++iTextCount;
+    }
+    iDetails.push_back(d);  // room reserved above: cannot fail
+}
+
+void NXDTerminatingMarkupMatcher::removeLastMarkup()
+{
+    if (iDetails.empty()) return;
+    const Details& d = iDetails.back();
+    if (d.length > 0) {
+        if (d.hex) {
+            iByteHeads[d.first] = d.nextOlder;
+            iBytePool.resize(d.value);
+            --iHexCount;
+        } else {
+            setUnitHead(d.first, d.nextOlder);
+            iUnitPool.resize(d.value);
+            --iTextCount;
+        }
+    }
+    iDetails.pop_back();
+    // Markup removed from below a spawn: what is added next is still added
+    // inside the spawn and must be visible.
+    const int32_t count = static_cast<int32_t>(iDetails.size());
+    if (iVisibleBase > count) iVisibleBase = count;
+    for (auto spawn = iSpawns.rbegin(); spawn != iSpawns.rend() && spawn->visibleBase > count; ++spawn)
+        spawn->visibleBase = count;
+}
+
+void NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel(int32_t level)
+{
+    if (VornLog::isActive(VornLog::DebugEntry))
+        VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel", true)
+            << level << iCurrentLevel << VornLog::FastItem::end;
+    if (level == -1) level = iCurrentLevel;
+    while (!iDetails.empty() && iDetails.back().level >= level) removeLastMarkup();
+    iCurrentLevel = level < 0 ? -1 : level - 1;
+}
+
+void NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup(const MarkupIdentifier& id)
+{
+    if (VornLog::isActive(VornLog::DebugEntry))
+        VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup", true)
+            << id.level << getTraceMeaningStr(id.meaning) << VornLog::FastItem::end;
+    while (!iDetails.empty() && iDetails.back().level >= id.level && iDetails.back().meaning >= id.meaning)
+        removeLastMarkup();
+}
+
+void NXDTerminatingMarkupMatcher::setEscapeCharacter(const MarkupString& escape)
+{
+    static const char* const function = "NXDTerminatingMarkupMatcher::setEscapeCharacter";
+    const VornWstring& text = escape.getValue();
+    if (text.length() > 1)
+        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_ESCAPE_CHARACTER,
+                   "Invalid length for escape character - escape character can only be one character in length");
+    iEscapeSet = text.length() == 1;
+    iEscape = iEscapeSet ? text.c_str()[0] : 0;
+}
+
+// --- Spawning ---------------------------------------------------------------
+
+void NXDTerminatingMarkupMatcher::spawnTerminatingMarkupMatcher()
+{
+    reserveGeometric(iSpawns, 1);
+    iSpawns.push_back(SpawnDetails{iVisibleBase, iCurrentLevel});
+    iVisibleBase = static_cast<int32_t>(iDetails.size());
+}
+
+void NXDTerminatingMarkupMatcher::unspawnTerminatingMarkupMatcher()
+{
+    if (iSpawns.empty()) return;
+    iVisibleBase = iSpawns.back().visibleBase;
+    iSpawns.pop_back();
+}
+
+int32_t NXDTerminatingMarkupMatcher::findCharacter(unsigned short unit) const
+{
+    const int32_t r = unitHead(unit);
+    return r >= iVisibleBase ? r : -1;
+}
+
+int32_t NXDTerminatingMarkupMatcher::findHexCharacter(unsigned char byte) const
+{
+    const int32_t r = iByteHeads[byte];
+    return r >= iVisibleBase ? r : -1;
+}
+
+// --- Recognition -----------------------------------------------------------
+
+// The longest visible markup of the text chain from `record` that matches at
+// offset, whose first unit (width bytes) is known to match; records newer
+// than newestAllowed are skipped. Comparing lengths in units is enough: all
+// candidates start alike, so a longer match also covers more bytes.
+int32_t NXDTerminatingMarkupMatcher::matchTextChain(const Window& w, int32_t record, int32_t offset,
+                                                    int32_t firstWidth, int32_t newestAllowed,
+                                                    int32_t& matched) const
+{
+    int32_t best = -1;
+    int32_t bestUnits = 0;
+    for (int32_t r = record; r >= iVisibleBase; r = iDetails[static_cast<size_t>(r)].nextOlder) {
+        const Details& d = iDetails[static_cast<size_t>(r)];
+        if (r > newestAllowed || d.length <= bestUnits) continue;
+        const unsigned short* units = iUnitPool.data() + d.value;
+        int32_t position = offset + firstWidth;
+        bool same = true;
+        for (int32_t i = 1; i < d.length && same; ++i) {
+            unsigned short unit = 0;
+            int32_t width = 0;
+            same = readChar(w, position, unit, width) && unit == units[i];
+            position += width;
+        }
+        if (same) {
+            best = r;
+            bestUnits = d.length;
+            matched = position - offset;
+        }
+    }
+    return best;
+}
+
+int32_t NXDTerminatingMarkupMatcher::matchHexChain(const Window& w, int32_t record, int32_t offset,
+                                                   int32_t newestAllowed, int32_t& matched) const
+{
+    int32_t best = -1;
+    int32_t bestLength = 0;
+    for (int32_t r = record; r >= iVisibleBase; r = iDetails[static_cast<size_t>(r)].nextOlder) {
+        const Details& d = iDetails[static_cast<size_t>(r)];
+        if (r > newestAllowed || d.length <= bestLength) continue;
+        // Only as many bytes as the data still holds are compared.
+        if (w.end - offset < d.length) continue;
+        if (std::memcmp(w.data + offset + 1, iBytePool.data() + d.value + 1, static_cast<size_t>(d.length - 1)) == 0) {
+            best = r;
+            bestLength = d.length;
+        }
+    }
+    if (best >= 0) matched = bestLength;
+    return best;
+}
+
+// The winner of the hexadecimal and the text candidates at offset: the
+// longer in bytes, at equal lengths the newer.
+int32_t NXDTerminatingMarkupMatcher::matchAt(const Window& w, int32_t offset, bool haveChar, unsigned short unit,
+                                             int32_t width, int32_t& matched) const
+{
+    int32_t hexRecord = -1, hexBytes = 0, textRecord = -1, textBytes = 0;
+    if (iHexCount > 0 && offset >= 0 && offset < w.end) {
+        const int32_t head = iByteHeads[w.data[offset]];
+        if (head >= iVisibleBase) hexRecord = matchHexChain(w, head, offset, INT32_MAX, hexBytes);
+    }
+    if (haveChar && iTextCount > 0) {
+        const int32_t head = unitHead(unit);
+        if (head >= iVisibleBase) textRecord = matchTextChain(w, head, offset, width, INT32_MAX, textBytes);
+    }
+    if (hexRecord >= 0 &&
+        (textRecord < 0 || hexBytes > textBytes || (hexBytes == textBytes && hexRecord > textRecord))) {
+        matched = hexBytes;
+        return hexRecord;
+    }
+    if (textRecord >= 0) matched = textBytes;
+    return textRecord;
+}
+
+void NXDTerminatingMarkupMatcher::resetMatch()
+{
+    iLastMatch = iFirstMatch = iMarkupStart = -1;
+}
+
+void NXDTerminatingMarkupMatcher::recordMatch(int32_t record, int32_t start)
+{
+    iLastMatch = iFirstMatch = record;
+    iMarkupStart = start;
+}
+
+void NXDTerminatingMarkupMatcher::growText()
+{
+    const size_t capacity = std::max<size_t>(iTextCapacity * 2, 256);
+    std::unique_ptr<unsigned short[]> grown(new unsigned short[capacity]);
+    if (iTextLength) std::memcpy(grown.get(), iTextWork.get(), iTextLength * sizeof(unsigned short));
+    iTextWork = std::move(grown);
+    iTextCapacity = capacity;
+}
+
+inline void NXDTerminatingMarkupMatcher::appendUnit(unsigned short unit)
+{
+    if (iTextLength == iTextCapacity) growText();
+    iTextWork[iTextLength++] = unit;
+}
+
+// The characters from position on that the table decodes and that are
+// neither the escape character nor the first unit (or byte) of visible
+// markup: the bulk of every field, collected here in one tight loop.
+// Returns where the first other character starts.
+template <int MODE>
+int32_t NXDTerminatingMarkupMatcher::scanPlainRun(const Window& w, int32_t position)
+{
+    const unsigned char* p = w.data + position;
+    const unsigned char* const end = w.data + w.end;
+    const int32_t base = iVisibleBase;
+    const bool text = iTextCount > 0;
+    const bool hex = iHexCount > 0;
+    const bool escape = iEscapeSet;
+    const unsigned short escapeUnit = iEscape;
+    while (p < end) {
+        if (iTextLength == iTextCapacity) growText();
+        unsigned short* out = iTextWork.get() + iTextLength;
+        unsigned short* const outEnd = iTextWork.get() + iTextCapacity;
+        while (p < end && out < outEnd) {
+            unsigned short unit;
+            int32_t width;
+            if (MODE == DECODE_SINGLE_BYTE) {
+                const uint32_t u = iByteUnits[*p];
+                if (u == kUndecodable) break;
+                unit = static_cast<unsigned short>(u);
+                width = 1;
+            } else if (MODE == DECODE_UTF8) {
+                if (*p >= 0x80) break;
+                unit = *p;
+                width = 1;
+            } else {
+                if (end - p < 2) break;
+                unit = MODE == DECODE_UTF16BE ? static_cast<unsigned short>((p[0] << 8) | p[1])
+                                              : static_cast<unsigned short>((p[1] << 8) | p[0]);
+                if ((unit & 0xF800) == 0xD800) break;
+                width = 2;
+            }
+            if ((escape && unit == escapeUnit) || (text && unitHead(unit) >= base) || (hex && iByteHeads[*p] >= base))
+                break;
+            *out++ = unit;
+            p += width;
+        }
+        const bool full = out == outEnd;
+        iTextLength = static_cast<size_t>(out - iTextWork.get());
+        if (!full) break;
+    }
+    return static_cast<int32_t>(p - w.data);
+}
+
+int32_t NXDTerminatingMarkupMatcher::scanPlain(const Window& w, int32_t position)
+{
+    if (position < 0 || position >= w.end) return position;
+    switch (iDecodeMode) {
+    case DECODE_SINGLE_BYTE: return scanPlainRun<DECODE_SINGLE_BYTE>(w, position);
+    case DECODE_UTF8: return scanPlainRun<DECODE_UTF8>(w, position);
+    case DECODE_UTF16BE: return scanPlainRun<DECODE_UTF16BE>(w, position);
+    case DECODE_UTF16LE: return scanPlainRun<DECODE_UTF16LE>(w, position);
+    case DECODE_READER: break;
+    }
+    return position;
+}
+
+void NXDTerminatingMarkupMatcher::appendBytes(const unsigned char* bytes, size_t n)
+{
+    if (n) iByteWork.insert(iByteWork.end(), bytes, bytes + n);
+}
+
+int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single, int32_t offset)
+{
+    static const char* const function = "NXDTerminatingMarkupMatcher::identifyMarkup";
+    if (VornLog::isActive(VornLog::DebugEntry))
+        VornLog::FastDebugEntryItem(this, function, true) << single << offset << VornLog::FastItem::end;
+    resetMatch();
+    result.level = -1;
+    result.meaning = NO_MEANING;
+    const int32_t start = offset == -1 ? iReader->iOffset : offset;
+    const Window w = window();
+    iTextLength = 0;
+    int32_t position = start;
+    int32_t found = -1;
+    bool ended = start < 0;
+    while (!ended) {
+        if (!single) position = scanPlain(w, position);
+        unsigned short unit = 0;
+        int32_t width = 0;
+        const bool haveChar = readChar(w, position, unit, width);
+        if (haveChar && iEscapeSet && unit == iEscape) {
+            // The character after the escape character is data, whatever it is.
+            position += width;
+            if (!readChar(w, position, unit, width)) {
+                ended = true;
+                break;
+            }
+            appendUnit(unit);
+            position += width;
+            if (single) break;
+            continue;
+        }
+        // One lookup per kind decides that a character starts no markup; the
+        // chains are walked only for a character that does.
+        if ((haveChar && iTextCount > 0 && unitHead(unit) >= iVisibleBase) ||
+            (iHexCount > 0 && position < w.end && iByteHeads[w.data[position]] >= iVisibleBase)) {
+            int32_t bytes = 0;
+            found = matchAt(w, position, haveChar, unit, width, bytes);
+            if (found >= 0) {
+                recordMatch(found, position);
+                position += bytes;
+                break;
+            }
+        }
+        if (!haveChar) {
+            ended = true;
+            break;
+        }
+        appendUnit(unit);
+        position += width;
+        if (single) break;
+    }
+
+    if (found >= 0) {
+        result.level = iDetails[static_cast<size_t>(found)].level;
+        result.meaning = iDetails[static_cast<size_t>(found)].meaning;
+    } else if (ended) {
+        result.meaning = END_OF_BITSTREAM;
+    }
+    if ((single && found < 0) || start < 0) {
+        result.text.clear();
+        position = start;
+    } else {
+        result.text.assignInternal(iTextWork.get(), static_cast<unsigned int>(iTextLength), 0);
+        iReader->iOffset = position;
+    }
+    if (VornLog::isActive(VornLog::DebugExit))
+        VornLog::FastDebugExitItem(this, function, true)
+            << position << result.level << getTraceMeaningStr(result.meaning) << VornLog::FastItem::end;
+    return position;
+}
+
+int32_t NXDTerminatingMarkupMatcher::identifyMarkup(binaryMarkup& result, bool single, int32_t offset)
+{
+    static const char* const function = "NXDTerminatingMarkupMatcher::identifyMarkup(binary)";
+    if (VornLog::isActive(VornLog::DebugEntry))
+        VornLog::FastDebugEntryItem(this, function, true) << single << offset << VornLog::FastItem::end;
+    resetMatch();
+    result.level = -1;
+    result.meaning = NO_MEANING;
+    const int32_t start = offset == -1 ? iReader->iOffset : offset;
+    const Window w = window();
+    struct BinaryScan {
+        explicit BinaryScan(bool& flag) : iFlag(flag) { iFlag = true; }
+        ~BinaryScan() { iFlag = false; }
+        bool& iFlag;
+    } binaryScan(iBinaryScan);
+    iByteWork.clear();
+    // The bytes since the last escape character: taken straight from the
+    // input, so a field without escapes is copied once, into the value.
+    int32_t runStart = start;
+    int32_t position = start;
+    int32_t runEnd = start;
+    int32_t found = -1;
+    bool ended = start < 0;
+    while (!ended) {
+        if (position >= w.end) {
+            ended = true;
+            break;
+        }
+        unsigned short unit = 0;
+        int32_t width = 0;
+        const bool haveChar = readChar(w, position, unit, width);
+        if (haveChar && iEscapeSet && unit == iEscape) {
+            appendBytes(w.data + runStart, static_cast<size_t>(position - runStart));
+            position += width;
+            if (position >= w.end) {
+                runStart = position;
+                ended = true;
+                break;
+            }
+            appendBytes(w.data + position, 1);
+            runStart = ++position;
+            if (single) break;
+            continue;
+        }
+        if ((haveChar && iTextCount > 0 && unitHead(unit) >= iVisibleBase) ||
+            (iHexCount > 0 && iByteHeads[w.data[position]] >= iVisibleBase)) {
+            int32_t bytes = 0;
+            found = matchAt(w, position, haveChar, unit, width, bytes);
+            if (found >= 0) {
+                recordMatch(found, position);
+                runEnd = position;
+                position += bytes;
+                break;
+            }
+        }
+        ++position;
+        if (single) break;
+    }
+    if (found < 0) runEnd = position;
+
+    if (found >= 0) {
+        result.level = iDetails[static_cast<size_t>(found)].level;
+        result.meaning = iDetails[static_cast<size_t>(found)].meaning;
+    } else if (ended) {
+        result.meaning = END_OF_BITSTREAM;
+    }
+    if ((single && found < 0) || start < 0) {
+        result.data = PWFData(static_cast<const unsigned char*>(nullptr), 0, LT_BINARY, OWN_COPY);
+        position = start;
+    } else {
+        const size_t run = runEnd > runStart ? static_cast<size_t>(runEnd - runStart) : 0;
+        if (iByteWork.empty()) {
+            result.data = PWFData(run ? w.data + runStart : nullptr, static_cast<int32_t>(run), LT_BINARY, OWN_COPY);
+        } else {
+            appendBytes(w.data + runStart, run);
+            result.data = PWFData(iByteWork.data(), static_cast<int32_t>(iByteWork.size()), LT_BINARY, OWN_COPY);
+        }
+        iReader->iOffset = position;
+    }
+    if (VornLog::isActive(VornLog::DebugExit))
+        VornLog::FastDebugExitItem(this, function, true)
+            << position << result.level << getTraceMeaningStr(result.meaning) << VornLog::FastItem::end;
+    return position;
+}
+
+void NXDTerminatingMarkupMatcher::internalError(const char* function, const char* text) const
+{
+    VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
+}
+
+int32_t NXDTerminatingMarkupMatcher::getAlternativeMarkup(MarkupIdentifier& id)
+{
+    static const char* const function = "NXDTerminatingMarkupMatcher::getAlternativeMarkup";
+    id = MarkupIdentifier();
+    const int32_t count = static_cast<int32_t>(iDetails.size());
+    if (iLastMatch >= count) internalError(function, "Markup value has been removed from main markup list.");
+    // Nothing was recognised: there is no meaning to replace.
+    if (iLastMatch < 0 || iMarkupStart < 0) return iMarkupStart >= 0 ? iMarkupStart : iReader->iOffset;
+
+    const Window w = window();
+    const int32_t start = iMarkupStart;
+    const Details& last = iDetails[static_cast<size_t>(iLastMatch)];
+    const int32_t candidate = last.nextOlder;
+    int32_t sameRecord = -1, sameBytes = 0, otherRecord = -1, otherBytes = 0;
+    unsigned short unit = 0;
+    int32_t width = 0;
+    if (!last.hex) {
+        if (candidate >= iVisibleBase) {
+            if (!readChar(w, start, unit, width))
+                internalError(function, "Bitstream end found - offset has moved since markup read.");
+            if (unit != iDetails[static_cast<size_t>(candidate)].first)
+                internalError(function, "Markup value has been removed from first character markup list.");
+            sameRecord = matchTextChain(w, candidate, start, width, INT32_MAX, sameBytes);
+        }
+        if (iHexCount > 0 && start < w.end) {
+            const int32_t head = iByteHeads[w.data[start]];
+            if (head >= iVisibleBase) otherRecord = matchHexChain(w, head, start, iLastMatch, otherBytes);
+        }
+    } else {
+        if (candidate >= iVisibleBase) {
+            if (start >= w.end) internalError(function, "Bitstream end found - offset has moved since markup read.");
+            if (w.data[start] != iDetails[static_cast<size_t>(candidate)].first)
+                internalError(function, "Original Markup value has been removed from first character markup list.");
+            sameRecord = matchHexChain(w, candidate, start, INT32_MAX, sameBytes);
+        }
+        if (iTextCount > 0 && readChar(w, start, unit, width)) {
+            const int32_t head = unitHead(unit);
+            if (head >= iVisibleBase) otherRecord = matchTextChain(w, head, start, width, iLastMatch, otherBytes);
+        }
+    }
+    int32_t record = sameRecord, bytes = sameBytes;
+    if (otherRecord >= 0 &&
+        (sameRecord < 0 || otherBytes > sameBytes || (otherBytes == sameBytes && otherRecord > sameRecord))) {
+        record = otherRecord;
+        bytes = otherBytes;
+    }
+    if (record < 0) return start;
+    iLastMatch = record;
+    id.level = iDetails[static_cast<size_t>(record)].level;
+    id.meaning = iDetails[static_cast<size_t>(record)].meaning;
+    iReader->iOffset = start + bytes;
+    if (VornLog::isActive(VornLog::DebugTrace))
+        VornLog::FastDebugTraceItem(this, function, true)
+            << "Alternative markup" << id.level << getTraceMeaningStr(id.meaning) << VornLog::FastItem::end;
+    return start + bytes;
+}
+
+const char* NXDTerminatingMarkupMatcher::getTraceMeaningStr(int32_t meaning)
+{
+    switch (meaning) {
+    case END_OF_BITSTREAM: return "END_OF_BITSTREAM";
+    case END_OF_LEVEL: return "END_OF_LEVEL";
+    case NO_MEANING: return "NO_MEANING";
+    case GROUP_TERMINATOR: return "GROUP_TERMINATOR";
+    case DELIMITER: return "DELIMITER";
+    case REPEATING_ELEMENT_DELIMITER: return "REPEATING_ELEMENT_DELIMITER";
+    case TAG_DATA_SEPARATOR: return "TAG_DATA_SEPARATOR";
+    default: return "UNKNOWN_MEANING";
+    }
+}

@@ -1,0 +1,259 @@
+// The markup in force while a Lumo message is read (delimiters, repeating
+// element delimiters, tag-data separators and group terminators, each with
+// the level of the parse item that added it) and the one question asked of
+// it: starting at an offset, which markup comes first and what lies before it.
+#ifndef NXDTERMINATINGMARKUPMATCHER_H
+#define NXDTERMINATINGMARKUPMATCHER_H
+
+#include "markupstring.h"
+#include "pwfdata.h"
+#include "vornlog.h"
+#include "vornwstring.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class NXDHexMnemonicConverter;
+class SpawnableTextBufferReader;
+
+// What a recognised markup means to the level that registered it.
+enum _MARKUP_MEANING : int32_t {
+    END_OF_BITSTREAM = -3,  // the data ended first (or with an escape character)
+    END_OF_LEVEL = -2,      // used by the separation kinds; never produced here
+    NO_MEANING = -1,        // no markup recognised
+    GROUP_TERMINATOR = 0,
+    DELIMITER = 1,
+    REPEATING_ELEMENT_DELIMITER = 2,
+    TAG_DATA_SEPARATOR = 3
+};
+
+// The level and meaning of a recognised markup; {-1, NO_MEANING} for none.
+struct MarkupIdentifier {
+    MarkupIdentifier() : level(-1), meaning(NO_MEANING) {}
+    MarkupIdentifier(int32_t level_, _MARKUP_MEANING meaning_) : level(level_), meaning(meaning_) {}
+    int32_t level;
+    _MARKUP_MEANING meaning;
+};
+
+// A text read: the markup that ended it and the text before it.
+struct markup : MarkupIdentifier {
+    VornWstring text;
+};
+
+// A binary read: the markup that ended it and the bytes before it (a binary
+// value holding its own copy).
+struct binaryMarkup : MarkupIdentifier {
+    PWFData data;
+};
+
+class NXDTerminatingMarkupMatcher : public VornOwnedLogSource {
+public:
+    // The reader and the hexadecimal converter are borrowed and must outlive
+    // the matcher; the converter must work in the reader's code page. Starts
+    // with no markup, no escape character and level -1.
+    NXDTerminatingMarkupMatcher(const VornNamedLogSource* owner, SpawnableTextBufferReader* reader,
+                                NXDHexMnemonicConverter* hexConverter);
+    ~NXDTerminatingMarkupMatcher() override;
+    NXDTerminatingMarkupMatcher(const NXDTerminatingMarkupMatcher&) = delete;
+    NXDTerminatingMarkupMatcher& operator=(const NXDTerminatingMarkupMatcher&) = delete;
+
+    // --- Markup in force ---------------------------------------------------
+
+    // Pushes the markup at the current level with this meaning. The matcher
+    // keeps its own copy of the text (or of the bytes of hexadecimal markup),
+    // so the caller's string may change or go once this returns. Empty markup
+    // takes its place on the stack but is never recognised.
+    void addTerminatingMarkup(const MarkupString& markup, _MARKUP_MEANING meaning);
+    // Pops the newest markup; nothing when none is in force.
+    void removeLastMarkup();
+    // Pops markup while the newest is at `level` or deeper (-1: the current
+    // level); the current level then becomes `level` - 1 (-1 for a negative
+    // level).
+    void removeTerminatingMarkupToLevel(int32_t level);
+    // Pops markup while the newest has a level and a meaning at or above
+    // those of `id`: {level, DELIMITER} drops a level's delimiters,
+    // repeating element delimiters and separators but keeps its terminator.
+    void removeTerminatingMarkupToMarkup(const MarkupIdentifier& id);
+    // Markup records in force, visible or hidden by a spawn.
+    int32_t getMarkupCount() const { return static_cast<int32_t>(iDetails.size()); }
+
+    // The level newly added markup receives. The separation kinds raise it to
+    // their item's level before adding; removal to a level lowers it.
+    int32_t getCurrentLevel() const { return iCurrentLevel; }
+    void setCurrentLevel(int32_t level) { iCurrentLevel = level; }
+
+    // Empty text: no escape character; one unit: that unit escapes the
+    // character after it. Longer text fails with 0xC00015E3 and keeps the
+    // escape character in force.
+    void setEscapeCharacter(const MarkupString& escape);
+
+    // --- Recognition -------------------------------------------------------
+
+    // From `offset` (-1: the reader's offset) reads up to and including the
+    // first markup in force: `result.text` receives the text before it (the
+    // escape characters dropped, each escaped character kept as data) and
+    // the identifier the markup's level and meaning, or {-1, END_OF_BITSTREAM}
+    // when the data (or the sub-buffer) ends first. Returns the offset after
+    // what was read, which also becomes the reader's offset.
+    //
+    // With `single` set only the character at `offset` is examined: markup
+    // starting there is read as above; otherwise the text is empty, the
+    // meaning is NO_MEANING (END_OF_BITSTREAM at the end of the data), the
+    // result is `offset` and the reader does not move.
+    //
+    // Where several markups match, the longest (in bytes) wins, and of equal
+    // lengths the newest. Conversion failures of the reader pass through.
+    int32_t identifyMarkup(markup& result, bool single, int32_t offset = -1);
+    // The same for binary data: bytes that start no markup are taken one at
+    // a time; an escape character takes the one byte after it as data.
+    int32_t identifyMarkup(binaryMarkup& result, bool single, int32_t offset = -1);
+
+    // Another meaning for the bytes the latest recognition matched: the next
+    // older markup of the same first unit or byte that also matches there
+    // (or one of the other kind, text or hexadecimal, added before it). On
+    // success `id` receives its level and meaning, the reader moves past it
+    // and the offset after it is returned; each call goes one further. With
+    // no (further) alternative `id` is {-1, NO_MEANING} and the start of the
+    // markup (the reader's offset when nothing was recognised) is returned.
+    // Fails with 0x4000153A when the matched markup was removed meanwhile or
+    // the data there no longer starts with it.
+    int32_t getAlternativeMarkup(MarkupIdentifier& id);
+    // Makes the first meaning of the latest recognition current again, so
+    // that getAlternativeMarkup starts over; the reader does not move.
+    void revertToFirstMarkupMeaning() { iLastMatch = iFirstMatch; }
+    // Where the latest recognised markup started; -1 when the latest
+    // recognition found none.
+    int32_t getMarkupStartOffset() const { return iMarkupStart; }
+
+    // What getAlternativeMarkup and revertToFirstMarkupMeaning work from: the
+    // latest recognition's first and current match and where it started. A
+    // look-ahead that recognises markup of its own (reading a tag) puts it
+    // back afterwards, so that the markup its caller holds keeps its
+    // alternative meanings.
+    struct RecognitionState {
+        int32_t lastMatch;
+        int32_t markupStart;
+        int32_t firstMatch;
+    };
+    RecognitionState getRecognitionState() const { return {iLastMatch, iMarkupStart, iFirstMatch}; }
+    void setRecognitionState(const RecognitionState& state)
+    {
+        iLastMatch = state.lastMatch;
+        iMarkupStart = state.markupStart;
+        iFirstMatch = state.firstMatch;
+    }
+
+    // --- Sub-buffers -------------------------------------------------------
+
+    // Hides every markup in force: only markup added afterwards is recognised,
+    // even where it shares a first unit with hidden markup.
+    void spawnTerminatingMarkupMatcher();
+    // Shows the markup hidden by the latest spawn again (nothing when none is
+    // open); the current level is kept. The markup added inside may be
+    // removed before or after this call.
+    void unspawnTerminatingMarkupMatcher();
+    int32_t getSpawnDepth() const { return static_cast<int32_t>(iSpawns.size()); }
+
+    // The newest visible markup record whose text starts with this unit (or
+    // whose bytes start with this byte); -1 when there is none.
+    int32_t findCharacter(unsigned short unit) const;
+    int32_t findHexCharacter(unsigned char byte) const;
+
+    // The name of a meaning for trace records; "UNKNOWN_MEANING" for other
+    // values.
+    static const char* getTraceMeaningStr(int32_t meaning);
+
+private:
+    // One markup in force. Records form a stack; records with the same first
+    // unit (text) or first byte (hexadecimal) are chained newest first.
+    struct Details {
+        int32_t level;
+        _MARKUP_MEANING meaning;
+        int32_t nextOlder;  // next older record of the same chain; -1 none
+        int32_t length;     // units (text) or bytes (hexadecimal); 0: never recognised
+        uint32_t value;     // start of the copy in the unit or byte pool
+        unsigned short first;
+        bool hex;
+    };
+
+    // How characters are decoded: from a table where the code page allows,
+    // through the reader otherwise.
+    enum DecodeMode { DECODE_READER, DECODE_SINGLE_BYTE, DECODE_UTF8, DECODE_UTF16BE, DECODE_UTF16LE };
+    // The readable bytes of one operation: the input from offset 0 up to the
+    // reader's end.
+    struct Window {
+        const unsigned char* data;
+        int32_t end;
+    };
+
+    Window window() const;
+    bool readChar(const Window& w, int32_t offset, unsigned short& unit, int32_t& width) const;
+    bool readSlow(int32_t offset, unsigned short& unit, int32_t& width) const;
+    int32_t matchTextChain(const Window& w, int32_t record, int32_t offset, int32_t firstWidth, int32_t newestAllowed,
+                           int32_t& matched) const;
+    int32_t matchHexChain(const Window& w, int32_t record, int32_t offset, int32_t newestAllowed,
+                          int32_t& matched) const;
+    int32_t matchAt(const Window& w, int32_t offset, bool haveChar, unsigned short unit, int32_t width,
+                    int32_t& matched) const;
+    int32_t unitHead(unsigned short unit) const { return iUnitHeads[unit >> 8][unit & 0xFF]; }
+    void setUnitHead(unsigned short unit, int32_t record);
+    void resetMatch();
+    void recordMatch(int32_t record, int32_t start);
+    void appendUnit(unsigned short unit);
+    void growText();
+    template <int MODE>
+    int32_t scanPlainRun(const Window& w, int32_t position);
+    int32_t scanPlain(const Window& w, int32_t position);
+    void appendBytes(const unsigned char* bytes, size_t n);
+    void buildDecoder();
+    [[noreturn]] void internalError(const char* function, const char* text) const;
+
+    SpawnableTextBufferReader* iReader;
+    NXDHexMnemonicConverter* iHexConverter;
+    int32_t iCurrentLevel;
+
+    std::vector<Details> iDetails;
+    std::vector<unsigned short> iUnitPool;  // copies of text markup
+    std::vector<unsigned char> iBytePool;   // bytes of hexadecimal markup
+    int32_t iTextCount;                     // recognisable text records in force
+    int32_t iHexCount;                      // recognisable hexadecimal records in force
+    // Records below this index are hidden by the innermost spawn.
+    int32_t iVisibleBase;
+    struct SpawnDetails {
+        int32_t visibleBase;
+        int32_t currentLevel;
+    };
+    std::vector<SpawnDetails> iSpawns;
+
+    // Newest record per first unit, as 256 pages of 256 entries: one lookup
+    // decides that a unit starts no markup. Pages are created on first use;
+    // until then a page is the shared page of -1 entries.
+    const int32_t* iUnitHeads[256];
+    std::unique_ptr<int32_t[]> iOwnedPages[256];
+    int32_t iByteHeads[256];  // newest record per first byte
+
+    bool iEscapeSet;
+    unsigned short iEscape;
+
+    int32_t iLastMatch;
+    int32_t iMarkupStart;
+    int32_t iFirstMatch;
+
+    DecodeMode iDecodeMode;
+    // Set while binary data is scanned: characters the code page cannot
+    // decode are then data, not a failure.
+    bool iBinaryScan;
+    // Single-byte code pages: the unit of each byte; above 0xFFFF where the
+    // reader must decide (it reports the byte as unmappable).
+    uint32_t iByteUnits[256];
+
+    // Reused collecting buffers: a field's text or bytes go once from here
+    // into the caller's string or value.
+    std::unique_ptr<unsigned short[]> iTextWork;
+    size_t iTextCapacity;
+    size_t iTextLength;
+    std::vector<unsigned char> iByteWork;
+};
+
+#endif

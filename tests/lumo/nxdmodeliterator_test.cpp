@@ -1,0 +1,211 @@
+#include "nxdmodeliterator.h"
+
+#include "lumomodelfixture.h"
+#include "nxdmodelinterface.h"
+#include "nxdmodeliteratorpath.h"
+#include "wtext.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class NXDModelIteratorTest : public ::testing::Test, public LumoModelFixture {
+protected:
+    void TearDown() override
+    {
+        live.reset();
+        EXPECT_EQ(pool.getOutstandingCount(), 0u);
+        EXPECT_EQ(pool.getRefusedReleaseCount(), 0u);
+    }
+    NXDItemIdentity* id(int tag, int type, int member) { return pool.getInstance(d.get(), tag, type, member, -1); }
+    void startAtMessage() { live.reset(new NXDModelIterator(nullptr, &pool, &model, id(msg, body, -1))); }
+    std::string top() const
+    {
+        const NXDItemIdentity* p = live->getCurrentPosition();
+        return std::to_string(live->getDepth()) + ":" + std::to_string(p->getTagIndex()) + "," +
+               std::to_string(p->getTypeIndex()) + "," + std::to_string(p->getMemberIndex());
+    }
+    std::string at(int depth, int tag, int type, int member) const
+    {
+        return std::to_string(depth) + ":" + std::to_string(tag) + "," + std::to_string(type) + "," +
+               std::to_string(member);
+    }
+
+    NXDItemIdentityFactory pool;
+    NXDModelInterface model{nullptr};
+    std::unique_ptr<NXDModelIterator> live;
+};
+
+}  // namespace
+
+TEST_F(NXDModelIteratorTest, MovesThatCannotBeMadeAnswerFalseAndChangeNothing)
+{
+    startAtMessage();
+    const std::string root = at(1, msg, body, -1);
+    EXPECT_FALSE(live->moveToNextSibling());  // the message is no member row
+    EXPECT_EQ(top(), root);
+    EXPECT_FALSE(live->moveToParentInner());
+    EXPECT_FALSE(live->moveToDirectParent());
+    EXPECT_TRUE(live->isRoot());
+
+    ASSERT_TRUE(live->moveToFirstChild());
+    EXPECT_EQ(top(), at(2, e1, str, im1));
+    EXPECT_FALSE(live->moveToFirstChild());  // a simple type has no members
+    EXPECT_EQ(live->getDepth(), 2);
+    ASSERT_TRUE(live->moveToNextSibling());
+    EXPECT_EQ(top(), at(2, g, inner, im2));
+    ASSERT_TRUE(live->moveToFirstChild());
+    ASSERT_TRUE(live->moveToNextSibling());
+    EXPECT_EQ(top(), at(3, e4, str, in2));
+    EXPECT_TRUE(live->isLastChild());  // the last counted member
+    EXPECT_FALSE(live->moveToNextSibling());
+    EXPECT_EQ(top(), at(3, e4, str, in2));
+
+    // Past the last counted member the next row belongs to the next type.
+    live->moveToChild(id(e5, str, in3));
+    EXPECT_FALSE(live->isLastChild());
+    EXPECT_FALSE(live->moveToNextSibling());
+    EXPECT_EQ(top(), at(4, e5, str, in3));
+    // A marker is no member row: moving on from it would make up a code.
+    live->moveToFirstChildMarker();
+    EXPECT_EQ(top(), at(5, -1, str, NXD_FIRST_CHILD_MARKER));
+    EXPECT_FALSE(live->moveToNextSibling());
+    EXPECT_FALSE(live->isLastChild());
+    EXPECT_EQ(top(), at(5, -1, str, NXD_FIRST_CHILD_MARKER));
+    EXPECT_FALSE(live->moveToBaseTypeChild());
+
+    EXPECT_EQ(live->getParentPosition(live->getDepth()), nullptr);
+    EXPECT_EQ(live->getCopyOfParentPosition(live->getDepth()), nullptr);
+    EXPECT_EQ(live->getParentPosition(-1), nullptr);
+    NXDItemIdentity* copy = live->getCopyOfParentPosition(4);
+    EXPECT_TRUE(copy->sameAs(*live->getParentPosition(4)));
+    EXPECT_NE(copy, live->getParentPosition(4));
+    copy->release(&pool);
+
+    NXDModelIterator empty(*live);
+    EXPECT_EQ(empty.getDepth(), 0);
+    EXPECT_EQ(empty.getCurrentPosition(), nullptr);
+    EXPECT_FALSE(empty.moveToFirstChild());
+}
+
+TEST_F(NXDModelIteratorTest, LeavingOpenContentLeavesTheMemberItFollows)
+{
+    startAtMessage();
+    ASSERT_TRUE(live->moveToFirstChild());
+    live->moveToChild(id(e6, str, NXD_OPEN_DEFINED_ELEMENT));
+    EXPECT_TRUE(live->moveToParent());
+    EXPECT_EQ(live->getDepth(), 1);
+    live->moveToChild(id(-1, -1, NXD_OPEN_ELEMENT));
+    EXPECT_FALSE(live->moveToParent());  // the second level would be the message
+    EXPECT_EQ(live->getDepth(), 1);
+    ASSERT_TRUE(live->moveToFirstChild());
+    EXPECT_TRUE(live->moveToParent());
+    EXPECT_EQ(live->getDepth(), 1);
+}
+
+TEST_F(NXDModelIteratorTest, TraceNamesAndPaths)
+{
+    startAtMessage();
+    ASSERT_TRUE(live->moveToFirstChild());
+    ASSERT_TRUE(live->moveToNextSibling());
+    ASSERT_TRUE(live->moveToFirstChild());
+    EXPECT_EQ(U8(live->getTraceFullPath()), "/Msg/G/E3");
+    EXPECT_EQ(U8(live->getTraceMessageName()), "Msg");
+    EXPECT_EQ(U8(live->getTraceName(1)), "G");
+    EXPECT_EQ(U8(live->getTraceName(3)), "");
+
+    struct Case {
+        int tag, type, member;
+        const char* name;
+    };
+    const Case cases[] = {
+        {-1, inner, -1, "SEQUENCE"},  {-1, other, -1, "UNORDEREDSET"},
+        {-1, -1, -1, "GROUP"},        {-1, str, NXD_FIRST_CHILD_MARKER, "FIRST_CHILD_MARKER"},
+        {e1, str, NXD_OPEN_DEFINED_ELEMENT, "OPENDEFINED_E1"}, {-1, -1, NXD_OPEN_ELEMENT, "OPEN_ELEMENT"},
+        {otherMsg, other, -1, "OtherMsg"},
+    };
+    for (const Case& c : cases) {
+        live->moveToChild(id(c.tag, c.type, c.member));
+        EXPECT_EQ(U8(live->getTraceName(0)), c.name);
+    }
+}
+
+// A child search that matched two levels below the start replays the child
+// and then the grandchild onto the live iterator, and leaves the path empty.
+TEST_F(NXDModelIteratorTest, PathReplaysAChildSearch)
+{
+    startAtMessage();
+    NXDModelIteratorPath path(*live);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_EQ(path.getDepth(), 0);
+    path.clearCachedPath();
+    path.setStartPosition();
+    ASSERT_TRUE(path.moveToFirstChild());
+    ASSERT_TRUE(path.moveToNextSibling());
+    ASSERT_TRUE(path.moveToFirstChild());
+    EXPECT_EQ(path.getPathIndex(), 2);
+    EXPECT_EQ(U8(path.getTraceFullPath()), "/Msg/G/E3");
+
+    path.moveToNextPositionInCachedPath();  // the start is the live position itself
+    live->moveToChild(path.getNextModelPositionFromCachedPath());
+    EXPECT_FALSE(path.isEmpty());
+    live->moveToChild(path.getNextModelPositionFromCachedPath());
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_EQ(path.getNextModelPositionFromCachedPath(), nullptr);
+    EXPECT_EQ(top(), at(3, e3, str, in1));
+    EXPECT_EQ(U8(live->getTraceFullPath()), "/Msg/G/E3");
+}
+
+// A failed sibling search, one that went up a level, and a replaced
+// candidate each give their copies back once; replaying the shared start
+// hands out a copy.
+TEST_F(NXDModelIteratorTest, PathGivesBackWhatItDropsOnce)
+{
+    startAtMessage();
+    ASSERT_TRUE(live->moveToFirstChild());
+    ASSERT_TRUE(live->moveToNextSibling());
+    ASSERT_TRUE(live->moveToFirstChild());
+    const size_t liveCount = pool.getOutstandingCount();
+    {
+        NXDModelIteratorPath path(*live);
+        path.setStartPosition(path.getCopiedStartPosition(0));
+        ASSERT_TRUE(path.moveToNextSibling());
+        path.moveToSibling(id(e6, str, NXD_OPEN_DEFINED_ELEMENT));
+        EXPECT_EQ(pool.getOutstandingCount(), liveCount + 1);
+        EXPECT_TRUE(path.moreLevelsToSearch(0));
+        path.addUpwardMoveToCachedPath();
+        EXPECT_EQ(pool.getOutstandingCount(), liveCount);
+        path.setStartPosition(path.getCopiedStartPosition(0));
+        EXPECT_TRUE(path.getCurrentPosition()->sameAs(*live->getParentPosition(1)));
+        path.addUpwardMoveToCachedPath();
+        EXPECT_FALSE(path.moreLevelsToSearch(0));
+        path.setStartPosition(path.getCopiedStartPosition(0));
+        EXPECT_EQ(U8(path.getTraceFullPath()), "../../Msg");
+        EXPECT_TRUE(path.hasLevelEnded());
+        path.clearCachedPath();
+        EXPECT_EQ(pool.getOutstandingCount(), liveCount);
+
+        path.setStartPosition(path.getCopiedStartPosition(0));
+        ASSERT_TRUE(path.moveToFirstSibling());
+        EXPECT_EQ(path.getCurrentPosition()->getMemberIndex(), in1);
+        ASSERT_TRUE(path.moveToNextSibling());
+        path.setStartPosition();
+        NXDItemIdentity* handed = path.getNextModelPositionFromCachedPath();
+        EXPECT_NE(handed, live->getCurrentPosition());
+        EXPECT_TRUE(handed->sameAs(*live->getCurrentPosition()));
+        handed->release(&pool);
+        NXDItemIdentity* marker = id(-1, inner, NXD_FIRST_CHILD_MARKER);
+        EXPECT_TRUE(path.replaceFirstChildMarkerWithActualFirstChild(marker));
+        EXPECT_EQ(marker->getMemberIndex(), in1);
+        EXPECT_EQ(marker->getTagIndex(), e3);
+        marker->setTypeIndex(str);
+        marker->setMemberIndex(NXD_FIRST_CHILD_MARKER);
+        EXPECT_FALSE(path.replaceFirstChildMarkerWithActualFirstChild(marker));
+        marker->release(&pool);
+        path.setStartPosition(path.getCopiedStartPosition(0));
+    }
+    EXPECT_EQ(pool.getOutstandingCount(), liveCount);
+}

@@ -1,0 +1,580 @@
+#include "scanfixture.h"
+
+#include "recordcapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Add {
+    int32_t level;
+    const wchar_t* text;
+    _MARKUP_MEANING meaning;
+};
+
+// Code pages that exercise every way the matcher decodes characters: a
+// single-byte table (Latin-1, EBCDIC), UTF-8, UTF-16, and the reader itself
+// (UTF-32).
+const int32_t kCodePages[] = {819, 500, 1208, 1200, 1232};
+
+struct RecognitionCase {
+    const char* name;
+    const wchar_t* data;
+    std::vector<Add> adds;
+    const wchar_t* escape;
+    bool single;
+    int startChars;
+    // Expected:
+    const wchar_t* text;
+    int32_t level;
+    _MARKUP_MEANING meaning;
+    int endChars;  // the returned offset (and the reader's), in characters
+};
+
+const RecognitionCase kRecognition[] = {
+    {"two units beat one", L"ab,,c", {{1, L",", DELIMITER}, {1, L",,", REPEATING_ELEMENT_DELIMITER}}, L"", false, 0,
+     L"ab", 1, REPEATING_ELEMENT_DELIMITER, 4},
+    {"one unit then another character", L"ab,c", {{1, L",", DELIMITER}, {1, L",,", REPEATING_ELEMENT_DELIMITER}},
+     L"", false, 0, L"ab", 1, DELIMITER, 3},
+    {"equal length: newest", L"a+", {{1, L"+", DELIMITER}, {2, L"+", GROUP_TERMINATOR}}, L"", false, 0, L"a", 2,
+     GROUP_TERMINATOR, 2},
+    {"longer older beats shorter newer", L"a::", {{1, L"::", DELIMITER}, {2, L":", GROUP_TERMINATOR}}, L"", false,
+     0, L"a", 1, DELIMITER, 3},
+    {"second unit past the end", L"ab,", {{1, L",,", DELIMITER}}, L"", false, 0, L"ab,", -1, END_OF_BITSTREAM, 3},
+    {"second unit past the end, one unit in force", L"ab,", {{1, L",,", DELIMITER}, {2, L",", GROUP_TERMINATOR}}, L"",
+     false, 0, L"ab", 2, GROUP_TERMINATOR, 3},
+    {"escaped delimiter is data", L"a?+b+", {{1, L"+", DELIMITER}}, L"?", false, 0, L"a+b", 1, DELIMITER, 5},
+    {"escaped escape", L"a??+", {{1, L"+", DELIMITER}}, L"?", false, 0, L"a?", 1, DELIMITER, 4},
+    {"trailing escape", L"a?", {{1, L"+", DELIMITER}}, L"?", false, 0, L"a", -1, END_OF_BITSTREAM, 2},
+    {"single: no markup here", L"ab+", {{1, L"+", DELIMITER}}, L"", true, 1, L"", -1, NO_MEANING, 1},
+    {"single: markup here", L"ab+c", {{1, L"+", DELIMITER}}, L"", true, 2, L"", 1, DELIMITER, 3},
+    {"single: escape then delimiter", L"a?+b", {{1, L"+", DELIMITER}}, L"?", true, 1, L"", -1, NO_MEANING, 1},
+    {"single: trailing escape", L"a?", {{1, L"+", DELIMITER}}, L"?", true, 1, L"", -1, END_OF_BITSTREAM, 1},
+    {"single: at the end", L"ab", {{1, L"+", DELIMITER}}, L"", true, 2, L"", -1, END_OF_BITSTREAM, 2},
+    {"no markup in force", L"a+b", {}, L"", false, 0, L"a+b", -1, END_OF_BITSTREAM, 3},
+    {"empty markup never matches", L"ab", {{1, L"", DELIMITER}}, L"", false, 0, L"ab", -1, END_OF_BITSTREAM, 2},
+    {"from an offset", L"x+yz'", {{1, L"+", DELIMITER}, {1, L"'", GROUP_TERMINATOR}}, L"", false, 2, L"yz", 1,
+     GROUP_TERMINATOR, 5},
+    {"non-ASCII markup", L"a\u00e9b", {{1, L"\u00e9", DELIMITER}}, L"", false, 0, L"a", 1, DELIMITER, 2},
+    {"non-ASCII second unit", L"x+\u00e9y", {{1, L"+\u00e9", DELIMITER}}, L"", false, 0, L"x", 1, DELIMITER, 3},
+    {"second unit differs", L"x+ey\u00e9", {{1, L"+\u00e9", DELIMITER}}, L"", false, 0, L"x+ey\u00e9", -1,
+     END_OF_BITSTREAM, 5},
+};
+
+TEST(NXDTerminatingMarkupMatcherTest, RecognisesTheLongestNewestMarkupInEveryCodePage)
+{
+    for (int32_t ccsid : kCodePages) {
+        for (const RecognitionCase& c : kRecognition) {
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(ccsid));
+            Scan s(ccsid, c.data);
+            for (const Add& a : c.adds) s.add(a.level, textMarkup(a.text), a.meaning);
+            s.matcher.setEscapeCharacter(textMarkup(c.escape));
+            const int32_t start = s.bytesOf(c.data, static_cast<unsigned int>(c.startChars));
+            s.reader.iOffset = start;
+            markup m;
+            m.text = W(L"stale");
+            const int32_t end = s.matcher.identifyMarkup(m, c.single, -1);
+            EXPECT_EQ(U8(W(c.text)), U8(m.text));
+            EXPECT_EQ(c.level, m.level);
+            EXPECT_EQ(c.meaning, m.meaning);
+            EXPECT_EQ(s.bytesOf(c.data, static_cast<unsigned int>(c.endChars)), end);
+            EXPECT_EQ(end, s.reader.iOffset);
+        }
+    }
+}
+
+// A field far longer than any buffer the matcher starts with, with
+// characters the reader has to decode among those decoded from a table.
+TEST(NXDTerminatingMarkupMatcherTest, LongFieldsAreCollectedWhole)
+{
+    const std::wstring field = std::wstring(700, L'x') + L"\u00e9" + std::wstring(300, L'y') + L"\u20ac";
+    for (int32_t ccsid : {819, 500, 1208, 1200, 1232}) {
+        SCOPED_TRACE(ccsid);
+        const std::wstring expected = ccsid == 819 || ccsid == 500 ? field.substr(0, field.size() - 1) : field;
+        const std::wstring text = expected + L"+z'";
+        Scan s(ccsid, text.c_str());
+        s.add(1, textMarkup(L"+"), DELIMITER);
+        s.add(1, hexMarkup(L"<0x1D>"), GROUP_TERMINATOR);
+        markup m;
+        EXPECT_EQ(s.bytesOf(text.c_str(), static_cast<unsigned int>(expected.size() + 1)),
+                  s.matcher.identifyMarkup(m, false, -1));
+        EXPECT_EQ(U8(W(expected.c_str())), U8(m.text));
+        EXPECT_EQ(DELIMITER, m.meaning);
+        s.matcher.identifyMarkup(m, false, -1);
+        EXPECT_EQ("z'", U8(m.text));
+        EXPECT_EQ(END_OF_BITSTREAM, m.meaning);
+    }
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, AnExplicitOffsetIsUsedInsteadOfTheReaders)
+{
+    Scan s(819, L"ab+cd'");
+    s.add(1, textMarkup(L"+"), DELIMITER);
+    s.add(1, textMarkup(L"'"), GROUP_TERMINATOR);
+    markup m;
+    EXPECT_EQ(6, s.matcher.identifyMarkup(m, false, 3));
+    EXPECT_EQ("cd", U8(m.text));
+    EXPECT_EQ(GROUP_TERMINATOR, m.meaning);
+    EXPECT_EQ(5, s.matcher.getMarkupStartOffset());
+    EXPECT_EQ(6, s.reader.iOffset);
+    // A failed single test leaves the reader where it was, not at the offset.
+    s.reader.iOffset = 1;
+    EXPECT_EQ(0, s.matcher.identifyMarkup(m, true, 0));
+    EXPECT_EQ(NO_MEANING, m.meaning);
+    EXPECT_EQ(-1, s.matcher.getMarkupStartOffset());
+    EXPECT_EQ(1, s.reader.iOffset);
+}
+
+// Hexadecimal markup competes with text markup by byte length; at equal
+// lengths the one added later wins.
+TEST(NXDTerminatingMarkupMatcherTest, HexadecimalAndTextMarkupOfEqualByteLengthNewestWins)
+{
+    struct Case {
+        int32_t ccsid;
+        const wchar_t* data;
+        Add first, second;
+        bool secondIsHex;
+        _MARKUP_MEANING meaning;
+        int32_t end;
+    };
+    const Case cases[] = {
+        {819, L"a+b", {1, L"+", DELIMITER}, {1, L"<0x2B>", GROUP_TERMINATOR}, true, GROUP_TERMINATOR, 2},
+        {819, L"a+b", {1, L"<0x2B>", GROUP_TERMINATOR}, {1, L"+", DELIMITER}, false, DELIMITER, 2},
+        {819, L"a++b", {1, L"<0x2B><0x2B>", GROUP_TERMINATOR}, {1, L"+", DELIMITER}, false, GROUP_TERMINATOR, 3},
+        {1200, L"a+b", {1, L"+", DELIMITER}, {1, L"<0x00><0x2B>", GROUP_TERMINATOR}, true, GROUP_TERMINATOR, 4},
+        {1200, L"a+b", {1, L"<0x00><0x2B>", GROUP_TERMINATOR}, {1, L"+", DELIMITER}, false, DELIMITER, 4},
+        {1200, L"a++b", {1, L"++", DELIMITER}, {1, L"<0x00><0x2B>", GROUP_TERMINATOR}, true, DELIMITER, 6},
+        {500, L"a+b", {1, L"+", DELIMITER}, {1, L"<0x4E>", GROUP_TERMINATOR}, true, GROUP_TERMINATOR, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(W(c.second.text)) + " in " + std::to_string(c.ccsid));
+        Scan s(c.ccsid, c.data);
+        s.add(c.first.level, c.secondIsHex ? textMarkup(c.first.text) : hexMarkup(c.first.text), c.first.meaning);
+        s.add(c.second.level, c.secondIsHex ? hexMarkup(c.second.text) : textMarkup(c.second.text), c.second.meaning);
+        markup m;
+        EXPECT_EQ(c.end, s.matcher.identifyMarkup(m, false, -1));
+        EXPECT_EQ("a", U8(m.text));
+        EXPECT_EQ(c.meaning, m.meaning);
+    }
+}
+
+// Hexadecimal markup near the end of the data is compared only with the
+// bytes that are there.
+TEST(NXDTerminatingMarkupMatcherTest, HexadecimalMarkupLongerThanTheRestDoesNotMatch)
+{
+    Scan s(1200, L"ab+");
+    s.add(1, hexMarkup(L"<0x00><0x2B><0x00><0x2B>"), DELIMITER);
+    markup m;
+    EXPECT_EQ(6, s.matcher.identifyMarkup(m, false, -1));
+    EXPECT_EQ("ab+", U8(m.text));
+    EXPECT_EQ(END_OF_BITSTREAM, m.meaning);
+    // An odd byte at the end: not a character, but a one-byte hexadecimal
+    // markup still matches it.
+    Scan odd(1200, Bytes{0x00, 0x61, 0x1D});
+    odd.add(1, hexMarkup(L"<0x1D>"), GROUP_TERMINATOR);
+    EXPECT_EQ(3, odd.matcher.identifyMarkup(m, false, -1));
+    EXPECT_EQ("a", U8(m.text));
+    EXPECT_EQ(GROUP_TERMINATOR, m.meaning);
+}
+
+// The same text in force at two levels: the newer meaning first, then the
+// older as the alternative, then none; reverting starts over.
+TEST(NXDTerminatingMarkupMatcherTest, AlternativeMeaningsWalkOlderMarkupAndRevertStartsOver)
+{
+    for (int32_t ccsid : {819, 1200}) {
+        SCOPED_TRACE(ccsid);
+        Scan s(ccsid, L"ab+c");
+        const int32_t w = s.bytesOf(L"a", 1);
+        s.add(2, textMarkup(L"+"), DELIMITER);
+        s.add(3, textMarkup(L"+"), DELIMITER);
+        markup m;
+        EXPECT_EQ(3 * w, s.matcher.identifyMarkup(m, false, -1));
+        EXPECT_EQ(3, m.level);
+
+        s.reader.iOffset = 0;  // the alternative puts the reader back past the markup
+        MarkupIdentifier id;
+        EXPECT_EQ(3 * w, s.matcher.getAlternativeMarkup(id));
+        EXPECT_EQ(2, id.level);
+        EXPECT_EQ(DELIMITER, id.meaning);
+        EXPECT_EQ(3 * w, s.reader.iOffset);
+
+        s.reader.iOffset = 0;
+        EXPECT_EQ(2 * w, s.matcher.getAlternativeMarkup(id));
+        EXPECT_EQ(-1, id.level);
+        EXPECT_EQ(NO_MEANING, id.meaning);
+        EXPECT_EQ(0, s.reader.iOffset);
+
+        s.matcher.revertToFirstMarkupMeaning();
+        EXPECT_EQ(0, s.reader.iOffset);
+        EXPECT_EQ(3 * w, s.matcher.getAlternativeMarkup(id));
+        EXPECT_EQ(2, id.level);
+    }
+}
+
+// A look-ahead that recognises markup of its own (a tag read) puts the
+// recognition back, so the markup read before keeps its alternatives.
+TEST(NXDTerminatingMarkupMatcherTest, RestoredRecognitionKeepsTheAlternativesOfTheEarlierMarkup)
+{
+    Scan s(819, L"ab+cd:e+f");
+    s.add(2, textMarkup(L"+"), DELIMITER);
+    s.add(3, textMarkup(L"+"), DELIMITER);
+    markup m;
+    EXPECT_EQ(3, s.matcher.identifyMarkup(m, false, -1));
+    const NXDTerminatingMarkupMatcher::RecognitionState kept = s.matcher.getRecognitionState();
+    EXPECT_EQ(2, kept.markupStart);
+
+    // A tag read recognises the separator and later the delimiter after "e".
+    VornWstring tag;
+    s.scanner.extractVariableLengthTag(textMarkup(L":"), tag);
+    EXPECT_EQ("cd", U8(tag));
+    markup later;
+    s.matcher.identifyMarkup(later, false, -1);
+    EXPECT_EQ(7, s.matcher.getMarkupStartOffset());
+
+    s.matcher.setRecognitionState(kept);
+    MarkupIdentifier id;
+    EXPECT_EQ(3, s.matcher.getAlternativeMarkup(id));
+    EXPECT_EQ(2, id.level);
+    EXPECT_EQ(3, s.reader.iOffset);
+    s.matcher.revertToFirstMarkupMeaning();
+    EXPECT_EQ(3, s.matcher.getAlternativeMarkup(id));
+    EXPECT_EQ(2, id.level);
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, AlternativesCrossBetweenTextAndHexadecimalMarkup)
+{
+    Scan s(819, L"a+b");
+    s.add(1, hexMarkup(L"<0x2B>"), GROUP_TERMINATOR);
+    s.add(2, textMarkup(L"+"), REPEATING_ELEMENT_DELIMITER);
+    s.add(3, hexMarkup(L"<0x2B>"), DELIMITER);
+    markup m;
+    EXPECT_EQ(2, s.matcher.identifyMarkup(m, false, -1));
+    EXPECT_EQ(3, m.level);
+    MarkupIdentifier id;
+    EXPECT_EQ(2, s.matcher.getAlternativeMarkup(id));
+    EXPECT_EQ(2, id.level);  // the older text markup: same length, newer than the level-1 one
+    EXPECT_EQ(REPEATING_ELEMENT_DELIMITER, id.meaning);
+    EXPECT_EQ(2, s.matcher.getAlternativeMarkup(id));
+    EXPECT_EQ(1, id.level);
+    EXPECT_EQ(GROUP_TERMINATOR, id.meaning);
+    EXPECT_EQ(1, s.matcher.getAlternativeMarkup(id));
+    EXPECT_EQ(NO_MEANING, id.meaning);
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, NoAlternativeWithoutARecognisedMarkup)
+{
+    Scan s(819, L"abc");
+    s.add(1, textMarkup(L"+"), DELIMITER);
+    markup m;
+    s.matcher.identifyMarkup(m, false, -1);
+    MarkupIdentifier id(4, DELIMITER);
+    EXPECT_EQ(3, s.matcher.getAlternativeMarkup(id));
+    EXPECT_EQ(-1, id.level);
+    EXPECT_EQ(NO_MEANING, id.meaning);
+    EXPECT_EQ(3, s.reader.iOffset);
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, AlternativeFailsWhenTheMatchedMarkupIsGone)
+{
+    const std::string removed = "Markup value has been removed from main markup list.";
+    const std::string moved = "Bitstream end found - offset has moved since markup read.";
+    {
+        // The matched record itself was removed.
+        Scan s(819, L"a+");
+        s.add(1, textMarkup(L"+"), DELIMITER);
+        markup m;
+        s.matcher.identifyMarkup(m, false, -1);
+        s.matcher.removeLastMarkup();
+        MarkupIdentifier id;
+        Failure f = failureOf([&] { s.matcher.getAlternativeMarkup(id); });
+        EXPECT_EQ(0x4000153Au, f.number);
+        EXPECT_EQ(std::vector<std::string>{removed}, f.inserts);
+    }
+    {
+        // Its place was taken by markup of another first unit.
+        Scan s(819, L"a+");
+        s.add(1, textMarkup(L":"), DELIMITER);
+        s.add(1, textMarkup(L"+"), DELIMITER);
+        markup m;
+        s.matcher.identifyMarkup(m, false, -1);
+        s.matcher.removeLastMarkup();
+        s.add(1, textMarkup(L":"), GROUP_TERMINATOR);
+        MarkupIdentifier id;
+        Failure f = failureOf([&] { s.matcher.getAlternativeMarkup(id); });
+        EXPECT_EQ(0x4000153Au, f.number);
+        EXPECT_EQ(std::vector<std::string>{"Markup value has been removed from first character markup list."},
+                  f.inserts);
+    }
+    {
+        // The same for hexadecimal markup.
+        Scan s(819, L"a+");
+        s.add(1, hexMarkup(L"<0x3A>"), DELIMITER);
+        s.add(1, hexMarkup(L"<0x2B>"), DELIMITER);
+        markup m;
+        s.matcher.identifyMarkup(m, false, -1);
+        s.matcher.removeLastMarkup();
+        s.add(1, hexMarkup(L"<0x3A>"), GROUP_TERMINATOR);
+        MarkupIdentifier id;
+        Failure f = failureOf([&] { s.matcher.getAlternativeMarkup(id); });
+        EXPECT_EQ(0x4000153Au, f.number);
+        EXPECT_EQ(std::vector<std::string>{"Original Markup value has been removed from first character markup list."},
+                  f.inserts);
+    }
+    for (bool hex : {false, true}) {
+        // The data where the markup started is no longer readable.
+        SCOPED_TRACE(hex);
+        Scan s(819, L"abc++");
+        s.add(1, hex ? hexMarkup(L"<0x2B>") : textMarkup(L"+"), DELIMITER);
+        s.add(2, hex ? hexMarkup(L"<0x2B>") : textMarkup(L"+"), DELIMITER);
+        markup m;
+        s.matcher.identifyMarkup(m, false, -1);
+        s.reader.iOffset = 0;
+        s.reader.spawnTextBufferReader(2);
+        MarkupIdentifier id;
+        Failure f = failureOf([&] { s.matcher.getAlternativeMarkup(id); });
+        EXPECT_EQ(0x4000153Au, f.number);
+        EXPECT_EQ(std::vector<std::string>{moved}, f.inserts);
+    }
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, SpawnHidesOuterMarkupEvenWithASharedFirstUnit)
+{
+    // Inner markup removed before the unspawn, as the matcher's own order
+    // has it, and after it, as closing a level inside a sub-buffer does.
+    for (bool removeFirst : {true, false}) {
+        SCOPED_TRACE(removeFirst);
+        Scan s(819, L"a,b,,c,d");
+        s.add(1, textMarkup(L","), DELIMITER);
+        s.matcher.spawnTerminatingMarkupMatcher();
+        EXPECT_EQ(-1, s.matcher.findCharacter(','));
+        markup m;
+        EXPECT_EQ(8, s.matcher.identifyMarkup(m, false, 0));
+        EXPECT_EQ("a,b,,c,d", U8(m.text));
+        EXPECT_EQ(END_OF_BITSTREAM, m.meaning);
+
+        s.add(2, textMarkup(L",,"), GROUP_TERMINATOR);
+        EXPECT_EQ(1, s.matcher.findCharacter(','));
+        EXPECT_EQ(5, s.matcher.identifyMarkup(m, false, 0));
+        EXPECT_EQ("a,b", U8(m.text));
+        EXPECT_EQ(GROUP_TERMINATOR, m.meaning);
+        MarkupIdentifier id;
+        EXPECT_EQ(3, s.matcher.getAlternativeMarkup(id));  // the outer delimiter stays hidden
+        EXPECT_EQ(NO_MEANING, id.meaning);
+
+        if (removeFirst) {
+            s.matcher.removeTerminatingMarkupToLevel(-1);
+            s.matcher.unspawnTerminatingMarkupMatcher();
+        } else {
+            s.matcher.unspawnTerminatingMarkupMatcher();
+            s.matcher.removeTerminatingMarkupToLevel(-1);
+        }
+        EXPECT_EQ(1, s.matcher.getCurrentLevel());
+        EXPECT_EQ(1, s.matcher.getMarkupCount());
+        EXPECT_EQ(0, s.matcher.findCharacter(','));
+        EXPECT_EQ(2, s.matcher.identifyMarkup(m, false, 0));
+        EXPECT_EQ("a", U8(m.text));
+        EXPECT_EQ(1, m.level);
+        EXPECT_EQ(DELIMITER, m.meaning);
+
+        // Markup added after the unspawn is visible again next to the outer.
+        s.add(2, textMarkup(L",,"), GROUP_TERMINATOR);
+        EXPECT_EQ(5, s.matcher.identifyMarkup(m, false, 2));
+        EXPECT_EQ("b", U8(m.text));
+        EXPECT_EQ(GROUP_TERMINATOR, m.meaning);
+        EXPECT_EQ(4, s.matcher.getAlternativeMarkup(id));
+        EXPECT_EQ(DELIMITER, id.meaning);
+    }
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, NestedSpawnsAndRemovalBelowASpawn)
+{
+    Scan s(819, L"a+b:c'd");
+    s.add(1, textMarkup(L"+"), DELIMITER);
+    s.matcher.spawnTerminatingMarkupMatcher();
+    s.add(2, textMarkup(L":"), DELIMITER);
+    s.matcher.spawnTerminatingMarkupMatcher();
+    s.add(3, textMarkup(L"'"), DELIMITER);
+    EXPECT_EQ(2, s.matcher.getSpawnDepth());
+    markup m;
+    EXPECT_EQ(6, s.matcher.identifyMarkup(m, false, 0));
+    EXPECT_EQ(3, m.level);
+    // Removing everything, even below the open spawns, leaves markup added
+    // next visible.
+    s.matcher.removeTerminatingMarkupToLevel(0);
+    EXPECT_EQ(0, s.matcher.getMarkupCount());
+    s.add(4, textMarkup(L"+"), GROUP_TERMINATOR);
+    EXPECT_EQ(2, s.matcher.identifyMarkup(m, false, 0));
+    EXPECT_EQ(4, m.level);
+    s.matcher.unspawnTerminatingMarkupMatcher();
+    EXPECT_EQ(2, s.matcher.identifyMarkup(m, false, 0));
+    s.matcher.unspawnTerminatingMarkupMatcher();
+    s.matcher.unspawnTerminatingMarkupMatcher();  // one too many: nothing to close
+    EXPECT_EQ(0, s.matcher.getSpawnDepth());
+    EXPECT_EQ(2, s.matcher.identifyMarkup(m, false, 0));
+}
+
+// A level's delimiters, repeating element delimiters and separators go
+// while its group terminator and the enclosing levels' markup stay.
+TEST(NXDTerminatingMarkupMatcherTest, RemovalToAMarkupKeepsGroupTerminatorsAndRemovalToALevelLowersIt)
+{
+    Scan s(819, L"x'y:z+w*v");
+    s.add(1, textMarkup(L"'"), GROUP_TERMINATOR);
+    s.add(1, textMarkup(L"+"), DELIMITER);
+    s.add(2, textMarkup(L":"), GROUP_TERMINATOR);
+    s.add(2, textMarkup(L"*"), DELIMITER);
+    s.add(2, textMarkup(L"+"), REPEATING_ELEMENT_DELIMITER);
+    EXPECT_EQ(2, s.matcher.getCurrentLevel());
+
+    s.matcher.removeTerminatingMarkupToMarkup(MarkupIdentifier(2, REPEATING_ELEMENT_DELIMITER));
+    EXPECT_EQ(4, s.matcher.getMarkupCount());
+    markup m;
+    s.matcher.identifyMarkup(m, false, 4);
+    EXPECT_EQ(1, m.level);  // the level-1 delimiter again
+    EXPECT_EQ(DELIMITER, m.meaning);
+
+    s.matcher.removeTerminatingMarkupToMarkup(MarkupIdentifier(2, DELIMITER));
+    EXPECT_EQ(3, s.matcher.getMarkupCount());
+    s.matcher.identifyMarkup(m, false, 2);
+    EXPECT_EQ(2, m.level);
+    EXPECT_EQ(GROUP_TERMINATOR, m.meaning);
+    EXPECT_EQ(2, s.matcher.getCurrentLevel());
+
+    s.matcher.removeTerminatingMarkupToLevel(-1);
+    EXPECT_EQ(2, s.matcher.getMarkupCount());
+    EXPECT_EQ(1, s.matcher.getCurrentLevel());
+    s.matcher.identifyMarkup(m, false, 2);
+    EXPECT_EQ("y:z", U8(m.text));
+    EXPECT_EQ(DELIMITER, m.meaning);
+
+    s.matcher.removeTerminatingMarkupToLevel(1);
+    EXPECT_EQ(0, s.matcher.getMarkupCount());
+    EXPECT_EQ(0, s.matcher.getCurrentLevel());
+    s.matcher.removeLastMarkup();  // nothing left: no effect
+    s.matcher.removeTerminatingMarkupToLevel(-1);
+    EXPECT_EQ(-1, s.matcher.getCurrentLevel());
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, EscapeCharacterIsOneUnitOrNone)
+{
+    Scan s(819, L"a?+b+");
+    s.add(1, textMarkup(L"+"), DELIMITER);
+    s.matcher.setEscapeCharacter(textMarkup(L"?"));
+    Failure f = failureOf([&] { s.matcher.setEscapeCharacter(textMarkup(L"??")); });
+    EXPECT_EQ(0xC00015E3u, f.number);
+    EXPECT_EQ(std::vector<std::string>{
+                  "Invalid length for escape character - escape character can only be one character in length"},
+              f.inserts);
+    markup m;
+    s.matcher.identifyMarkup(m, false, 0);
+    EXPECT_EQ("a+b", U8(m.text));  // the escape character in force is kept
+
+    s.matcher.setEscapeCharacter(MarkupString());
+    s.matcher.identifyMarkup(m, false, 0);
+    EXPECT_EQ("a?", U8(m.text));
+}
+
+// The matcher keeps its own copy of each markup: the caller's string may be
+// a temporary, or be rewritten in place when a service string changes.
+TEST(NXDTerminatingMarkupMatcherTest, MarkupTextIsCopiedNotReferenced)
+{
+    Scan s(819, L"a::b++c");
+    s.add(1, MarkupString(W(L"++"), 0, -1), DELIMITER);
+    MarkupString inPlace(W(L"::"), 0, -1);
+    s.add(1, inPlace, GROUP_TERMINATOR);
+    MarkupString hexInPlace(W(L"<0x2B><0x2B>"), MarkupString::HEX_MNEMONICS, -1);
+    s.add(1, hexInPlace, REPEATING_ELEMENT_DELIMITER);
+    inPlace.text().at(1) = 'x';
+    hexInPlace.text().at(4) = 'A';
+    markup m;
+    EXPECT_EQ(3, s.matcher.identifyMarkup(m, false, -1));
+    EXPECT_EQ(GROUP_TERMINATOR, m.meaning);
+    EXPECT_EQ(6, s.matcher.identifyMarkup(m, false, -1));
+    EXPECT_EQ(REPEATING_ELEMENT_DELIMITER, m.meaning);
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, ManyMarkupsGrowTheTablesWithoutLosingAny)
+{
+    // 71 markups: every one of 70 two-unit texts at its own level, then one
+    // that shares the first unit with all of them.
+    std::wstring data;
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < 70; ++i) texts.push_back(std::wstring(1, wchar_t(0x100 + i % 7)) + wchar_t(L'A' + i / 7));
+    for (const std::wstring& t : texts) data += L"x" + t;
+    Scan s(1200, data.c_str());
+    for (int i = 0; i < 70; ++i) s.add(i, textMarkup(texts[static_cast<size_t>(i)].c_str()), DELIMITER);
+    s.add(70, textMarkup(L"\u0100"), GROUP_TERMINATOR);
+    EXPECT_EQ(71, s.matcher.getMarkupCount());
+    markup m;
+    for (int i = 0; i < 70; ++i) {
+        s.matcher.identifyMarkup(m, false, -1);
+        ASSERT_EQ("x", U8(m.text)) << i;
+        EXPECT_EQ(i, m.level);
+    }
+    s.matcher.removeTerminatingMarkupToLevel(0);
+    EXPECT_EQ(0, s.matcher.getMarkupCount());
+    EXPECT_EQ(-1, s.matcher.findCharacter(0x100));
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, BinaryDataIsReadByteByByte)
+{
+    struct Case {
+        const char* name;
+        int32_t ccsid;
+        Bytes data;
+        const wchar_t* escape;
+        bool single;
+        std::string bytes;
+        _MARKUP_MEANING meaning;
+        int32_t end;
+    };
+    // Delimiter "+" (text) and group terminator 0x1D (hexadecimal).
+    const Case cases[] = {
+        {"text markup", 819, {0x01, 0xFF, '+', 0x02}, L"", false, "\x01\xFF", DELIMITER, 3},
+        {"hexadecimal markup", 819, {0x01, 0x1D}, L"", false, "\x01", GROUP_TERMINATOR, 2},
+        {"end of data", 819, {0x01, 0x02}, L"", false, "\x01\x02", END_OF_BITSTREAM, 2},
+        {"escaped byte", 819, {0x01, '?', '+', 0x03, '+'}, L"?", false, std::string("\x01+\x03"), DELIMITER, 5},
+        {"escape at the end", 819, {0x01, '?'}, L"?", false, "\x01", END_OF_BITSTREAM, 2},
+        {"single, no markup", 819, {0x01, '+'}, L"", true, "", NO_MEANING, 0},
+        {"single, markup", 819, {'+', 0x01}, L"", true, "", DELIMITER, 1},
+        // Bytes that are no text in the code page are still data.
+        {"undecodable UTF-8", 1208, {0xFF, 0xC3, '+', 0x80, 0x1D}, L"", false, "\xFF\xC3", DELIMITER, 3},
+        {"undecodable ASCII", 367, {0x80, 0xFF, 0x1D}, L"", false, "\x80\xFF", GROUP_TERMINATOR, 3},
+        // One byte at a time, also in a two-byte code page.
+        {"UTF-16 odd offset", 1200, {0x01, 0x00, 0x2B, 0x00}, L"", false, "\x01", DELIMITER, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan s(c.ccsid, c.data);
+        s.add(1, textMarkup(L"+"), DELIMITER);
+        s.add(1, hexMarkup(L"<0x1D>"), GROUP_TERMINATOR);
+        s.matcher.setEscapeCharacter(textMarkup(c.escape));
+        binaryMarkup b;
+        EXPECT_EQ(c.end, s.matcher.identifyMarkup(b, c.single, -1));
+        EXPECT_EQ(LT_BINARY, b.data.getDataLogicalType());
+        EXPECT_EQ(c.bytes, bytesText(b.data));
+        EXPECT_EQ(c.meaning, b.meaning);
+        EXPECT_EQ(c.end, s.reader.iOffset);
+    }
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, UndecodableTextStillFails)
+{
+    Scan s(1208, Bytes{'a', 0xFF, '+'});
+    s.add(1, textMarkup(L"+"), DELIMITER);
+    markup m;
+    EXPECT_THROW(s.matcher.identifyMarkup(m, false, -1), VornConversionException);
+}
+
+TEST(NXDTerminatingMarkupMatcherTest, MeaningNamesForTrace)
+{
+    const std::vector<std::string> names = {"END_OF_BITSTREAM",  "END_OF_LEVEL",
+                                            "NO_MEANING",        "GROUP_TERMINATOR",
+                                            "DELIMITER",         "REPEATING_ELEMENT_DELIMITER",
+                                            "TAG_DATA_SEPARATOR"};
+    for (int32_t code = -3; code <= 3; ++code)
+        EXPECT_EQ(names[static_cast<size_t>(code + 3)], NXDTerminatingMarkupMatcher::getTraceMeaningStr(code));
+    EXPECT_STREQ("UNKNOWN_MEANING", NXDTerminatingMarkupMatcher::getTraceMeaningStr(4));
+    EXPECT_STREQ("UNKNOWN_MEANING", NXDTerminatingMarkupMatcher::getTraceMeaningStr(-4));
+}
+
+}  // namespace
