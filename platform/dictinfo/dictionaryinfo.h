@@ -41,6 +41,9 @@ public:
     // Appends a text value and points the row at it (a row set again moves
     // to the new copy). The row must exist.
     void SetValue(int32_t row, const unsigned short* value);
+    // Appends a 64-bit value and points the row at it, as SetValue does for
+    // texts. The row must exist.
+    void SetIntValue(int32_t row, int64_t value);
     // The row's text, or null (no value, or not a text column).
     const unsigned short* GetValue(int32_t row) const;
     // The row's 64-bit value, or 0 (no value, or not an integer column).
@@ -135,6 +138,9 @@ public:
                                   unsigned int size);
     void SetProperty(int32_t row, const unsigned short* formatId, const unsigned short* propertyName,
                      const unsigned short* value);
+    // The same for an integer column.
+    void SetIntProperty(int32_t row, const unsigned short* formatId, const unsigned short* propertyName,
+                        int64_t value);
     // Frees rows and columns.
     void Clear();
 
