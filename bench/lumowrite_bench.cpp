@@ -1,6 +1,7 @@
 // Lumo writes per second: a message tree built once, written many times
 // through CLumoWriter into a byte buffer, at several sizes to show that the
-// cost grows linearly with the message.
+// cost grows linearly with the message (bytes_per_second stays level, and
+// "lumowrite/complexity" fits the times to N).
 //
 // The message is EDIFACT-like: repeated segments "SEG+A=...:B=...:N=..."
 // ended by "'", each field tagged and the segment's fields separated by ":";
@@ -12,6 +13,7 @@
 #include "dictbuilder.h"
 #include "lumodictionaryinfo.h"
 #include "lumowriter.h"
+#include "benchsupport.h"
 #include "messagetree.h"
 
 #include <benchmark/benchmark.h>
@@ -95,35 +97,37 @@ Model& model()
     return m;
 }
 
-void BM_LumoWrite(benchmark::State& state)
+void writeTree(benchmark::State& state, int64_t segments)
 {
     Model& m = model();
     MessageTree tree;
-    m.build(tree, state.range(0));
+    m.build(tree, segments);
     VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
     CLumoWriter writer(&owner);
     writer.initializeWrite(nullptr, nullptr, nullptr, nullptr);
     writer.setLumoWireFormatDescriptor(m.d.get());
     writer.setFIMessageTree(&tree);
     int64_t bytes = 0;
+    const unsigned long long before = vornbench::allocations();
     for (auto _ : state) {
         ByteOutputBuffer out;
         writer.write(&out, nullptr, 0);
         bytes += out.getLength();
         benchmark::DoNotOptimize(out.bytes().data());
     }
+    vornbench::finish(state, before);
     state.SetBytesProcessed(bytes);
-    state.SetComplexityN(state.range(0));
+    state.SetComplexityN(segments);
 }
-BENCHMARK(BM_LumoWrite)->RangeMultiplier(4)->Range(256, 65536)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // The same bytes from the same tree with nothing but appends.
-void BM_BaselineAppend(benchmark::State& state)
+void appendTree(benchmark::State& state, int64_t segments)
 {
     Model& m = model();
     MessageTree tree;
-    m.build(tree, state.range(0));
+    m.build(tree, segments);
     int64_t bytes = 0;
+    const unsigned long long before = vornbench::allocations();
     for (auto _ : state) {
         std::string out;
         FITreeIterator it = tree.getRootIterator();
@@ -142,11 +146,23 @@ void BM_BaselineAppend(benchmark::State& state)
         bytes += static_cast<int64_t>(out.size());
         benchmark::DoNotOptimize(out.data());
     }
+    vornbench::finish(state, before);
     state.SetBytesProcessed(bytes);
-    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_BaselineAppend)->RangeMultiplier(4)->Range(256, 65536)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+void vornbench::registerBenchmarks()
+{
+    for (int64_t segments : {256, 4096, 65536}) {
+        vornbench::pair(
+            "lumowrite/" + std::to_string(segments) + " segments",
+            [segments](benchmark::State& s) { writeTree(s, segments); },
+            [segments](benchmark::State& s) { appendTree(s, segments); });
+    }
+    vornbench::single("lumowrite/complexity", [](benchmark::State& s) { writeTree(s, s.range(0)); })
+        ->RangeMultiplier(4)
+        ->Range(256, 65536)
+        ->Complexity(benchmark::oN)
+        ->Unit(benchmark::kMillisecond);
+}
