@@ -27,7 +27,7 @@
 //   refused (startMessageContent answered false) the value is a bit stream.
 // - simpleElement adds a whole child: value, name (or the dictionary's name
 //   for the element id), namespace, kind, element id, member id, tag and
-//   type indexes, repeat index, and the three worker informations.
+//   type indexes, and the three worker informations.
 // - A node opened by an identifier form is placed in the dictionary in force,
 //   as the host's tree iterator answers for it: a member id without a member
 //   index gets the member's row, and a member that lies inside members the
