@@ -1,6 +1,7 @@
 #include "cpunicodeconverter.h"
 
 #include "bitstreamthrow.h"
+#include "ccsidoverrides.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -16,20 +17,6 @@ const char* const FILE_NAME = "cpunicodeconverter";
 inline const UChar* asUChar(const unsigned short* p) { return reinterpret_cast<const UChar*>(p); }
 inline const unsigned short* asUnits(const UChar* p) { return reinterpret_cast<const unsigned short*>(p); }
 
-struct UnicodeCodePage {
-    int32_t ccsid;
-    const char* bigEndian;
-    const char* littleEndian;  // the same as bigEndian where the order is fixed
-};
-
-// Unicode code pages; those listing two names follow the caller's byte order.
-const UnicodeCodePage UNICODE_CODE_PAGES[] = {
-    {1200, "UTF-16BE", "UTF-16LE"}, {13488, "UTF-16BE", "UTF-16LE"}, {17584, "UTF-16BE", "UTF-16LE"},
-    {1201, "UTF-16BE", "UTF-16BE"}, {1202, "UTF-16LE", "UTF-16LE"},
-    {1232, "UTF-32BE", "UTF-32LE"}, {1233, "UTF-32BE", "UTF-32BE"}, {1234, "UTF-32LE", "UTF-32LE"},
-    {1208, "UTF-8", "UTF-8"}, {1209, "UTF-8", "UTF-8"},
-};
-
 struct NamedCodePage {
     int32_t ccsid;
     const char* name;
@@ -41,13 +28,6 @@ const NamedCodePage NAMED_CODE_PAGES[] = {
     {1252, "windows-1252"}, {1253, "windows-1253"}, {1254, "windows-1254"}, {1255, "windows-1255"},
     {1256, "windows-1256"}, {1257, "windows-1257"}, {1258, "windows-1258"},
 };
-
-const UnicodeCodePage* findUnicode(int32_t ccsid)
-{
-    for (const UnicodeCodePage& cp : UNICODE_CODE_PAGES)
-        if (cp.ccsid == ccsid) return &cp;
-    return nullptr;
-}
 
 UConverter* openNamed(const char* name)
 {
@@ -63,10 +43,11 @@ UConverter* openNamed(const char* name)
 }  // namespace
 
 CPUnicodeConverter::CPUnicodeConverter(int32_t ccsid, int32_t byteOrder)
-    : iConverter(nullptr), iName(nullptr), iCcsid(ccsid), iByteOrder(byteOrder), iMinBytes(1), iMaxBytes(1), iType(0)
+    : iConverter(nullptr), iName(nullptr), iCcsid(ccsid), iByteOrder(byteOrder), iMinBytes(1), iMaxBytes(1), iType(0),
+      iStatefulEbcdic(false)
 {
-    if (const UnicodeCodePage* cp = findUnicode(ccsid)) {
-        iName = byteOrder == LITTLE_ENDIAN_ORDER ? cp->littleEndian : cp->bigEndian;
+    if (const UnicodeCodePage* cp = findUnicodeCodePage(ccsid)) {
+        iName = cp->icuName(byteOrder != LITTLE_ENDIAN_ORDER);
         iConverter = openNamed(iName);
     } else {
         for (const NamedCodePage& cp : NAMED_CODE_PAGES)
@@ -97,11 +78,34 @@ CPUnicodeConverter::CPUnicodeConverter(int32_t ccsid, int32_t byteOrder)
     iMinBytes = ucnv_getMinCharSize(iConverter);
     iMaxBytes = ucnv_getMaxCharSize(iConverter);
     iType = iMinBytes != iMaxBytes ? 2 : iMinBytes == 1 ? 0 : 1;
+    iStatefulEbcdic = ucnv_getType(iConverter) == UCNV_EBCDIC_STATEFUL;
 }
 
 CPUnicodeConverter::~CPUnicodeConverter() { ucnv_close(iConverter); }
 
-bool CPUnicodeConverter::IsUnicode(int32_t ccsid) { return findUnicode(ccsid) != nullptr; }
+bool CPUnicodeConverter::IsUnicode(int32_t ccsid) { return findUnicodeCodePage(ccsid) != nullptr; }
+
+int64_t CPUnicodeConverter::getMaxBytesForString(int32_t count) const
+{
+    // ICU's own bound: room for the shift bytes around each run of
+    // double-byte characters, which units x character size leaves out.
+    if (count <= 0) return 0;
+    return UCNV_GET_MAX_BYTES_FOR_STRING(static_cast<int64_t>(count), static_cast<int64_t>(iMaxBytes));
+}
+
+void CPUnicodeConverter::startToUnicode(bool shiftedOut) const
+{
+    ucnv_resetToUnicode(iConverter);
+    if (!shiftedOut || !iStatefulEbcdic) return;
+    // The converter starts in the single-byte state; a shift-out byte of its
+    // own puts it where the text resumes.
+    const char shift = static_cast<char>(SHIFT_OUT);
+    const char* source = &shift;
+    UChar unused[1];
+    UChar* target = unused;
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_toUnicode(iConverter, &target, unused + 1, &source, source + 1, nullptr, false, &error);
+}
 
 const char* CPUnicodeConverter::getName(UErrorCode& status) const
 {
@@ -109,7 +113,8 @@ const char* CPUnicodeConverter::getName(UErrorCode& status) const
     return iName;
 }
 
-void CPUnicodeConverter::toUnicodeString(VornWstring& out, const char* bytes, int32_t count, UErrorCode& error) const
+void CPUnicodeConverter::toUnicodeString(VornWstring& out, const char* bytes, int32_t count, UErrorCode& error,
+                                         bool shiftedOut) const
 {
     out.clear();
     error = U_ZERO_ERROR;
@@ -117,7 +122,7 @@ void CPUnicodeConverter::toUnicodeString(VornWstring& out, const char* bytes, in
         error = U_ILLEGAL_ARGUMENT_ERROR;
         return;
     }
-    ucnv_resetToUnicode(iConverter);
+    startToUnicode(shiftedOut);
     const char* source = bytes;
     const char* sourceLimit = bytes + count;
     UChar chunk[512];
@@ -130,11 +135,12 @@ void CPUnicodeConverter::toUnicodeString(VornWstring& out, const char* bytes, in
     if (U_FAILURE(error)) out.clear();
 }
 
-void CPUnicodeConverter::toUnicodeAppend(VornWstring& out, const unsigned char* bytes, int32_t count) const
+void CPUnicodeConverter::toUnicodeAppend(VornWstring& out, const unsigned char* bytes, int32_t count,
+                                         bool shiftedOut) const
 {
     VornWstring text;
     UErrorCode error = U_ZERO_ERROR;
-    toUnicodeString(text, reinterpret_cast<const char*>(bytes), count, error);
+    toUnicodeString(text, reinterpret_cast<const char*>(bytes), count, error, shiftedOut);
     if (U_FAILURE(error))
         bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "CPUnicodeConverter::toUnicodeString",
                                                 CP_CONV_INVALID_BYTES, "Invalid data for code page", iCcsid,
@@ -142,22 +148,63 @@ void CPUnicodeConverter::toUnicodeAppend(VornWstring& out, const unsigned char* 
     out.append(text);
 }
 
-bool CPUnicodeConverter::decodeCharacter(const unsigned char* bytes, int32_t available, int32_t& codePoint,
-                                         int32_t& byteLength) const
+void CPUnicodeConverter::decodeRun(const unsigned char* bytes, int32_t count, bool shiftedOut, bool final,
+                                   DecodedRun& run) const
 {
-    if (!bytes || available <= 0) return false;
-    ucnv_resetToUnicode(iConverter);
-    const char* source = reinterpret_cast<const char*>(bytes);
+    run.units.clear();
+    run.offsets.clear();
+    run.end = 0;
+    run.stop = DecodedRun::COMPLETE;
+    if (!bytes || count <= 0) return;
+    const char* const begin = reinterpret_cast<const char*>(bytes);
+    // One call over all the bytes, so that every unit's offset is counted
+    // from begin. A character may map to several units; should the room
+    // run out after all, the run is decoded again with more.
+    size_t room = static_cast<size_t>(count) * 2 + 32;
+    std::vector<UChar> units;
+    std::vector<int32_t> offsets;
+    const char* source = begin;
     UErrorCode error = U_ZERO_ERROR;
-    UChar32 c = ucnv_getNextUChar(iConverter, &source, source + available, &error);
-    if (error == U_TRUNCATED_CHAR_FOUND || error == U_INDEX_OUTOFBOUNDS_ERROR) return false;
-    if (U_FAILURE(error))
-        bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "CPUnicodeConverter::decodeCharacter",
-                                                CP_CONV_INVALID_BYTES, "Invalid data for code page", iCcsid,
-                                                u_errorName(error));
-    codePoint = c;
-    byteLength = static_cast<int32_t>(source - reinterpret_cast<const char*>(bytes));
-    return true;
+    for (;;) {
+        units.resize(room);
+        offsets.resize(room);
+        startToUnicode(shiftedOut);
+        UChar* target = units.data();
+        source = begin;
+        error = U_ZERO_ERROR;
+        ucnv_toUnicode(iConverter, &target, units.data() + room, &source, begin + count, offsets.data(), final, &error);
+        if (error != U_BUFFER_OVERFLOW_ERROR) {
+            units.resize(static_cast<size_t>(target - units.data()));
+            break;
+        }
+        room *= 2;
+    }
+    run.units.assign(units.begin(), units.end());
+    run.offsets.assign(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(units.size()));
+    if (U_FAILURE(error)) {
+        // The bytes the converter stopped at end right before source.
+        char invalid[32];
+        int8_t invalidLength = sizeof invalid;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_getInvalidChars(iConverter, invalid, &invalidLength, &status);
+        if (U_FAILURE(status)) invalidLength = 0;
+        int32_t at = static_cast<int32_t>(source - begin) - invalidLength;
+        run.end = at < 0 ? 0 : at;
+        run.stop = error == U_TRUNCATED_CHAR_FOUND ? DecodedRun::TRUNCATED : DecodedRun::INVALID;
+        return;
+    }
+    if (final) {
+        run.end = count;
+        return;
+    }
+    // Leave out the last character (both units of a pair).
+    if (run.units.empty()) return;
+    int32_t last = run.offsets.back();
+    while (!run.offsets.empty() && run.offsets.back() == last) {
+        run.offsets.pop_back();
+        run.units.pop_back();
+    }
+    run.end = last;
 }
 
 void CPUnicodeConverter::fromUnicodeString(char* out, int32_t& length, const unsigned short* units, int32_t count,

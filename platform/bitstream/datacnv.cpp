@@ -1,6 +1,8 @@
 // DataCnv: construction, code pages, padding and the exact decimal digits.
 #include "datacnvimpl.h"
 
+#include "ccsidoverrides.h"
+
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -58,17 +60,12 @@ void DataCnv::SwapEnds(unsigned char* out, const unsigned char* in, int32_t leng
 
 void DataCnv::CodePageMap::build(CodePageMap& m, int32_t ccsid, EEndian order)
 {
-    bool big = order == ENDIAN_BIG;
-    switch (ccsid) {
-    case 1200: case 13488: case 17584: m.kind = UTF16; m.bigEndian = big; return;
-    case 1201: m.kind = UTF16; m.bigEndian = true; return;
-    case 1202: m.kind = UTF16; m.bigEndian = false; return;
-    case 1208: case 1209: m.kind = UTF8; return;
-    // The same byte orders as the code-page converter of the text buffers.
-    case 1232: case 1236: m.kind = UTF32; m.bigEndian = big; return;
-    case 1233: m.kind = UTF32; m.bigEndian = true; return;
-    case 1234: m.kind = UTF32; m.bigEndian = false; return;
-    default: break;
+    // The same forms and byte orders as the code-page converter of the text
+    // buffers: one table for both.
+    if (const UnicodeCodePage* cp = findUnicodeCodePage(ccsid)) {
+        m.kind = cp->form == UnicodeCodePage::UTF8 ? UTF8 : cp->form == UnicodeCodePage::UTF16 ? UTF16 : UTF32;
+        m.bigEndian = cp->isBigEndian(order == ENDIAN_BIG);
+        return;
     }
     std::string name = "ibm-" + std::to_string(ccsid);
     UErrorCode err = U_ZERO_ERROR;

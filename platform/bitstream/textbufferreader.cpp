@@ -9,7 +9,8 @@ const char* const FILE_NAME = "textbufferreader";
 TextBufferReader::TextBufferReader(const BitstreamBuffer* buffer, int32_t ccsid, int32_t byteOrder,
                                    const CPUnicodeConverter* converter)
     : iOffset(0), iEnd(buffer ? buffer->getLength() : 0), iBuffer(buffer), iCcsid(ccsid), iByteOrder(byteOrder),
-      iConverter(converter), iOwnedConverter(nullptr), iTrailOffset(-1), iTrailLength(0), iTrailUnit(0)
+      iConverter(converter), iOwnedConverter(nullptr), iRunStart(0), iRunEnd(0),
+      iRunStop(CPUnicodeConverter::DecodedRun::COMPLETE), iShiftKnownAt(-1), iShiftKnownOut(false)
 {
     if (iEnd < 0) iEnd = 0;
     for (CacheSlot& slot : iCache) slot = CacheSlot{0, -1, 0};
@@ -18,38 +19,119 @@ TextBufferReader::TextBufferReader(const BitstreamBuffer* buffer, int32_t ccsid,
 
 TextBufferReader::~TextBufferReader() { delete iOwnedConverter; }
 
+bool TextBufferReader::shiftedOutAt(int32_t offset)
+{
+    int32_t available = 0;
+    const unsigned char* all = iBuffer ? static_cast<const unsigned char*>(iBuffer->getData(&available, 0)) : nullptr;
+    if (!all || offset <= 0) return false;
+    if (offset > available) offset = available;
+    // The last shift byte before offset decides; the scan stops at the
+    // offset worked out last when that lies before, as it does while
+    // reading moves forward.
+    int32_t from = 0;
+    bool out = false;
+    if (iShiftKnownAt >= 0 && iShiftKnownAt <= offset) {
+        from = iShiftKnownAt;
+        out = iShiftKnownOut;
+    }
+    for (int32_t i = offset - 1; i >= from; --i) {
+        if (all[i] == CPUnicodeConverter::SHIFT_OUT || all[i] == CPUnicodeConverter::SHIFT_IN) {
+            out = all[i] == CPUnicodeConverter::SHIFT_OUT;
+            break;
+        }
+    }
+    iShiftKnownAt = offset;
+    iShiftKnownOut = out;
+    return out;
+}
+
+void TextBufferReader::decodeFrom(int32_t offset)
+{
+    static const int32_t RUN_BYTES = 256;
+    int32_t available = 0;
+    const void* data = iBuffer ? iBuffer->getData(&available, offset) : nullptr;
+    iRunStart = offset;
+    iRunEnd = offset;
+    iRunStop = CPUnicodeConverter::DecodedRun::COMPLETE;
+    iRunUnits.clear();
+    iRunIndex.clear();
+    if (!data || available <= 0) return;
+    // The run is decoded against the whole input, not the spawned end: a
+    // character is checked against the end in force when it is read.
+    bool shifted = iConverter->isStatefulEbcdic() && shiftedOutAt(offset);
+    int32_t bytes = available < RUN_BYTES ? available : RUN_BYTES;
+    for (;;) {
+        bool final = bytes == available;
+        iConverter->decodeRun(static_cast<const unsigned char*>(data), bytes, shifted, final, iDecoded);
+        if (final || iDecoded.stop != CPUnicodeConverter::DecodedRun::COMPLETE || !iDecoded.units.empty()) break;
+        // Nothing but a character left out: take more bytes.
+        bytes = bytes > available / 2 ? available : bytes * 2;
+    }
+    const int32_t end = iDecoded.end;
+    iRunEnd = offset + end;
+    iRunStop = iDecoded.stop;
+    iRunIndex.assign(static_cast<size_t>(end), -1);
+    const size_t n = iDecoded.units.size();
+    for (size_t i = 0; i < n;) {
+        // The units of one character share its offset; its bytes run to the
+        // next character's (the first character's from where the run starts).
+        size_t j = i;
+        while (j < n && iDecoded.offsets[j] == iDecoded.offsets[i]) ++j;
+        int32_t first = i == 0 ? 0 : iDecoded.offsets[i];
+        int32_t last = j < n ? iDecoded.offsets[j] : end;
+        int32_t length = last - first;
+        int32_t count = static_cast<int32_t>(j - i);
+        // Several units split the bytes between them (a surrogate pair: half
+        // each); a character too short for that keeps them all in its first.
+        int32_t share = count > 1 && length >= count ? length / count : length;
+        if (share <= 0) {
+            i = j;
+            continue;
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            int32_t start = first + k * share;
+            int32_t size = k == count - 1 ? last - start : share;
+            if (size <= 0) break;
+            Unit unit{iDecoded.units[i + static_cast<size_t>(k)], size, offset + last};
+            iRunIndex[static_cast<size_t>(start)] = static_cast<int32_t>(iRunUnits.size());
+            iRunUnits.push_back(unit);
+            if (k > 0) iSecondSurrogates[offset + start] = unit;
+        }
+        i = j;
+    }
+}
+
+const TextBufferReader::Unit* TextBufferReader::unitAt(int32_t offset)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (offset >= iRunStart && offset < iRunEnd) {
+            int32_t index = iRunIndex[static_cast<size_t>(offset - iRunStart)];
+            if (index >= 0) return &iRunUnits[static_cast<size_t>(index)];
+        }
+        auto later = iSecondSurrogates.find(offset);
+        if (later != iSecondSurrogates.end()) return &later->second;
+        if (offset == iRunEnd && iRunStop != CPUnicodeConverter::DecodedRun::COMPLETE) {
+            if (iRunStop == CPUnicodeConverter::DecodedRun::TRUNCATED) return nullptr;
+            bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "TextBufferReader::getCharacter",
+                                                    CP_CONV_INVALID_BYTES, "Invalid data for code page", iCcsid,
+                                                    offset);
+        }
+        if (attempt == 0) decodeFrom(offset);
+    }
+    return nullptr;
+}
+
 bool TextBufferReader::readUnit(int32_t offset, unsigned short& unit, int32_t& byteLength)
 {
     if (offset < 0 || offset >= iEnd) return false;
-    if (offset == iTrailOffset) {
-        if (iEnd - offset < iTrailLength) return false;
-        unit = iTrailUnit;
-        byteLength = iTrailLength;
-        return true;
-    }
     int32_t available = 0;
     const void* data = iBuffer ? iBuffer->getData(&available, offset) : nullptr;
     if (!data) return false;
-    if (available > iEnd - offset) available = iEnd - offset;
-    int32_t codePoint = 0, length = 0;
-    if (!iConverter->decodeCharacter(static_cast<const unsigned char*>(data), available, codePoint, length))
-        return false;
-    if (codePoint <= 0xFFFF) {
-        unit = static_cast<unsigned short>(codePoint);
-        byteLength = length;
-        return true;
-    }
-    unit = static_cast<unsigned short>(0xD7C0 + (codePoint >> 10));
-    unsigned short trail = static_cast<unsigned short>(0xDC00 | (codePoint & 0x3FF));
-    if (length < 2) {
-        // A single byte cannot be split between the two surrogates.
-        byteLength = length;
-        return true;
-    }
-    byteLength = length / 2;
-    iTrailOffset = offset + byteLength;
-    iTrailLength = length - byteLength;
-    iTrailUnit = trail;
+    const Unit* found = unitAt(offset);
+    // The whole character must lie before the end in force.
+    if (!found || found->characterEnd > iEnd) return false;
+    unit = found->unit;
+    byteLength = found->length;
     return true;
 }
 
@@ -109,7 +191,8 @@ bool TextBufferReader::getPWFString(VornWstring& out, int32_t start, int32_t end
         int32_t available = 0;
         const void* data = iBuffer ? iBuffer->getData(&available, start) : nullptr;
         if (!data || available < end - start) return false;
-        iConverter->toUnicodeAppend(text, static_cast<const unsigned char*>(data), end - start);
+        iConverter->toUnicodeAppend(text, static_cast<const unsigned char*>(data), end - start,
+                                    iConverter->isStatefulEbcdic() && shiftedOutAt(start));
         if (stopAtNull) {
             unsigned int nul = text.find(static_cast<unsigned short>(0));
             if (nul != VornWstring::npos) text.eraseInternal(nul, VornWstring::npos);

@@ -3,6 +3,13 @@
 // A "character" here is one UTF-16 unit. A character outside the BMP is read
 // as its two surrogates: the first covers the first half of its bytes, the
 // second the rest, so that byte lengths always add up to the bytes consumed.
+//
+// Characters are decoded a run of bytes at a time, in one stream from where a
+// read starts, so that the shift state of a stateful code page carries from
+// character to character. A character's bytes run up to the next character's:
+// shift bytes belong to the character before them (to the first character
+// when a read starts on one). Reading a byte range as a whole and reading it
+// character by character give the same characters at the same offsets.
 #ifndef TEXTBUFFERREADER_H
 #define TEXTBUFFERREADER_H
 
@@ -12,6 +19,7 @@
 #include "vornwstring.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class TextBufferReader {
@@ -72,8 +80,22 @@ private:
         int32_t offset;  // -1: free
         int byteLength;
     };
+    // One decoded unit: its bytes, and the end of its whole character (the
+    // same as offset + length but for the first surrogate of a pair).
+    struct Unit {
+        unsigned short unit;
+        int32_t length;
+        int32_t characterEnd;
+    };
     bool readUnit(int32_t offset, unsigned short& unit, int32_t& byteLength);
     bool readSection(std::vector<unsigned short>& units, int32_t count, int32_t& offset);
+    // The unit that starts at offset, decoding a run from there when neither
+    // the current run nor a known second surrogate has it; null when the
+    // data ends inside the character. Unmappable bytes throw.
+    const Unit* unitAt(int32_t offset);
+    void decodeFrom(int32_t offset);
+    // Whether the byte at offset lies in double-byte text (stateful EBCDIC).
+    bool shiftedOutAt(int32_t offset);
 
     const BitstreamBuffer* iBuffer;
     int32_t iCcsid;
@@ -81,11 +103,21 @@ private:
     const CPUnicodeConverter* iConverter;
     CPUnicodeConverter* iOwnedConverter;
     CacheSlot iCache[10];
-    // The second surrogate of the last character outside the BMP read, and
-    // where it starts (-1: none).
-    int32_t iTrailOffset;
-    int32_t iTrailLength;
-    unsigned short iTrailUnit;
+    // The current run: units by their first byte's offset from iRunStart
+    // (-1: no unit starts there), up to iRunEnd, where the run stopped as
+    // iRunStop says.
+    int32_t iRunStart;
+    int32_t iRunEnd;
+    CPUnicodeConverter::DecodedRun::Stop iRunStop;
+    std::vector<Unit> iRunUnits;
+    std::vector<int32_t> iRunIndex;
+    CPUnicodeConverter::DecodedRun iDecoded;
+    // Every second surrogate the reader has reported, by offset, so that the
+    // middle of a character outside the BMP stays readable after other runs.
+    std::map<int32_t, Unit> iSecondSurrogates;
+    // The shift state last worked out, and at which offset.
+    int32_t iShiftKnownAt;
+    bool iShiftKnownOut;
 };
 
 // A reader whose end can be pulled in to a sub-buffer and restored.

@@ -18,11 +18,12 @@ TextBufferWriter::TextBufferWriter(WritableBitstreamBuffer* out, int32_t ccsid, 
 
 TextBufferWriter::~TextBufferWriter() { delete iConverter; }
 
-// The largest byte count n units can take, checked to fit 32 bits.
+// The largest byte count n units can take, shift bytes included, checked to
+// fit 32 bits.
 static int32_t byteCapacity(const CPUnicodeConverter* converter, const unsigned short* units, int32_t n,
                             const char* function)
 {
-    int64_t capacity = static_cast<int64_t>(n) * converter->getMaxBytesPerChar();
+    int64_t capacity = converter->getMaxBytesForString(n);
     if (n < 0 || (n > 0 && !units) || capacity > INT32_MAX)
         bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, function, CP_TXTBUF_INVALID_LENGTH,
                                                 "RUR Text Buffer Invalid Length", n);

@@ -7,6 +7,9 @@
 //
 // A node starts with tag and member id 0, every index -1, category 1,
 // occurrence 0, no name, no value and no worker information.
+//
+// TreeBuildingHandler builds one from a parse's events; printTree and
+// treeDifference work on any FIMessageTree.
 #ifndef MESSAGETREE_H
 #define MESSAGETREE_H
 
@@ -25,8 +28,19 @@ public:
 
     // Appends a child; a null name makes a node without a name.
     MessageTreeNode& add(const wchar_t* name);
+    // Appends a child without a name.
+    MessageTreeNode& add();
     MessageTreeNode* parent() const { return static_cast<MessageTreeNode*>(iParent); }
+    bool hasChildren() const { return !iChildren.empty(); }
+    // What the node holds so far.
+    int32_t getTagId() const { return iTagId; }
+    // Null for a node without a name.
+    const VornWstring* getName() const { return iHasName ? &iName : nullptr; }
+    const PWFData& getValue() const { return iValue; }
+    const DictionaryInfo* getEmbeddedDescriptor() const { return iEmbedded; }
 
+    MessageTreeNode& name(const VornWstring& n);
+    MessageTreeNode& namespaceURI(const VornWstring& uri) { iNamespaceURI = uri; return *this; }
     MessageTreeNode& tagId(int32_t v) { iTagId = v; return *this; }
     MessageTreeNode& memberId(int32_t v) { iMemberId = v; return *this; }
     MessageTreeNode& typeIndex(int32_t v) { iTypeIndex = v; return *this; }
@@ -42,6 +56,8 @@ public:
     MessageTreeNode& value(const PWFData& v);
     // Raw bytes written unchanged: a binary value marked as a bit stream.
     MessageTreeNode& bitStream(const std::string& bytes);
+    // Any value marked as a bit stream.
+    MessageTreeNode& bitStreamValue(const PWFData& v);
     MessageTreeNode& treeChanged(bool v) { iTreeChanged = v; return *this; }
     MessageTreeNode& startInfo(const WorkerInfoPtr& info) { iStartInfo = info; return *this; }
     MessageTreeNode& dataInfo(const WorkerInfoPtr& info) { iDataInfo = info; return *this; }
@@ -76,6 +92,12 @@ public:
 
     // Makes a new root (dropping any earlier tree) and returns it.
     MessageTreeNode& root(const wchar_t* name);
+    // The same without a name.
+    MessageTreeNode& root();
+    // The root; null for an empty tree.
+    MessageTreeNode* rootNode() const { return iRoot.get(); }
+    // Drops the nodes and the document information.
+    void clear();
     // The worker on which embedded messages push and pop descriptors.
     void setWorker(BitstreamWorker* worker) { iWorker = worker; }
     BitstreamWorker* worker() const { return iWorker; }
@@ -88,9 +110,28 @@ public:
 
 private:
     std::unique_ptr<MessageTreeNode> iRoot;
+    // Frees a tree node by node: its depth comes from the input.
+    static void dismantle(std::unique_ptr<MessageTreeNode> root);
     BitstreamWorker* iWorker;
     WorkerInfoPtr iDocumentStart;
     WorkerInfoPtr iDocumentEnd;
 };
+
+// The tree, one node a line, children indented by two spaces under their
+// parent. A line is the node's name quoted as quotedText gives it ("-" for a
+// node without one), its category as kind=, the fields that differ from a
+// new node's (tag=, member=, type=, itemType=, memberIndex=, tagIndex=,
+// repeat=, ns=, partial=[occurrence:row, ...]), "start=wi", "data=wi" and
+// "end=wi" for attached worker information, "changed", and its value after
+// " = " as valueText gives it ("bitstream " before a raw value):
+//   "Order" kind=6 tag=101 tagIndex=0
+//     "Id" kind=1 tag=102 member=1001 type=1 tagIndex=1 memberIndex=0 = integer:7
+// The document's own worker information comes first as "document start=wi
+// end=wi" when there is any. An empty tree prints as nothing.
+std::string printTree(const FIMessageTree& tree);
+// The first difference between two trees as "path: line != line" (the
+// lines as printTree gives them, the path the names from the root); empty
+// when they print alike.
+std::string treeDifference(const FIMessageTree& a, const FIMessageTree& b);
 
 #endif

@@ -1,5 +1,7 @@
 #include "recordinghandler.h"
 
+#include "hosttext.h"
+
 #include <stdexcept>
 
 // Builds one event line: name(arg, arg, ...).
@@ -15,15 +17,15 @@ public:
     Line& operator<<(bool v) { return raw(v ? "true" : "false"); }
     Line& operator<<(const unsigned short* text)
     {
-        return raw(text ? '"' + vornToUtf8(text, VornWstring::stringLength(text)) + '"' : std::string("null"));
+        return raw(text ? quotedText(text, VornWstring::stringLength(text)) : std::string("null"));
     }
-    Line& operator<<(const VornWstring& text) { return raw('"' + vornToUtf8(text) + '"'); }
-    Line& operator<<(const PWFData& value) { return raw(value.debugText()); }
+    Line& operator<<(const VornWstring& text) { return raw(quotedText(text)); }
+    Line& operator<<(const PWFData& value) { return raw(valueText(value)); }
     Line& operator<<(const WorkerInfoPtr& info) { return raw(iHandler.infoText(info)); }
     Line& operator<<(const std::vector<VornWstring>& list)
     {
         std::string text = "[";
-        for (size_t i = 0; i < list.size(); ++i) text += (i ? ", \"" : "\"") + vornToUtf8(list[i]) + '"';
+        for (size_t i = 0; i < list.size(); ++i) text += (i ? ", " : "") + quotedText(list[i]);
         return raw(text + "]");
     }
     Line& raw(const std::string& text)
@@ -39,10 +41,7 @@ private:
     int iArguments = 0;
 };
 
-RecordingHandler::RecordingHandler()
-    : iStartMessageContentResult(true), iHaveEmbeddedMessageId(false), iEmbeddedMessageId(-1)
-{
-}
+RecordingHandler::RecordingHandler() {}
 
 RecordingHandler::~RecordingHandler() {}
 
@@ -50,18 +49,13 @@ void RecordingHandler::clear()
 {
     iEvents.clear();
     iInfos.clear();
+    resetDepth();
 }
 
 const WorkerInfoPtr& RecordingHandler::workerInfo(size_t n) const
 {
     if (n < 1 || n > iInfos.size()) throw std::out_of_range("no such worker information");
     return iInfos[n - 1];
-}
-
-void RecordingHandler::setEmbeddedMessageId(int id)
-{
-    iEmbeddedMessageId = id;
-    iHaveEmbeddedMessageId = true;
 }
 
 std::string RecordingHandler::infoText(const WorkerInfoPtr& info)
@@ -85,37 +79,46 @@ bool RecordingHandler::startMessageContent(int32_t& elementId, unsigned short ki
 {
     Line(*this, "startMessageContent") << elementId << k(kind) << info << memberId << typeIndex << tagIndex
                                        << memberIndex;
-    return iStartMessageContentResult;
+    bool result = answerContent(&elementId);
+    nodeOpening();
+    return result;
 }
 
 bool RecordingHandler::startMessageContent(const unsigned short* name, unsigned short kind, const WorkerInfoPtr& info,
                                            int32_t a)
 {
     Line(*this, "startMessageContent") << name << k(kind) << info << a;
-    return iStartMessageContentResult;
+    bool result = answerContent(nullptr);
+    nodeOpening();
+    return result;
 }
 
 bool RecordingHandler::startMessageContent(const unsigned short* name, const VornWstring& namespaceURI,
                                            unsigned short kind, const WorkerInfoPtr& info, int32_t a)
 {
     Line(*this, "startMessageContent") << name << namespaceURI << k(kind) << info << a;
-    return iStartMessageContentResult;
+    bool result = answerContent(nullptr);
+    nodeOpening();
+    return result;
 }
 
 void RecordingHandler::endMessageContent(int32_t elementId, const WorkerInfoPtr& info)
 {
     Line(*this, "endMessageContent") << elementId << info;
+    nodeEnded();
 }
 
 void RecordingHandler::endMessageContent(const unsigned short* name, const WorkerInfoPtr& info)
 {
     Line(*this, "endMessageContent") << name << info;
+    nodeEnded();
 }
 
 void RecordingHandler::endMessageContent(const unsigned short* name, const VornWstring& namespaceURI,
                                          const WorkerInfoPtr& info)
 {
     Line(*this, "endMessageContent") << name << namespaceURI << info;
+    nodeEnded();
 }
 
 void RecordingHandler::startElement(int32_t elementId, unsigned short kind, const WorkerInfoPtr& info,
@@ -124,34 +127,40 @@ void RecordingHandler::startElement(int32_t elementId, unsigned short kind, cons
 {
     Line(*this, "startElement") << elementId << k(kind) << info << repeatIndex << memberId << typeIndex << tagIndex
                                 << memberIndex;
+    nodeOpening();
 }
 
 void RecordingHandler::startElement(const unsigned short* name, unsigned short kind, const WorkerInfoPtr& info,
                                     int32_t a, int32_t b)
 {
     Line(*this, "startElement") << name << k(kind) << info << a << b;
+    nodeOpening();
 }
 
 void RecordingHandler::startElement(const unsigned short* name, const VornWstring& namespaceURI, unsigned short kind,
                                     const WorkerInfoPtr& info, int32_t a, int32_t b)
 {
     Line(*this, "startElement") << name << namespaceURI << k(kind) << info << a << b;
+    nodeOpening();
 }
 
 void RecordingHandler::endElement(int32_t elementId, const WorkerInfoPtr& info)
 {
     Line(*this, "endElement") << elementId << info;
+    nodeEnded();
 }
 
 void RecordingHandler::endElement(const unsigned short* name, const WorkerInfoPtr& info)
 {
     Line(*this, "endElement") << name << info;
+    nodeEnded();
 }
 
 void RecordingHandler::endElement(const unsigned short* name, const VornWstring& namespaceURI,
                                   const WorkerInfoPtr& info)
 {
     Line(*this, "endElement") << name << namespaceURI << info;
+    nodeEnded();
 }
 
 void RecordingHandler::startEmbeddedMessage() { Line(*this, "startEmbeddedMessage"); }
@@ -159,15 +168,19 @@ void RecordingHandler::startEmbeddedMessage() { Line(*this, "startEmbeddedMessag
 void RecordingHandler::startEmbeddedMessage(int& messageId)
 {
     Line(*this, "startEmbeddedMessage").raw("&");
-    messageId = iEmbeddedMessageId;
+    answerEmbedded(messageId);
 }
 
-void RecordingHandler::endEmbeddedMessage(bool a, bool b) { Line(*this, "endEmbeddedMessage") << a << b; }
+void RecordingHandler::endEmbeddedMessage(bool a, bool b)
+{
+    Line(*this, "endEmbeddedMessage") << a << b;
+    embeddedMessageEnded();
+}
 
 bool RecordingHandler::haveEmbeddedMessageId()
 {
     Line(*this, "haveEmbeddedMessageId");
-    return iHaveEmbeddedMessageId;
+    return answerHaveEmbeddedMessageId();
 }
 
 void RecordingHandler::data(const PWFData& value, const WorkerInfoPtr& info, int32_t a, int32_t b)

@@ -2,39 +2,38 @@
 //
 // Line format: the operation name, then its arguments in brackets, separated
 // by ", ". Integers and kinds in decimal; bools as true/false; a name or text
-// in double quotes ("null" for a null pointer); a value as PWFData::debugText;
-// worker information as "-" when empty, otherwise "wi" and the number of the
-// object in order of first appearance (wi1, wi2, ...); a list as [a, b].
-// startEmbeddedMessage(int&) is written "startEmbeddedMessage(&)". Examples:
+// quoted and escaped as quotedText does ("null" for a null pointer), so that
+// one line is always one event; a value as valueText gives it; worker
+// information as "-" when empty, otherwise "wi" and the number of the object
+// in order of first appearance (wi1, wi2, ...); a list as [a, b].
+// startEmbeddedMessage(int&) is written "startEmbeddedMessage(&)", whatever
+// the host answered. Examples:
 //   startMessage(-)
 //   startMessageContent(3, 6, -, -1, 2, 0, -1)
 //   startElement("name", "urn:x", 3, wi1, -1, 0)
-//   data(string:abc, -, -1, -1)
+//   data(string:"a \"b\"\n", -, -1, -1)
 //   simpleElement(integer:5, "", "", 1, -, -, -, 4, 2, 1, 0, 0)
+//
+// It answers as AnsweringHandler says.
 #ifndef RECORDINGHANDLER_H
 #define RECORDINGHANDLER_H
 
-#include "fihandler.h"
+#include "answeringhandler.h"
 
 #include <string>
 #include <vector>
 
-class RecordingHandler : public FIHandler {
+class RecordingHandler : public AnsweringHandler {
 public:
     RecordingHandler();
     ~RecordingHandler();
 
     const std::vector<std::string>& events() const { return iEvents; }
+    // Forgets the events and the worker information (not the answers).
     void clear();
     // The worker information numbered n (1 for wi1); the handler keeps a
     // reference to each, as the host keeps them with the tree.
     const WorkerInfoPtr& workerInfo(size_t n) const;
-
-    // Results the host gives: startMessageContent (true unless changed), the
-    // identifier startEmbeddedMessage(int&) stores (-1 unless changed) and
-    // haveEmbeddedMessageId (true once an identifier was set).
-    void setStartMessageContentResult(bool result) { iStartMessageContentResult = result; }
-    void setEmbeddedMessageId(int id);
 
     void startMessage(const WorkerInfoPtr& info) override;
     void endMessage(const WorkerInfoPtr& info) override;
@@ -75,9 +74,6 @@ private:
 
     std::vector<std::string> iEvents;
     std::vector<WorkerInfoPtr> iInfos;
-    bool iStartMessageContentResult;
-    bool iHaveEmbeddedMessageId;
-    int iEmbeddedMessageId;
 };
 
 #endif

@@ -40,8 +40,13 @@ public:
     static VornThreadManager* instance();
     // The calling thread's context, created on first use.
     VornThreadContext* acquireThreadContext();
-    // A slot number no one else holds; 0xC000157E when none is left.
+    // A slot number no one else holds (the lowest free one); 0xC000157E
+    // when none is left.
     int acquireThreadContextSlotNumber();
+    // Gives a slot number back for a later acquire. Whoever gives it back
+    // has emptied the slot in every thread that set it. A number that is not
+    // a slot, or not held, changes nothing.
+    void releaseThreadContextSlotNumber(int slot);
     // instance()->acquireThreadContext().
     static VornThreadContext* threadContext();
 

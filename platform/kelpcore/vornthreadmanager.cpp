@@ -43,10 +43,24 @@ VornThreadContext* VornThreadManager::acquireThreadContext()
     return &context;
 }
 
+// Bit n set: slot n is held.
+static std::atomic<uint32_t> heldSlots{0};
+static_assert(VornThreadContext::SLOT_COUNT <= 32, "one bit per slot");
+
 int VornThreadManager::acquireThreadContextSlotNumber()
 {
-    static std::atomic<int> next{0};
-    int slot = next.fetch_add(1);
-    if (slot >= VornThreadContext::SLOT_COUNT) throwBadSlot("VornThreadManager::acquireThreadContextSlotNumber", slot);
-    return slot;
+    uint32_t held = heldSlots.load();
+    for (;;) {
+        int slot = 0;
+        while (slot < VornThreadContext::SLOT_COUNT && (held & (1u << slot))) ++slot;
+        if (slot == VornThreadContext::SLOT_COUNT)
+            throwBadSlot("VornThreadManager::acquireThreadContextSlotNumber", slot);
+        if (heldSlots.compare_exchange_weak(held, held | (1u << slot))) return slot;
+    }
+}
+
+void VornThreadManager::releaseThreadContextSlotNumber(int slot)
+{
+    if (slot < 0 || slot >= VornThreadContext::SLOT_COUNT) return;
+    heldSlots.fetch_and(~(1u << slot));
 }

@@ -533,7 +533,10 @@ TEST(CLumoDictionaryInfoTest, HoldsItsOwnThreadContextSlotFromLoad)
     const int slot = CLumoDictionaryInfo::threadContextSlotNumber;
     EXPECT_GE(slot, 0);
     EXPECT_LT(slot, VornThreadContext::SLOT_COUNT);
-    EXPECT_NE(VornThreadManager::instance()->acquireThreadContextSlotNumber(), slot);
+    const int other = VornThreadManager::instance()->acquireThreadContextSlotNumber();
+    EXPECT_NE(other, slot);
+    // Given back, so that the test can run again in the same process.
+    VornThreadManager::instance()->releaseThreadContextSlotNumber(other);
     EXPECT_EQ(VornThreadManager::threadContext()->dataForSlot(slot), nullptr);
     EXPECT_EQ(U8(CLumoDictionaryInfo::startHexPattern), "&#x");
     EXPECT_EQ(CLumoDictionaryInfo::upper_F, 'F');

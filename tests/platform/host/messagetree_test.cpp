@@ -1,3 +1,4 @@
+#include "descriptorstack.h"
 #include "messagetree.h"
 #include "wtext.h"
 
@@ -10,28 +11,6 @@ std::string name(const FITreeIterator& it)
     const unsigned short* n = it.getTagName();
     return n ? U8(VornWstring(n)) : "(none)";
 }
-
-// A worker that records the descriptor pushes and pops it is given.
-class DescriptorStack : public BitstreamWorker {
-public:
-    void initializeParse(int32_t, MessageInfo*, int32_t) override {}
-    void setFIHandler(FIHandler*) override {}
-    FIHandler* getFIHandler() const override { return nullptr; }
-    int32_t parse(const BitstreamBuffer*, std::vector<int32_t>*, int32_t, int32_t) override { return 0; }
-    int32_t parseFirst(const BitstreamBuffer*, std::vector<int32_t>*, bool, int32_t, int32_t) override { return 0; }
-    int32_t parseNext() override { return 0; }
-    bool hasNext() const override { return false; }
-    int32_t getNumBytesParsed() const override { return 0; }
-    void initializeWrite(MessageInfo*, const BitstreamBuffer*, const MessageInfo*, bool*) override {}
-    void setFIMessageTree(const FIMessageTree*) override {}
-    const FIMessageTree* getFIMessageTree() const override { return nullptr; }
-    int32_t write(WritableBitstreamBuffer*, const std::vector<int32_t>*, int32_t) override { return 0; }
-    const DictionaryInfo* getWireFormatDescriptor() const override { return iStack.empty() ? nullptr : iStack.back(); }
-    void setWireFormatDescriptor(const DictionaryInfo* d) override { iStack.push_back(d); }
-    void release(bool) override { iStack.pop_back(); }
-
-    std::vector<const DictionaryInfo*> iStack;
-};
 
 }  // namespace
 

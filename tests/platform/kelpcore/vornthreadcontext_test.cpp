@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,4 +56,30 @@ TEST(VornThreadContextTest, NumbersThatAreNotSlots)
     } catch (const VornFatalException& e) {
         EXPECT_EQ(e.messageNumber(), 0xC000157Eu);
     }
+}
+
+TEST(VornThreadContextTest, SlotNumbersGivenBackAreHandedOutAgain)
+{
+    VornThreadManager* manager = VornThreadManager::instance();
+    const int first = manager->acquireThreadContextSlotNumber();
+    const int second = manager->acquireThreadContextSlotNumber();
+    EXPECT_NE(first, second);
+    manager->releaseThreadContextSlotNumber(first);
+    manager->releaseThreadContextSlotNumber(first);  // not held any more: nothing changes
+    manager->releaseThreadContextSlotNumber(-1);
+    manager->releaseThreadContextSlotNumber(VornThreadContext::SLOT_COUNT);
+    EXPECT_EQ(manager->acquireThreadContextSlotNumber(), first) << "the lowest free slot";
+    manager->releaseThreadContextSlotNumber(first);
+    manager->releaseThreadContextSlotNumber(second);
+
+    // Every free slot can be taken, and then none is left.
+    std::vector<int> taken;
+    try {
+        for (int i = 0; i <= VornThreadContext::SLOT_COUNT; ++i) taken.push_back(manager->acquireThreadContextSlotNumber());
+        ADD_FAILURE() << "more slots than there are";
+    } catch (const VornFatalException& e) {
+        EXPECT_EQ(e.messageNumber(), 0xC000157Eu);
+    }
+    EXPECT_LE(taken.size(), static_cast<size_t>(VornThreadContext::SLOT_COUNT));
+    for (int slot : taken) manager->releaseThreadContextSlotNumber(slot);
 }

@@ -1,0 +1,131 @@
+#include "hosttext.h"
+
+#include <cstdio>
+
+namespace {
+
+void appendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Escapes one character; false when it needs no escape.
+bool appendEscape(std::string& out, uint32_t c)
+{
+    char buf[8];
+    switch (c) {
+    case '"': out += "\\\""; return true;
+    case '\\': out += "\\\\"; return true;
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\t': out += "\\t"; return true;
+    default: break;
+    }
+    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
+        std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
+        out += buf;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string quotedText(const unsigned short* units, size_t count)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
+        if (!appendEscape(out, c)) appendUtf8(out, c);
+    }
+    return out + '"';
+}
+
+std::string quotedUtf8(const std::string& text)
+{
+    std::string out = "\"";
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        // One UTF-8 sequence, checked: a byte that starts none is escaped.
+        uint32_t c = p[i];
+        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool valid = length > 0 && i + length <= n;
+        for (size_t k = 1; valid && k < length; ++k) valid = (p[i + k] & 0xC0) == 0x80;
+        if (!valid) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(c));
+            out += buf;
+            ++i;
+            continue;
+        }
+        if (length == 1 && appendEscape(out, c)) {
+            ++i;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
+    }
+    return out + '"';
+}
+
+std::string valueText(const PWFData& value)
+{
+    if (!value.isNull()) {
+        ELogicalType type = value.getDataLogicalType();
+        if (type == LT_STRING || type == LT_DECIMAL)
+            return (type == LT_STRING ? "string:" : "decimal:") +
+                   quotedText(value.getStringValue(), static_cast<size_t>(value.getStringLength()));
+    }
+    return value.debugText();
+}
+
+namespace {
+
+void appendItem(std::string& out, const VornLog::ComplexItem& item, MessageKeyLookup lookup, int depth)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08X", item.messageNumber());
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+    out += number;
+    if (const char* key = lookup ? lookup(item.messageNumber()) : nullptr) {
+        if (*key) out += std::string(" ") + key;
+    }
+    const char* function = item.functionNameString();
+    const char* file = item.fileNameString();
+    if (function && *function) out += std::string(" in ") + function;
+    if (file && *file) out += " (" + std::string(file) + ":" + std::to_string(item.lineNumber()) + ")";
+    std::vector<std::string> inserts = item.insertTexts();
+    for (size_t i = 0; i < inserts.size(); ++i) out += (i ? ", " : ": ") + quotedUtf8(inserts[i]);
+    out += '\n';
+    // Nesting is built by catching and rethrowing, never deeper than a few
+    // levels; the bound only keeps a malformed record from running away.
+    if (depth >= 32) return;
+    for (int32_t i = 0; i < item.nestedItemCount(); ++i)
+        if (const VornLog::ComplexItem* nested = item.nestedItem(i)) appendItem(out, *nested, lookup, depth + 1);
+}
+
+}  // namespace
+
+std::string exceptionText(const VornLog::ComplexItem& item, MessageKeyLookup lookup)
+{
+    std::string out;
+    appendItem(out, item, lookup, 0);
+    return out;
+}

@@ -1,0 +1,229 @@
+#include "treebuildinghandler.h"
+
+#include "hostmessages.h"
+#include "stddictionaryinfo.h"
+#include "vornthrowcore.h"
+
+namespace {
+
+const char* const FILE_NAME = "treebuildinghandler";
+// The kind of an embedded message whose identifier the host gives.
+const unsigned short EMBEDDED_KIND = 0xFFFF;
+const int32_t EMBEDDED_MESSAGE_CATEGORY = 6;
+// The category of a value that is not a node's own.
+const int32_t UNDEFINED_CATEGORY = 0;
+
+VornWstring textOf(const unsigned short* p) { return p ? VornWstring(p) : VornWstring(); }
+
+}  // namespace
+
+TreeBuildingHandler::TreeBuildingHandler(const StdDictionaryInfo* names) : iNames(names) {}
+
+TreeBuildingHandler::~TreeBuildingHandler() {}
+
+void TreeBuildingHandler::reset()
+{
+    iTree.clear();
+    iOpen.clear();
+    iProjectId = VornWstring();
+    iDependencies.clear();
+    resetDepth();
+}
+
+void TreeBuildingHandler::outOfPlace(const char* event) const
+{
+    vornThrow<VornParserException>(nullptr, FILE_NAME, __LINE__, "TreeBuildingHandler::outOfPlace",
+                                   "HOST_EVENT_OUT_OF_PLACE", HOST_EVENT_OUT_OF_PLACE,
+                                   "Event out of place in the message tree", event,
+                                   iTree.rootNode() ? "after the message ended" : "before the message started");
+}
+
+MessageTreeNode& TreeBuildingHandler::open(Form form, const char* event)
+{
+    if (iOpen.empty() && iTree.rootNode()) outOfPlace(event);
+    const DictionaryInfo* pushed = nodeOpening();
+    const StdDictionaryInfo* names = iOpen.empty() ? iNames : iOpen.back().names;
+    if (pushed && pushed->getBaseDictionary()) names = pushed->getBaseDictionary();
+    MessageTreeNode& node = iOpen.empty() ? iTree.root() : iOpen.back().node->add();
+    if (pushed) node.embedded(pushed);
+    iOpen.push_back(Open{&node, names, form, false, false});
+    return node;
+}
+
+void TreeBuildingHandler::nameById(MessageTreeNode& node, int32_t id)
+{
+    const StdDictionaryInfo* names = iOpen.empty() ? iNames : iOpen.back().names;
+    if (!names) return;
+    const VornWstring& name = names->getTraceTextForID(id);
+    if (name.length() > 0) node.name(name);
+}
+
+void TreeBuildingHandler::close(Form form, int32_t id, const unsigned short* name, const WorkerInfoPtr& info,
+                                const char* event)
+{
+    if (iOpen.empty()) outOfPlace(event);
+    const Open& top = iOpen.back();
+    MessageTreeNode& node = *top.node;
+    bool mismatch = false;
+    if (form == BY_ID && top.form == BY_ID) mismatch = node.getTagId() != id;
+    if (form == BY_NAME && top.form == BY_NAME) {
+        const VornWstring* own = node.getName();
+        mismatch = own ? !(*own == textOf(name)) : name != nullptr;
+    }
+    if (mismatch) {
+        std::string expected = top.form == BY_ID ? std::to_string(node.getTagId())
+                                                 : (node.getName() ? vornToUtf8(*node.getName()) : "(no name)");
+        std::string given = form == BY_ID ? std::to_string(id) : (name ? vornToUtf8(textOf(name)) : "(no name)");
+        vornThrow<VornParserException>(nullptr, FILE_NAME, __LINE__, "TreeBuildingHandler::close", "HOST_END_MISMATCH",
+                                       HOST_END_MISMATCH, "End event does not match the open node", event,
+                                       expected.c_str(), given.c_str());
+    }
+    node.endInfo(info);
+    iOpen.pop_back();
+    nodeEnded();
+}
+
+void TreeBuildingHandler::startMessage(const WorkerInfoPtr& info)
+{
+    if (iOpen.empty() && !iTree.rootNode()) iTree.setDocumentStartInfo(info);
+}
+
+void TreeBuildingHandler::endMessage(const WorkerInfoPtr& info)
+{
+    if (iOpen.empty()) iTree.setDocumentEndInfo(info);
+}
+
+bool TreeBuildingHandler::startMessageContent(int32_t& elementId, unsigned short kind, const WorkerInfoPtr& info,
+                                              int32_t memberId, int32_t typeIndex, int32_t tagIndex,
+                                              int32_t memberIndex)
+{
+    bool accepted = answerContent(&elementId);
+    MessageTreeNode& node = open(BY_ID, "startMessageContent");
+    int32_t category = kind;
+    if (kind == EMBEDDED_KIND && accepted) category = EMBEDDED_MESSAGE_CATEGORY;
+    node.tagId(elementId).category(category).memberId(memberId).typeIndex(typeIndex).tagIndex(tagIndex);
+    node.memberIndex(memberIndex).startInfo(info);
+    iOpen.back().refused = !accepted;
+    nameById(node, elementId);
+    return accepted;
+}
+
+bool TreeBuildingHandler::startMessageContent(const unsigned short* name, unsigned short kind,
+                                              const WorkerInfoPtr& info, int32_t)
+{
+    bool accepted = answerContent(nullptr);
+    MessageTreeNode& node = open(BY_NAME, "startMessageContent");
+    if (name) node.name(textOf(name));
+    node.category(kind).startInfo(info);
+    iOpen.back().refused = !accepted;
+    return accepted;
+}
+
+bool TreeBuildingHandler::startMessageContent(const unsigned short* name, const VornWstring& namespaceURI,
+                                              unsigned short kind, const WorkerInfoPtr& info, int32_t a)
+{
+    bool accepted = startMessageContent(name, kind, info, a);
+    iOpen.back().node->namespaceURI(namespaceURI);
+    return accepted;
+}
+
+void TreeBuildingHandler::endMessageContent(int32_t elementId, const WorkerInfoPtr& info)
+{
+    close(BY_ID, elementId, nullptr, info, "endMessageContent");
+}
+
+void TreeBuildingHandler::endMessageContent(const unsigned short* name, const WorkerInfoPtr& info)
+{
+    close(BY_NAME, -1, name, info, "endMessageContent");
+}
+
+void TreeBuildingHandler::endMessageContent(const unsigned short* name, const VornWstring&, const WorkerInfoPtr& info)
+{
+    close(BY_NAME, -1, name, info, "endMessageContent");
+}
+
+void TreeBuildingHandler::startElement(int32_t elementId, unsigned short kind, const WorkerInfoPtr& info,
+                                       int32_t repeatIndex, int32_t memberId, int32_t typeIndex, int32_t tagIndex,
+                                       int32_t memberIndex)
+{
+    MessageTreeNode& node = open(BY_ID, "startElement");
+    node.tagId(elementId).category(kind).repeatIndex(repeatIndex).memberId(memberId).typeIndex(typeIndex);
+    node.tagIndex(tagIndex).memberIndex(memberIndex).startInfo(info);
+    nameById(node, elementId);
+}
+
+void TreeBuildingHandler::startElement(const unsigned short* name, unsigned short kind, const WorkerInfoPtr& info,
+                                       int32_t, int32_t)
+{
+    MessageTreeNode& node = open(BY_NAME, "startElement");
+    if (name) node.name(textOf(name));
+    node.category(kind).startInfo(info);
+}
+
+void TreeBuildingHandler::startElement(const unsigned short* name, const VornWstring& namespaceURI,
+                                       unsigned short kind, const WorkerInfoPtr& info, int32_t a, int32_t b)
+{
+    startElement(name, kind, info, a, b);
+    iOpen.back().node->namespaceURI(namespaceURI);
+}
+
+void TreeBuildingHandler::endElement(int32_t elementId, const WorkerInfoPtr& info)
+{
+    close(BY_ID, elementId, nullptr, info, "endElement");
+}
+
+void TreeBuildingHandler::endElement(const unsigned short* name, const WorkerInfoPtr& info)
+{
+    close(BY_NAME, -1, name, info, "endElement");
+}
+
+void TreeBuildingHandler::endElement(const unsigned short* name, const VornWstring&, const WorkerInfoPtr& info)
+{
+    close(BY_NAME, -1, name, info, "endElement");
+}
+
+void TreeBuildingHandler::startEmbeddedMessage() {}
+
+void TreeBuildingHandler::startEmbeddedMessage(int& messageId) { answerEmbedded(messageId); }
+
+void TreeBuildingHandler::endEmbeddedMessage(bool, bool) { embeddedMessageEnded(); }
+
+bool TreeBuildingHandler::haveEmbeddedMessageId() { return answerHaveEmbeddedMessageId(); }
+
+void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, int32_t, int32_t)
+{
+    if (iOpen.empty()) outOfPlace("data");
+    Open& top = iOpen.back();
+    MessageTreeNode* target = top.node;
+    if (top.valueSet || target->hasChildren()) target = &target->add().category(UNDEFINED_CATEGORY);
+    if (top.refused)
+        target->bitStreamValue(value);
+    else
+        target->value(value);
+    target->dataInfo(info);
+    top.valueSet = true;
+}
+
+void TreeBuildingHandler::simpleElement(const PWFData& value, const VornWstring& name,
+                                        const VornWstring& namespaceURI, unsigned short kind,
+                                        const WorkerInfoPtr& startInfo, const WorkerInfoPtr& dataInfo,
+                                        const WorkerInfoPtr& endInfo, int32_t elementId, int32_t memberId,
+                                        int32_t tagIndex, int32_t typeIndex, int32_t)
+{
+    MessageTreeNode& node = open(BY_ID, "simpleElement");
+    if (name.length() > 0)
+        node.name(name);
+    else
+        nameById(node, elementId);
+    node.namespaceURI(namespaceURI).category(kind).tagId(elementId).memberId(memberId).tagIndex(tagIndex);
+    node.typeIndex(typeIndex).startInfo(startInfo).dataInfo(dataInfo).endInfo(endInfo).value(value);
+    iOpen.pop_back();
+    nodeEnded();
+}
+
+void TreeBuildingHandler::projectId(const unsigned short* id) { iProjectId = textOf(id); }
+
+void TreeBuildingHandler::projectDependencies(const std::vector<VornWstring>& dependencies)
+{
+    iDependencies = dependencies;
+}

@@ -1,0 +1,120 @@
+// The host's event sink that builds the logical message tree from a parse,
+// as the host does, so that the tree can be written again through the tree
+// iterator, printed (printTree) and compared (treeDifference).
+//
+//   TreeBuildingHandler sink(&dictionary);   // names for identifier events
+//   worker->initializeParse(id, &info, index);
+//   worker->setFIHandler(&sink);
+//   worker->parse(&input, nullptr, 0, -1);
+//   sink.tree().setWorker(worker);           // before writing it
+//
+// The events become nodes:
+// - startMessageContent, startElement (every form) open a child of the open
+//   node (the first opens the root) with what the event carries: the
+//   identifier as tag id, the kind as category, member id, type, tag and
+//   member indexes, repeat index, name and namespace, and the worker
+//   information as start information. A node opened by an identifier form
+//   is named by the dictionary in force (the one given, or the standard
+//   dictionary of a descriptor the host pushed for an enclosing embedded
+//   message); without a name there it has none.
+// - endMessageContent, endElement (every form) end the open node and attach
+//   their worker information as end information. An identifier form must
+//   name the tag id of a node opened by an identifier form, a name form the
+//   name of a node opened by a name form: otherwise HOST_END_MISMATCH.
+// - data gives the open node its value and data information when it has
+//   neither a value nor children yet; otherwise the value becomes a child
+//   without a name, of category 0. On a node whose content the host
+//   refused (startMessageContent answered false) the value is a bit stream.
+// - simpleElement adds a whole child: value, name (or the dictionary's name
+//   for the element id), namespace, kind, element id, member id, tag and
+//   type indexes, and the three worker informations.
+// - startMessage and endMessage at the top give the document's start and
+//   end information; inside a message (an embedded message) they add nothing.
+// - An embedded message of kind 0xFFFF that the host accepts becomes a node
+//   of category 6 (an embedded message). A node opened right after the host
+//   pushed a descriptor for it keeps that descriptor: loading it when the
+//   tree is written pushes it again.
+// - projectId and projectDependencies are kept beside the tree.
+// An end or data event with no node open, or a second message after the
+// first ended, throws HOST_EVENT_OUT_OF_PLACE. Events answer as
+// AnsweringHandler says.
+#ifndef TREEBUILDINGHANDLER_H
+#define TREEBUILDINGHANDLER_H
+
+#include "answeringhandler.h"
+#include "messagetree.h"
+
+#include <vector>
+
+class StdDictionaryInfo;
+
+class TreeBuildingHandler : public AnsweringHandler {
+public:
+    // names may be null; it must outlive the handler.
+    explicit TreeBuildingHandler(const StdDictionaryInfo* names = nullptr);
+    ~TreeBuildingHandler();
+
+    MessageTree& tree() { return iTree; }
+    const MessageTree& tree() const { return iTree; }
+    // True once the root has ended.
+    bool complete() const { return iTree.rootNode() && iOpen.empty(); }
+    // Drops the tree and what was kept beside it, for another parse.
+    void reset();
+    const VornWstring& projectIdentifier() const { return iProjectId; }
+    const std::vector<VornWstring>& projectDependencyList() const { return iDependencies; }
+
+    void startMessage(const WorkerInfoPtr& info) override;
+    void endMessage(const WorkerInfoPtr& info) override;
+    bool startMessageContent(int32_t& elementId, unsigned short kind, const WorkerInfoPtr& info, int32_t memberId,
+                             int32_t typeIndex, int32_t tagIndex, int32_t memberIndex) override;
+    bool startMessageContent(const unsigned short* name, unsigned short kind, const WorkerInfoPtr& info,
+                             int32_t a) override;
+    bool startMessageContent(const unsigned short* name, const VornWstring& namespaceURI, unsigned short kind,
+                             const WorkerInfoPtr& info, int32_t a) override;
+    void endMessageContent(int32_t elementId, const WorkerInfoPtr& info) override;
+    void endMessageContent(const unsigned short* name, const WorkerInfoPtr& info) override;
+    void endMessageContent(const unsigned short* name, const VornWstring& namespaceURI,
+                           const WorkerInfoPtr& info) override;
+    void startElement(int32_t elementId, unsigned short kind, const WorkerInfoPtr& info, int32_t repeatIndex,
+                      int32_t memberId, int32_t typeIndex, int32_t tagIndex, int32_t memberIndex) override;
+    void startElement(const unsigned short* name, unsigned short kind, const WorkerInfoPtr& info, int32_t a,
+                      int32_t b) override;
+    void startElement(const unsigned short* name, const VornWstring& namespaceURI, unsigned short kind,
+                      const WorkerInfoPtr& info, int32_t a, int32_t b) override;
+    void endElement(int32_t elementId, const WorkerInfoPtr& info) override;
+    void endElement(const unsigned short* name, const WorkerInfoPtr& info) override;
+    void endElement(const unsigned short* name, const VornWstring& namespaceURI, const WorkerInfoPtr& info) override;
+    void startEmbeddedMessage() override;
+    void startEmbeddedMessage(int& messageId) override;
+    void endEmbeddedMessage(bool a, bool b) override;
+    bool haveEmbeddedMessageId() override;
+    void data(const PWFData& value, const WorkerInfoPtr& info, int32_t a, int32_t b) override;
+    void simpleElement(const PWFData& value, const VornWstring& name, const VornWstring& namespaceURI,
+                       unsigned short kind, const WorkerInfoPtr& startInfo, const WorkerInfoPtr& dataInfo,
+                       const WorkerInfoPtr& endInfo, int32_t elementId, int32_t memberId, int32_t tagIndex,
+                       int32_t typeIndex, int32_t e) override;
+    void projectId(const unsigned short* id) override;
+    void projectDependencies(const std::vector<VornWstring>& dependencies) override;
+
+private:
+    enum Form { BY_ID, BY_NAME };
+    struct Open {
+        MessageTreeNode* node;
+        const StdDictionaryInfo* names;  // names the identifiers below it
+        Form form;
+        bool refused;                    // its content goes to the host as one value
+        bool valueSet;
+    };
+    MessageTreeNode& open(Form form, const char* event);
+    void nameById(MessageTreeNode& node, int32_t id);
+    void close(Form form, int32_t id, const unsigned short* name, const WorkerInfoPtr& info, const char* event);
+    [[noreturn]] void outOfPlace(const char* event) const;
+
+    const StdDictionaryInfo* iNames;
+    MessageTree iTree;
+    std::vector<Open> iOpen;
+    VornWstring iProjectId;
+    std::vector<VornWstring> iDependencies;
+};
+
+#endif

@@ -1,0 +1,237 @@
+#include "descriptorstack.h"
+#include "dictbuilder.h"
+#include "hostmessages.h"
+#include "treebuildinghandler.h"
+#include "vornexception.h"
+#include "wtext.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const WorkerInfoPtr& none = WorkerInfoPtr::defaultWIP;
+
+// Elements Msg (101), Id (102) and Body (103), and a message Inner (104).
+struct Names {
+    Names()
+    {
+        DictBuilder b(L"WF");
+        int32_t str = b.simpleType(L"string", LT_STRING);
+        int32_t body = b.complexType(L"BodyType");
+        b.message(L"Msg", body);
+        b.element(L"Id", str);
+        b.element(L"Body", body);
+        b.message(L"Inner", body);
+        b.loadInto(dictionary);
+        dictionary.populateMaps();
+    }
+    StdDictionaryInfo dictionary;
+};
+
+uint32_t failureOf(const std::function<void()>& f, std::vector<std::string>* inserts = nullptr)
+{
+    try {
+        f();
+    } catch (const VornParserException& e) {
+        if (inserts) *inserts = e.insertTexts();
+        return e.messageNumber();
+    }
+    return 0;
+}
+
+TEST(TreeBuildingHandlerTest, EveryEventFormBecomesTheTree)
+{
+    Names names;
+    TreeBuildingHandler sink(&names.dictionary);
+    FIHandler& h = sink;
+    WorkerInfoPtr doc(new WorkerInfo), start(new WorkerInfo), data(new WorkerInfo), end(new WorkerInfo);
+    const VornWstring ns = W(L"urn:x");
+    int32_t id = 101;
+
+    h.startMessage(doc);
+    h.projectDependencies({W(L"dep")});
+    EXPECT_TRUE(h.startMessageContent(id, 6, start, -1, 1, 0, -1));
+    h.startElement(102, 1, none, 2, 1001, 0, 1, 3);
+    h.data(PWFData(W(L"x\"y")), data, -1, -1);
+    h.endElement(102, end);
+    h.startElement(W(L"Free").c_str(), ns, 5, none, -1, -1);
+    h.data(PWFData(7LL), none, -1, -1);
+    h.data(PWFData(8LL), none, 4, 1);  // a second value: a child of its own
+    h.endElement(W(L"Free").c_str(), ns, none);
+    h.startElement(W(L"Open").c_str(), 0, none, -1, -1);
+    h.endElement(W(L"Open").c_str(), none);
+    h.simpleElement(PWFData(W(L"v")), VornWstring(), VornWstring(), 1, start, none, end, 102, 1002, 1, 0, 0);
+    h.simpleElement(PWFData(true), W(L"@a"), ns, 0, none, data, none, -1, -1, -1, -1, 0);
+    h.startElement(103, 3, none, 0, 1003, 1, 2, 4);
+    h.startElement(-1, 4, none, 0, 1004, -1, -1, -1);
+    h.data(PWFData(reinterpret_cast<const unsigned char*>("\x01\x02"), 2, LT_BINARY, OWN_COPY), none, -1, -1);
+    h.endElement(-1, none);
+    h.endElement(103, none);
+    h.endMessageContent(101, end);
+    h.endMessage(end);
+    EXPECT_TRUE(sink.complete());
+    EXPECT_EQ(sink.projectDependencyList().size(), 1u);
+
+    EXPECT_EQ(printTree(sink.tree()),
+              "document start=wi end=wi\n"
+              "\"Msg\" kind=6 tag=101 member=-1 type=1 tagIndex=0 start=wi end=wi\n"
+              "  \"Id\" kind=1 tag=102 member=1001 type=0 memberIndex=3 tagIndex=1 repeat=2 data=wi end=wi"
+              " = string:\"x\\\"y\"\n"
+              "  \"Free\" kind=5 ns=\"urn:x\" = integer:7\n"
+              "    - kind=0 = integer:8\n"
+              "  \"Open\" kind=0\n"
+              "  \"Id\" kind=1 tag=102 member=1002 type=0 tagIndex=1 start=wi end=wi = string:\"v\"\n"
+              "  \"@a\" kind=0 tag=-1 member=-1 ns=\"urn:x\" data=wi = boolean:true\n"
+              "  \"Body\" kind=3 tag=103 member=1003 type=1 memberIndex=4 tagIndex=2\n"
+              "    - kind=4 tag=-1 member=1004 = binary:0102\n");
+
+    // The same tree built by hand compares equal; one field off is found.
+    MessageTree expected;
+    MessageTreeNode& msg =
+        expected.root(L"Msg").category(6).tagId(101).memberId(-1).typeIndex(1).tagIndex(0).startInfo(start);
+    msg.endInfo(end);
+    expected.setDocumentStartInfo(doc);
+    expected.setDocumentEndInfo(end);
+    msg.add(L"Id").category(1).tagId(102).memberId(1001).typeIndex(0).memberIndex(3).tagIndex(1).repeatIndex(2)
+        .dataInfo(data).endInfo(end).value(PWFData(W(L"x\"y")));
+    MessageTreeNode& free = msg.add(L"Free").category(5).namespaceURI(L"urn:x").value(PWFData(7LL));
+    free.add(nullptr).category(0).value(PWFData(8LL));
+    msg.add(L"Open").category(0);
+    msg.add(L"Id").category(1).tagId(102).memberId(1002).typeIndex(0).tagIndex(1).startInfo(start).endInfo(end)
+        .value(PWFData(W(L"v")));
+    msg.add(L"@a").category(0).tagId(-1).memberId(-1).namespaceURI(L"urn:x").dataInfo(data).value(PWFData(true));
+    MessageTreeNode& body = msg.add(L"Body").category(3).tagId(103).memberId(1003).typeIndex(1).memberIndex(4);
+    body.tagIndex(2).add(nullptr).category(4).tagId(-1).memberId(1004).value(
+        PWFData(reinterpret_cast<const unsigned char*>("\x01\x02"), 2, LT_BINARY, OWN_COPY));
+    EXPECT_EQ(treeDifference(sink.tree(), expected), "");
+    free.repeatIndex(1);
+    EXPECT_EQ(treeDifference(sink.tree(), expected),
+              "\"Msg\"/\"Free\": \"Free\" kind=5 ns=\"urn:x\" = integer:7 != "
+              "\"Free\" kind=5 repeat=1 ns=\"urn:x\" = integer:7");
+    free.repeatIndex(0);
+    body.add(L"Extra");
+    EXPECT_EQ(treeDifference(sink.tree(), expected), "\"Msg\"/\"Body\"/-: a further sibling on one side only");
+}
+
+TEST(TreeBuildingHandlerTest, EventsOutOfPlaceOrUnmatchedAreNumberedErrors)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FIHandler&)> events;
+        uint32_t number;
+        std::vector<std::string> inserts;
+    };
+    const Case cases[] = {
+        {"end without start", [](FIHandler& h) { h.endElement(5, none); }, HOST_EVENT_OUT_OF_PLACE,
+         {"Event out of place in the message tree", "endElement", "before the message started"}},
+        {"data without start", [](FIHandler& h) { h.data(PWFData(1LL), none, -1, -1); }, HOST_EVENT_OUT_OF_PLACE,
+         {"Event out of place in the message tree", "data", "before the message started"}},
+        {"second message",
+         [](FIHandler& h) {
+             int32_t id = 1;
+             h.startMessageContent(id, 6, none, -1, -1, -1, -1);
+             h.endMessageContent(1, none);
+             h.startMessageContent(id, 6, none, -1, -1, -1, -1);
+         },
+         HOST_EVENT_OUT_OF_PLACE, {"Event out of place in the message tree", "startMessageContent",
+                                   "after the message ended"}},
+        {"other identifier",
+         [](FIHandler& h) {
+             int32_t id = 1;
+             h.startMessageContent(id, 6, none, -1, -1, -1, -1);
+             h.startElement(2, 3, none, 0, -1, -1, -1, -1);
+             h.endElement(3, none);
+         },
+         HOST_END_MISMATCH, {"End event does not match the open node", "endElement", "2", "3"}},
+        {"other name",
+         [](FIHandler& h) {
+             h.startMessageContent(W(L"M").c_str(), 6, none, -1);
+             h.endMessageContent(W(L"N").c_str(), none);
+         },
+         HOST_END_MISMATCH, {"End event does not match the open node", "endMessageContent", "M", "N"}},
+    };
+    for (const Case& c : cases) {
+        TreeBuildingHandler sink;
+        std::vector<std::string> inserts;
+        EXPECT_EQ(failureOf([&] { c.events(sink); }, &inserts), c.number) << c.what;
+        EXPECT_EQ(inserts, c.inserts) << c.what;
+    }
+    // An identifier end for a node opened by name (and the other way round)
+    // is not checked: the plug-ins mix the forms for one node.
+    TreeBuildingHandler sink;
+    sink.startMessageContent(W(L"M").c_str(), 6, none, -1);
+    sink.endMessageContent(77, none);
+    EXPECT_TRUE(sink.complete());
+}
+
+TEST(TreeBuildingHandlerTest, EmbeddedMessagesTakeTheHostsAnswers)
+{
+    Names names;
+    DescriptorStack worker;
+    const DictionaryInfo* outer = reinterpret_cast<const DictionaryInfo*>(&names);
+    worker.setWireFormatDescriptor(outer);
+    TreeBuildingHandler sink(&names.dictionary);
+    sink.setWorker(&worker);
+    // The descriptor pushed is the standard dictionary itself, so that it
+    // names the embedded message's nodes.
+    sink.answerMessageContent(HostAnswer::accepting(101));
+    sink.answerMessageContent(HostAnswer::accepting(104, &names.dictionary));
+    sink.answerMessageContent(HostAnswer::refusing());
+
+    int32_t id = -1;
+    sink.startMessageContent(id, 6, none, -1, -1, -1, -1);
+    EXPECT_EQ(id, 101);
+    sink.startEmbeddedMessage();
+    id = -1;
+    EXPECT_TRUE(sink.startMessageContent(id, 0xFFFF, none, 7, -1, -1, -1));
+    EXPECT_EQ(worker.getWireFormatDescriptor(), &names.dictionary);
+    sink.startElement(102, 1, none, 0, -1, -1, -1, -1);
+    sink.endElement(102, none);
+    sink.endMessageContent(104, none);
+    EXPECT_EQ(worker.getWireFormatDescriptor(), outer);
+    sink.startEmbeddedMessage();
+    id = -1;
+    EXPECT_FALSE(sink.startMessageContent(id, 0xFFFF, none, 8, -1, -1, -1));
+    sink.data(PWFData(reinterpret_cast<const unsigned char*>("X{1}"), 4, LT_BINARY, OWN_COPY), none, -1, -1);
+    sink.endMessageContent(-1, none);
+    sink.endMessageContent(101, none);
+
+    EXPECT_EQ(printTree(sink.tree()),
+              "\"Msg\" kind=6 tag=101 member=-1\n"
+              "  \"Inner\" kind=6 tag=104 member=7\n"
+              "    \"Id\" kind=1 tag=102 member=-1\n"
+              "  - kind=65535 tag=-1 member=8 = bitstream binary:587B317D\n");
+    FITreeIterator it = sink.tree().getRootIterator();
+    ASSERT_TRUE(it.moveToFirstChild());
+    EXPECT_TRUE(it.isBitStream() == false);
+    // Writing: the embedded message's node pushes its descriptor again.
+    sink.tree().setWorker(&worker);
+    EXPECT_TRUE(it.loadDictionaryAndDescriptor());
+    EXPECT_EQ(worker.getWireFormatDescriptor(), &names.dictionary);
+    EXPECT_TRUE(it.releaseDictionaryAndDescriptor());
+    ASSERT_TRUE(it.moveToNextSibling());
+    EXPECT_TRUE(it.isBitStream());
+    EXPECT_FALSE(it.loadDictionaryAndDescriptor());
+}
+
+// The depth of a tree comes from the input: building, printing, comparing
+// and freeing one take no stack per level.
+TEST(TreeBuildingHandlerTest, DeepTreesNeedNoStackPerLevel)
+{
+    const int depth = 100000;
+    const VornWstring e = W(L"E");
+    TreeBuildingHandler a, b;
+    for (TreeBuildingHandler* sink : {&a, &b}) {
+        for (int i = 0; i < depth; ++i) sink->startElement(e.c_str(), 3, none, -1, -1);
+        for (int i = 0; i < depth; ++i) sink->endElement(e.c_str(), none);
+        EXPECT_TRUE(sink->complete());
+    }
+    EXPECT_EQ(treeDifference(a.tree(), b.tree()), "");
+    EXPECT_EQ(failureOf([&] { b.startElement(W(L"E").c_str(), 3, none, -1, -1); }), HOST_EVENT_OUT_OF_PLACE);
+    a.reset();
+    EXPECT_EQ(printTree(a.tree()), "");
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+#include "vorncommand.h"
+
+#include "bitstreammessages.h"
+#include "bytebuffers.h"
+#include "cpunicodeconverter.h"
+#include "dictmessages.h"
+#include "hostmessages.h"
+#include "hosttext.h"
+#include "messageinfo.h"
+#include "pluginloader.h"
+#include "recordinghandler.h"
+#include "stddictionaryinfo.h"
+#include "treebuildinghandler.h"
+#include "vornmessages.h"
+#include "vornthrowcore.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const USAGE =
+    "usage: vorn parse     --plugin PATH --dictionary FILE [options] INPUT\n"
+    "       vorn write     --plugin PATH --dictionary FILE [options] [--output FILE] INPUT\n"
+    "       vorn roundtrip --plugin PATH --dictionary FILE [options] INPUT\n"
+    "       vorn --help\n"
+    "\n"
+    "Runs a message-format plug-in over INPUT the way the host does.\n"
+    "  parse      prints the logical message tree the plug-in's events build\n"
+    "  write      parses INPUT and writes its tree back out (standard output or --output)\n"
+    "  roundtrip  parses, writes and reports 'identical' or the offset of the first difference\n"
+    "\n"
+    "options:\n"
+    "  --plugin PATH         the plug-in's shared library\n"
+    "  --dictionary FILE     the serialised message dictionary the plug-in's descriptor loads\n"
+    "  --message NAME        the message to parse (default: none named; the plug-in decides)\n"
+    "  --property KEY=VALUE  a message property such as ccsid=1200 or encoding=17; repeatable\n"
+    "  --events              parse: print the events, one a line, instead of the tree\n"
+    "  --output FILE         write: the file to write to\n"
+    "\n"
+    "exit status: 0 success (roundtrip: identical), 1 roundtrip differs, 2 usage error or failure\n";
+
+const char* const FILE_NAME = "vorncommand";
+
+struct Options {
+    std::string command;
+    std::string plugin;
+    std::string dictionary;
+    std::string message;
+    std::vector<std::pair<std::string, std::string>> properties;
+    bool events = false;
+    std::string output;
+    std::string input;
+};
+
+// The keys of the numbers the host, the dictionary loader and the code
+// pages throw; the plug-ins' own come from the common table.
+const char* keyForNumber(uint32_t number)
+{
+    struct Key {
+        uint32_t number;
+        const char* key;
+    };
+    static const Key keys[] = {
+        {HOST_EVENT_OUT_OF_PLACE, "HOST_EVENT_OUT_OF_PLACE"},
+        {HOST_END_MISMATCH, "HOST_END_MISMATCH"},
+        {HOST_FILE_ERROR, "HOST_FILE_ERROR"},
+        {HOST_PLUGIN_ERROR, "HOST_PLUGIN_ERROR"},
+        {HOST_UNKNOWN_MESSAGE, "HOST_UNKNOWN_MESSAGE"},
+        {DICT_LOAD_TRUNCATED, "DICT_LOAD_TRUNCATED"},
+        {DICT_LOAD_BAD_HEADER, "DICT_LOAD_BAD_HEADER"},
+        {DICT_LOAD_BAD_TABLE_NUMBER, "DICT_LOAD_BAD_TABLE_NUMBER"},
+        {DICT_LOAD_BAD_ENTRY_SIZE, "DICT_LOAD_BAD_ENTRY_SIZE"},
+        {DICT_LOAD_BAD_ROW_COUNT, "DICT_LOAD_BAD_ROW_COUNT"},
+        {DICT_LOAD_BAD_COLUMN_OFFSET, "DICT_LOAD_BAD_COLUMN_OFFSET"},
+        {DICT_LOAD_UNTERMINATED_TEXT, "DICT_LOAD_UNTERMINATED_TEXT"},
+        {DICT_LOAD_BAD_COLUMN_TYPE, "DICT_LOAD_BAD_COLUMN_TYPE"},
+        {DICT_LOAD_TRAILING_DATA, "DICT_LOAD_TRAILING_DATA"},
+        {CP_TXTBUF_INPUT_DATA_TOO_SHORT, "CP_TXTBUF_INPUT_DATA_TOO_SHORT"},
+        {CP_CONV_UNKNOWN_CODEPAGE, "CP_CONV_UNKNOWN_CODEPAGE"},
+        {CP_CONV_INVALID_BYTES, "CP_CONV_INVALID_BYTES"},
+        {CP_CONV_UNMAPPABLE_TEXT, "CP_CONV_UNMAPPABLE_TEXT"},
+        {CP_CONV_OUTPUT_TOO_SMALL, "CP_CONV_OUTPUT_TOO_SMALL"},
+        {CP_TXTBUF_OUTPUT_ERROR, "CP_TXTBUF_OUTPUT_ERROR"},
+        {CP_TXTBUF_INVALID_LENGTH, "CP_TXTBUF_INVALID_LENGTH"},
+    };
+    if (const VornMessage* m = vornMessageForNumber(number)) return m->key;
+    for (const Key& k : keys)
+        if (k.number == number) return k.key;
+    return nullptr;
+}
+
+template <class... A>
+[[noreturn]] void fail(const char* function, const char* key, uint32_t number, const A&... inserts)
+{
+    vornThrow<VornParserException>(nullptr, FILE_NAME, __LINE__, function, key, number, inserts...);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), std::strerror(errno));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), "read failed");
+    // Offsets and lengths are 32-bit throughout.
+    if (bytes.size() > static_cast<size_t>(INT32_MAX))
+        fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), "over 2 GB");
+    return bytes;
+}
+
+// Returns false (with the reason in why) for a command line that does not fit.
+bool parseOptions(int argc, const char* const* argv, Options& o, std::string& why)
+{
+    if (argc < 2) {
+        why = "no command given";
+        return false;
+    }
+    o.command = argv[1];
+    if (o.command == "--help" || o.command == "-h" || o.command == "help") {
+        o.command = "help";
+        return true;
+    }
+    if (o.command != "parse" && o.command != "write" && o.command != "roundtrip") {
+        why = "unknown command '" + o.command + "'";
+        return false;
+    }
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                why = arg + " needs a value";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            o.command = "help";
+            return true;
+        } else if (arg == "--plugin") {
+            if (!value(o.plugin)) return false;
+        } else if (arg == "--dictionary") {
+            if (!value(o.dictionary)) return false;
+        } else if (arg == "--message") {
+            if (!value(o.message)) return false;
+        } else if (arg == "--output" && o.command == "write") {
+            if (!value(o.output)) return false;
+        } else if (arg == "--events" && o.command == "parse") {
+            o.events = true;
+        } else if (arg == "--property") {
+            std::string pair;
+            if (!value(pair)) return false;
+            size_t eq = pair.find('=');
+            if (eq == 0 || eq == std::string::npos) {
+                why = "--property needs KEY=VALUE, not '" + pair + "'";
+                return false;
+            }
+            o.properties.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            why = "unknown option '" + arg + "' for " + o.command;
+            return false;
+        } else if (o.input.empty()) {
+            o.input = arg;
+        } else {
+            why = "more than one input given";
+            return false;
+        }
+    }
+    if (o.plugin.empty()) why = "--plugin is required";
+    else if (o.dictionary.empty()) why = "--dictionary is required";
+    else if (o.input.empty()) why = "no input given";
+    return why.empty();
+}
+
+VornWstring wide(const std::string& utf8)
+{
+    // Command-line texts are UTF-8; the properties and names are UTF-16.
+    std::vector<unsigned short> units(utf8.size() + 1);
+    int length = static_cast<int>(units.size());
+    CPUnicodeConverter::fromLocalToUnicode(units.data(), &length, utf8.data(), static_cast<int>(utf8.size()));
+    VornWstring text;
+    if (length > 0) text.assignInternal(units.data(), static_cast<unsigned int>(length), 0);
+    return text;
+}
+
+void setProperty(MessageInfo& info, const std::string& key, const std::string& value)
+{
+    // An integer when the whole value is one; a text otherwise.
+    errno = 0;
+    char* end = nullptr;
+    long long number = std::strtoll(value.c_str(), &end, 0);
+    if (!value.empty() && end && *end == 0 && errno == 0)
+        info.setProperty(wide(key), static_cast<int64_t>(number));
+    else
+        info.setProperty(wide(key), wide(value));
+}
+
+// Everything one run needs, ended in the right order whatever fails.
+class Session {
+public:
+    explicit Session(const Options& o) : iOptions(o), iOwner(wide("vorn"), wide("vorn"), wide("vorn")) {}
+    ~Session()
+    {
+        if (iWorker) iWorker->release(true);
+        if (iDescriptor) iDescriptor->release();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void open()
+    {
+        static const char* const function = "Session::open";
+        if (!iLoader.load(iOptions.plugin))
+            fail(function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used", iOptions.plugin.c_str(),
+                 iLoader.error().c_str());
+        std::string dictionary = readFile(iOptions.dictionary);
+        iDescriptor = iLoader.factory()->createDescriptor();
+        if (!iDescriptor)
+            fail(function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used", iOptions.plugin.c_str(),
+                 "its factory created no descriptor");
+        iDescriptor->FromQLBuffer(dictionary.data(), static_cast<unsigned int>(dictionary.size()), false);
+        // The host's own view of the dictionary names the nodes. A plug-in's
+        // dictionary may carry tables the standard dictionary does not know:
+        // then the tree goes without names.
+        try {
+            iNames.FromQLBuffer(dictionary.data(), static_cast<unsigned int>(dictionary.size()), false);
+            iNames.populateMaps();
+            iHaveNames = true;
+        } catch (const VornException&) {
+            iHaveNames = false;
+        }
+        if (!iOptions.message.empty()) findMessage();
+        for (const auto& p : iOptions.properties) setProperty(iInfo, p.first, p.second);
+        iWorker = iLoader.factory()->createBitstreamWorker(&iOwner);
+        if (!iWorker)
+            fail(function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used", iOptions.plugin.c_str(),
+                 "its factory created no worker");
+        iWorker->setWireFormatDescriptor(iDescriptor);
+        iInput = readFile(iOptions.input);
+    }
+
+    // Parses the input into the sink, step by step.
+    void parse(AnsweringHandler& sink)
+    {
+        ByteInputBuffer buffer(iInput);
+        sink.setWorker(iWorker);
+        iWorker->initializeParse(iMessageId, &iInfo, iMessageIndex);
+        iWorker->setFIHandler(&sink);
+        iWorker->parseFirst(&buffer, nullptr, false, 0, -1);
+        while (iWorker->hasNext()) iWorker->parseNext();
+    }
+
+    // Parses the input into a tree; fails unless the message ended.
+    void parseTree(TreeBuildingHandler& sink)
+    {
+        parse(sink);
+        if (!sink.complete())
+            fail("Session::parseTree", "HOST_EVENT_OUT_OF_PLACE", HOST_EVENT_OUT_OF_PLACE,
+                 "Event out of place in the message tree", "end of parse",
+                 sink.tree().rootNode() ? "the message did not end" : "no message started");
+    }
+
+    std::string write(MessageTree& tree)
+    {
+        ByteInputBuffer input(iInput);
+        ByteOutputBuffer out;
+        bool flag = false;
+        tree.setWorker(iWorker);
+        iWorker->initializeWrite(&iInfo, &input, &iInfo, &flag);
+        iWorker->setFIMessageTree(&tree);
+        iWorker->write(&out, nullptr, 0);
+        return out.text();
+    }
+
+    const std::string& input() const { return iInput; }
+    const StdDictionaryInfo* names() const { return iHaveNames ? &iNames : nullptr; }
+
+private:
+    void findMessage()
+    {
+        if (iHaveNames) {
+            VornWstring wanted = wide(iOptions.message);
+            for (int32_t i = 0; i < iNames.iMessageDefs.getRowCount(); ++i) {
+                const SMD_MESSAGE_DEFINITION& row = iNames.iMessageDefs.getRow(i);
+                if (row.name && VornWstring(row.name) == wanted) {
+                    iMessageId = row.messageId;
+                    iMessageIndex = iNames.getTagDefIndex(row.messageId);
+                    return;
+                }
+            }
+        }
+        fail("Session::findMessage", "HOST_UNKNOWN_MESSAGE", HOST_UNKNOWN_MESSAGE, "Message not in the dictionary",
+             iOptions.message.c_str(), iOptions.dictionary.c_str());
+    }
+
+    const Options& iOptions;
+    VornNamedLogSource iOwner;
+    PluginLoader iLoader;
+    DictionaryInfo* iDescriptor = nullptr;
+    StdDictionaryInfo iNames;
+    bool iHaveNames = false;
+    BitstreamWorker* iWorker = nullptr;
+    MessageInfo iInfo;
+    int32_t iMessageId = -1;
+    int32_t iMessageIndex = -1;
+    std::string iInput;
+};
+
+int run(const Options& o, std::ostream& out)
+{
+    Session session(o);
+    session.open();
+    if (o.command == "parse" && o.events) {
+        RecordingHandler recorder;
+        session.parse(recorder);
+        for (const std::string& line : recorder.events()) out << line << '\n';
+        return 0;
+    }
+    TreeBuildingHandler sink(session.names());
+    session.parseTree(sink);
+    if (o.command == "parse") {
+        out << printTree(sink.tree());
+        return 0;
+    }
+    std::string written = session.write(sink.tree());
+    if (o.command == "write") {
+        if (o.output.empty()) {
+            out.write(written.data(), static_cast<std::streamsize>(written.size()));
+            return 0;
+        }
+        std::ofstream file(o.output, std::ios::binary);
+        file.write(written.data(), static_cast<std::streamsize>(written.size()));
+        file.close();
+        if (!file)
+            fail("run", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot write file", o.output.c_str(), std::strerror(errno));
+        return 0;
+    }
+    const std::string& input = session.input();
+    size_t common = 0;
+    while (common < input.size() && common < written.size() && input[common] == written[common]) ++common;
+    if (common == input.size() && common == written.size()) {
+        out << "identical (" << input.size() << " bytes)\n";
+        return 0;
+    }
+    out << "differs at offset " << common << " (input " << input.size() << " bytes, written " << written.size()
+        << " bytes)\n";
+    return 1;
+}
+
+}  // namespace
+
+int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    Options options;
+    std::string why;
+    if (!parseOptions(argc, argv, options, why)) {
+        err << "vorn: " << why << "\n" << USAGE;
+        return 2;
+    }
+    if (options.command == "help") {
+        out << USAGE;
+        return 0;
+    }
+    try {
+        return run(options, out);
+    } catch (const VornException& e) {
+        err << "vorn: " << options.command << " failed\n" << exceptionText(e, keyForNumber);
+    } catch (const std::exception& e) {
+        err << "vorn: " << options.command << " failed: " << e.what() << "\n";
+    } catch (...) {
+        err << "vorn: " << options.command << " failed with an exception of unknown type\n";
+    }
+    return 2;
+}
