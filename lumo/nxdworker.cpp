@@ -84,7 +84,15 @@ void NXDWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t me
     }
     iParser->initializeParse(messageId, info, messageIndex);
     // The parser made a new converter for this message; the stack owns it.
+    // One converter per descriptor level: a message parsed at the level of
+    // the previous one replaces its converter, so a worker that parses any
+    // number of messages keeps one converter, while a descriptor pushed for
+    // an embedded message still gets one of its own for release to pop.
     std::unique_ptr<DataCnv> converter(iParser->getDataConverter());
+    if (!iDataConverters.empty() && iDataConverters.size() >= iDescriptors.size()) {
+        iDataConverters.back() = std::move(converter);
+        return;
+    }
     try {
         iDataConverters.push_back(std::move(converter));
     } catch (...) {

@@ -123,6 +123,44 @@ public:
         return events;
     }
 
+    // A member-path or folder sub-tree parse: parseFirst with the path, then
+    // the remaining steps.
+    std::vector<std::string> parseMember(const std::string& bytes, std::vector<int32_t> path, int32_t messageIndex,
+                                         int32_t rootId = 0, int32_t rootIndex = -1)
+    {
+        start(messageIndex);
+        iLastBytes = -1;
+        ByteInputBuffer input(bytes);
+        std::vector<std::string> events;
+        try {
+            iWorker->parseFirst(&input, &path, false, rootId, rootIndex);
+            while (iWorker->hasNext()) iWorker->parseNext();
+            iLastBytes = iWorker->getNumBytesParsed();
+            events = iHandler.events();
+        } catch (const VornException& e) {
+            events = iHandler.events();
+            events.push_back("error " + describe(e));
+        }
+        return events;
+    }
+
+    // The bytes of parseFirst and of each parseNext, with the number of
+    // events each step sent: "bytes/events".
+    std::vector<std::string> steps(const std::string& bytes, int32_t messageIndex)
+    {
+        start(messageIndex);
+        ByteInputBuffer input(bytes);
+        std::vector<std::string> steps;
+        size_t seen = 0;
+        auto record = [&](int32_t n) {
+            steps.push_back(std::to_string(n) + "/" + std::to_string(iHandler.events().size() - seen));
+            seen = iHandler.events().size();
+        };
+        record(iWorker->parseFirst(&input, nullptr, false, 0, -1));
+        while (iWorker->hasNext()) record(iWorker->parseNext());
+        return steps;
+    }
+
     int32_t lastBytes() const { return iLastBytes; }
 
 private:
