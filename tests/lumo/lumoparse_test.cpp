@@ -181,3 +181,289 @@ TEST(LumoTaggedDelimited, ChoiceEndsAfterItsBoundedMemberAndRepeatsAnUnboundedOn
                       "simpleElement(string:\"3\", \"\", \"\", 1, -, -, -, 103, 1002, 2, 0, 0)",
                       "endMessageContent(104, -)", "endMessage(-)"}));
 }
+
+// --- Tagged Fixed Length and Tagged Encoded Length -----------------------------------------
+
+namespace {
+
+// MT (Tagged Fixed Length, "="): A string of 3, B integer of 4, C repeated
+// complex of type CT (Tagged Fixed Length, group terminator "!") with D of 2.
+// ME (Tagged Encoded Length, "=", length fields of 2 characters, 1 extra):
+// A string repeated, C complex of type CE (encoded, no extra) with D.
+struct LengthKinds {
+    DictBuilder b{L"LUMO"};
+    int32_t mt, me, msgE, ce;
+    LengthKinds()
+    {
+        messageSet(b);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t num = b.simpleType(L"integer", LT_INTEGER);
+        const int32_t msgT = b.complexType(L"MsgT", 5);
+        const int32_t ct = b.complexType(L"CT", 5);
+        msgE = b.complexType(L"MsgE", 5);
+        ce = b.complexType(L"CE", 5);
+        const int32_t a = b.element(L"A", str);
+        const int32_t bb = b.element(L"B", num);
+        const int32_t d = b.element(L"D", str);
+        const int32_t c = b.element(L"C", ct);
+        const int32_t c2 = b.element(L"CE1", ce);
+        const int32_t q = b.element(L"Q", str);
+        b.tagProperty(q, L"Tag", L"Q");
+        b.tagProperty(q, L"Length", 1);
+        mt = b.message(L"MT", msgT);
+        me = b.message(L"ME", msgE);
+        tagged(b, msgT, a, L"A", 0, 1, 3);
+        tagged(b, msgT, bb, L"B", 0, 1, 4);
+        tagged(b, msgT, c, L"C", 0, -1);
+        tagged(b, ct, d, L"D", 1, 1, 2);
+        tagged(b, msgE, a, L"A", 0, -1);
+        tagged(b, msgE, c2, L"C", 0, 1);
+        tagged(b, ce, d, L"D");
+        separation(b, msgT, 1, L"=");
+        separation(b, ct, 1, L"=");
+        b.typeProperty(ct, L"Group Terminator", L"!");
+        separation(b, msgE, 7, L"=");
+        separation(b, ce, 7, L"=");
+        b.typeProperty(msgE, L"Length Of Encoded Length", 2);
+        b.typeProperty(msgE, L"Extra Chars In Encoded Length", 1);
+        b.typeProperty(ce, L"Length Of Encoded Length", 2);
+    }
+};
+
+}  // namespace
+
+TEST(LumoTaggedFixedLength, ValuesOfTheirLengthAndGroupTerminators)
+{
+    LengthKinds k;
+    struct Case {
+        std::string input;
+        Lines events;  // after the message's two start events
+    } cases[] = {
+        {"A=abcB=0042C=D=xy!C=D=zz!",
+         {"simpleElement(string:\"abc\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)",
+          "simpleElement(integer:42, \"\", \"\", 1, -, -, -, 102, 1002, 1, 1, 0)",
+          "startElement(104, 3, -, 0, 1003, 3, 3, 2)",
+          "simpleElement(string:\"xy\", \"\", \"\", 1, -, -, -, 103, 1004, 2, 0, 0)", "endElement(104, -)",
+          "startElement(104, 3, -, 1, 1003, 3, 3, 2)",
+          "simpleElement(string:\"zz\", \"\", \"\", 1, -, -, -, 103, 1004, 2, 0, 0)", "endElement(104, -)",
+          "endMessageContent(107, -)", "endMessage(-)"}},
+        // Optional members absent; the terminator is optional at the end.
+        {"C=D=xy",
+         {"startElement(104, 3, -, 0, 1003, 3, 3, 2)",
+          "simpleElement(string:\"xy\", \"\", \"\", 1, -, -, -, 103, 1004, 2, 0, 0)", "endElement(104, -)",
+          "endMessageContent(107, -)", "endMessage(-)"}},
+        // A value cut short by the end of the data.
+        {"A=abcB=0042C=D=x",
+         {"simpleElement(string:\"abc\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)",
+          "simpleElement(integer:42, \"\", \"\", 1, -, -, -, 102, 1002, 1, 1, 0)",
+          "error 0x4000152D | Lumo General Error | D | /MT/C/D | 15 {0xC0001532 | Not enough data in bitstream}"}},
+        // An element the model declares globally (tag Q, length 1) is open-
+        // defined content; an unknown tag ends the level unread.
+        {"A=abcQ=9X=1",
+         {"simpleElement(string:\"abc\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)",
+          "simpleElement(string:\"9\", \"\", \"\", 1, -, -, -, 106, -1, 5, 0, 0)", "endMessageContent(107, -)",
+          "endMessage(-)"}},
+    };
+    for (const Case& c : cases) {
+        LumoSession s(k.b);
+        Lines expected = {"startMessage(-)", "startMessageContent(107, 6, -, -1, 2, 6, -1)"};
+        expected.insert(expected.end(), c.events.begin(), c.events.end());
+        EXPECT_EQ(joined(s.parse(c.input, k.mt)), joined(expected)) << c.input;
+    }
+    LumoSession s(k.b);
+    s.parse("A=abcQ=9X=1", k.mt);
+    EXPECT_EQ(s.lastBytes(), 8);  // "X=1" stays unread
+}
+
+TEST(LumoTaggedEncodedLength, LengthFieldsExtraCharactersAndSubBuffers)
+{
+    LengthKinds k;
+    struct Case {
+        std::string input;
+        Lines events;  // after the message's two start events
+    } cases[] = {
+        // 04 less 1 extra: 3 characters. The complex child's 08 less 1 gives
+        // a sub-buffer of 7 bytes, whose unread "Z" is reported before its
+        // end. An open element follows, its length 05 less 1.
+        {"A=04abcC=08D=02xyZZQ=05wxyz",
+         {"simpleElement(string:\"abc\", \"\", \"\", 1, -, -, -, 101, 1005, 0, 0, 0)",
+          "startElement(105, 3, -, 0, 1006, 5, 4, 5)",
+          "simpleElement(string:\"xy\", \"\", \"\", 1, -, -, -, 103, 1007, 2, 0, 0)", "data(string:\"Z\", -, -1, -1)",
+          "endElement(105, -)", "simpleElement(string:\"wxyz\", \"ZQ\", \"\", 0, -, -, -, -1, -1, -1, -1, -1)",
+          "endMessageContent(108, -)", "endMessage(-)"}},
+        // A length field equal to the extra characters: an empty value.
+        {"A=01A=02x",
+         {"simpleElement(string:\"\", \"\", \"\", 1, -, -, -, 101, 1005, 0, 0, 0)",
+          "simpleElement(string:\"x\", \"\", \"\", 1, -, -, -, 101, 1005, 0, 0, 1)", "endMessageContent(108, -)",
+          "endMessage(-)"}},
+        // Below the extra characters.
+        {"A=00x",
+         {"error 0x4000152D | Lumo General Error | A | /ME/A | 4 {0xC0001546 | Invalid Length associated with "
+          "element | A | -1 | 4}"}},
+        // A sub-buffer too short for what its content says.
+        {"C=03D=02xy",
+         {"error 0x4000152D | Lumo General Error | D | /ME/CE1/D | 6 {0xC0001532 | Not enough data in bitstream}"}},
+        // A sub-buffer longer than the data.
+        {"C=09D=02xy",
+         {"error 0x4000152D | Lumo General Error | CE1 | /ME/CE1 | 4 {0xC0001532 | Not enough data in "
+          "bitstream}"}},
+        // A length field that is no number.
+        {"A=4xabc",
+         {"error 0x4000152D | Lumo General Error | A | /ME/A | 4 {0xC0001700 | Not a number | 4x}"}},
+    };
+    for (const Case& c : cases) {
+        LumoSession s(k.b);
+        Lines expected = {"startMessage(-)", "startMessageContent(108, 6, -, -1, 4, 7, -1)"};
+        expected.insert(expected.end(), c.events.begin(), c.events.end());
+        EXPECT_EQ(joined(s.parse(c.input, k.me)), joined(expected)) << c.input;
+    }
+}
+
+TEST(LumoTaggedEncodedLength, LengthsBeyond32BitsAreRefusedNotCut)
+{
+    LengthKinds k;
+    k.b.typeProperty(k.msgE, L"Length Of Encoded Length", 10);
+    k.b.typeProperty(k.msgE, L"Extra Chars In Encoded Length", int64_t{0});
+    // 4294967299 is 2^32 + 3: cut to its low 32 bits it would read "abc".
+    for (const char* input : {"A=4294967299abc", "A=2147483648abc", "C=4294967304D=02xy"}) {
+        LumoSession s(k.b);
+        const std::string error = last(s.parse(input, k.me));
+        EXPECT_NE(error.find("{0xC0001546 | Invalid Length associated with element | "), std::string::npos)
+            << input << ": " << error;
+        EXPECT_NE(error.find(std::string(input).substr(2, 10)), std::string::npos) << error;
+    }
+    LumoSession s(k.b);
+    EXPECT_EQ(last(s.parse("A=2147483647abc", k.me)),
+              "error 0x4000152D | Lumo General Error | A | /ME/A | 12 {0xC0001532 | Not enough data in bitstream}");
+}
+
+TEST(LumoTaggedEncodedLength, NoLengthFieldWhenItsLengthIsZeroAndNoneForAnUntaggedGroup)
+{
+    DictBuilder b(L"LUMO");
+    messageSet(b);
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t group = b.complexType(L"Group", 5);
+    const int32_t a = b.element(L"A", str);
+    const int32_t g = b.element(L"G", str);
+    const int32_t msg = b.message(L"Msg", body);
+    tagged(b, body, a, L"A", 0, 1);
+    b.localMember(body, L"Group", group, 'G', 1, 1);
+    tagged(b, group, g, L"G");
+    separation(b, body, 7, L"=");
+    separation(b, group, 7, L"=");
+    b.typeProperty(group, L"Length Of Encoded Length", 1);
+    // The body reads no length fields (length 0); the untagged group is read
+    // in place with its own one-character length fields.
+    LumoSession s(b);
+    EXPECT_EQ(joined(s.parse("A=G=2xy", msg)),
+              joined({"startMessage(-)", "startMessageContent(103, 6, -, -1, 1, 2, -1)",
+                      "simpleElement(string:\"\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)",
+                      "simpleElement(string:\"xy\", \"\", \"\", 1, -, -, -, 102, 1003, 1, 0, 0)",
+                      "endMessageContent(103, -)", "endMessage(-)"}));
+}
+
+// --- member-path and folder sub-tree parses ---------------------------------------------------
+
+namespace {
+
+// Msg (Tagged Delimited, "=", "'"): S string, I integer, G group element of
+// type Inner (Tagged Delimited, ":", ",") with X and Y.
+struct SubTrees {
+    DictBuilder b{L"LUMO"};
+    int32_t msg, s, i, g, inner;
+    int32_t ms, mi, mg;
+    SubTrees()
+    {
+        messageSet(b);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t num = b.simpleType(L"integer", LT_INTEGER);
+        const int32_t body = b.complexType(L"Body", 5);
+        inner = b.complexType(L"Inner", 5);
+        s = b.element(L"S", str);
+        i = b.element(L"I", num);
+        const int32_t x = b.element(L"X", str);
+        const int32_t y = b.element(L"Y", str);
+        g = b.element(L"G", inner);
+        msg = b.message(L"Msg", body);
+        ms = tagged(b, body, s, L"S", 0, 1);
+        mi = tagged(b, body, i, L"I", 0, 1);
+        mg = tagged(b, body, g, L"G", 0, 1);
+        tagged(b, inner, x, L"X", 0, 1);
+        tagged(b, inner, y, L"Y", 0, 1);
+        separation(b, body, 0, L"=", L"'");
+        separation(b, inner, 0, L":", L",");
+    }
+};
+
+}  // namespace
+
+TEST(LumoSubTrees, MemberPathToASimpleElementParsesItInParseFirst)
+{
+    SubTrees t;
+    LumoSession s(t.b);
+    // No message events: the member is parsed alone, its text up to the end
+    // of the data (no level registered any markup).
+    EXPECT_EQ(joined(s.parseMember("042", {t.mi}, t.msg)),
+              joined({"simpleElement(integer:42, \"\", \"\", 1, -, -, -, 102, 1002, 1, 1, 0)"}));
+    EXPECT_FALSE(s.worker().hasNext());
+    EXPECT_EQ(s.lastBytes(), 3);
+}
+
+TEST(LumoSubTrees, MemberPathToAComplexElementStartsItEvenWhenEmpty)
+{
+    SubTrees t;
+    struct Case {
+        std::string input;
+        Lines events;
+    } cases[] = {
+        {"X:1,Y:2",
+         {"startElement(105, 3, -, 0, 1003, 3, 4, 2)", "simpleElement(string:\"1\", \"\", \"\", 1, -, -, -, 103, 1004, 2, 0, 0)",
+          "simpleElement(string:\"2\", \"\", \"\", 1, -, -, -, 104, 1005, 3, 0, 0)", "endElement(105, -)"}},
+        {"", {"startElement(105, 3, -, 0, 1003, 3, 4, 2)", "endElement(105, -)"}},
+    };
+    for (const Case& c : cases) {
+        LumoSession s(t.b);
+        EXPECT_EQ(joined(s.parseMember(c.input, {t.mg}, t.msg)), joined(c.events)) << c.input;
+        EXPECT_EQ(s.lastBytes(), static_cast<int32_t>(c.input.size()));
+    }
+}
+
+TEST(LumoSubTrees, FolderRoots)
+{
+    SubTrees t;
+    struct Case {
+        const char* name;
+        std::string input;
+        int32_t rootIndex;
+        Lines events;
+    } cases[] = {
+        // A complex element: its content as a message content of kind 3, no
+        // end events for the root and no endMessage.
+        {"complex", "X:1", t.g,
+         {"startMessage(-)", "startMessageContent(105, 3, -, -1, 3, 4, -1)",
+          "simpleElement(string:\"1\", \"\", \"\", 1, -, -, -, 103, 1004, 2, 0, 0)"}},
+        // The message element itself: kind 6.
+        {"message", "S=a'", t.msg,
+         {"startMessage(-)", "startMessageContent(106, 6, -, -1, 2, 5, -1)",
+          "simpleElement(string:\"a\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)"}},
+        // A simple element: its text unconverted, in one data event.
+        {"simple string", "a'b", t.s,
+         {"startMessage(-)", "startMessageContent(101, 1, -, -1, 0, 0, -1)", "data(string:\"a'b\", -, -1, -1)",
+          "endMessageContent(101, -)"}},
+        // An integer is converted even there.
+        {"simple integer", "007", t.i,
+         {"startMessage(-)", "startMessageContent(102, 1, -, -1, 1, 1, -1)", "data(integer:7, -, -1, -1)",
+          "endMessageContent(102, -)"}},
+        // An element the dictionary does not define.
+        {"open", "free", -1,
+         {"startMessage(-)", "startMessageContent(null, 5, -, -1)", "data(string:\"free\", -, -1, -1)",
+          "endMessageContent(-1, -)"}},
+    };
+    for (const Case& c : cases) {
+        LumoSession s(t.b);
+        EXPECT_EQ(joined(s.parseMember(c.input, {}, t.msg, 1, c.rootIndex)), joined(c.events)) << c.name;
+        EXPECT_FALSE(s.worker().hasNext()) << c.name;
+        EXPECT_EQ(s.lastBytes(), static_cast<int32_t>(c.input.size())) << c.name;
+    }
+}
