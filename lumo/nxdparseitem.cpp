@@ -13,9 +13,19 @@
 #include "vornthrow.h"
 #include "workerinfo.h"
 
+#include <algorithm>
+
 namespace {
 
 const int32_t kMessageTagClass = 77;  // 'M'
+
+// Room for n entries, grown by doubling (an exact reserve per new item would
+// reallocate every time).
+template <class V>
+void growFor(V& v, size_t n)
+{
+    if (v.capacity() < n) v.reserve(std::max(n, v.capacity() * 2));
+}
 
 int32_t readerOffset(const NXDParser* parser)
 {
@@ -231,8 +241,8 @@ NXDParseItem* NXDParseItemFactory::getInstance(NXDParser* parser, NXDComplexPars
             item->initialize(parent, scanner, iterator);
             return item;
         }
-        iAll.reserve(iAll.size() + 1);
-        iFreeSimple.reserve(iAll.size() + 1);
+        growFor(iAll, iAll.size() + 1);
+        growFor(iFreeSimple, iAll.size() + 1);
         iAll.emplace_back(new NXDSimpleParseItem(parser, parent, scanner, iterator));
         return iAll.back().get();
     }
@@ -244,8 +254,8 @@ NXDParseItem* NXDParseItemFactory::getInstance(NXDParser* parser, NXDComplexPars
             item->initialize(parent, scanner, iterator);
             return item;
         }
-        iAll.reserve(iAll.size() + 1);
-        iFreeComplex.reserve(iAll.size() + 1);
+        growFor(iAll, iAll.size() + 1);
+        growFor(iFreeComplex, iAll.size() + 1);
         iAll.emplace_back(new NXDComplexParseItem(parser, parent, scanner, iterator));
         return iAll.back().get();
     }
