@@ -51,6 +51,7 @@ const VornMessage kMessages[] = {
                  "Self-defined element found in a separation type that cannot take self-defining elements."),
     VORN_MESSAGE(CP_LUMO_ZERO_LENGTH_UNBOUNDED,
                  "An element or group with length zero that repeats an unbounded number of times has been found."),
+    VORN_MESSAGE(CP_QUILL_INTERNAL_ERROR, "Quill Internal Error"),
 };
 #undef VORN_MESSAGE
 #undef VORN_UNKEYED

@@ -3,7 +3,8 @@
 // 0x400015xx: internal errors, errors of use and resource failures;
 // 0xC00015xx: errors in the data, the dictionary and the service strings;
 // 0x800015E5: the one user-trace warning; 0xC000157E / 0xC000158E: the
-// internal and wrong-type errors of the common containers.
+// internal and wrong-type errors of the common containers. The Quill plug-in
+// numbers every failure, internal ones included, 0xC00014xx / 0xC00015xx.
 #ifndef VORNMESSAGES_H
 #define VORNMESSAGES_H
 
@@ -45,6 +46,8 @@ constexpr uint32_t CP_LUMO_INVALID_ESCAPE_CHARACTER = 0xC00015E3;
 constexpr uint32_t CP_LUMO_MARKUP_MISSING = 0xC00015E4;
 constexpr uint32_t CP_LUMO_SELF_DEFINED_ELEMENT_WARNING = 0x800015E5;  // user trace, not thrown
 constexpr uint32_t CP_LUMO_ZERO_LENGTH_UNBOUNDED = 0xC00015E6;
+
+constexpr uint32_t CP_QUILL_INTERNAL_ERROR = 0xC00014E2;
 
 struct VornMessage {
     uint32_t number;

@@ -1,0 +1,139 @@
+// The Quill descriptor: the compiled fixed-layout model of one message set.
+//
+// The factory creates it empty; the host then fills it once, in one of three
+// ways: from a serialised dictionary (FromQLBuffer), from an extract format
+// (FromExtractFormat), or by replaying the dictionary as events into it (the
+// descriptor implements the host's event interface: startElement(tag) and the
+// data of that tag, closed by one endMessage). Loading checks what the readers
+// navigate by (message row ranges, text terminators, representation lengths)
+// and refuses a malformed dictionary with a numbered error. Afterwards the
+// descriptor is only read, by any number of workers in parallel.
+//
+// Failures: 0xC00014E2 CP_QUILL_INTERNAL_ERROR ("Quill Internal Error") for
+// an event out of sequence or a malformed table, with a text naming the
+// fault; the dictionary base's loader errors (0xC000169x) and 0xC000157E for
+// a row outside its table pass through.
+#ifndef QUILLDICTIONARYINFO_H
+#define QUILLDICTIONARYINFO_H
+
+#include "quilldictdefs.h"
+#include "stddictionaryinfo.h"
+
+#include <cstdio>
+
+class QuillDictionaryInfo : public DictionaryInfo {
+public:
+    QuillDictionaryInfo();
+    ~QuillDictionaryInfo() override;
+
+    // --- building from dictionary events ---
+    // Derives the navigation fields of every message (child counts, sibling
+    // offsets, referenced rows, the logical dictionary's element rows and the
+    // occurrences of rows that gave none), then remaps the time zone. The
+    // logical dictionary must be attached (setBaseDictionary) before: rows
+    // with Repeating 0 fail without it, and TagDefIndex stays -1.
+    void endMessage(const WorkerInfoPtr& wip) override;
+    // Tags 1/1000 create the project table, 2 starts a message, 4 its own
+    // row; every other tag becomes the tag that the next data fills.
+    using DictionaryInfo::startElement;
+    void startElement(int32_t tag, unsigned short kind, const WorkerInfoPtr& wip, int32_t, int32_t, int32_t, int32_t,
+                      int32_t) override;
+    // Stores a value under the current tag.
+    void data(const PWFData& value, const WorkerInfoPtr& wip, int32_t, int32_t) override;
+
+    // --- loading from a serialised dictionary ---
+    // Binds the text columns of tables 2 and 3.
+    void MapTableProperty(DictTableRefBase table, StringTableRef column) override;
+    // Rows x this build's entry size zeroed bytes; a differing stored size is
+    // traced and replaced. Returns the size used (0 for an unknown table).
+    unsigned int CreateTable(int table, unsigned int entrySize, int count) override;
+    // Upgrades rows stored in an older layout, in place (see quilldictdefs.h).
+    void RepairTable(int table, char* rows, int count, unsigned int storedEntrySize) override;
+    // The base loader, then the checks, InitNewProperties and the TagDefIndex
+    // fix. Any earlier content is dropped first; a refused dictionary leaves
+    // the descriptor empty.
+    int32_t FromQLBuffer(const char* data, unsigned int length, bool flag) override;
+    // The base loader, the checks and InitNewProperties.
+    int32_t FromExtractFormat(BitstreamWorker* worker, const char* data, unsigned int length) override;
+    // The text report of the project settings and every message's rows.
+    void DumpContents(FILE* file) const override;
+    void release() override;
+
+    // A dictionary that predates PackedPositive gets 12 and null mode 1 on
+    // its string, integer, float and decimal rows; then the time zone is
+    // remapped.
+    void InitNewProperties();
+    // The next row of the column being filled; wraps to the column's start
+    // after the message's last row once the first column after RowNumber began.
+    void NextMsgRow();
+    // A pad or null character from its dictionary text: "" gives 0, "0x.."
+    // a hexadecimal byte value (isCharacter false; other characters are
+    // skipped), any other text its first unit (isCharacter true).
+    static void setCharacterProperty(const PWFData& value, unsigned short& out, bool& isCharacter);
+
+    // --- reading ---
+    // The project row (0xC000157E when the descriptor has none).
+    const QUILL_PROJECT_INFO& getProjectInfo() const;
+    bool hasProjectInfo() const { return getTable(QUILL_PROJECT_TABLE)->count() > 0; }
+    int32_t getMessageCount() const { return getTable(QUILL_MESSAGE_TABLE)->count(); }
+    // Message row i (0xC000157E outside table 1).
+    const QUILL_MESSAGE_ROW_INFO& getMessageRowInfo(int32_t i) const;
+    // The index in table 1 of the first message with that id, or -1.
+    int32_t findMessage(int32_t messageId) const;
+    int32_t getRowCount() const { return iRowDefs.getRowCount(); }
+    // Row i of table 2 with its FormatString slot refreshed (0xC000157E
+    // outside the table).
+    const QUILL_ROW_INFO& getRowInfo(int32_t i) const { return iRowDefs.getRow(i); }
+    int32_t getValueCount() const { return iValueDefs.getRowCount(); }
+    // Value row i with its text slot refreshed (0xC000157E outside table 3).
+    const QUILL_VALUE_DEFINITION& getValueDefinition(int32_t i) const { return iValueDefs.getRow(i); }
+    const QuillDictRowDefs& getRowDefs() const { return iRowDefs; }
+    const QuillDictValueDefs& getValueDefs() const { return iValueDefs; }
+    // The project and Quill identifiers (tags 100001 and 100021, or the
+    // loaded project row's texts).
+    const VornWstring& getProjectIdentifier() const { return iProjectId; }
+    const VornWstring& getQuillIdentifier() const { return iQuillId; }
+    // The counts the dictionary events declared (tags 6, 5 and 2000).
+    int32_t getDeclaredMessageCount() const { return iMessageCount; }
+    int32_t getDeclaredTypeMemberCount() const { return iTypeMemberCount; }
+    int32_t getDeclaredValueCount() const { return iValueCount; }
+
+private:
+    void resetBuild();
+    void resetTableRefs();
+    QUILL_PROJECT_INFO& projectRow();
+    QUILL_MESSAGE_ROW_INFO& messageRow(int32_t i) const;
+    QUILL_MESSAGE_ROW_INFO& currentMessage(int32_t tag);
+    QUILL_ROW_INFO& currentRow(int32_t tag);
+    void closePreviousMessage();
+    void createTable(int32_t table, int64_t rows, const char* function);
+    void setProjectField(int32_t tag, const PWFData& value);
+    void setRowField(int32_t tag, const PWFData& value);
+    void setValue(int32_t tag, const PWFData& value);
+    void deriveMessage(int32_t message);
+    void checkTables(const char* function) const;
+    void remapTimeZone();
+    void takeIdentifiers();
+
+    // Building state; only meaningful while events arrive.
+    int32_t iCurrentTag;
+    int32_t iCurrentMessage;
+    int32_t iMessageCount;
+    int32_t iCurrentRow;
+    int32_t iTypeMemberCount;
+    int32_t iValueCursor;
+    int32_t iValueCount;
+    bool iRewind;
+    int32_t iRowStartOffset;
+    // The message whose rows are being filled; -1 once they are closed.
+    int32_t iRowsMessage;
+
+    DictTableRefBase iProjectDefs;
+    DictTableRefBase iMessageDefs;
+    QuillDictRowDefs iRowDefs;
+    QuillDictValueDefs iValueDefs;
+    VornWstring iProjectId;
+    VornWstring iQuillId;
+};
+
+#endif
