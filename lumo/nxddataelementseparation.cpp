@@ -169,6 +169,8 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
 {
     if (isOfDeeperLevel(item, markup)) markup = MarkupIdentifier();
     int length = -1;
+    int32_t lastUnbounded = -1;
+    int32_t lastUnboundedEnd = -1;
     NXDParser& parser = *item.getParser();
     NXDParseItemFactory& factory = parser.getParseItemFactory();
     NXDModelIterator& iterator = *item.getModelIterator();
@@ -186,7 +188,25 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
             child->getDictionary()->prf_getSMDTagDefinition(child->getTagIndex()).tagClass == kSimpleElementTagClass;
         const bool simpleType = NXDModelInterface::isTypePresent(*child) && logicalTypeOf(*child) != 0;
         if (simpleElement || simpleType) {
+            const int32_t member = child->getMemberIndex();
+            const bool unbounded = NXDModelInterface::isMemberPresent(*child) && maxOccursOf(*child) == -1;
+            const VornWstring name = unbounded ? item.getModelInterface().GetTraceName(*child) : VornWstring();
             if (!parseSimpleElement(item, *child, markup, factory, length)) break;
+            if (unbounded) {
+                // An unbounded simple member that read nothing since its
+                // previous occurrence would be found again at the same place
+                // for ever; complex members have the same check in close.
+                const int32_t end = readerOffset(item);
+                if (member == lastUnbounded && end == lastUnboundedEnd) {
+                    VORN_THROW(VornParserException, this, "NXDDataElementSeparation::parseChildren",
+                               CP_LUMO_ZERO_LENGTH_UNBOUNDED,
+                               "An element or group with length zero that repeats an unbounded number of times has "
+                               "been found.",
+                               name, item.getTraceName(), end);
+                }
+                lastUnbounded = member;
+                lastUnboundedEnd = end;
+            }
         } else if (child->getMemberIndex() == NXD_OPEN_ELEMENT) {
             if (!parseOpenElement(item, *child, markup, factory)) break;
         } else {

@@ -255,3 +255,32 @@ TEST(LumoParseFaults, TheCodePageOfTheMessageProperties)
     // same text in UTF-8 holds no segment as UTF-16.
     EXPECT_EQ(s.parse(utf8, o.orders, nullptr).size(), 4u);
 }
+
+TEST(LumoParseFaults, FieldLengthsFromTheModelThatCannotBeRead)
+{
+    // T (Tagged Fixed Length) holds untagged values V: of length 0 and
+    // unbounded (each would be found again at the same place for ever), or
+    // of a negative length.
+    struct Case {
+        int64_t length;
+        int32_t maxOccurs;
+        std::string last;
+    } cases[] = {
+        {0, -1,
+         "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC00015E6 | An element or group with length zero "
+         "that repeats an unbounded number of times has been found. | V | Msg | 0}"},
+        {-5, 1, "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC0001532 | Not enough data in bitstream}"},
+    };
+    for (const Case& c : cases) {
+        DictBuilder b(L"LUMO");
+        messageSet(b);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t t = b.complexType(L"T", 5);
+        const int32_t v = b.element(L"V", str);
+        const int32_t msg = b.message(L"Msg", t);
+        b.memberProperty(b.member(t, v, 0, c.maxOccurs), L"Length", c.length);
+        b.typeProperty(t, L"Data Element Separation", 1);
+        LumoSession s(b);
+        EXPECT_EQ(s.parse("abc", msg).back(), c.last) << c.length;
+    }
+}
