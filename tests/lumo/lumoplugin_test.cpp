@@ -246,12 +246,18 @@ TEST(LumoWorkerLifecycle, ReleasePopsDescriptorsInStackOrder)
     DescriptorPtr b = loadLumoDescriptor(smallDictionary());
     BitstreamWorker* worker = newLumoWorker().release();
     worker->setWireFormatDescriptor(a.get());
-    worker->initializeParse(1, nullptr, 0);
+    worker->initializeParse(1, nullptr, 1);
     worker->setWireFormatDescriptor(b.get());
-    worker->initializeParse(2, nullptr, 0);
+    worker->initializeParse(2, nullptr, 1);
     EXPECT_EQ(worker->getWireFormatDescriptor(), b.get());
     worker->release(false);
     EXPECT_EQ(worker->getWireFormatDescriptor(), a.get());
+    // The first message's data converter is current again: a parse uses it.
+    RecordingHandler handler;
+    worker->setFIHandler(&handler);
+    ByteInputBuffer input(std::string("abc"));
+    EXPECT_EQ(worker->parse(&input, nullptr, 0, -1), 3);
+    EXPECT_EQ(handler.events().at(2), "simpleElement(string:\"abc\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)");
     worker->release(false);
     EXPECT_EQ(worker->getWireFormatDescriptor(), nullptr);
     worker->release(false);  // nothing left to pop: no harm
