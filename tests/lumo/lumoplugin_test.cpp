@@ -264,3 +264,16 @@ TEST(LumoWorkerLifecycle, ReleasePopsDescriptorsInStackOrder)
     EXPECT_EQ(worker->getWireFormatDescriptor(), nullptr);
     worker->release(true);
 }
+
+TEST(LumoWorkerLifecycle, AParseWithoutEventSinkFindsTheMessageEnd)
+{
+    DescriptorPtr d = loadLumoDescriptor(smallDictionary());
+    WorkerPtr worker = newLumoWorker();
+    worker->setWireFormatDescriptor(d.get());
+    worker->initializeParse(1, nullptr, 1);
+    EXPECT_EQ(worker->getFIHandler(), nullptr);
+    ByteInputBuffer input(std::string("abcd"));
+    worker->parseFirst(&input, nullptr, false, 0, -1);
+    EXPECT_EQ(worker->getEndOfMessageOffset(), 4);
+    EXPECT_FALSE(worker->hasNext());
+}
