@@ -18,12 +18,6 @@ namespace {
 
 const int32_t kChoiceComposition = 2;
 
-int32_t logicalTypeOf(const NXDItemIdentity& id)
-{
-    if (!NXDModelInterface::isTypePresent(id)) return -1;
-    return id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).GetLogicalType();
-}
-
 NXDSimpleParseItem* newSimpleItem(NXDComplexParseItem& item, NXDParseItemFactory& factory)
 {
     return static_cast<NXDSimpleParseItem*>(factory.getInstance(item.getParser(), &item, item.getScanner(),

@@ -96,9 +96,9 @@ TEST(LumoParseErrors, NumberedCausesInsideTheGeneralError)
          [](OneChild& c) { c.b.memberProperty(c.memberC, L"Physical Type", L"M"); }, 1, "C+12'",
          "error 0x4000152D | Lumo General Error | C | /Msg/C | 5 {0x4000153A | Integer logical types with a physical "
          "non-character format are not supported}"},
-        {"separation this plug-in build does not carry", segmentType,
+        {"separation no kind has", segmentType,
          [](OneChild& c) {
-             c.b.typeProperty(c.b.tag(c.child).typePropertiesIndex, L"Data Element Separation", 2);
+             c.b.typeProperty(c.b.tag(c.child).typePropertiesIndex, L"Data Element Separation", 10);
          },
          1, "C+F=1'",
          "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0x4000153A | Invalid _dataElementSeparation}"},
