@@ -125,7 +125,7 @@ TEST(LumoParseErrors, ParseFirstBeforeTheModelHoldsAPosition)
 TEST(LumoParseErrors, ParseFirstOnceTheModelHoldsAPosition)
 {
     OneChild d(segmentType);
-    d.b.typeProperty(d.body, L"Data Element Separation", 4);
+    d.b.typeProperty(d.body, L"Data Element Separation", 10);
     LumoSession s(d.b);
     EXPECT_EQ(joined(s.parse("C+F=1'", d.msg)),
               joined({"startMessage(-)", "startMessageContent(103, 6, -, -1, 1, 2, -1)",
