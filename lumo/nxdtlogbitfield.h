@@ -10,6 +10,7 @@
 class NXDTlogBitfield : public NXDInflexible {
 public:
     using NXDInflexible::NXDInflexible;
+    using NXDInflexible::parseSimpleElement;
     void parseFirst(NXDComplexParseItem& item) const override;
     // A bitfield level never yields, so it is never resumed: 0x4000153A.
     void parseNext(NXDComplexParseItem& item, MarkupIdentifier& markup) const override;

@@ -20,7 +20,7 @@ struct Model {
     int32_t body, msg;
     std::map<int32_t, std::string> names;  // element id -> name
 
-    explicit Model(int64_t separation, const wchar_t* delimiter = nullptr)
+    explicit Model(int64_t separation, const wchar_t* delimiter = nullptr, int32_t composition = 5)
     {
         b.messageSetProperty(L"Boolean True Representation", L"T");
         b.messageSetProperty(L"Boolean False Representation", L"F");
@@ -28,7 +28,7 @@ struct Model {
         bin = b.simpleType(L"binary", LT_BINARY);
         boolean = b.simpleType(L"boolean", LT_BOOLEAN);
         integer = b.simpleType(L"integer", LT_INTEGER);
-        body = type(L"Body", separation, delimiter);
+        body = type(L"Body", separation, delimiter, composition);
         msg = b.message(L"Msg", body);
     }
 
@@ -333,4 +333,144 @@ TEST(LumoFixedLengthAL3, PlaceholdersAndEarlyEnd)
         m.b.memberProperty(m.member(m.body, L"Z", m.str), L"Length", 1);
         EXPECT_EQ(parseBrief(m, c.input), c.expected) << c.name;
     }
+}
+
+// --- Use Data Pattern ----------------------------------------------------------------------------
+
+namespace {
+
+int32_t patterned(Model& m, int32_t parent, const wchar_t* name, int32_t type, const wchar_t* pattern,
+                  int32_t minOccurs = 0, int32_t maxOccurs = 1)
+{
+    const int32_t member = m.member(parent, name, type, minOccurs, maxOccurs);
+    m.b.memberProperty(member, L"Data Pattern", pattern);
+    return member;
+}
+
+}  // namespace
+
+TEST(LumoDataPattern, ZeroLengthMatchAndTheLevelsEnd)
+{
+    // B matches nothing and is still reported, empty; the level ends where
+    // no pattern matches, leaving "!" unread.
+    Model m(USE_DATA_PATTERN);
+    patterned(m, m.body, L"A", m.str, L"[a-z]{3}");
+    patterned(m, m.body, L"B", m.str, L"[0-9]*");
+    patterned(m, m.body, L"C", m.str, L"[A-Z]+");
+    LumoSession s(m.b);
+    EXPECT_EQ(m.brief(s.parse("abcXY!", m.msg)), (Lines{"A=string:\"abc\"", "B=string:\"\"", "C=string:\"XY\""}));
+    EXPECT_EQ(s.lastBytes(), 5);
+}
+
+TEST(LumoDataPattern, ComplexChildIsConfinedToItsMatch)
+{
+    // G matches six bytes and reads four: the other two reach the host as
+    // one value before G ends, and H follows the match.
+    Model m(USE_DATA_PATTERN);
+    const int32_t g = m.type(L"G", FIXED_LENGTH);
+    m.b.memberProperty(m.member(g, L"X", m.str), L"Length", 4);
+    patterned(m, m.body, L"Gs", g, L".{6}");
+    patterned(m, m.body, L"H", m.str, L"Z+");
+    EXPECT_EQ(parseBrief(m, "abcdefZZ"),
+              (Lines{"Gs#0{", "X=string:\"abcd\"", "data string:\"ef\"", "}", "H=string:\"ZZ\""}));
+}
+
+TEST(LumoDataPattern, InsideADelimitedParentTheMarkupMustFollow)
+{
+    Model m(ALL_ELEMENTS_DELIMITED, L",");
+    const int32_t p = m.type(L"P", USE_DATA_PATTERN);
+    patterned(m, p, L"A", m.str, L"[a-z]+");
+    m.member(m.body, L"Ps", p);
+    m.member(m.body, L"Q", m.str);
+    EXPECT_EQ(parseBrief(m, "abc,q"), (Lines{"Ps#0{", "A=string:\"abc\"", "}", "Q=string:\"q\""}));
+    EXPECT_EQ(parseBrief(m, "abc1q").back(),
+              "error 0x4000152D | Lumo General Error | Ps | /Msg/Ps | 3 {0xC00015E4 | Missing markup following a "
+              "complex child or group | Ps}");
+}
+
+TEST(LumoDataPattern, ZeroLengthMatchesInAnUnorderedLevelEnd)
+{
+    // Two groups that may match nothing, in a level whose members may come
+    // in any order: the search would find them again and again at the same
+    // offset, for ever. A group found again where it matched nothing ends
+    // the level. (G1 matches "x" first; its content reads none of it.)
+    for (int32_t composition : {3, 4}) {
+        Model m(USE_DATA_PATTERN, nullptr, composition);
+        const int32_t g = m.type(L"G", USE_DATA_PATTERN);
+        patterned(m, g, L"V", m.str, L"v+");
+        patterned(m, m.body, L"G1", g, L"x*", 0, -1);
+        patterned(m, m.body, L"G2", g, L"y*", 0, -1);
+        LumoSession s(m.b);
+        EXPECT_EQ(m.brief(s.parse("xz", m.msg)), (Lines{"data string:\"x\"", "G1#0{", "}", "G1#1{", "}"}))
+            << composition;
+    }
+}
+
+// --- TLOG bitfield ----------------------------------------------------------------------------------
+
+namespace {
+
+// Msg: T (a bitfield of n booleans) "," Z.
+Model bitfield(int n)
+{
+    Model m(ALL_ELEMENTS_DELIMITED, L",");
+    const int32_t t = m.type(L"Bits", TLOG_BITFIELD);
+    for (int i = 0; i < n; ++i) {
+        const std::wstring name = L"B" + std::to_wstring(i);
+        m.member(t, name.c_str(), m.boolean);
+    }
+    m.member(m.body, L"T", t);
+    m.member(m.body, L"Z", m.str);
+    return m;
+}
+
+// The bits reported, as a string of 0 and 1 in child order.
+std::string bits(const Lines& brief)
+{
+    std::string s;
+    for (const std::string& l : brief) {
+        if (l.find("=boolean:true") != std::string::npos) s += '1';
+        if (l.find("=boolean:false") != std::string::npos) s += '0';
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(LumoTlogBitfield, BitValues)
+{
+    {
+        Model m = bitfield(3);
+        EXPECT_EQ(parseBrief(m, std::string("\x05,z")),
+                  (Lines{"T#0{", "B0=boolean:true", "B1=boolean:false", "B2=boolean:true", "}", "Z=string:\"z\""}));
+        // An empty field: no children, and the level is not reported.
+        EXPECT_EQ(parseBrief(m, ",z"), (Lines{"Z=string:\"z\""}));
+    }
+    {
+        // 2^40 = 1099511627776: only child 40 is set.
+        Model m = bitfield(42);
+        const std::string expected = std::string(40, '0') + "10";
+        EXPECT_EQ(bits(parseBrief(m, std::string("\x01\x09\x95\x11\x62\x77\x76,z"))), expected);
+    }
+    {
+        // 2^64 - 1: the 64 bits are set; children past bit 63 have no bit
+        // and read false.
+        Model m = bitfield(66);
+        const std::string expected = std::string(64, '1') + "00";
+        EXPECT_EQ(bits(parseBrief(m, std::string("\x18\x44\x67\x44\x07\x37\x09\x55\x16\x15,z"))), expected);
+    }
+}
+
+TEST(LumoTlogBitfield, ComplexChildIsRefused)
+{
+    Model m(ALL_ELEMENTS_DELIMITED, L",");
+    const int32_t t = m.type(L"Bits", TLOG_BITFIELD);
+    const int32_t inner = m.type(L"Inner", ALL_ELEMENTS_DELIMITED);
+    m.member(inner, L"V", m.str);
+    m.member(t, L"B0", m.boolean);
+    m.member(t, L"Nested", inner);
+    m.member(m.body, L"T", t);
+    EXPECT_EQ(parseBrief(m, std::string("\x01")).back(),
+              "error 0x4000152D | Lumo General Error | Nested | /Msg/T/Nested | 1 {0x4000153A | Non-boolean children not "
+              "supported for Tlog bitfields.}");
 }
