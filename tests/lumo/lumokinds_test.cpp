@@ -474,3 +474,120 @@ TEST(LumoTlogBitfield, ComplexChildIsRefused)
               "error 0x4000152D | Lumo General Error | Nested | /Msg/T/Nested | 1 {0x4000153A | Non-boolean children not "
               "supported for Tlog bitfields.}");
 }
+
+// --- Embedded messages ------------------------------------------------------------------------------
+
+namespace {
+
+// Outer: [Key ","] Content "," Total, where Content holds an embedded
+// message: Inner, A ":" B, in the outer set with message key "INV", or
+// Second, X ":" Y, in a second set the host pushes (with a group indicator
+// "#" when asked).
+struct Embedding {
+    Model outer{ALL_ELEMENTS_DELIMITED, L","};
+    DictBuilder second = lumoDictBuilder(L"TDS2");
+    int32_t inner = -1, secondInner = -1;
+
+    explicit Embedding(bool withKey, bool indicated = false)
+    {
+        DictBuilder& b = outer.b;
+        b.messageSetProperty(L"Decimal Point", L".");
+        const int32_t decimal = b.simpleType(L"decimal", LT_DECIMAL);
+        if (withKey) b.memberProperty(outer.member(outer.body, L"Key", outer.str), L"Interpret Element Value",
+                                      int64_t{INTERPRET_MESSAGE_KEY});
+        const int32_t holder = b.messageType(L"Holder");
+        b.typeProperty(holder, L"Data Element Separation", int64_t{UNDEFINED_SEPARATION});
+        outer.member(outer.body, L"Content", holder);
+        outer.member(outer.body, L"Total", decimal);
+        const int32_t innerBody = outer.type(L"InnerBody", ALL_ELEMENTS_DELIMITED, L":");
+        outer.member(innerBody, L"A", outer.str);
+        outer.member(innerBody, L"B", outer.str);
+        inner = b.message(L"Inner", innerBody);
+        outer.names[b.tagId(inner)] = "Inner";
+        b.tagProperty(inner, L"Message Key", L"INV");
+
+        second.messageSet(L"SET2").identifierOffset(10000);
+        const int32_t str2 = second.simpleType(L"string", LT_STRING);
+        const int32_t body2 = second.complexType(L"Body2");
+        second.typeProperty(body2, L"Data Element Separation", int64_t{ALL_ELEMENTS_DELIMITED});
+        second.typeProperty(body2, L"Delimiter", L":");
+        if (indicated) second.typeProperty(body2, L"Group Indicator", L"#");
+        const int32_t x = second.element(L"X", str2);
+        const int32_t y = second.element(L"Y", str2);
+        second.member(body2, x);
+        second.member(body2, y);
+        secondInner = second.message(L"Second", body2);
+        outer.names[second.tagId(x)] = "X";
+        outer.names[second.tagId(y)] = "Y";
+        outer.names[second.tagId(secondInner)] = "Second";
+    }
+};
+
+// The short form, with the embedded message's own start and end kept.
+Lines embeddedBrief(const Model& m, const Lines& events)
+{
+    Lines kept;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const std::string& e = events[i];
+        if (e.rfind("startMessageContent(", 0) == 0 && i > 1) {
+            kept.push_back("message " + m.name(std::stoi(e.substr(20))) + "{");
+        } else if (e.rfind("endMessageContent(", 0) == 0 && i + 2 < events.size()) {
+            kept.push_back("}");
+        } else {
+            for (const std::string& l : m.brief({e})) kept.push_back(l);
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+TEST(LumoUndefinedSeparation, MessageChosenByItsKey)
+{
+    Embedding e(true);
+    LumoSession s(e.outer.b);
+    EXPECT_EQ(embeddedBrief(e.outer, s.parse("INV,a:b,1.5", e.outer.msg)),
+              (Lines{"Key=string:\"INV\"", "Content#0{", "message Inner{", "A=string:\"a\"", "B=string:\"b\"", "}",
+                     "}", "Total=decimal:\"1.5\""}));
+    // A key no message of the set has.
+    const Lines failed = s.parse("XYZ,a:b,1.5", e.outer.msg);
+    EXPECT_EQ(failed.back(),
+              "error 0x4000152D | Lumo General Error | Content | /Msg/Content | 4 {0xC0001533 | Can't find Message "
+              "Key in the dictionary | XYZ}");
+}
+
+TEST(LumoUndefinedSeparation, MessageChosenByTheHost)
+{
+    // The host names the message of a second set and pushes that set's
+    // descriptor; the message is ended towards the host, the descriptor
+    // popped, and the outer message goes on with its own converter.
+    Embedding e(false);
+    DescriptorPtr second = loadLumoDescriptor(e.second);
+    LumoSession s(e.outer.b);
+    s.handler().setWorker(&s.worker());
+    s.handler().answerEmbeddedMessage(HostAnswer::accepting(e.secondInner, second.get()));
+    EXPECT_EQ(embeddedBrief(e.outer, s.parse("x:y,2.25", e.outer.msg)),
+              (Lines{"Content#0{", "startEmbeddedMessage(&)", "message Second{", "X=string:\"x\"", "Y=string:\"y\"",
+                     "}", "endEmbeddedMessage(false, false)", "}", "Total=decimal:\"2.25\""}));
+    EXPECT_EQ(s.handler().pushedDescriptors(), 0u);
+
+    // No message named: 0xC0001534.
+    s.handler().answerEmbeddedMessage(HostAnswer::refusing());
+    EXPECT_EQ(s.parse("x:y,2.25", e.outer.msg).back(),
+              "error 0x4000152D | Lumo General Error | Content | /Msg/Content | 0 {0xC0001534 | No Message Key or "
+              "Message Identity specified in Bitstream or Message Path defined}");
+}
+
+TEST(LumoUndefinedSeparation, AbsentMessageEndsTheLevel)
+{
+    // The second set's message starts with "#"; the data does not.
+    Embedding e(false, true);
+    DescriptorPtr second = loadLumoDescriptor(e.second);
+    LumoSession s(e.outer.b);
+    s.handler().setWorker(&s.worker());
+    s.handler().answerEmbeddedMessage(HostAnswer::accepting(e.secondInner, second.get()));
+    EXPECT_EQ(embeddedBrief(e.outer, s.parse(",2.25", e.outer.msg)),
+              (Lines{"Content#0{", "startEmbeddedMessage(&)", "endEmbeddedMessage(false, false)", "}",
+                     "Total=decimal:\"2.25\""}));
+    EXPECT_EQ(s.handler().pushedDescriptors(), 0u);
+}
