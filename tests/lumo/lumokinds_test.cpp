@@ -212,6 +212,22 @@ TEST(LumoAllElementsDelimited, ChoiceIsOneUnresolvedBlock)
               (Lines{"E#0{", "choice{", "data binary:61623A63", "}", "}", "Z=string:\"z\""}));
 }
 
+TEST(LumoAllElementsDelimited, RedAfterAServiceStringFollowsTheReadingRule)
+{
+    // G (at most 2 occurrences, separated by the EDIFACT component
+    // separator) holds a six-character EDIFACT service string that makes
+    // the separator "|". The first occurrence may be followed by another,
+    // so the new "|" must be in force after it, as while reading.
+    Model m(ALL_ELEMENTS_DELIMITED);
+    const int32_t g = m.type(L"G", VARIABLE_LENGTH_ELEMENTS_DELIMITED);
+    const int32_t v = m.member(g, L"V", m.str);
+    m.b.memberProperty(v, L"Length", 6);
+    m.b.memberProperty(v, L"Interpret Element Value", int64_t{INTERPRET_EDIFACT_SERVICE_STRING});
+    m.b.memberProperty(m.member(m.body, L"Gs", g, 0, 2), L"Repeating Element Delimiter", L"<EDIFACT_CS>");
+    EXPECT_EQ(parseBrief(m, "|*./ '|abcdef"),
+              (Lines{"Gs#0{", "V=string:\"|*./ '\"", "}", "Gs#1{", "V=string:\"abcdef\"", "}"}));
+}
+
 // --- Variable Length Elements Delimited -------------------------------------------------------
 
 TEST(LumoVariableElementsDelimited, KnownLengthsAreReadFixed)
