@@ -390,7 +390,7 @@ struct X12PurchaseOrder : StandardSet {
         const int32_t product = type(L"ProductIdType", kAllElementsDelimited, L"<X12_DS>");
         field(product, L"ProductIdQualifier", str, nullptr, 1);
         field(product, L"ProductId", str, nullptr, 1);
-        member(po1, L"Product", product, 0, 10);
+        member(po1, L"Product", product, 0, 10, L"<X12_DS>");
         const int32_t pid = segmentType(L"PIDType");
         field(pid, L"DescriptionType", str, nullptr, 1);
         field(pid, L"CharacteristicCode", str);
