@@ -80,6 +80,9 @@ public:
         const int32_t t = builder.complexType(name, 5);
         builder.typeProperty(t, L"Data Element Separation", separation);
         if (delimiter) builder.typeProperty(t, L"Delimiter", delimiter);
+        // An empty element or repetition is passed over and reading goes on
+        // ("A++B", "|a~~b|"); by default an empty repeat would end them.
+        builder.typeProperty(t, L"Suppress Absent Element Delimiter", int64_t{0});
         return t;
     }
 
