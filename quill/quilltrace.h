@@ -1,0 +1,37 @@
+// Trace helpers of the Quill plug-in: the entry and exit records of an
+// operation (trace level 3 and above) and the internal error that most
+// checks throw. Records are only built when the filter lets them out, so
+// that the per-field path costs one comparison while tracing is off.
+#ifndef QUILLTRACE_H
+#define QUILLTRACE_H
+
+#include "vornexception.h"
+#include "vornlog.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+
+// Entry record now, exit record when the scope ends (also by an exception).
+class QuillTraceScope {
+public:
+    QuillTraceScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
+    {
+        if (VornLog::isTraceActive()) VornLog::FastEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    ~QuillTraceScope()
+    {
+        if (VornLog::isTraceActive()) VornLog::FastExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    QuillTraceScope(const QuillTraceScope&) = delete;
+    QuillTraceScope& operator=(const QuillTraceScope&) = delete;
+
+private:
+    const VornLogSource* iSource;
+    const char* iFunction;
+};
+
+// 0xC00014E2 "Quill Internal Error" with the inserts given.
+#define QUILL_INTERNAL_ERROR(SOURCE, FUNCTION, ...)                                                         \
+    VORN_THROW(VornParserException, SOURCE, FUNCTION, CP_QUILL_INTERNAL_ERROR, "Quill Internal Error", \
+               __VA_ARGS__)
+
+#endif
