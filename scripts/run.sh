@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libraries, the plug-ins and the sample host command vorn in
-# release mode (in build/), then runs vorn. The plug-ins ship no samples yet,
-# so it shows vorn's usage; the samples' runs come here as they are added.
+# release mode (in build/), then runs vorn parse on the shipped samples.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
-echo "No plug-in ships samples yet: here is how to run one with the sample host command."
-build/tools/vorn --help
+# The shipped Quill sample: a customer file in EBCDIC, parsed with its sample
+# dictionaries (the Quill tables and the logical dictionary that names them).
+echo "== vorn parse samples/quill/customers.dat"
+build/tools/vorn parse --plugin build/quill/libquillworker.so --dictionary build/samples/quill/customers.dict \
+  --logical build/samples/quill/customers.logical --message CustomerFile samples/quill/customers.dat
