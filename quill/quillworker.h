@@ -54,7 +54,7 @@ class TextBufferReader;
 // The worker's read-only view of the host's input: the bytes in place (never
 // copied; the host's buffer must outlive the parse) and the current byte
 // offset of the parse, which the field reader and the contexts move.
-class BitstreamBufferReader : public BitstreamBuffer {
+class BitstreamBufferReader final : public BitstreamBuffer {
 public:
     BitstreamBufferReader(int32_t length, const unsigned char* data);
     // Byte at of the input; null without data or at and past the end.

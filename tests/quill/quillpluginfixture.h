@@ -219,12 +219,9 @@ inline std::string joined(const std::vector<std::string>& lines)
     return s;
 }
 
-#define EXPECT_EVENTS(actual, expected)                                                    \
-    do {                                                                                   \
-        const std::vector<std::string> actualLines_ = (actual);                            \
-        const std::vector<std::string> expectedLines_ = (expected);                        \
-        EXPECT_EQ(joined(actualLines_), joined(expectedLines_));                           \
-    } while (0)
+// Event lists compared as a whole, one event a line; a message can follow
+// with <<.
+#define EXPECT_EVENTS(actual, expected) EXPECT_EQ(::quilltest::joined(actual), ::quilltest::joined(expected))
 
 }  // namespace quilltest
 
