@@ -199,6 +199,12 @@ public:
             .line("endElement(-1, -)");
     }
     Expect& error(const std::string& text) { return line("error " + text); }
+    // The lines of another message's expectation (an embedded message).
+    Expect& append(const Expect& other)
+    {
+        iLines.insert(iLines.end(), other.iLines.begin(), other.iLines.end());
+        return *this;
+    }
 
     operator std::vector<std::string>() const { return iLines; }
     const std::vector<std::string>& lines() const { return iLines; }
