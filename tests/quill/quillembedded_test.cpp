@@ -92,6 +92,35 @@ TEST(QuillEmbedded, AcceptedUnderTheHostsOwnDescriptor)
     EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
 }
 
+TEST(QuillEmbedded, AnEnclosingEmbeddedMessageSkipsItsLeadOnce)
+{
+    // Outer holds W (an embedded message led by one byte to skip); Inner,
+    // inside it, holds V (another embedded message) and then Q. After V the
+    // parse goes on in Inner: W's lead lies behind and is not skipped again.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& outer = b.message(L"Outer");
+    QuillDictBuilder::Message& inner = b.message(L"Inner");
+    QuillDictBuilder::Message& last = b.message(L"Last");
+    const int32_t w = outer.add(QuillField::embedded(L"W").skip(1, 0));
+    const int32_t v = inner.add(QuillField::embedded(L"V"));
+    const int32_t q = inner.add(QuillField::binary(L"Q", 1));
+    const int32_t z = last.add(QuillField::binary(L"Z", 1));
+    QuillSession s(b);
+    s.handler().answerMessageContent(HostAnswer::acceptingAsIs());
+    s.handler().answerMessageContent(HostAnswer::accepting(b.messageId(inner)));
+    s.handler().answerMessageContent(HostAnswer::accepting(b.messageId(last)));
+    Expect e(b, outer);
+    Expect in(b, inner);
+    Expect l(b, last);
+    e.message();
+    embeddedOpening(e, w);
+    embeddedOpening(in, v);
+    in.append(l.field(z, "integer:5")).line("endMessageContent(" + Expect::n(b.messageId(last)) + ", -)").close(v);
+    in.field(q, "integer:6");
+    e.append(in).line("endMessageContent(" + Expect::n(b.messageId(inner)) + ", -)").close(w).endMessage();
+    EXPECT_EVENTS(s.parse(bytes({0xEE, 5, 6}), e.messageId()), e);
+}
+
 TEST(QuillEmbedded, AnEmbeddedMessageTheDescriptorLacksFails)
 {
     EmbeddedSet set;

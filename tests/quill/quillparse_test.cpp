@@ -53,11 +53,12 @@ TEST(QuillParse, AlignmentOfStructuresAndFields)
     const int32_t a = m.add(group, QuillField::binary(L"A", 1));          // 8
     const int32_t c = m.add(QuillField::binary(L"C", 2).align(4));        // 9 -> 12
     const int32_t d = m.add(QuillField::binary(L"D", 1).align(0));        // 14: 0 is no alignment
-    const int32_t f = m.add(QuillField::binary(L"F", 1).align(1));        // 15
+    const int32_t h = m.add(QuillField::structure(L"H").align(0));       // 15 as well
+    const int32_t f = m.add(h, QuillField::binary(L"F", 1).align(1));     // 15
     QuillSession s(b);
     Expect e(b, m);
     e.message().field(head, "string:\"ABCDEF\"").open(group).field(a, "integer:8").close(group);
-    e.field(c, "integer:12").field(d, "integer:14").field(f, "integer:15").endMessage();
+    e.field(c, "integer:12").field(d, "integer:14").open(h).field(f, "integer:15").close(h).endMessage();
     EXPECT_EVENTS(s.parse("ABCDEF" + bytes({0xEE, 0xEE, 8, 0xEE, 0xEE, 0xEE, 0, 12, 14, 15}), e.messageId()), e);
 }
 
@@ -208,6 +209,22 @@ TEST(QuillParse, ACountBeyondTheInputIsRefused)
     EXPECT_EVENTS(t.parse(bytes({0, 0, 0, 1, 0, 0, 0, 2, 7, 7}), x.messageId()), x);
 }
 
+TEST(QuillParse, ANumericFieldWithALengthReferenceReadsNoBytesBackwards)
+{
+    // Numbers take FieldLength itself: a reference there is no length to
+    // read, and must not move the parse back into the bytes before it.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t n = m.add(QuillField::binary(L"N", 1));
+    const int32_t f = m.add(QuillField::binary(L"F", 2).lengthFrom(n));
+    QuillSession s(b);
+    Expect e(b, m);
+    e.message().field(n, "integer:2").open(f, 0, 1).error(
+        "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 1 {0xC000143D | Quill Read "
+        "Buffer Overflow | 0 | QuillWorker::getBufferData | F}");
+    EXPECT_EVENTS(s.parse(bytes({2, 1, 2}), e.messageId()), e);
+}
+
 TEST(QuillParse, AReferenceToANullFieldFails)
 {
     QuillDictBuilder b;
@@ -336,6 +353,34 @@ TEST(QuillParse, AMemberPathParseThatFailsLeavesNothingBehind)
     e.message().field(c.head, "integer:1").open(c.choice).opaque(c.choice, "binary:000000024142434445464748");
     e.close(c.choice).field(c.tail, "integer:9").endMessage();
     EXPECT_EVENTS(s.parse(bytes({1, 0, 0, 0, 2}) + "ABCDEFGH" + bytes({9}), e.messageId()), e);
+}
+
+TEST(QuillParse, AChoiceIsAsLongAsItsLongestBranchWithSkipsAndRepeats)
+{
+    // Branches of 4, (2 + 10) x 3 and 6 bytes: 36.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t c = m.add(QuillField::choice(L"C").untagged());
+    m.add(c, QuillField::binary(L"A", 4));
+    m.add(c, QuillField::fixedString(L"B", 10).skip(2, 0).repeat(3));
+    m.add(c, QuillField::binary(L"D", 6));
+    const int32_t tail = m.add(QuillField::binary(L"Tail", 1));
+    QuillSession s(b);
+    Expect e(b, m);
+    e.message().opaque(c, "binary:" + std::string(72, '0')).field(tail, "integer:9").endMessage();
+    EXPECT_EVENTS(s.parse(std::string(36, '\0') + bytes({9}), e.messageId()), e);
+
+    // A branch that repeats to the end has no fixed size.
+    QuillDictBuilder w;
+    QuillDictBuilder::Message& n = w.message(L"N");
+    const int32_t d = n.add(QuillField::choice(L"D"));
+    n.add(d, QuillField::binary(L"A", 4));
+    n.add(d, QuillField::binary(L"R", 1).repeatToEnd());
+    QuillSession t(w);
+    Expect x(w, n);
+    x.message().error("0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | N | N |  | 0 {0xC00014E1 | "
+                      "Quill Choice Element Not Allowed | N | R}");
+    EXPECT_EVENTS(t.parse(bytes({1, 2, 3, 4}), x.messageId()), x);
 }
 
 TEST(QuillParse, AChoiceWithoutAFixedLengthIsRefused)
