@@ -952,7 +952,8 @@ void QuillDictionaryInfo::DumpContents(FILE* file) const
 // --- the message cursor ------------------------------------------------------
 
 QuillDictionaryInfo::MsgCursor::MsgCursor(const QuillDictionaryInfo* descriptor)
-    : iCurrentRow(-1), iMessageId(0), iFound(false), iMessageRow(nullptr), iDescriptor(descriptor)
+    : iCurrentRow(-1), iMessageId(0), iFound(false), iMessageRow(nullptr), iDescriptor(descriptor), iRows(nullptr),
+      iRowSize(0)
 {
 }
 
@@ -962,8 +963,7 @@ const QUILL_MESSAGE_ROW_INFO& QuillDictionaryInfo::MsgCursor::selected(const cha
     return *iMessageRow;
 }
 
-const QUILL_ROW_INFO& QuillDictionaryInfo::MsgCursor::checkedRow(int64_t index, const char* function,
-                                                                 const char* what) const
+void QuillDictionaryInfo::MsgCursor::rowRefused(int64_t index, const char* function, const char* what) const
 {
     const QUILL_MESSAGE_ROW_INFO& m = selected(function);
     // Loading checked the message's range against the table; a row must
@@ -971,10 +971,7 @@ const QUILL_ROW_INFO& QuillDictionaryInfo::MsgCursor::checkedRow(int64_t index, 
     // leave the message or come back to the same row.
     if (index < m.FirstRow - 1 || index > m.RowEnd)
         QUILL_FAIL(function, what, "Row outside its message.", m.MessageId, static_cast<long long>(index));
-    const QUILL_ROW_INFO& row = iDescriptor->readRow(static_cast<int32_t>(index));
-    if (static_cast<int64_t>(row.RowNumber) != index - (m.FirstRow - 1))
-        QUILL_FAIL(function, what, "Row number out of sequence.", m.MessageId, row.RowNumber);
-    return row;
+    QUILL_FAIL(function, what, "Row number out of sequence.", m.MessageId, rowAt(index).RowNumber);
 }
 
 void QuillDictionaryInfo::MsgCursor::SetMessage(int32_t messageId)
@@ -986,6 +983,9 @@ void QuillDictionaryInfo::MsgCursor::SetMessage(int32_t messageId)
         return;
     }
     iMessageRow = &iDescriptor->getMessageRowInfo(i);
+    const DictTable* rows = iDescriptor->getTable(QUILL_ROW_TABLE);
+    iRows = rows->data();
+    iRowSize = rows->entrySize();
     iCurrentRow = iMessageRow->FirstRow == iMessageRow->RowEnd + 1 ? -1 : iMessageRow->FirstRow;
     iFound = true;
 }
@@ -1046,7 +1046,7 @@ const QUILL_ROW_INFO* QuillDictionaryInfo::MsgCursor::FindRow(int32_t rowNumber)
     if (!iMessageRow || rowNumber < 0) return nullptr;
     const int64_t index = static_cast<int64_t>(iMessageRow->FirstRow) - 1 + rowNumber;
     if (index > iMessageRow->RowEnd) return nullptr;
-    const QUILL_ROW_INFO& row = iDescriptor->readRow(static_cast<int32_t>(index));
+    const QUILL_ROW_INFO& row = rowAt(index);
     return row.RowNumber == rowNumber ? &row : nullptr;
 }
 
@@ -1061,7 +1061,7 @@ void QuillDictionaryInfo::MsgCursor::EnumerateChildren(int32_t rowNumber, std::m
 {
     if (!iMessageRow) return;
     for (int32_t i = iMessageRow->FirstRow; i <= iMessageRow->RowEnd; ++i) {
-        const QUILL_ROW_INFO& row = iDescriptor->readRow(i);
+        const QUILL_ROW_INFO& row = rowAt(i);
         if (row.ParentRef == rowNumber) children[row.Id] = -1;
     }
 }

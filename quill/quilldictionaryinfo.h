@@ -77,14 +77,34 @@ public:
     private:
         // Row index of the selected message, checked against the message's
         // rows and the RowNumber the position implies.
-        const QUILL_ROW_INFO& checkedRow(int64_t index, const char* function, const char* what) const;
+        const QUILL_ROW_INFO& checkedRow(int64_t index, const char* function, const char* what) const
+        {
+            if (iMessageRow && index >= iMessageRow->FirstRow - 1 && index <= iMessageRow->RowEnd) {
+                const QUILL_ROW_INFO& row = rowAt(index);
+                if (static_cast<int64_t>(row.RowNumber) == index - (iMessageRow->FirstRow - 1)) return row;
+            }
+            rowRefused(index, function, what);
+        }
+        [[noreturn]] void rowRefused(int64_t index, const char* function, const char* what) const;
         const QUILL_MESSAGE_ROW_INFO& selected(const char* function) const;
+
+        // The row at index (inside the row table: the message's range lies
+        // there, loading checked it).
+        const QUILL_ROW_INFO& rowAt(int64_t index) const
+        {
+            return *reinterpret_cast<const QUILL_ROW_INFO*>(iRows + static_cast<size_t>(index) * iRowSize);
+        }
 
         int32_t iCurrentRow;
         int32_t iMessageId;
         bool iFound;
         const QUILL_MESSAGE_ROW_INFO* iMessageRow;
         const QuillDictionaryInfo* iDescriptor;
+        // The row table of the selected message's descriptor, taken when the
+        // message is selected: a descriptor is not reloaded while a worker
+        // reads it.
+        const char* iRows;
+        uint32_t iRowSize;
     };
 
     QuillDictionaryInfo();

@@ -28,7 +28,7 @@ CField::CField(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* row,
     : CContext(worker, parent, row, owner)
 {
     static const char* const function = "CField::CField";
-    if (VornLog::isTraceActive())
+    if (quillTraceActive())
         VornLog::FastEntryItem(this, function, true)
             << static_cast<const void*>(worker) << static_cast<const void*>(parent) << VornLog::FastItem::end;
     iKind = FIELD;
@@ -37,7 +37,7 @@ CField::CField(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* row,
     iRepeatIndex = 0;
     iNotInTree = false;
     enterPath(row->Id);
-    if (VornLog::isTraceActive()) VornLog::FastExitItem(this, function, true) << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << VornLog::FastItem::end;
 }
 
 void CField::initialise(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* row, const VornNamedLogSource*)
@@ -55,7 +55,7 @@ void CField::initialise(QuillWorker* worker, CContext* parent, const QUILL_ROW_I
 void CField::start()
 {
     QuillTraceScope trace(this, "CField::start");
-    if (VornLog::isActive(VornLog::DebugTrace))
+    if (quillDebugActive())
         VornLog::FastDebugTraceItem(this, "CField::start", true)
             << "row_info->tag_id" << iRow->TagId << VornLog::FastItem::end;
     beginOccurrence();
@@ -87,8 +87,7 @@ void CField::parse()
         return;
     }
 
-    PWFData value;
-    iWorker->ReadDataFromBitstream(row, value, length);
+    PWFData value = iWorker->readField(row, length);
     if (row->IsReferenced) iWorker->StoreChildValue(row->RowNumber, QuillWorker::referencedValueOf(value));
     if (row->NullPermitted == 1 && row->NullMode == QUILL_NULL_VALUE) {
         if (row->NullValueSet) {
@@ -97,8 +96,8 @@ void CField::parse()
             isNull = value.getStringLength() == 0;
         }
     }
-    iWorker->handler().data(isNull ? PWFData(static_cast<ELogicalType>(row->LogicalType)) : value,
-                            WorkerInfoPtr::defaultWIP, -1, -1);
+    if (isNull) value = PWFData(static_cast<ELogicalType>(row->LogicalType));
+    iWorker->handler().data(value, WorkerInfoPtr::defaultWIP, -1, -1);
 }
 
 void CField::end()

@@ -114,10 +114,10 @@ CContext* CMessage::getFirstChild()
 bool CMessage::IdentifyChoiceBranch(int, const std::vector<int32_t>&, int tagId)
 {
     static const char* const function = "CMessage::IdentifyChoiceBranch";
-    if (VornLog::isTraceActive()) VornLog::FastEntryItem(this, function, true) << tagId << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << tagId << VornLog::FastItem::end;
     const QuillDictionaryInfo* descriptor = iWorker->currentDescriptor();
     const bool found = descriptor && descriptor->findMessage(tagId) >= 0;
-    if (VornLog::isTraceActive()) VornLog::FastExitItem(this, function, true) << found << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << found << VornLog::FastItem::end;
     return found;
 }
 

@@ -55,15 +55,10 @@ struct NullValueText {
 
 // --- positions ---------------------------------------------------------------------------
 
-const unsigned char* QuillWorker::getBufferData(int32_t n)
+void QuillWorker::readBufferOverflow() const
 {
-    BitstreamBufferReader* reader = iBufferReader.get();
-    if (!reader || !reader->data || n < 0 || static_cast<int64_t>(reader->offset) + n > reader->length)
-        VORN_THROW(VornParserException, this, "QuillWorker::getBufferData", E_RekP_REKQuillReadBufferOverflow,
-                   "Quill Read Buffer Overflow", 0, "QuillWorker::getBufferData", VornWstring(getTraceElementName()));
-    const unsigned char* bytes = reader->data + reader->offset;
-    reader->offset += n;
-    return bytes;
+    VORN_THROW(VornParserException, this, "QuillWorker::getBufferData", E_RekP_REKQuillReadBufferOverflow,
+               "Quill Read Buffer Overflow", 0, "QuillWorker::getBufferData", VornWstring(getTraceElementName()));
 }
 
 void QuillWorker::setOffset(int64_t offset)
@@ -83,7 +78,7 @@ void QuillWorker::alignOffset(int32_t byteAlign)
 bool QuillWorker::getByteLen(int32_t unit, int64_t count, int64_t& bytes)
 {
     static const char* const function = "QuillWorker::getByteLen";
-    if (VornLog::isTraceActive())
+    if (quillTraceActive())
         VornLog::FastEntryItem(this, function, true) << unit << static_cast<long long>(count) << VornLog::FastItem::end;
     bool known = true;
     switch (unit) {
@@ -98,7 +93,7 @@ bool QuillWorker::getByteLen(int32_t unit, int64_t count, int64_t& bytes)
     case QUILL_LU_REST: bytes = iBufferReader ? iBufferReader->length - iBufferReader->offset : 0; break;
     default: QUILL_INTERNAL_ERROR(this, function, "Invalid string unit type.", unit);
     }
-    if (VornLog::isTraceActive())
+    if (quillTraceActive())
         VornLog::FastExitItem(this, function, true) << known << static_cast<long long>(bytes) << VornLog::FastItem::end;
     return known;
 }
@@ -123,8 +118,16 @@ EJustification QuillWorker::GetQuillJustification(const QUILL_ROW_INFO* row)
 
 void QuillWorker::ReadDataFromBitstream(const QUILL_ROW_INFO* row, PWFData& value, int32_t length)
 {
+    value = readField(row, length);
+}
+
+// Each kind of field returns its value where it is made: a value built once
+// and not assigned again is the cheaper half of every field.
+PWFData QuillWorker::readField(const QUILL_ROW_INFO* row, int32_t length)
+{
     static const char* const function = "QuillWorker::ReadDataFromBitstream";
-    if (VornLog::isTraceActive()) VornLog::FastEntryItem(this, function, true) << length << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << length << VornLog::FastItem::end;
+    QuillExitRecord exitRecord(this, function);
     if (!iBufferReader || !iTextReader) QUILL_INTERNAL_ERROR(this, function, "No parse in progress.");
     alignOffset(row->ByteAlign);
     const DataCnv& c = converter();
@@ -138,16 +141,14 @@ void QuillWorker::ReadDataFromBitstream(const QUILL_ROW_INFO* row, PWFData& valu
     };
 
     switch (row->PhysicalType) {
-    case QUILL_PT_BINARY_INTEGER:
+    case QUILL_PT_BINARY_INTEGER: {
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL)
             invalidLogical("Invalid logical for integer physical type.");
-        {
-            const unsigned char* b = getBufferData(n);
-            if (type == LT_INTEGER) value = PWFData(c.IntToInt64(b, n, sign));
-            else if (type == LT_FLOAT) value = PWFData(c.IntToDbl(b, n, places, sign));
-            else value = c.IntToDec(b, n, places, sign);  // signed when the row says so
-        }
-        break;
+        const unsigned char* b = getBufferData(n);
+        if (type == LT_INTEGER) return PWFData(c.IntToInt64(b, n, sign));
+        if (type == LT_FLOAT) return PWFData(c.IntToDbl(b, n, places, sign));
+        return c.IntToDec(b, n, places, sign);  // signed when the row says so
+    }
     case QUILL_PT_EXTERNAL_DECIMAL: {
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DATETIME && type != LT_DECIMAL)
             invalidLogical("Invalid logical for external decimal physical type.");
@@ -160,98 +161,43 @@ void QuillWorker::ReadDataFromBitstream(const QUILL_ROW_INFO* row, PWFData& valu
         const unsigned short* negative =
             ebcdic ? EBCDIC_NEGATIVE_SIGNS : letters ? LETTER_NEGATIVE_SIGNS : DIGIT_NEGATIVE_SIGNS;
         const bool padIsChar = row->StringPadIsChar != 0;
-        if (type == LT_INTEGER) {
-            value = PWFData(c.ExtDecToInt64(b, n, sign, just, row->StringPad, padIsChar, letters, positive, negative));
-        } else if (type == LT_FLOAT) {
-            value = PWFData(
+        if (type == LT_INTEGER)
+            return PWFData(c.ExtDecToInt64(b, n, sign, just, row->StringPad, padIsChar, letters, positive, negative));
+        if (type == LT_FLOAT)
+            return PWFData(
                 c.ExtDecToDbl(b, n, places, sign, just, row->StringPad, padIsChar, letters, positive, negative));
-        } else {
-            PWFData decimal =
-                c.ExtDecToDec(b, n, places, sign, just, row->StringPad, padIsChar, letters, positive, negative);
-            if (type == LT_DATETIME) value = PWFData(c.StrToDateTime(decimal.getStringValue(), format, -1));
-            else value = decimal;
-        }
-        break;
+        PWFData decimal =
+            c.ExtDecToDec(b, n, places, sign, just, row->StringPad, padIsChar, letters, positive, negative);
+        if (type == LT_DATETIME) return PWFData(c.StrToDateTime(decimal.getStringValue(), format, -1));
+        return decimal;
     }
-    case QUILL_PT_FLOAT: value = PWFData(c.FltToDbl(getBufferData(n), n)); break;
+    case QUILL_PT_FLOAT: return PWFData(c.FltToDbl(getBufferData(n), n));
     case QUILL_PT_PACKED_DECIMAL: {
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DATETIME && type != LT_DECIMAL)
             invalidLogical("Invalid logical for packed decimal physical type.");
         const unsigned char* b = getBufferData(n);
         const EEndian order = getProjPackedDecimalEndian();
-        if (type == LT_INTEGER) value = c.PckdDecToPWFInt64(b, n, order, places, sign);
-        else if (type == LT_FLOAT) value = PWFData(c.PckdDecToDbl(b, n, order, places, sign));
-        else if (type == LT_DATETIME) value = PWFData(c.PckdDecToDateTime(b, n, order, places, sign, format));
-        else value = c.PckdDecToDec(b, n, order, places, sign);
-        break;
+        if (type == LT_INTEGER) return c.PckdDecToPWFInt64(b, n, order, places, sign);
+        if (type == LT_FLOAT) return PWFData(c.PckdDecToDbl(b, n, order, places, sign));
+        if (type == LT_DATETIME) return PWFData(c.PckdDecToDateTime(b, n, order, places, sign, format));
+        return c.PckdDecToDec(b, n, order, places, sign);
     }
     case QUILL_PT_LENGTH_PREFIXED_1:
     case QUILL_PT_LENGTH_PREFIXED_2:
     case QUILL_PT_NULL_TERMINATED:
     case QUILL_PT_FIXED_LENGTH: {
-        const int32_t start = iBufferReader->offset;
-        int64_t took = 0;
-        VornWstring text;
-        if (row->PhysicalType != QUILL_PT_NULL_TERMINATED && row->PhysicalType != QUILL_PT_FIXED_LENGTH) {
-            const int32_t prefix = row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_1 ? 1 : 2;
-            const int64_t count = static_cast<int64_t>(c.UIntToUInt64(getBufferData(prefix), prefix));
-            const int32_t from = iBufferReader->offset;
-            int64_t bytes = 0;
-            if (getByteLen(row->LengthUnits, count, bytes)) {
-                if (bytes < 0 || from + bytes > iBufferReader->length)
-                    VORN_THROW(VornRecoverableException, this, function, CP_TXTBUF_INPUT_DATA_TOO_SHORT,
-                               "RUR Text Buffer Input Data Too Short", static_cast<long long>(from),
-                               static_cast<long long>(from + bytes));
-                value = iTextReader->getString(from, static_cast<int32_t>(from + bytes), false);
-                took = (from - start) + bytes;
-            } else {
-                iTextReader->iOffset = from;
-                if (!iTextReader->getStringSection(value, static_cast<int32_t>(count), true, -1))
-                    VORN_THROW(VornParserException, this, function, E_RekP_REKQuillReadBitstreamError,
-                               "Quill Read Bitsteam Error", 1, function);
-                took = iTextReader->iOffset - start;
-            }
-        } else if (row->PhysicalType == QUILL_PT_NULL_TERMINATED) {
-            iTextReader->iOffset = start;
-            if (!iTextReader->getStringSection(value, -1, true, -1))
-                VORN_THROW(VornParserException, this, function, E_RekP_REKQuillReadBitstreamError,
-                           "Quill Read Bitsteam Error", 2, function);
-            took = iTextReader->iOffset - start;
-        } else {
-            const int64_t count = n < 0 ? length : n;
-            int64_t bytes = 0;
-            if (getByteLen(row->LengthUnits, count, bytes)) {
-                if (bytes < 0 || start + bytes > iBufferReader->length ||
-                    !iTextReader->getPWFString(text, start, static_cast<int32_t>(start + bytes), false))
-                    VORN_THROW(VornRecoverableException, this, function, CP_TXTBUF_INPUT_DATA_TOO_SHORT,
-                               "RUR Text Buffer Input Data Too Short", 3, function);
-                took = bytes;
-            } else {
-                iTextReader->iOffset = start;
-                if (count > INT32_MAX || !iTextReader->getPWFStringSection(text, static_cast<int32_t>(count), true, -1))
-                    VORN_THROW(VornParserException, this, function, E_RekP_REKQuillReadBitstreamError,
-                               "Quill Read Bitsteam Error", 4, function);
-                took = iTextReader->iOffset - start;
-            }
-            const EJustification just = GetQuillJustification(row);
-            if (just != JUST_NONE) DataCnv::TrimData(text, TRIM_PADDING, just, row->StringPad, row->StringPadIsChar != 0);
-            value = PWFData(text, LT_STRING);
-        }
-        setOffset(start + took);
-        if (type == LT_DATETIME) value = PWFData(c.StrToDateTime(value.getStringValue(), format, -1));
-        else if (type == LT_INTERVAL) value = PWFData(c.StrToInterval(value.getStringValue(), -1));
-        break;
+        PWFData text = readText(row, length);
+        if (type == LT_DATETIME) return PWFData(c.StrToDateTime(text.getStringValue(), format, -1));
+        if (type == LT_INTERVAL) return PWFData(c.StrToInterval(text.getStringValue(), -1));
+        return text;
     }
     case QUILL_PT_BOOLEAN: {
         const unsigned char* b = getBufferData(n);
         const QUILL_PROJECT_INFO& settings = projectSettings();
-        if (sameRepresentation(b, n, settings.BoolFalseRep)) value = PWFData(false);
-        else if (sameRepresentation(b, n, settings.BoolTrueRep)) value = PWFData(true);
-        else
-            VORN_THROW(VornParserException, this, function, CP_QUILL_INVALID_BOOLEAN_VALUE,
-                       "Quill invalid boolean value", 0, function, VornWstring(getTraceTextForID(row->TagId)),
-                       CPUtils::binaryDump(b, n));
-        break;
+        if (sameRepresentation(b, n, settings.BoolFalseRep)) return PWFData(false);
+        if (sameRepresentation(b, n, settings.BoolTrueRep)) return PWFData(true);
+        VORN_THROW(VornParserException, this, function, CP_QUILL_INVALID_BOOLEAN_VALUE, "Quill invalid boolean value", 0,
+                   function, VornWstring(getTraceTextForID(row->TagId)), CPUtils::binaryDump(b, n));
     }
     case QUILL_PT_BINARY:
         if (type == LT_BINARY) {
@@ -259,22 +205,77 @@ void QuillWorker::ReadDataFromBitstream(const QUILL_ROW_INFO* row, PWFData& valu
             if (row->LengthUnits == QUILL_LU_REST) count = iBufferReader->length - iBufferReader->offset;
             if (count > INT32_MAX) count = -1;  // fails in getBufferData
             const int32_t bytes = static_cast<int32_t>(count);
-            value = PWFData(getBufferData(bytes), bytes, LT_BINARY, OWN_COPY);
-        } else if (type == LT_DATETIME) {
-            value = PWFData(c.BinaryToDateTime(getBufferData(n), n, format));
-        } else {
-            invalidLogical("Invalid logical for binary physical type.");
+            return PWFData(getBufferData(bytes), bytes, LT_BINARY, OWN_COPY);
         }
+        if (type == LT_DATETIME) return PWFData(c.BinaryToDateTime(getBufferData(n), n, format));
+        invalidLogical("Invalid logical for binary physical type.");
         break;
-    case QUILL_PT_SECONDS: value = PWFData(c.SecondsToDateTime(c.IntToInt32(getBufferData(n), n, SIGN_SIGNED), format)); break;
+    case QUILL_PT_SECONDS: return PWFData(c.SecondsToDateTime(c.IntToInt32(getBufferData(n), n, SIGN_SIGNED), format));
     case QUILL_PT_MILLISECONDS:
-        value = PWFData(c.MilliSecondsToDateTime(c.IntToInt64(getBufferData(n), n, SIGN_SIGNED), format));
-        break;
-    default:
-        QUILL_INTERNAL_ERROR(this, function, "Invalid physical type.", VornWstring(getTraceTextForID(row->TagId)),
-                             row->PhysicalType);
+        return PWFData(c.MilliSecondsToDateTime(c.IntToInt64(getBufferData(n), n, SIGN_SIGNED), format));
+    default: break;
     }
-    if (VornLog::isTraceActive()) VornLog::FastExitItem(this, function, true) << VornLog::FastItem::end;
+    QUILL_INTERNAL_ERROR(this, function, "Invalid physical type.", VornWstring(getTraceTextForID(row->TagId)),
+                         row->PhysicalType);
+}
+
+// The text of a field of physical type 5 to 8 at the parse offset, which
+// moves past it (not beyond the input).
+PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
+{
+    static const char* const function = "QuillWorker::ReadDataFromBitstream";
+    const int32_t start = iBufferReader->offset;
+    int64_t took = 0;
+    PWFData value;
+    if (row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_1 || row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_2) {
+        const int64_t count = readLengthPrefix(row);
+        const int32_t from = iBufferReader->offset;
+        int64_t bytes = 0;
+        if (getByteLen(row->LengthUnits, count, bytes)) {
+            if (bytes < 0 || from + bytes > iBufferReader->length)
+                VORN_THROW(VornRecoverableException, this, function, CP_TXTBUF_INPUT_DATA_TOO_SHORT,
+                           "RUR Text Buffer Input Data Too Short", static_cast<long long>(from),
+                           static_cast<long long>(from + bytes));
+            value = iTextReader->getString(from, static_cast<int32_t>(from + bytes), false);
+            took = (from - start) + bytes;
+        } else {
+            iTextReader->iOffset = from;
+            if (!iTextReader->getStringSection(value, static_cast<int32_t>(count), true, -1))
+                VORN_THROW(VornParserException, this, function, E_RekP_REKQuillReadBitstreamError,
+                           "Quill Read Bitsteam Error", 1, function);
+            took = iTextReader->iOffset - start;
+        }
+        setOffset(start + took);
+        return value;
+    }
+    if (row->PhysicalType == QUILL_PT_NULL_TERMINATED) {
+        iTextReader->iOffset = start;
+        if (!iTextReader->getStringSection(value, -1, true, -1))
+            VORN_THROW(VornParserException, this, function, E_RekP_REKQuillReadBitstreamError,
+                       "Quill Read Bitsteam Error", 2, function);
+        setOffset(iTextReader->iOffset);
+        return value;
+    }
+    const int64_t count = row->FieldLength < 0 ? length : row->FieldLength;
+    int64_t bytes = 0;
+    VornWstring text;
+    if (getByteLen(row->LengthUnits, count, bytes)) {
+        if (bytes < 0 || start + bytes > iBufferReader->length ||
+            !iTextReader->getPWFString(text, start, static_cast<int32_t>(start + bytes), false))
+            VORN_THROW(VornRecoverableException, this, function, CP_TXTBUF_INPUT_DATA_TOO_SHORT,
+                       "RUR Text Buffer Input Data Too Short", 3, function);
+        took = bytes;
+    } else {
+        iTextReader->iOffset = start;
+        if (count > INT32_MAX || !iTextReader->getPWFStringSection(text, static_cast<int32_t>(count), true, -1))
+            VORN_THROW(VornParserException, this, function, E_RekP_REKQuillReadBitstreamError,
+                       "Quill Read Bitsteam Error", 4, function);
+        took = iTextReader->iOffset - start;
+    }
+    const EJustification just = GetQuillJustification(row);
+    if (just != JUST_NONE) DataCnv::TrimData(text, TRIM_PADDING, just, row->StringPad, row->StringPadIsChar != 0);
+    setOffset(start + took);
+    return PWFData(text, LT_STRING);
 }
 
 // --- text for the null checks --------------------------------------------------------------

@@ -10,19 +10,41 @@
 #include "vornmessages.h"
 #include "vornthrow.h"
 
+// Whether service trace (level 3 and above) is written: the filter read in
+// place, since the per-field path asks this several times per field.
+inline bool quillTraceActive() { return VornLog::iEffectiveLogFilter > 2; }
+// Whether debug trace (level 4 and above) is written.
+inline bool quillDebugActive() { return VornLog::iEffectiveLogFilter > 3; }
+
 // Entry record now, exit record when the scope ends (also by an exception).
 class QuillTraceScope {
 public:
     QuillTraceScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
     {
-        if (VornLog::isTraceActive()) VornLog::FastEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (quillTraceActive()) VornLog::FastEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
     }
     ~QuillTraceScope()
     {
-        if (VornLog::isTraceActive()) VornLog::FastExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (quillTraceActive()) VornLog::FastExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
     }
     QuillTraceScope(const QuillTraceScope&) = delete;
     QuillTraceScope& operator=(const QuillTraceScope&) = delete;
+
+private:
+    const VornLogSource* iSource;
+    const char* iFunction;
+};
+
+// The exit record alone, for an operation whose entry record has inserts.
+class QuillExitRecord {
+public:
+    QuillExitRecord(const VornLogSource* source, const char* function) : iSource(source), iFunction(function) {}
+    ~QuillExitRecord()
+    {
+        if (quillTraceActive()) VornLog::FastExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    QuillExitRecord(const QuillExitRecord&) = delete;
+    QuillExitRecord& operator=(const QuillExitRecord&) = delete;
 
 private:
     const VornLogSource* iSource;

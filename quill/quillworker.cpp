@@ -207,7 +207,7 @@ const QuillWorker::Frame& QuillWorker::topFrame() const
 void QuillWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
 {
     static const char* const function = "QuillWorker::initializeParse";
-    if (VornLog::isTraceActive()) VornLog::FastEntryItem(this, function, true) << messageId << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << messageId << VornLog::FastItem::end;
     if (!iCurrentDescriptor)
         VORN_THROW(VornParserException, this, function, CP_QUILL_DESC_NOT_LOADED,
                    "An Attempt was made to parse/write but no descriptor was loaded for the Quill worker", "Quill");
@@ -235,13 +235,13 @@ void QuillWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
     std::unique_ptr<DataCnv> converter = converterFor(*settings);
     installFrame(std::move(settings), std::move(converter));
     if (info && info->getPropertyAsInteger(KEY_SUB_TREE) > 0) iSubTreeMode = true;
-    if (VornLog::isTraceActive()) VornLog::FastExitItem(this, function, true) << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << VornLog::FastItem::end;
 }
 
 void QuillWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer*, const MessageInfo*, bool* done)
 {
     static const char* const function = "QuillWorker::initializeWrite";
-    if (VornLog::isTraceActive()) VornLog::FastEntryItem(this, function, true) << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << VornLog::FastItem::end;
     if (done) *done = true;
     if (!iCurrentDescriptor)
         VORN_THROW(VornParserException, this, function, CP_QUILL_DESC_NOT_LOADED,
@@ -260,7 +260,7 @@ void QuillWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer*, con
     std::unique_ptr<DataCnv> converter = converterFor(*settings);
     installFrame(std::move(settings), std::move(converter));
     if (info && info->getPropertyAsInteger(KEY_SUB_TREE) > 0) iSubTreeMode = true;
-    if (VornLog::isTraceActive()) VornLog::FastExitItem(this, function, true) << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << VornLog::FastItem::end;
 }
 
 // --- the parse driver --------------------------------------------------------------------
@@ -348,7 +348,7 @@ void QuillWorker::runPendingEnds()
 int32_t QuillWorker::parseNext()
 {
     static const char* const function = "QuillWorker::parseNext";
-    if (VornLog::isTraceActive()) VornLog::FastEntryItem(this, function, true) << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << VornLog::FastItem::end;
     const int32_t before = getCurOffset();
     iEndPending = false;
     try {
@@ -367,7 +367,7 @@ int32_t QuillWorker::parseNext()
         throw;
     }
     const int32_t consumed = getCurOffset() - before;
-    if (VornLog::isTraceActive()) VornLog::FastExitItem(this, function, true) << consumed << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << consumed << VornLog::FastItem::end;
     return consumed;
 }
 
@@ -409,7 +409,7 @@ void QuillWorker::parseNextFailed(const VornLog::ComplexItem& caught)
 bool QuillWorker::hasNext() const
 {
     const bool more = !iStopParse && !iContextStack.empty();
-    if (VornLog::isTraceActive()) {
+    if (quillTraceActive()) {
         VornLog::FastEntryItem(this, "QuillWorker::hasNext", true) << VornLog::FastItem::end;
         VornLog::FastExitItem(this, "QuillWorker::hasNext", true) << more << VornLog::FastItem::end;
     }

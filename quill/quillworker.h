@@ -157,11 +157,19 @@ public:
 
     // ---- positions ----
     // Parse: the reader's offset; write: the output's length; else 0.
-    int32_t getCurOffset() const;
+    int32_t getCurOffset() const
+    {
+        if (iBufferReader) return iBufferReader->offset;
+        return iOutputBuffer ? iOutputBuffer->getLength() : 0;
+    }
     // Parse: the input's length; write: the output's length; else 0.
-    int32_t getBufferLen() const;
+    int32_t getBufferLen() const
+    {
+        if (iBufferReader) return iBufferReader->length;
+        return iOutputBuffer ? iOutputBuffer->getLength() : 0;
+    }
     // Bytes of input left after the parse offset (0 outside a parse).
-    int32_t remainingBytes() const;
+    int32_t remainingBytes() const { return iBufferReader ? iBufferReader->length - iBufferReader->offset : 0; }
     // Moves the parse on by n bytes (0xC000143D past the input).
     void SkipDataFromBitstream(int32_t n);
     // Appends n bytes of fill to the output (0xC00014E2 when refused).
@@ -212,9 +220,19 @@ public:
     // it; length is the resolved length of a FieldLength that refers to
     // another field (ignored otherwise).
     void ReadDataFromBitstream(const QUILL_ROW_INFO* row, PWFData& value, int32_t length);
+    // The same, the value returned.
+    PWFData readField(const QUILL_ROW_INFO* row, int32_t length);
     // The n bytes at the parse offset, which moves past them; 0xC000143D
     // for a negative n or one beyond the input.
-    const unsigned char* getBufferData(int32_t n);
+    const unsigned char* getBufferData(int32_t n)
+    {
+        BitstreamBufferReader* reader = iBufferReader.get();
+        if (!reader || !reader->data || n < 0 || static_cast<int64_t>(reader->offset) + n > reader->length)
+            readBufferOverflow();
+        const unsigned char* bytes = reader->data + reader->offset;
+        reader->offset += n;
+        return bytes;
+    }
     // count in the length unit as bytes; false when only decoding can tell
     // (characters of a variable-width code page). 0xC00014E2 for an unknown
     // unit.
@@ -274,6 +292,8 @@ private:
     void abandonParse();
     void runPendingEnds();
     [[noreturn]] void parseNextFailed(const VornLog::ComplexItem& caught);
+    [[noreturn]] void readBufferOverflow() const;
+    PWFData readText(const QUILL_ROW_INFO* row, int32_t length);
     void alignOffset(int32_t byteAlign);
     void setOffset(int64_t offset);
     // Text of a field for the null checks (see quillreader.cpp).

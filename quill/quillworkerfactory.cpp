@@ -1,6 +1,7 @@
 #include "quillworkerfactory.h"
 
 #include "quilldictionaryinfo.h"
+#include "quilltrace.h"
 #include "quillworker.h"
 #include "vornwstring.h"
 
@@ -17,9 +18,9 @@ QuillWorkerFactory factory;
 BitstreamWorker* QuillWorkerFactory::createBitstreamWorker(const VornNamedLogSource* owner)
 {
     static const char* const function = "QuillWorkerFactory::createBitstreamWorker";
-    if (VornLog::isTraceActive()) VornLog::FastEntryItem(function, true) << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastEntryItem(function, true) << VornLog::FastItem::end;
     QuillWorker* worker = new QuillWorker(owner);
-    if (VornLog::isTraceActive())
+    if (quillTraceActive())
         VornLog::FastExitItem(function, true) << static_cast<const void*>(worker) << VornLog::FastItem::end;
     return worker;
 }
@@ -27,9 +28,9 @@ BitstreamWorker* QuillWorkerFactory::createBitstreamWorker(const VornNamedLogSou
 DictionaryInfo* QuillWorkerFactory::createDescriptor()
 {
     static const char* const function = "QuillWorkerFactory::createDescriptor";
-    if (VornLog::isTraceActive()) VornLog::FastEntryItem(function, true) << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastEntryItem(function, true) << VornLog::FastItem::end;
     QuillDictionaryInfo* descriptor = new QuillDictionaryInfo;
-    if (VornLog::isTraceActive())
+    if (quillTraceActive())
         VornLog::FastExitItem(function, true) << static_cast<const void*>(descriptor) << VornLog::FastItem::end;
     return descriptor;
 }

@@ -94,22 +94,6 @@ VornWstring QuillWorker::StandardStrFromData(const PWFData& value) const
 
 // --- positions -------------------------------------------------------------------------------
 
-int32_t QuillWorker::getCurOffset() const
-{
-    if (iBufferReader) return iBufferReader->offset;
-    if (iOutputBuffer) return iOutputBuffer->getLength();
-    return 0;
-}
-
-int32_t QuillWorker::getBufferLen() const
-{
-    if (iBufferReader) return iBufferReader->length;
-    if (iOutputBuffer) return iOutputBuffer->getLength();
-    return 0;
-}
-
-int32_t QuillWorker::remainingBytes() const { return iBufferReader ? iBufferReader->length - iBufferReader->offset : 0; }
-
 void QuillWorker::SkipDataFromBitstream(int32_t n) { getBufferData(n); }
 
 void QuillWorker::PadWritableBitstreamBuffer(int32_t n, unsigned char fill)
@@ -212,10 +196,10 @@ bool QuillWorker::RestoreParentWorkerInfo()
 
 void QuillWorker::StoreChildValue(int32_t key, int32_t value)
 {
-    if (VornLog::isTraceActive())
+    if (quillTraceActive())
         VornLog::FastEntryItem(this, "QuillWorker::StoreChildValue", true) << key << value << VornLog::FastItem::end;
     iReferencedValues[key] = value;
-    if (VornLog::isTraceActive()) VornLog::FastExitItem(this, "QuillWorker::StoreChildValue", true) << VornLog::FastItem::end;
+    if (quillTraceActive()) VornLog::FastExitItem(this, "QuillWorker::StoreChildValue", true) << VornLog::FastItem::end;
 }
 
 bool QuillWorker::ChildValueMarked(int64_t key) const
