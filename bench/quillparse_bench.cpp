@@ -7,17 +7,19 @@
 // in files of 1 KB, 100 KB and 10 MB. The worker parses each file as one
 // message (the records repeat to the end of the bitstream) into a handler
 // that only counts what it gets, as a host's would at least look at it. The
-// baseline decodes the same records with memcpy and byte swaps into a struct
-// and sums a field: no events, no typed values, so it is the ceiling.
-// After the run each case's MB/s, the ratio of the baseline's rate to it, and
-// the nanoseconds per record (flat when the cost is linear) are printed.
+// baseline decodes the same records with memcpy and byte swaps into a struct:
+// no events, no typed values, so it is the ceiling.
+//
+// Each case reports bytes per second (MB/s), the time per record (flat from
+// 100 KB to 10 MB when the cost grows linearly; the 1 KB file also carries
+// the per-message set-up) and the allocations per record; the closing table
+// gives the time per file of both sides and their ratio.
+#include "benchsupport.h"
 #include "bitstreambuffer.h"
 #include "fihandler.h"
 #include "quillworker.h"
 
 #include "quilldictbuilder.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
@@ -157,28 +159,37 @@ const VornNamedLogSource& owner()
     return o;
 }
 
-std::map<std::string, double> gBytesPerSecond;
-
-void QuillParse(benchmark::State& state)
+// Bytes per second and time per record of a file of data.size() bytes.
+void perFile(benchmark::State& state, const std::vector<unsigned char>& data)
 {
-    const std::vector<unsigned char>& data = records(static_cast<size_t>(state.range(0)));
+    const double count = static_cast<double>(data.size() / kRecordBytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+    state.counters["records"] = count;
+    state.counters["s/record"] =
+        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void QuillParse(benchmark::State& state, size_t bytes)
+{
+    const std::vector<unsigned char>& data = records(bytes);
     Trades& t = trades();
     QuillWorker* worker = new QuillWorker(&owner());
     worker->setWireFormatDescriptor(&t.descriptor);
     CountingHandler handler;
     Input input(data);
+    const unsigned long long before = vornbench::allocations();
     for (auto _ : state) {
         worker->initializeParse(t.messageId, nullptr, -1);
         worker->setFIHandler(&handler);
         benchmark::DoNotOptimize(worker->parse(&input, nullptr, 0, -1));
     }
+    const unsigned long long used = vornbench::allocations() - before;
     worker->release(true);
     benchmark::DoNotOptimize(handler.checksum);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-    state.counters["records"] = static_cast<double>(data.size() / kRecordBytes);
-    state.counters["events/record"] =
-        static_cast<double>(handler.events) / static_cast<double>(state.iterations()) /
-        static_cast<double>(data.size() / kRecordBytes);
+    perFile(state, data);
+    const double perRun = static_cast<double>(state.iterations()) * static_cast<double>(data.size() / kRecordBytes);
+    state.counters["events/record"] = static_cast<double>(handler.events) / perRun;
+    state.counters["allocs/record"] = static_cast<double>(used) / perRun;
 }
 
 struct Trade {
@@ -190,9 +201,9 @@ struct Trade {
     uint16_t flags;
 };
 
-void PlainDecode(benchmark::State& state)
+void PlainDecode(benchmark::State& state, size_t bytes)
 {
-    const std::vector<unsigned char>& data = records(static_cast<size_t>(state.range(0)));
+    const std::vector<unsigned char>& data = records(bytes);
     std::vector<Trade> decoded(data.size() / kRecordBytes);
     for (auto _ : state) {
         const unsigned char* p = data.data();
@@ -218,55 +229,21 @@ void PlainDecode(benchmark::State& state)
         benchmark::DoNotOptimize(decoded.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-    state.counters["records"] = static_cast<double>(decoded.size());
+    perFile(state, data);
 }
-
-BENCHMARK(QuillParse)->Arg(1 << 10)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlainDecode)->Arg(1 << 10)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
-
-// Prints as usual and keeps each benchmark's bytes per second for the
-// ratios printed at the end: the median when repetitions are asked for,
-// else the one run.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto rate = run.counters.find("bytes_per_second");
-            if (rate == run.counters.end()) continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                gBytesPerSecond[name] = rate->second.value;
-                iMedian[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && !iMedian[name]) {
-                gBytesPerSecond[name] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-private:
-    std::map<std::string, bool> iMedian;
-};
 
 }  // namespace
 
-int main(int argc, char** argv)
+void vornbench::registerBenchmarks()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\n%-10s %12s %12s %10s %14s\n", "size", "Quill MB/s", "plain MB/s", "plain/Quill", "Quill ns/record");
-    for (const char* size : {"1024", "102400", "10485760"}) {
-        auto quill = gBytesPerSecond.find(std::string("QuillParse/") + size);
-        auto plain = gBytesPerSecond.find(std::string("PlainDecode/") + size);
-        if (quill == gBytesPerSecond.end() || plain == gBytesPerSecond.end() || quill->second <= 0) continue;
-        std::printf("%-10s %12.1f %12.1f %10.1f %14.1f\n", size, quill->second / 1e6, plain->second / 1e6,
-                    plain->second / quill->second, 1e9 * kRecordBytes / quill->second);
+    const struct {
+        const char* name;
+        size_t bytes;
+    } sizes[] = {{"1KB", 1 << 10}, {"100KB", 100 << 10}, {"10MB", 10 << 20}};
+    for (const auto& size : sizes) {
+        const size_t bytes = size.bytes;
+        pair(std::string("quill parse ") + size.name,
+             [bytes](benchmark::State& state) { QuillParse(state, bytes); },
+             [bytes](benchmark::State& state) { PlainDecode(state, bytes); });
     }
-    return 0;
 }

@@ -126,6 +126,24 @@ public:
     // recognition found none.
     int32_t getMarkupStartOffset() const { return iMarkupStart; }
 
+    // What getAlternativeMarkup and revertToFirstMarkupMeaning work from: the
+    // latest recognition's first and current match and where it started. A
+    // look-ahead that recognises markup of its own (reading a tag) puts it
+    // back afterwards, so that the markup its caller holds keeps its
+    // alternative meanings.
+    struct RecognitionState {
+        int32_t lastMatch;
+        int32_t markupStart;
+        int32_t firstMatch;
+    };
+    RecognitionState getRecognitionState() const { return {iLastMatch, iMarkupStart, iFirstMatch}; }
+    void setRecognitionState(const RecognitionState& state)
+    {
+        iLastMatch = state.lastMatch;
+        iMarkupStart = state.markupStart;
+        iFirstMatch = state.firstMatch;
+    }
+
     // --- Sub-buffers -------------------------------------------------------
 
     // Hides every markup in force: only markup added afterwards is recognised,

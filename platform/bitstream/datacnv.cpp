@@ -99,7 +99,7 @@ void DataCnv::CodePageMap::build(CodePageMap& m, int32_t ccsid, EEndian order)
     m.ebcdic = m.ebcdic || m.toUnit[0xF0] == '0';
 }
 
-int32_t DataCnv::CodePageMap::encode(unsigned short u, unsigned char* out) const
+int32_t DataCnv::CodePageMap::encodeOther(unsigned short u, unsigned char* out) const
 {
     switch (kind) {
     case SINGLE: {
@@ -175,11 +175,29 @@ bool DataCnv::CodePageMap::decode(const unsigned char* p, int32_t avail, unsigne
     }
 }
 
-const DataCnv::CodePageMap& DataCnv::codePage() const
+void DataCnv::CodePageMap::indexLowUnits()
+{
+    std::fill(lowUnitByte, lowUnitByte + 256, static_cast<int16_t>(-1));
+    // fromUnit is sorted by unit with the first byte of a unit first.
+    for (int32_t i = fromCount - 1; i >= 0; --i)
+        if (fromUnit[i].unit < 256) lowUnitByte[fromUnit[i].unit] = fromUnit[i].byte;
+    digitZero = -1;
+    if (kind == UTF8) {
+        digitZero = '0';
+    } else if (kind == SINGLE && lowUnitByte['0'] >= 0 && lowUnitByte['0'] <= 0xF6) {
+        int16_t zero = lowUnitByte['0'];
+        bool run = true;
+        for (int k = 0; k < 10; ++k) run = run && lowUnitByte['0' + k] == zero + k && toUnit[zero + k] == '0' + k;
+        if (run) digitZero = zero;
+    }
+}
+
+const DataCnv::CodePageMap& DataCnv::buildCodePage() const
 {
     if (!iCodePage) {
         std::unique_ptr<CodePageMap> m(new CodePageMap());
         CodePageMap::build(*m, iCcsid, iEndian);
+        m->indexLowUnits();
         iCodePage = std::move(m);
     }
     return *iCodePage;
@@ -346,7 +364,7 @@ int32_t DecNum::toUnits(unsigned short* out, int32_t room) const
 {
     NumberForm form;
     int32_t written = 0;
-    return layoutNumber(*this, form, false, JUST_LEFT, ' ', out, room, written) ? written : -1;
+    return layoutNumber(view(), form, false, JUST_LEFT, ' ', out, room, written) ? written : -1;
 }
 
 PWFData datacnv::decimalValue(const DecNum& num)
@@ -483,20 +501,23 @@ void NumberForm::setTexts(const unsigned short* dp, const unsigned short* neg, c
     }
 }
 
-static bool startsWith(const unsigned short* p, int32_t n, const unsigned short* t, int32_t tn)
+// Sign and point texts are a unit or two: compared in place.
+static inline bool startsWith(const unsigned short* p, int32_t n, const unsigned short* t, int32_t tn)
 {
-    return tn > 0 && tn <= n && std::memcmp(p, t, static_cast<size_t>(tn) * 2) == 0;
+    if (tn <= 0 || tn > n) return false;
+    for (int32_t i = 0; i < tn; ++i)
+        if (p[i] != t[i]) return false;
+    return true;
 }
 
-bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& form, bool allowFraction,
-                          DecNum& out, int32_t* exponent)
+// Takes the sign text off the number: after it for SIGN_TRAILING, else
+// before it; a negative sign text is tried first.
+static void takeSign(const unsigned short*& p, int32_t& n, const NumberForm& form, bool& negative)
 {
-    out.clear();
-    if (exponent) *exponent = 0;
     if (form.sign == SIGN_TRAILING) {
         if (n > form.negativeLength && startsWith(p + n - form.negativeLength, form.negativeLength, form.negative,
                                                   form.negativeLength)) {
-            out.negative = true;
+            negative = true;
             n -= form.negativeLength;
         } else if (n > form.positiveLength && startsWith(p + n - form.positiveLength, form.positiveLength,
                                                          form.positive, form.positiveLength)) {
@@ -504,7 +525,7 @@ bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& 
         }
     } else {
         if (startsWith(p, n, form.negative, form.negativeLength)) {
-            out.negative = true;
+            negative = true;
             p += form.negativeLength;
             n -= form.negativeLength;
         } else if (startsWith(p, n, form.positive, form.positiveLength)) {
@@ -512,6 +533,31 @@ bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& 
             n -= form.positiveLength;
         }
     }
+}
+
+// An E exponent at p[i]: [+-]digits, the value kept below 100000.
+static bool takeExponent(const unsigned short* p, int32_t n, int32_t& i, int32_t& exponent)
+{
+    ++i;
+    bool negExp = false;
+    if (i < n && (p[i] == '+' || p[i] == '-')) negExp = p[i++] == '-';
+    int32_t e = 0, expDigits = 0;
+    while (i < n && p[i] >= '0' && p[i] <= '9') {
+        if (e < 100000) e = e * 10 + (p[i] - '0');
+        ++i;
+        ++expDigits;
+    }
+    if (!expDigits) return false;
+    exponent = negExp ? -e : e;
+    return true;
+}
+
+bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& form, bool allowFraction,
+                          DecNum& out, int32_t* exponent)
+{
+    out.clear();
+    if (exponent) *exponent = 0;
+    takeSign(p, n, form, out.negative);
     int32_t i = 0, digitCount = 0;
     while (i < n && p[i] >= '0' && p[i] <= '9') {
         out.push(static_cast<unsigned char>(p[i++] - '0'));
@@ -526,19 +572,7 @@ bool datacnv::parseNumber(const unsigned short* p, int32_t n, const NumberForm& 
         }
     }
     if (digitCount == 0) return false;
-    if (exponent && i < n && (p[i] == 'e' || p[i] == 'E')) {
-        ++i;
-        bool negExp = false;
-        if (i < n && (p[i] == '+' || p[i] == '-')) negExp = p[i++] == '-';
-        int32_t e = 0, expDigits = 0;
-        while (i < n && p[i] >= '0' && p[i] <= '9') {
-            if (e < 100000) e = e * 10 + (p[i] - '0');
-            ++i;
-            ++expDigits;
-        }
-        if (!expDigits) return false;
-        *exponent = negExp ? -e : e;
-    }
+    if (exponent && i < n && (p[i] == 'e' || p[i] == 'E') && !takeExponent(p, n, i, *exponent)) return false;
     if (i != n) return false;
     if (form.impliedPoint) out.setPlaces(form.places);
     return true;
@@ -550,18 +584,18 @@ bool datacnv::parseDecimalText(const unsigned short* p, int32_t n, DecNum& out)
     return parseNumber(p, n, form, true, out, nullptr);
 }
 
-bool datacnv::layoutNumber(const DecNum& num, const NumberForm& form, bool fixedLength, EJustification just,
+bool datacnv::layoutNumber(const DigitsView& num, const NumberForm& form, bool fixedLength, EJustification just,
                            unsigned short pad, unsigned short* out, int32_t room, int32_t& written)
 {
-    const unsigned char* d = num.digits();
-    int32_t intDigits = num.count() - num.scale;
-    bool neg = num.negative && !num.isZero();
+    const unsigned char* d = num.digits;
+    int32_t intDigits = num.count - num.scale;
+    bool neg = num.negative && !num.zero;
     int32_t signLength = neg ? form.negativeLength : 0;
     // Implied point: the digits of value * 10^scale, without leading zeros.
     int32_t first = 0;
-    if (form.impliedPoint)
-        while (first < num.count() - 1 && d[first] == 0) ++first;
-    int32_t body = form.impliedPoint ? num.count() - first
+    if (form.impliedPoint && d)
+        while (first < num.count - 1 && num.base + d[first] == '0') ++first;
+    int32_t body = form.impliedPoint ? num.count - first
                                      : std::max(intDigits, 1) + (num.scale > 0 ? form.pointLength + num.scale : 0);
     int32_t total = body + signLength;
     if (room < 0 || total > room) return false;
@@ -580,16 +614,35 @@ bool datacnv::layoutNumber(const DecNum& num, const NumberForm& form, bool fixed
     if (padFirst && !padInside) putPads();
     if (leadSign) putSign();
     if (padFirst && padInside) putPads();
-    if (form.impliedPoint) {
-        for (int32_t i = first; i < num.count(); ++i) out[k++] = static_cast<unsigned short>('0' + d[i]);
+    if (!d) {
+        // Digits of a magnitude, written in place; the fraction moves up
+        // for the point text.
+        int32_t whole = form.impliedPoint || num.scale <= 0 ? num.count : intDigits;
+        if (whole <= 0) {
+            out[k++] = '0';
+            for (int32_t i = 0; i < form.pointLength; ++i) out[k++] = form.point[i];
+            for (int32_t i = whole; i < 0; ++i) out[k++] = '0';
+            writeDigits(num.magnitude, out + k + num.count);
+            k += num.count;
+        } else {
+            writeDigits(num.magnitude, out + k + num.count);
+            if (whole < num.count) {
+                for (int32_t i = k + num.count - 1; i >= k + whole; --i) out[i + form.pointLength] = out[i];
+                for (int32_t i = 0; i < form.pointLength; ++i) out[k + whole + i] = form.point[i];
+                k += form.pointLength;
+            }
+            k += num.count;
+        }
+    } else if (form.impliedPoint) {
+        for (int32_t i = first; i < num.count; ++i) out[k++] = static_cast<unsigned short>(num.base + d[i]);
     } else {
         if (intDigits <= 0) out[k++] = '0';
-        for (int32_t i = 0; i < intDigits; ++i) out[k++] = static_cast<unsigned short>('0' + d[i]);
+        for (int32_t i = 0; i < intDigits; ++i) out[k++] = static_cast<unsigned short>(num.base + d[i]);
         if (num.scale > 0) {
             for (int32_t i = 0; i < form.pointLength; ++i) out[k++] = form.point[i];
             for (int32_t i = intDigits; i < 0; ++i) out[k++] = '0';
-            for (int32_t i = std::max(intDigits, 0); i < num.count(); ++i)
-                out[k++] = static_cast<unsigned short>('0' + d[i]);
+            for (int32_t i = std::max(intDigits, 0); i < num.count; ++i)
+                out[k++] = static_cast<unsigned short>(num.base + d[i]);
         }
     }
     if (!leadSign) putSign();
@@ -632,24 +685,30 @@ void datacnv::doubleToDec(double v, DecNum& out)
 
 double datacnv::decToDouble(const DecNum& num, int32_t exponent)
 {
-    // "[-]digits e exp" in a local buffer. Long digit strings keep 40
-    // significant digits and one sticky digit standing for the rest, which
-    // still rounds like the whole string.
-    char buf[96];
-    int32_t k = 0;
-    if (num.negative) buf[k++] = '-';
+    // "[-]digits e exp" in a local buffer. Near a halfway point between two
+    // doubles every digit counts: no halfway point has more than 767
+    // significant digits, so the first 800 are kept as they are and any
+    // further nonzero digits stand as one sticky digit after them, which
+    // rounds exactly as the whole string does.
+    constexpr int32_t kKeep = 800;
     const unsigned char* d = num.digits();
     int32_t n = num.count();
-    int32_t keep = n > 40 ? 40 : n;
-    for (int32_t i = 0; i < keep; ++i) buf[k++] = static_cast<char>('0' + d[i]);
-    if (keep < n) {
+    int32_t first = 0;
+    while (first < n && d[first] == 0) ++first;
+    if (first == n) return num.negative ? -0.0 : 0.0;
+    char buf[kKeep + 32];
+    int32_t k = 0;
+    if (num.negative) buf[k++] = '-';
+    int32_t significant = n - first;
+    int32_t keep = significant > kKeep ? kKeep : significant;
+    for (int32_t i = first; i < first + keep; ++i) buf[k++] = static_cast<char>('0' + d[i]);
+    if (keep < significant) {
         bool sticky = false;
-        for (int32_t i = keep; i < n; ++i) sticky = sticky || d[i];
+        for (int32_t i = first + keep; i < n && !sticky; ++i) sticky = d[i] != 0;
         buf[k++] = sticky ? '1' : '0';
         ++keep;
     }
-    if (n == 0) buf[k++] = '0';
-    long long ex = static_cast<long long>(exponent) - num.scale + (n - keep);
+    long long ex = static_cast<long long>(exponent) - num.scale + (significant - keep);
     buf[k++] = 'e';
     auto r = std::to_chars(buf + k, buf + sizeof(buf), ex);
     double v = 0;
@@ -660,4 +719,223 @@ double datacnv::decToDouble(const DecNum& num, int32_t exponent)
         if (num.negative) v = -v;
     }
     return v;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers of fixed-size fields
+
+const unsigned long long datacnv::kPow10[20] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL,
+                                                1000000000000000ULL,
+                                                10000000000000000ULL,
+                                                100000000000000000ULL,
+                                                1000000000000000000ULL,
+                                                10000000000000000000ULL};
+
+const double datacnv::kPow10Double[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+const char datacnv::kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+bool SmallDec::rescale(int32_t newScale, bool truncate)
+{
+    if (newScale < 0) newScale = 0;
+    if (newScale > kSmallScale) return false;
+    if (newScale >= scale) {
+        int32_t up = newScale - scale;
+        if (magnitude) {
+            if (up > 19 || magnitude > ~0ULL / kPow10[up]) return false;
+            magnitude *= kPow10[up];
+        }
+        scale = newScale;
+        return true;
+    }
+    int32_t drop = scale - newScale;
+    unsigned long long kept = 0;
+    bool roundUp = false;
+    if (drop <= 19) {
+        kept = magnitude / kPow10[drop];
+        // The first dropped digit decides, as in DecNum::rescale.
+        roundUp = !truncate && magnitude % kPow10[drop] >= 5 * kPow10[drop - 1];
+    }
+    magnitude = kept + (roundUp ? 1 : 0);
+    scale = newScale;
+    normalize();
+    return true;
+}
+
+bool SmallDec::shift(int32_t places)
+{
+    if (places <= 0) return true;
+    if (scale >= places) {
+        scale -= places;
+        return true;
+    }
+    int32_t zeros = places - scale;
+    if (magnitude) {
+        if (zeros > 19 || magnitude > ~0ULL / kPow10[zeros]) return false;
+        magnitude *= kPow10[zeros];
+    }
+    scale = 0;
+    return true;
+}
+
+bool datacnv::parseSmall(const unsigned short* p, int32_t n, const NumberForm& form, bool allowFraction,
+                         SmallDec& out, int32_t* exponent)
+{
+    out = SmallDec();
+    if (exponent) *exponent = 0;
+    takeSign(p, n, form, out.negative);
+    unsigned long long m = 0;
+    int32_t i = 0, digitCount = 0, significant = 0;
+    // Leading zeros do not count; 19 digits always fit 64 bits.
+    for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - '0') <= 9; ++i) {
+        ++digitCount;
+        if (m | d) {
+            if (++significant > 19) return false;
+            m = m * 10 + d;
+        }
+    }
+    if (allowFraction && !form.impliedPoint && i < n && startsWith(p + i, n - i, form.point, form.pointLength)) {
+        i += form.pointLength;
+        for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - '0') <= 9; ++i) {
+            ++digitCount;
+            ++out.scale;
+            if (m | d) {
+                if (++significant > 19) return false;
+                m = m * 10 + d;
+            }
+        }
+    }
+    if (digitCount == 0 || out.scale > kSmallScale) return false;
+    if (exponent && i < n && (p[i] == 'e' || p[i] == 'E') && !takeExponent(p, n, i, *exponent)) return false;
+    if (i != n) return false;
+    if (form.impliedPoint) {
+        if (form.places > kSmallScale) return false;
+        out.scale = form.places > 0 ? form.places : 0;
+    }
+    out.magnitude = m;
+    return true;
+}
+
+bool datacnv::parseDecimalSmall(const unsigned short* p, int32_t n, SmallDec& out)
+{
+    NumberForm form;
+    return parseSmall(p, n, form, true, out, nullptr);
+}
+
+bool datacnv::doubleToSmall(double v, SmallDec& out)
+{
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific);
+    // d.dddde[+-]xx, at most 17 digits
+    const char* p = buf;
+    out = SmallDec();
+    if (*p == '-') {
+        out.negative = true;
+        ++p;
+    }
+    unsigned long long m = 0;
+    int32_t digits = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p == '.') continue;
+        m = m * 10 + static_cast<unsigned>(*p - '0');
+        ++digits;
+    }
+    int32_t e = 0;
+    if (p < r.ptr && *p == 'e') std::from_chars(p + 1 + (p[1] == '+'), r.ptr, e);
+    int32_t shift = e - (digits - 1);
+    if (shift >= 0) {
+        if (m && (shift > 19 || m > ~0ULL / kPow10[shift])) return false;
+        if (m) m *= kPow10[shift];
+    } else {
+        if (-shift > kSmallScale) return false;
+        out.scale = -shift;
+    }
+    // Trailing fraction zeros carry no information here.
+    while (out.scale > 0 && m % 10 == 0 && m) {
+        m /= 10;
+        --out.scale;
+    }
+    if (m == 0) out.scale = 0;
+    out.magnitude = m;
+    out.normalize();
+    return true;
+}
+
+bool datacnv::scaledDoubleToSmall(double v, int32_t places, SmallDec& out)
+{
+    if (places < 0) places = 0;
+    if (places > 22 || !std::isfinite(v)) return false;
+    double r = v * kPow10Double[places];
+    if (std::fabs(r) >= 9007199254740992.0 || r != std::trunc(r) || std::fma(v, kPow10Double[places], -r) != 0)
+        return false;
+    out = SmallDec();
+    out.negative = r < 0;
+    out.magnitude = static_cast<unsigned long long>(std::fabs(r));
+    out.normalize();
+    return true;
+}
+
+
+int32_t datacnv::smallCanonicalText(const SmallDec& num, unsigned short* out)
+{
+    int32_t k = num.negative && num.magnitude ? 1 : 0;
+    if (k) out[0] = '-';
+    if (num.scale <= 0) {
+        int32_t end = k + decimalDigits(num.magnitude);
+        writeDigits(num.magnitude, out + end);
+        return end;
+    }
+    // From the last digit: the fraction (zeros once the magnitude runs out),
+    // the point, then the whole part ("0" when there is none).
+    int32_t whole = decimalDigits(num.magnitude) - num.scale;
+    int32_t end = k + (whole > 0 ? whole : 1) + 1 + num.scale;
+    unsigned short* p = out + end;
+    auto fraction = [&p](auto& m, int32_t left) {
+        for (; left >= 2; left -= 2) {
+            unsigned r = static_cast<unsigned>(m % 100);
+            m /= 100;
+            *--p = static_cast<unsigned char>(kDigitPairs[2 * r + 1]);
+            *--p = static_cast<unsigned char>(kDigitPairs[2 * r]);
+        }
+        if (left) {
+            *--p = static_cast<unsigned short>('0' + m % 10);
+            m /= 10;
+        }
+    };
+    // Most field values fit 32 bits, whose division by a constant is cheaper.
+    unsigned long long m = num.magnitude;
+    if (m <= 0xFFFFFFFFULL) {
+        uint32_t m32 = static_cast<uint32_t>(m);
+        fraction(m32, num.scale);
+        m = m32;
+    } else {
+        fraction(m, num.scale);
+    }
+    *--p = '.';
+    writeDigits(m, p);
+    return end;
+}
+
+PWFData datacnv::smallDecimalValue(const SmallDec& num)
+{
+    unsigned short buf[kSmallTextRoom];
+    return PWFData(buf, smallCanonicalText(num, buf), LT_DECIMAL);
 }

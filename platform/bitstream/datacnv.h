@@ -298,7 +298,9 @@ public:
 
 private:
     void adoptUnicodeConverter(CPUnicodeConverter* converter, void (*release)(CPUnicodeConverter*));
+    // The code page's map, built on first use (inline in datacnvimpl.h).
     const CodePageMap& codePage() const;
+    const CodePageMap& buildCodePage() const;
     DateTimeCache& dateTimeCache(const unsigned short* format, int32_t formatLength) const;
     void resetDateTimeCache();
 

@@ -52,17 +52,41 @@ NumberForm makeForm(ESign sign, const unsigned short* negative, const unsigned s
     return form;
 }
 
-// The decimal text of a field, exact and without redundant zeros.
-void parseDecimal(const VornLogSource* src, const char* fn, const unsigned short* text, int32_t length,
+// The decimal of a field, exact and without redundant zeros: in small when
+// it fits one, else in num. True for small.
+bool parseDecimal(const VornLogSource* src, const char* fn, const unsigned short* text, int32_t length,
                   bool impliedPoint, int32_t places, const unsigned short* decimalPoint, ESign sign,
                   const unsigned short* negative, const unsigned short* positive, ETrimType trim,
-                  EJustification just, unsigned short pad, DecNum& num)
+                  EJustification just, unsigned short pad, SmallDec& small, DecNum& num)
 {
     if (impliedPoint) checkPlaces(src, fn, places);
     Field f = trimmedField(text, length, trim, just, pad);
     NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
+    if (parseSmall(f.p, f.n, form, true, small, nullptr)) {
+        small.normalize();
+        return true;
+    }
     parseOrFail(src, fn, f, form, true, num, nullptr);
     num.normalize();
+    return false;
+}
+
+// The fast form of emit: false where emit fails, which then reports.
+bool emitSmall(const SmallDec& num, const NumberForm& form, unsigned short* out, int32_t& length, bool fixedLength,
+               EJustification just, unsigned short pad)
+{
+    if (!out || (num.negative && num.magnitude && form.negativeLength == 0)) return false;
+    int32_t written = 0;
+    if (!layoutNumber(num.view(), form, fixedLength, just, pad, out, length, written)) return false;
+    length = written;
+    return true;
+}
+
+// A number's standard text: [-]digits[.digits].
+PWFData smallText(const SmallDec& num)
+{
+    unsigned short buf[kSmallTextRoom];
+    return PWFData(buf, smallCanonicalText(num, buf));
 }
 
 // Lays the digits out or fails: a negative value needs a negative sign text
@@ -77,7 +101,7 @@ int32_t emit(const VornLogSource* src, const char* fn, const DecNum& num, const 
         DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Negative value without a negative sign", shown);
     }
     int32_t written = 0;
-    if (!layoutNumber(num, form, fixedLength, just, pad, out, length, written)) {
+    if (!layoutNumber(num.view(), form, fixedLength, just, pad, out, length, written)) {
         num.appendText(shown);
         DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Number does not fit its field", shown, length);
     }
@@ -90,18 +114,37 @@ int32_t emit(const VornLogSource* src, const char* fn, const DecNum& num, const 
 // ---------------------------------------------------------------------------
 // Text to numbers
 
+// The digit paths of the integer conversions, out of line: the direct paths
+// then keep small frames.
+[[gnu::noinline]] static long long textToInt64Digits(const VornLogSource* src, const Field& f, const NumberForm& form)
+{
+    const char* fn = "DataCnv::StrToInt64";
+    DecNum num;
+    parseOrFail(src, fn, f, form, false, num, nullptr);
+    long long v;
+    if (!num.toInt64(v)) DC_FAIL(src, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", wtext(f.whole, f.wholeLength));
+    return v;
+}
+
+[[gnu::noinline]] static int32_t textFromInt64Digits(const VornLogSource* src, long long value, const NumberForm& form,
+                                                     unsigned short* out, int32_t& length, bool fixedLength,
+                                                     EJustification just, unsigned short pad)
+{
+    DecNum num;
+    num.fromInt64(value);
+    return emit(src, "DataCnv::StrFromInt64", num, form, out, length, fixedLength, just, pad);
+}
+
 long long DataCnv::StrToInt64(const unsigned short* text, int32_t length, ESign sign, const unsigned short* negative,
                               const unsigned short* positive, ETrimType trim, EJustification just,
                               unsigned short pad, bool) const
 {
-    const char* fn = "DataCnv::StrToInt64";
     Field f = trimmedField(text, length, trim, just, pad);
     NumberForm form = makeForm(sign, negative, positive);
-    DecNum num;
-    parseOrFail(iLogSource, fn, f, form, false, num, nullptr);
+    SmallDec small;
     long long v;
-    if (!num.toInt64(v)) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Integer out of range", wtext(f.whole, f.wholeLength));
-    return v;
+    if (parseSmall(f.p, f.n, form, false, small, nullptr) && small.toInt64(v)) return v;
+    return textToInt64Digits(iLogSource, f, form);
 }
 
 int32_t DataCnv::StrToInt32(const unsigned short* text, int32_t length, ESign sign, const unsigned short* negative,
@@ -124,10 +167,15 @@ double DataCnv::StrToDbl(const unsigned short* text, int32_t length, bool implie
     const char* fn = "DataCnv::StrToDbl";
     Field f = trimmedField(text, length, trim, just, pad);
     NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
-    DecNum num;
+    SmallDec small;
     int32_t exponent = 0;
+    double v;
+    if (parseSmall(f.p, f.n, form, true, small, &exponent) &&
+        smallToDouble(small.magnitude, small.negative, exponent - small.scale, v))
+        return v;
+    DecNum num;
     parseOrFail(iLogSource, fn, f, form, true, num, &exponent);
-    double v = decToDouble(num, exponent);
+    v = decToDouble(num, exponent);
     if (std::isinf(v)) DC_FAIL(iLogSource, fn, DC_VALUE_OUT_OF_RANGE, "Float out of range", wtext(f.whole, f.wholeLength));
     return v;
 }
@@ -151,11 +199,16 @@ VornWstring DataCnv::StrToDecimal(const unsigned short* text, int32_t length, bo
                                   const unsigned short* positive, ETrimType trim, EJustification just,
                                   unsigned short pad, bool) const
 {
+    SmallDec small;
     DecNum num;
-    parseDecimal(iLogSource, "DataCnv::StrToDecimal", text, length, impliedPoint, places, decimalPoint, sign,
-                 negative, positive, trim, just, pad, num);
     VornWstring out;
-    num.appendText(out);
+    if (parseDecimal(iLogSource, "DataCnv::StrToDecimal", text, length, impliedPoint, places, decimalPoint, sign,
+                     negative, positive, trim, just, pad, small, num)) {
+        unsigned short buf[kSmallTextRoom];
+        out.assignInternal(buf, static_cast<unsigned int>(smallCanonicalText(small, buf)), 0);
+    } else {
+        num.appendText(out);
+    }
     return out;
 }
 
@@ -164,9 +217,11 @@ PWFData DataCnv::StrToDec(const unsigned short* text, int32_t length, bool impli
                           const unsigned short* positive, ETrimType trim, EJustification just, unsigned short pad,
                           bool) const
 {
+    SmallDec small;
     DecNum num;
-    parseDecimal(iLogSource, "DataCnv::StrToDec", text, length, impliedPoint, places, decimalPoint, sign, negative,
-                 positive, trim, just, pad, num);
+    if (parseDecimal(iLogSource, "DataCnv::StrToDec", text, length, impliedPoint, places, decimalPoint, sign,
+                     negative, positive, trim, just, pad, small, num))
+        return smallDecimalValue(small);
     return decimalValue(num);
 }
 
@@ -199,10 +254,9 @@ int32_t DataCnv::StrFromInt64(long long value, unsigned short* out, int32_t& len
                               const unsigned short* negative, const unsigned short* positive, bool fixedLength,
                               EJustification just, unsigned short pad, bool) const
 {
-    DecNum num;
-    num.fromInt64(value);
     NumberForm form = makeForm(sign, negative, positive);
-    return emit(iLogSource, "DataCnv::StrFromInt64", num, form, out, length, fixedLength, just, pad);
+    if (emitSmall(SmallDec::of(value), form, out, length, fixedLength, just, pad)) return length;
+    return textFromInt64Digits(iLogSource, value, form, out, length, fixedLength, just, pad);
 }
 
 int32_t DataCnv::StrFromInt32(int32_t value, unsigned short* out, int32_t& length, ESign sign,
@@ -220,11 +274,16 @@ int32_t DataCnv::StrFromDbl(double value, unsigned short* out, int32_t& length, 
     if (impliedPoint || places >= 0) checkPlaces(iLogSource, "DataCnv::StrFromDbl", places);
     const char* fn = "DataCnv::StrFromDbl";
     if (!std::isfinite(value)) DC_FAIL(iLogSource, fn, DC_INVALID_FLOAT, "Float is not a finite number", dblText(value).c_str());
+    NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
+    SmallDec small;
+    if (doubleToSmall(value, small) && (!(impliedPoint || places >= 0) || small.rescale(places, false))) {
+        small.normalize();
+        if (emitSmall(small, form, out, length, fixedLength, just, pad)) return length;
+    }
     DecNum num;
     doubleToDec(value, num);
     if (impliedPoint || places >= 0) num.rescale(places, false);
     num.normalize();
-    NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
     return emit(iLogSource, fn, num, form, out, length, fixedLength, just, pad);
 }
 
@@ -235,22 +294,23 @@ int32_t DataCnv::StrFromDec(const unsigned short* decimal, unsigned short* out, 
 {
     if (impliedPoint || places >= 0) checkPlaces(iLogSource, "DataCnv::StrFromDec", places);
     const char* fn = "DataCnv::StrFromDec";
-    DecNum num;
     int32_t n = unitLength(decimal, -1);
+    NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
+    SmallDec small;
+    if (parseDecimalSmall(decimal, n, small) && (!(impliedPoint || places >= 0) || small.rescale(places, truncate))) {
+        small.normalize();
+        if (emitSmall(small, form, out, length, fixedLength, just, pad)) return length;
+    }
+    DecNum num;
     if (!parseDecimalText(decimal, n, num)) DC_FAIL(iLogSource, fn, DC_INVALID_NUMBER, "Not a decimal", wtext(decimal, n));
     if (impliedPoint || places >= 0) num.rescale(places, truncate);
     num.normalize();
-    NumberForm form = makeForm(sign, negative, positive, decimalPoint, impliedPoint, places);
     return emit(iLogSource, fn, num, form, out, length, fixedLength, just, pad);
 }
 
 PWFData DataCnv::StrFromInt64(long long value) const
 {
-    DecNum num;
-    num.fromInt64(value);
-    VornWstring s;
-    num.appendText(s);
-    return PWFData(s);
+    return smallText(SmallDec::of(value));
 }
 
 PWFData DataCnv::StrFromDbl(double value) const
@@ -267,8 +327,13 @@ PWFData DataCnv::StrFromDbl(double value) const
 
 PWFData DataCnv::StrFromDec(const unsigned short* decimal) const
 {
-    DecNum num;
     int32_t n = unitLength(decimal, -1);
+    SmallDec small;
+    if (parseDecimalSmall(decimal, n, small)) {
+        small.normalize();
+        return smallText(small);
+    }
+    DecNum num;
     if (!parseDecimalText(decimal, n, num))
         DC_FAIL(iLogSource, "DataCnv::StrFromDec", DC_INVALID_NUMBER, "Not a decimal", wtext(decimal, n));
     num.normalize();

@@ -416,7 +416,12 @@ DataCnv::DateTimeCache& DataCnv::dateTimeCache(const unsigned short* format, int
     UnicodeString pattern(reinterpret_cast<const UChar*>(format), formatLength);
     c->format.reset(new icu::SimpleDateFormat(pattern, locale, status));
     if (U_FAILURE(status)) DC_FAIL(iLogSource, fn, DC_INVALID_FORMAT, "Date-time format refused", c->pattern);
-    c->format->setLenient(iLenient);
+    // Leniency is the calendar's only (the 30th of February rolls over into
+    // March): the pattern's separators, field widths and field order are
+    // always matched strictly, or "2024-02-29" would read under dd/MM/yyyy
+    // as some date in year 34.
+    c->format->setLenient(false);
+    c->format->setCalendarLenient(iLenient);
     // Two-digit years fall in the hundred years from 1900 + century window.
     icu::GregorianCalendar start(*c->zone, locale, status);
     start.clear();

@@ -211,6 +211,36 @@ TEST(NXDTerminatingMarkupMatcherTest, AlternativeMeaningsWalkOlderMarkupAndRever
     }
 }
 
+// A look-ahead that recognises markup of its own (a tag read) puts the
+// recognition back, so the markup read before keeps its alternatives.
+TEST(NXDTerminatingMarkupMatcherTest, RestoredRecognitionKeepsTheAlternativesOfTheEarlierMarkup)
+{
+    Scan s(819, L"ab+cd:e+f");
+    s.add(2, textMarkup(L"+"), DELIMITER);
+    s.add(3, textMarkup(L"+"), DELIMITER);
+    markup m;
+    EXPECT_EQ(3, s.matcher.identifyMarkup(m, false, -1));
+    const NXDTerminatingMarkupMatcher::RecognitionState kept = s.matcher.getRecognitionState();
+    EXPECT_EQ(2, kept.markupStart);
+
+    // A tag read recognises the separator and later the delimiter after "e".
+    VornWstring tag;
+    s.scanner.extractVariableLengthTag(textMarkup(L":"), tag);
+    EXPECT_EQ("cd", U8(tag));
+    markup later;
+    s.matcher.identifyMarkup(later, false, -1);
+    EXPECT_EQ(7, s.matcher.getMarkupStartOffset());
+
+    s.matcher.setRecognitionState(kept);
+    MarkupIdentifier id;
+    EXPECT_EQ(3, s.matcher.getAlternativeMarkup(id));
+    EXPECT_EQ(2, id.level);
+    EXPECT_EQ(3, s.reader.iOffset);
+    s.matcher.revertToFirstMarkupMeaning();
+    EXPECT_EQ(3, s.matcher.getAlternativeMarkup(id));
+    EXPECT_EQ(2, id.level);
+}
+
 TEST(NXDTerminatingMarkupMatcherTest, AlternativesCrossBetweenTextAndHexadecimalMarkup)
 {
     Scan s(819, L"a+b");

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -410,6 +414,31 @@ TEST(DataCnvFloat, IeeeAndHexadecimalFormatsInBothOrders)
     EXPECT_EQ(failure([&] { make()->FltToDbl(buf, 3); }).inserts, "Invalid float length|3");
 }
 
+TEST(DataCnvFloat, FourByteFloatsRefuseOnlyWhatRoundsToInfinity)
+{
+    // 3.4028235e38 is above the largest float but rounds to it; from the
+    // halfway point to the next power of two on, the float would be infinite.
+    const double halfway = std::ldexp(0x1.ffffffp0, 127);
+    auto big = make(Settings{1200, ENDIAN_BIG});
+    struct Case { double value; const char* bytes; } cases[] = {
+        {3.4028235e38, "7F 7F FF FF"},
+        {-3.4028235e38, "FF 7F FF FF"},
+        {std::nextafter(halfway, 0.0), "7F 7F FF FF"},
+        {HUGE_VAL, "7F 80 00 00"},
+    };
+    for (const Case& c : cases) {
+        unsigned char buf[4] = {};
+        big->FltFromDbl(c.value, buf, 4);
+        EXPECT_EQ(hex(buf, 4), c.bytes) << c.value;
+    }
+    unsigned char buf[4];
+    for (double v : {halfway, -halfway, 1e39}) {
+        Failure f = failure([&] { big->FltFromDbl(v, buf, 4); });
+        EXPECT_EQ(f.number, DC_VALUE_OUT_OF_RANGE) << v;
+        EXPECT_EQ(f.inserts.substr(0, f.inserts.find('|')), "Float too large for the format");
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(DataCnvText, IntegersFromTextWithSignsTrimAndPadding)
@@ -627,6 +656,31 @@ TEST(DataCnvText, FloatsFromAndToText)
     }
 }
 
+TEST(DataCnvText, LongDigitStringsRoundToTheNearestDouble)
+{
+    // Halfway between 1 and the next double: every digit decides, however
+    // far behind the first 40 the difference lies.
+    const std::string half = "1.00000000000000011102230246251565404236316680908203125";
+    const double up = std::nextafter(1.0, 2.0);
+    struct Case { std::string text; double value; } cases[] = {
+        {half, 1.0},                                  // a tie goes to the even neighbour
+        {half + "0000001", up},
+        {half + std::string(900, '0') + "1", up},     // beyond any number of kept digits
+        {"-" + half + "01", -up},
+        {half.substr(0, half.size() - 1) + "49999999", 1.0},
+        {"0.000" + half.substr(2) + "01", std::stod("0.000" + half.substr(2) + "01")},
+    };
+    auto cnv = make();
+    for (const Case& c : cases) {
+        std::wstring wide(c.text.begin(), c.text.end());
+        VornWstring t = W(wide.c_str());
+        EXPECT_EQ(cnv->StrToDbl(t.c_str(), -1), c.value) << c.text.substr(0, 80);
+        EXPECT_EQ(cnv->StrToDbl(t.c_str(), -1, false, 0, nullptr, SIGN_LEADING, nullptr, nullptr, TRIM_NONE, JUST_LEFT,
+                                ' ', true),
+                  c.value);
+    }
+}
+
 TEST(DataCnvText, TrimPadAndNullTests)
 {
     struct Trim { const wchar_t* text; ETrimType trim; EJustification just; const char* result; } trims[] = {
@@ -821,6 +875,45 @@ TEST(DataCnvDateTime, SecondsMillisecondsPackedAndBinaryForms)
               "Date-time text is not all digits|2024-02-29");
 }
 
+TEST(DataCnvDateTime, NegativePackedDateTimesFail)
+{
+    auto cnv = make();
+    VornWstring ymd = W(L"yyyyMMdd");
+    for (const char* packed : {"02 02 40 22 9D", "02 02 40 22 9B"}) {
+        std::vector<unsigned char> b = bytes(packed);
+        Failure f = failure([&] { cnv->PckdDecToDateTime(b.data(), 5, ENDIAN_BIG, 0, SIGN_SIGNED, ymd.c_str()); });
+        EXPECT_EQ(f.number, DC_INVALID_DATETIME) << packed;
+        EXPECT_EQ(f.inserts, "Negative packed date-time|020240229" + std::string(packed).substr(13, 1)) << packed;
+    }
+    std::vector<unsigned char> b = bytes("02 02 40 22 9C");
+    EXPECT_EQ(text(cnv->StrFromDateTime(cnv->PckdDecToDateTime(b.data(), 5, ENDIAN_BIG, 0, SIGN_SIGNED, ymd.c_str()),
+                                        nullptr, nullptr)),
+              "2024-02-29");
+}
+
+TEST(DataCnvDateTime, LeniencyRollsDaysOverButKeepsThePatternStrict)
+{
+    Settings strict;
+    strict.lenient = false;
+    VornWstring dmy = W(L"dd/MM/yyyy");
+    // Leniency is the calendar's: the 30th of February is the 1st of March.
+    EXPECT_EQ(text(make()->StrFromDateTime(make()->StrToDateTime(u(W(L"30/02/2024")), dmy.c_str()), nullptr, nullptr)),
+              "2024-03-01");
+    EXPECT_EQ(failure([&] { make(strict)->StrToDateTime(u(W(L"30/02/2024")), dmy.c_str()); }).number,
+              DC_INVALID_DATETIME);
+    // Separators and field order are the pattern's, lenient or not.
+    for (bool lenient : {true, false}) {
+        Settings s;
+        s.lenient = lenient;
+        auto cnv = make(s);
+        for (const wchar_t* t : {L"2024-02-29", L"29-02-2024", L"29/02/2024x"}) {
+            Failure f = failure([&] { cnv->StrToDateTime(u(W(t)), dmy.c_str()); });
+            EXPECT_EQ(f.number, DC_INVALID_DATETIME) << U8(W(t)) << " lenient " << lenient;
+            EXPECT_EQ(f.inserts, "Date-time does not match its format|" + U8(W(t)) + "|dd/MM/yyyy");
+        }
+    }
+}
+
 TEST(DataCnvDateTime, ZonedDigitsReadBackWithTheirLeadingZeros)
 {
     // A zoned date-time is read as a decimal and then as date-time text:
@@ -994,4 +1087,425 @@ TEST(DataCnvSettings, ConstructionKeepsWhatCallersReadBack)
     EXPECT_TRUE(cnv->getStrictNumeric());
     EXPECT_EQ(cnv->getUnicodeConverter(), nullptr);
     EXPECT_EQ(U8(VornWstring(DataCnv::US_PLUS)) + U8(VornWstring(DataCnv::US_MINUS)) + U8(VornWstring(DataCnv::US_DECIMAL)), "+-.");
+}
+
+// ---------------------------------------------------------------------------
+// Numbers of fixed-size fields take a direct path up to 19 digits and the
+// exact digit path beyond; both must give what the digits say.
+
+namespace {
+
+// The decimal text the converter writes for digits with scale places of
+// fraction: no leading zeros, one integer digit at least, no sign for zero.
+std::string canonical(std::string digits, bool negative, int scale)
+{
+    if (static_cast<int>(digits.size()) <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - scale), fraction = digits.substr(digits.size() - scale);
+    size_t first = whole.find_first_not_of('0');
+    whole = first == std::string::npos ? "0" : whole.substr(first);
+    bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+    return (negative && !zero ? "-" : "") + whole + (scale > 0 ? "." + fraction : "");
+}
+
+// The whole part of a canonical text as a 64-bit integer, false when it does not fit.
+bool wholePart(const std::string& text, long long& v)
+{
+    std::string whole = text.substr(0, text.find('.'));
+    errno = 0;
+    char* end = nullptr;
+    v = std::strtoll(whole.c_str(), &end, 10);
+    return errno == 0;
+}
+
+VornWstring wide(const std::string& s) { return W(std::wstring(s.begin(), s.end()).c_str()); }
+
+// Digit strings of a given count that sit on the edges.
+std::vector<std::string> edgeDigits(int count)
+{
+    std::vector<std::string> r = {std::string(count, '9'), std::string(count, '0'),
+                                  "1" + std::string(count - 1, '0'), std::string(count - 1, '0') + "1"};
+    std::string mixed;
+    for (int i = 0; i < count; ++i) mixed += static_cast<char>('0' + (7 * i + 3) % 10);
+    r.push_back(mixed);
+    if (count >= 19) {
+        r.push_back(std::string(count - 19, '0') + "9223372036854775807");
+        r.push_back(std::string(count - 19, '0') + "9223372036854775808");
+    }
+    return r;
+}
+
+struct Mismatches {
+    std::vector<std::string> lines;
+    template <class A, class B>
+    void check(const A& got, const B& want, const std::string& what)
+    {
+        if (!(got == want)) {
+            std::ostringstream s;
+            s << what << ": got " << got << ", want " << want;
+            lines.push_back(s.str());
+        }
+    }
+    std::string first() const
+    {
+        std::string s;
+        for (size_t i = 0; i < lines.size() && i < 10; ++i) s += lines[i] + "\n";
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(DataCnvFastPaths, PackedSignNibblesInEveryByteOrder)
+{
+    // A, C, E, F are positive, B and D negative, whichever path reads them.
+    auto cnv = make();
+    for (int length : {3, 12}) {  // a direct and a long field
+        for (int nibble = 0xA; nibble <= 0xF; ++nibble) {
+            bool negative = nibble == 0xB || nibble == 0xD;
+            std::string digits = std::string(2 * length - 6, '0') + "12345";
+            std::vector<unsigned char> big;
+            for (int i = 0; i < length; ++i) {
+                int hi = digits[2 * i] - '0';
+                int lo = i + 1 < length ? digits[2 * i + 1] - '0' : nibble;
+                big.push_back(static_cast<unsigned char>(hi << 4 | lo));
+            }
+            std::vector<unsigned char> little(big.rbegin(), big.rend());
+            for (EEndian order : {ENDIAN_BIG, ENDIAN_AS_READ, ENDIAN_LITTLE}) {
+                const unsigned char* in = order == ENDIAN_LITTLE ? little.data() : big.data();
+                std::string where = std::to_string(length) + " bytes, sign " + std::to_string(nibble) + ", order " +
+                                    std::to_string(order);
+                EXPECT_EQ(cnv->PckdDecToPWFInt64(in, length, order, 0, SIGN_SIGNED).getInt64Value(),
+                          negative ? -12345 : 12345)
+                    << where;
+                EXPECT_EQ(text(cnv->PckdDecToDec(in, length, order, 2, SIGN_SIGNED)), negative ? "-123.45" : "123.45")
+                    << where;
+                EXPECT_EQ(cnv->PckdDecToDbl(in, length, order, 1, SIGN_SIGNED), negative ? -1234.5 : 1234.5) << where;
+            }
+        }
+        std::vector<unsigned char> digitSign(static_cast<size_t>(length), 0x11);
+        EXPECT_EQ(failure([&] { cnv->PckdDecToDec(digitSign.data(), length, ENDIAN_BIG, 0, SIGN_SIGNED); }).number,
+                  DC_INVALID_PACKED_DATA);
+    }
+}
+
+TEST(DataCnvFastPaths, PackedMatchesItsDigitsAtEveryLengthAndScale)
+{
+    Mismatches m;
+    for (EEndian order : {ENDIAN_BIG, ENDIAN_LITTLE}) {
+        Settings s;
+        s.packedPositive = 0xC;
+        auto cnv = make(s);
+        for (int length = 1; length <= 12; ++length) {
+            int count = 2 * length - 1;
+            for (const std::string& digits : edgeDigits(count)) {
+                for (bool negative : {false, true}) {
+                    std::vector<unsigned char> field(static_cast<size_t>(length));
+                    for (int i = 0; i < length; ++i) {
+                        int hi = digits[2 * i] - '0';
+                        int lo = i + 1 < length ? digits[2 * i + 1] - '0' : negative ? 0xD : 0xC;
+                        field[order == ENDIAN_LITTLE ? length - 1 - i : i] = static_cast<unsigned char>(hi << 4 | lo);
+                    }
+                    bool zero = digits.find_first_not_of('0') == std::string::npos;
+                    for (int scale = 0; scale <= count; ++scale) {
+                        std::string want = canonical(digits, negative, scale);
+                        std::string what = "packed " + digits + (negative ? "D" : "C") + " scale " +
+                                           std::to_string(scale) + " order " + std::to_string(order);
+                        m.check(text(cnv->PckdDecToDec(field.data(), length, order, scale, SIGN_SIGNED)), want, what);
+                        m.check(cnv->PckdDecToDbl(field.data(), length, order, scale, SIGN_SIGNED),
+                                std::strtod(want.c_str(), nullptr), what + " as double");
+                        long long whole;
+                        if (wholePart(want, whole)) {
+                            m.check(cnv->PckdDecToPWFInt64(field.data(), length, order, scale, SIGN_SIGNED).getInt64Value(),
+                                    whole, what + " as integer");
+                        } else {
+                            m.check(failure([&] { cnv->PckdDecToPWFInt64(field.data(), length, order, scale, SIGN_SIGNED); })
+                                        .number,
+                                    DC_VALUE_OUT_OF_RANGE, what + " as integer");
+                        }
+                        // Written back from its text at the same scale: the same
+                        // bytes (a negative zero comes back positive).
+                        std::vector<unsigned char> back(static_cast<size_t>(length));
+                        VornWstring t = wide(want);
+                        cnv->PckdDecFromDec(t.c_str(), back.data(), length, order, scale, SIGN_SIGNED);
+                        std::vector<unsigned char> expected = field;
+                        if (zero) expected[order == ENDIAN_LITTLE ? 0 : length - 1] &= 0xFC;  // D -> C
+                        m.check(hex(back.data(), length), hex(expected.data(), length), what + " written back");
+                        if (scale == 0 && wholePart(want, whole)) {
+                            cnv->PckdDecFromPWFInt64(whole, back.data(), length, order, 0, SIGN_SIGNED);
+                            m.check(hex(back.data(), length), hex(expected.data(), length), what + " from integer");
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(m.lines.empty()) << m.lines.size() << " mismatches\n" << m.first();
+}
+
+TEST(DataCnvFastPaths, ZonedMatchesItsDigitsAtEveryLengthAndScale)
+{
+    Mismatches m;
+    const VornWstring letterPos = W(L"{ABCDEFGHI"), letterNeg = W(L"}JKLMNOPQR");
+    // ASCII, EBCDIC and UTF-8 digits take the direct path, UTF-16 the general one.
+    for (int32_t ccsid : {819, 37, 1208, 1200}) {
+        Settings s;
+        s.ccsid = ccsid;
+        auto cnv = make(s);
+        int unitBytes = ccsid == 1200 ? 2 : 1;
+        for (int count = 1; count <= 21; ++count) {
+            for (const std::string& digits : edgeDigits(count)) {
+                for (bool negative : {false, true}) {
+                    // The digits as the code page's characters, the last a sign letter.
+                    std::wstring chars(digits.begin(), digits.end());
+                    int last = digits.back() - '0';
+                    chars.back() = static_cast<wchar_t>(negative ? letterNeg.c_str()[last] : letterPos.c_str()[last]);
+                    for (EJustification just : {JUST_RIGHT, JUST_LEFT}) {
+                        std::wstring padded = just == JUST_RIGHT ? L"00" + chars : chars + L"  ";
+                        wchar_t pad = just == JUST_RIGHT ? L'0' : L' ';
+                        std::vector<unsigned char> field(padded.size() * static_cast<size_t>(unitBytes) + 8);
+                        int32_t length = static_cast<int32_t>(field.size()) - 8;
+                        ASSERT_EQ(CPUnicodeConverter(ccsid, ENDIAN_LITTLE)
+                                      .fromUnicodeToLocal(reinterpret_cast<char*>(field.data()), static_cast<int32_t>(field.size()),
+                                                          u(W(padded.c_str())), static_cast<int32_t>(padded.size())),
+                                  length);
+                        for (int scale = 0; scale <= count; ++scale) {
+                            std::string want = canonical(digits, negative, scale);
+                            std::string what = "zoned " + std::to_string(ccsid) + " " + U8(W(padded.c_str())) +
+                                               " scale " + std::to_string(scale);
+                            m.check(text(cnv->ExtDecToDec(field.data(), length, scale, SIGN_SIGNED, just, pad, true, true,
+                                                          letterPos.c_str(), letterNeg.c_str())),
+                                    want, what);
+                            m.check(cnv->ExtDecToDbl(field.data(), length, scale, SIGN_SIGNED, just, pad, true, true,
+                                                     letterPos.c_str(), letterNeg.c_str()),
+                                    std::strtod(want.c_str(), nullptr), what + " as double");
+                            if (just == JUST_LEFT) continue;
+                            std::vector<unsigned char> back(field.size());
+                            int32_t n = length;
+                            VornWstring t = wide(want);
+                            cnv->ExtDecFromDec(t.c_str(), back.data(), n, scale, SIGN_SIGNED, JUST_RIGHT, '0', true, true,
+                                               letterPos.c_str(), letterNeg.c_str());
+                            // A negative zero is written with the positive sign.
+                            bool zero = digits.find_first_not_of('0') == std::string::npos;
+                            std::vector<unsigned char> expected = field;
+                            if (zero && negative)
+                                cnv->ExtDecFromInt64(0, expected.data(), n, SIGN_SIGNED, JUST_RIGHT, '0', true, true,
+                                                     letterPos.c_str(), letterNeg.c_str());
+                            m.check(hex(back.data(), length), hex(expected.data(), length), what + " written back");
+                        }
+                        long long whole;
+                        std::string want = canonical(digits, negative, 0);
+                        if (wholePart(want, whole))
+                            m.check(cnv->ExtDecToInt64(field.data(), length, SIGN_SIGNED, just, pad, true, true,
+                                                       letterPos.c_str(), letterNeg.c_str()),
+                                    whole, "zoned " + want + " as integer");
+                        else
+                            m.check(failure([&] {
+                                        cnv->ExtDecToInt64(field.data(), length, SIGN_SIGNED, just, pad, true, true,
+                                                           letterPos.c_str(), letterNeg.c_str());
+                                    }).number,
+                                    DC_VALUE_OUT_OF_RANGE, "zoned " + want + " as integer");
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(m.lines.empty()) << m.lines.size() << " mismatches\n" << m.first();
+}
+
+TEST(DataCnvFastPaths, BadCharactersAndNibblesAnywhereInALongFieldFail)
+{
+    // The direct paths check many digits at once; each position and each
+    // kind of bad nibble or character must still be refused.
+    auto cnv = make();
+    for (int at = 0; at < 7; ++at) {
+        for (int bad : {0xA, 0xC, 0xF}) {
+            std::vector<unsigned char> b = bytes("12 34 56 78 90 12 34 5C");
+            b[static_cast<size_t>(at)] = static_cast<unsigned char>((b[static_cast<size_t>(at)] & 0xF0) | bad);
+            Failure f = failure([&] { cnv->PckdDecToPWFInt64(b.data(), 8, ENDIAN_BIG, 0, SIGN_SIGNED); });
+            EXPECT_EQ(f.number, DC_INVALID_PACKED_DATA) << at << " " << bad;
+            std::string shown = hex(b.data(), 8);
+            shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+            EXPECT_EQ(f.inserts, "Invalid packed digit|" + shown);
+        }
+    }
+    for (int32_t ccsid : {819, 37}) {
+        Settings s;
+        s.ccsid = ccsid;
+        auto zoned = make(s);
+        for (int at = 0; at < 9; ++at) {
+            for (wchar_t bad : {L':', L'/', L' ', L'A'}) {
+                std::wstring chars = L"123456789{";
+                chars[static_cast<size_t>(at)] = bad;
+                unsigned char field[10];
+                ASSERT_EQ(CPUnicodeConverter(ccsid, ENDIAN_LITTLE).fromUnicodeToLocal(reinterpret_cast<char*>(field), 10,
+                                                                                      u(W(chars.c_str())), 10),
+                          10);
+                EXPECT_EQ(failure([&] {
+                              zoned->ExtDecToInt64(field, 10, SIGN_SIGNED, JUST_RIGHT, '0', true, true, nullptr, nullptr);
+                          }).number,
+                          DC_INVALID_ZONED_DATA)
+                    << ccsid << " " << at << " " << static_cast<int>(bad);
+            }
+        }
+    }
+}
+
+TEST(DataCnvFastPaths, BinaryIntegersAtTheLimitsOfEveryWidthAndScale)
+{
+    Mismatches m;
+    for (EEndian order : {ENDIAN_BIG, ENDIAN_LITTLE}) {
+        auto cnv = make(Settings{1200, order});
+        for (int32_t width = 1; width <= 8; ++width) {
+            unsigned long long umax = width == 8 ? ~0ULL : (1ULL << (8 * width)) - 1;
+            unsigned long long smax = umax >> 1;
+            struct Value { unsigned long long magnitude; bool negative; ESign sign; };
+            const Value values[] = {{0, false, SIGN_SIGNED}, {1, true, SIGN_SIGNED},  {smax, false, SIGN_SIGNED},
+                                    {smax + 1, true, SIGN_SIGNED}, {umax, false, SIGN_NONE}, {smax + 1, false, SIGN_NONE}};
+            for (const Value& v : values) {
+                unsigned long long bits = v.negative ? 0ULL - v.magnitude : v.magnitude;
+                unsigned char field[8];
+                for (int i = 0; i < width; ++i)
+                    field[order == ENDIAN_BIG ? width - 1 - i : i] = static_cast<unsigned char>(bits >> (8 * i));
+                std::string digits = std::to_string(v.magnitude);
+                for (int scale = 0; scale <= static_cast<int>(digits.size()); ++scale) {
+                    std::string want = canonical(digits, v.negative, scale);
+                    std::string what = std::to_string(width) + " bytes " + want + " order " + std::to_string(order);
+                    m.check(text(cnv->IntToDec(field, width, scale, v.sign)), want, what);
+                    m.check(cnv->IntToDbl(field, width, scale, v.sign), std::strtod(want.c_str(), nullptr),
+                            what + " as double");
+                    unsigned char back[8] = {};
+                    VornWstring t = wide(want);
+                    cnv->IntFromDec(t.c_str(), back, width, scale);
+                    m.check(hex(back, width), hex(field, width), what + " written back");
+                }
+                long long whole;
+                if (wholePart(canonical(digits, v.negative, 0), whole)) {
+                    unsigned char back[8] = {};
+                    cnv->IntFromInt64(whole, back, width, v.sign);
+                    m.check(hex(back, width), hex(field, width), "from integer " + digits);
+                    m.check(cnv->IntToInt64(field, width, v.sign), whole, "to integer " + digits);
+                }
+            }
+            // One beyond each end fails.
+            if (width < 8) {
+                unsigned char out[8];
+                long long over = static_cast<long long>(smax) + 1, under = -static_cast<long long>(smax) - 2;
+                m.check(failure([&] { cnv->IntFromInt64(over, out, width, SIGN_SIGNED); }).number, DC_VALUE_OUT_OF_RANGE,
+                        "signed max + 1");
+                m.check(failure([&] { cnv->IntFromInt64(under, out, width, SIGN_SIGNED); }).number, DC_VALUE_OUT_OF_RANGE,
+                        "signed min - 1");
+                m.check(failure([&] { cnv->IntFromInt64(static_cast<long long>(umax) + 1, out, width, SIGN_NONE); }).number,
+                        DC_VALUE_OUT_OF_RANGE, "unsigned max + 1");
+                VornWstring beyond = wide(std::to_string(umax + 1));
+                m.check(failure([&] { cnv->IntFromDec(beyond.c_str(), out, width, 0); }).number, DC_VALUE_OUT_OF_RANGE,
+                        "decimal beyond the unsigned max");
+            }
+        }
+    }
+    EXPECT_TRUE(m.lines.empty()) << m.lines.size() << " mismatches\n" << m.first();
+}
+
+TEST(DataCnvFastPaths, TextAtEighteenNineteenAndTwentyDigits)
+{
+    auto cnv = make();
+    struct Int { const char* text; long long value; } ints[] = {
+        {"999999999999999999", 999999999999999999LL},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"00000000000000000000000000000042", 42},
+        {"-0", 0},
+    };
+    for (const Int& c : ints) {
+        VornWstring t = wide(c.text);
+        EXPECT_EQ(cnv->StrToInt64(t.c_str(), -1, SIGN_LEADING, nullptr, nullptr, TRIM_NONE, JUST_LEFT, ' ', true), c.value)
+            << c.text;
+        unsigned short out[40];
+        int32_t n = 40;
+        cnv->StrFromInt64(c.value, out, n, SIGN_LEADING, nullptr, nullptr, false, JUST_LEFT, ' ', true);
+        EXPECT_EQ(cnv->StrToInt64(out, n, SIGN_LEADING, nullptr, nullptr, TRIM_NONE, JUST_LEFT, ' ', true), c.value);
+    }
+    for (const char* big : {"9223372036854775808", "-9223372036854775809", "10000000000000000000"}) {
+        VornWstring t = wide(big);
+        Failure f = failure([&] { cnv->StrToInt64(t.c_str(), -1, SIGN_LEADING, nullptr, nullptr, TRIM_NONE, JUST_LEFT, ' ', true); });
+        EXPECT_EQ(f.number, DC_VALUE_OUT_OF_RANGE) << big;
+        EXPECT_EQ(f.inserts, std::string("Integer out of range|") + big);
+    }
+    // Decimals keep every digit and their scale on either side of 19 digits.
+    for (const char* d : {"123456789012345678.9", "1234567890123456789.0", "-12345678901234567890.12",
+                          "0.0000000000000000000000000000000000000001", "99999999999999999999"}) {
+        VornWstring t = wide(d);
+        EXPECT_EQ(U8(cnv->StrToDecimal(t.c_str(), -1, false, 0, nullptr, SIGN_LEADING, nullptr, nullptr, TRIM_NONE,
+                                       JUST_LEFT, ' ', true)),
+                  d);
+        EXPECT_EQ(text(cnv->StrFromDec(t.c_str())), d);
+    }
+    // Rounding to fewer places carries into a twentieth digit.
+    struct Round { const char* decimal; int32_t places; bool truncate; const char* text; } rounds[] = {
+        {"999999999999999999.95", 1, false, "1000000000000000000.0"},
+        {"9999999999999999999.5", 0, false, "10000000000000000000"},
+        {"9999999999999999999.5", 0, true, "9999999999999999999"},
+        {"-0.0000000000000000000005", 21, false, "-0.000000000000000000001"},
+        {"-0.0000000000000000000004", 21, false, "0.000000000000000000000"},
+        {"1.25", 25, false, "1.2500000000000000000000000"},
+    };
+    for (const Round& r : rounds) {
+        unsigned short out[64];
+        int32_t n = 64;
+        VornWstring t = wide(r.decimal);
+        cnv->StrFromDec(t.c_str(), out, n, false, r.places, nullptr, SIGN_LEADING, nullptr, nullptr, false, JUST_LEFT, ' ',
+                        true, r.truncate);
+        VornWstring got;
+        got.assignInternal(out, static_cast<unsigned int>(n), 0);
+        EXPECT_EQ(U8(got), r.text) << r.decimal << " to " << r.places;
+    }
+}
+
+TEST(DataCnvFastPaths, FloatsIntoWholeFieldsRoundTheirShortestText)
+{
+    // A product that is exact and whole takes the direct path; the others
+    // round the float's shortest text, half away from zero.
+    struct Case { double value; int32_t places; long long whole; } cases[] = {
+        {1.5, 1, 15},
+        {-1.25, 2, -125},
+        {1.005, 2, 101},    // shortest text 1.005, although the float is a little below it
+        {0.125, 2, 13},     // 12.5 rounds away from zero
+        {-0.125, 2, -13},
+        {123.45, 2, 12345},
+        {9007199254740991.0, 0, 9007199254740991LL},
+        {9007199254740992.0, 0, 9007199254740992LL},
+        {1152921504606846976.0, 0, 1152921504606847000LL},  // 2^60: its shortest text
+        {-0.0, 3, 0},
+        {2.5e-7, 7, 3},
+    };
+    auto cnv = make(Settings{1200, ENDIAN_BIG});
+    Settings latin;
+    latin.ccsid = 819;
+    auto zoned = make(latin);
+    for (const Case& c : cases) {
+        unsigned char out[24];
+        cnv->IntFromDbl(c.value, out, 8, SIGN_SIGNED, c.places);
+        EXPECT_EQ(cnv->IntToInt64(out, 8, SIGN_SIGNED), c.whole) << c.value << " places " << c.places;
+        cnv->PckdDecFromDbl(c.value, out, 10, ENDIAN_BIG, c.places, SIGN_SIGNED);
+        EXPECT_EQ(cnv->PckdDecToPWFInt64(out, 10, ENDIAN_BIG, 0, SIGN_SIGNED).getInt64Value(), c.whole) << c.value;
+        int32_t n = 20;
+        zoned->ExtDecFromDbl(c.value, out, n, c.places, SIGN_SIGNED, JUST_RIGHT, '0', true, true, nullptr, nullptr);
+        EXPECT_EQ(zoned->ExtDecToInt64(out, 20, SIGN_SIGNED, JUST_RIGHT, '0', true, true, nullptr, nullptr), c.whole)
+            << c.value;
+    }
+    struct Text { double value; int32_t places; const char* text; } texts[] = {
+        {1e-30, -1, "0.000000000000000000000000000001"},
+        {1.2345678901234568e20, -1, "123456789012345680000"},
+        {-2.5, 0, "-3"},
+        {0.1 + 0.2, -1, "0.30000000000000004"},
+        {0.1 + 0.2, 2, "0.30"},
+    };
+    for (const Text& t : texts) {
+        unsigned short out[64];
+        int32_t n = 64;
+        cnv->StrFromDbl(t.value, out, n, false, t.places, nullptr, SIGN_LEADING, nullptr, nullptr, false, JUST_LEFT, ' ',
+                        true);
+        VornWstring got;
+        got.assignInternal(out, static_cast<unsigned int>(n), 0);
+        EXPECT_EQ(U8(got), t.text) << t.value;
+    }
 }

@@ -1,0 +1,843 @@
+#include "nxdbranchresolver.h"
+
+#include "lumodictionaryinfo.h"
+#include "nxdmodelinterface.h"
+#include "nxdmodeliterator.h"
+#include "nxdmodeliteratorpath.h"
+#include "nxdscanner.h"
+#include "rgxregularexpression.h"
+#include "textbufferreader.h"
+#include "vornexception.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+
+namespace {
+
+// Codes read from the dictionary rows.
+const int32_t kMessageTagClass = 77;  // 'M'
+const int32_t kClosedContent = 1;
+const int32_t kCompositionExcludedFromOpenChild = 1;
+const int32_t kChoice = 2;
+const int32_t kMessageComposition = 7;
+const EMessageStandard kSwift = static_cast<EMessageStandard>(1);
+
+bool isOrdered(int32_t composition) { return composition == 5 || composition == 6; }
+bool isUnordered(int32_t composition) { return composition == 3 || composition == 4; }
+bool isTagged(int32_t separation)
+{
+    return separation == TAGGED_DELIMITED || separation == TAGGED_FIXED_LENGTH || separation == TAGGED_ENCODED_LENGTH;
+}
+bool isOpenContent(int32_t member) { return member == NXD_OPEN_ELEMENT || member == NXD_OPEN_DEFINED_ELEMENT; }
+bool isWhitespace(unsigned short u) { return (u >= 9 && u <= 13) || u == 32; }
+
+// The standard member row of a present member.
+const prf_SMD_TYPEMEMBER_DEFINITION& memberRow(const NXDItemIdentity& id)
+{
+    return id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex());
+}
+
+// A member that may occur more than once.
+bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccurs == -1 || row.maxOccurs > 1; }
+
+BITSTREAM_TEST bitstreamTestOf(const NXDItemIdentity& id)
+{
+    if (!NXDModelInterface::isMemberPresent(id)) return NO_BITSTREAM_TEST;
+    return id.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(id.getMemberIndex())].bitstreamTest;
+}
+
+const prf_LUMO_TYPE_DEFINITION* lumoTypeOf(const NXDItemIdentity& id)
+{
+    if (!NXDModelInterface::isTypePresent(id)) return nullptr;
+    return &id.getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(id.getTypeIndex())];
+}
+
+EMessageStandard messagingStandardOf(const NXDItemIdentity& id)
+{
+    return id.getDictionary() ? id.getDictionary()->getLumoMsgSetDefinition().messagingStandard : MSG_STANDARD_NONE;
+}
+
+// The type whose members a candidate is one of: the parent type of a member,
+// the type a first-child marker stands for; -1 when neither is known.
+int32_t structureTypeOf(const NXDItemIdentity& id)
+{
+    if (NXDModelInterface::isMemberPresent(id)) {
+        const int32_t parent = memberRow(id).parentTypeIndex;
+        return NXDModelInterface::isTypeIndexPresent(id.getDictionary(), parent) ? parent : -1;
+    }
+    if (id.getMemberIndex() == NXD_FIRST_CHILD_MARKER && NXDModelInterface::isTypePresent(id)) return id.getTypeIndex();
+    return -1;
+}
+
+const MarkupString& emptyMarkup()
+{
+    static const MarkupString empty;
+    return empty;
+}
+
+}  // namespace
+
+// Counts how deep the look-ahead has descended into complex content.
+class NXDBranchResolver::ContentDepth {
+public:
+    ContentDepth(NXDBranchResolver& resolver, const NXDModelIteratorPath& path) : iResolver(resolver)
+    {
+        static const char* const function = "NXDBranchResolver::doesBitstreamMatchComplexTypeContent";
+        if (iResolver.iContentDepth >= MAX_CONTENT_DEPTH)
+            VORN_THROW(VornParserException, &iResolver, function, CP_LUMO_INTERNAL_ERROR,
+                       "Complex content nests too deeply to be searched", path.getTraceFullPath());
+        ++iResolver.iContentDepth;
+    }
+    ~ContentDepth() { --iResolver.iContentDepth; }
+    ContentDepth(const ContentDepth&) = delete;
+    ContentDepth& operator=(const ContentDepth&) = delete;
+
+private:
+    NXDBranchResolver& iResolver;
+};
+
+// Sets the structure-started flag for a nested test and puts it back.
+class NXDBranchResolver::StructureStarted {
+public:
+    StructureStarted(NXDBranchResolver& resolver, bool started)
+        : iResolver(resolver), iSaved(resolver.iStructureStarted)
+    {
+        iResolver.iStructureStarted = started;
+    }
+    ~StructureStarted() { iResolver.iStructureStarted = iSaved; }
+    StructureStarted(const StructureStarted&) = delete;
+    StructureStarted& operator=(const StructureStarted&) = delete;
+
+private:
+    NXDBranchResolver& iResolver;
+    bool iSaved;
+};
+
+// A public operation in progress: when a failure leaves it, the cached path
+// is dropped and the reader put back, so that the resolver neither replays a
+// half-built path nor leaves input consumed by a look-ahead that never
+// answered.
+class NXDBranchResolver::Operation {
+public:
+    explicit Operation(NXDBranchResolver& resolver) : iResolver(resolver), iEntry(resolver.reader().iOffset) {}
+    ~Operation()
+    {
+        if (iDone) return;
+        iResolver.iPath->clearCachedPath();
+        iResolver.reader().iOffset = iEntry;
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+    int32_t entryOffset() const { return iEntry; }
+    void done() { iDone = true; }
+
+private:
+    NXDBranchResolver& iResolver;
+    int32_t iEntry;
+    bool iDone = false;
+};
+
+namespace {
+
+// Puts the matcher's latest recognition back when a tag read is over, so that
+// the markup the caller holds keeps its alternative meanings.
+class KeepRecognition {
+public:
+    explicit KeepRecognition(NXDTerminatingMarkupMatcher& matcher)
+        : iMatcher(matcher), iState(matcher.getRecognitionState())
+    {
+    }
+    ~KeepRecognition() { iMatcher.setRecognitionState(iState); }
+    KeepRecognition(const KeepRecognition&) = delete;
+    KeepRecognition& operator=(const KeepRecognition&) = delete;
+
+private:
+    NXDTerminatingMarkupMatcher& iMatcher;
+    NXDTerminatingMarkupMatcher::RecognitionState iState;
+};
+
+}  // namespace
+
+NXDBranchResolver::NXDBranchResolver(const VornNamedLogSource* owner, NXDScanner* scanner,
+                                     NXDModelInterface& modelInterface, NXDModelIterator& modelIterator,
+                                     NXDTerminatingMarkupMatcher& matcher)
+    : VornOwnedLogSource(owner), iScanner(scanner), iModelInterface(modelInterface),
+      iPath(new NXDModelIteratorPath(modelIterator)), iLive(modelIterator), iMatcher(matcher), iMatch(new rgxMatch),
+      iLengthOfMatch(-2), iStructureStarted(false), iOpenContentAllowed(false), iContentDepth(0)
+{
+}
+
+NXDBranchResolver::~NXDBranchResolver() = default;
+
+SpawnableTextBufferReader& NXDBranchResolver::reader() const { return *iScanner->getReader(); }
+
+NXDItemIdentityFactory* NXDBranchResolver::factory() const { return iLive.getFactory(); }
+
+template <class... A>
+void NXDBranchResolver::debugTrace(const char* function, const A&... inserts) const
+{
+    if (!VornLog::isActive(VornLog::DebugTrace)) return;
+    VornLog::FastDebugTraceItem item(this, function, true);
+    (void)(item << ... << inserts);
+    item << VornLog::FastItem::end;
+}
+
+void NXDBranchResolver::internalError(const char* function, const char* text) const
+{
+    VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
+}
+
+bool NXDBranchResolver::hasCachedPath() const { return !iPath->isEmpty(); }
+
+void NXDBranchResolver::stepPastStartPosition()
+{
+    iPath->moveToNextPositionInCachedPath();
+    // Nothing left to hand out: drop the reference to the live position too.
+    if (iPath->getPathIndex() < 0 && !iPath->hasLevelEnded()) iPath->clearCachedPath();
+}
+
+// --- the operations ----------------------------------------------------------------------
+
+bool NXDBranchResolver::moveToChild()
+{
+    static const char* const function = "NXDBranchResolver::moveToChild";
+    if (VornLog::isActive(VornLog::Entry))
+        VornLog::FastEntryItem(this, function, true) << iLive.getTraceFullPath() << VornLog::FastItem::end;
+    Operation operation(*this);
+    bool moved = false;
+    if (iPath->isEmpty()) {
+        iLengthOfMatch = -2;
+        iOpenContentAllowed = false;
+        bool found = searchForChild();
+        if (!found) {
+            debugTrace(function, "No child found - repeating the search, this time allowing open or open-defined "
+                                 "content");
+            iOpenContentAllowed = true;
+            found = searchForChild();
+        }
+        if (found) {
+            iPath->moveToNextPositionInCachedPath();
+            moved = takeChildFromCachedPath();
+        } else {
+            debugTrace(function, "No child found - clearing the cached path");
+            iPath->clearCachedPath();
+        }
+    } else {
+        moved = takeChildFromCachedPath();
+    }
+    operation.done();
+    if (VornLog::isActive(VornLog::Exit))
+        VornLog::FastExitItem(this, function, true) << moved << iLive.getTraceFullPath() << VornLog::FastItem::end;
+    return moved;
+}
+
+bool NXDBranchResolver::moveToChild(int32_t& lengthOfMatch)
+{
+    const bool moved = moveToChild();
+    lengthOfMatch = iLengthOfMatch;
+    return moved;
+}
+
+bool NXDBranchResolver::takeChildFromCachedPath()
+{
+    static const char* const function = "NXDBranchResolver::takeChildFromCachedPath";
+    NXDPooledIdentity next(factory(), iPath->getNextModelPositionFromCachedPath());
+    if (!next.get()) {
+        iPath->clearCachedPath();
+        return false;
+    }
+    if (next->getMemberIndex() < 0) {
+        debugTrace(function, "Branch resolver is inserting a first child marker to indicate that this structure has "
+                             "been started");
+        iLive.moveToFirstChildMarker();
+    }
+    NXDItemIdentity* position = next.take();
+    iLive.moveToChild(position);
+    position->incrementRepeatIndex();
+    return true;
+}
+
+bool NXDBranchResolver::moveToSibling(MarkupIdentifier& markup, bool siblingsOnly)
+{
+    static const char* const function = "NXDBranchResolver::moveToSibling";
+    if (VornLog::isActive(VornLog::Entry))
+        VornLog::FastEntryItem(this, function, true) << iLive.getTraceFullPath() << markup.level
+                                                     << NXDTerminatingMarkupMatcher::getTraceMeaningStr(markup.meaning)
+                                                     << siblingsOnly << VornLog::FastItem::end;
+    Operation operation(*this);
+    bool moved = false;
+    bool found = true;
+    if (iPath->isEmpty()) {
+        iLengthOfMatch = -2;
+        iOpenContentAllowed = false;
+        const MarkupIdentifier kept = markup;
+        found = searchForSibling(markup, siblingsOnly);
+        if (!found) {
+            if (markup.meaning != GROUP_TERMINATOR) {
+                debugTrace(function, "No sibling found - repeating the search, this time allowing open or "
+                                     "open-defined content");
+                iOpenContentAllowed = true;
+                iMatcher.revertToFirstMarkupMeaning();
+                markup = kept;
+                found = searchForSibling(markup, siblingsOnly);
+            } else {
+                debugTrace(function, "Previous search terminated when a Group Terminator was encountered. "
+                                     "Open/open-defined search will not be performed");
+            }
+        }
+    }
+    if (found) {
+        if (iPath->hasLevelEnded()) {
+            iPath->getUpwardMoveFromCachedPath();
+            debugTrace(function, "No siblings at this level - returning FALSE");
+        } else {
+            moved = takeSiblingFromCachedPath();
+        }
+    }
+    operation.done();
+    if (VornLog::isActive(VornLog::Exit))
+        VornLog::FastExitItem(this, function, true) << moved << iLive.getTraceFullPath() << VornLog::FastItem::end;
+    return moved;
+}
+
+bool NXDBranchResolver::moveToSibling(MarkupIdentifier& markup, int32_t& lengthOfMatch, bool siblingsOnly)
+{
+    const bool moved = moveToSibling(markup, siblingsOnly);
+    lengthOfMatch = iLengthOfMatch;
+    return moved;
+}
+
+bool NXDBranchResolver::takeSiblingFromCachedPath()
+{
+    NXDPooledIdentity next(factory(), iPath->getNextModelPositionFromCachedPath());
+    const NXDItemIdentity* current = iLive.getCurrentPosition();
+    if (!next.get() || !current) {
+        iPath->clearCachedPath();
+        return false;
+    }
+    const bool currentIsCoded = current->getMemberIndex() < 0;
+    if (next->getMemberIndex() < 0) {
+        // Open content after a declared member becomes that member's child;
+        // after open content it takes the place of the previous one.
+        if (currentIsCoded) iLive.moveToDirectParent();
+    } else {
+        iLive.moveToDirectParent();
+        // Open content sits above the member (or first-child marker) it
+        // followed: both go.
+        if (currentIsCoded) iLive.moveToDirectParent();
+    }
+    NXDItemIdentity* position = next.take();
+    iLive.moveToChild(position);
+    position->incrementRepeatIndex();
+    return true;
+}
+
+bool NXDBranchResolver::isPresentInBitstream()
+{
+    static const char* const function = "NXDBranchResolver::isPresentInBitstream";
+    if (VornLog::isActive(VornLog::Entry))
+        VornLog::FastEntryItem(this, function, true) << iLive.getTraceFullPath() << VornLog::FastItem::end;
+    Operation operation(*this);
+    iPath->clearCachedPath();
+    iPath->setStartPosition();
+    iOpenContentAllowed = true;
+    const bool present = iPath->getCurrentPosition() && isPresentInBitstreamInner(*iPath);
+    if (present) {
+        stepPastStartPosition();
+    } else {
+        iPath->clearCachedPath();
+        reader().iOffset = operation.entryOffset();
+    }
+    operation.done();
+    if (VornLog::isActive(VornLog::Exit))
+        VornLog::FastExitItem(this, function, true) << present << VornLog::FastItem::end;
+    return present;
+}
+
+bool NXDBranchResolver::isMessagePresentInBitstream()
+{
+    static const char* const function = "NXDBranchResolver::isMessagePresentInBitstream";
+    if (VornLog::isActive(VornLog::Entry))
+        VornLog::FastEntryItem(this, function, true) << iLive.getTraceFullPath() << VornLog::FastItem::end;
+    Operation operation(*this);
+    iPath->clearCachedPath();
+    iPath->setStartPosition();
+    const NXDItemIdentity* position = iPath->getCurrentPosition();
+    if (!position || !NXDModelInterface::isTagPresent(*position) ||
+        position->getDictionary()->prf_getSMDTagDefinition(position->getTagIndex()).tagClass != kMessageTagClass) {
+        internalError(function, "isMessagePresentInBitstream called when the current position is not a message");
+    }
+    // A message is looked for among declared content only: what an earlier
+    // search allowed has no bearing on it.
+    iOpenContentAllowed = false;
+    bool present;
+    const MarkupString& groupIndicator = groupIndicatorOf(*position);
+    if (groupIndicator.getValue().length() != 0) {
+        present = iScanner->bitStreamMatchesData(groupIndicator, -1, false);
+    } else {
+        iStructureStarted = true;
+        present = doesBitstreamMatchComplexTypeContent(*iPath);
+    }
+    const prf_LUMO_TYPE_DEFINITION* type = lumoTypeOf(*position);
+    const int32_t separation = type ? type->dataElementSeparation : -1;
+    if (present && (isTagged(separation) || separation == USE_DATA_PATTERN)) {
+        stepPastStartPosition();
+    } else {
+        iPath->clearCachedPath();
+        reader().iOffset = operation.entryOffset();
+    }
+    operation.done();
+    if (VornLog::isActive(VornLog::Exit))
+        VornLog::FastExitItem(this, function, true) << present << VornLog::FastItem::end;
+    return present;
+}
+
+// --- the searches --------------------------------------------------------------------------
+
+bool NXDBranchResolver::searchForChild()
+{
+    const int32_t entry = reader().iOffset;
+    iPath->clearCachedPath();
+    iPath->setStartPosition();
+    if (!iPath->getCurrentPosition()) return false;
+    const NXDItemIdentity* parent = iLive.getParentPosition();
+    if (!parent) {
+        iStructureStarted = true;
+    } else {
+        const BITSTREAM_TEST test = bitstreamTestOf(*parent);
+        iStructureStarted = test == TAG_TEST || test == GROUP_INDICATOR_TEST || test == DATA_PATTERN_TEST;
+    }
+    if (doesBitstreamMatchComplexTypeContent(*iPath)) return true;
+    iPath->clearCachedPath();
+    // Whatever a test read on the way (an open tag that was then refused) is
+    // given back: a child search that answers no consumes nothing.
+    reader().iOffset = entry;
+    return false;
+}
+
+bool NXDBranchResolver::searchForSibling(MarkupIdentifier& markup, bool siblingsOnly)
+{
+    static const char* const function = "NXDBranchResolver::searchForSibling";
+    iPath->clearCachedPath();
+    iPath->setStartPosition(iPath->getCopiedStartPosition(0));
+    const int32_t entry = reader().iOffset;
+    int32_t level = iLive.getDepth() - 2;
+    const bool hasMarkup = markup.meaning != NO_MEANING;
+    int32_t openLevels = 0;
+    bool found = false;
+
+    while (iPath->getCurrentPosition()) {
+        debugTrace(function, "Searching level ", level);
+        const int32_t startMember = iPath->getCurrentPosition()->getMemberIndex();
+        bool searchAgain = false;
+        bool stop = false;
+        if (!hasMarkup || markup.level == level) {
+            const NXDItemIdentity& position = *iPath->getCurrentPosition();
+            if (!siblingsOnly && repeatsAllowed(position, markup.meaning) && isPresentInBitstreamInner(*iPath)) {
+                found = true;
+                break;
+            }
+            if (siblingsAllowed(*iPath->getCurrentPosition(), markup.meaning)) {
+                iStructureStarted = true;
+                if (isSiblingPresentInBitstream(*iPath)) {
+                    found = true;
+                    break;
+                }
+            }
+            if (hasMarkup) {
+                debugTrace(function, "Seeking an alternative meaning for the previous terminating markup");
+                const int32_t offset = iMatcher.getAlternativeMarkup(markup);
+                if (markup.meaning == NO_MEANING) {
+                    debugTrace(function, "No further meanings for the previous terminating markup. Terminating search");
+                    stop = true;
+                } else if (markup.meaning == GROUP_TERMINATOR) {
+                    debugTrace(function, "The alternative markup meaning is Group Terminator. Terminating search");
+                    stop = true;
+                } else {
+                    reader().iOffset = offset;
+                    debugTrace(function, "Alternative meaning found for the previous terminating markup at level ",
+                               markup.level);
+                    searchAgain = !isOpenContent(startMember);
+                }
+            }
+        } else {
+            debugTrace(function, "Level ", level,
+                       "will not be searched, because it is not allowed by the preceding markup");
+        }
+        if (stop) break;
+        if (searchAgain) {
+            // The tests moved the search copy along the candidates: start the
+            // level afresh for the new meaning.
+            iPath->setStartPosition(iPath->getCopiedStartPosition(openLevels));
+            continue;
+        }
+
+        // Move up one level.
+        if (!iPath->moreLevelsToSearch(openLevels)) {
+            debugTrace(function, "All levels have been searched and no match was found. Terminating search");
+            break;
+        }
+        --level;
+        debugTrace(function, "No match found at current level. Moving up to level ", level);
+        // Open content is parsed inside the level of the member it follows,
+        // so leaving it leaves no parse level: it is counted here instead of
+        // being recorded as a level that ends.
+        const bool leftOpenContent = isOpenContent(iPath->getCurrentPosition()->getMemberIndex());
+        if (leftOpenContent) {
+            ++openLevels;
+            debugTrace(function, "Current level is open-defined. Incrementing number of open levels. New value is ",
+                       openLevels);
+        } else {
+            iPath->addUpwardMoveToCachedPath();  // gives the level's start copy back
+        }
+        siblingsOnly = false;
+        NXDPooledIdentity next(factory(), iPath->getCopiedStartPosition(openLevels));
+        if (!next.get()) break;
+        if (!leftOpenContent && endsByItsOwnLength(*next)) {
+            // The path holds only the ended levels: the structure decides by
+            // its own length or pattern whether anything follows inside it.
+            found = true;
+            break;
+        }
+        iPath->setStartPosition(next.take());
+    }
+
+    if (!found) {
+        iPath->clearCachedPath();
+        reader().iOffset = entry;
+    }
+    return found;
+}
+
+bool NXDBranchResolver::endsByItsOwnLength(const NXDItemIdentity& position) const
+{
+    const prf_LUMO_TYPE_DEFINITION* type = lumoTypeOf(position);
+    if (!type) return false;
+    if (type->dataElementSeparation == USE_DATA_PATTERN) return true;
+    if (type->dataElementSeparation != TAGGED_ENCODED_LENGTH) return false;
+    // The member row's tag where there is a member, else the element's.
+    return iModelInterface.GetTag(position).length() != 0;
+}
+
+// --- rules ----------------------------------------------------------------------------------
+
+bool NXDBranchResolver::repeatsAllowed(const NXDItemIdentity& position, int32_t meaning) const
+{
+    static const char* const function = "NXDBranchResolver::repeatsAllowed";
+    if (!NXDModelInterface::isMemberPresent(position)) return false;
+    const prf_SMD_TYPEMEMBER_DEFINITION& row = memberRow(position);
+    if (!isRepeating(row)) {
+        debugTrace(function, "Current position does not repeat");
+        return false;
+    }
+    const int64_t occurrences = int64_t{position.getRepeatIndex()} + 1;
+    bool allowed = row.maxOccurs == -1 || occurrences < row.maxOccurs;
+    const int32_t parentSeparation = iModelInterface.GetParentDataElementSeparation(position);
+    if (meaning == DELIMITER && parentSeparation == TAGGED_DELIMITED) {
+        debugTrace(function, "Allowing delimiter to be interpreted as Repeating Element Delimiter because parent Data "
+                             "Element Separation is Tagged Delimited");
+        meaning = REPEATING_ELEMENT_DELIMITER;
+    }
+    if (!allowed) {
+        if (parentSeparation == USE_DATA_PATTERN) {
+            debugTrace(function, "Ignoring maxOccurs because parent Data Element Separation is Use Data Pattern. "
+                                 "Repeats will cease when bitstream no longer matches the data pattern.");
+            allowed = true;
+        } else if (iOpenContentAllowed) {
+            debugTrace(function, "Ignoring maxOccurs because Open/Open defined content is allowed");
+            allowed = true;
+        }
+    }
+    return (meaning == NO_MEANING || meaning == REPEATING_ELEMENT_DELIMITER) && allowed;
+}
+
+bool NXDBranchResolver::siblingsAllowed(const NXDItemIdentity& position, int32_t meaning) const
+{
+    static const char* const function = "NXDBranchResolver::siblingsAllowed";
+    if (meaning != NO_MEANING && meaning != DELIMITER) {
+        debugTrace(function, "Siblings not allowed because previous markup was not a delimiter");
+        return false;
+    }
+    if (!compositionCanHaveSiblings(position)) return false;
+    const int32_t member = position.getMemberIndex();
+    if (member < 0 && member != NXD_FIRST_CHILD_MARKER) {
+        debugTrace(function, "Sibling not allowed because current position is open or open-defined (or is the "
+                             "message root)");
+        return false;
+    }
+    return true;
+}
+
+bool NXDBranchResolver::compositionCanHaveSiblings(const NXDItemIdentity& position) const
+{
+    const int32_t composition = iModelInterface.GetParentTypeComposition(position);
+    return composition != kChoice && composition != kMessageComposition;
+}
+
+// --- tests ----------------------------------------------------------------------------------
+
+bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
+{
+    static const char* const function = "NXDBranchResolver::isSiblingPresentInBitstream";
+    NXDItemIdentity* current = path.getCurrentPosition();
+    if (!current) return false;
+    const int32_t composition = iModelInterface.GetParentTypeComposition(*current);
+    const bool ordered = isOrdered(composition);
+    bool candidate;
+    if (current->getMemberIndex() == NXD_FIRST_CHILD_MARKER) {
+        candidate = path.replaceFirstChildMarkerWithActualFirstChild(current);
+    } else if (isUnordered(composition)) {
+        debugTrace(function, "The structure is unordered - moving to the first sibling before searching this "
+                             "structure");
+        candidate = path.moveToFirstSibling();
+    } else {
+        candidate = path.moveToNextSibling();
+    }
+    while (candidate) {
+        if (isPresentInBitstreamInner(path)) return true;
+        const NXDItemIdentity* failed = path.getCurrentPosition();
+        if (ordered && !iStructureStarted && NXDModelInterface::isMemberPresent(*failed) &&
+            memberRow(*failed).minOccurs > 0) {
+            debugTrace(function, "Found a missing mandatory member of an unstarted ordered structure. Remaining "
+                                 "members of the structure will not be searched");
+            break;
+        }
+        candidate = path.moveToNextSibling();
+    }
+    if (!iOpenContentAllowed) return false;
+    const NXDItemIdentity* last = path.getCurrentPosition();
+    const int32_t structure = structureTypeOf(*last);
+    if (messagingStandardOf(*last) == kSwift && structure >= 0 &&
+        last->getDictionary()->prf_getSMDTypeDefinition(structure).content == kClosedContent) {
+        debugTrace(function, "No match among the declared members of this structure - not checking for open content "
+                             "because messaging standard is SWIFT and structure is closed");
+        return false;
+    }
+    debugTrace(function, "No match among the declared members of this structure - looking for open or open-defined "
+                         "content");
+    return isOpenSiblingPresentInBitstream(path);
+}
+
+bool NXDBranchResolver::isPresentInBitstreamInner(NXDModelIteratorPath& path)
+{
+    static const char* const function = "NXDBranchResolver::isPresentInBitstreamInner";
+    const NXDItemIdentity& position = *path.getCurrentPosition();
+    switch (bitstreamTestOf(position)) {
+    case TAG_TEST:
+        return tagTest(position);
+    case GROUP_INDICATOR_TEST:
+        return groupIndicatorTest(position);
+    case DATA_PATTERN_TEST:
+        return doesBitstreamMatchDataPattern(position);
+    case COMPLEX_CONTENT_TEST: {
+        StructureStarted notStarted(*this, false);
+        return doesBitstreamMatchComplexTypeContent(path);
+    }
+    case NO_BITSTREAM_TEST:
+    default:
+        debugTrace(function, "It is not possible to detect whether this item is present in the bitstream, so the "
+                             "parser is assuming that it is present");
+        return true;
+    }
+}
+
+bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
+{
+    const int32_t entry = reader().iOffset;
+    skipPreTagWhitespace(position);
+    VornWstring text;
+    iModelInterface.GetTagAndParentTagDataSeparator(position, text);
+    if (iScanner->bitStreamMatchesData(text, -1, true)) return true;
+    // The white space before a tag that is not there is not consumed either.
+    reader().iOffset = entry;
+    return false;
+}
+
+bool NXDBranchResolver::groupIndicatorTest(const NXDItemIdentity& position)
+{
+    return iScanner->bitStreamMatchesData(groupIndicatorOf(position), -1, false);
+}
+
+const MarkupString& NXDBranchResolver::groupIndicatorOf(const NXDItemIdentity& position) const
+{
+    const prf_LUMO_TYPE_DEFINITION* type = lumoTypeOf(position);
+    if (!type) return emptyMarkup();
+    return iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->groupIndicator);
+}
+
+void NXDBranchResolver::skipPreTagWhitespace(const NXDItemIdentity& position)
+{
+    const EMessageStandard standard = messagingStandardOf(position);
+    if (standard != 3 && standard != 4) return;
+    SpawnableTextBufferReader& r = reader();
+    int32_t offset = r.iOffset;
+    unsigned short unit = 0;
+    int width = 0;
+    while (r.getCharacterCached(&unit, &width, offset) && width > 0 && isWhitespace(unit)) offset += width;
+    r.iOffset = offset;
+}
+
+bool NXDBranchResolver::doesBitstreamMatchComplexTypeContent(NXDModelIteratorPath& path)
+{
+    static const char* const function = "NXDBranchResolver::doesBitstreamMatchComplexTypeContent";
+    ContentDepth depth(*this, path);
+    if (!path.moveToFirstChild()) return iOpenContentAllowed && isOpenChildPresentInBitstream(path);
+    bool present = isPresentInBitstreamInner(path);
+    if (!present) {
+        const NXDItemIdentity& first = *path.getCurrentPosition();
+        if (isOrdered(iModelInterface.GetParentTypeComposition(first)) && !iStructureStarted &&
+            memberRow(first).minOccurs >= 1) {
+            debugTrace(function, "Found a missing mandatory member of an unstarted ordered structure. Remaining "
+                                 "members of the structure will not be searched");
+        } else {
+            present = isSiblingPresentInBitstream(path);
+        }
+    }
+    if (!present) path.moveToParent();
+    return present;
+}
+
+bool NXDBranchResolver::doesBitstreamMatchDataPattern(const NXDItemIdentity& position)
+{
+    static const char* const function = "NXDBranchResolver::doesBitstreamMatchDataPattern";
+    SpawnableTextBufferReader& r = reader();
+    const int32_t index = iModelInterface.GetDataPatternIndex(position);
+    rgxRegularExpression* pattern = nullptr;
+    _HEX_ERROR_TYPE hexError = HEX_NO_ERROR;
+    if (index >= 0) {
+        try {
+            pattern = position.getDictionary()->GetDataPatternObject(index, r.getConverter(), r.getCodepage(),
+                                                                     hexError, iModelInterface.getThreadContext());
+        } catch (const VornException& e) {
+            // The regular-expression library's own failure is reported as the
+            // parser's, with the library's record nested in it.
+            if (e.messageNumber() != RGX_INVALID_PATTERN) throw;
+            VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR,
+                       "Failed to create the data pattern object", e);
+        }
+    }
+    if (!pattern) {
+        const char* text = nullptr;
+        switch (hexError) {
+        case HEX_INVALID_CHARACTER:
+            text = "Hexadecimal value in pattern contains invalid characters.";
+            break;
+        case HEX_VALUE_TOO_BIG:
+            text = "Hexadecimal value in pattern is too big.";
+            break;
+        case HEX_NOT_IN_CODE_PAGE:
+            text = "Hexadecimal value in pattern is not supported for the message character set.";
+            break;
+        case HEX_CONVERSION_FAILED:
+            internalError(function, "Conversion to Unicode of raw byte in data pattern failed.");
+        default:
+            internalError(function, "Failed to create the data pattern object");
+        }
+        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_DATA_PATTERN_ERROR, text,
+                   iModelInterface.GetTraceName(position), iModelInterface.GetDataPattern(position));
+    }
+
+    const int32_t offset = r.iOffset;
+    int32_t groups = 0, start = 0, end = 0;
+    try {
+        if (!pattern->matches(r, offset, iMatch.get())) return false;
+        groups = iMatch->getNoGroups();
+        if (groups == 1) {
+            start = iMatch->getStartPos(0);
+            end = iMatch->getEndPos(0);
+        }
+    } catch (const VornException& e) {
+        if (e.messageNumber() != RGX_MATCH_FAILED && e.messageNumber() != RGX_NO_SUCH_GROUP) throw;
+        VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, "Failed to match the data pattern", e);
+    }
+    if (groups != 1) {
+        debugTrace(function, "A data pattern has been matched but the number of pattern groups matched should be 1 - "
+                             "the value returned is not 1");
+        internalError(function, "The number of groups matched does not equal 1");
+    }
+    iLengthOfMatch = end - start;
+    debugTrace(function, "Data pattern matched. Length of match is ", iLengthOfMatch);
+    return iLengthOfMatch >= 0 && r.getEndOffset() - offset >= iLengthOfMatch;
+}
+
+bool NXDBranchResolver::isOpenSiblingPresentInBitstream(NXDModelIteratorPath& path)
+{
+    const NXDItemIdentity& position = *path.getCurrentPosition();
+    if (position.getMemberIndex() == NXD_FIRST_CHILD_MARKER) {
+        const prf_LUMO_TYPE_DEFINITION* type = lumoTypeOf(position);
+        if (!type) return false;
+        const MarkupString& separator =
+            iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->tagDataSeparator);
+        return acceptOpenContent(path, separator, type->tagLength, type->dataElementSeparation, false);
+    }
+    return acceptOpenContent(path, iModelInterface.GetParentTagDataSeparator(position),
+                             iModelInterface.GetParentTagLength(position),
+                             iModelInterface.GetParentDataElementSeparation(position), false);
+}
+
+bool NXDBranchResolver::isOpenChildPresentInBitstream(NXDModelIteratorPath& path)
+{
+    const NXDItemIdentity& position = *path.getCurrentPosition();
+    const prf_LUMO_TYPE_DEFINITION* type = lumoTypeOf(position);
+    if (!type) return false;
+    const int32_t composition = position.getDictionary()->prf_getSMDTypeDefinition(position.getTypeIndex()).composition;
+    if (composition == kCompositionExcludedFromOpenChild) return false;
+    return acceptOpenContent(path,
+                             iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->tagDataSeparator),
+                             type->tagLength, type->dataElementSeparation, true);
+}
+
+bool NXDBranchResolver::acceptOpenContent(NXDModelIteratorPath& path, const MarkupString& separator,
+                                          int32_t tagLength, int32_t separation, bool asChild)
+{
+    static const char* const function = "NXDBranchResolver::acceptOpenContent";
+    if (!isTagged(separation)) {
+        debugTrace(function, "Parent structure is not tagged, so it cannot contain an open sibling");
+        return false;
+    }
+    const int32_t entry = reader().iOffset;
+    NXDPooledIdentity id(factory(), constructOpenOrOpenDefinedId(*path.getCurrentPosition(), separator, tagLength));
+    if (!id.get()) {
+        reader().iOffset = entry;
+        return false;
+    }
+    if (id->getMemberIndex() == NXD_OPEN_ELEMENT && separation == TAGGED_FIXED_LENGTH) {
+        debugTrace(function, "Did not find a global element with this tag, so it is not open-defined. Tagged fixed "
+                             "length cannot have open content, so returning FALSE");
+        reader().iOffset = entry;
+        return false;
+    }
+    debugTrace(function, "Found open or open-defined content");
+    if (asChild)
+        path.moveToChild(id.take());
+    else
+        path.moveToSibling(id.take());
+    return true;
+}
+
+NXDItemIdentity* NXDBranchResolver::constructOpenOrOpenDefinedId(const NXDItemIdentity& like,
+                                                                 const MarkupString& separator, int32_t tagLength)
+{
+    static const char* const function = "NXDBranchResolver::constructOpenOrOpenDefinedId";
+    // An open tag, like a declared one, may follow white space.
+    skipPreTagWhitespace(like);
+    {
+        KeepRecognition keep(iMatcher);
+        if (separator.getValue().length() != 0) {
+            iScanner->extractVariableLengthTag(separator, iTag);
+        } else if (tagLength > 0 &&
+                   int64_t{reader().iOffset} + tagLength < int64_t{reader().getEndOffset()}) {
+            // At least one byte must follow a fixed-length tag.
+            iScanner->extractFixedLengthTag(tagLength, iTag);
+        } else {
+            iTag.clear();
+        }
+    }
+    if (iTag.length() == 0) {
+        debugTrace(function, "No tag found in bitstream");
+        return nullptr;
+    }
+    debugTrace(function, "Found open or open-defined tag ", static_cast<const VornWstring&>(iTag), "in bitstream");
+    NXDPooledIdentity id(factory(), factory()->getInstance(like.getDictionary(), -1, -1, -1, -1));
+    iModelInterface.ConstructIdFromTagname(iTag, *id);
+    return id.take();
+}

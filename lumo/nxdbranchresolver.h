@@ -1,0 +1,155 @@
+// Decides where the message model leaves a choice: which member comes next,
+// whether a member repeats, which branch of a choice or which message is
+// present, whether open content follows.
+//
+// The resolver looks ahead in the bitstream on a search copy of the model
+// iterator (an NXDModelIteratorPath) and tests each candidate by its member's
+// bitstream test: a tag, a group indicator, a data pattern, or the content of
+// its complex type. A found candidate leaves the positions that lead to it in
+// the cached path, and the live iterator then follows that path one position
+// (or one ended level) per request, so a look-ahead is never repeated. A
+// first search accepts declared members only; when it fails, a second one
+// also accepts open and open-defined elements.
+//
+// Look-ahead consumes nothing unless it succeeds: a found tag and its
+// tag-data separator (and white space before it, for the standards that skip
+// it), a tag read as open content, and an alternative meaning of the markup
+// taken by a sibling search stay consumed; every answer of false leaves the
+// reader where it was.
+#ifndef NXDBRANCHRESOLVER_H
+#define NXDBRANCHRESOLVER_H
+
+#include "markupstring.h"
+#include "nxditemidentity.h"
+#include "nxdterminatingmarkupmatcher.h"
+#include "vornlog.h"
+#include "vornwstring.h"
+
+#include <cstdint>
+#include <memory>
+
+class NXDModelInterface;
+class NXDModelIterator;
+class NXDModelIteratorPath;
+class NXDScanner;
+class SpawnableTextBufferReader;
+class rgxMatch;
+
+class NXDBranchResolver : public VornOwnedLogSource {
+public:
+    // Creates the cached path over the live iterator. The scanner, model
+    // interface, live iterator and matcher belong to the parser and must
+    // outlive the resolver; the scanner's reader and matcher are those of the
+    // same message. No match length; empty tag buffer.
+    NXDBranchResolver(const VornNamedLogSource* owner, NXDScanner* scanner, NXDModelInterface& modelInterface,
+                      NXDModelIterator& modelIterator, NXDTerminatingMarkupMatcher& matcher);
+    ~NXDBranchResolver() override;
+    NXDBranchResolver(const NXDBranchResolver&) = delete;
+    NXDBranchResolver& operator=(const NXDBranchResolver&) = delete;
+
+    // The first child of the structure at the live iterator's position: true
+    // when one was found, the live iterator then standing on it (its repeat
+    // index raised by one; open content below a first-child marker). Replays
+    // the cached path when it holds one, else searches. False: the iterator
+    // and the reader are unchanged.
+    bool moveToChild();
+    // The same, then the length in bytes of the last data-pattern match (-2
+    // when the search matched no pattern).
+    bool moveToChild(int32_t& lengthOfMatch);
+
+    // The next member after the live iterator's position at this level:
+    // a further repeat (unless siblingsOnly), a sibling, or open content.
+    // `markup` is the markup that ended the previous member ({-1, NO_MEANING}
+    // for none); the search may replace it by an alternative meaning of the
+    // same markup. True: the live iterator stands on the member. False: the
+    // level has ended and the caller moves the iterator to the parent (when
+    // the match lies further up, each level asking in turn gets false until
+    // the level of the match is reached).
+    bool moveToSibling(MarkupIdentifier& markup, bool siblingsOnly);
+    // The same, then the match length as for moveToChild.
+    bool moveToSibling(MarkupIdentifier& markup, int32_t& lengthOfMatch, bool siblingsOnly);
+
+    // Whether the member at the live iterator's position is present again (a
+    // further repeat), open content allowed. The live iterator does not move;
+    // positions found below it are kept for the next moveToChild.
+    bool isPresentInBitstream();
+    // Whether the message at the live iterator's position is present: by its
+    // group indicator, else by its content. Fails with 0x4000153A when the
+    // position is no message.
+    bool isMessagePresentInBitstream();
+
+    // The tag of the last open or open-defined element read.
+    VornWstring readTagForOpenElement() const { return iTag; }
+    // True while the cached path still holds positions or ended levels.
+    bool hasCachedPath() const;
+
+    // The cached path, for checks and trace.
+    const NXDModelIteratorPath& getCachedPath() const { return *iPath; }
+
+    // Deepest complex content a single look-ahead descends into. A model that
+    // nests untagged structures deeper (only a type that contains itself
+    // does so in practice) fails with 0x4000153A instead of exhausting the
+    // stack.
+    static constexpr int32_t MAX_CONTENT_DEPTH = 100;
+
+private:
+    class ContentDepth;
+    class StructureStarted;
+    class Operation;
+
+    bool searchForChild();
+    bool searchForSibling(MarkupIdentifier& markup, bool siblingsOnly);
+    // Hands the next position of the cached path to the live iterator.
+    bool takeChildFromCachedPath();
+    bool takeSiblingFromCachedPath();
+    // Steps past the path's bottom entry (the live position itself).
+    void stepPastStartPosition();
+
+    bool repeatsAllowed(const NXDItemIdentity& position, int32_t meaning) const;
+    bool siblingsAllowed(const NXDItemIdentity& position, int32_t meaning) const;
+    bool compositionCanHaveSiblings(const NXDItemIdentity& position) const;
+    // Stop rule of the upward search: a structure that decides its own end.
+    bool endsByItsOwnLength(const NXDItemIdentity& position) const;
+
+    bool isSiblingPresentInBitstream(NXDModelIteratorPath& path);
+    bool isPresentInBitstreamInner(NXDModelIteratorPath& path);
+    bool doesBitstreamMatchComplexTypeContent(NXDModelIteratorPath& path);
+    bool doesBitstreamMatchDataPattern(const NXDItemIdentity& position);
+    bool isOpenSiblingPresentInBitstream(NXDModelIteratorPath& path);
+    bool isOpenChildPresentInBitstream(NXDModelIteratorPath& path);
+    // Reads a tag and reports what it names; false, the reader unchanged,
+    // when there is none or open content is not allowed there.
+    bool acceptOpenContent(NXDModelIteratorPath& path, const MarkupString& separator, int32_t tagLength,
+                           int32_t separation, bool asChild);
+    // The identity of a tag read at the reader's offset, owned by the caller;
+    // null when no tag is there.
+    NXDItemIdentity* constructOpenOrOpenDefinedId(const NXDItemIdentity& like, const MarkupString& separator,
+                                                  int32_t tagLength);
+
+    bool tagTest(const NXDItemIdentity& position);
+    bool groupIndicatorTest(const NXDItemIdentity& position);
+    void skipPreTagWhitespace(const NXDItemIdentity& position);
+    // The group indicator of the position's type as in force for this
+    // message (empty without a type).
+    const MarkupString& groupIndicatorOf(const NXDItemIdentity& position) const;
+
+    SpawnableTextBufferReader& reader() const;
+    NXDItemIdentityFactory* factory() const;
+    template <class... A>
+    void debugTrace(const char* function, const A&... inserts) const;
+    [[noreturn]] void internalError(const char* function, const char* text) const;
+
+    NXDScanner* iScanner;
+    NXDModelInterface& iModelInterface;
+    std::unique_ptr<NXDModelIteratorPath> iPath;
+    NXDModelIterator& iLive;
+    NXDTerminatingMarkupMatcher& iMatcher;
+    std::unique_ptr<rgxMatch> iMatch;
+    int32_t iLengthOfMatch;
+    VornBufferedWstring<16> iTag;
+    bool iStructureStarted;
+    bool iOpenContentAllowed;
+    int32_t iContentDepth;
+};
+
+#endif
