@@ -92,6 +92,7 @@ void CChoice::end()
     }
     QuillWorker* worker = iWorker;
     const bool handOver = !stack.empty();
+    trace.exitNow();
     delete this;
     if (handOver) worker->endTopContext();
 }

@@ -258,5 +258,6 @@ void CMessage::end()
         return;
     }
     // The context below takes its next step in the next parseNext.
+    trace.exitNow();
     delete this;
 }

@@ -83,6 +83,7 @@ void CStructure::end()
     // Gone before the parent goes on, so that the member path stays in step.
     QuillWorker* worker = iWorker;
     const bool handOver = !stack.empty();
+    trace.exitNow();
     delete this;
     if (handOver) worker->endTopContext();
 }

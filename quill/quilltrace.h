@@ -23,9 +23,13 @@ public:
     {
         if (quillTraceActive()) VornLog::FastEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
     }
-    ~QuillTraceScope()
+    ~QuillTraceScope() { exitNow(); }
+    // The exit record now: a context that deletes itself writes it first,
+    // while it can still name itself.
+    void exitNow()
     {
-        if (quillTraceActive()) VornLog::FastExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (iFunction && quillTraceActive()) VornLog::FastExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        iFunction = nullptr;
     }
     QuillTraceScope(const QuillTraceScope&) = delete;
     QuillTraceScope& operator=(const QuillTraceScope&) = delete;

@@ -4,6 +4,7 @@
 #include "quillpluginfixture.h"
 
 #include "datacnv.h"
+#include "recordcapture.h"
 
 #include <elf.h>
 
@@ -296,6 +297,39 @@ TEST(QuillWorkerLifecycle, ManyMessagesOnOneWorkerKeepOneFrame)
         ASSERT_EQ(events.size(), 8u) << k;
         EXPECT_EQ(events[4], "data(integer:" + std::to_string(k) + ", -, -1, -1)");
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+TEST(QuillWorkerTrace, StepsAndFailuresAreTracedAtLevel3)
+{
+    QuillSession s(oneField().builder);
+    std::vector<std::string> lines;
+    {
+        RecordCapture capture(3);
+        s.parse(bytes({0, 7}), oneField().id);
+        s.parse(bytes({0}), oneField().id);
+        lines = capture.lines();
+    }
+    for (const char* expected : {"entry QuillWorker::initializeParse | ", "exit QuillWorker::initializeParse",
+                                 "entry QuillWorker::parseFirst", "entry CMessage::start", "entry CField::start",
+                                 "entry QuillWorker::ReadDataFromBitstream | 0", "exit QuillWorker::parseNext | 2",
+                                 "trace QuillWorker::getBufferData | Throwing exception | quillreader.cpp | ",
+                                 "trace QuillWorker::parseNext | Throwing exception | quillworker.cpp | "})
+        EXPECT_TRUE(hasLine(lines, expected)) << expected;
+    // Nothing is traced below level 3.
+    RecordCapture quiet(2);
+    s.parse(bytes({0, 7}), oneField().id);
+    EXPECT_TRUE(quiet.lines().empty()) << joined(quiet.lines());
 }
 
 }  // namespace
