@@ -88,13 +88,13 @@ const VornWstring& CContext::elementName(const QUILL_ROW_INFO* row) const
     return iWorker->getTraceTextForID(row ? row->TagId : 0);
 }
 
-int32_t CContext::repeatCountFor(const QUILL_ROW_INFO* row)
+int32_t CContext::repeatCountFor(const QUILL_ROW_INFO* row, bool bounded)
 {
     const int32_t repeating = row->Repeating;
     if (repeating >= 0) return repeating;
     const int64_t target = -static_cast<int64_t>(repeating);
     if (target == row->RowNumber) return repeating;  // to the end of the bitstream
-    return iWorker->getRepeatCountValue(target, row);
+    return bounded ? iWorker->getRepeatCountValue(target, row) : iWorker->getChildValue(target, row);
 }
 
 void CContext::beginOccurrence() { iOccurrenceStart = iWorker->getCurOffset(); }

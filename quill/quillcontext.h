@@ -84,8 +84,10 @@ protected:
     void enterPath(int32_t id);
     // The repeat count of row: its Repeating; minus its own RowNumber
     // (repeat to the end of the bitstream) stays negative; minus another
-    // RowNumber is the value that row's field produced.
-    int32_t repeatCountFor(const QUILL_ROW_INFO* row);
+    // RowNumber is the value that row's field produced, which during a parse
+    // must not exceed the input left unless the count is not used to repeat
+    // (bounded false).
+    int32_t repeatCountFor(const QUILL_ROW_INFO* row, bool bounded = true);
     // A new context for a child row by its composition (0: the shared field
     // context, re-initialised).
     CContext* childFor(const QUILL_ROW_INFO* row, const char* function);

@@ -33,7 +33,10 @@ CField::CField(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* row,
             << static_cast<const void*>(worker) << static_cast<const void*>(parent) << VornLog::FastItem::end;
     iKind = FIELD;
     iChildCount = 0;
-    iRepeatCount = repeatCountFor(row);
+    // Made for one value (a complex element's own, a sub-tree's): it does
+    // not repeat, and the input left has shrunk since its row's count was
+    // checked.
+    iRepeatCount = repeatCountFor(row, false);
     iRepeatIndex = 0;
     iNotInTree = false;
     enterPath(row->Id);

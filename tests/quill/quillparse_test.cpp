@@ -111,6 +111,25 @@ TEST(QuillParse, UntaggedGroupsAndValuesOfTheirOwn)
 
 // --- repeats and references ---------------------------------------------------------------------
 
+TEST(QuillParse, ARepeatedStructureWithAValueOfItsOwn)
+{
+    // Three occurrences of 2 bytes after a count of 3: by the last one less
+    // input is left than the count, which was checked when V opened.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t n = m.add(QuillField::binary(L"N", 1));
+    const int32_t v = m.add(
+        QuillField::structure(L"V").physical(QUILL_PT_BINARY_INTEGER).logical(LT_INTEGER).length(1).repeatFrom(n));
+    const int32_t c = m.add(v, QuillField::binary(L"C", 1));
+    QuillSession s(b);
+    Expect e(b, m);
+    e.message().field(n, "integer:3");
+    for (int k = 0; k < 3; ++k)
+        e.open(v, k).data("integer:" + std::to_string(10 * k)).field(c, "integer:" + std::to_string(10 * k + 1)).close(v);
+    e.endMessage();
+    EXPECT_EVENTS(s.parse(bytes({3, 0, 1, 10, 11, 20, 21}), e.messageId()), e);
+}
+
 TEST(QuillParse, RepeatToTheEndOfTheBitstream)
 {
     QuillDictBuilder b;
