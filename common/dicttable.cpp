@@ -110,6 +110,32 @@ void StringTable::SetValue(int32_t row, const unsigned short* value)
     DebugExit("StringTable::SetValue", true) << end;
 }
 
+void StringTable::SetIntValue(int32_t row, int64_t value)
+{
+    static const char* const function = "StringTable::SetIntValue";
+    DebugEntry(function, true) << row << static_cast<long long>(value) << end;
+    if (row < 0 || row >= iRowCount) rangeError(function, "SetIntValue - Dictionary index out of range.", row);
+    // A text column would later read these eight bytes as an unterminated text.
+    if (iType != LT_INTEGER)
+        vornThrow<VornFatalException>(nullptr, "dictionaryinfo", __LINE__, function, "CP_INTERNAL_ERROR",
+                                      CP_INTERNAL_ERROR, "RUR Internal Error",
+                                      "SetIntValue - Not an integer column.", row, iRowCount);
+    uint32_t needed = iUsed + 8;
+    if (iCapacity < needed) {
+        uint32_t grown = iCapacity + iCapacity / 4;
+        if (grown < needed) grown = needed;
+        char* fresh = static_cast<char*>(cpMalloc(grown));
+        if (iUsed) std::memcpy(fresh, iData, iUsed);
+        if (iData) cpFree(iData);
+        iData = fresh;
+        iCapacity = grown;
+    }
+    std::memcpy(iData + iUsed, &value, 8);
+    std::memcpy(iData + static_cast<size_t>(row) * 4, &iUsed, 4);
+    iUsed += 8;
+    DebugExit(function, true) << end;
+}
+
 void StringTable::rangeError(const char* function, const char* text, int32_t row) const
 {
     vornThrow<VornFatalException>(nullptr, "dictionaryinfo", __LINE__, function, "CP_INTERNAL_ERROR",
@@ -262,6 +288,17 @@ void DictTable::SetProperty(int32_t row, const unsigned short* formatId, const u
     if (!column) dictRowOutOfRange(row, 0);  // callers create the column first
     column->SetValue(row, value);
     DebugExit("DictTable::SetProperty", true) << end;
+}
+
+void DictTable::SetIntProperty(int32_t row, const unsigned short* formatId, const unsigned short* propertyName,
+                               int64_t value)
+{
+    DebugEntry("DictTable::SetIntProperty", true) << row << formatId << propertyName << static_cast<long long>(value)
+                                               << end;
+    StringTable* column = iGroup.FindTable(formatId, propertyName);
+    if (!column) dictRowOutOfRange(row, 0);  // callers create the column first
+    column->SetIntValue(row, value);
+    DebugExit("DictTable::SetIntProperty", true) << end;
 }
 
 // --- DictionaryInfo (carried part) -------------------------------------

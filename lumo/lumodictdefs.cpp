@@ -41,6 +41,12 @@ int hexDigit(unsigned short u)
 
 VornWstring lumoText(const unsigned short* text) { return text ? VornWstring(text) : VornWstring(); }
 
+_INTERPRET_EL_VALUE_TYPE lumoInterpretElementValue(int32_t code)
+{
+    if (code < INTERPRET_NONE || code > INTERPRET_HL7_ENCODING_CHARACTERS) return INTERPRET_NONE;
+    return static_cast<_INTERPRET_EL_VALUE_TYPE>(code);
+}
+
 void throwDictCallFailed(const char* function, const char* call)
 {
     vornThrowQuiet<VornParserException>(nullptr, "rur/pwf/nxd/lumodictdefs", 64, function, CP_LUMO_BAD_DICT_INDEX,

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <utility>
 
-enum _DATAELSEPTYPE {
+// The dictionary's own codes: every enumeration below holds a value read
+// from a dictionary, so each has a 32-bit underlying type and any 32-bit
+// value is a valid (if unknown) code.
+enum _DATAELSEPTYPE : int32_t {
     TAGGED_DELIMITED = 0,
     TAGGED_FIXED_LENGTH = 1,
     ALL_ELEMENTS_DELIMITED = 2,
@@ -21,7 +24,9 @@ enum _DATAELSEPTYPE {
     TLOG_BITFIELD = 9
 };
 
-enum _INTERPRET_EL_VALUE_TYPE {
+// Codes outside 0 to 6 are stored as INTERPRET_NONE when the tables are
+// built (lumoInterpretElementValue).
+enum _INTERPRET_EL_VALUE_TYPE : int32_t {
     INTERPRET_NONE = 0,
     INTERPRET_EDIFACT_SERVICE_STRING = 1,
     INTERPRET_X12_SERVICE_STRING = 2,
@@ -36,13 +41,18 @@ typedef int32_t _PHYSICAL_TYPE_TYPE;
 // "Encoding Null": sixth character 'a' 0, 'o' 1, anything else 2.
 typedef int32_t _ENCODING_NULL_TYPE;
 
-enum BITSTREAM_TEST {
+enum BITSTREAM_TEST : int32_t {
     NO_BITSTREAM_TEST = 0,
     TAG_TEST = 1,
     GROUP_INDICATOR_TEST = 2,
     DATA_PATTERN_TEST = 3,
     COMPLEX_CONTENT_TEST = 4
 };
+
+// The interpret-element-value code of a dictionary value: 0 to 6 as they
+// are, any other value INTERPRET_NONE (a code this model does not know gives
+// the value no service-string or message-key role).
+_INTERPRET_EL_VALUE_TYPE lumoInterpretElementValue(int32_t code);
 
 // A null text pointer stands for "no text" and is stored as the empty text.
 VornWstring lumoText(const unsigned short* text);

@@ -110,6 +110,12 @@ int32_t intAt(const StringTableRef& c, int32_t row)
 {
     return c.isNull() ? 0 : static_cast<int32_t>(c.get()->GetIntValue(row));
 }
+// A property with a default: absent (no column, or no value in the row)
+// reads as that default.
+int32_t intOr(const StringTableRef& c, int32_t row, int32_t absent)
+{
+    return c.isNull() || !c.get()->HasValue(row) ? absent : static_cast<int32_t>(c.get()->GetIntValue(row));
+}
 
 ESign codeSign(const StringTableRef& c, int32_t row)
 {
@@ -489,7 +495,7 @@ void CLumoDictionaryInfo::postProcessDictionary()
         iLumoTags.emplace_back(
             textOrEmpty(c(T::MESSAGE_KEY), i), textOrEmpty(c(T::TAG), i), intAt(c(T::LENGTH), i),
             static_cast<EJustification>(intAt(c(T::JUSTIFICATION), i)), textOrEmpty(c(T::PADDING_CHARACTER), i),
-            static_cast<_INTERPRET_EL_VALUE_TYPE>(intAt(c(T::INTERPRET_ELEMENT_VALUE), i)),
+            lumoInterpretElementValue(intAt(c(T::INTERPRET_ELEMENT_VALUE), i)),
             intAt(c(T::VIRTUAL_DECIMAL_POINT), i), intAt(c(T::PRECISION), i), textAt(c(T::FORMAT), i),
             codeSign(c(T::SIGN_ORIENTATION), i), textOrEmpty(c(T::POSITIVE_SIGN), i),
             textOrEmpty(c(T::NEGATIVE_SIGN), i), codeEncodingNull(textAt(c(T::ENCODING_NULL), i)),
@@ -540,7 +546,7 @@ void CLumoDictionaryInfo::postProcessDictionary()
             }
         }
         iLumoTypeMembers.emplace_back(delimiter, intAt(c(S::LENGTH_REFERENCE), i), lumoText(tag), length,
-                                      justification, padding, static_cast<_INTERPRET_EL_VALUE_TYPE>(interpret), vdp,
+                                      justification, padding, lumoInterpretElementValue(interpret), vdp,
                                       precision, format, sign, positive, negative,
                                       textOrEmpty(c(S::DATA_PATTERN), i), physical, pattern, VornWstring());
         if (newPattern) iPatternTexts.push_back(&iLumoTypeMembers.back().dataPattern);
@@ -569,8 +575,7 @@ void CLumoDictionaryInfo::postProcessDictionary()
         type.tagLength = intAt(c(Y::TAG_LENGTH), i);
         type.lengthOfEncodedLength = intAt(c(Y::LENGTH_OF_ENCODED_LENGTH), i);
         type.extraCharsInEncodedLength = intAt(c(Y::EXTRA_CHARS_IN_ENCODED_LENGTH), i);
-        type.suppressAbsentElementDelimiter =
-            c(Y::SUPPRESS_ABSENT_ELEMENT_DELIMITER).isNull() ? 1 : intAt(c(Y::SUPPRESS_ABSENT_ELEMENT_DELIMITER), i);
+        type.suppressAbsentElementDelimiter = intOr(c(Y::SUPPRESS_ABSENT_ELEMENT_DELIMITER), i, 1);
         type.observeElementLength = !c(Y::OBSERVE_ELEMENT_LENGTH).isNull() &&
                                     c(Y::OBSERVE_ELEMENT_LENGTH).get()->GetIntValue(i) != 0;
         iLumoTypes.push_back(type);

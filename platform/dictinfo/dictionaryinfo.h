@@ -41,10 +41,23 @@ public:
     // Appends a text value and points the row at it (a row set again moves
     // to the new copy). The row must exist.
     void SetValue(int32_t row, const unsigned short* value);
+    // Appends a 64-bit value and points the row at it, as SetValue does for
+    // texts. The row must exist.
+    void SetIntValue(int32_t row, int64_t value);
     // The row's text, or null (no value, or not a text column).
     const unsigned short* GetValue(int32_t row) const;
     // The row's 64-bit value, or 0 (no value, or not an integer column).
     int64_t GetIntValue(int32_t row) const;
+    // Whether the row holds a value, so that a default can stand in for an
+    // absent one; a row outside the column fails as GetValue does.
+    bool HasValue(int32_t row) const
+    {
+        if (row < 0 || row >= iRowCount)
+            rangeError("StringTable::HasValue", "HasValue - Dictionary index out of range.", row);
+        uint32_t offset;
+        std::memcpy(&offset, iData + static_cast<size_t>(row) * 4, 4);
+        return offset != 0;
+    }
 
     const VornWstring& GetFormatID() const { return iFormatId; }
     const VornWstring& GetPropertyName() const { return iPropertyName; }
@@ -125,6 +138,9 @@ public:
                                   unsigned int size);
     void SetProperty(int32_t row, const unsigned short* formatId, const unsigned short* propertyName,
                      const unsigned short* value);
+    // The same for an integer column.
+    void SetIntProperty(int32_t row, const unsigned short* formatId, const unsigned short* propertyName,
+                        int64_t value);
     // Frees rows and columns.
     void Clear();
 
@@ -239,13 +255,15 @@ private:
     StringTable* iColumn;
 };
 
-void dictRowOutOfRange(int32_t row, int32_t count);
+// Report an index outside a checked vector or a row outside a table
+// (0xC000157E); they never return.
+[[noreturn]] void checkedVectorError(unsigned int index, unsigned int size);
+[[noreturn]] void dictRowOutOfRange(int32_t row, int32_t count);
 
 template <class T, unsigned int N>
 char* DictTableWVLSRef<T, N>::tableMissing(int32_t i)
 {
     dictRowOutOfRange(i, 0);
-    __builtin_unreachable();
 }
 
 // The dictionary base class. Its virtual operations are the host's 22 event

@@ -183,7 +183,7 @@ struct DictRowTraits<SMD_VALUE_DEFINITION> {
 };
 
 // Standard table numbers.
-enum EStdTable {
+enum EStdTable : int32_t {
     STD_DICTIONARY_IDENTIFICATION = 0,
     STD_MSGSET_DEFINITION = 1,
     STD_STRING_TABLE_ENTRY = 2,

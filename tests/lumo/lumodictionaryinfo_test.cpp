@@ -1,6 +1,6 @@
 #include "lumodictionaryinfo.h"
 
-#include "dictbuilder.h"
+#include "lumodictbuilder.h"
 #include "vornexception.h"
 #include "vornthreadcontext.h"
 #include "wtext.h"
@@ -18,10 +18,8 @@ namespace {
 // A Lumo dictionary with the four message-set columns every one carries.
 DictBuilder lumoBuilder(int64_t messagingStandard = 0)
 {
-    DictBuilder b(L"TDS1");
+    DictBuilder b = lumoDictBuilder(L"TDS1", messagingStandard);
     b.messageSet(L"SET1");
-    b.messageSetProperty(L"Messaging Standard", messagingStandard);
-    b.messageSetProperty(L"Default CCSID", 1208);
     b.messageSetProperty(L"Trim Fix Len String", 2);
     b.messageSetProperty(L"Tag Length", 3);
     return b;
@@ -71,9 +69,9 @@ TEST(CLumoDictionaryInfoTest, BindsColumnsOfItsOwnWireFormatOnly)
     b.tagProperty(e0, L"Tag", L"ETAG");
     b.tagProperty(e0, L"Length", 7, L"OTHER");
     b.memberProperty(m0, L"Tag", L"MTAG");
-    b.messageSetProperty(L"Tag", L"SETTAG");
+    b.uncheckedProperty(STD_MSGSET_DEFINITION, 0, L"Tag", L"SETTAG");
     b.messageSetProperty(L"Century Window", 10, L"OTHER");
-    b.tagProperty(e0, L"Unknown Property", L"x");
+    b.uncheckedProperty(STD_SMD_TAG_DEFINITION, e0, L"Unknown Property", L"x");
     std::unique_ptr<CLumoDictionaryInfo> d = load(b);
 
     EXPECT_EQ(U8(tagRow(*d, e0).tag), "ETAG");
@@ -109,12 +107,28 @@ TEST(CLumoDictionaryInfoTest, BindsEveryPropertyNameToItsField)
         L"Repeating Element Delimiter", L"Length Reference", L"Tag", L"Length", L"Justification",
         L"Padding Character", L"Interpret Element Value", L"Virtual Decimal Point", L"Precision", L"Format",
         L"Sign Orientation", L"Positive Sign", L"Negative Sign", L"Data Pattern", L"Physical Type"};
+    // The test support's name list, which the builder checks names against,
+    // is the binders' list.
+    auto listed = [](int32_t table) {
+        std::vector<std::string> out;
+        for (const VornWstring& n : lumoPropertyNames().list(table)) out.push_back(U8(n));
+        return out;
+    };
+    auto expected = [](const std::vector<const wchar_t*>& names) {
+        std::vector<std::string> out;
+        for (const wchar_t* n : names) out.push_back(U8(W(n)));
+        return out;
+    };
+    EXPECT_EQ(listed(STD_MSGSET_DEFINITION), expected(msgSet));
+    EXPECT_EQ(listed(STD_SMD_TAG_DEFINITION), expected(tags));
+    EXPECT_EQ(listed(STD_SMD_TYPE_DEFINITION), expected(types));
+    EXPECT_EQ(listed(STD_SMD_STRUCTURE_ELEMENT_DEFINITION), expected(members));
     ASSERT_EQ(msgSet.size(), size_t{D::LumoMsgSetDefs::COLUMN_COUNT});
     ASSERT_EQ(tags.size(), size_t{D::LumoTagDefs::COLUMN_COUNT});
     ASSERT_EQ(types.size(), size_t{D::LumoTypeDefs::COLUMN_COUNT});
     ASSERT_EQ(members.size(), size_t{D::LumoStructDefs::COLUMN_COUNT});
 
-    DictBuilder b(L"TDS1");
+    DictBuilder b(L"TDS1", lumoPropertyNames());
     b.messageSet(L"SET1");
     int32_t str = b.simpleType(L"string", LT_STRING);
     b.member(b.complexType(L"Body"), b.element(L"E", str));
@@ -540,4 +554,157 @@ TEST(CLumoDictionaryInfoTest, HoldsItsOwnThreadContextSlotFromLoad)
     EXPECT_EQ(VornThreadManager::threadContext()->dataForSlot(slot), nullptr);
     EXPECT_EQ(U8(CLumoDictionaryInfo::startHexPattern), "&#x");
     EXPECT_EQ(CLumoDictionaryInfo::upper_F, 'F');
+}
+
+TEST(CLumoDictionaryInfoTest, UnknownInterpretElementValueCodesReadAsNone)
+{
+    // Known codes stay; any other 32-bit code (from the low 32 bits of the
+    // column's value) gives the value no role.
+    struct Row {
+        int64_t code;
+        int32_t stored;
+    };
+    const Row rows[] = {{0, 0}, {1, 1}, {3, 3}, {6, 6}, {7, 0}, {8, 0}, {254, 0}, {-1, 0},
+                        {INT32_MIN, 0}, {(int64_t{1} << 32) | 5, 5}, {int64_t{1} << 32, 0}};
+    for (int32_t level : {0, 1}) {
+        DictBuilder b = lumoBuilder();
+        b.level(level);
+        int32_t str = b.simpleType(L"string", LT_STRING);
+        int32_t body = b.complexType(L"Body");
+        std::vector<int32_t> elements, members;
+        for (const Row& r : rows) {
+            int32_t e = b.element((L"E" + std::to_wstring(elements.size())).c_str(), str);
+            int32_t m = b.member(body, e);
+            // The element's code, and at level 0 the member's own: the member
+            // row of a level-1 dictionary takes its element's.
+            b.tagProperty(e, L"Interpret Element Value", r.code);
+            b.memberProperty(m, L"Interpret Element Value", level == 1 ? int64_t{2} : r.code);
+            elements.push_back(e);
+            members.push_back(m);
+        }
+        std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+        for (size_t k = 0; k < elements.size(); ++k) {
+            EXPECT_EQ(tagRow(*d, elements[k]).interpretElementValue, rows[k].stored) << rows[k].code;
+            EXPECT_EQ(memberRow(*d, b, members[k]).interpretElementValue, rows[k].stored)
+                << rows[k].code << " level " << level;
+        }
+    }
+}
+
+TEST(CLumoDictionaryInfoTest, SuppressAbsentElementDelimiterIsOneWithoutAValue)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t noValue = b.complexType(L"NoValue");
+    int32_t off = b.complexType(L"Off");
+    int32_t two = b.complexType(L"Two");
+    b.typeProperty(off, L"Suppress Absent Element Delimiter", int64_t{0});
+    b.typeProperty(two, L"Suppress Absent Element Delimiter", 2);
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+    auto suppress = [&](int32_t t) {
+        return d->getLumoTypeDefinitions().get(static_cast<unsigned int>(t)).suppressAbsentElementDelimiter;
+    };
+    ASSERT_FALSE(d->getTypeDefs().column(CLumoDictionaryInfo::LumoTypeDefs::SUPPRESS_ABSENT_ELEMENT_DELIMITER).isNull());
+    EXPECT_EQ(suppress(noValue), 1);
+    EXPECT_EQ(suppress(off), 0);
+    EXPECT_EQ(suppress(two), 2);
+
+    // Without the column at all.
+    DictBuilder c = lumoBuilder();
+    int32_t plain = c.complexType(L"Plain");
+    EXPECT_EQ(load(c)->getLumoTypeDefinitions().get(static_cast<unsigned int>(plain)).suppressAbsentElementDelimiter, 1);
+}
+
+TEST(CLumoDictionaryInfoTest, BuilderRefusesNamesTheBindersDoNotKnow)
+{
+    DictBuilder b = lumoBuilder();
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t body = b.complexType(L"Body");
+    int32_t e = b.element(L"E", str);
+    int32_t m = b.member(body, e);
+    struct Case {
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { b.tagProperty(e, L"Tga", L"x"); },
+         "DictBuilder: \"Tga\" is not a property of the element table of format \"TDS1\""},
+        {[&] { b.tagProperty(e, L"tag", L"x"); },
+         "DictBuilder: \"tag\" is not a property of the element table of format \"TDS1\""},
+        {[&] { b.tagProperty(e, L"Delimiter", L","); },
+         "DictBuilder: \"Delimiter\" is not a property of the element table of format \"TDS1\""},
+        {[&] { b.memberProperty(m, L"Message Key", L"K"); },
+         "DictBuilder: \"Message Key\" is not a property of the member table of format \"TDS1\""},
+        {[&] { b.typeProperty(body, L"Data Element Seperation", 4); },
+         "DictBuilder: \"Data Element Seperation\" is not a property of the type table of format \"TDS1\""},
+        {[&] { b.messageSetProperty(L"Tag", L"x"); },
+         "DictBuilder: \"Tag\" is not a property of the message-set table of format \"TDS1\""},
+        {[&] { b.column(STD_SMD_TYPE_DEFINITION, L"Century Window", LT_INTEGER); },
+         "DictBuilder: \"Century Window\" is not a property of the type table of format \"TDS1\""},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.message;
+        } catch (const std::invalid_argument& ex) {
+            EXPECT_STREQ(ex.what(), c.message);
+        }
+    }
+    // Refused names leave nothing behind; known names and other formats'
+    // columns pass.
+    b.tagProperty(e, L"Tag", L"ET").memberProperty(m, L"Length", 4).tagProperty(e, L"Tga", L"x", L"OTHER");
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+    EXPECT_EQ(U8(tagRow(*d, e).tag), "ET");
+    EXPECT_EQ(memberRow(*d, b, m).length, 4);
+    EXPECT_EQ(d->getTypeDefs().column(CLumoDictionaryInfo::LumoTypeDefs::DATA_ELEMENT_SEPARATION).get(), nullptr);
+}
+
+TEST(CLumoDictionaryInfoTest, EmbeddedMessageFromASecondMessageSet)
+{
+    // The outer message holds a message key and, at a level of composition
+    // Message with the undefined separation, an embedded message that a
+    // second message set defines.
+    DictBuilder outer = lumoBuilder();
+    int32_t str = outer.simpleType(L"string", LT_STRING);
+    int32_t holder = outer.messageType(L"Holder");
+    outer.typeProperty(holder, L"Data Element Separation", UNDEFINED_SEPARATION);
+    outer.typeProperty(holder, L"Delimiter", L"+");
+    int32_t body = outer.complexType(L"Body");
+    outer.typeProperty(body, L"Data Element Separation", ALL_ELEMENTS_DELIMITED);
+    int32_t key = outer.element(L"Key", str);
+    outer.tagProperty(key, L"Interpret Element Value", INTERPRET_MESSAGE_KEY);
+    outer.member(body, key);
+    outer.member(body, outer.element(L"Content", holder));
+    int32_t outerMessage = outer.message(L"Outer", body);
+
+    DictBuilder inner = lumoDictBuilder(L"TDS2");
+    inner.messageSet(L"SET2").identifierOffset(10000);
+    int32_t innerBody = inner.complexType(L"InnerBody");
+    inner.typeProperty(innerBody, L"Data Element Separation", ALL_ELEMENTS_DELIMITED);
+    inner.member(innerBody, inner.element(L"Line", inner.simpleType(L"string", LT_STRING)));
+    int32_t other = inner.message(L"Other", innerBody);
+    int32_t embedded = inner.message(L"Inner", innerBody);
+    inner.tagProperty(embedded, L"Message Key", L"INV");
+
+    std::unique_ptr<CLumoDictionaryInfo> d1 = load(outer);
+    std::unique_ptr<CLumoDictionaryInfo> d2 = load(inner);
+    const prf_LUMO_TYPE_DEFINITION& h = d1->getLumoTypeDefinitions().get(static_cast<unsigned int>(holder));
+    EXPECT_EQ(d1->prf_getSMDTypeDefinition(holder).composition, Composition::Message);
+    EXPECT_EQ(h.dataElementSeparation, UNDEFINED_SEPARATION);
+    EXPECT_EQ(h.delimiter.getValue().length(), 0u);
+    EXPECT_EQ(tagRow(*d1, key).interpretElementValue, INTERPRET_MESSAGE_KEY);
+
+    // By message key in the second descriptor, or by the host's choice of
+    // its element row; the identifiers of the two sets differ.
+    int32_t msgId = 0, index = 0;
+    EXPECT_TRUE(d2->GetMsgIdFromMessageKey(W(L"INV"), msgId, index));
+    EXPECT_EQ(index, embedded);
+    EXPECT_EQ(msgId, 10103);
+    EXPECT_EQ(msgId, inner.tagId(embedded));
+    EXPECT_FALSE(d1->GetMsgIdFromMessageKey(W(L"INV"), msgId, index));
+    EXPECT_EQ(d2->prf_getSMDTagDefinition(embedded).tagClass, TagClass::Message);
+    EXPECT_EQ(inner.messageIndex(embedded), 1);
+    EXPECT_EQ(inner.messageIndex(other), 0);
+    EXPECT_EQ(d2->getTagDefIndex(outer.tagId(outerMessage)), -1);
+    EXPECT_EQ(d2->getTagDefIndex(inner.tagId(embedded)), embedded);
+    EXPECT_EQ(U8(d2->getLumoMsgSetDefinition().messageSetText1), "SET2");
 }

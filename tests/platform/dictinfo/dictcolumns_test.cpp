@@ -142,6 +142,38 @@ TEST(StringTableTest, ReadsByTypeAndRefusesRowsOutsideTheColumn)
     }
 }
 
+TEST(StringTableTest, IntegerValuesGrowTheColumnAsTextsDo)
+{
+    Fixture f;
+    f.dict.CreateTable(0, 8, 3);
+    StringTable& c = *f.table(0)->CreateProperty(U(W(L"F")), U(W(L"N")), LT_INTEGER, 0).get();
+    f.table(0)->SetIntProperty(2, U(W(L"F")), U(W(L"N")), -5000000000LL);
+    EXPECT_EQ(offsetOf(c, 2), 12u);
+    EXPECT_EQ(c.GetUsed(), 20u);
+    EXPECT_EQ(c.GetCapacity(), 20u);
+    c.SetIntValue(0, 7);  // needs 28: 20 + 20/4 = 25 is not enough
+    EXPECT_EQ(c.GetCapacity(), 28u);
+    c.SetIntValue(2, 1);  // a row set again moves to the new copy
+    EXPECT_EQ(offsetOf(c, 2), 28u);
+    EXPECT_EQ(c.GetIntValue(0), 7);
+    EXPECT_EQ(c.GetIntValue(1), 0);
+    EXPECT_FALSE(c.HasValue(1));
+    EXPECT_EQ(c.GetIntValue(2), 1);
+
+    EXPECT_THROW(c.SetIntValue(3, 1), VornFatalException);
+    EXPECT_THROW(f.table(0)->SetIntProperty(0, U(W(L"F")), U(W(L"Missing")), 1), VornParserException);
+    // Eight bytes in a text column would read as a text without its end.
+    StringTable& text = *f.table(0)->CreateProperty(U(W(L"F")), U(W(L"T")), LT_STRING, 0).get();
+    try {
+        text.SetIntValue(0, 0x41414141414141LL);
+        ADD_FAILURE();
+    } catch (const VornFatalException& e) {
+        EXPECT_EQ(e.insertTexts(), std::vector<std::string>({"RUR Internal Error",
+                                                             "SetIntValue - Not an integer column.", "0", "3"}));
+    }
+    EXPECT_EQ(text.GetValue(0), nullptr);
+}
+
 TEST(StringTableGroupTest, FindsTheNewestColumnOfANameAndStopsAtTheName)
 {
     Fixture f;

@@ -1,0 +1,196 @@
+#include "parseitem.h"
+
+#include "xmldictionaryinfo.h"
+#include "xmlmessages.h"
+#include "vornthrow.h"
+
+namespace {
+
+const char* const kSourceFile = "rur/pwf/xml/parseitem";
+const unsigned short kEmpty[1] = {0};
+const unsigned short kIsoFormat[2] = {'I', 0};
+
+// Item types of elements defined by a row.
+constexpr unsigned short kSimpleElement = 1;
+constexpr unsigned short kComplexElement = 3;
+constexpr unsigned short kMessage = 6;
+constexpr unsigned short kUnionElement = 12;
+constexpr unsigned short kTypeDefined = 2;
+// The variety code of a type whose elements get item type 12.
+constexpr int32_t kVariety12 = 5;
+
+}  // namespace
+
+ParseItem::ParseItem(const VornNamedLogSource* owner, ParseItem* parentItem, const XMLDictionaryInfo* dict,
+                     const unsigned short* name, const VornWstring& nameSpace, unsigned short type,
+                     ParseItemType itemKind, int32_t typeIdx)
+    : XMLItem(owner),
+      parent(nullptr),
+      valueSent(false),
+      lastSimpleChildMemberIndex(-1),
+      parseItemType(PARSE_ITEM_DERIVED)
+{
+    initialise(parentItem, dict, name, nameSpace);
+    defineByItemType(type, itemKind, typeIdx);
+}
+
+ParseItem::ParseItem(const VornNamedLogSource* owner, ParseItem* parentItem, const XMLDictionaryInfo* dict,
+                     const unsigned short* name, const VornWstring& nameSpace, EWhereDefined where, int32_t row,
+                     int32_t typeIdx, ParseItemType itemKind)
+    : XMLItem(owner),
+      parent(nullptr),
+      valueSent(false),
+      lastSimpleChildMemberIndex(-1),
+      parseItemType(PARSE_ITEM_DERIVED)
+{
+    initialise(parentItem, dict, name, nameSpace);
+    defineByRow(where, row, typeIdx, itemKind, "ParseItem::ParseItem", 542);
+}
+
+// The members go in reverse order: the end, data and start worker
+// information, then the namespace and the name.
+ParseItem::~ParseItem() = default;
+
+void ParseItem::initialise(ParseItem* parentItem, const XMLDictionaryInfo* dict, const unsigned short* name,
+                           const VornWstring& nameSpace)
+{
+    parent = parentItem;
+    dictionary = dict;
+    rowIndex = -1;
+    typeIndex = -1;
+    whereDefined = WHERE_NOT_FOUND;
+    valueType = static_cast<ELogicalType>(-1);
+    nullMode = -1;
+    nullText = nullptr;
+    elementName = name ? name : kEmpty;
+    elementNamespace = nameSpace;
+    valueSent = false;
+    lastSimpleChildMemberIndex = -1;
+}
+
+void ParseItem::defineByItemType(unsigned short type, ParseItemType itemKind, int32_t typeIdx)
+{
+    parseItemType = itemKind;
+    itemType = type;
+    typeIndex = typeIdx;
+    if (typeIdx == -1) {
+        whereDefined = WHERE_SELF_DEFINED;
+    } else {
+        whereDefined = WHERE_TYPE;
+        if (type == 0) itemType = 9;
+        else if (type == 2) itemType = 10;
+        else if (type == 5) itemType = 11;
+    }
+    assignEncodingNull();
+}
+
+int32_t ParseItem::elementRow() const
+{
+    if (whereDefined == WHERE_TAG) return rowIndex;
+    if (whereDefined == WHERE_TYPE_MEMBER) return dictionary->prf_getSMDTypeMemberDefinition(rowIndex).GetTagIndex();
+    return -1;
+}
+
+void ParseItem::defineByRow(EWhereDefined where, int32_t row, int32_t typeIdx, ParseItemType itemKind,
+                            const char* function, int32_t line)
+{
+    whereDefined = where;
+    rowIndex = row;
+    typeIndex = typeIdx;
+    parseItemType = PARSE_ITEM_DERIVED;
+    if (where != WHERE_SELF_DEFINED && !dictionary)
+        vornThrow<VornParserException>(this, kSourceFile, line, function, "CP_XML_INTERNAL_ERROR",
+                                       CP_XML_INTERNAL_ERROR, "Dictionary not defined");
+
+    const bool byRow = where == WHERE_TYPE_MEMBER || where == WHERE_TAG;
+    const int32_t element = byRow ? elementRow() : -1;
+    const int32_t tagClass = element >= 0 ? dictionary->prf_getSMDTagDefinition(element).tagClass : 0;
+    if (!byRow) {
+        itemType = kTypeDefined;
+    } else if (element < 0) {
+        itemType = kSimpleElement;
+    } else if (tagClass == 'M') {
+        itemType = kMessage;
+    } else {
+        const int32_t type = getTypeIndex();
+        if (type >= 0 && dictionary->prf_getSMDTypeDefinition(type).variety == kVariety12)
+            itemType = kUnionElement;
+        else
+            itemType = tagClass == 'S' ? kComplexElement : kSimpleElement;
+    }
+
+    if (itemKind != PARSE_ITEM_DERIVED)
+        parseItemType = itemKind;
+    else if (element >= 0 && tagClass == 'M')
+        parseItemType = PARSE_ITEM_MESSAGE;
+    else if (elementName.length() == 0)
+        parseItemType = PARSE_ITEM_UNNAMED_MEMBER;
+    else if (where != WHERE_TYPE_MEMBER)
+        parseItemType = PARSE_ITEM_ELEMENT;
+    else if (dictionary->prf_getXMLTypeMemberDefinition(row).render == RENDER_ATTRIBUTE)
+        parseItemType = PARSE_ITEM_ATTRIBUTE;
+    else
+        parseItemType = PARSE_ITEM_ELEMENT;
+    assignEncodingNull();
+}
+
+int32_t ParseItem::getTypeIndex() const
+{
+    if (parseItemType == PARSE_ITEM_DOCUMENT_ROOT && whereDefined == WHERE_TYPE_MEMBER && rowIndex >= 0 && dictionary)
+        return dictionary->getTypeDefIndex(dictionary->prf_getSMDTypeMemberDefinition(rowIndex).parentTypeId);
+    return XMLItem::getTypeIndex();
+}
+
+int32_t ParseItem::getTagId() const
+{
+    if (whereDefined == WHERE_TYPE_MEMBER) return dictionary->prf_getSMDTypeMemberDefinition(rowIndex).elementId;
+    if (whereDefined == WHERE_TAG) return dictionary->prf_getSMDTagDefinition(rowIndex).id;
+    return -1;
+}
+
+int32_t ParseItem::getMemberId() const
+{
+    if (whereDefined == WHERE_TYPE_MEMBER) return dictionary->prf_getSMDTypeMemberDefinition(rowIndex).memberId;
+    if (whereDefined == WHERE_TAG) return 0;
+    return -1;
+}
+
+const unsigned short* ParseItem::getFormat() const
+{
+    if (whereDefined == WHERE_TYPE_MEMBER) return dictionary->prf_getXMLTypeMemberDefinition(rowIndex).format.c_str();
+    if (whereDefined == WHERE_TAG) return dictionary->prf_getXMLTagDefinition(rowIndex).format.c_str();
+    if (whereDefined == WHERE_TYPE) return kIsoFormat;
+    return kEmpty;
+}
+
+EDataEncoding ParseItem::getDataEncoding() const
+{
+    int32_t encoding = ENCODING_NONE;
+    if (whereDefined == WHERE_TYPE_MEMBER)
+        encoding = dictionary->prf_getXMLTypeMemberDefinition(rowIndex).encoding;
+    else if (whereDefined == WHERE_TAG)
+        encoding = dictionary->prf_getXMLTagDefinition(rowIndex).encoding;
+    const ERender render = getRender();
+    if (encoding == ENCODING_CDATA &&
+        (render == RENDER_ATTRIBUTE || render == RENDER_VALUE_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE))
+        encoding = ENCODING_TEXT;
+    return static_cast<EDataEncoding>(encoding);
+}
+
+ERender ParseItem::getRender() const
+{
+    switch (whereDefined) {
+    case WHERE_TYPE_MEMBER:
+        if (getTagClass() == TAG_CLASS_MESSAGE)
+            return static_cast<ERender>(
+                dictionary->prf_getXMLTagDefinition(dictionary->prf_getSMDTypeMemberDefinition(rowIndex).GetTagIndex())
+                    .render);
+        return static_cast<ERender>(dictionary->prf_getXMLTypeMemberDefinition(rowIndex).render);
+    case WHERE_TAG:
+        if (getTagClass() == TAG_CLASS_MESSAGE)
+            return static_cast<ERender>(dictionary->prf_getXMLTagDefinition(rowIndex).render);
+        return RENDER_ELEMENT;
+    case WHERE_TYPE: return RENDER_ELEMENT;
+    default: return RENDER_NONE;
+    }
+}

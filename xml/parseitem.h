@@ -1,0 +1,90 @@
+// A parse item: the XML item of one open element (or of an attribute or an
+// anonymous member) while the handler reads a document. It records where the
+// element's definition lives, the name and namespace as read, its parent,
+// whether its value has been sent and the worker information of its events,
+// and answers from the descriptor what the handler asks of the definition.
+#ifndef PARSEITEM_H
+#define PARSEITEM_H
+
+#include "xmlitem.h"
+#include "workerinfo.h"
+
+// What an item stands for in the document.
+enum ParseItemType : int32_t {
+    PARSE_ITEM_DERIVED = -1,  // constructor argument: derive it from the definition
+    PARSE_ITEM_DOCUMENT_ROOT = 0,
+    PARSE_ITEM_ROOT_TAG = 1,
+    PARSE_ITEM_MESSAGE = 2,
+    PARSE_ITEM_ELEMENT = 3,
+    PARSE_ITEM_NULL_ELEMENT = 4,
+    PARSE_ITEM_UNNAMED_MEMBER = 5,
+    PARSE_ITEM_ATTRIBUTE = 6
+};
+
+class ParseItem : public XMLItem {
+public:
+    // A structural, self-defined or attribute item: self-defined (where
+    // defined 3) when typeIndex is -1, else defined by that type (where
+    // defined 2; item types 0, 2 and 5 become 9, 10 and 11). name may be
+    // null (empty).
+    ParseItem(const VornNamedLogSource* owner, ParseItem* parent, const XMLDictionaryInfo* dictionary,
+              const unsigned short* name, const VornWstring& nameSpace, unsigned short itemType, ParseItemType type,
+              int32_t typeIndex);
+    // An item of a dictionary definition: row is a type-member row (where 0)
+    // or an element row (where 1); the item type and, with
+    // PARSE_ITEM_DERIVED, the parse-item type follow from the definition.
+    // 0xC0001519 "Dictionary not defined" for a definition without a
+    // dictionary; a row outside its table fails with 0xC000157E.
+    ParseItem(const VornNamedLogSource* owner, ParseItem* parent, const XMLDictionaryInfo* dictionary,
+              const unsigned short* name, const VornWstring& nameSpace, EWhereDefined where, int32_t row,
+              int32_t typeIndex, ParseItemType type);
+    // Releases the worker information (a count that reaches 0 deletes it).
+    ~ParseItem() override;
+
+    // The item's type: for the document root of a sub-tree (parse-item type
+    // 0 on a type-member row) the type that member belongs to; otherwise as
+    // XMLItem::getTypeIndex.
+    int32_t getTypeIndex() const;
+    // Element or member tag id (-1 when not defined by a row).
+    int32_t getTagId() const;
+    // Member id; 0 for an element row; -1 otherwise.
+    int32_t getMemberId() const;
+    // The name the item was made with.
+    const unsigned short* getXMLName() const { return elementName.c_str(); }
+    // The date-time format of the definition; "I" (ISO 8601) for an item
+    // defined by a type, empty for a self-defined one. Points into the
+    // descriptor or a constant.
+    const unsigned short* getFormat() const;
+    // The "Encoding" of the definition, -1 without one; encoding 0 reads as
+    // 1 where the value goes into an attribute (render 1, 3 or 4).
+    EDataEncoding getDataEncoding() const;
+    // The definition's render: the XML record's "Render" for members and
+    // messages, 0 for other elements and for types, RENDER_NONE otherwise.
+    ERender getRender() const override;
+
+    ParseItem* parent;                        // not owned; null for the document root
+    VornBufferedWstring<16> elementName;      // as read
+    VornBufferedWstring<16> elementNamespace; // URI as read; empty for none
+    bool valueSent;
+    int32_t lastSimpleChildMemberIndex;       // -1 for a new item
+    ParseItemType parseItemType;
+    WorkerInfoPtr startWorkerInfo;
+    WorkerInfoPtr dataWorkerInfo;
+    WorkerInfoPtr endWorkerInfo;
+
+private:
+    ParseItem(const ParseItem&) = delete;
+    ParseItem& operator=(const ParseItem&) = delete;
+    // The fields every constructor sets first.
+    void initialise(ParseItem* parent, const XMLDictionaryInfo* dictionary, const unsigned short* name,
+                    const VornWstring& nameSpace);
+    // The rest of each constructor (the re-initialisations of the item pool
+    // run the same steps); function names the caller in an error.
+    void defineByItemType(unsigned short itemType, ParseItemType type, int32_t typeIndex);
+    void defineByRow(EWhereDefined where, int32_t row, int32_t typeIndex, ParseItemType type, const char* function,
+                     int32_t line);
+    // The element row of a definition by row; -1 when it has none.
+    int32_t elementRow() const;
+};
+
+#endif
