@@ -496,6 +496,26 @@ TEST(QuillParse, ParseFirstRefusesANullBufferAndAResumeWithoutAnEmbeddedMessage)
               "No context to parse.}");
 }
 
+TEST(QuillParse, ParseFirstBeforeTheWorkerIsReady)
+{
+    ChoiceSet c;
+    ByteInputBuffer buffer(bytes({1}));
+    WorkerPtr w = newQuillWorker();
+    RecordingHandler h;
+    w->setFIHandler(&h);
+    EXPECT_EQ(failure([&] { w->parseFirst(&buffer, nullptr, false, 0, -1); }),
+              "0xC000142F | Quill General Error | 0 | QuillWorker::parseFirst |  {0xC00014E2 | Quill Internal Error | "
+              "Parse not initialised.}");
+    DescriptorPtr d = loadQuillDescriptor(c.b);
+    WorkerPtr x = newQuillWorker();
+    x->setWireFormatDescriptor(d.get());
+    x->initializeParse(c.b.messageId(c.m), nullptr, -1);
+    EXPECT_EQ(failure([&] { x->parseFirst(&buffer, nullptr, false, 0, -1); }),
+              "0xC000142F | Quill General Error | 0 | QuillWorker::parseFirst | M {0xC00014E2 | Quill Internal Error | "
+              "No event handler: setFIHandler first.}");
+    EXPECT_FALSE(x->hasNext());
+}
+
 TEST(QuillParse, StepsReturnTheBytesTheyConsumed)
 {
     ChoiceSet c;

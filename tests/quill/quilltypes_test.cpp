@@ -133,6 +133,10 @@ TEST(QuillFieldReader, BooleansBinaryAndTimes)
         {"neither", QuillField::boolean(L"F", 1), bytes({0x02}),
          "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 1 {0xC0001432 | Quill invalid "
          "boolean value | 0 | QuillWorker::ReadDataFromBitstream | F | 02}"},
+        // A representation holds at most 12 bytes: a longer field is neither.
+        {"longer than a representation", QuillField::boolean(L"F", 13), std::string(13, '\0'),
+         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 13 {0xC0001432 | Quill invalid "
+         "boolean value | 0 | QuillWorker::ReadDataFromBitstream | F | 00000000000000000000000000}"},
         {"bytes", QuillField::bytes(L"F", 3), bytes({0x01, 0x02, 0x03}), "binary:010203"},
         {"binary as a date", QuillField::bytes(L"F", 4).logical(LT_DATETIME).format(L"yyyyMMdd"),
          bytes({0x01, 0x34, 0x15, 0x43}),
