@@ -22,16 +22,56 @@ private:
     int32_t iRefCount;
 };
 
-// The base every kind of worker information derives from. Only what the
-// counted pointer needs lives here so far; the property operations come with
-// the XML plug-in's information classes.
+// The value of a worker-information property that was never set.
+extern const PWFData WorkerInfoNullData;
+
+// The base every kind of worker information derives from. Properties are
+// numbered by keys the worker that made the object chose; the base keeps
+// none: every data property reads as WorkerInfoNullData, every integer
+// property as the smallest 32-bit integer, and setting one does nothing.
 class WorkerInfo : public CPRCObject {
 public:
     ~WorkerInfo() override;
+    virtual const PWFData& getDataProperty(int32_t key) const;
+    virtual int32_t getInt32Property(int32_t key) const;
+    virtual void setProperty(int32_t key, int32_t value);
+    virtual void setProperty(int32_t key, const PWFData& value);
 };
 
-// The value of a worker-information property that was never set.
-extern const PWFData WorkerInfoNullData;
+// Fails a worker-information call with 0xC000157E (CP_INTERNAL_ERROR), the
+// text as its insert, after the "Throwing exception" record at trace level 3
+// and above; `line` names the place in this header's family of classes.
+[[noreturn]] void workerInfoError(int32_t line, const char* function, const char* text);
+
+// Worker information that keeps N data values under the keys 0 to N-1, each
+// empty until set. Integer properties are not kept.
+template <int N>
+class DataWorkerInfo : public WorkerInfo {
+public:
+    static_assert(N > 0, "a data worker information keeps at least one value");
+
+    const PWFData& getDataProperty(int32_t key) const override
+    {
+        if (key < 0 || key >= N) workerInfoError(203, "DataWorkerInfo::getDataProperty", "key out of range");
+        return iValues[key];
+    }
+    int32_t getInt32Property(int32_t) const override
+    {
+        workerInfoError(186, "DataWorkerInfo::getInt32Property", "Not suppported");
+    }
+    void setProperty(int32_t, int32_t) override
+    {
+        workerInfoError(195, "DataWorkerInfo::setProperty", "key out of range");
+    }
+    void setProperty(int32_t key, const PWFData& value) override
+    {
+        if (key < 0 || key >= N) workerInfoError(213, "DataWorkerInfo::setProperty", "key out of range");
+        iValues[key] = value;
+    }
+
+private:
+    PWFData iValues[N];
+};
 
 // A counted pointer to worker information. The counts are plain, not atomic:
 // an object is handed to one thread at a time.

@@ -43,8 +43,7 @@ void runCases(const std::vector<TypeCase>& cases)
     }
 }
 
-const char* const kDate20190315 =
-    "datetime:2019-3-15 -2147483648:-2147483648:-2147483648.-2147483648 zone 0/-2147483648 kind 1";
+const char* const kDate20190315 = "datetime:2019-03-15 (date)";
 
 TEST(QuillFieldReader, BinaryIntegers)
 {
@@ -140,14 +139,14 @@ TEST(QuillFieldReader, BooleansBinaryAndTimes)
         {"bytes", QuillField::bytes(L"F", 3), bytes({0x01, 0x02, 0x03}), "binary:010203"},
         {"binary as a date", QuillField::bytes(L"F", 4).logical(LT_DATETIME).format(L"yyyyMMdd"),
          bytes({0x01, 0x34, 0x15, 0x43}),
-         "datetime:2019-5-31 -2147483648:-2147483648:-2147483648.-2147483648 zone 0/-2147483648 kind 1"},
+         "datetime:2019-05-31 (date)"},
         {"binary as an integer", QuillField::bytes(L"F", 2).logical(LT_INTEGER), bytes({0, 1}),
          "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 0 {0xC00014E2 | Quill "
          "Internal Error | Invalid logical for binary physical type. | F | 4}"},
         {"seconds", QuillField::seconds(L"F"), bytes({0, 0, 0, 0x3C}),
-         "datetime:1970-1-1 0:1:0.0 zone 1/0 kind 0"},
+         "datetime:1970-01-01T00:01:00.000000000Z"},
         {"milliseconds", QuillField::milliseconds(L"F"), bytes({0, 0, 0, 0, 0, 0, 0x05, 0xDC}),
-         "datetime:1970-1-1 0:0:1.500000000 zone 1/0 kind 0"},
+         "datetime:1970-01-01T00:00:01.500Z"},
         {"no such physical type", QuillField::binary(L"F", 1).physical(13), bytes({0}),
          "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 0 {0xC00014E2 | Quill "
          "Internal Error | Invalid physical type. | F | 13}"},

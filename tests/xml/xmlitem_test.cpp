@@ -5,6 +5,7 @@
 #include "xmldictbuilder.h"
 #include "xmldictionaryinfo.h"
 #include "xmltesthelpers.h"
+#include "xmlworkerinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -270,4 +271,20 @@ TEST(XMLItemTest, TagClassesOfItemTypes)
                                   TAG_CLASS_NONE,    TAG_CLASS_NONE};
     for (unsigned short type = 0; type < 14; ++type) EXPECT_EQ(XMLItem::tagClassOf(type), expected[type]) << type;
     EXPECT_EQ(XMLItem::tagClassOf(0xFFFF), TAG_CLASS_NONE);
+}
+
+TEST(XMLWorkerInfoTest, KeysOfTheTwoKinds)
+{
+    const unsigned short subset[] = {'<', '!', 'E', 'N', 'T', 'I', 'T', 'Y', '>'};
+    WorkerInfoPtr start(new XMLStartMsgInfo);
+    start->setProperty(XMLStartMsgInfo::INTERNAL_SUBSET, PWFData(subset, 9));
+    EXPECT_EQ(start->getDataProperty(5), PWFData(subset, 9));
+    EXPECT_TRUE(start->getDataProperty(XMLStartMsgInfo::VERSION).isNothing());
+    EXPECT_THROW(start->getDataProperty(6), VornParserException);
+
+    WorkerInfoPtr element(new XMLWorkerInfo);
+    element->setProperty(XMLWorkerInfo::PREFIX, PWFData(subset, 2));
+    EXPECT_EQ(element->getDataProperty(0), PWFData(subset, 2));
+    EXPECT_THROW(element->setProperty(1, PWFData(subset, 2)), VornParserException);
+    EXPECT_THROW(element->getInt32Property(0), VornParserException);
 }

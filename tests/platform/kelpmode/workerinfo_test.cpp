@@ -1,6 +1,13 @@
 #include "workerinfo.h"
 
+#include "vornexception.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,4 +81,57 @@ TEST(WorkerInfoPtrTest, EmptyPointers)
     copy = empty;
     EXPECT_TRUE(copy.isNull());
     EXPECT_TRUE(WorkerInfoNullData.isNothing());
+}
+
+namespace {
+
+PWFData text(const char* s)
+{
+    std::vector<unsigned short> units(s, s + std::strlen(s));
+    return PWFData(units.data(), static_cast<int32_t>(units.size()));
+}
+
+// The message number and the text insert of a failed call.
+template <class F>
+std::pair<uint32_t, std::string> failure(F call)
+{
+    try {
+        call();
+    } catch (const VornParserException& e) {
+        const std::vector<std::string> inserts = e.insertTexts();
+        return {e.messageNumber(), inserts.empty() ? std::string() : inserts.front()};
+    }
+    return {0, "no failure"};
+}
+
+}  // namespace
+
+TEST(WorkerInfoTest, BaseKeepsNothing)
+{
+    WorkerInfoPtr p(new WorkerInfo);
+    p->setProperty(0, text("x"));
+    p->setProperty(3, 7);
+    EXPECT_EQ(&p->getDataProperty(0), &WorkerInfoNullData);
+    EXPECT_EQ(&p->getDataProperty(-5), &WorkerInfoNullData);
+    EXPECT_EQ(p->getInt32Property(0), INT32_MIN);
+}
+
+TEST(WorkerInfoTest, DataWorkerInfoKeepsItsKeysOnly)
+{
+    DataWorkerInfo<3>* info = new DataWorkerInfo<3>;
+    WorkerInfoPtr p(info);
+    EXPECT_TRUE(p->getDataProperty(2).isNothing()) << "a value never set reads empty";
+    p->setProperty(2, text("last"));
+    p->setProperty(0, text("first"));
+    EXPECT_EQ(p->getDataProperty(2), text("last"));
+    EXPECT_EQ(p->getDataProperty(0), text("first"));
+    EXPECT_TRUE(p->getDataProperty(1).isNothing());
+
+    const std::pair<uint32_t, std::string> outOfRange{0xC000157Eu, "key out of range"};
+    EXPECT_EQ(failure([&] { p->getDataProperty(3); }), outOfRange);
+    EXPECT_EQ(failure([&] { p->getDataProperty(-1); }), outOfRange);
+    EXPECT_EQ(failure([&] { p->setProperty(3, text("x")); }), outOfRange);
+    EXPECT_EQ(failure([&] { p->setProperty(0, 5); }), outOfRange) << "integer properties are not kept";
+    EXPECT_EQ(failure([&] { p->getInt32Property(0); }), (std::pair<uint32_t, std::string>{0xC000157Eu, "Not suppported"}));
+    EXPECT_EQ(p->getDataProperty(0), text("first")) << "a refused call changes nothing";
 }
