@@ -23,6 +23,7 @@
 
 #include <malloc.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,7 +184,7 @@ private:
 // lets the same worker write that tree back. A separation kind's round trip:
 //
 //   LumoRoundTrip trip(builder, messageElement);
-//   for (const char* input : {...}) EXPECT_EQ(trip(input), input) << trip.lastTree();
+//   expectRoundTrips(trip, {{"A=1:B=2", nullptr}, ...});   // below
 //
 // The worker keeps the message settings of its first initializeParse and
 // initializeWrite (info is given to both), so a round trip serves one
@@ -261,6 +262,21 @@ private:
     MessageInfo* iInfo;
     std::string iLastTree;
 };
+
+// An input and the bytes a round trip writes for it: the input itself when
+// written is null. A table of them for one round trip:
+//
+//   expectRoundTrips(trip, {{"A=1:B=2", nullptr}, {"A=1:", "A=1"}});
+struct RoundTripCase {
+    const char* input;
+    const char* written;
+};
+
+inline void expectRoundTrips(LumoRoundTrip& trip, std::initializer_list<RoundTripCase> cases)
+{
+    for (const RoundTripCase& c : cases)
+        EXPECT_EQ(trip(c.input), c.written ? c.written : c.input) << c.input << "\n" << trip.lastTree();
+}
 
 // The bytes the process's allocator has handed out and not taken back, for
 // tests that a worker's memory stays flat over many messages.

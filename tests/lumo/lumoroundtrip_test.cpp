@@ -43,19 +43,6 @@ std::string sample(const char* name)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// An input and the bytes written for it: the input itself when written is
-// null.
-struct Trip {
-    const char* input;
-    const char* written;
-};
-
-void expectTrips(LumoRoundTrip& trip, std::initializer_list<Trip> trips)
-{
-    for (const Trip& t : trips)
-        EXPECT_EQ(trip(t.input), t.written ? t.written : t.input) << t.input << "\n" << trip.lastTree();
-}
-
 // A node for a member of the builder's dictionary, as the host's tree holds it.
 MessageTreeNode& memberNode(MessageTreeNode& parent, DictBuilder& b, int32_t memberId, const wchar_t* name)
 {
@@ -75,7 +62,7 @@ TEST(LumoRoundTripTaggedDelimited, OrderMessages)
 {
     OrdersDictionary o;
     LumoRoundTrip trip(o.builder, o.orders);
-    expectTrips(trip, {
+    expectRoundTrips(trip, {
         // Groups, repeats, the choice's second branch, open content, decimals.
         {"UNH+REF=ORD0002'BGM+DOC=105:NUM=PO-4712'DTM+Q=137:D=20240315'DTM+Q=2:D=20240322'RFF+REF=CT-9'"
          "NAD+ROLE=BY:ID=5412'CTA+NAME=Ann'NAD+ROLE=SU:ID=4012'ZZZ+an unknown segment'"
@@ -129,7 +116,7 @@ TEST(LumoRoundTripTaggedDelimited, GroupMarkupSimpleContentAndChoices)
     b.typeProperty(seg, L"Group Indicator", L"{");
     b.typeProperty(seg, L"Group Terminator", L"}");
     LumoRoundTrip trip(b, msg);
-    expectTrips(trip, {
+    expectRoundTrips(trip, {
         {"A=1;S={c,X:1,Y:2}", nullptr},
         {"B=1;B=2;S={c,Y:2};S={d}", nullptr},
         {"S={,X:1}", nullptr},
@@ -152,7 +139,7 @@ TEST(LumoRoundTripTaggedDelimited, DecimalsAreWrittenWithTheirPrecision)
     separation(b, body, 0, L"=", L":");
     b.messageSetProperty(L"Decimal Point", L".");
     LumoRoundTrip trip(b, msg);
-    expectTrips(trip, {
+    expectRoundTrips(trip, {
         {"Z=12:A=12.5:T=12.50", nullptr},
         {"Z=12.50:A=12.50:T=12.5", "Z=13:A=12.50:T=12.50"},
         {"Z=3.49:A=3.10:T=3.104", "Z=3:A=3.10:T=3.10"},
@@ -217,7 +204,7 @@ TEST(LumoRoundTripTaggedFixedLength, ValuesOfTheirLengthAndGroupTerminators)
 {
     LengthKinds k;
     LumoRoundTrip trip(k.b, k.mt);
-    expectTrips(trip, {
+    expectRoundTrips(trip, {
         {"A=abcB=0042C=D=xy!C=D=zz!", nullptr},
         {"C=D=xy!", nullptr},
         // Padding after a short string; a sign before the padding.
@@ -233,7 +220,7 @@ TEST(LumoRoundTripTaggedEncodedLength, LengthFieldsAndSubBuffers)
 {
     LengthKinds k;
     LumoRoundTrip trip(k.b, k.me);
-    expectTrips(trip, {
+    expectRoundTrips(trip, {
         {"A=04abcA=01C=07D=02xy", nullptr},
         {"C=07D=02xy", nullptr},
         {"A=0312", nullptr},
