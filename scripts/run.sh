@@ -18,3 +18,8 @@ parse x12-850.dict PO850 samples/lumo/po850-1.x12
 parse x12.dict X12 samples/lumo/po850-2.x12
 parse hl7-adt.dict ADT_A01 samples/lumo/adt1.hl7
 parse hl7.dict HL7 samples/lumo/adt2.hl7
+# The shipped Quill sample: a customer file in EBCDIC, parsed with its sample
+# dictionaries (the Quill tables and the logical dictionary that names them).
+echo "== vorn parse samples/quill/customers.dat"
+build/tools/vorn parse --plugin build/quill/libquillworker.so --dictionary build/samples/quill/customers.dict \
+  --logical build/samples/quill/customers.logical --message CustomerFile samples/quill/customers.dat

@@ -64,13 +64,11 @@ TEST(LumoTaggedDelimited, GroupsRepeatsChoiceAbsentMembersAndOpenContent)
         // A repeated segment: repeat indexes 0 and 1.
         "startElement(121, 3, -, 0, 1021, 7, 20, 2)",
         "simpleElement(integer:137, \"\", \"\", 1, -, -, -, 105, 1005, 4, 1, 0)",
-        "simpleElement(datetime:2024-3-15 -2147483648:-2147483648:-2147483648.-2147483648 zone 0/-2147483648 "
-        "kind 1, \"\", \"\", 1, -, -, -, 106, 1006, 5, 3, 0)",
+        "simpleElement(datetime:2024-03-15 (date), \"\", \"\", 1, -, -, -, 106, 1006, 5, 3, 0)",
         "endElement(121, -)",
         "startElement(121, 3, -, 1, 1021, 7, 20, 2)",
         "simpleElement(integer:2, \"\", \"\", 1, -, -, -, 105, 1005, 4, 1, 0)",
-        "simpleElement(datetime:2024-3-22 -2147483648:-2147483648:-2147483648.-2147483648 zone 0/-2147483648 "
-        "kind 1, \"\", \"\", 1, -, -, -, 106, 1006, 5, 3, 0)",
+        "simpleElement(datetime:2024-03-22 (date), \"\", \"\", 1, -, -, -, 106, 1006, 5, 3, 0)",
         "endElement(121, -)",
         // The choice's second branch; the group itself sends nothing.
         "startElement(123, 3, -, 0, 1027, 10, 22, 14)",

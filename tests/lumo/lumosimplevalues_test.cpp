@@ -163,7 +163,7 @@ TEST(LumoSimpleValues, ConversionsNullKindsAndTrimming)
         {FIXED, "booleanNullable", "-x", "null(12)"},
         // Date-times and intervals.
         {FIXED, "dateTime", "2024-03-15",
-         "datetime:2024-3-15 -2147483648:-2147483648:-2147483648.-2147483648 zone 0/-2147483648 kind 1"},
+         "datetime:2024-03-15 (date)"},
         {FIXED, "dateTimeNullLogical", "2024-01-01", "null(15)"},
         {FIXED, "interval", "P1DT2H", "interval:0m 1d 7200s 0ns"},
         // Binary: bytes of the element length, whatever the parent.
