@@ -80,8 +80,15 @@ public:
         const int32_t t = builder.complexType(name, 5);
         builder.typeProperty(t, L"Data Element Separation", separation);
         if (delimiter) builder.typeProperty(t, L"Delimiter", delimiter);
-        // An empty element or repetition is passed over and reading goes on
-        // ("A++B", "|a~~b|"); by default an empty repeat would end them.
+        return t;
+    }
+
+    // A type of the generic sets, where every element repeats: an empty
+    // element or repetition is passed over and reading goes on ("A++B",
+    // "|a~~b|"); with the default setting an empty repeat would end them.
+    int32_t repeatingType(const wchar_t* name, const wchar_t* delimiter = nullptr)
+    {
+        const int32_t t = type(name, standards::kAllElementsDelimited, delimiter);
         builder.typeProperty(t, L"Suppress Absent Element Delimiter", int64_t{0});
         return t;
     }
@@ -102,6 +109,8 @@ public:
     {
         const int32_t m = member(parent, name, type, minOccurs, 1);
         if (format) builder.memberProperty(m, L"Format", format);
+        // Written with the digits they have, not rounded to a precision.
+        if (type == decimal) builder.memberProperty(m, L"Precision", int64_t{-1});
         return m;
     }
 
@@ -129,15 +138,15 @@ public:
                            const wchar_t* subcomponentSep = nullptr)
     {
         using namespace standards;
-        const int32_t segment = type(L"SegmentType", kAllElementsDelimited, elementSep);
-        const int32_t element = type(L"ElementType", kAllElementsDelimited);
+        const int32_t segment = repeatingType(L"SegmentType", elementSep);
+        const int32_t element = repeatingType(L"ElementType");
         elementType = element;
-        const int32_t repetition = type(L"RepetitionType", kAllElementsDelimited);
+        const int32_t repetition = repeatingType(L"RepetitionType");
         member(segment, L"Tag", str, 1, 1);
         member(segment, L"Element", element, 0, -1, elementSep);
         member(element, L"Repetition", repetition, 0, -1, repetitionSep);
         if (subcomponentSep) {
-            const int32_t component = type(L"ComponentType", kAllElementsDelimited);
+            const int32_t component = repeatingType(L"ComponentType");
             member(repetition, L"Component", component, 0, -1, componentSep);
             member(component, L"Subcomponent", str, 0, -1, subcomponentSep);
         } else {
@@ -164,6 +173,10 @@ inline int32_t edifactUna(StandardSet& s)
 inline void edifactMessageSet(StandardSet& s)
 {
     s.builder.messageSetProperty(L"Escape Character", L"<EDIFACT_ESC_CHAR>");
+    // A value holding a separator is written with the release character
+    // before it.
+    s.builder.messageSetProperty(L"Reserved Chars",
+                                 L"<EDIFACT_CS><EDIFACT_DS><EDIFACT_ESC_CHAR><EDIFACT_GROUP_TERM>");
 }
 
 struct EdifactGeneric : StandardSet {
@@ -171,7 +184,7 @@ struct EdifactGeneric : StandardSet {
     {
         using namespace standards;
         edifactMessageSet(*this);
-        const int32_t interchange = type(L"InterchangeType", kAllElementsDelimited);
+        const int32_t interchange = repeatingType(L"InterchangeType");
         const int32_t una = edifactUna(*this);
         const int32_t segmentType = genericSegment(L"<EDIFACT_DS>", L"*", L"<EDIFACT_CS>");
         member(interchange, L"UNA", una, 0, 1);
@@ -187,13 +200,16 @@ struct EdifactInvoic : StandardSet {
         using namespace standards;
         edifactMessageSet(*this);
         DictBuilder& b = builder;
-        const int32_t interchange = type(L"InvoicInterchange", kTaggedDelimited, L"<EDIFACT_GROUP_TERM>");
+        // UNA, then the tagged segments: UNA carries no segment terminator.
+        const int32_t top = type(L"InvoicInterchange", kAllElementsDelimited);
+        const int32_t interchange = type(L"InvoicSegments", kTaggedDelimited, L"<EDIFACT_GROUP_TERM>");
         b.typeProperty(interchange, L"Tag Data Separator", L"<EDIFACT_DS>");
         auto segmentType = [&](const wchar_t* name) { return type(name, kAllElementsDelimited, L"<EDIFACT_DS>"); };
         auto composite = [&](const wchar_t* name) { return type(name, kAllElementsDelimited, L"<EDIFACT_CS>"); };
 
         const int32_t una = edifactUna(*this);
-        member(interchange, L"UNA", una, 0, 1);
+        member(top, L"UNA", una, 0, 1);
+        b.localMember(top, L"Segments", interchange, 'G', 1, 1);
 
         const int32_t unb = segmentType(L"UNBType");
         const int32_t syntax = composite(L"SyntaxIdentifier");
@@ -296,7 +312,7 @@ struct EdifactInvoic : StandardSet {
         b.memberProperty(total, L"Tag", L"MOA");
         segment(interchange, L"UNT", unt);
         segment(interchange, L"UNZ", unz);
-        message = b.message(L"INVOIC", interchange);
+        message = b.message(L"INVOIC", top);
     }
 };
 
@@ -320,7 +336,7 @@ struct X12Generic : StandardSet {
     X12Generic() : StandardSet(L"X12 generic", L"X12_GENERIC")
     {
         using namespace standards;
-        const int32_t interchange = type(L"InterchangeType", kAllElementsDelimited);
+        const int32_t interchange = repeatingType(L"InterchangeType");
         const int32_t isa = x12Isa(*this);
         const int32_t segmentType = genericSegment(L"<X12_DS>", L"^", L"<X12_CS>");
         member(interchange, L"ISA", isa, 1, 1);
@@ -335,11 +351,14 @@ struct X12PurchaseOrder : StandardSet {
     {
         using namespace standards;
         DictBuilder& b = builder;
-        const int32_t interchange = type(L"PurchaseOrderInterchange", kTaggedDelimited, L"<X12_GROUP_TERM>");
+        // ISA, which ends with its own terminator, then the tagged segments.
+        const int32_t top = type(L"PurchaseOrderInterchange", kAllElementsDelimited);
+        const int32_t interchange = type(L"PurchaseOrderSegments", kTaggedDelimited, L"<X12_GROUP_TERM>");
         b.typeProperty(interchange, L"Tag Data Separator", L"<X12_DS>");
         auto segmentType = [&](const wchar_t* name) { return type(name, kAllElementsDelimited, L"<X12_DS>"); };
 
-        member(interchange, L"ISA", x12Isa(*this), 1, 1);
+        member(top, L"ISA", x12Isa(*this), 1, 1);
+        b.localMember(top, L"Segments", interchange, 'G', 1, 1);
 
         const int32_t gs = segmentType(L"GSType");
         for (const wchar_t* name : {L"FunctionalIdentifier", L"ApplicationSender", L"ApplicationReceiver"})
@@ -434,7 +453,7 @@ struct X12PurchaseOrder : StandardSet {
         segment(interchange, L"SE", se);
         segment(interchange, L"GE", ge);
         segment(interchange, L"IEA", iea);
-        message = b.message(L"PO850", interchange);
+        message = b.message(L"PO850", top);
     }
 };
 
@@ -461,9 +480,10 @@ struct Hl7Generic : StandardSet {
     Hl7Generic() : StandardSet(L"HL7 generic", L"HL7_GENERIC")
     {
         using namespace standards;
-        const int32_t messageType = type(L"MessageType", kAllElementsDelimited, L"<CR>");
+        const int32_t messageType = repeatingType(L"MessageType", L"<CR>");
         const int32_t segmentType = genericSegment(L"<HL7_FS>", L"<HL7_RS>", L"<HL7_CS>", L"<HL7_SCS>");
         const int32_t msh = hl7MshStart(*this, L"MSHType");
+        builder.typeProperty(msh, L"Suppress Absent Element Delimiter", int64_t{0});
         // The rest of MSH as generic fields.
         member(msh, L"MSHField", elementType, 0, -1, L"<HL7_FS>");
         member(messageType, L"MSH", msh, 1, 1);

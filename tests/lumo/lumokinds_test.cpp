@@ -514,7 +514,7 @@ struct Embedding {
         const int32_t holder = b.messageType(L"Holder");
         b.typeProperty(holder, L"Data Element Separation", int64_t{UNDEFINED_SEPARATION});
         outer.member(outer.body, L"Content", holder);
-        outer.member(outer.body, L"Total", decimal);
+        b.memberProperty(outer.member(outer.body, L"Total", decimal), L"Precision", int64_t{-1});
         const int32_t innerBody = outer.type(L"InnerBody", ALL_ELEMENTS_DELIMITED, L":");
         outer.member(innerBody, L"A", outer.str);
         outer.member(innerBody, L"B", outer.str);
@@ -606,4 +606,76 @@ TEST(LumoUndefinedSeparation, AbsentMessageEndsTheLevel)
               (Lines{"Content#0{", "startEmbeddedMessage(&)", "endEmbeddedMessage(false, false)", "}",
                      "Total=decimal:\"2.25\""}));
     EXPECT_EQ(s.handler().pushedDescriptors(), 0u);
+}
+
+// --- Round trips: parse, then write the host's tree back ------------------------------------------
+
+TEST(LumoKindsRoundTrip, DelimitedAndFixed)
+{
+    {
+        Model m(ALL_ELEMENTS_DELIMITED, L",");
+        m.member(m.body, L"A", m.str);
+        const int32_t b = m.member(m.body, L"B", m.str, 0, 3);
+        m.b.memberProperty(b, L"Repeating Element Delimiter", L"*");
+        m.member(m.body, L"C", m.str);
+        LumoRoundTrip trip(m.b, m.msg);
+        expectRoundTrips(trip, {{"x,a*b*c,z", nullptr}, {"x,,z", nullptr}, {"x,a,z", nullptr}});
+    }
+    {
+        Model m(VARIABLE_LENGTH_ELEMENTS_DELIMITED, L",");
+        m.b.memberProperty(m.member(m.body, L"A", m.str), L"Length", 5);
+        m.member(m.body, L"B", m.str);
+        m.member(m.body, L"Flag", m.boolean);
+        m.member(m.body, L"C", m.str);
+        LumoRoundTrip trip(m.b, m.msg);
+        expectRoundTrips(trip, {{"ab,dexyz,Tq", nullptr}});
+    }
+    {
+        Model m(FIXED_LENGTH);
+        m.b.memberProperty(m.member(m.body, L"A", m.str, 1, 3), L"Length", 2);
+        m.b.memberProperty(m.member(m.body, L"B", m.integer), L"Length", 3);
+        LumoRoundTrip trip(m.b, m.msg);
+        // The integer is written as the writer writes any fixed-length value
+        // without Justification and Padding Character: left, padded with
+        // blanks.
+        expectRoundTrips(trip, {{"abcdef042", "abcdef42 "}});
+    }
+    {
+        Model m(FIXED_LENGTH_AL3);
+        m.b.memberProperty(m.member(m.body, L"R", m.str, 1, 3), L"Length", 2);
+        m.b.memberProperty(m.member(m.body, L"Z", m.str), L"Length", 1);
+        LumoRoundTrip trip(m.b, m.msg);
+        // A placeholder reports nothing, so its text is not kept: the writer
+        // writes its own, "?" padded with blanks.
+        expectRoundTrips(trip, {{"A1B2C3Z", nullptr}, {"A1?2?3Z", "A1? ? Z"}});
+    }
+}
+
+TEST(LumoKindsRoundTrip, DataPatternBitfieldAndEmbedded)
+{
+    {
+        Model m(USE_DATA_PATTERN);
+        patterned(m, m.body, L"A", m.str, L"[a-z]{3}");
+        patterned(m, m.body, L"B", m.str, L"[0-9]*");
+        patterned(m, m.body, L"C", m.str, L"[A-Z]+");
+        LumoRoundTrip trip(m.b, m.msg);
+        expectRoundTrips(trip, {{"abc12XY", nullptr}, {"abcXY", nullptr}});
+    }
+    {
+        // A bitfield is written as one packed field only under the TLOG
+        // messaging standard (5); under any other its booleans are written
+        // as the inflexible kinds write them, as their texts.
+        Model m = bitfield(3);
+        LumoRoundTrip trip(m.b, m.msg);
+        expectRoundTrips(trip, {{"\x05,z", "TFT,z"}});
+        Model tlog = bitfield(3);
+        tlog.b.messageSetProperty(L"Messaging Standard", int64_t{5});
+        LumoRoundTrip packed(tlog.b, tlog.msg);
+        expectRoundTrips(packed, {{"\x05,z", nullptr}});
+    }
+    {
+        Embedding e(true);
+        LumoRoundTrip trip(e.outer.b, e.outer.msg);
+        expectRoundTrips(trip, {{"INV,a:b,1.5", nullptr}});
+    }
 }

@@ -45,6 +45,8 @@ const SampleSet kSets[] = {
     {"adt", ".hl7", "hl7.dict", "HL7", ".generic.tree"},
 };
 
+const std::string kOrdersDictionary = std::string(SAMPLE_DICTIONARIES) + "/orders.dict";
+
 bool matches(const std::string& name, const SampleSet& set)
 {
     const std::string prefix = set.prefix, extension = set.extension;
@@ -95,10 +97,12 @@ TEST(LumoSamples, EachParsesToItsShippedTree)
 
 TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
 {
-    // The samples end with the segment delimiter "'", which a write holds
+    // The ORDERS samples end with the segment delimiter "'", which a write holds
     // back until another segment follows (ordersdictionary.h): everything
     // else comes back byte for byte.
-    const std::vector<std::string> names = samples();
+    std::vector<std::string> names;
+    for (const std::string& name : samples())
+        if (matches(name, kSets[0])) names.push_back(name);
     ASSERT_GE(names.size(), 2u);
     for (const std::string& name : names) {
         const std::string input = std::string(LUMO_SAMPLES_DIR) + "/" + name;
@@ -107,7 +111,7 @@ TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
         const std::string expected = bytes.substr(0, bytes.size() - 1);
 
         const std::string file = testing::TempDir() + "vorn-" + name;
-        const char* write[] = {"vorn", "write", "--plugin", LUMOWORKER_PATH, "--dictionary", ORDERS_DICTIONARY,
+        const char* write[] = {"vorn", "write", "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary.c_str(),
                                "--message", "ORDERS", "--output", file.c_str(), input.c_str()};
         std::ostringstream out, err;
         EXPECT_EQ(runVorn(11, write, out, err), 0) << name << ": " << err.str();
@@ -115,13 +119,13 @@ TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
         EXPECT_EQ(contents(file), expected) << name;
         std::remove(file.c_str());
 
-        const char* toStdout[] = {"vorn", "write", "--plugin", LUMOWORKER_PATH, "--dictionary", ORDERS_DICTIONARY,
+        const char* toStdout[] = {"vorn", "write", "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary.c_str(),
                                   "--message", "ORDERS", input.c_str()};
         std::ostringstream written, err2;
         EXPECT_EQ(runVorn(9, toStdout, written, err2), 0) << name << ": " << err2.str();
         EXPECT_EQ(written.str(), expected) << name;
 
-        const char* roundtrip[] = {"vorn", "roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", ORDERS_DICTIONARY,
+        const char* roundtrip[] = {"vorn", "roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary.c_str(),
                                    "--message", "ORDERS", input.c_str()};
         std::ostringstream report, err3;
         EXPECT_EQ(runVorn(9, roundtrip, report, err3), 1) << name << ": " << err3.str();
@@ -140,7 +144,7 @@ TEST(LumoSamples, ARoundTripWithoutTheLastDelimiterIsIdentical)
         std::ofstream out(file, std::ios::binary);
         out << text;
     }
-    const char* argv[] = {"vorn", "roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", ORDERS_DICTIONARY,
+    const char* argv[] = {"vorn", "roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary.c_str(),
                           "--message", "ORDERS", file.c_str()};
     std::ostringstream out, err;
     EXPECT_EQ(runVorn(9, argv, out, err), 0) << err.str();

@@ -5,6 +5,9 @@
 #include "lumopluginfixture.h"
 #include "standardsdictionaries.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -34,62 +37,62 @@ TEST(LumoEdifact, WholeInvoice)
     EXPECT_EQ(joined(events), joined({
                       "startMessage(-)",
                       "startMessageContent(167, 6, -, -1, 6, 66, -1)",
-                      "startElement(155, 3, -, 0, 1055, 8, 54, 1)",
-                      "startElement(109, 3, -, 0, 1009, 9, 8, 12)",
-                      "simpleElement(string:\"UNOC\", \"\", \"\", 1, -, -, -, 103, 1003, 2, 0, 0)",
-                      "simpleElement(integer:3, \"\", \"\", 1, -, -, -, 104, 1004, 3, 1, 0)",
+                      "startElement(155, 3, -, 0, 1056, 9, 54, 2)",
+                      "startElement(109, 3, -, 0, 1010, 10, 8, 13)",
+                      "simpleElement(string:\"UNOC\", \"\", \"\", 1, -, -, -, 103, 1004, 2, 0, 0)",
+                      "simpleElement(integer:3, \"\", \"\", 1, -, -, -, 104, 1005, 3, 1, 0)",
                       "endElement(109, -)",
-                      "startElement(110, 3, -, 0, 1010, 10, 9, 13)",
-                      "simpleElement(string:\"S1\", \"\", \"\", 1, -, -, -, 105, 1005, 4, 0, 0)",
+                      "startElement(110, 3, -, 0, 1011, 11, 9, 14)",
+                      "simpleElement(string:\"S1\", \"\", \"\", 1, -, -, -, 105, 1006, 4, 0, 0)",
                       "endElement(110, -)",
-                      "startElement(111, 3, -, 0, 1011, 10, 10, 14)",
-                      "simpleElement(string:\"R1\", \"\", \"\", 1, -, -, -, 105, 1005, 4, 0, 0)",
+                      "startElement(111, 3, -, 0, 1012, 11, 10, 15)",
+                      "simpleElement(string:\"R1\", \"\", \"\", 1, -, -, -, 105, 1006, 4, 0, 0)",
                       "endElement(111, -)",
-                      "startElement(112, 3, -, 0, 1012, 11, 11, 15)",
-                      "simpleElement(datetime:2024-3-15 -2147483648:-2147483648:-2147483648.-2147483648 zone 0/-2147483648 kind 1, \"\", \"\", 1, -, -, -, 107, 1007, 6, 3, 0)",
-                      "simpleElement(datetime:-2147483648--2147483648--2147483648 12:0:0.0 zone 0/-2147483648 kind 2, \"\", \"\", 1, -, -, -, 108, 1008, 7, 4, 0)",
+                      "startElement(112, 3, -, 0, 1013, 12, 11, 16)",
+                      "simpleElement(datetime:2024-03-15 (date), \"\", \"\", 1, -, -, -, 107, 1008, 6, 3, 0)",
+                      "simpleElement(datetime:12:00:00.000000000 (time), \"\", \"\", 1, -, -, -, 108, 1009, 7, 4, 0)",
                       "endElement(112, -)",
-                      "simpleElement(string:\"IC1\", \"\", \"\", 1, -, -, -, 113, 1013, 12, 0, 0)",
+                      "simpleElement(string:\"IC1\", \"\", \"\", 1, -, -, -, 113, 1014, 12, 0, 0)",
                       "endElement(155, -)",
-                      "startElement(156, 3, -, 0, 1056, 12, 55, 2)",
-                      "simpleElement(string:\"1\", \"\", \"\", 1, -, -, -, 114, 1014, 13, 0, 0)",
-                      "startElement(119, 3, -, 0, 1019, 13, 18, 24)",
-                      "simpleElement(string:\"INVOIC\", \"\", \"\", 1, -, -, -, 115, 1015, 14, 0, 0)",
-                      "simpleElement(string:\"D\", \"\", \"\", 1, -, -, -, 116, 1016, 15, 0, 0)",
-                      "simpleElement(string:\"96A\", \"\", \"\", 1, -, -, -, 117, 1017, 16, 0, 0)",
-                      "simpleElement(string:\"UN\", \"\", \"\", 1, -, -, -, 118, 1018, 17, 0, 0)",
+                      "startElement(156, 3, -, 0, 1057, 13, 55, 3)",
+                      "simpleElement(string:\"1\", \"\", \"\", 1, -, -, -, 114, 1015, 13, 0, 0)",
+                      "startElement(119, 3, -, 0, 1020, 14, 18, 25)",
+                      "simpleElement(string:\"INVOIC\", \"\", \"\", 1, -, -, -, 115, 1016, 14, 0, 0)",
+                      "simpleElement(string:\"D\", \"\", \"\", 1, -, -, -, 116, 1017, 15, 0, 0)",
+                      "simpleElement(string:\"96A\", \"\", \"\", 1, -, -, -, 117, 1018, 16, 0, 0)",
+                      "simpleElement(string:\"UN\", \"\", \"\", 1, -, -, -, 118, 1019, 17, 0, 0)",
                       "endElement(119, -)",
                       "endElement(156, -)",
-                      "startElement(157, 3, -, 0, 1057, 14, 56, 3)",
-                      "startElement(121, 3, -, 0, 1021, 15, 20, 29)",
-                      "simpleElement(integer:380, \"\", \"\", 1, -, -, -, 120, 1020, 19, 1, 0)",
+                      "startElement(157, 3, -, 0, 1058, 15, 56, 4)",
+                      "startElement(121, 3, -, 0, 1022, 16, 20, 30)",
+                      "simpleElement(integer:380, \"\", \"\", 1, -, -, -, 120, 1021, 19, 1, 0)",
                       "endElement(121, -)",
-                      "simpleElement(string:\"N+1\", \"\", \"\", 1, -, -, -, 122, 1022, 21, 0, 0)",
-                      "simpleElement(integer:9, \"\", \"\", 1, -, -, -, 123, 1023, 22, 1, 0)",
+                      "simpleElement(string:\"N+1\", \"\", \"\", 1, -, -, -, 122, 1023, 21, 0, 0)",
+                      "simpleElement(integer:9, \"\", \"\", 1, -, -, -, 123, 1024, 22, 1, 0)",
                       "endElement(157, -)",
-                      "startElement(160, 3, -, 0, 1061, 22, 59, 64)",
-                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 137, 1037, 36, 1, 0)",
-                      "startElement(141, 3, -, 0, 1041, 23, 40, 48)",
-                      "simpleElement(string:\"4000\", \"\", \"\", 1, -, -, -, 139, 1039, 38, 0, 0)",
-                      "simpleElement(string:\"SRV\", \"\", \"\", 1, -, -, -, 140, 1040, 39, 0, 0)",
+                      "startElement(160, 3, -, 0, 1062, 23, 59, 65)",
+                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 137, 1038, 36, 1, 0)",
+                      "startElement(141, 3, -, 0, 1042, 24, 40, 49)",
+                      "simpleElement(string:\"4000\", \"\", \"\", 1, -, -, -, 139, 1040, 38, 0, 0)",
+                      "simpleElement(string:\"SRV\", \"\", \"\", 1, -, -, -, 140, 1041, 39, 0, 0)",
                       "endElement(141, -)",
                       "endElement(160, -)",
-                      "startElement(161, 3, -, 0, 1062, 24, 60, 65)",
-                      "startElement(145, 3, -, 0, 1045, 25, 44, 51)",
-                      "simpleElement(integer:47, \"\", \"\", 1, -, -, -, 142, 1042, 41, 1, 0)",
-                      "simpleElement(decimal:\"2.5\", \"\", \"\", 1, -, -, -, 143, 1043, 42, 2, 0)",
+                      "startElement(161, 3, -, 0, 1063, 25, 60, 66)",
+                      "startElement(145, 3, -, 0, 1046, 26, 44, 52)",
+                      "simpleElement(integer:47, \"\", \"\", 1, -, -, -, 142, 1043, 41, 1, 0)",
+                      "simpleElement(decimal:\"2.5\", \"\", \"\", 1, -, -, -, 143, 1044, 42, 2, 0)",
                       "endElement(145, -)",
                       "endElement(161, -)",
-                      "startElement(163, 3, -, 0, 1064, 28, 62, 7)",
-                      "simpleElement(string:\"S\", \"\", \"\", 1, -, -, -, 150, 1050, 49, 0, 0)",
+                      "startElement(163, 3, -, 0, 1065, 29, 62, 8)",
+                      "simpleElement(string:\"S\", \"\", \"\", 1, -, -, -, 150, 1051, 49, 0, 0)",
                       "endElement(163, -)",
-                      "startElement(165, 3, -, 0, 1066, 29, 64, 9)",
-                      "simpleElement(integer:6, \"\", \"\", 1, -, -, -, 151, 1051, 50, 1, 0)",
-                      "simpleElement(string:\"1\", \"\", \"\", 1, -, -, -, 152, 1052, 51, 0, 0)",
+                      "startElement(165, 3, -, 0, 1067, 30, 64, 10)",
+                      "simpleElement(integer:6, \"\", \"\", 1, -, -, -, 151, 1052, 50, 1, 0)",
+                      "simpleElement(string:\"1\", \"\", \"\", 1, -, -, -, 152, 1053, 51, 0, 0)",
                       "endElement(165, -)",
-                      "startElement(166, 3, -, 0, 1067, 30, 65, 10)",
-                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 153, 1053, 52, 1, 0)",
-                      "simpleElement(string:\"IC1\", \"\", \"\", 1, -, -, -, 154, 1054, 53, 0, 0)",
+                      "startElement(166, 3, -, 0, 1068, 31, 65, 11)",
+                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 153, 1054, 52, 1, 0)",
+                      "simpleElement(string:\"IC1\", \"\", \"\", 1, -, -, -, 154, 1055, 53, 0, 0)",
                       "endElement(166, -)",
                       "endMessageContent(167, -)",
                       "endMessage(-)"}));
@@ -110,8 +113,7 @@ TEST(LumoEdifact, SecondMessageWithItsOwnServiceString)
                              "BGM#380#N/#2/~/|#9~LIN#1~QTY#47|12.5~UNS#S~UNT#6#2~UNZ#1#IC2~",
                              set.message)),
               (Lines{"string:\"|#./ ~\"", "string:\"UNOC\"", "integer:3", "string:\"S2\"", "string:\"R2\"",
-                     "datetime:2024-3-16 -2147483648:-2147483648:-2147483648.-2147483648 zone 0/-2147483648 kind 1",
-                     "datetime:-2147483648--2147483648--2147483648 9:30:0.0 zone 0/-2147483648 kind 2",
+                     "datetime:2024-03-16 (date)", "datetime:09:30:00.000000000 (time)",
                      "string:\"IC2\"", "string:\"2\"", "string:\"INVOIC\"", "string:\"D\"", "string:\"96A\"",
                      "string:\"UN\"", "integer:380", "string:\"N#2~|\"", "integer:9", "integer:1", "integer:47",
                      "decimal:\"12.5\"", "string:\"S\"", "integer:6", "string:\"2\"", "integer:1",
@@ -166,54 +168,54 @@ TEST(LumoX12, WholePurchaseOrder)
     EXPECT_EQ(joined(s.parse(text, set.message)), joined({
                       "startMessage(-)",
                       "startMessageContent(167, 6, -, -1, 6, 66, -1)",
-                      "startElement(102, 3, -, 0, 1002, 7, 1, 0)",
+                      "startElement(102, 3, -, 0, 1002, 8, 1, 0)",
                       "simpleElement(string:\"*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *240315*1200*^*00501*000000001*0*P*:~\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)",
                       "endElement(102, -)",
-                      "startElement(153, 3, -, 0, 1053, 8, 52, 1)",
-                      "simpleElement(string:\"PO\", \"\", \"\", 1, -, -, -, 103, 1003, 2, 0, 0)",
-                      "simpleElement(string:\"A\", \"\", \"\", 1, -, -, -, 104, 1004, 3, 0, 0)",
-                      "simpleElement(string:\"B\", \"\", \"\", 1, -, -, -, 105, 1005, 4, 0, 0)",
-                      "simpleElement(datetime:2024-3-15 -2147483648:-2147483648:-2147483648.-2147483648 zone 0/-2147483648 kind 1, \"\", \"\", 1, -, -, -, 106, 1006, 5, 3, 0)",
-                      "simpleElement(datetime:-2147483648--2147483648--2147483648 12:0:0.0 zone 0/-2147483648 kind 2, \"\", \"\", 1, -, -, -, 107, 1007, 6, 4, 0)",
-                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 108, 1008, 7, 1, 0)",
-                      "simpleElement(string:\"X\", \"\", \"\", 1, -, -, -, 109, 1009, 8, 0, 0)",
-                      "simpleElement(string:\"005010\", \"\", \"\", 1, -, -, -, 110, 1010, 9, 0, 0)",
+                      "startElement(153, 3, -, 0, 1054, 9, 52, 2)",
+                      "simpleElement(string:\"PO\", \"\", \"\", 1, -, -, -, 103, 1004, 2, 0, 0)",
+                      "simpleElement(string:\"A\", \"\", \"\", 1, -, -, -, 104, 1005, 3, 0, 0)",
+                      "simpleElement(string:\"B\", \"\", \"\", 1, -, -, -, 105, 1006, 4, 0, 0)",
+                      "simpleElement(datetime:2024-03-15 (date), \"\", \"\", 1, -, -, -, 106, 1007, 5, 3, 0)",
+                      "simpleElement(datetime:12:00:00.000000000 (time), \"\", \"\", 1, -, -, -, 107, 1008, 6, 4, 0)",
+                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 108, 1009, 7, 1, 0)",
+                      "simpleElement(string:\"X\", \"\", \"\", 1, -, -, -, 109, 1010, 8, 0, 0)",
+                      "simpleElement(string:\"005010\", \"\", \"\", 1, -, -, -, 110, 1011, 9, 0, 0)",
                       "endElement(153, -)",
-                      "startElement(154, 3, -, 0, 1054, 9, 53, 2)",
-                      "simpleElement(integer:850, \"\", \"\", 1, -, -, -, 111, 1011, 10, 1, 0)",
-                      "simpleElement(string:\"0001\", \"\", \"\", 1, -, -, -, 112, 1012, 11, 0, 0)",
+                      "startElement(154, 3, -, 0, 1055, 10, 53, 3)",
+                      "simpleElement(integer:850, \"\", \"\", 1, -, -, -, 111, 1012, 10, 1, 0)",
+                      "simpleElement(string:\"0001\", \"\", \"\", 1, -, -, -, 112, 1013, 11, 0, 0)",
                       "endElement(154, -)",
-                      "startElement(155, 3, -, 0, 1055, 10, 54, 3)",
-                      "simpleElement(string:\"00\", \"\", \"\", 1, -, -, -, 113, 1013, 12, 0, 0)",
-                      "simpleElement(string:\"SA\", \"\", \"\", 1, -, -, -, 114, 1014, 13, 0, 0)",
-                      "simpleElement(string:\"P1\", \"\", \"\", 1, -, -, -, 115, 1015, 14, 0, 0)",
-                      "simpleElement(datetime:2024-3-15 -2147483648:-2147483648:-2147483648.-2147483648 zone 0/-2147483648 kind 1, \"\", \"\", 1, -, -, -, 117, 1017, 16, 3, 0)",
+                      "startElement(155, 3, -, 0, 1056, 11, 54, 4)",
+                      "simpleElement(string:\"00\", \"\", \"\", 1, -, -, -, 113, 1014, 12, 0, 0)",
+                      "simpleElement(string:\"SA\", \"\", \"\", 1, -, -, -, 114, 1015, 13, 0, 0)",
+                      "simpleElement(string:\"P1\", \"\", \"\", 1, -, -, -, 115, 1016, 14, 0, 0)",
+                      "simpleElement(datetime:2024-03-15 (date), \"\", \"\", 1, -, -, -, 117, 1018, 16, 3, 0)",
                       "endElement(155, -)",
-                      "startElement(161, 3, -, 0, 1063, 16, 60, 66)",
-                      "simpleElement(string:\"1\", \"\", \"\", 1, -, -, -, 132, 1032, 31, 0, 0)",
-                      "simpleElement(decimal:\"2\", \"\", \"\", 1, -, -, -, 133, 1033, 32, 2, 0)",
-                      "simpleElement(string:\"EA\", \"\", \"\", 1, -, -, -, 134, 1034, 33, 0, 0)",
-                      "simpleElement(decimal:\"1.5\", \"\", \"\", 1, -, -, -, 135, 1035, 34, 2, 0)",
-                      "startElement(139, 3, -, 0, 1039, 17, 38, 47)",
-                      "simpleElement(string:\"UP\", \"\", \"\", 1, -, -, -, 137, 1037, 36, 0, 0)",
-                      "simpleElement(string:\"123\", \"\", \"\", 1, -, -, -, 138, 1038, 37, 0, 0)",
+                      "startElement(161, 3, -, 0, 1064, 17, 60, 67)",
+                      "simpleElement(string:\"1\", \"\", \"\", 1, -, -, -, 132, 1033, 31, 0, 0)",
+                      "simpleElement(decimal:\"2\", \"\", \"\", 1, -, -, -, 133, 1034, 32, 2, 0)",
+                      "simpleElement(string:\"EA\", \"\", \"\", 1, -, -, -, 134, 1035, 33, 0, 0)",
+                      "simpleElement(decimal:\"1.5\", \"\", \"\", 1, -, -, -, 135, 1036, 34, 2, 0)",
+                      "startElement(139, 3, -, 0, 1040, 18, 38, 48)",
+                      "simpleElement(string:\"UP\", \"\", \"\", 1, -, -, -, 137, 1038, 36, 0, 0)",
+                      "simpleElement(string:\"123\", \"\", \"\", 1, -, -, -, 138, 1039, 37, 0, 0)",
                       "endElement(139, -)",
-                      "startElement(139, 3, -, 1, 1039, 17, 38, 47)",
-                      "simpleElement(string:\"VN\", \"\", \"\", 1, -, -, -, 137, 1037, 36, 0, 0)",
-                      "simpleElement(string:\"X-1\", \"\", \"\", 1, -, -, -, 138, 1038, 37, 0, 0)",
+                      "startElement(139, 3, -, 1, 1040, 18, 38, 48)",
+                      "simpleElement(string:\"VN\", \"\", \"\", 1, -, -, -, 137, 1038, 36, 0, 0)",
+                      "simpleElement(string:\"X-1\", \"\", \"\", 1, -, -, -, 138, 1039, 37, 0, 0)",
                       "endElement(139, -)",
                       "endElement(161, -)",
-                      "startElement(164, 3, -, 0, 1066, 20, 63, 9)",
-                      "simpleElement(integer:4, \"\", \"\", 1, -, -, -, 147, 1047, 46, 1, 0)",
-                      "simpleElement(string:\"0001\", \"\", \"\", 1, -, -, -, 148, 1048, 47, 0, 0)",
+                      "startElement(164, 3, -, 0, 1067, 21, 63, 10)",
+                      "simpleElement(integer:4, \"\", \"\", 1, -, -, -, 147, 1048, 46, 1, 0)",
+                      "simpleElement(string:\"0001\", \"\", \"\", 1, -, -, -, 148, 1049, 47, 0, 0)",
                       "endElement(164, -)",
-                      "startElement(165, 3, -, 0, 1067, 21, 64, 10)",
-                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 149, 1049, 48, 1, 0)",
-                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 150, 1050, 49, 1, 0)",
+                      "startElement(165, 3, -, 0, 1068, 22, 64, 11)",
+                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 149, 1050, 48, 1, 0)",
+                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 150, 1051, 49, 1, 0)",
                       "endElement(165, -)",
-                      "startElement(166, 3, -, 0, 1068, 22, 65, 11)",
-                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 151, 1051, 50, 1, 0)",
-                      "simpleElement(string:\"000000001\", \"\", \"\", 1, -, -, -, 152, 1052, 51, 0, 0)",
+                      "startElement(166, 3, -, 0, 1069, 23, 65, 12)",
+                      "simpleElement(integer:1, \"\", \"\", 1, -, -, -, 151, 1052, 50, 1, 0)",
+                      "simpleElement(string:\"000000001\", \"\", \"\", 1, -, -, -, 152, 1053, 51, 0, 0)",
                       "endElement(166, -)",
                       "endMessageContent(167, -)",
                       "endMessage(-)"}));
@@ -279,7 +281,7 @@ TEST(LumoHl7, WholeAdmission)
                       "startElement(107, 3, -, 0, 1007, 7, 6, 11)",
                       "simpleElement(string:\"FAC\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)",
                       "endElement(107, -)",
-                      "simpleElement(datetime:2024-3-15 12:0:0.0 zone 0/-2147483648 kind 0, \"\", \"\", 1, -, -, -, 110, 1010, 9, 5, 0)",
+                      "simpleElement(datetime:2024-03-15T12:00:00.000000000, \"\", \"\", 1, -, -, -, 110, 1010, 9, 5, 0)",
                       "startElement(115, 3, -, 0, 1015, 9, 14, 16)",
                       "simpleElement(string:\"ADT\", \"\", \"\", 1, -, -, -, 112, 1012, 11, 0, 0)",
                       "simpleElement(string:\"A01\", \"\", \"\", 1, -, -, -, 113, 1013, 12, 0, 0)",
@@ -363,4 +365,62 @@ TEST(LumoHl7, GenericSetReadsAnyMessage)
     EXPECT_EQ(values(s.parse("MSH!@#$%!A!B\rZXY!1!a@b%c#d\r", set.message)),
               (Lines{"string:\"!\"", "string:\"@#$%\"", "string:\"A\"", "string:\"B\"", "string:\"ZXY\"",
                      "string:\"1\"", "string:\"a\"", "string:\"b\"", "string:\"c\"", "string:\"d\""}));
+}
+
+// --- Round trips: each sample parsed, then its tree written back -------------------------------
+
+namespace {
+
+std::string sample(const std::string& name)
+{
+    std::ifstream in(std::string(LUMO_SAMPLES_DIR) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void expectSampleRoundTrips(const StandardSet& set, std::initializer_list<const char*> names)
+{
+    LumoRoundTrip trip(set.builder, set.message);
+    for (const char* name : names) {
+        const std::string input = sample(name);
+        ASSERT_FALSE(input.empty()) << name;
+        // The segment terminator after the last segment is held back, as a
+        // writer holds every delimiter back until more follows.
+        EXPECT_EQ(trip(input), input.substr(0, input.size() - 1)) << name << "\n" << trip.lastTree();
+    }
+}
+
+}  // namespace
+
+TEST(LumoStandardsRoundTrip, SpecificSetsGiveTheSamplesBack)
+{
+    expectSampleRoundTrips(EdifactInvoic(), {"invoic1.edi", "invoic2.edi"});
+    expectSampleRoundTrips(X12PurchaseOrder(), {"po850-1.x12", "po850-2.x12"});
+    expectSampleRoundTrips(Hl7Admission(), {"adt1.hl7", "adt2.hl7"});
+}
+
+TEST(LumoStandardsRoundTrip, GenericSetsLeaveEmptyElementsOut)
+{
+    // An empty element, repetition or component sends no event, so the tree
+    // has no node for it and the write closes the gap: "::9" comes back as
+    // ":9", "++" as "+". The release character is written again before a
+    // separator in a value (EDIFACT), and the last terminator is held back.
+    {
+        EdifactGeneric set;
+        LumoRoundTrip trip(set.builder, set.message);
+        expectRoundTrips(trip, {{"UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'UNZ+1+7'", "UNB+UNOC:3+S+R'NAD+BY+54:9+AC?+ME:X'UNZ+1+7"},
+                                {"UNA|#./ ~UNB#A|B*C~UNZ#1~", "UNA|#./ ~UNB#A|B*C~UNZ#1"}});
+    }
+    {
+        X12Generic set;
+        LumoRoundTrip trip(set.builder, set.message);
+        const std::string isa = sample("po850-1.x12").substr(0, 106);
+        const std::string in = isa + "BEG*00*SA*P1**20240315~PO1*1*2*EA^PK*::X~IEA*1*1~";
+        const std::string out = isa + "BEG*00*SA*P1*20240315~PO1*1*2*EA^PK*X~IEA*1*1";
+        EXPECT_EQ(trip(in), out) << trip.lastTree();
+    }
+    {
+        Hl7Generic set;
+        LumoRoundTrip trip(set.builder, set.message);
+        expectRoundTrips(trip, {{"MSH|^~\\&|A||B\rPID|1||4^^^H&1&ISO~5||X\r", "MSH|^~\\&|A|B\rPID|1|4^H&1&ISO~5|X"}});
+    }
 }
