@@ -307,18 +307,6 @@ TEST(LumoFixedLength, ErrorsOfLength)
     }
 }
 
-TEST(LumoFixedLength, NegativeLengthUnderTaggedFixedLength)
-{
-    Model m(TAGGED_FIXED_LENGTH);
-    const int32_t a = m.member(m.body, L"A", m.str);
-    m.b.memberProperty(a, L"Tag", L"A");
-    m.b.memberProperty(a, L"Length", -3);
-    LumoSession s(m.b);
-    EXPECT_EQ(s.parse("Aabc", m.msg).back(),
-              "error 0x4000152D | Lumo General Error | A | /Msg/A | 1 {0xC0001546 | Invalid Length associated with "
-              "element | A | -3 | 1}");
-}
-
 TEST(LumoFixedLength, ChoiceIsOneBlockOfItsLongestMember)
 {
     for (int64_t second : {5, -1}) {

@@ -254,7 +254,10 @@ TEST(LumoParseFaults, FieldLengthsFromTheModelThatCannotBeRead)
         {0, -1,
          "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC00015E6 | An element or group with length zero "
          "that repeats an unbounded number of times has been found. | V | Msg | 0}"},
-        {-5, 1, "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC0001532 | Not enough data in bitstream}"},
+        // A negative length is refused before anything is read.
+        {-5, 1,
+         "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC0001546 | Invalid Length associated with "
+         "element | V | -5 | 0}"},
     };
     for (const Case& c : cases) {
         DictBuilder b(L"LUMO");
