@@ -3,7 +3,11 @@
 //
 // The messages are sample ORDERS messages (samples/lumo/ordersdictionary.h)
 // of about 1 KB, 100 KB and 10 MB: the same header segments and parties,
-// then as many line groups (LIN, QTY, PRI) as the size needs. The worker
+// then as many line groups (LIN, QTY, PRI) as the size needs. X12 and HL7
+// messages of the same sizes (samples/lumo/standardsdictionaries.h) are
+// parsed with the specific and with the generic set of their standard: an
+// 850 with as many PO1/PID lines as the size needs, an ADT^A01 with as many
+// NTE segments. The worker
 // parses each with parse() into a sink that counts the events, as a host
 // that builds nothing would. The baseline finds the same separators ("+",
 // ":", "=", "'") with memchr and keeps each field as a pointer and a length:
@@ -20,6 +24,7 @@
 #include "fihandler.h"
 #include "nxdworkerfactory.h"
 #include "ordersdictionary.h"
+#include "standardsdictionaries.h"
 #include "stddictionaryinfo.h"
 #include "treebuildinghandler.h"
 #include "vornlog.h"
@@ -51,11 +56,43 @@ std::string orderMessage(size_t size)
     return s;
 }
 
-const std::string& message(size_t size)
+// An X12 850 of at least size bytes.
+std::string x12Message(size_t size)
 {
-    static std::map<size_t, std::string> messages;
-    std::string& m = messages[size];
-    if (m.empty()) m = orderMessage(size);
+    std::string s = "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *240315*1200*^*00501*"
+                    "000000001*0*P*:~GS*PO*SENDERAPP*RECEIVERAPP*20240315*1200*1*X*005010~ST*850*0001~"
+                    "BEG*00*SA*PO-4711**20240315~";
+    char line[160];
+    for (int n = 1; s.size() + 40 < size; ++n) {
+        std::snprintf(line, sizeof line, "PO1*%d*%d*EA*%d.%02d**UP*%012d~PID*F****WIDGET %d~", n, n % 97 + 1,
+                      n % 500, n % 100, 345678 + n, n);
+        s += line;
+    }
+    s += "CTT*1~SE*9*0001~GE*1*1~IEA*1*000000001~";
+    return s;
+}
+
+// An HL7 ADT^A01 of at least size bytes.
+std::string hl7Message(size_t size)
+{
+    std::string s = "MSH|^~\\&|ADMIT|GENHOSP|RECEIVER|CENTRAL|202403151200||ADT^A01^ADT_A01|MSG00001|P|2.5\r"
+                    "EVN|A01|202403151155\rPID|1||123456^^^GENHOSP&1.2.3&ISO^MR~987654^^^STATE^SS||DOE^JOHN^A||"
+                    "19800101|M\rPV1|1|I|WARD1^101^B\r";
+    char line[160];
+    for (int n = 1; s.size() + 40 < size; ++n) {
+        std::snprintf(line, sizeof line, "NTE|%d||Note %d on file \\T\\ checked~second line %d\r", n, n, n);
+        s += line;
+    }
+    return s;
+}
+
+enum Standard { ORDERS = 0, X12 = 1, HL7 = 2 };
+
+const std::string& message(size_t size, Standard standard = ORDERS)
+{
+    static std::map<std::pair<int, size_t>, std::string> messages;
+    std::string& m = messages[{standard, size}];
+    if (m.empty()) m = standard == X12 ? x12Message(size) : standard == HL7 ? hl7Message(size) : orderMessage(size);
     return m;
 }
 
@@ -137,21 +174,32 @@ struct WorkerReleaser {
 
 std::map<std::string, double> gBytesPerSecond;
 
-void MemchrSplit(benchmark::State& state)
+// The separators of each standard's messages, the segment terminator first.
+const std::vector<char>& separatorsOf(Standard standard)
 {
-    const std::string& s = message(static_cast<size_t>(state.range(0)));
+    static const std::vector<char> orders{'\'', '+', ':', '='};
+    static const std::vector<char> x12{'~', '*', '^', ':'};
+    static const std::vector<char> hl7{'\r', '|', '~', '^', '&'};
+    return standard == X12 ? x12 : standard == HL7 ? hl7 : orders;
+}
+
+void memchrSplit(benchmark::State& state, Standard standard)
+{
+    const std::string& s = message(static_cast<size_t>(state.range(0)), standard);
+    const std::vector<char>& separators = separatorsOf(standard);
     const char* const begin = s.data();
     const char* const end = begin + s.size();
     long long fields = 0;
     for (auto _ : state) {
         const char* p = begin;
         while (p < end) {
-            // The nearest of the four separators: each later search stops
-            // where the nearest so far was found.
-            const char* stop = static_cast<const char*>(std::memchr(p, '\'', static_cast<size_t>(end - p)));
+            // The nearest of the separators: each later search stops where
+            // the nearest so far was found.
+            const char* stop = static_cast<const char*>(std::memchr(p, separators[0], static_cast<size_t>(end - p)));
             if (!stop) stop = end;
-            for (char separator : {'+', ':', '='})
-                if (const char* q = static_cast<const char*>(std::memchr(p, separator, static_cast<size_t>(stop - p))))
+            for (size_t i = 1; i < separators.size(); ++i)
+                if (const char* q =
+                        static_cast<const char*>(std::memchr(p, separators[i], static_cast<size_t>(stop - p))))
                     stop = q;
             benchmark::DoNotOptimize(p);
             benchmark::DoNotOptimize(stop - p);
@@ -162,6 +210,47 @@ void MemchrSplit(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
     state.counters["fields"] = benchmark::Counter(static_cast<double>(fields) / static_cast<double>(state.iterations()));
 }
+
+void MemchrSplit(benchmark::State& state) { memchrSplit(state, ORDERS); }
+void X12MemchrSplit(benchmark::State& state) { memchrSplit(state, X12); }
+void HL7MemchrSplit(benchmark::State& state) { memchrSplit(state, HL7); }
+
+// Parses the message of the standard with the set given.
+void parseWith(benchmark::State& state, const StandardSet& set, Standard standard)
+{
+    VornLog::iEffectiveLogFilter = 0;
+    static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
+    BitstreamWorkerFactory* factory = nullptr;
+    if (GetFactory(lumo, &factory) != 0) {
+        state.SkipWithError("no Lumo factory");
+        return;
+    }
+    std::unique_ptr<DictionaryInfo, DescriptorReleaser> descriptor(factory->createDescriptor());
+    set.builder.loadInto(*descriptor);
+    static const VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
+    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(factory->createBitstreamWorker(&owner));
+    worker->setWireFormatDescriptor(descriptor.get());
+    const std::string& s = message(static_cast<size_t>(state.range(0)), standard);
+    ByteInputBuffer input(s);
+    CountingHandler sink;
+    for (auto _ : state) {
+        worker->initializeParse(1, nullptr, set.message);
+        worker->setFIHandler(&sink);
+        const int32_t parsed = worker->parse(&input, nullptr, 0, -1);
+        if (parsed != static_cast<int32_t>(s.size())) {
+            state.SkipWithError("the message was not parsed to its end");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+    state.counters["events"] =
+        benchmark::Counter(static_cast<double>(sink.events) / static_cast<double>(state.iterations()));
+}
+
+void X12Parse(benchmark::State& state) { parseWith(state, X12PurchaseOrder(), X12); }
+void X12GenericParse(benchmark::State& state) { parseWith(state, X12Generic(), X12); }
+void HL7Parse(benchmark::State& state) { parseWith(state, Hl7Admission(), HL7); }
+void HL7GenericParse(benchmark::State& state) { parseWith(state, Hl7Generic(), HL7); }
 
 void LumoParse(benchmark::State& state)
 {
@@ -257,6 +346,12 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(MemchrSplit)->Apply(sizes);
 BENCHMARK(LumoParse)->Apply(sizes);
 BENCHMARK(LumoWrite)->Apply(sizes);
+BENCHMARK(X12MemchrSplit)->Apply(sizes);
+BENCHMARK(X12Parse)->Apply(sizes);
+BENCHMARK(X12GenericParse)->Apply(sizes);
+BENCHMARK(HL7MemchrSplit)->Apply(sizes);
+BENCHMARK(HL7Parse)->Apply(sizes);
+BENCHMARK(HL7GenericParse)->Apply(sizes);
 
 // Prints as usual and keeps each benchmark's bytes per second for the
 // ratios printed at the end: the median when repetitions are asked for,
@@ -307,6 +402,28 @@ int main(int argc, char** argv)
                     static_cast<long long>(message(size).size()), parse->second / 1e6, write->second / 1e6,
                     split->second / 1e6, split->second / parse->second, split->second / write->second,
                     1e9 / parse->second, 1e9 / write->second);
+    }
+
+    struct Row {
+        const char* parse;
+        const char* split;
+        Standard standard;
+    } rows[] = {{"X12Parse", "X12MemchrSplit", X12},
+                {"X12GenericParse", "X12MemchrSplit", X12},
+                {"HL7Parse", "HL7MemchrSplit", HL7},
+                {"HL7GenericParse", "HL7MemchrSplit", HL7}};
+    std::printf("\n%-16s %-10s %12s %12s %10s %12s\n", "parse", "size", "parse MB/s", "memchr MB/s", "memchr/x",
+                "parse ns/B");
+    for (const Row& row : rows) {
+        for (int64_t size : kSizes) {
+            const std::string arg = "/" + std::to_string(size);
+            auto parse = gBytesPerSecond.find(row.parse + arg);
+            auto split = gBytesPerSecond.find(row.split + arg);
+            if (parse == gBytesPerSecond.end() || split == gBytesPerSecond.end() || parse->second <= 0) continue;
+            std::printf("%-16s %-10lld %12.1f %12.1f %10.1f %12.2f\n", row.parse,
+                        static_cast<long long>(message(static_cast<size_t>(size), row.standard).size()),
+                        parse->second / 1e6, split->second / 1e6, split->second / parse->second, 1e9 / parse->second);
+        }
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "fihandler.h"
 #include "nxdworkerfactory.h"
 #include "ordersdictionary.h"
+#include "standardsdictionaries.h"
 #include "vornexception.h"
 #include "vornlog.h"
 
@@ -173,6 +174,9 @@ struct Fixture {
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> orders;
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> lengths;
     int32_t ordersIndex = -1, mt = -1, me = -1;
+    // The EDIFACT, X12 and HL7 samples, generic and specific, in that order.
+    std::unique_ptr<DictionaryInfo, DescriptorReleaser> standards[6];
+    int32_t standardIndex[6] = {};
     VornNamedLogSource owner{convertString(L"fuzz"), convertString(L"fuzz"), convertString(L"fuzz")};
 
     Fixture()
@@ -186,6 +190,19 @@ struct Fixture {
         o.builder.loadInto(*orders);
         lengths.reset(factory->createDescriptor());
         lengthsDictionary(mt, me).loadInto(*lengths);
+        load(0, EdifactGeneric());
+        load(1, EdifactInvoic());
+        load(2, X12Generic());
+        load(3, X12PurchaseOrder());
+        load(4, Hl7Generic());
+        load(5, Hl7Admission());
+    }
+
+    void load(int i, const StandardSet& set)
+    {
+        standards[i].reset(factory->createDescriptor());
+        set.builder.loadInto(*standards[i]);
+        standardIndex[i] = set.message;
     }
 };
 
@@ -208,13 +225,13 @@ void lumoParseInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return;
     Fixture& f = fixture();
-    const unsigned mode = data[0] % 5;
+    const unsigned mode = data[0] % 11;
     const std::vector<unsigned char> bytes(data + 1, data + size);
     ByteInputBuffer input(bytes);
     std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.factory->createBitstreamWorker(&f.owner));
     CheckingHandler sink;
-    const DictionaryInfo* descriptor = mode < 3 ? f.orders.get() : f.lengths.get();
-    const int32_t index = mode < 3 ? f.ordersIndex : mode == 3 ? f.mt : f.me;
+    const DictionaryInfo* descriptor = mode < 3 ? f.orders.get() : mode < 5 ? f.lengths.get() : f.standards[mode - 5].get();
+    const int32_t index = mode < 3 ? f.ordersIndex : mode == 3 ? f.mt : mode == 4 ? f.me : f.standardIndex[mode - 5];
     bool failed = false;
     int32_t bytesParsed = 0;
     try {

@@ -7,8 +7,10 @@
 #include <cstdint>
 
 // The first byte picks how the rest is parsed: the sample ORDERS message in
-// one call or step by step, a member-path parse of one of its members, or a
-// message of Tagged Fixed Length or Tagged Encoded Length. A numbered error
+// one call or step by step, a member-path parse of one of its members, a
+// message of Tagged Fixed Length or Tagged Encoded Length, or a message of
+// the EDIFACT, X12 and HL7 sample sets, generic or specific (modes 5 to 10,
+// standardsdictionaries.h). A numbered error
 // is a fine answer; anything else the worker does wrong (unbalanced events,
 // byte counts that do not add up, a foreign exception) aborts.
 void lumoParseInput(const uint8_t* data, size_t size);

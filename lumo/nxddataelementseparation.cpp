@@ -12,7 +12,12 @@
 #include "nxdparser.h"
 #include "nxdscanner.h"
 #include "nxdsimpletype.h"
+#include "nxdalldelimited.h"
+#include "nxddatapattern.h"
+#include "nxdfixedlength.h"
 #include "nxdtaggeddelimited.h"
+#include "nxdtlogbitfield.h"
+#include "nxdundefineddataelsep.h"
 #include "textbufferreader.h"
 #include "vornmessages.h"
 #include "vornthrow.h"
@@ -40,13 +45,7 @@ int32_t readerOffset(const NXDComplexParseItem& item)
 
 NXDTerminatingMarkupMatcher& matcherOf(const NXDParseItem& item) { return *item.getParser()->getMatcher(); }
 
-int32_t logicalTypeOf(const NXDItemIdentity& id)
-{
-    if (!NXDModelInterface::isTypePresent(id)) return -1;
-    return id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).GetLogicalType();
-}
-
-int32_t maxOccursOf(const NXDItemIdentity& id)
+int32_t occursOf(const NXDItemIdentity& id)
 {
     if (!NXDModelInterface::isMemberPresent(id)) return 1;
     return id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).maxOccurs;
@@ -113,6 +112,54 @@ bool NXDDataElementSeparation::parentSpawnsFor(const NXDComplexParseItem& item) 
 void NXDDataElementSeparation::internalError(const char* function, const char* text) const
 {
     VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
+}
+
+int32_t NXDDataElementSeparation::logicalTypeOf(const NXDItemIdentity& id)
+{
+    if (!NXDModelInterface::isTypePresent(id)) return -1;
+    return id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).GetLogicalType();
+}
+
+int32_t NXDDataElementSeparation::maxOccursOf(const NXDItemIdentity& id, int32_t none)
+{
+    if (!NXDModelInterface::isMemberPresent(id)) return none;
+    return id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).maxOccurs;
+}
+
+bool NXDDataElementSeparation::isRepeatingMember(const NXDItemIdentity& id)
+{
+    if (!NXDModelInterface::isMemberPresent(id)) return false;
+    const int32_t m = id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).maxOccurs;
+    return m == -1 || m > 1;
+}
+
+bool NXDDataElementSeparation::isChoice(const NXDItemIdentity& id)
+{
+    return NXDModelInterface::isTypePresent(id) &&
+           id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).composition == kChoiceComposition;
+}
+
+int NXDDataElementSeparation::checkedLength(NXDComplexParseItem& item, const NXDParseItem& reading, int length,
+                                            const char* function) const
+{
+    if (length >= 0) return length;
+    VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LEN_ERROR, "Invalid Length associated with element",
+               reading.getTraceName(), static_cast<long long>(length), readerOffset(item));
+}
+
+VornWstring NXDDataElementSeparation::readFixed(NXDComplexParseItem& item, NXDSimpleParseItem& simple, int n,
+                                                bool binary, bool giveText) const
+{
+    if (binary) {
+        PWFData data;
+        item.getScanner()->extractFixedLengthData(n, data);
+        simple.parseFirst(data);
+        return VornWstring();
+    }
+    VornWstring text;
+    item.getScanner()->extractFixedLengthData(n, text, false);
+    if (giveText) simple.parseFirst(text);
+    return text;
 }
 
 bool NXDDataElementSeparation::isOfEnclosingLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup)
@@ -189,7 +236,7 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
         const bool simpleType = NXDModelInterface::isTypePresent(*child) && logicalTypeOf(*child) != 0;
         if (simpleElement || simpleType) {
             const int32_t member = child->getMemberIndex();
-            const bool unbounded = NXDModelInterface::isMemberPresent(*child) && maxOccursOf(*child) == -1;
+            const bool unbounded = NXDModelInterface::isMemberPresent(*child) && occursOf(*child) == -1;
             const VornWstring name = unbounded ? item.getModelInterface().GetTraceName(*child) : VornWstring();
             if (!parseSimpleElement(item, *child, markup, factory, length)) break;
             if (unbounded) {
@@ -462,7 +509,8 @@ void NXDDataElementSeparation::parseFixedBaseType(NXDComplexParseItem& item) con
         NXDSimpleItemHolder simple(
             parser.getParseItemFactory().getInstance(&parser, &item, item.getScanner(), &iterator, PARSE_ITEM_SIMPLE));
         const NXDItemIdentity& base = *simple->getIdentity();
-        const int n = getSimpleDataLength(item, *simple);
+        const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple),
+                                    "NXDDataElementSeparation::parseFixedBaseType");
         if (item.getModelInterface().GetPhysicalType(base) == 1 || logicalTypeOf(base) == LT_BINARY) {
             PWFData data;
             item.getScanner()->extractFixedLengthData(n, data);
@@ -488,7 +536,8 @@ void NXDDataElementSeparation::parseDelimitedBaseType(NXDComplexParseItem& item,
             parser.getParseItemFactory().getInstance(&parser, &item, item.getScanner(), &iterator, PARSE_ITEM_SIMPLE));
         const NXDItemIdentity& base = *simple->getIdentity();
         if (logicalTypeOf(base) == LT_BINARY) {
-            const int n = getSimpleDataLength(item, *simple);
+            const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple),
+                                        "NXDDataElementSeparation::parseDelimitedBaseType");
             PWFData data;
             MarkupIdentifier after;
             item.getScanner()->extractDelimitedData(n, data, after);
@@ -588,7 +637,7 @@ bool NXDInflexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentif
         return false;
     }
     // Members that never occur are passed over.
-    while (maxOccursOf(*iterator.getCurrentPosition()) == 0) {
+    while (occursOf(*iterator.getCurrentPosition()) == 0) {
         if (!iterator.moveToNextSibling()) {
             iterator.moveToParent();
             return false;
@@ -761,7 +810,14 @@ NXDDataElementSeparationFactory::NXDDataElementSeparationFactory(const VornNamed
 {
     iKinds[TAGGED_DELIMITED].reset(new NXDTaggedDelimited(owner));
     iKinds[TAGGED_FIXED_LENGTH].reset(new NXDTaggedFixedLength(owner));
+    iKinds[ALL_ELEMENTS_DELIMITED].reset(new NXDAllElementsDelimited(owner));
+    iKinds[VARIABLE_LENGTH_ELEMENTS_DELIMITED].reset(new NXDVariableElementsDelimited(owner));
+    iKinds[FIXED_LENGTH].reset(new NXDFixedLength(owner));
     iKinds[TAGGED_ENCODED_LENGTH].reset(new NXDTaggedEncodedLength(owner));
+    iKinds[USE_DATA_PATTERN].reset(new NXDDataPattern(owner));
+    iKinds[UNDEFINED_SEPARATION].reset(new NXDUndefinedDataElSep(owner));
+    iKinds[FIXED_LENGTH_AL3].reset(new NXDFixedLengthAL3(owner));
+    iKinds[TLOG_BITFIELD].reset(new NXDTlogBitfield(owner));
 }
 
 NXDDataElementSeparationFactory::~NXDDataElementSeparationFactory() = default;

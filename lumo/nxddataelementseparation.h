@@ -129,6 +129,24 @@ protected:
     // The base-type-free reachedIdentifiablePoint, also used by parseNext.
     bool baseReachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
     [[noreturn]] void internalError(const char* function, const char* text) const;
+
+    // Small model questions the kinds share.
+    // The logical type of the position's type; -1 without a type.
+    static int32_t logicalTypeOf(const NXDItemIdentity& id);
+    // The member's maximum occurrences, or `none` without a member.
+    static int32_t maxOccursOf(const NXDItemIdentity& id, int32_t none);
+    // The member may occur more than once.
+    static bool isRepeatingMember(const NXDItemIdentity& id);
+    // The type's composition is a choice.
+    static bool isChoice(const NXDItemIdentity& id);
+    // A length about to be read: a negative one (from the dictionary or a
+    // length reference) throws 0xC0001546 instead of reaching the scanner.
+    int checkedLength(NXDComplexParseItem& item, const NXDParseItem& reading, int length, const char* function) const;
+    // Reads n bytes (binary) or n characters and hands them to the simple
+    // item: the value of a fixed-length simple field. Returns the text read
+    // (empty for binary data).
+    VornWstring readFixed(NXDComplexParseItem& item, NXDSimpleParseItem& simple, int n, bool binary,
+                          bool giveText) const;
 };
 
 // Children found by the branch resolver: the tagged kinds.
@@ -177,8 +195,7 @@ public:
     NXDDataElementSeparationFactory(const NXDDataElementSeparationFactory&) = delete;
     NXDDataElementSeparationFactory& operator=(const NXDDataElementSeparationFactory&) = delete;
 
-    // The instance of a code 0 to 9; null for any other code (and for the
-    // kinds this build does not carry yet).
+    // The instance of a code 0 to 9; null for any other code.
     const NXDDataElementSeparation* getInstance(int32_t code) const;
 
 private:

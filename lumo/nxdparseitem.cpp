@@ -86,7 +86,11 @@ NXDModelInterface& NXDParseItem::getModelInterface() const { return iParser->get
 
 NXDComplexParseItem::NXDComplexParseItem(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
                                          NXDModelIterator* iterator)
-    : NXDParseItem(parser), iTypeOfParseItem(nullptr), iDataElementSeparation(nullptr), iStartOffset(0)
+    : NXDParseItem(parser),
+      iTypeOfParseItem(nullptr),
+      iDataElementSeparation(nullptr),
+      iStartOffset(0),
+      iZeroLengthOffset(-1)
 {
     initialize(parent, scanner, iterator);
 }
@@ -115,6 +119,8 @@ void NXDComplexParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* sc
     iDataElementSeparation = iParser->getDataElementSeparationFactory().getInstance(separation);
     if (!iDataElementSeparation) internalError(function, "Invalid _dataElementSeparation");
     iStartOffset = readerOffset(iParser);
+    iZeroLengthOffset = -1;
+    iZeroLengthMembers.clear();
 }
 
 void NXDComplexParseItem::initializeRepeat(int repeat)
@@ -122,6 +128,20 @@ void NXDComplexParseItem::initializeRepeat(int repeat)
     NXDParseItem::initializeRepeat(repeat);
     clearFlag(HOST_NODE_STARTED);
     iStartOffset = readerOffset(iParser);
+    iZeroLengthOffset = -1;
+    iZeroLengthMembers.clear();
+}
+
+bool NXDComplexParseItem::noteZeroLengthMatch(int32_t memberIndex, int32_t offset)
+{
+    if (offset != iZeroLengthOffset) {
+        iZeroLengthOffset = offset;
+        iZeroLengthMembers.clear();
+    }
+    if (std::find(iZeroLengthMembers.begin(), iZeroLengthMembers.end(), memberIndex) != iZeroLengthMembers.end())
+        return false;
+    iZeroLengthMembers.push_back(memberIndex);
+    return true;
 }
 
 void NXDComplexParseItem::parseFirst() { iDataElementSeparation->parseFirst(*this); }

@@ -49,7 +49,8 @@ public:
         START_EVEN_IF_EMPTY = 2,   // closing sends the start events even without content
         SIBLINGS_ONLY = 4,         // the next sibling search tries no repeat of the last child
         MEMBER_PATH_ROOT = 8,      // the enclosing item of a member-path parse
-        SUB_TREE_ROOT = 16         // the root of a folder sub-tree
+        SUB_TREE_ROOT = 16,        // the root of a folder sub-tree
+        EMBEDDED_BY_HOST = 32      // its embedded message was named by the host
     };
 
     // The common part: keeps parent, scanner and iterator, takes the level
@@ -121,10 +122,18 @@ public:
     const NXDDataElementSeparation* getDataElementSeparation() const { return iDataElementSeparation; }
     int32_t getStartOffset() const { return iStartOffset; }
 
+    // Notes that the member at memberIndex matched nothing at offset; false
+    // when it already did so at the same offset, with no byte read since:
+    // reading it again would read nothing again, for ever.
+    bool noteZeroLengthMatch(int32_t memberIndex, int32_t offset);
+
 private:
     const NXDTypeOfParseItem* iTypeOfParseItem;
     const NXDDataElementSeparation* iDataElementSeparation;
     int32_t iStartOffset;
+    // The members that matched nothing at iZeroLengthOffset.
+    int32_t iZeroLengthOffset;
+    std::vector<int32_t> iZeroLengthMembers;
 };
 
 class NXDSimpleParseItem : public NXDParseItem {

@@ -18,12 +18,6 @@ namespace {
 
 const int32_t kChoiceComposition = 2;
 
-int32_t logicalTypeOf(const NXDItemIdentity& id)
-{
-    if (!NXDModelInterface::isTypePresent(id)) return -1;
-    return id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).GetLogicalType();
-}
-
 NXDSimpleParseItem* newSimpleItem(NXDComplexParseItem& item, NXDParseItemFactory& factory)
 {
     return static_cast<NXDSimpleParseItem*>(factory.getInstance(item.getParser(), &item, item.getScanner(),
@@ -63,7 +57,8 @@ bool NXDTaggedDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemId
         NXDSimpleItemHolder simple(newSimpleItem(item, factory));
         NXDScanner& scanner = *item.getScanner();
         if (logicalTypeOf(child) == LT_BINARY) {
-            const int n = getSimpleDataLength(item, *simple);
+            const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple),
+                                        "NXDTaggedDelimited::parseSimpleElement");
             PWFData data;
             MarkupIdentifier after;
             scanner.extractDelimitedData(n, data, after);
@@ -124,7 +119,8 @@ bool NXDTaggedFixedLength::parseSimpleElement(NXDComplexParseItem& item, NXDItem
 {
     {
         NXDSimpleItemHolder simple(newSimpleItem(item, factory));
-        const int n = getSimpleDataLength(item, *simple);
+        const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple),
+                                    "NXDTaggedFixedLength::parseSimpleElement");
         NXDScanner& scanner = *item.getScanner();
         if (item.getModelInterface().GetPhysicalType(child) == 1 || logicalTypeOf(child) == LT_BINARY) {
             PWFData data;

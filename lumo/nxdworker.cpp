@@ -195,7 +195,10 @@ void NXDWorker::setWireFormatDescriptor(const DictionaryInfo* descriptor)
 void NXDWorker::release(bool deleteWorker)
 {
     if (!iDescriptors.empty()) iDescriptors.pop_back();
-    if (!iDataConverters.empty()) {
+    // A descriptor the host pushed for an embedded message while a parse
+    // ran got no converter of its own (no initializeParse came for it):
+    // popping it must leave the converter the parse is using.
+    if (!iDataConverters.empty() && (deleteWorker || iDataConverters.size() > iDescriptors.size())) {
         // The parser must not keep the converter that goes.
         if (iParser) iParser->setDataConverter(nullptr);
         iDataConverters.pop_back();

@@ -6,12 +6,18 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
-# The shipped Lumo samples, each parsed with its sample dictionary.
-for sample in samples/lumo/*.edi; do
-  echo "== vorn parse $sample"
-  build/tools/vorn parse --plugin build/lumo/liblumoworker.so --dictionary build/samples/lumo/orders.dict \
-    --message ORDERS "$sample"
-done
+# The shipped Lumo samples, each parsed with its sample dictionary: the
+# ORDERS messages, then one message each of EDIFACT, X12 and HL7 with the
+# specific and the generic dictionary of its standard.
+D=build/samples/lumo
+parse() { echo "== vorn parse --message $2 $3"; build/tools/vorn parse --plugin build/lumo/liblumoworker.so --dictionary "$D/$1" --message "$2" "$3"; }
+for sample in samples/lumo/orders*.edi; do parse orders.dict ORDERS "$sample"; done
+parse invoic.dict INVOIC samples/lumo/invoic1.edi
+parse edifact.dict EDIFACT samples/lumo/invoic2.edi
+parse x12-850.dict PO850 samples/lumo/po850-1.x12
+parse x12.dict X12 samples/lumo/po850-2.x12
+parse hl7-adt.dict ADT_A01 samples/lumo/adt1.hl7
+parse hl7.dict HL7 samples/lumo/adt2.hl7
 # The shipped Quill sample: a customer file in EBCDIC, parsed with its sample
 # dictionaries (the Quill tables and the logical dictionary that names them).
 echo "== vorn parse samples/quill/customers.dat"

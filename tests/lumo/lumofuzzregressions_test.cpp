@@ -48,11 +48,15 @@ TEST(LumoFuzzRegressions, EveryKeptInputPassesTheChecks)
 
 TEST(LumoFuzzRegressions, TheSamplesInEveryMode)
 {
-    const std::vector<std::string> samples = filesIn(LUMO_SAMPLES_DIR, ".edi");
-    ASSERT_FALSE(samples.empty());
+    std::vector<std::string> samples;
+    for (const char* extension : {".edi", ".x12", ".hl7"}) {
+        const std::vector<std::string> some = filesIn(LUMO_SAMPLES_DIR, extension);
+        ASSERT_FALSE(some.empty()) << extension;
+        samples.insert(samples.end(), some.begin(), some.end());
+    }
     for (const std::string& path : samples) {
         const std::string sample = contents(path);
-        for (char mode = 0; mode < 5; ++mode) {
+        for (char mode = 0; mode < 11; ++mode) {
             const std::string input = std::string(1, mode) + sample;
             SCOPED_TRACE(path + " mode " + std::to_string(mode));
             lumoParseInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());

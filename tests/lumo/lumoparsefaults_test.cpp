@@ -81,9 +81,9 @@ TEST(LumoParseErrors, NumberedCausesInsideTheGeneralError)
          [](OneChild& c) { c.b.memberProperty(c.memberC, L"Physical Type", L"M"); }, 1, "C+12'",
          "error 0x4000152D | Lumo General Error | C | /Msg/C | 5 {0x4000153A | Integer logical types with a physical "
          "non-character format are not supported}"},
-        {"separation this plug-in build does not carry", segmentType,
+        {"separation no kind has", segmentType,
          [](OneChild& c) {
-             c.b.typeProperty(c.b.tag(c.child).typePropertiesIndex, L"Data Element Separation", 2);
+             c.b.typeProperty(c.b.tag(c.child).typePropertiesIndex, L"Data Element Separation", 10);
          },
          1, "C+F=1'",
          "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0x4000153A | Invalid _dataElementSeparation}"},
@@ -110,7 +110,7 @@ TEST(LumoParseErrors, ParseFirstBeforeTheModelHoldsAPosition)
 TEST(LumoParseErrors, ParseFirstOnceTheModelHoldsAPosition)
 {
     OneChild d(segmentType);
-    d.b.typeProperty(d.body, L"Data Element Separation", 4);
+    d.b.typeProperty(d.body, L"Data Element Separation", 10);
     LumoSession s(d.b);
     EXPECT_EQ(joined(s.parse("C+F=1'", d.msg)),
               joined({"startMessage(-)", "startMessageContent(103, 6, -, -1, 1, 2, -1)",
@@ -254,7 +254,10 @@ TEST(LumoParseFaults, FieldLengthsFromTheModelThatCannotBeRead)
         {0, -1,
          "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC00015E6 | An element or group with length zero "
          "that repeats an unbounded number of times has been found. | V | Msg | 0}"},
-        {-5, 1, "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC0001532 | Not enough data in bitstream}"},
+        // A negative length is refused before anything is read.
+        {-5, 1,
+         "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC0001546 | Invalid Length associated with "
+         "element | V | -5 | 0}"},
     };
     for (const Case& c : cases) {
         DictBuilder b(L"LUMO");

@@ -24,13 +24,48 @@ std::string contents(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Which dictionary and message a sample file is parsed with, by the start of
+// its name, and the tree it must give (NAME.tree, or NAME.generic.tree for
+// the generic set of its standard).
+struct SampleSet {
+    const char* prefix;
+    const char* extension;
+    const char* dictionary;
+    const char* message;
+    const char* treeSuffix;
+};
+
+const SampleSet kSets[] = {
+    {"orders", ".edi", "orders.dict", "ORDERS", ".tree"},
+    {"invoic", ".edi", "invoic.dict", "INVOIC", ".tree"},
+    {"invoic", ".edi", "edifact.dict", "EDIFACT", ".generic.tree"},
+    {"po850", ".x12", "x12-850.dict", "PO850", ".tree"},
+    {"po850", ".x12", "x12.dict", "X12", ".generic.tree"},
+    {"adt", ".hl7", "hl7-adt.dict", "ADT_A01", ".tree"},
+    {"adt", ".hl7", "hl7.dict", "HL7", ".generic.tree"},
+};
+
+const std::string kOrdersDictionary = std::string(SAMPLE_DICTIONARIES) + "/orders.dict";
+
+bool matches(const std::string& name, const SampleSet& set)
+{
+    const std::string prefix = set.prefix, extension = set.extension;
+    return name.size() > prefix.size() + extension.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+}
+
 std::vector<std::string> samples()
 {
     std::vector<std::string> names;
     if (DIR* dir = opendir(LUMO_SAMPLES_DIR)) {
         while (const dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".edi") == 0) names.push_back(name);
+            for (const SampleSet& set : kSets) {
+                if (matches(name, set)) {
+                    names.push_back(name);
+                    break;
+                }
+            }
         }
         closedir(dir);
     }
@@ -42,24 +77,32 @@ std::vector<std::string> samples()
 TEST(LumoSamples, EachParsesToItsShippedTree)
 {
     const std::vector<std::string> names = samples();
-    ASSERT_GE(names.size(), 2u);
+    // Two of each: ORDERS, EDIFACT, X12 and HL7.
+    ASSERT_GE(names.size(), 8u);
     for (const std::string& name : names) {
         const std::string input = std::string(LUMO_SAMPLES_DIR) + "/" + name;
-        const char* argv[] = {"vorn", "parse", "--plugin", LUMOWORKER_PATH, "--dictionary", ORDERS_DICTIONARY,
-                              "--message", "ORDERS", input.c_str()};
-        std::ostringstream out, err;
-        EXPECT_EQ(runVorn(9, argv, out, err), 0) << name << ": " << err.str();
-        const std::string tree = input.substr(0, input.size() - 4) + ".tree";
-        EXPECT_EQ(out.str(), contents(tree)) << name;
+        for (const SampleSet& set : kSets) {
+            if (!matches(name, set)) continue;
+            const std::string dictionary = std::string(SAMPLE_DICTIONARIES) + "/" + set.dictionary;
+            const char* argv[] = {"vorn",          "parse",     "--plugin",
+                                  LUMOWORKER_PATH,  "--dictionary", dictionary.c_str(),
+                                  "--message",      set.message, input.c_str()};
+            std::ostringstream out, err;
+            EXPECT_EQ(runVorn(9, argv, out, err), 0) << name << " " << set.dictionary << ": " << err.str();
+            const std::string base = input.substr(0, input.size() - std::string(set.extension).size());
+            EXPECT_EQ(out.str(), contents(base + set.treeSuffix)) << name << " " << set.dictionary;
+        }
     }
 }
 
 TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
 {
-    // The samples end with the segment delimiter "'", which a write holds
+    // The ORDERS samples end with the segment delimiter "'", which a write holds
     // back until another segment follows (ordersdictionary.h): everything
     // else comes back byte for byte.
-    const std::vector<std::string> names = samples();
+    std::vector<std::string> names;
+    for (const std::string& name : samples())
+        if (matches(name, kSets[0])) names.push_back(name);
     ASSERT_GE(names.size(), 2u);
     for (const std::string& name : names) {
         const std::string input = std::string(LUMO_SAMPLES_DIR) + "/" + name;
@@ -68,7 +111,7 @@ TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
         const std::string expected = bytes.substr(0, bytes.size() - 1);
 
         const std::string file = testing::TempDir() + "vorn-" + name;
-        const char* write[] = {"vorn", "write", "--plugin", LUMOWORKER_PATH, "--dictionary", ORDERS_DICTIONARY,
+        const char* write[] = {"vorn", "write", "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary.c_str(),
                                "--message", "ORDERS", "--output", file.c_str(), input.c_str()};
         std::ostringstream out, err;
         EXPECT_EQ(runVorn(11, write, out, err), 0) << name << ": " << err.str();
@@ -76,13 +119,13 @@ TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
         EXPECT_EQ(contents(file), expected) << name;
         std::remove(file.c_str());
 
-        const char* toStdout[] = {"vorn", "write", "--plugin", LUMOWORKER_PATH, "--dictionary", ORDERS_DICTIONARY,
+        const char* toStdout[] = {"vorn", "write", "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary.c_str(),
                                   "--message", "ORDERS", input.c_str()};
         std::ostringstream written, err2;
         EXPECT_EQ(runVorn(9, toStdout, written, err2), 0) << name << ": " << err2.str();
         EXPECT_EQ(written.str(), expected) << name;
 
-        const char* roundtrip[] = {"vorn", "roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", ORDERS_DICTIONARY,
+        const char* roundtrip[] = {"vorn", "roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary.c_str(),
                                    "--message", "ORDERS", input.c_str()};
         std::ostringstream report, err3;
         EXPECT_EQ(runVorn(9, roundtrip, report, err3), 1) << name << ": " << err3.str();
@@ -101,7 +144,7 @@ TEST(LumoSamples, ARoundTripWithoutTheLastDelimiterIsIdentical)
         std::ofstream out(file, std::ios::binary);
         out << text;
     }
-    const char* argv[] = {"vorn", "roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", ORDERS_DICTIONARY,
+    const char* argv[] = {"vorn", "roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary.c_str(),
                           "--message", "ORDERS", file.c_str()};
     std::ostringstream out, err;
     EXPECT_EQ(runVorn(9, argv, out, err), 0) << err.str();

@@ -1,0 +1,358 @@
+#include "nxdalldelimited.h"
+
+#include "lumodictionaryinfo.h"
+#include "nxdbranchresolver.h"
+#include "nxditemidentity.h"
+#include "nxdmodelinterface.h"
+#include "nxdmodeliterator.h"
+#include "nxdparseitem.h"
+#include "nxdparser.h"
+#include "nxdscanner.h"
+#include "textbufferreader.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+
+namespace {
+
+NXDSimpleParseItem* newSimpleItem(NXDComplexParseItem& item, NXDParseItemFactory& factory)
+{
+    return static_cast<NXDSimpleParseItem*>(factory.getInstance(item.getParser(), &item, item.getScanner(),
+                                                                item.getModelIterator(), PARSE_ITEM_SIMPLE));
+}
+
+NXDTerminatingMarkupMatcher& matcherOf(const NXDParseItem& item) { return *item.getParser()->getMatcher(); }
+
+bool isAt(const MarkupIdentifier& markup, const NXDComplexParseItem& item, _MARKUP_MEANING meaning)
+{
+    return markup.level == item.getLevel() && markup.meaning == meaning;
+}
+
+int32_t readerOffset(const NXDComplexParseItem& item) { return item.getParser()->getReader()->iOffset; }
+
+}  // namespace
+
+// --- All Elements Delimited ----------------------------------------------------------------
+
+bool NXDAllElementsDelimited::suppressesAbsentDelimiters(const NXDComplexParseItem& item)
+{
+    const prf_LUMO_TYPE_DEFINITION* row = typeRow(item);
+    return !row || row->suppressAbsentElementDelimiter == 1;
+}
+
+bool NXDAllElementsDelimited::moreRepeatsAllowed(const NXDItemIdentity& member, int32_t repeatIndex)
+{
+    const int32_t m = maxOccursOf(member, 1);
+    if (m == -1) return true;
+    return m > 1 && static_cast<int64_t>(repeatIndex) < static_cast<int64_t>(m) - 1;
+}
+
+void NXDAllElementsDelimited::parseFirst(NXDComplexParseItem& item) const
+{
+    if (!parseFirstDelimited(item)) return;
+    if (isChoice(*item.getIdentity())) {
+        removeDelimiterFromTMM(item);
+        MarkupIdentifier markup;
+        writeDelimitedUnresolvedChoice(item, markup);
+        close(item, markup);
+        return;
+    }
+    parseChildren(item);
+}
+
+void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item) const
+{
+    NXDDataElementSeparation::preProcessChild(item);
+    NXDModelIterator& iterator = *item.getModelIterator();
+    if (iterator.isLastChild()) removeDelimiterFromTMM(item);
+    const NXDItemIdentity* child = iterator.getCurrentPosition();
+    if (child && isRepeatingMember(*child)) addREDToTMM(item, *child);
+}
+
+bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
+                                                 MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
+{
+    static const char* const function = "NXDAllElementsDelimited::parseSimpleElement";
+    {
+        NXDSimpleItemHolder simple(newSimpleItem(item, factory));
+        const int32_t m = maxOccursOf(child, -1);
+        const bool repeating = isRepeatingMember(child);
+        const bool binary = logicalTypeOf(child) == LT_BINARY;
+        const bool bytes = item.getModelInterface().GetPhysicalType(child) == 1;
+        NXDScanner& scanner = *item.getScanner();
+        if (m == -1 || m >= 1) {
+            for (int32_t i = 0;; ++i) {
+                // From the last repeat allowed on, the repeating element
+                // delimiter is no markup of this level any more.
+                if (repeating && m != -1 && i == m - 1) removeREDFromTMM(item);
+                simple->initializeRepeat(i);
+                if (binary) {
+                    const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple), function);
+                    PWFData data;
+                    MarkupIdentifier after;
+                    scanner.extractDelimitedData(n, data, after);
+                    markup = after;
+                    simple->parseFirst(data);
+                } else if (bytes) {
+                    binaryMarkup found;
+                    scanner.extractDelimitedData(found);
+                    MarkupIdentifier after = found;
+                    if (found.data.getDataLength() > 0) {
+                        simple->parseFirst(found.data);
+                    } else if (isEndOfRepeats(item, after)) {
+                        markup = after;
+                        break;
+                    }
+                    markup = after;
+                } else {
+                    struct markup found;
+                    scanner.extractDelimitedData(found);
+                    MarkupIdentifier after = found;
+                    if (found.text.length() > 0) {
+                        simple->parseFirst(found.text);
+                    } else if (isEndOfRepeats(item, after)) {
+                        markup = after;
+                        break;
+                    }
+                    markup = after;
+                }
+                if (!isAt(markup, item, REPEATING_ELEMENT_DELIMITER)) break;
+                if (m != -1 && i + 1 >= m) break;
+            }
+        }
+        removeREDFromTMM(item);
+    }
+    if (isEndOfLevel(item, markup)) {
+        item.getModelIterator()->moveToParent();
+        return false;
+    }
+    return true;
+}
+
+bool NXDAllElementsDelimited::isEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    if (!suppressesAbsentDelimiters(item) || !isAt(markup, item, REPEATING_ELEMENT_DELIMITER)) return false;
+    if (!item.getModelIterator()->isLastChild()) {
+        markup.meaning = DELIMITER;
+        return true;
+    }
+    MarkupIdentifier alternative;
+    matcherOf(item).getAlternativeMarkup(alternative);
+    if (alternative.meaning != NO_MEANING) {
+        markup = alternative;
+    } else {
+        markup.meaning = GROUP_TERMINATOR;
+    }
+    return true;
+}
+
+bool NXDAllElementsDelimited::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity&,
+                                                 MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
+{
+    NXDComplexParseItem* created = static_cast<NXDComplexParseItem*>(
+        factory.getInstance(item.getParser(), &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX));
+    created->initializeRepeat(0);
+    bool current = false;
+    try {
+        current = checkNextRepeat(item, *created, markup);
+    } catch (...) {
+        created->release();
+        throw;
+    }
+    if (!current) created->release();
+    return current;
+}
+
+bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDComplexParseItem& child,
+                                              MarkupIdentifier& markup) const
+{
+    NXDParser& parser = *parent.getParser();
+    NXDBranchResolver* resolver = parser.getBranchResolver();
+    if (!resolver) internalError("NXDAllElementsDelimited::checkNextRepeat", "Invalid branch resolver");
+    const NXDItemIdentity& member = *child.getIdentity();
+    const int32_t m = maxOccursOf(member, 1);
+    // Every empty repeat consumes its repeating element delimiter, so the
+    // loop ends with the data.
+    for (;;) {
+        if (resolver->isPresentInBitstream()) {
+            parser.setCurrentItem(&child);
+            markup.meaning = NO_MEANING;
+            return true;
+        }
+        struct markup found;
+        matcherOf(parent).identifyMarkup(found, true, -1);
+        markup = found;
+        if (!isAt(markup, parent, REPEATING_ELEMENT_DELIMITER) || isEndOfRepeats(parent, markup)) {
+            removeREDFromTMM(parent);
+            return false;
+        }
+        const int32_t next = member.getRepeatIndex() + 1;
+        if (m != -1 && static_cast<int64_t>(m) == static_cast<int64_t>(next) + 1) removeREDFromTMM(parent);
+        child.initializeRepeat(next);
+    }
+}
+
+bool NXDAllElementsDelimited::handleRepeats(NXDComplexParseItem& parent, NXDComplexParseItem& child,
+                                            MarkupIdentifier& markup) const
+{
+    getFirstMarkupForLevel(parent, markup);
+    bool repeats = isAt(markup, parent, REPEATING_ELEMENT_DELIMITER);
+    if (repeats && suppressesAbsentDelimiters(parent) && !child.hasFlag(NXDParseItem::HOST_NODE_STARTED)) {
+        MarkupIdentifier alternative;
+        matcherOf(parent).getAlternativeMarkup(alternative);
+        if (alternative.meaning != NO_MEANING) markup = alternative;
+        repeats = false;
+    }
+    if (repeats) {
+        const int32_t m = maxOccursOf(*child.getIdentity(), 1);
+        const int32_t next = child.getIdentity()->getRepeatIndex() + 1;
+        if (m != -1 && static_cast<int64_t>(m) == static_cast<int64_t>(next) + 1) removeREDFromTMM(parent);
+        child.initializeRepeat(next);
+        return checkNextRepeat(parent, child, markup);
+    }
+    removeREDFromTMM(parent);
+    return false;
+}
+
+void NXDAllElementsDelimited::addToTMMForServiceString(NXDComplexParseItem& item, NXDParseItem& child) const
+{
+    if (parentSpawnsFor(item)) matcherOf(item).spawnTerminatingMarkupMatcher();
+    const NXDItemIdentity& member = *child.getIdentity();
+    const bool lastMember = NXDModelInterface::isMemberPresent(member) &&
+                            (member.getDictionary()->prf_getSMDTypeMemberDefinition(member.getMemberIndex()).flags & 2);
+    if (isChoice(*item.getIdentity()) || lastMember) {
+        addFixedLevelToTMM(item);
+    } else {
+        addDelimitedLevelToTMM(item);
+    }
+    // The same rule as while reading: the repeating element delimiter is in
+    // force after a repeat that another may follow, and only then.
+    if (moreRepeatsAllowed(member, member.getRepeatIndex())) addREDToTMM(item, member);
+}
+
+// --- Variable Length Elements Delimited ---------------------------------------------------------
+
+void NXDVariableElementsDelimited::parseFirst(NXDComplexParseItem& item) const
+{
+    addDelimitedLevelToTMM(item);
+    checkGroupIndicator(item);
+    NXDModelIterator& iterator = *item.getModelIterator();
+    if (iterator.moveToBaseTypeChild()) {
+        if (item.getModelInterface().GetElementLength(*iterator.getCurrentPosition()) != 0) {
+            parseFixedBaseType(item);
+        } else {
+            MarkupIdentifier markup;
+            parseDelimitedBaseType(item, markup);
+            if (!isAt(markup, item, DELIMITER)) {
+                close(item, markup);
+                return;
+            }
+        }
+    }
+    if (isChoice(*item.getIdentity())) {
+        removeDelimiterFromTMM(item);
+        const int n = calculateMaxChoiceLength(item);
+        MarkupIdentifier markup;
+        if (n > 0) {
+            writeFixedLengthUnresolvedChoice(item, n);
+            markup = MarkupIdentifier(item.getLevel(), END_OF_LEVEL);
+        } else if (n < 0) {
+            writeDelimitedUnresolvedChoice(item, markup);
+        }
+        postProcessLevel(item, markup);
+        close(item, markup);
+        return;
+    }
+    parseChildren(item);
+}
+
+bool NXDVariableElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
+                                                      MarkupIdentifier& markup, NXDParseItemFactory& factory,
+                                                      int length) const
+{
+    bool fixed;
+    if (logicalTypeOf(child) == LT_BOOLEAN) {
+        const CLumoDictionaryInfo* d = child.getDictionary();
+        const prf_LUMO_MSET_DEFINITION& set = d->getLumoMsgSetDefinition();
+        const bool nullable =
+            NXDModelInterface::isTagPresent(child) && d->prf_getSMDTagDefinition(child.getTagIndex()).GetNullPermitted();
+        fixed = nullable ? set.allBooleanEqualLength : set.trueFalseEqualLength;
+    } else {
+        const int32_t reference =
+            NXDModelInterface::isMemberPresent(child)
+                ? child.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(child.getMemberIndex())]
+                      .lengthReference
+                : 0;
+        fixed = reference > 0 || item.getModelInterface().GetElementLength(child) > 0;
+    }
+    if (fixed) return parseFixedVLEDSimpleElement(item, child, markup, factory);
+    return NXDAllElementsDelimited::parseSimpleElement(item, child, markup, factory, length);
+}
+
+bool NXDVariableElementsDelimited::parseFixedVLEDSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
+                                                               MarkupIdentifier& markup,
+                                                               NXDParseItemFactory& factory) const
+{
+    static const char* const function = "NXDVariableElementsDelimited::parseFixedVLEDSimpleElement";
+    {
+        NXDSimpleItemHolder simple(newSimpleItem(item, factory));
+        const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple), function);
+        const bool binary = item.getModelInterface().GetPhysicalType(child) == 1 || logicalTypeOf(child) == LT_BINARY;
+        const int32_t m = maxOccursOf(child, -1);
+        const bool optional = NXDModelInterface::isMemberPresent(child) &&
+                              child.getDictionary()->prf_getSMDTypeMemberDefinition(child.getMemberIndex()).minOccurs < m;
+        if (m == -1 && n == 0) {
+            VORN_THROW(VornParserException, this, function, CP_LUMO_ZERO_LENGTH_UNBOUNDED,
+                       "An element or group with length zero that repeats an unbounded number of times has been "
+                       "found.",
+                       simple->getTraceName(), item.getTraceName(), readerOffset(item));
+        }
+        bool allRead = false;
+        if (m == -1 || m >= 1) {
+            for (int32_t i = 0;; ++i) {
+                if ((optional || m == -1) && reachedIdentifiablePoint(item, markup)) break;
+                simple->initializeRepeat(i);
+                readFixed(item, *simple, n, binary, true);
+                if (m != -1 && i + 1 >= m) {
+                    allRead = true;
+                    break;
+                }
+            }
+        }
+        removeREDFromTMM(item);
+        if (optional && allRead) {
+            struct markup found;
+            matcherOf(item).identifyMarkup(found, true, -1);
+            markup = found;
+        }
+    }
+    if (isEndOfLevel(item, markup)) {
+        item.getModelIterator()->moveToParent();
+        return false;
+    }
+    return true;
+}
+
+bool NXDVariableElementsDelimited::reachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    struct markup found;
+    matcherOf(item).identifyMarkup(found, true, -1);
+    if (found.level >= 0) markup = found;
+    return isAt(found, item, DELIMITER) || isEndOfLevel(item, found);
+}
+
+bool NXDVariableElementsDelimited::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child,
+                                                      MarkupIdentifier& markup, NXDParseItemFactory& factory,
+                                                      int length) const
+{
+    const int32_t m = maxOccursOf(child, 1);
+    if (m == 0) return false;
+    int32_t childSeparation = -1;
+    if (NXDModelInterface::isTypePresent(child)) {
+        childSeparation =
+            child.getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(child.getTypeIndex())].dataElementSeparation;
+    }
+    if ((childSeparation == FIXED_LENGTH || childSeparation == FIXED_LENGTH_AL3) && m == -1 &&
+        reachedIdentifiablePoint(item, markup))
+        return false;
+    return NXDAllElementsDelimited::handleComplexChild(item, child, markup, factory, length);
+}

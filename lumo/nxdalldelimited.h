@@ -1,0 +1,78 @@
+// The delimited kinds of data element separation, which take the children of
+// a level in model order, without tags: every child is followed by the
+// level's delimiter, and repeats of a child are separated by its repeating
+// element delimiter (All Elements Delimited). Variable Length Elements
+// Delimited reads a child whose length the model knows as fixed-length data
+// instead. Neither can tell which member of a choice is present: a choice is
+// read as one unresolved block.
+#ifndef NXDALLDELIMITED_H
+#define NXDALLDELIMITED_H
+
+#include "nxddataelementseparation.h"
+
+class NXDAllElementsDelimited : public NXDInflexible {
+public:
+    using NXDInflexible::NXDInflexible;
+    // The delimited start; a choice becomes one unresolved-choice element
+    // holding the raw bytes up to the next markup.
+    void parseFirst(NXDComplexParseItem& item) const override;
+    // The union and list checks; the level's delimiter leaves the matcher
+    // before its last member, and a repeating member's repeating element
+    // delimiter joins it.
+    void preProcessChild(NXDComplexParseItem& item) const override;
+    // A simple child with all its repeats; an empty value is reported as
+    // nothing. False when the markup after it ended the level.
+    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                            NXDParseItemFactory& factory, int length) const override;
+    // True when the child, or a later repeat of it, is present and current.
+    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                            NXDParseItemFactory& factory, int length) const override;
+    // A closed complex child repeats when its repeating element delimiter
+    // follows it.
+    bool handleRepeats(NXDComplexParseItem& parent, NXDComplexParseItem& child,
+                       MarkupIdentifier& markup) const override;
+    // Registers the level's markups again with the service characters now in
+    // force, the repeating element delimiter only while the child may still
+    // repeat.
+    void addToTMMForServiceString(NXDComplexParseItem& item, NXDParseItem& child) const override;
+
+    // With Suppress Absent Element Delimiter 1, an empty repeat followed by
+    // a repeating element delimiter ends the repeats: the markup is relabelled
+    // as this level's delimiter, or for the last member as the other meaning
+    // the same text has (a group terminator when it has none).
+    bool isEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // Makes the next present repeat of a complex child current, passing over
+    // empty ones; false when no repeat is left.
+    bool checkNextRepeat(NXDComplexParseItem& parent, NXDComplexParseItem& child, MarkupIdentifier& markup) const;
+
+protected:
+    // Whether the level's type suppresses absent element delimiters (a type
+    // without a row does).
+    static bool suppressesAbsentDelimiters(const NXDComplexParseItem& item);
+    // The repeating element delimiter is in force for a repeat of a member
+    // that may still be followed by another: unbounded, or below its last
+    // allowed occurrence.
+    static bool moreRepeatsAllowed(const NXDItemIdentity& member, int32_t repeatIndex);
+};
+
+class NXDVariableElementsDelimited : public NXDAllElementsDelimited {
+public:
+    using NXDAllElementsDelimited::NXDAllElementsDelimited;
+    // The delimited start; a base value and a choice of known length are
+    // read as fixed-length data.
+    void parseFirst(NXDComplexParseItem& item) const override;
+    // Fixed-length when the model gives the child's length, else delimited.
+    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                            NXDParseItemFactory& factory, int length) const override;
+    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                            NXDParseItemFactory& factory, int length) const override;
+    // The markup at the position (consumed) ends the level, or is this
+    // level's delimiter.
+    bool reachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const override;
+    // A fixed-length simple child with its repeats; 0xC00015E6 for an
+    // unbounded child of length 0.
+    bool parseFixedVLEDSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                                     NXDParseItemFactory& factory) const;
+};
+
+#endif
