@@ -14,6 +14,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace xercesc;
@@ -149,6 +150,9 @@ std::vector<std::string> xmlInfoset(const std::string& bytes, const InfosetOptio
     reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
     reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
     reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    // A schema location is only a hint: nothing is loaded for it.
+    reader->setFeature(XMLUni::fgXercesSchema, false);
+    reader->setFeature(XMLUni::fgXercesLoadSchema, false);
     Recorder recorder(options, lines);
     reader->setContentHandler(&recorder);
     reader->setLexicalHandler(&recorder);
@@ -157,6 +161,10 @@ std::vector<std::string> xmlInfoset(const std::string& bytes, const InfosetOptio
     reader->setEntityResolver(&recorder);
     static const XMLCh systemId[] = {'w', 'r', 'i', 't', 't', 'e', 'n', 0};
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), systemId, false);
+    if (options.encoding) {
+        std::vector<XMLCh> name(options.encoding, options.encoding + std::strlen(options.encoding) + 1);
+        source.setEncoding(name.data());
+    }
     try {
         reader->parse(source);
         recorder.flushText();

@@ -1,6 +1,6 @@
 // What an independent XML parser makes of written bytes: the XML library's
 // SAX2 reader, without validation and without reading anything outside the
-// bytes (external entities and DTDs read as empty). The test binary must set
+// bytes (external entities, DTDs and schemas read as empty). The test binary must set
 // up the library's platform (tests/support/xercesenvironment.cpp).
 #ifndef XMLINFOSET_H
 #define XMLINFOSET_H
@@ -11,10 +11,13 @@
 struct InfosetOptions {
     bool namespaces = true;       // namespace processing (names as {uri}local)
     bool dropBlankText = false;   // leave out text that is only white space
+    const char* encoding = nullptr;  // the bytes' encoding when they do not tell
 };
 
 // The document as lines, in document order:
-//   doctype NAME public=ID system=ID      (the identifiers when given)
+//   doctype NAME public=ID system=ID      (the identifiers when given; the
+//                                         reader reports no DOCTYPE that has
+//                                         neither identifiers nor a subset)
 //   decl TEXT                             (a declaration of the internal subset)
 //   start {URI}LOCAL                      (namespaces on; QNAME with them off)
 //   attr {URI}LOCAL=VALUE                 (the element's attributes, sorted)
