@@ -131,7 +131,9 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
     default:
         VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "Invalid value for whereDefined.");
     }
-    assignEncodingNull();
+    // Only a null value is written by its null encoding; other items skip
+    // the lookup of their value type it needs.
+    if (nodeValue->isNull() && !nodeValue->isNothing()) assignEncodingNull();
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
 }
 

@@ -30,7 +30,8 @@ enum EOutputNamespaceDeclPolicy : int32_t {
 
 class WriteItem : public XMLItem {
 public:
-    // The item of the node at node. dictionary may be null (every node is
+    // The item of the node at node; the null mode and null text of its value
+    // type are set when its value is null. dictionary may be null (every node is
     // self-defining then); listMember is the type-member row of the list
     // member whose anonymous values node holds, -1 for none. 0xC000151A for
     // a node of an unparsed bit stream or one that no member, element or

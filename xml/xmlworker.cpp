@@ -103,7 +103,7 @@ void XMLWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer* input,
     const XMLDictionaryInfo* top = descriptors.empty() ? nullptr : descriptors.back();
     if (!top) {
         VornLog::FastUserTraceItem(this, kSourceFile, __LINE__, function, VornLog::iDefaultLogSource,
-                                   CP_XML_NO_DICTIONARY_TRACE, isUserTraceActive())
+                                   CP_XML_NO_DICTIONARY_WARNING, isUserTraceActive())
             << "No dictionary present have you specified Wire Format 'XML' in error?" << end;
     } else {
         if (top->namespacesEnabled()) writer->setNamespacesOn(true);

@@ -142,9 +142,10 @@ private:
     // Writes the start tag and the element's own value; the frame keeps
     // what the content and the end tag need.
     void openElement(FITreeIterator& node, WalkFrame& frame);
-    // Writes the child node is on when it is no element; returns the
-    // child's item when it is an element to descend into.
-    std::unique_ptr<WriteItem> contentChild(FITreeIterator& node, WalkFrame& frame);
+    // Pushes a frame for the child node is on. An element to descend into
+    // is opened and stays (true); anything else is written and its frame
+    // popped again (false).
+    bool enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent);
     void closeElement(WalkFrame& frame);
 
     // Elements, attributes and values.

@@ -214,8 +214,12 @@ void XMLWriter::outputPWFData(WriteItem& item)
         written = value.getStringLength() > 0;
         break;
     case LT_INTEGER: {
-        const PWFData text = converter.StrFromInt64(value.getInt64Value());
-        appendValue(text.getStringValue(), text.getStringLength());
+        // Straight into a buffer: the commonest value needs no heap.
+        unsigned short digits[24];
+        int32_t length = 24;
+        converter.StrFromInt64(value.getInt64Value(), digits, length, SIGN_LEADING, DataCnv::US_MINUS,
+                               DataCnv::US_PLUS, false, JUST_NONE, ' ');
+        appendValue(digits, length);
         break;
     }
     case LT_FLOAT: {
@@ -264,7 +268,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
         break;
     }
     case LT_DECIMAL: {
-        VornWstring decimal;
+        VornBufferedWstring<48> decimal;
         decimal.assignInternal(value.getDecimalValue(), static_cast<unsigned int>(value.getStringLength()), 0);
         const PWFData text = converter.StrFromDec(decimal.c_str());
         appendValue(text.getStringValue(), text.getStringLength());

@@ -34,17 +34,7 @@ void XMLWriter::writeTree(FITreeIterator& node, WriteItem& item)
     while (!stack.empty()) {
         WalkFrame& frame = stack.top();
         if (frame.inChildren) {
-            if (std::unique_ptr<WriteItem> child = contentChild(node, frame)) {
-                // The child's own frame takes over the release of a
-                // dictionary contentChild loaded for it.
-                WalkFrame& inner = stack.push();
-                inner.embedded = node.getCategory() == kEmbeddedMessage;
-                inner.node = node;
-                inner.owned = std::move(child);
-                inner.item = inner.owned.get();
-                openElement(node, inner);
-                continue;
-            }
+            if (enterChild(node, stack, frame)) continue;
             if (!node.moveToNextSibling()) {
                 node.moveToParent();
                 frame.inChildren = false;
@@ -187,29 +177,34 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame)
     frame.inChildren = node.moveToFirstChild();
 }
 
-std::unique_ptr<WriteItem> XMLWriter::contentChild(FITreeIterator& node, WalkFrame& frame)
+bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent)
 {
     static const char* const function = "XMLWriter::writeTree";
-    DescriptorGuard embedded(node, node.getCategory() == kEmbeddedMessage);
-    std::unique_ptr<WriteItem> child(new WriteItem(owner(), descriptor, node, frame.listMember));
-    if (child->isElement()) {
-        if (!child->isBitStream()) {
-            embedded.dismiss();  // the child's frame releases it
-            return child;
+    WalkFrame& frame = stack.push();
+    frame.node = node;
+    if (node.getCategory() == kEmbeddedMessage) {
+        node.loadDictionaryAndDescriptor();
+        frame.embedded = true;
+    }
+    WriteItem& child = frame.emplaceItem(owner(), descriptor, node, parent.listMember);
+    if (child.isElement()) {
+        if (!child.isBitStream()) {
+            openElement(node, frame);
+            return true;
         }
-        outputPWFData(*child);
-    } else if (child->getRender() != RENDER_ATTRIBUTE) {
+        outputPWFData(child);
+    } else if (child.getRender() != RENDER_ATTRIBUTE) {
         // An anonymous value: a list item or a piece of mixed content.
-        if (child->getTagId() >= 1)
+        if (child.getTagId() >= 1)
             VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                        "erUndefined is only valid for anonymous fields");
-        if (!valueAttributeRender(frame.item->getRender())) {
-            if (frame.isList && ++frame.separators > 1) XMLPrinter::appendStr(textWriter.get(), XML_SPACE_STR);
-            outputPWFData(*child);
+        if (!valueAttributeRender(parent.item->getRender())) {
+            if (parent.isList && ++parent.separators > 1) XMLPrinter::appendStr(textWriter.get(), XML_SPACE_STR);
+            outputPWFData(child);
         }
     }
-    embedded.release();
-    return nullptr;
+    stack.pop();
+    return false;
 }
 
 void XMLWriter::closeElement(WalkFrame& frame)

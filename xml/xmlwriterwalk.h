@@ -9,8 +9,9 @@
 #include "writeitem.h"
 #include "xmlprefixmanager.h"
 
-#include <deque>
 #include <memory>
+#include <new>
+#include <vector>
 
 // A prefix scope opened on a manager (none for null), closed by close() or,
 // when a write fails, by the destructor.
@@ -75,45 +76,87 @@ private:
     bool iLoaded;
 };
 
-// One element the walk is inside of.
+// One element the walk is inside of (or one child it is writing). The
+// child's item lives in the frame itself, and frames are kept for reuse:
+// no heap block per node.
 struct XMLWriter::WalkFrame {
-    WriteItem* item = nullptr;
-    std::unique_ptr<WriteItem> owned;  // null for the root's item, which the caller owns
+    WalkFrame() = default;
+    ~WalkFrame() { clear(); }
+    // Builds the frame's own item.
+    WriteItem& emplaceItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dictionary,
+                           const FITreeIterator& at, int32_t listMember)
+    {
+        item = new (storage) WriteItem(owner, dictionary, at, listMember);
+        ownsItem = true;
+        return *item;
+    }
+    // Back to a new frame's state.
+    void clear()
+    {
+        if (ownsItem) item->~WriteItem();
+        ownsItem = false;
+        item = nullptr;
+        prefix = VornWstring();
+        scope = nullptr;
+        node = FITreeIterator();
+        embedded = false;
+        isList = false;
+        listMember = -1;
+        separators = 0;
+        inChildren = false;
+    }
+
+    WriteItem* item = nullptr;         // the root's item belongs to the caller
+    bool ownsItem = false;
+    alignas(WriteItem) unsigned char storage[sizeof(WriteItem)];
     VornWstring prefix;                // of the element's name
     XMLPrefixManager* scope = nullptr; // the manager whose scope the element opened
     FITreeIterator node;               // the element's node
-    bool embedded = false;             // its parent loaded its dictionary: release it at the end
+    bool embedded = false;             // its dictionary was loaded for it: release it at the end
     bool isList = false;               // its anonymous values are list items
     int32_t listMember = -1;           // type-member row for its children's items
     int32_t separators = 0;            // anonymous list values written so far
     bool inChildren = false;           // the iterator is on one of its children
+
+private:
+    WalkFrame(const WalkFrame&) = delete;
+    WalkFrame& operator=(const WalkFrame&) = delete;
 };
 
 // The walk's stack of open elements. Ending a frame closes its prefix scope,
-// then releases its embedded dictionary; the destructor ends what is left,
-// innermost first, when a write fails.
+// then releases its embedded dictionary, then destroys its item; the
+// destructor ends what is left, innermost first, when a write fails. Frames
+// stay allocated for the next element at their depth.
 class XMLWriter::WalkStack {
 public:
     WalkStack() = default;
     ~WalkStack()
     {
-        while (!iFrames.empty()) {
-            finish(iFrames.back(), false);
-            iFrames.pop_back();
+        while (iDepth > 0) {
+            WalkFrame& frame = *iFrames[iDepth - 1];
+            finish(frame, false);
+            frame.clear();
+            --iDepth;
         }
     }
-    bool empty() const { return iFrames.empty(); }
-    WalkFrame& top() { return iFrames.back(); }
+    bool empty() const { return iDepth == 0; }
+    WalkFrame& top() { return *iFrames[iDepth - 1]; }
     // References to frames stay valid while frames above them come and go.
     WalkFrame& push()
     {
-        iFrames.emplace_back();
-        return iFrames.back();
+        if (iDepth == iFrames.size()) iFrames.emplace_back(new WalkFrame);
+        return *iFrames[iDepth++];
     }
     void pop()
     {
-        finish(iFrames.back(), true);
-        iFrames.pop_back();
+        WalkFrame& frame = top();
+        --iDepth;
+        // Cleared whatever the release does: the frame is out of the stack.
+        struct Clear {
+            WalkFrame& f;
+            ~Clear() { f.clear(); }
+        } clear{frame};
+        finish(frame, true);
     }
 
 private:
@@ -131,7 +174,8 @@ private:
             if (propagate) throw;
         }
     }
-    std::deque<WalkFrame> iFrames;
+    std::vector<std::unique_ptr<WalkFrame>> iFrames;
+    size_t iDepth = 0;
 };
 
 #endif
