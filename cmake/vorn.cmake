@@ -19,7 +19,12 @@ function(vorn_plugin name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON PREFIX "lib")
-  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  # Every symbol resolved at link time, except in the fuzz build: clang leaves
+  # the sanitizer runtime of a shared library to the executable that loads it.
+  if(NOT VORN_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   # The carried members come first, so the plug-in uses its own copies.
   target_link_libraries(${name} PRIVATE vorncarried vorndictcarried ${A_LIBS} vorncommon)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

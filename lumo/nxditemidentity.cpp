@@ -2,6 +2,8 @@
 
 #include "vornlog.h"
 
+#include <algorithm>
+
 void NXDItemIdentity::setIndexes(int32_t tag, int32_t type, int32_t member, int32_t repeat)
 {
     iTagIndex = tag;
@@ -18,6 +20,16 @@ bool NXDItemIdentity::sameAs(const NXDItemIdentity& o) const
 
 void NXDItemIdentity::release(NXDItemIdentityFactory* factory) { factory->release(this); }
 
+namespace {
+
+template <class V>
+void growFor(V& v, size_t n)
+{
+    if (v.capacity() < n) v.reserve(std::max(n, v.capacity() * 2));
+}
+
+}  // namespace
+
 NXDItemIdentityFactory::~NXDItemIdentityFactory()
 {
     for (NXDItemIdentity* id : iAll) delete id;
@@ -31,8 +43,11 @@ NXDItemIdentity* NXDItemIdentityFactory::getInstance(const CLumoDictionaryInfo* 
         id = iFree.back();
         iFree.pop_back();
     } else {
-        iAll.reserve(iAll.size() + 1);
-        iFree.reserve(iAll.size() + 1);  // so that release never allocates
+        // Room for one more, grown by doubling: reserving exactly one more
+        // each time reallocates on every new identity, which made a deep
+        // parse quadratic.
+        growFor(iAll, iAll.size() + 1);
+        growFor(iFree, iAll.size() + 1);  // so that release never allocates
         id = new NXDItemIdentity;
         id->iPool = this;
         iAll.push_back(id);

@@ -27,6 +27,14 @@ const TraceTexts& texts()
     return t;
 }
 
+// Room for one more entry before a push that must not fail half-way, grown
+// by doubling: reserving exactly one more reallocated the stack on every
+// push, which made deep nesting quadratic.
+void growForOneMore(std::vector<NXDItemIdentity*>& stack)
+{
+    if (stack.size() == stack.capacity()) stack.reserve(std::max<size_t>(16, stack.capacity() * 2));
+}
+
 }  // namespace
 
 NXDModelIterator::NXDModelIterator(const VornNamedLogSource* owner, NXDItemIdentityFactory* factory,
@@ -101,7 +109,7 @@ bool NXDModelIterator::moveToFirstChild()
         const int32_t first =
             current->getDictionary()->prf_getSMDTypeDefinition(current->getTypeIndex()).firstMemberIndex;
         if (NXDModelInterface::isMemberIndexPresent(current->getDictionary(), first)) {
-            iStack.reserve(iStack.size() + 1);
+            growForOneMore(iStack);
             iStack.push_back(newMember(*current, first));
             moved = true;
         }
@@ -184,7 +192,7 @@ void NXDModelIterator::moveToFirstChildMarker()
     traceMove(function, true);
     const NXDItemIdentity* current = getCurrentPosition();
     if (current) {
-        iStack.reserve(iStack.size() + 1);
+        growForOneMore(iStack);
         iStack.push_back(iFactory->getInstance(current->getDictionary(), -1, current->getTypeIndex(),
                                                NXD_FIRST_CHILD_MARKER, -1));
     }
@@ -200,7 +208,7 @@ bool NXDModelIterator::moveToBaseTypeChild()
     if (current && NXDModelInterface::isTypePresent(*current)) {
         const int32_t base = current->getDictionary()->prf_getSMDTypeDefinition(current->getTypeIndex()).baseTypeIndex;
         if (base >= 0) {
-            iStack.reserve(iStack.size() + 1);
+            growForOneMore(iStack);
             iStack.push_back(iFactory->getInstance(current->getDictionary(), current->getTagIndex(), base, -1, -1));
             moved = true;
         }

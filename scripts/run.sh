@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libraries, the plug-ins and the sample host command vorn in
-# release mode (in build/), then runs vorn. The plug-ins ship no samples yet,
-# so it shows vorn's usage; the samples' runs come here as they are added.
+# release mode (in build/), then runs vorn parse on the shipped samples.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
-echo "No plug-in ships samples yet: here is how to run one with the sample host command."
-build/tools/vorn --help
+# The shipped Lumo samples, each parsed with its sample dictionary.
+for sample in samples/lumo/*.edi; do
+  echo "== vorn parse $sample"
+  build/tools/vorn parse --plugin build/lumo/liblumoworker.so --dictionary build/samples/lumo/orders.dict \
+    --message ORDERS "$sample"
+done

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 bool PWFDateTime::operator==(const PWFDateTime& o) const
 {
@@ -320,6 +321,57 @@ bool PWFData::operator==(const PWFData& other) const
     return false;
 }
 
+namespace {
+
+// A date-time as ISO 8601-like text with only the fields that are set (an
+// unset field amid set ones shows as "*"), then its kind when it is not a
+// full date-time: "2024-03-15 (date)", "10:30:00.250Z (time)".
+std::string dateTimeText(const PWFDateTime& d)
+{
+    const int32_t unset = PWFDateTime::UNSET;
+    auto field = [](int32_t v, int width) {
+        if (v == PWFDateTime::UNSET) return std::string("*");
+        char b[16];
+        std::snprintf(b, sizeof b, "%0*d", width, v);
+        return std::string(b);
+    };
+    std::string out;
+    if (d.year != unset || d.month != unset || d.day != unset)
+        out = field(d.year, 4) + "-" + field(d.month, 2) + "-" + field(d.day, 2);
+    if (d.hour != unset || d.minute != unset || d.second != unset || d.nanosecond != unset) {
+        if (!out.empty()) out += 'T';
+        out += field(d.hour, 2) + ":" + field(d.minute, 2) + ":" + field(d.second, 2);
+        if (d.nanosecond != unset) {
+            char b[16];
+            std::snprintf(b, sizeof b, "%09d", d.nanosecond);
+            const int digits = d.fractionDigits >= 1 && d.fractionDigits <= 9 ? d.fractionDigits : 9;
+            out += '.';
+            out.append(b, static_cast<size_t>(digits));
+        }
+    }
+    if (d.zoneForm == PWFDateTime::ZONE_UTC_Z) {
+        out += 'Z';
+    } else if (d.zoneForm == PWFDateTime::ZONE_OFFSET) {
+        const int64_t m = d.zoneMinutes;
+        const int64_t a = m < 0 ? -m : m;
+        char b[32];
+        std::snprintf(b, sizeof b, "%c%02lld:%02lld", m < 0 ? '-' : '+', static_cast<long long>(a / 60),
+                      static_cast<long long>(a % 60));
+        out += b;
+    }
+    static const char* const kinds[] = {nullptr, "date", "time", "gYear", "gYearMonth", "gMonth", "gMonthDay", "gDay"};
+    if (d.kind > 0 && d.kind < 8) {
+        out += " (";
+        out += kinds[d.kind];
+        out += ')';
+    } else if (d.kind != PWFDateTime::DATETIME) {
+        out += " (kind " + std::to_string(d.kind) + ")";
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string PWFData::debugText() const
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -342,12 +394,8 @@ std::string PWFData::debugText() const
         }
         return s;
     }
-    case LT_DATETIME: {
-        const PWFDateTime& d = iValue.dt;
-        std::snprintf(buf, sizeof buf, "datetime:%d-%d-%d %d:%d:%d.%d zone %d/%d kind %d", d.year, d.month, d.day,
-                      d.hour, d.minute, d.second, d.nanosecond, d.zoneForm, d.zoneMinutes, d.kind);
-        return buf;
-    }
+    case LT_DATETIME:
+        return "datetime:" + dateTimeText(iValue.dt);
     case LT_INTERVAL: {
         const PWFInterval& v = iValue.iv;
         std::snprintf(buf, sizeof buf, "interval:%s%dm %dd %ds %dns", v.sign < 0 ? "-" : "", v.months, v.days,

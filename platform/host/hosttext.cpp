@@ -1,27 +1,10 @@
 #include "hosttext.h"
 
+#include "vornwstring.h"
+
 #include <cstdio>
 
 namespace {
-
-void appendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Escapes one character; false when it needs no escape.
 bool appendEscape(std::string& out, uint32_t c)
@@ -52,7 +35,7 @@ std::string quotedText(const unsigned short* units, size_t count)
         uint32_t c = units[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
-        if (!appendEscape(out, c)) appendUtf8(out, c);
+        if (!appendEscape(out, c)) vornAppendUtf8(out, c);
     }
     return out + '"';
 }

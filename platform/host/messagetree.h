@@ -34,6 +34,9 @@ public:
     bool hasChildren() const { return !iChildren.empty(); }
     // What the node holds so far.
     int32_t getTagId() const { return iTagId; }
+    int32_t getMemberId() const { return iMemberId; }
+    int32_t getMemberIndex() const { return iMemberIndex; }
+    int32_t getTypeIndex() const { return iTypeIndex; }
     // Null for a node without a name.
     const VornWstring* getName() const { return iHasName ? &iName : nullptr; }
     const PWFData& getValue() const { return iValue; }

@@ -15,6 +15,29 @@ const int32_t UNDEFINED_CATEGORY = 0;
 
 VornWstring textOf(const unsigned short* p) { return p ? VornWstring(p) : VornWstring(); }
 
+// Left-out members nest no deeper than this.
+const int MAX_GROUP_DEPTH = 16;
+
+// The chain of members without an element of their own that leads from type
+// from to type to (each member's type is the next one's parent); empty when
+// there is none.
+bool groupChain(const StdDictionaryInfo& d, int32_t from, int32_t to, int depth, std::vector<int32_t>& chain)
+{
+    if (depth > MAX_GROUP_DEPTH || from < 0 || from >= d.iTypeTableDefs.getRowCount()) return false;
+    const SMD_TYPE_DEFINITION& type = d.iTypeTableDefs.getRow(from);
+    const int32_t rows = d.iStructTableDefs.getRowCount();
+    for (int32_t r = type.firstMemberIndex; r >= 0 && r < rows; ++r) {
+        const SMD_STRUCTURE_ELEMENT_DEFINITION& member = d.iStructTableDefs.getRow(r);
+        if (member.parentTypeId != type.typeId) break;
+        if (member.elementIndex >= 0) continue;
+        const int32_t memberType = d.getTypeDefIndex(member.memberTypeId);
+        chain.push_back(r);
+        if (memberType == to || groupChain(d, memberType, to, depth + 1, chain)) return true;
+        chain.pop_back();
+    }
+    return false;
+}
+
 }  // namespace
 
 TreeBuildingHandler::TreeBuildingHandler(const StdDictionaryInfo* names) : iNames(names) {}
@@ -46,8 +69,54 @@ MessageTreeNode& TreeBuildingHandler::open(Form form, const char* event)
     if (pushed && pushed->getBaseDictionary()) names = pushed->getBaseDictionary();
     MessageTreeNode& node = iOpen.empty() ? iTree.root() : iOpen.back().node->add();
     if (pushed) node.embedded(pushed);
-    iOpen.push_back(Open{&node, names, form, false, false});
+    iOpen.push_back(Open{&node, names, form, false, false, {}, {}});
     return node;
+}
+
+void TreeBuildingHandler::placeMember(MessageTreeNode& node)
+{
+    const StdDictionaryInfo* d = iOpen.back().names;
+    if (!d || iOpen.size() < 2) return;
+    Open& parent = iOpen[iOpen.size() - 2];
+    int32_t row = node.getMemberIndex();
+    if (row < 0 && node.getMemberId() > 0) {
+        row = d->getStructDefIndexFromMbrID(node.getMemberId());
+        if (row >= 0) node.memberIndex(row);
+    }
+    if (row < 0 || row >= d->iStructTableDefs.getRowCount()) return;
+    const int32_t parentType = parent.node->getTypeIndex();
+    const int32_t ownerType = d->getTypeDefIndex(d->iStructTableDefs.getRow(row).parentTypeId);
+    std::vector<int32_t> chain;
+    if (parentType < 0 || ownerType == parentType || !groupChain(*d, parentType, ownerType, 0, chain)) {
+        parent.childPath.clear();
+        parent.childRows.clear();
+        return;
+    }
+    // Below each left-out member: the next one, and below the last the
+    // node's own member row.
+    std::vector<int32_t> rows(chain.begin() + 1, chain.end());
+    rows.push_back(row);
+    std::vector<FIPartialMember> path;
+    bool continuing = true;
+    for (size_t j = 0; j < chain.size(); ++j) {
+        int32_t occurrence = 0;
+        if (continuing && j < parent.childPath.size() && parent.childPath[j].typeMemberIndex == chain[j]) {
+            occurrence = parent.childPath[j].occurrence;
+            const int32_t previous = parent.childRows[j];
+            const int32_t maxOccurs = d->iStructTableDefs.getRow(rows[j]).maxOccurs;
+            const bool repeats = maxOccurs != 0 && maxOccurs != 1;
+            if (rows[j] < previous || (rows[j] == previous && !repeats)) {
+                ++occurrence;
+                continuing = false;
+            }
+        } else {
+            continuing = false;
+        }
+        path.push_back(FIPartialMember{occurrence, chain[j]});
+    }
+    node.partialMemberPath(path);
+    parent.childPath = path;
+    parent.childRows = rows;
 }
 
 void TreeBuildingHandler::nameById(MessageTreeNode& node, int32_t id)
@@ -105,6 +174,7 @@ bool TreeBuildingHandler::startMessageContent(int32_t& elementId, unsigned short
     node.memberIndex(memberIndex).startInfo(info);
     iOpen.back().refused = !accepted;
     nameById(node, elementId);
+    placeMember(node);
     return accepted;
 }
 
@@ -150,6 +220,7 @@ void TreeBuildingHandler::startElement(int32_t elementId, unsigned short kind, c
     node.tagId(elementId).category(kind).repeatIndex(repeatIndex).memberId(memberId).typeIndex(typeIndex);
     node.tagIndex(tagIndex).memberIndex(memberIndex).startInfo(info);
     nameById(node, elementId);
+    placeMember(node);
 }
 
 void TreeBuildingHandler::startElement(const unsigned short* name, unsigned short kind, const WorkerInfoPtr& info,
@@ -217,6 +288,7 @@ void TreeBuildingHandler::simpleElement(const PWFData& value, const VornWstring&
         nameById(node, elementId);
     node.namespaceURI(namespaceURI).category(kind).tagId(elementId).memberId(memberId).tagIndex(tagIndex);
     node.typeIndex(typeIndex).startInfo(startInfo).dataInfo(dataInfo).endInfo(endInfo).value(value);
+    placeMember(node);
     iOpen.pop_back();
     nodeEnded();
 }

@@ -28,6 +28,14 @@
 // - simpleElement adds a whole child: value, name (or the dictionary's name
 //   for the element id), namespace, kind, element id, member id, tag and
 //   type indexes, and the three worker informations.
+// - A node opened by an identifier form is placed in the dictionary in force,
+//   as the host's tree iterator answers for it: a member id without a member
+//   index gets the member's row, and a member that lies inside members the
+//   parse sends no events for (groups: members without an element of their
+//   own) gets them as its partial member path, each with its occurrence,
+//   counted from the parent's earlier children (a member row that does not
+//   follow the previous child's in the same group starts the group again,
+//   unless it repeats).
 // - startMessage and endMessage at the top give the document's start and
 //   end information; inside a message (an embedded message) they add nothing.
 // - An embedded message of kind 0xFFFF that the host accepts becomes a node
@@ -104,8 +112,13 @@ private:
         Form form;
         bool refused;                    // its content goes to the host as one value
         bool valueSet;
+        // The partial member path of the latest child, and its member row
+        // below each of the path's members.
+        std::vector<FIPartialMember> childPath;
+        std::vector<int32_t> childRows;
     };
     MessageTreeNode& open(Form form, const char* event);
+    void placeMember(MessageTreeNode& node);
     void nameById(MessageTreeNode& node, int32_t id);
     void close(Form form, int32_t id, const unsigned short* name, const WorkerInfoPtr& info, const char* event);
     [[noreturn]] void outOfPlace(const char* event) const;

@@ -222,7 +222,10 @@ public:
     static VornWstring toVornWstring(const wchar_t* text);
 };
 
-// UTF-8 rendering of a string, for records and test output.
+// Appends one code point (at most 0x10FFFF) in UTF-8.
+void vornAppendUtf8(std::string& out, uint32_t codePoint);
+// UTF-8 rendering of a string, for records and test output; a lone
+// surrogate becomes U+FFFD.
 std::string vornToUtf8(const unsigned short* units, unsigned int n);
 inline std::string vornToUtf8(const VornWstring& s) { return vornToUtf8(s.c_str(), s.length()); }
 

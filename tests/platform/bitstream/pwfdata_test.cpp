@@ -81,3 +81,19 @@ TEST(PWFDataTest, DateTimeAndIntervalRecordsKeepTheirLayout)
     EXPECT_EQ(PWFData(unset).getDataLength(), 44);
     EXPECT_EQ(PWFData(PWFInterval()).getDataLength(), 20);
 }
+
+TEST(PWFDataTest, DateTimeTextShowsOnlyTheFieldsThatAreSet)
+{
+    PWFDateTime full;
+    full.year = 2024, full.month = 2, full.day = 29, full.hour = 7, full.minute = 5, full.second = 9;
+    full.nanosecond = 250000000, full.fractionDigits = 3;
+    full.zoneForm = PWFDateTime::ZONE_OFFSET, full.zoneMinutes = -330;
+    PWFDateTime time;
+    time.hour = 23, time.minute = 59, time.second = 0, time.zoneForm = PWFDateTime::ZONE_UTC_Z;
+    time.kind = PWFDateTime::TIME;
+    PWFDateTime monthDay;
+    monthDay.month = 12, monthDay.day = 1, monthDay.kind = PWFDateTime::GMONTHDAY;
+    EXPECT_EQ(PWFData(full).debugText(), "datetime:2024-02-29T07:05:09.250-05:30");
+    EXPECT_EQ(PWFData(time).debugText(), "datetime:23:59:00Z (time)");
+    EXPECT_EQ(PWFData(monthDay).debugText(), "datetime:*-12-01 (gMonthDay)");
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -232,6 +233,66 @@ TEST(TreeBuildingHandlerTest, DeepTreesNeedNoStackPerLevel)
     EXPECT_EQ(failureOf([&] { b.startElement(W(L"E").c_str(), 3, none, -1, -1); }), HOST_EVENT_OUT_OF_PLACE);
     a.reset();
     EXPECT_EQ(printTree(a.tree()), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Msg (MsgType): A, then the group G (GType: N, C 0..1, R 0..n) 0..n, then Z.
+// G has no element of its own: its members' nodes come straight under Msg.
+struct Groups {
+    Groups()
+    {
+        DictBuilder b(L"WF");
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t msgType = b.complexType(L"MsgType");
+        const int32_t groupType = b.complexType(L"GType");
+        msg = b.message(L"Msg", msgType);
+        a = b.member(msgType, b.element(L"A", str));
+        g = b.localMember(msgType, L"G", groupType, 'G', 0, -1);
+        z = b.member(msgType, b.element(L"Z", str));
+        n = b.member(groupType, b.element(L"N", str));
+        c = b.member(groupType, b.element(L"C", str), 0, 1);
+        r = b.member(groupType, b.element(L"R", str), 0, -1);
+        b.loadInto(dictionary);
+        dictionary.populateMaps();
+        gRow = b.memberIndex(g);
+        msgTypeIndex = msgType;
+        for (int32_t* id : {&a, &z, &n, &c, &r}) elements[*id] = b.memberRow(*id).elementIndex;
+    }
+    void simple(FIHandler& h, int32_t member)
+    {
+        h.simpleElement(PWFData(W(L"v")), VornWstring(), VornWstring(), 1, none, none, none, 0, member,
+                        elements[member], 0, 0);
+    }
+    StdDictionaryInfo dictionary;
+    int32_t msg, a, g, z, n, c, r, gRow, msgTypeIndex;
+    std::map<int32_t, int32_t> elements;
+};
+
+TEST(TreeBuildingHandlerTest, MembersOfGroupsGetTheirRowAndPartialMemberPath)
+{
+    Groups m;
+    TreeBuildingHandler sink(&m.dictionary);
+    FIHandler& h = sink;
+    int32_t id = 101;
+    h.startMessageContent(id, 6, none, -1, m.msgTypeIndex, m.msg, -1);
+    for (int32_t member : {m.a, m.n, m.c, m.n, m.r, m.r, m.n, m.z}) m.simple(h, member);
+    h.endMessageContent(101, none);
+    // N C | N R R | N: three occurrences of G; the repeating R stays in its
+    // occurrence. Simple elements get their member rows.
+    EXPECT_EQ(printTree(sink.tree()),
+              "\"Msg\" kind=6 tag=101 member=-1 type=1 tagIndex=0\n"
+              "  - kind=1 member=1001 type=0 memberIndex=0 tagIndex=1 = string:\"v\"\n"
+              "  - kind=1 member=1004 type=0 memberIndex=3 tagIndex=3 partial=[0:1] = string:\"v\"\n"
+              "  - kind=1 member=1005 type=0 memberIndex=4 tagIndex=4 partial=[0:1] = string:\"v\"\n"
+              "  - kind=1 member=1004 type=0 memberIndex=3 tagIndex=3 partial=[1:1] = string:\"v\"\n"
+              "  - kind=1 member=1006 type=0 memberIndex=5 tagIndex=5 partial=[1:1] = string:\"v\"\n"
+              "  - kind=1 member=1006 type=0 memberIndex=5 tagIndex=5 partial=[1:1] = string:\"v\"\n"
+              "  - kind=1 member=1004 type=0 memberIndex=3 tagIndex=3 partial=[2:1] = string:\"v\"\n"
+              "  - kind=1 member=1003 type=0 memberIndex=2 tagIndex=2 = string:\"v\"\n");
+    EXPECT_EQ(m.gRow, 1);
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+#include "lumoparseinput.h"
+
+#include "bitstreamworker.h"
+#include "bytebuffers.h"
+#include "dictbuilder.h"
+#include "dictionaryinfo.h"
+#include "fihandler.h"
+#include "nxdworkerfactory.h"
+#include "ordersdictionary.h"
+#include "vornexception.h"
+#include "vornlog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void broken(const char* what)
+{
+    std::fprintf(stderr, "lumoParseInput: %s\n", what);
+    std::abort();
+}
+
+// Checks that the events nest: every end closes a start, values arrive
+// inside a node, and a parse that did not fail ended its message.
+class CheckingHandler : public FIHandler {
+public:
+    int depth = 0;
+    bool messageStarted = false;
+    bool messageEnded = false;
+
+    void startMessage(const WorkerInfoPtr&) override
+    {
+        if (messageStarted && depth > 0) return;  // an embedded message's
+        messageStarted = true;
+    }
+    void endMessage(const WorkerInfoPtr&) override
+    {
+        if (depth != 0) broken("endMessage inside an open node");
+        messageEnded = true;
+    }
+    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
+                             int32_t) override
+    {
+        open();
+        return true;
+    }
+    bool startMessageContent(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t) override
+    {
+        open();
+        return true;
+    }
+    bool startMessageContent(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&,
+                             int32_t) override
+    {
+        open();
+        return true;
+    }
+    void endMessageContent(int32_t, const WorkerInfoPtr&) override { close(); }
+    void endMessageContent(const unsigned short*, const WorkerInfoPtr&) override { close(); }
+    void endMessageContent(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override { close(); }
+    void startElement(int32_t, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
+                      int32_t) override
+    {
+        open();
+    }
+    void startElement(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t, int32_t) override
+    {
+        open();
+    }
+    void startElement(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&, int32_t,
+                      int32_t) override
+    {
+        open();
+    }
+    void endElement(int32_t, const WorkerInfoPtr&) override { close(); }
+    void endElement(const unsigned short*, const WorkerInfoPtr&) override { close(); }
+    void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override { close(); }
+    void startEmbeddedMessage() override {}
+    void startEmbeddedMessage(int& id) override { id = -1; }
+    void endEmbeddedMessage(bool, bool) override {}
+    bool haveEmbeddedMessageId() override { return false; }
+    void data(const PWFData& value, const WorkerInfoPtr&, int32_t, int32_t) override { touch(value); }
+    void simpleElement(const PWFData& value, const VornWstring&, const VornWstring&, unsigned short,
+                       const WorkerInfoPtr&, const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
+                       int32_t, int32_t) override
+    {
+        touch(value);
+    }
+    void projectId(const unsigned short*) override {}
+    void projectDependencies(const std::vector<VornWstring>&) override {}
+
+private:
+    void open() { ++depth; }
+    void close()
+    {
+        if (depth == 0) broken("an end without its start");
+        --depth;
+    }
+    // Reads the whole value, so that a value pointing at freed or foreign
+    // memory shows under the sanitizers.
+    static void touch(const PWFData& value)
+    {
+        volatile size_t n = value.debugText().size();
+        (void)n;
+    }
+};
+
+// Tagged Fixed Length and Tagged Encoded Length: MT (A of 3, B integer of
+// 4, C repeated with D of 2 and a group terminator "!") and ME (A repeated,
+// C with D, two-character length fields with one extra character).
+DictBuilder lengthsDictionary(int32_t& mt, int32_t& me)
+{
+    DictBuilder b(L"LUMO");
+    b.messageSetProperty(L"Messaging Standard", int64_t{0});
+    b.messageSetProperty(L"Default CCSID", 1208);
+    b.messageSetProperty(L"Trim Fix Len String", 4);
+    b.messageSetProperty(L"Tag Length", int64_t{0});
+    b.messageSetProperty(L"Escape Character", L"?");
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t num = b.simpleType(L"integer", LT_INTEGER);
+    const int32_t msgT = b.complexType(L"MsgT", 5);
+    const int32_t ct = b.complexType(L"CT", 5);
+    const int32_t msgE = b.complexType(L"MsgE", 5);
+    const int32_t ce = b.complexType(L"CE", 5);
+    const int32_t a = b.element(L"A", str);
+    const int32_t n = b.element(L"N", num);
+    const int32_t d = b.element(L"D", str);
+    const int32_t c = b.element(L"C", ct);
+    const int32_t c2 = b.element(L"CE1", ce);
+    const int32_t q = b.element(L"Q", str);
+    b.tagProperty(q, L"Tag", L"Q");
+    b.tagProperty(q, L"Length", 1);
+    mt = b.message(L"MT", msgT);
+    me = b.message(L"ME", msgE);
+    auto member = [&](int32_t type, int32_t element, const wchar_t* tag, int32_t mn, int32_t mx, int64_t length) {
+        const int32_t m = b.member(type, element, mn, mx);
+        b.memberProperty(m, L"Tag", tag);
+        b.memberProperty(m, L"Length", length);
+        return m;
+    };
+    const int32_t lengthOfD = member(msgT, n, L"N", 0, 1, 2);
+    member(msgT, a, L"A", 0, 1, 3);
+    member(msgT, c, L"C", 0, -1, 0);
+    b.memberProperty(member(ct, d, L"D", 1, 1, 0), L"Length Reference", lengthOfD);
+    member(msgE, a, L"A", 0, -1, 0);
+    member(msgE, c2, L"C", 0, 1, 0);
+    member(ce, d, L"D", 1, 1, 0);
+    for (int32_t t : {msgT, ct, msgE, ce}) b.typeProperty(t, L"Tag Data Separator", L"=");
+    b.typeProperty(msgT, L"Data Element Separation", 1);
+    b.typeProperty(ct, L"Data Element Separation", 1);
+    b.typeProperty(ct, L"Group Terminator", L"!");
+    b.typeProperty(msgE, L"Data Element Separation", 7);
+    b.typeProperty(ce, L"Data Element Separation", 7);
+    b.typeProperty(msgE, L"Length Of Encoded Length", 2);
+    b.typeProperty(msgE, L"Extra Chars In Encoded Length", 1);
+    b.typeProperty(ce, L"Length Of Encoded Length", 2);
+    return b;
+}
+
+struct DescriptorReleaser {
+    void operator()(DictionaryInfo* d) const
+    {
+        if (d) d->release();
+    }
+};
+
+struct Fixture {
+    BitstreamWorkerFactory* factory = nullptr;
+    std::unique_ptr<DictionaryInfo, DescriptorReleaser> orders;
+    std::unique_ptr<DictionaryInfo, DescriptorReleaser> lengths;
+    int32_t ordersIndex = -1, mt = -1, me = -1;
+    VornNamedLogSource owner{convertString(L"fuzz"), convertString(L"fuzz"), convertString(L"fuzz")};
+
+    Fixture()
+    {
+        VornLog::iEffectiveLogFilter = 0;
+        static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
+        if (GetFactory(lumo, &factory) != 0 || !factory) broken("no factory");
+        OrdersDictionary o;
+        ordersIndex = o.orders;
+        orders.reset(factory->createDescriptor());
+        o.builder.loadInto(*orders);
+        lengths.reset(factory->createDescriptor());
+        lengthsDictionary(mt, me).loadInto(*lengths);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+struct WorkerReleaser {
+    void operator()(BitstreamWorker* w) const
+    {
+        if (w) w->release(true);
+    }
+};
+
+}  // namespace
+
+void lumoParseInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return;
+    Fixture& f = fixture();
+    const unsigned mode = data[0] % 5;
+    const std::vector<unsigned char> bytes(data + 1, data + size);
+    ByteInputBuffer input(bytes);
+    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.factory->createBitstreamWorker(&f.owner));
+    CheckingHandler sink;
+    const DictionaryInfo* descriptor = mode < 3 ? f.orders.get() : f.lengths.get();
+    const int32_t index = mode < 3 ? f.ordersIndex : mode == 3 ? f.mt : f.me;
+    bool failed = false;
+    int32_t bytesParsed = 0;
+    try {
+        worker->setWireFormatDescriptor(descriptor);
+        worker->initializeParse(1, nullptr, index);
+        worker->setFIHandler(&sink);
+        if (mode == 0) {
+            bytesParsed = worker->parse(&input, nullptr, 0, -1);
+        } else if (mode == 2) {
+            // A member of the order message picked by the second byte.
+            std::vector<int32_t> path{1001 + (size > 1 ? data[1] % 40 : 0)};
+            bytesParsed = worker->parseFirst(&input, &path, false, 0, -1);
+            while (worker->hasNext()) bytesParsed += worker->parseNext();
+        } else {
+            bytesParsed = worker->parseFirst(&input, nullptr, false, 0, -1);
+            while (worker->hasNext()) bytesParsed += worker->parseNext();
+        }
+    } catch (const VornException&) {
+        failed = true;
+    }
+    if (failed) return;
+    // A member-path parse of a simple member reads it inside parseFirst,
+    // which counts no bytes; every other parse's steps add up.
+    const int32_t offset = worker->getNumBytesParsed();
+    if (mode != 2 && bytesParsed != offset) broken("step byte counts do not add up to the bytes parsed");
+    if (offset < 0 || static_cast<size_t>(offset) > bytes.size()) broken("more bytes parsed than given");
+    if (sink.depth != 0) broken("a node left open");
+    if (mode != 2 && !sink.messageEnded) broken("the message did not end");
+}

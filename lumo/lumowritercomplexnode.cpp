@@ -1,0 +1,813 @@
+#include "lumowritercomplexnode.h"
+
+#include "fitreeiterator.h"
+#include "lumodictionaryinfo.h"
+#include "lumowriter.h"
+#include "vornmessages.h"
+#include "lumowritertrace.h"
+#include "vornthrow.h"
+
+#include <new>
+
+namespace {
+
+unsigned int row(int index) { return static_cast<unsigned int>(index); }
+
+const char* separationName(int32_t separation)
+{
+    switch (separation) {
+    case ALL_ELEMENTS_DELIMITED: return "ALL ELEMENTS DELIMITED";
+    case VARIABLE_LENGTH_ELEMENTS_DELIMITED: return "VARIABLE LENGTH ELEMENTS DELIMITED";
+    case FIXED_LENGTH: return "FIXED LENGTH";
+    case FIXED_LENGTH_AL3: return "AL3 FIXED LENGTH";
+    case USE_DATA_PATTERN: return "USE DATA PATTERN";
+    default: return "UNKNOWN";
+    }
+}
+
+bool isTaggedSeparation(int32_t s)
+{
+    return s == TAGGED_DELIMITED || s == TAGGED_FIXED_LENGTH || s == TAGGED_ENCODED_LENGTH;
+}
+
+bool isUndefined(int32_t member, int32_t tag, int32_t type) { return member == -1 && tag == -1 && type == -1; }
+
+const int32_t CHOICE = 2;
+const int32_t MESSAGE = 7;
+const int32_t DATA_STREAM_CATEGORY = 4;
+
+// The raised nesting level of one operation, lowered again however it ends.
+class LevelRaise {
+public:
+    explicit LevelRaise(CLumoWriterFormatter* f) : iFormatter(f) { iFormatter->raiseLevel(); }
+    ~LevelRaise() { iFormatter->lowerLevel(); }
+    LevelRaise(const LevelRaise&) = delete;
+    LevelRaise& operator=(const LevelRaise&) = delete;
+
+private:
+    CLumoWriterFormatter* iFormatter;
+};
+
+// An embedded message's dictionary switch: while it is active the formatter
+// reads the embedded descriptor with its own message-set parameters. The
+// host's pushed descriptor is released, and the formatter switched back,
+// however the embedded message's write ends.
+class EmbeddedMessageSwitch {
+public:
+    EmbeddedMessageSwitch(const FITreeIterator& node, CLumoWriterFormatter* formatter, const CLumoWriter* writer)
+        : iNode(node), iFormatter(formatter), iWriter(writer), iLoaded(false), iPushed(false)
+    {
+    }
+    ~EmbeddedMessageSwitch()
+    {
+        if (!iLoaded) return;
+        try {
+            finish();
+        } catch (...) {
+            // Unwinding already: the first failure is the one reported.
+        }
+    }
+    EmbeddedMessageSwitch(const EmbeddedMessageSwitch&) = delete;
+    EmbeddedMessageSwitch& operator=(const EmbeddedMessageSwitch&) = delete;
+
+    void load(const VornLogSource* source)
+    {
+        static const char* const function = "CLumoWriterComplexNode::IdentifyFlexible";
+        if (!iNode.loadDictionaryAndDescriptor()) return;
+        iLoaded = true;
+        const CLumoDictionaryInfo* embedded = iWriter->getLumoWireFormatDescriptor();
+        if (!embedded)
+            VORN_THROW(VornParserException, source, function, CP_LUMO_DESC_NOT_LOADED,
+                       "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker", "Lumo");
+        iFormatter->SetDict(embedded);
+        iFormatter->initializeMsgSetParameters(iWriter->getCcsid(), iWriter->getByteOrder());
+        iPushed = true;
+    }
+
+    // Releases what the host pushed (the host is asked after every
+    // occurrence) and switches the formatter back.
+    void finish()
+    {
+        const bool pushed = iPushed;
+        iLoaded = false;
+        iPushed = false;
+        const bool released = iNode.releaseDictionaryAndDescriptor();
+        if (pushed || released) iFormatter->SetDict(iWriter->getLumoWireFormatDescriptor());
+        if (pushed) iFormatter->popMsgSetParameters();
+    }
+
+private:
+    FITreeIterator iNode;
+    CLumoWriterFormatter* iFormatter;
+    const CLumoWriter* iWriter;
+    bool iLoaded;
+    bool iPushed;
+};
+
+}  // namespace
+
+CLumoWriterComplexNode::CLumoWriterComplexNode(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter,
+                                               CLumoWriterLeafNode* leaf)
+    : CLumoWriterNode(owner, formatter),
+      iLeaf(leaf),
+      iLastWasLeaf(false),
+      iEncodedPosition(0),
+      iEncodedCount(0),
+      iDepth(0)
+{
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::CLumoWriterComplexNode - Constructor")
+        << VornLog::FastItem::end;
+    initializeComplexData();
+}
+
+CLumoWriterComplexNode::~CLumoWriterComplexNode()
+{
+    // The chain is as deep as the message nests: end it from the bottom, so
+    // that no destructor recursion follows the nesting.
+    std::vector<std::unique_ptr<CLumoWriterComplexNode>> chain;
+    for (std::unique_ptr<CLumoWriterComplexNode> next = std::move(iChild); next; next = std::move(chain.back()->iChild))
+        chain.push_back(std::move(next));
+    while (!chain.empty()) chain.pop_back();
+}
+
+bool CLumoWriterComplexNode::isTaggedType() const { return isTaggedSeparation(iSeparation); }
+
+bool CLumoWriterComplexNode::isInflexibleSeparationType() const
+{
+    switch (iSeparation) {
+    case -1:
+    case ALL_ELEMENTS_DELIMITED:
+    case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
+    case FIXED_LENGTH:
+    case FIXED_LENGTH_AL3:
+    case USE_DATA_PATTERN:
+    case TLOG_BITFIELD: return true;
+    default: return false;
+    }
+}
+
+void CLumoWriterComplexNode::initializeComplexData()
+{
+    iSeparation = -1;
+    iSuppress = true;
+    iObserve = false;
+    iGroupIndicator = MarkupString();
+    iGroupTerminator = MarkupString();
+    iTagDataSeparator = MarkupString();
+    iDelimiter = MarkupString();
+    iTagLength = 0;
+    iLengthOfEncodedLength = 0;
+    iExtraChars = 0;
+    iContent = -1;
+    iComposition = -1;
+    iBaseLogicalType = -1;
+    iEncodedPosition = 0;
+    iEncodedCount = 0;
+}
+
+void CLumoWriterComplexNode::SetupRoot(FITreeIterator* root)
+{
+    iTree = root;
+    iParent = nullptr;
+    iDepth = 0;
+    int32_t member = -1, tag = -1, type = -1;
+    iFormatter->identify(root, member, tag, type);
+    initializeData(member, tag, type);
+    initializeComplexData();
+    PopulateComplexData(false);
+}
+
+void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
+{
+    static const char* const function = "CLumoWriterComplexNode::PopulateComplexData";
+    if (isDataStream) {
+        iDataStream = true;
+    } else if (iTypeIndex != -1) {
+        const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
+        const prf_SMD_TYPE_DEFINITION& type = iDict->prf_getSMDTypeDefinition(iTypeIndex);
+        iSeparation = lumo.dataElementSeparation;
+        iGroupIndicator = iFormatter->convertFromMnemonic(lumo.groupIndicator);
+        iGroupTerminator = iFormatter->convertFromMnemonic(lumo.groupTerminator);
+        iContent = type.content;
+        iComposition = type.composition;
+        iBaseLogicalType = iFormatter->GetBaseType(iTypeIndex);
+        if (iComposition == -1 || (iComposition == MESSAGE && iSeparation != UNDEFINED_SEPARATION) ||
+            (iSeparation == UNDEFINED_SEPARATION && iComposition != MESSAGE))
+            VORN_THROW(VornParserException, this, function, CP_LUMO_ELEMENT_SEP_ERROR,
+                       "Element separation technique is not valid", iFormatter->GetTraceTagName(iTagIndex));
+        switch (iSeparation) {
+        case TAGGED_DELIMITED:
+            iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
+            iTagLength = lumo.tagLength;
+            iObserve = lumo.observeElementLength;
+            break;
+        case TAGGED_FIXED_LENGTH:
+            iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+            iTagLength = lumo.tagLength;
+            break;
+        case ALL_ELEMENTS_DELIMITED:
+            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
+            iSuppress = lumo.suppressAbsentElementDelimiter != 0;
+            iObserve = lumo.observeElementLength;
+            break;
+        case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
+            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
+            iSuppress = lumo.suppressAbsentElementDelimiter != 0;
+            break;
+        case TAGGED_ENCODED_LENGTH:
+            iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+            iTagLength = lumo.tagLength;
+            iLengthOfEncodedLength = lumo.lengthOfEncodedLength;
+            iExtraChars = lumo.extraCharsInEncodedLength;
+            break;
+        default: break;
+        }
+    }
+    if (!iParent) return;
+    // The tag as the parse side reads it: the member row's, else the
+    // element row's.
+    if (iParent->isTaggedType()) {
+        if (iMemberIndex != -1)
+            iTag = iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).tag;
+        else if (iTagIndex != -1)
+            iTag = iDict->getLumoTagDefinitions().get(row(iTagIndex)).tag;
+    }
+    const int32_t parentSeparation = iParent->getSeparationType();
+    if ((parentSeparation == ALL_ELEMENTS_DELIMITED || parentSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED) &&
+        iMaxOccurs != 0 && iMaxOccurs != 1 && iMemberIndex != -1)
+        iRepeatingElementDelimiter = iFormatter->convertFromMnemonic(
+            iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).repeatingElementDelimiter);
+}
+
+void CLumoWriterComplexNode::UpdateMnemonicValues()
+{
+    // Service strings of an embedded message leave the outer message's
+    // markup as it is.
+    if (!preparedWithCurrentDictionary()) return;
+    if (iTypeIndex != -1) {
+        const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
+        iGroupIndicator = iFormatter->convertFromMnemonic(lumo.groupIndicator);
+        iGroupTerminator = iFormatter->convertFromMnemonic(lumo.groupTerminator);
+        if (isTaggedType()) iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+        if (iSeparation == TAGGED_DELIMITED || iSeparation == ALL_ELEMENTS_DELIMITED ||
+            iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED)
+            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
+    }
+    if (!iParent) return;
+    const int32_t parentSeparation = iParent->getSeparationType();
+    if (iMemberIndex != -1 &&
+        (parentSeparation == ALL_ELEMENTS_DELIMITED || parentSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED) &&
+        iMaxOccurs != 0 && iMaxOccurs != 1)
+        iRepeatingElementDelimiter = iFormatter->convertFromMnemonic(
+            iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).repeatingElementDelimiter);
+    iParent->UpdateMnemonicValues();
+}
+
+// --- writing -------------------------------------------------------------------------------------
+
+void CLumoWriterComplexNode::Write(int repeatIndex)
+{
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::Write")
+        << repeatIndex << iMemberIndex << iTagIndex << iTypeIndex << VornLog::FastItem::end;
+    iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
+    iFormatter->raiseLevel();
+    bool encoded = false;
+    long position = 0;
+    long count = 0;
+    if (iParent && iParent->isTaggedType() && iTag.length() != 0) {
+        iFormatter->WriteTag(iTag, iParent->getTagDataSeparator());
+        if (iParent->getLengthOfEncodedLength() != 0) {
+            position = iFormatter->WriteEncodedLength(iParent->getLengthOfEncodedLength());
+            count = static_cast<long>(iFormatter->getWrittenCount());
+            encoded = true;
+        }
+    }
+    iEncodedPosition = position;
+    iEncodedCount = count;
+    if (iDataStream) {
+        IdentifyDataStream();
+    } else if (isInflexibleSeparationType()) {
+        if (iFormatter->getMessagingStandard() == MSG_STANDARD_TLOG && iSeparation == TLOG_BITFIELD)
+            IdentifyTLOGBitfield();
+        else if (iComposition == CHOICE)
+            IdentifySingleOccurrence();
+        else
+            IdentifyInflexible();
+    } else {
+        IdentifyFlexible();
+    }
+    if (encoded)
+        iFormatter->PopulateEncodedLengthData(iParent->getLengthOfEncodedLength(),
+                                              iParent->getExtraCharsInEncodedLength(), position, count);
+    iFormatter->lowerLevel();
+    iFormatter->PopPath();
+}
+
+void CLumoWriterComplexNode::WritePhantom(int repeatIndex)
+{
+    const bool delimited =
+        iSeparation == ALL_ELEMENTS_DELIMITED || iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED;
+    if (!delimited && iSeparation != FIXED_LENGTH && iSeparation != FIXED_LENGTH_AL3) return;
+    if (iParent) {
+        const int32_t parentSeparation = iParent->getSeparationType();
+        if ((parentSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED ||
+             (parentSeparation == ALL_ELEMENTS_DELIMITED && !iObserve)) &&
+            !delimited)
+            return;
+    }
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::WritePhantom")
+        << repeatIndex << VornLog::FastItem::end;
+    iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
+    iFormatter->raiseLevel();
+    IdentifyPhantom();
+    iFormatter->lowerLevel();
+    iFormatter->PopPath();
+}
+
+void CLumoWriterComplexNode::groupIndicator(bool flexible)
+{
+    if (iGroupIndicator.getValue().length() != 0) {
+        const bool commit = flexible ? isRoot()
+                                     : iSeparation == FIXED_LENGTH || isRoot() ||
+                                           iParent->getSeparationType() == FIXED_LENGTH;
+        if (commit)
+            iFormatter->PushAndCommitSpecialString(iGroupIndicator, true);
+        else
+            iFormatter->PushUncommittedSpecialString(iGroupIndicator, true);
+    }
+    iFormatter->raiseLevel();
+}
+
+bool CLumoWriterComplexNode::simpleContent(ContentRule rule, bool phantom)
+{
+    if (iBaseLogicalType == -1) return false;
+    iLeaf->setParent(this);
+    iLeaf->setTreeIterator(phantom ? nullptr : iTree);
+    iLeaf->initializeData(iMemberIndex, iTagIndex, iTypeIndex);
+    iLeaf->initializeLeafData();
+    iLeaf->PopulateLeafData(false, true, false);
+    iLeaf->Write(1);
+    const bool delimited2 = iSeparation == ALL_ELEMENTS_DELIMITED;
+    const bool delimited3 = iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED;
+    const int length = iLeaf->getLength();
+    switch (rule) {
+    case FLEXIBLE: return iSeparation == TAGGED_DELIMITED;
+    case INFLEXIBLE: return delimited2 || (delimited3 && length == 0);
+    case PHANTOM: return delimited2 || (delimited3 && length != 0);
+    case SINGLE_OCCURRENCE: return (delimited2 || delimited3) && length != 0;
+    }
+    return false;
+}
+
+void CLumoWriterComplexNode::pushDelimiter() { iFormatter->PushUncommittedSpecialString(iDelimiter, iSuppress); }
+
+void CLumoWriterComplexNode::endGroup(bool moved)
+{
+    if (iSuppress) {
+        if (iGroupTerminator.getValue().length() != 0) iFormatter->ClearUncommittedSpecialStrings(iGroupTerminator);
+    } else {
+        iFormatter->FlushUncommittedSpecialStrings();
+    }
+    iFormatter->WriteGroupTerminator(iGroupTerminator);
+    if (moved) iTree->moveToParent();
+}
+
+void CLumoWriterComplexNode::IdentifyFlexible()
+{
+    static const char* const function = "CLumoWriterComplexNode::IdentifyFlexible";
+    const bool message = iComposition == MESSAGE;
+    bool content = false;
+    if (!message) {
+        groupIndicator(true);
+        content = simpleContent(FLEXIBLE, false);
+    }
+    bool moved = false;
+    bool children = true;
+    if (iTagIndex != -1 || isUndefined(iMemberIndex, iTagIndex, iTypeIndex)) {
+        moved = iTree->moveToFirstChild();
+        children = moved;
+    }
+    if (children) {
+        int32_t previous[3] = {-2, -2, -2};
+        CLumoWriterNode* node = nullptr;
+        int occurrence = 0;
+        for (bool first = true;; first = false) {
+            if (iSeparation == TAGGED_DELIMITED && (!first || content)) pushDelimiter();
+            int32_t member = -1, tag = -1, type = -1;
+            iFormatter->identify(iTree, member, tag, type);
+            const bool undefined = isUndefined(member, tag, type);
+            const bool same = !undefined && node && member == previous[0] && tag == previous[1] && type == previous[2];
+            if (message) {
+                // Each occurrence is an embedded message of its own: its
+                // dictionary is loaded and released around it.
+                if (!first && !same)
+                    VORN_THROW(VornParserException, this, function, CP_LUMO_TOO_MANY_MESSAGES,
+                               "More than one message is present in a message type");
+                if (first && undefined)
+                    VORN_THROW(VornParserException, this, function, CP_LUMO_UNDEFINED_MESSAGE_ERROR,
+                               "Incoming message not defined.");
+                EmbeddedMessageSwitch embedded(*iTree, iFormatter, iFormatter->getWriter());
+                embedded.load(this);
+                node = CreateOrSetupNode(false, member, tag, type);
+                if (!same) occurrence = 0;
+                node->Write(occurrence);
+                embedded.finish();
+            } else {
+                if (same) {
+                    if (type != -1) node->refreshMemberIterator();
+                } else {
+                    node = CreateOrSetupNode(false, member, tag, type);
+                    occurrence = 0;
+                }
+                node->Write(occurrence);
+            }
+            previous[0] = member;
+            previous[1] = tag;
+            previous[2] = type;
+            if (!iTree->moveToNextSibling()) break;
+            if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree)) {
+                iTree->moveToPreviousSibling();
+                break;
+            }
+            ++occurrence;
+        }
+    }
+    if (!message) {
+        endGroup(moved);
+    } else if (moved) {
+        iTree->moveToParent();
+    }
+}
+
+void CLumoWriterComplexNode::IdentifyInflexible()
+{
+    groupIndicator(false);
+    bool pending = simpleContent(INFLEXIBLE, false);
+    bool moved = false;
+    bool exhausted = false;
+    _END_REASON exhaustedBy = NOT_ENDED;
+    bool extraChildren = false;
+    if (iTagIndex != -1) {
+        moved = iTree->moveToFirstChild();
+        if (!moved) {
+            exhausted = true;
+            exhaustedBy = NO_MORE_SIBLINGS;
+        }
+    }
+    // Passes self-defined tree nodes, which an inflexible separation cannot
+    // place; false when the tree is exhausted on the way.
+    auto passUndefined = [&](int32_t& member, int32_t& tag, int32_t& type) {
+        iFormatter->identify(iTree, member, tag, type);
+        while (isUndefined(member, tag, type)) {
+            outputSelfDefWarning();
+            if (!iTree->moveToNextSibling()) {
+                exhaustedBy = NO_MORE_SIBLINGS;
+                return false;
+            }
+            if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree)) {
+                exhaustedBy = PATH_CHANGED;
+                return false;
+            }
+            iFormatter->identify(iTree, member, tag, type);
+        }
+        return true;
+    };
+
+    for (; iMembers.hasCurrent(); iMembers.next()) {
+        const int32_t rowIndex = iMembers.getCurrent();
+        const prf_SMD_TYPEMEMBER_DEFINITION& memberRow = iDict->prf_getSMDTypeMemberDefinition(rowIndex);
+        if (memberRow.maxOccurs == 0) continue;
+        const int32_t element = memberRow.elementId != 0 ? iDict->getTagDefs().GetIndex(memberRow.elementId) : -1;
+        const int32_t type = memberRow.memberTypeIndex;
+        int32_t nodeMember = -1, nodeTag = -1, nodeType = -1;
+        if (!exhausted) {
+            if (iSeparation == FIXED_LENGTH_AL3) {
+                iFormatter->identify(iTree, nodeMember, nodeTag, nodeType);
+                if (isUndefined(nodeMember, nodeTag, nodeType)) {
+                    exhausted = true;
+                    extraChildren = true;
+                }
+            } else if (!passUndefined(nodeMember, nodeTag, nodeType)) {
+                exhausted = true;
+            }
+        }
+        if (exhausted && iSeparation == FIXED_LENGTH_AL3) {
+            IdentifyAL3RemainingChildren(rowIndex, element, type, extraChildren);
+            break;
+        }
+        _END_REASON endReason = DIFFERENT_CHILD;
+        bool absent = true;
+        if (!exhausted && nodeMember == rowIndex) {
+            LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::IsSameGroup")
+                << rowIndex << VornLog::FastItem::end;
+            endReason = NOT_ENDED;
+            absent = false;
+        }
+        if (pending) pushDelimiter();
+        pending = OutputChild(endReason, rowIndex, element, type, absent);
+        if (!absent && (endReason == PATH_CHANGED || endReason == NO_MORE_SIBLINGS)) {
+            exhausted = true;
+            exhaustedBy = endReason;
+        }
+    }
+    if (!iMembers.hasCurrent() && !exhausted) {
+        int32_t member = -1, tag = -1, type = -1;
+        if (iSeparation == FIXED_LENGTH_AL3) {
+            iFormatter->identify(iTree, member, tag, type);
+            if (isUndefined(member, tag, type)) IdentifyAL3RemainingChildren(-1, -1, -1, true);
+        } else {
+            // A defined node met here is left unwritten.
+            passUndefined(member, tag, type);
+        }
+    }
+    if (exhaustedBy == PATH_CHANGED) iTree->moveToPreviousSibling();
+    endGroup(moved);
+}
+
+void CLumoWriterComplexNode::IdentifySingleOccurrence()
+{
+    static const char* const function = "CLumoWriterComplexNode::IdentifySingleOccurrence";
+    groupIndicator(false);
+    const bool pending = simpleContent(SINGLE_OCCURRENCE, false);
+    const bool fixed = iSeparation == FIXED_LENGTH || iSeparation == FIXED_LENGTH_AL3;
+    int64_t compound = -1;
+    int64_t start = 0;
+    if (fixed) {
+        iFormatter->FlushUncommittedSpecialStrings();
+        compound = iFormatter->GetCompoundLength(iTypeIndex);
+        start = iFormatter->getWrittenCount();
+    }
+    _END_REASON endReason = NOT_ENDED;
+    bool moved = false;
+    if (iTagIndex != -1) {
+        moved = iTree->moveToFirstChild();
+        if (!moved) endReason = NO_MORE_SIBLINGS;
+    }
+    if (iMembers.hasCurrent()) {
+        if (pending) pushDelimiter();
+        int32_t member = -1, tag = -1, type = -1;
+        if (endReason != NO_MORE_SIBLINGS) {
+            iFormatter->identify(iTree, member, tag, type);
+            while (isUndefined(member, tag, type)) {
+                outputSelfDefWarning();
+                if (!iTree->moveToNextSibling()) {
+                    endReason = NO_MORE_SIBLINGS;
+                    break;
+                }
+                iFormatter->identify(iTree, member, tag, type);
+            }
+        }
+        const bool absent = endReason == NO_MORE_SIBLINGS;
+        if (absent) {
+            // No alternative chosen: the first is written absent, as for an
+            // absent choice.
+            const prf_SMD_TYPEMEMBER_DEFINITION& first =
+                iDict->prf_getSMDTypeMemberDefinition(iMembers.getFirst());
+            member = iMembers.getFirst();
+            tag = first.elementId != 0 ? iDict->getTagDefs().GetIndex(first.elementId) : -1;
+            type = first.memberTypeIndex;
+        }
+        OutputChild(endReason, member, tag, type, absent);
+        if (endReason == PATH_CHANGED) {
+            iTree->moveToPreviousSibling();
+        } else if (!absent && endReason == DIFFERENT_CHILD) {
+            VORN_THROW(VornParserException, this, function, CP_LUMO_TOO_MANY_CHOICE_SIBLINGS,
+                       "More than one choice selection has been defined");
+        }
+    }
+    if (fixed && compound != -1) {
+        const int64_t written = iFormatter->getWrittenCount() - start;
+        if (written < compound) iFormatter->PadBufferWithSpace(static_cast<long>(compound - written));
+    }
+    endGroup(moved);
+}
+
+void CLumoWriterComplexNode::IdentifyPhantom()
+{
+    groupIndicator(false);
+    bool pending = simpleContent(PHANTOM, true);
+    iMembers.reset();
+    const bool firstOnly = iComposition == CHOICE || iComposition == MESSAGE;
+    for (; iMembers.hasCurrent(); iMembers.next()) {
+        const int32_t rowIndex = iMembers.getCurrent();
+        const prf_SMD_TYPEMEMBER_DEFINITION& memberRow = iDict->prf_getSMDTypeMemberDefinition(rowIndex);
+        if (!firstOnly && memberRow.maxOccurs == 0) continue;
+        const int32_t element = memberRow.elementId != 0 ? iDict->getTagDefs().GetIndex(memberRow.elementId) : -1;
+        if (pending) pushDelimiter();
+        _END_REASON endReason = DIFFERENT_CHILD;
+        pending = OutputChild(endReason, rowIndex, element, memberRow.memberTypeIndex, true);
+        if (firstOnly) break;
+    }
+    endGroup(false);
+}
+
+void CLumoWriterComplexNode::IdentifyAL3RemainingChildren(int memberIndex, int tagIndex, int typeIndex,
+                                                          bool extraChildren)
+{
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::IdentifyAL3RemainingChildren")
+        << memberIndex << tagIndex << typeIndex << extraChildren << VornLog::FastItem::end;
+    auto writeAbsent = [&](int32_t rowIndex) {
+        const prf_SMD_TYPEMEMBER_DEFINITION& memberRow = iDict->prf_getSMDTypeMemberDefinition(rowIndex);
+        const int32_t element = memberRow.elementId != 0 ? iDict->getTagDefs().GetIndex(memberRow.elementId) : -1;
+        _END_REASON endReason = DIFFERENT_CHILD;
+        OutputChild(endReason, rowIndex, element, memberRow.memberTypeIndex, true);
+    };
+    const int32_t parentSeparation = iParent ? iParent->getSeparationType() : -1;
+    if (extraChildren || parentSeparation == FIXED_LENGTH || parentSeparation == FIXED_LENGTH_AL3 ||
+        parentSeparation == TAGGED_FIXED_LENGTH) {
+        for (; iMembers.hasCurrent(); iMembers.next()) writeAbsent(iMembers.getCurrent());
+    } else {
+        // Truncation: trailing optional members are left out; optional ones
+        // before a mandatory one keep their room.
+        while (iMembers.hasCurrent()) {
+            int32_t mandatory = iMembers.getCurrent();
+            while (iMembers.isMemberRow(mandatory) && iDict->prf_getSMDTypeMemberDefinition(mandatory).minOccurs <= 0)
+                ++mandatory;
+            if (!iMembers.isMemberRow(mandatory)) break;
+            for (; iMembers.getCurrent() <= mandatory; iMembers.next()) writeAbsent(iMembers.getCurrent());
+        }
+    }
+    if (!extraChildren) return;
+    for (;;) {
+        CLumoWriterNode* node = CreateOrSetupNode(false, -1, -1, -1);
+        node->Write(0);
+        if (!iTree->moveToNextSibling()) break;
+        if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree)) {
+            iTree->moveToPreviousSibling();
+            break;
+        }
+    }
+}
+
+void CLumoWriterComplexNode::IdentifyTLOGBitfield()
+{
+    bool moved = false;
+    if (iTagIndex != -1) {
+        if (!iTree->moveToFirstChild()) return;
+        moved = true;
+    }
+    unsigned long long bits = 0;
+    int32_t children = 0;
+    for (int32_t i = 0;; ++i) {
+        // Only 64 bits are defined: children beyond them are passed, never
+        // shifted by 64 or more.
+        if (i < 64 && iFormatter->GetData(iTree).getBooleanValue()) bits |= 1ULL << i;
+        ++children;
+        if (!iTree->moveToNextSibling()) break;
+        if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree)) {
+            iTree->moveToPreviousSibling();
+            break;
+        }
+    }
+    if (children > 0) iFormatter->WriteBitfieldData(static_cast<long long>(bits));
+    if (moved) iTree->moveToParent();
+}
+
+void CLumoWriterComplexNode::IdentifyDataStream()
+{
+    iFormatter->WriteBitStreamData(iFormatter->GetData(iTree));
+}
+
+void CLumoWriterComplexNode::outputSelfDefWarning()
+{
+    if (VornLog::iEffectiveLogFilter <= 0) return;
+    const unsigned short* name = iTree ? iTree->getTagName() : nullptr;
+    VornLog::FastUserTraceItem(this, "lumowritercomplexnode", __LINE__, "CLumoWriterComplexNode::outputSelfDefError",
+                               VornLog::iDefaultLogSource, CP_LUMO_SELF_DEFINED_ELEMENT_WARNING, true)
+        << "Self-defined element found in a separation type that cannot take self-defining elements."
+        << (name ? VornWstring(name) : VornWstring()) << separationName(iSeparation) << VornLog::FastItem::end;
+}
+
+// --- children ------------------------------------------------------------------------------------
+
+bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex, int tagIndex, int typeIndex,
+                                         bool absent)
+{
+    LevelRaise level(iFormatter);
+    endReason = absent ? DIFFERENT_CHILD : NOT_ENDED;
+    CLumoWriterNode* child = CreateOrSetupNode(absent, memberIndex, tagIndex, typeIndex);
+    const int32_t minOccurs = child->getMinOccurs();
+    const int32_t maxOccurs = child->getMaxOccurs();
+    if (maxOccurs == 0) return false;
+    const bool unbounded = maxOccurs == -1;
+    const bool leaf = child == iLeaf;
+
+    bool result = false;
+    bool repeatDelimiter = false;
+    bool extraAbsent = false;
+    int64_t padTo = 0;
+    const bool delimited = iSeparation == ALL_ELEMENTS_DELIMITED ||
+                           (iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED && !(leaf && child->getLength() != 0));
+    if (delimited) {
+        result = true;
+        repeatDelimiter = true;
+        extraAbsent = iSuppress;
+        padTo = iSuppress || unbounded ? 0 : maxOccurs;
+    } else if (iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED) {
+        result = maxOccurs != 1 && minOccurs != maxOccurs;
+        extraAbsent = !result;
+        padTo = minOccurs;
+    } else if (iSeparation == FIXED_LENGTH || iSeparation == FIXED_LENGTH_AL3) {
+        padTo = unbounded ? minOccurs : maxOccurs;
+    } else {
+        extraAbsent = true;
+    }
+    auto below = [&](int64_t i) { return unbounded || i < maxOccurs; };
+
+    int64_t i = 0;
+    if (endReason == NOT_ENDED) {
+        while (below(i)) {
+            child->Write(static_cast<int>(i));
+            iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
+            ++i;
+            if (!iTree->moveToNextSibling()) {
+                endReason = NO_MORE_SIBLINGS;
+                break;
+            }
+            if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree)) {
+                endReason = PATH_CHANGED;
+                break;
+            }
+            if (iFormatter->isARepeat(iTree, child->getMemberIndex(), child->getTagIndex())) {
+                if (repeatDelimiter)
+                    iFormatter->PushUncommittedSpecialString(child->getRepeatingElementDelimiter(), iSuppress);
+                child->refreshMemberIterator();
+                continue;
+            }
+            endReason = DIFFERENT_CHILD;
+            break;
+        }
+    }
+    if (leaf && iSeparation == ALL_ELEMENTS_DELIMITED && iSuppress && iObserve && child->getLength() > 0 &&
+        !iFormatter->AreConflictingSpecialStrings(iDelimiter, child->getRepeatingElementDelimiter()))
+        extraAbsent = false;
+    const bool phantoms = iSeparation != USE_DATA_PATTERN;
+    if (extraAbsent && padTo <= i && below(i)) {
+        if (repeatDelimiter && !absent)
+            iFormatter->PushUncommittedSpecialString(child->getRepeatingElementDelimiter(), iSuppress);
+        child->refreshMemberIterator();
+        if (phantoms) child->WritePhantom(static_cast<int>(i));
+        iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
+        ++i;
+    }
+    for (; i < padTo; ++i) {
+        if (repeatDelimiter && i != 0)
+            iFormatter->PushUncommittedSpecialString(child->getRepeatingElementDelimiter(), iSuppress);
+        child->refreshMemberIterator();
+        if (phantoms) child->WritePhantom(static_cast<int>(i));
+        iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
+    }
+    return result;
+}
+
+CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex)
+{
+    static const char* const function = "CLumoWriterComplexNode::CreateOrSetupNode";
+    int32_t listType = typeIndex;
+    if (iFormatter->IsItemListType(listType))
+        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LIST_TYPE,
+                   "Element is based on a list type. The Lumo format does not support list types.",
+                   iFormatter->GetTraceTagName(tagIndex));
+    if (iFormatter->IsUnion(tagIndex))
+        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_UNION_TYPE,
+                   "Element is based on a Union type. The Lumo format does not support Union types.",
+                   iFormatter->GetTraceTagName(tagIndex));
+    const CLumoDictionaryInfo* dict = iFormatter->GetDict();
+    const bool simple = typeIndex == -1 || dict->prf_getSMDTypeDefinition(typeIndex).GetLogicalType() != 0;
+    bool dataStream = false;
+    if (!absent && iTree) {
+        const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
+        if (iTree->getPartialMemberPath().size() <= next) {
+            LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCategoryAndBitstream")
+                << iTree->getCategory() << iTree->isBitStream() << VornLog::FastItem::end;
+            dataStream = iTree->isBitStream() || iTree->getCategory() == DATA_STREAM_CATEGORY;
+        }
+    }
+    if (simple) {
+        iLeaf->setParent(this);
+        iLeaf->setTreeIterator(absent ? nullptr : iTree);
+        iLeaf->initializeData(memberIndex, tagIndex, typeIndex);
+        iLeaf->initializeLeafData();
+        iLeaf->PopulateLeafData(dataStream, false, absent);
+        iLastWasLeaf = true;
+        return iLeaf;
+    }
+    if (!iChild) {
+        if (iDepth + 1 > MAX_NESTING)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR,
+                       "The message nests more deeply than the writer can follow",
+                       iFormatter->GetTraceTagName(tagIndex), MAX_NESTING);
+        iChild.reset(new (std::nothrow) CLumoWriterComplexNode(owner(), iFormatter, iLeaf));
+        if (!iChild)
+            VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
+        iChild->iDepth = iDepth + 1;
+    }
+    iChild->setParent(this);
+    iChild->setTreeIterator(absent ? nullptr : iTree);
+    iChild->initializeData(memberIndex, tagIndex, typeIndex);
+    iChild->initializeComplexData();
+    iChild->PopulateComplexData(dataStream);
+    iLastWasLeaf = false;
+    return iChild.get();
+}

@@ -1,0 +1,111 @@
+// The complex writer node: writes a message, a complex element or a group.
+// The data element separation of its type decides how the tree's children
+// are matched against the dictionary's member rows and how absent, repeated
+// and extra children are written; the node writes its tag when its parent
+// is tagged, hands its markup to the formatter to be held back until data
+// follows, pads fixed-length choices, switches dictionaries for embedded
+// messages and brackets encoded lengths.
+//
+// A complex node creates at most one child complex node, on the first
+// complex child it meets, and reuses it for every later one: the live nodes
+// form one chain, one node per nesting depth.
+#ifndef LUMOWRITERCOMPLEXNODE_H
+#define LUMOWRITERCOMPLEXNODE_H
+
+#include "lumowriternode.h"
+
+#include <memory>
+
+enum _END_REASON : int32_t {
+    NOT_ENDED = 0,         // no end met (also: a bounded maximum reached while repeats follow)
+    DIFFERENT_CHILD = 1,   // the next tree node is not a repeat of the child
+    PATH_CHANGED = 2,      // the next tree node lies outside the current member-path prefix
+    NO_MORE_SIBLINGS = 3   // there is no next tree node
+};
+
+class CLumoWriterComplexNode : public CLumoWriterNode {
+public:
+    // The deepest chain of complex nodes a write builds: deeper nesting
+    // (a type that contains itself, a tree nested without end) is refused
+    // with 0x4000153A rather than taking the stack.
+    static constexpr int32_t MAX_NESTING = 256;
+
+    // The leaf is shared and borrowed.
+    CLumoWriterComplexNode(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter,
+                           CLumoWriterLeafNode* leaf);
+    ~CLumoWriterComplexNode() override;
+
+    void Write(int repeatIndex) override;
+    void WritePhantom(int repeatIndex) override;
+    void SetupRoot(FITreeIterator* root) override;
+    int getSeparationType() const override { return iSeparation; }
+
+    bool isTaggedType() const;               // separations 0, 1 and 7
+    bool isInflexibleSeparationType() const;  // -1, 2, 3, 4, 5, 8 and 9
+
+    void initializeComplexData();
+    void PopulateComplexData(bool isDataStream);
+    // Takes the markup again after service strings changed, up to the root.
+    void UpdateMnemonicValues();
+    // Prepares the leaf (simple types) or the child complex node for a child.
+    CLumoWriterNode* CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex);
+    // Writes every occurrence of one member; returns whether the parent's
+    // delimiter must come before the next child.
+    bool OutputChild(_END_REASON& endReason, int memberIndex, int tagIndex, int typeIndex, bool absent);
+    void IdentifyFlexible();
+    void IdentifyInflexible();
+    void IdentifySingleOccurrence();
+    void IdentifyPhantom();
+    void IdentifyAL3RemainingChildren(int memberIndex, int tagIndex, int typeIndex, bool extraChildren);
+    void IdentifyTLOGBitfield();
+    void IdentifyDataStream();
+    void outputSelfDefWarning();
+
+    // What the leaf reads of its parent.
+    bool suppressesAbsentElementDelimiters() const { return iSuppress; }
+    bool observesElementLength() const { return iObserve; }
+    const MarkupString& getTagDataSeparator() const { return iTagDataSeparator; }
+    const MarkupString& getDelimiter() const { return iDelimiter; }
+    const MarkupString& getGroupIndicator() const { return iGroupIndicator; }
+    const MarkupString& getGroupTerminator() const { return iGroupTerminator; }
+    int32_t getLengthOfEncodedLength() const { return iLengthOfEncodedLength; }
+    int32_t getExtraCharsInEncodedLength() const { return iExtraChars; }
+    int32_t getBaseLogicalType() const { return iBaseLogicalType; }
+    int32_t getComposition() const { return iComposition; }
+    int32_t getDepth() const { return iDepth; }
+
+private:
+    enum ContentRule { FLEXIBLE, INFLEXIBLE, PHANTOM, SINGLE_OCCURRENCE };
+    // The group indicator, committed or held back.
+    void groupIndicator(bool flexible);
+    // The element's own value before its children; whether a delimiter is
+    // then due before the first child.
+    bool simpleContent(ContentRule rule, bool phantom);
+    void pushDelimiter();
+    // Clears or flushes the held-back markup, writes the group terminator
+    // and goes back to the element's node when the operation moved.
+    void endGroup(bool moved);
+    bool isRoot() const { return iParent == nullptr; }
+
+    int32_t iSeparation;
+    bool iSuppress;
+    bool iObserve;
+    MarkupString iGroupIndicator;
+    MarkupString iGroupTerminator;
+    MarkupString iTagDataSeparator;
+    int32_t iTagLength;
+    MarkupString iDelimiter;
+    int32_t iLengthOfEncodedLength;
+    int32_t iExtraChars;
+    int32_t iContent;
+    int32_t iComposition;
+    int32_t iBaseLogicalType;
+    CLumoWriterLeafNode* iLeaf;
+    std::unique_ptr<CLumoWriterComplexNode> iChild;
+    bool iLastWasLeaf;
+    long iEncodedPosition;
+    long iEncodedCount;
+    int32_t iDepth;
+};
+
+#endif

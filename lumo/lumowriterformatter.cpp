@@ -1,0 +1,509 @@
+// The formatter's state: message-set parameters, held-back markup, paths,
+// service strings and length references. Values and lengths are in
+// lumowriterformattervalues.cpp.
+#include "lumowriterformatter.h"
+
+#include "cpunicodeconverter.h"
+#include "fitreeiterator.h"
+#include "lumodictionaryinfo.h"
+#include "lumowriter.h"
+#include "lumowriterformatterframe.h"
+#include "nxdhexmnemonicconverter.h"
+#include "nxdssmnemonictranslator.h"
+#include "textbufferwriter.h"
+#include "vornmessages.h"
+#include "lumowritertrace.h"
+#include "vornthrow.h"
+
+#include <new>
+
+namespace {
+
+const size_t UNCOMMITTED_STEP = 100;
+const size_t PENDING_UNITS = 4096;
+const size_t PATH_STEP = 20;
+
+[[noreturn]] void allocationFailed(const VornLogSource* source, const char* function)
+{
+    VORN_THROW(VornParserException, source, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
+}
+
+bool sameEntry(const UncommittedSpecialString& e, const MarkupString& m, int32_t level, bool suppressible)
+{
+    return e.level == level && e.suppressible == suppressible && e.markup.getFlags() == m.getFlags() &&
+           e.markup.getIndexIntoSSTable() == m.getIndexIntoSSTable() && e.markup.getValue() == m.getValue();
+}
+
+}  // namespace
+
+// --- leaf properties -----------------------------------------------------------------------------
+
+CLumoLeafNodeProperties::CLumoLeafNodeProperties()
+{
+    initialize();
+    paddingCharacter = 0;
+    paddingIsCharacter = false;
+}
+
+void CLumoLeafNodeProperties::initialize()
+{
+    length = 0;
+    lengthIsMaximum = false;
+    justification = JUST_NONE;
+    paddingCharacter = ' ';
+    paddingIsCharacter = true;
+    interpretElementValue = INTERPRET_NONE;
+    virtualDecimalPoint = 0;
+    precision = 0;
+    signOrientation = SIGN_NONE;
+    positiveSign = nullptr;
+    negativeSign = nullptr;
+    format = nullptr;
+    encodingNull = -1;
+    // Emptied only when they hold something: this runs before every field.
+    if (encodingNullValue.length() != 0) encodingNullValue = VornWstring();
+    encodingNullKnown = false;
+    if (!defaultValue.isNothing() || defaultValue.isNull()) defaultValue = PWFData();
+    defaultKnown = false;
+    logicalType = 0;
+    physicalType = -1;
+}
+
+// --- construction --------------------------------------------------------------------------------
+
+CLumoWriterFormatter::CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer,
+                                           WritableBitstreamBuffer* out, int32_t ccsid, EEndian order)
+    : CLumoDictionaryContext(writer ? writer->getLumoWireFormatDescriptor() : nullptr),
+      VornOwnedLogSource(owner),
+      iPathCount(0),
+      iWriter(writer),
+      iOutput(out),
+      iCcsid(ccsid),
+      iByteOrder(order),
+      iUncommittedCount(0),
+      iDateTimeSet(false),
+      iWrittenCount(0),
+      iLevel(0)
+{
+    static const char* const function = "CLumoWriterFormatter::CLumoWriterFormatter";
+    iUncommitted.resize(UNCOMMITTED_STEP);
+    iPath.resize(PATH_STEP);
+    iPending.reserve(PENDING_UNITS);
+    initializeMsgSetParameters(ccsid, order);
+    iTextWriter.reset(new (std::nothrow) TextBufferWriter(out, ccsid, order));
+    if (!iTextWriter) allocationFailed(this, function);
+}
+
+CLumoWriterFormatter::~CLumoWriterFormatter()
+{
+    iTextWriter.reset();
+    // Converters before the parameters whose texts they were given.
+    while (!iFrames.empty()) iFrames.pop_back();
+}
+
+// --- message-set parameters --------------------------------------------------------------------
+
+void CLumoWriterFormatter::SetupSSMarkupStringMap()
+{
+    Frame& frame = top();
+    frame.view.table = frame.dict ? &frame.dict->getSSMarkupStringMap() : nullptr;
+    frame.view.owned.reset();
+    frame.view.count = frame.view.table ? frame.view.table->getCount() : 0;
+}
+
+void CLumoWriterFormatter::resolveServiceMarkups(LumoMessageSetParameters& params, const Frame& frame) const
+{
+    const prf_LUMO_MSET_DEFINITION& set = frame.dict->getLumoMsgSetDefinition();
+    params.decimalPoint = frame.view.resolve(set.decimalPoint);
+    params.escapeCharacter = frame.view.resolve(set.escapeCharacter);
+    params.reservedCharacters = frame.view.resolve(set.reservedCharacters);
+}
+
+void CLumoWriterFormatter::buildParameters(Frame& frame) const
+{
+    const prf_LUMO_MSET_DEFINITION& set = frame.dict->getLumoMsgSetDefinition();
+    LumoMessageSetParameters& p = frame.params;
+    p.messagingStandard = set.messagingStandard;
+    p.codePage = set.codePage;
+    p.trimType = set.trimType;
+    resolveServiceMarkups(p, frame);
+    p.booleanTrue = set.booleanTrueRep;
+    p.booleanFalse = set.booleanFalseRep;
+    p.booleanNull = set.booleanNullRep;
+    p.timeZoneId = set.timeZoneId.c_str();
+    p.centuryWindow = set.centuryWindow;
+    p.firstDayOfWeek = set.firstDayOfWeek.c_str();
+    p.firstWeekOfYear = set.firstWeekOfYear;
+    p.lenientDateTimes = set.lenientDateTimes;
+    p.strictNumericChecking = set.strictNumericChecking;
+    p.preserveUTC = set.preserveUTCFormat;
+}
+
+void CLumoWriterFormatter::initializeMsgSetParameters(int32_t ccsid, EEndian order)
+{
+    static const char* const function = "CLumoWriterFormatter::initializeMsgSetParameters";
+    LUMO_WRITER_RECORD(DebugEntry, this, function)
+        << ccsid << static_cast<int>(order) << VornLog::FastItem::end;
+    if (!iDict)
+        VORN_THROW(VornParserException, this, function, CP_LUMO_DESC_NOT_LOADED,
+                   "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker", "Lumo");
+    std::unique_ptr<Frame> frame(new (std::nothrow) Frame);
+    if (!frame) allocationFailed(this, function);
+    frame->dict = iDict;
+    iFrames.push_back(std::move(frame));
+    // From here on a failure pops the half-made entry again.
+    struct Undo {
+        std::vector<std::unique_ptr<Frame>>& frames;
+        bool done = false;
+        ~Undo()
+        {
+            if (!done) frames.pop_back();
+        }
+    } undo{iFrames};
+    Frame& f = top();
+    SetupSSMarkupStringMap();
+    buildParameters(f);
+    const LumoMessageSetParameters& p = f.params;
+    f.converter.reset(new (std::nothrow) DataCnv(ccsid, order, FLOAT_IEEE, p.centuryWindow, p.timeZoneId,
+                                                 p.preserveUTC, p.firstDayOfWeek, p.firstWeekOfYear, true, 12, false,
+                                                 MSG_STANDARD_NONE, nullptr));
+    if (!f.converter) allocationFailed(this, function);
+    if (!f.converter->getUnicodeConverter()) {
+        CPUnicodeConverter* unicode =
+            new (std::nothrow) CPUnicodeConverter(f.converter->getCodePage(), f.converter->getEndian());
+        if (!unicode) allocationFailed(this, function);
+        f.converter->setUnicodeConverter(unicode);
+    }
+    f.hex.reset(new (std::nothrow) NXDHexMnemonicConverter(owner(), f.converter->getUnicodeConverter()));
+    if (!f.hex) allocationFailed(this, function);
+    undo.done = true;
+    LUMO_WRITER_RECORD(DebugExit, this, function) << VornLog::FastItem::end;
+}
+
+void CLumoWriterFormatter::popMsgSetParameters()
+{
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterFormatter::popMsgSetParameters")
+        << VornLog::FastItem::end;
+    if (iFrames.size() > 1) iFrames.pop_back();
+}
+
+const LumoMessageSetParameters& CLumoWriterFormatter::getParameters() const { return top().params; }
+DataCnv* CLumoWriterFormatter::getDataConverter() const { return top().converter.get(); }
+NXDHexMnemonicConverter* CLumoWriterFormatter::getHexConverter() const { return top().hex.get(); }
+
+void CLumoWriterFormatter::SetDateTimePropsInConverter()
+{
+    if (iDateTimeSet) return;
+    const LumoMessageSetParameters& p = getParameters();
+    getDataConverter()->setDateTimeProperties(p.centuryWindow, p.timeZoneId, p.firstDayOfWeek, p.firstWeekOfYear,
+                                              true, false);
+    iDateTimeSet = true;
+}
+
+int64_t CLumoWriterFormatter::GetBooleanLength(int tagIndex) const
+{
+    if (tagIndex == -1) return 0;
+    const LumoMessageSetParameters& p = getParameters();
+    int64_t length = std::max(p.booleanTrue.length(), p.booleanFalse.length());
+    if (iDict->prf_getSMDTagDefinition(tagIndex).GetNullPermitted())
+        length = std::max<int64_t>(length, p.booleanNull.length());
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetBooleanLength")
+        << tagIndex << static_cast<long long>(length) << VornLog::FastItem::end;
+    return length;
+}
+
+bool CLumoWriterFormatter::IsBooleanSameLength() const
+{
+    const LumoMessageSetParameters& p = getParameters();
+    return p.booleanNull.length() == p.booleanFalse.length() && p.booleanFalse.length() == p.booleanTrue.length();
+}
+
+// --- held-back markup --------------------------------------------------------------------------
+
+void CLumoWriterFormatter::PushUncommittedSpecialString(const MarkupString& markup, bool suppressible)
+{
+    if (markup.getValue().length() == 0) return;
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::PushUncommittedSpecialString")
+        << markup.getValue() << suppressible << iLevel << VornLog::FastItem::end;
+    if (iUncommittedCount > 0) {
+        UncommittedSpecialString& last = iUncommitted[static_cast<size_t>(iUncommittedCount - 1)];
+        if (sameEntry(last, markup, iLevel, suppressible)) {
+            ++last.repeat;
+            return;
+        }
+    }
+    if (static_cast<size_t>(iUncommittedCount) == iUncommitted.size())
+        iUncommitted.resize(iUncommitted.size() + UNCOMMITTED_STEP);
+    UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(iUncommittedCount++)];
+    entry.markup = markup;
+    entry.level = iLevel;
+    entry.suppressible = suppressible;
+    entry.repeat = 1;
+}
+
+void CLumoWriterFormatter::PushAndCommitSpecialString(const MarkupString& markup, bool suppressible)
+{
+    if (markup.getValue().length() == 0) return;
+    PushUncommittedSpecialString(markup, suppressible);
+    FlushUncommittedSpecialStrings();
+}
+
+void CLumoWriterFormatter::blankUncommitted(UncommittedSpecialString& entry) { entry.markup = MarkupString(); }
+
+void CLumoWriterFormatter::FlushUncommittedSpecialStrings()
+{
+    if (iUncommittedCount > 0) {
+        // A deeper suppressible entry gives way to different markup of a
+        // shallower level that follows it.
+        int32_t last = iUncommittedCount - 1;
+        for (int32_t i = iUncommittedCount - 2; i >= 0; --i) {
+            UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
+            const UncommittedSpecialString& after = iUncommitted[static_cast<size_t>(last)];
+            if (entry.suppressible && entry.level > after.level &&
+                !AreConflictingSpecialStrings(entry.markup, after.markup))
+                blankUncommitted(entry);
+            else
+                last = i;
+        }
+        // The count goes to 0 first: a failure while writing leaves no entry
+        // to be written a second time.
+        const int32_t count = iUncommittedCount;
+        iUncommittedCount = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
+            const VornWstring& text = entry.markup.getValue();
+            if (text.length() == 0) continue;
+            for (int32_t r = 0; r < entry.repeat; ++r) {
+                if (entry.markup.containsHexValue())
+                    writeHexMarkup(text);
+                else
+                    appendText(text.c_str(), text.length());
+            }
+        }
+    }
+    if (iUncommitted.size() > UNCOMMITTED_STEP) {
+        iUncommitted.resize(UNCOMMITTED_STEP);
+        iUncommitted.shrink_to_fit();
+    }
+}
+
+void CLumoWriterFormatter::ClearUncommittedSpecialStrings(const MarkupString& markup)
+{
+    for (int32_t i = iUncommittedCount - 1; i >= 0; --i) {
+        UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
+        if (entry.suppressible && entry.level >= iLevel && !AreConflictingSpecialStrings(entry.markup, markup))
+            blankUncommitted(entry);
+    }
+}
+
+bool CLumoWriterFormatter::AreConflictingSpecialStrings(const MarkupString& a, const MarkupString& b) const
+{
+    if (a.getValue().length() == 0 || b.getValue().length() == 0) return false;
+    if (a.containsHexValue() != b.containsHexValue()) return false;
+    return a.getValue() == b.getValue();
+}
+
+void CLumoWriterFormatter::WriteTag(const VornWstring& tag, const MarkupString& tagDataSeparator)
+{
+    FlushUncommittedSpecialStrings();
+    if (tag.length() == 0) return;
+    appendText(tag.c_str(), tag.length());
+    const VornWstring& separator = tagDataSeparator.getValue();
+    if (separator.length() == 0) return;
+    // Hexadecimal markup stands for bytes here as everywhere else: written
+    // as its text it would not read back.
+    if (tagDataSeparator.containsHexValue())
+        writeHexMarkup(separator);
+    else
+        appendText(separator.c_str(), separator.length());
+}
+
+void CLumoWriterFormatter::WriteGroupTerminator(const MarkupString& terminator)
+{
+    --iLevel;
+    if (terminator.getValue().length() == 0) return;
+    if (iUncommittedCount > 0) {
+        UncommittedSpecialString& last = iUncommitted[static_cast<size_t>(iUncommittedCount - 1)];
+        if (last.level == iLevel) {
+            // The group opened and closed with nothing in it: its held-back
+            // markup and its terminator go together.
+            if (last.repeat > 1)
+                --last.repeat;
+            else
+                blankUncommitted(last);
+            return;
+        }
+    }
+    PushAndCommitSpecialString(terminator, true);
+}
+
+// --- paths -------------------------------------------------------------------------------------
+
+void CLumoWriterFormatter::PushPath(int memberIndex, int tagIndex, int occurrence)
+{
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterFormatter::PushPath")
+        << memberIndex << tagIndex << occurrence << VornLog::FastItem::end;
+    if (static_cast<size_t>(iPathCount) == iPath.size()) iPath.resize(iPath.size() + PATH_STEP);
+    PathStack& entry = iPath[static_cast<size_t>(iPathCount)];
+    entry.memberIndex = memberIndex;
+    entry.occurrence = occurrence;
+    entry.depth = tagIndex == -1 && memberIndex != -1 && iPathCount > 0
+                      ? iPath[static_cast<size_t>(iPathCount - 1)].depth + 1
+                      : -1;
+    ++iPathCount;
+}
+
+void CLumoWriterFormatter::PopPath()
+{
+    if (iPathCount > 0) --iPathCount;
+}
+
+int32_t CLumoWriterFormatter::getTopPathDepth() const
+{
+    return iPathCount > 0 ? iPath[static_cast<size_t>(iPathCount - 1)].depth : -1;
+}
+
+bool CLumoWriterFormatter::DoesItemHaveSameMemberPathPrefix(const FITreeIterator* it) const
+{
+    const int32_t topDepth = getTopPathDepth();
+    if (topDepth == -1) return true;
+    if (!it) return false;
+    const std::vector<FIPartialMember>& partial = it->getPartialMemberPath();
+    if (partial.size() < static_cast<size_t>(topDepth) + 1) return false;
+    for (int32_t i = iPathCount - 1; i >= 0; --i) {
+        const PathStack& entry = iPath[static_cast<size_t>(i)];
+        if (entry.depth < 0) break;
+        const FIPartialMember& item = partial[static_cast<size_t>(entry.depth)];
+        if (entry.memberIndex != item.typeMemberIndex || entry.occurrence != item.occurrence) return false;
+    }
+    return true;
+}
+
+const PWFData& CLumoWriterFormatter::GetData(const FITreeIterator* it) const
+{
+    static const PWFData nothing;
+    if (!it) return nothing;
+    const std::vector<FIPartialMember>& partial = it->getPartialMemberPath();
+    if (!partial.empty() && static_cast<size_t>(iPathCount) + 1 < partial.size()) return nothing;
+    return it->getData();
+}
+
+bool CLumoWriterFormatter::isARepeat(const FITreeIterator* it, int memberIndex, int tagIndex) const
+{
+    int32_t member = -1, tag = -1, type = -1;
+    identify(it, member, tag, type);
+    if (memberIndex == -1) return tagIndex != -1 && tagIndex == tag;
+    return member == memberIndex;
+}
+
+void CLumoWriterFormatter::identify(const FITreeIterator* it, int32_t& member, int32_t& tag, int32_t& type) const
+{
+    member = tag = type = -1;
+    if (!it) return;
+    const std::vector<FIPartialMember>& partial = it->getPartialMemberPath();
+    const size_t next = static_cast<size_t>(getTopPathDepth() + 1);
+    if (next < partial.size()) {
+        member = partial[next].typeMemberIndex;
+        type = iDict->prf_getSMDTypeMemberDefinition(member).memberTypeIndex;
+        return;
+    }
+    member = it->getMemberIndex();
+    tag = it->getTagIndex();
+    type = it->getTypeIndex();
+}
+
+// --- service strings ---------------------------------------------------------------------------
+
+MarkupString CLumoWriterFormatter::convertFromMnemonic(const MarkupString& markup) const
+{
+    return top().view.resolve(markup);
+}
+
+bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
+                                                   const unsigned short* elementName)
+{
+    static const char* const function = "CLumoWriterFormatter::UpdateFromServiceString";
+    LUMO_WRITER_RECORD(DebugEntry, this, function)
+        << static_cast<int>(kind) << value << VornLog::FastItem::end;
+    Frame& f = top();
+    if (!f.translator) {
+        f.translator.reset(new (std::nothrow) NXDSSMnemonicTranslator(owner()));
+        if (!f.translator) allocationFailed(this, function);
+    }
+    if (!f.translator->updateServiceStringMap(kind, value, elementName ? VornWstring(elementName) : VornWstring()))
+        return false;
+    const prf_SSMarkupStringMap& table = f.dict->getSSMarkupStringMap();
+    const int32_t count = table.getCount();
+    if (!f.view.owned) {
+        f.view.owned.reset(new (std::nothrow) MarkupString[static_cast<size_t>(count > 0 ? count : 1)]);
+        if (!f.view.owned) allocationFailed(this, function);
+        f.view.count = count;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        f.translator->convertMarkupStringForServiceStrings(table.getPlaceholderMarkupStringValue(i),
+                                                           f.view.owned[static_cast<size_t>(i)]);
+    f.params.decimalPoint = MarkupString();
+    f.params.escapeCharacter = MarkupString();
+    f.params.reservedCharacters = MarkupString();
+    resolveServiceMarkups(f.params, f);
+    return true;
+}
+
+// --- length references -------------------------------------------------------------------------
+
+void CLumoWriterFormatter::SetupLengthReferences(int memberIndex, long long value)
+{
+    if (memberIndex < 0) return;
+    const prf_LUMO_TYPEMEMBER_DEFINITION& row =
+        iDict->getLumoTypeMemberDefinitions().get(static_cast<unsigned int>(memberIndex));
+    if (!(row.flags & prf_LUMO_TYPEMEMBER_DEFINITION::IS_LENGTH_OF_ANOTHER_MEMBER)) return;
+    iLengthReferences[iDict->prf_getSMDTypeMemberDefinition(memberIndex).memberId] = value;
+}
+
+int64_t CLumoWriterFormatter::GetLengthFromReference(int memberId) const
+{
+    auto found = iLengthReferences.find(memberId);
+    return found == iLengthReferences.end() ? -1 : found->second;
+}
+
+// --- output ------------------------------------------------------------------------------------
+
+void CLumoWriterFormatter::appendText(const unsigned short* units, int64_t n)
+{
+    if (n <= 0) return;
+    // Text is collected and converted in runs: one conversion per run.
+    if (iPending.size() + static_cast<size_t>(n) > PENDING_UNITS) flushText();
+    if (n > static_cast<int64_t>(PENDING_UNITS))
+        iTextWriter->appendStr(units, static_cast<int32_t>(n));
+    else
+        iPending.insert(iPending.end(), units, units + n);
+    iWrittenCount += n;
+}
+
+void CLumoWriterFormatter::flushText()
+{
+    if (!iPending.empty()) {
+        iTextWriter->appendStr(iPending.data(), static_cast<int32_t>(iPending.size()));
+        iPending.clear();
+    }
+    iTextWriter->flush();
+}
+
+void CLumoWriterFormatter::appendBytes(const void* bytes, int64_t n, bool counted)
+{
+    flushText();
+    if (n > 0) iOutput->append(bytes, static_cast<int32_t>(n));
+    if (counted) iWrittenCount += n;
+}
+
+void CLumoWriterFormatter::writeHexMarkup(const VornWstring& text)
+{
+    const CPUnicodeConverter* unicode = getDataConverter()->getUnicodeConverter();
+    const int32_t length = static_cast<int32_t>(text.length());
+    // Room for every unit at the code page's widest, shift bytes included.
+    const int64_t room = std::max<int64_t>(unicode->getMaxBytesForString(length),
+                                           int64_t{length} * unicode->getMaxBytesPerChar()) + 1;
+    std::vector<unsigned char> bytes(static_cast<size_t>(room));
+    const int32_t n = getHexConverter()->convertMarkupStringToHex(text, bytes.data());
+    appendBytes(bytes.data(), n, false);
+}

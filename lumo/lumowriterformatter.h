@@ -1,0 +1,270 @@
+// The one object through which a Lumo write reaches the output buffer. It
+// owns the text writer, the message-set parameters in force (a stack: an
+// embedded message brings its own, with its own data converter, hexadecimal
+// converter and service-string view), the markup held back until it is known
+// that data follows it, the path of open complex members, the values written
+// for members that other members use as their length, and the conversion of
+// simple values into Lumo text.
+//
+// Counting: the written count grows by UTF-16 code units for text and by
+// bytes for raw data; hexadecimal markup is not counted.
+#ifndef LUMOWRITERFORMATTER_H
+#define LUMOWRITERFORMATTER_H
+
+#include "datacnv.h"
+#include "lumodictdefs.h"
+#include "lumodictionarycontext.h"
+#include "markupstring.h"
+#include "pwfdata.h"
+#include "vornlog.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CLumoDictionaryInfo;
+class CLumoWriter;
+class FITreeIterator;
+class NXDHexMnemonicConverter;
+class NXDSSMnemonicTranslator;
+class TextBufferWriter;
+class WritableBitstreamBuffer;
+
+// How one simple value is written: gathered from the dictionary by the leaf
+// node (or set by the formatter for lengths and bitfields). The text
+// pointers borrow the dictionary's storage or constant texts.
+struct CLumoLeafNodeProperties {
+    // The constructed state: padding 0, not a character.
+    CLumoLeafNodeProperties();
+    // The state each simple child starts from (padding " " as a character,
+    // encoding null -1, logical type 0, physical type -1, ...).
+    void initialize();
+
+    int64_t length;                // fixed length in characters; 0: not fixed
+    bool lengthIsMaximum;          // the length bounds the value, unpadded
+    EJustification justification;
+    unsigned short paddingCharacter;
+    bool paddingIsCharacter;       // false: the padding is a value given in hexadecimal
+    _INTERPRET_EL_VALUE_TYPE interpretElementValue;
+    int64_t virtualDecimalPoint;
+    int64_t precision;             // -1: all digits
+    ESign signOrientation;
+    const unsigned short* positiveSign;
+    const unsigned short* negativeSign;
+    const unsigned short* format;
+    _ENCODING_NULL_TYPE encodingNull;  // -1: not yet determined
+    VornWstring encodingNullValue;
+    bool encodingNullKnown;
+    PWFData defaultValue;
+    bool defaultKnown;
+    int32_t logicalType;           // ELogicalType; -1: take it from the value
+    _PHYSICAL_TYPE_TYPE physicalType;
+};
+
+// The message-set settings a write works with.
+struct LumoMessageSetParameters {
+    EMessageStandard messagingStandard = MSG_STANDARD_NONE;
+    int32_t codePage = 0;
+    ETrimType trimType = TRIM_NONE;
+    MarkupString decimalPoint;
+    MarkupString escapeCharacter;
+    MarkupString reservedCharacters;
+    VornWstring booleanTrue;
+    VornWstring booleanFalse;
+    VornWstring booleanNull;
+    const unsigned short* timeZoneId = nullptr;     // the descriptor's text
+    int32_t centuryWindow = 53;
+    const unsigned short* firstDayOfWeek = nullptr; // the descriptor's text
+    int32_t firstWeekOfYear = -1;
+    bool lenientDateTimes = true;
+    bool strictNumericChecking = false;
+    bool preserveUTC = false;
+};
+
+// Markup held back until data follows it. Consecutive equal entries are
+// kept as one entry with a repeat count, so that a long run of absent
+// occurrences costs one entry.
+struct UncommittedSpecialString {
+    MarkupString markup;
+    int32_t level = 0;         // the nesting level when it was pushed
+    bool suppressible = false;
+    int32_t repeat = 1;        // how many equal pushes the entry stands for
+};
+
+// One open complex member.
+struct PathStack {
+    int32_t memberIndex = -1;  // -1: none
+    int32_t occurrence = 0;    // counted from 0
+    int32_t depth = -1;        // position in the tree's partial member path; -1: not a left-out member
+};
+
+// A converted value: text (UTF-16 units, length / 2 of them) or raw bytes.
+struct LumoConversion {
+    const void* data = nullptr;
+    int64_t length = 0;  // bytes
+};
+
+class CLumoWriterFormatter : public CLumoDictionaryContext, public VornOwnedLogSource {
+public:
+    // The largest fixed length, padding or encoded length the writer lays
+    // out: a length from the data (a length reference) or a broken
+    // dictionary must not decide how much memory a write takes.
+    static constexpr int64_t MAX_FIELD_LENGTH = int64_t{1} << 24;
+
+    // Binds the writer's current descriptor, pushes its message-set
+    // parameters and creates the text writer over out. The writer and out
+    // are borrowed and must outlive the formatter.
+    CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer, WritableBitstreamBuffer* out,
+                         int32_t ccsid, EEndian order);
+    virtual ~CLumoWriterFormatter();
+    CLumoWriterFormatter(const CLumoWriterFormatter&) = delete;
+    CLumoWriterFormatter& operator=(const CLumoWriterFormatter&) = delete;
+
+    // --- message-set parameters ---
+    // Pushes the parameters, a data converter and a hexadecimal converter
+    // for the context's current descriptor and makes them current.
+    void initializeMsgSetParameters(int32_t ccsid, EEndian order);
+    // Pops what the latest initializeMsgSetParameters pushed; the outer
+    // message's parameters, converters and service characters in force
+    // become current again. The constructor's own entry is never popped.
+    void popMsgSetParameters();
+    void SetDateTimePropsInConverter();
+    // The longest boolean text of the element (null text included when the
+    // element is nullable); 0 for -1.
+    int64_t GetBooleanLength(int tagIndex) const;
+    bool IsBooleanSameLength() const;
+    const LumoMessageSetParameters& getParameters() const;
+    EMessageStandard getMessagingStandard() const { return getParameters().messagingStandard; }
+    DataCnv* getDataConverter() const;
+    NXDHexMnemonicConverter* getHexConverter() const;
+    const CLumoWriter* getWriter() const { return iWriter; }
+    int32_t getCcsid() const { return iCcsid; }
+    EEndian getByteOrder() const { return iByteOrder; }
+
+    // --- held-back markup ---
+    void PushUncommittedSpecialString(const MarkupString& markup, bool suppressible);
+    void PushAndCommitSpecialString(const MarkupString& markup, bool suppressible);
+    void FlushUncommittedSpecialStrings();
+    void ClearUncommittedSpecialStrings(const MarkupString& markup);
+    bool AreConflictingSpecialStrings(const MarkupString& a, const MarkupString& b) const;
+    // Entries in use (each standing for its repeat count) and the room kept.
+    int32_t getUncommittedCount() const { return iUncommittedCount; }
+    size_t getUncommittedCapacity() const { return iUncommitted.size(); }
+    const UncommittedSpecialString& getUncommitted(int32_t i) const { return iUncommitted[static_cast<size_t>(i)]; }
+
+    void WriteTag(const VornWstring& tag, const MarkupString& tagDataSeparator);
+    void WriteGroupTerminator(const MarkupString& terminator);
+
+    // --- paths and data ---
+    void PushPath(int memberIndex, int tagIndex, int occurrence);
+    void PopPath();
+    int32_t getPathCount() const { return iPathCount; }
+    const PathStack& getPath(int32_t i) const { return iPath[static_cast<size_t>(i)]; }
+    // The depth of the top path entry; -1 when the stack is empty.
+    int32_t getTopPathDepth() const;
+    bool DoesItemHaveSameMemberPathPrefix(const FITreeIterator* it) const;
+    // The node's value (the tree's own, valid while the node is); an empty
+    // value for a null iterator or a node deeper than the writer has reached.
+    const PWFData& GetData(const FITreeIterator* it) const;
+    // Whether the iterator's node repeats member (or, for member -1, element).
+    bool isARepeat(const FITreeIterator* it, int memberIndex, int tagIndex) const;
+    // The member, element and type of the iterator's node as the writer sees
+    // it: the left-out member after the top path entry when the node's
+    // partial member path has one, otherwise the node's own indexes. All
+    // three -1: a self-defined node.
+    void identify(const FITreeIterator* it, int32_t& member, int32_t& tag, int32_t& type) const;
+
+    // --- service strings ---
+    // The markup, or the service-string view's entry for markup with
+    // placeholders (0xC000157E for an index outside the view).
+    MarkupString convertFromMnemonic(const MarkupString& markup) const;
+    void SetupSSMarkupStringMap();
+    bool UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
+                                 const unsigned short* elementName);
+
+    // --- length references ---
+    void SetupLengthReferences(int memberIndex, long long value);
+    int64_t GetLengthFromReference(int memberId) const;
+
+    // --- counters the nodes read and change ---
+    int64_t getWrittenCount() const { return iWrittenCount; }
+    int32_t getLevel() const { return iLevel; }
+    void raiseLevel() { ++iLevel; }
+    void lowerLevel() { --iLevel; }
+    // Hands the text collected so far to the text writer, which converts it
+    // into the output buffer.
+    void flushText();
+
+    // --- values and lengths ---
+    // The conversions return text or bytes held by the formatter, valid
+    // until its next conversion.
+    void WriteData(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex);
+    void WriteDefaultData(CLumoLeafNodeProperties& props, int tagIndex, int typeIndex);
+    void WriteBitStreamData(const PWFData& value);
+    void WriteBitfieldData(long long bitfield);
+    LumoConversion DataToFixedLenString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
+                                        int typeIndex, bool& rawBytes);
+    LumoConversion DataToString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex,
+                                bool& rawBytes);
+    LumoConversion CreateTLOGPackedString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
+                                          bool fixedLength);
+    LumoConversion CreateTLOGPackedDecimal(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
+                                           bool fixedLength);
+    // Escapes the reserved characters of the first length units of text.
+    void FixReservedChars(VornWstring& text, long& length);
+    void ConvertNullValue(PWFData& value, CLumoLeafNodeProperties& props);
+    // Reserves the field and returns its byte position in the output.
+    long WriteEncodedLength(int lengthOfLength);
+    void PopulateEncodedLengthData(int lengthOfLength, int extraChars, long position, long countAfterPlaceholder);
+    // The fixed length of a complex type, -1 when it cannot be known.
+    int64_t GetCompoundLength(int typeIndex);
+    void PadBufferWithSpace(long count);
+
+private:
+    struct Frame;
+
+    Frame& top() const { return *iFrames.back(); }
+    void buildParameters(Frame& frame) const;
+    void resolveServiceMarkups(LumoMessageSetParameters& params, const Frame& frame) const;
+    // Text through the text writer's buffered append, counted.
+    void appendText(const unsigned short* units, int64_t n);
+    // Bytes straight into the output after the pending text, counted or not.
+    void appendBytes(const void* bytes, int64_t n, bool counted);
+    void writeHexMarkup(const VornWstring& text);
+    void writeConversion(const LumoConversion& c, bool rawBytes);
+    void blankUncommitted(UncommittedSpecialString& entry);
+    void checkFieldLength(int64_t length, int tagIndex, const char* function) const;
+    int64_t compoundLength(int typeIndex, std::map<int, int64_t>& known, std::vector<int>& open);
+    // The value as text: string and decimal units, otherwise its standard text.
+    VornWstring valueText(const PWFData& value) const;
+    // The same without a copy for strings and decimals: units and count,
+    // pointing into the value or into storage.
+    void valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n, VornWstring& storage) const;
+    // Copies n units into the text result, escaping reserved characters
+    // when escape is true.
+    LumoConversion textResult(const unsigned short* units, int64_t n, bool escape);
+    unsigned short* scratch(size_t units);
+
+    std::vector<PathStack> iPath;
+    int32_t iPathCount;
+    const CLumoWriter* iWriter;
+    WritableBitstreamBuffer* iOutput;
+    std::unique_ptr<TextBufferWriter> iTextWriter;
+    std::vector<std::unique_ptr<Frame>> iFrames;
+    int32_t iCcsid;
+    EEndian iByteOrder;
+    std::vector<UncommittedSpecialString> iUncommitted;
+    int32_t iUncommittedCount;
+    bool iDateTimeSet;
+    std::map<int32_t, int64_t> iLengthReferences;
+    std::vector<unsigned short> iScratch;
+    std::vector<unsigned short> iText;
+    std::vector<unsigned char> iRaw;
+    // Text not yet handed to the text writer.
+    std::vector<unsigned short> iPending;
+    int64_t iWrittenCount;
+    int32_t iLevel;
+};
+
+#endif

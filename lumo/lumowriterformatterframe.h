@@ -1,0 +1,48 @@
+// The formatter's per-message-set state: one entry of its parameter stack.
+// An embedded message's descriptor gets an entry of its own, so that its
+// service-string view, translator and converters never mix with the outer
+// message's, and leaving it finds the outer ones as they were.
+#ifndef LUMOWRITERFORMATTERFRAME_H
+#define LUMOWRITERFORMATTERFRAME_H
+
+#include "checkedvector.h"
+#include "datacnv.h"
+#include "lumodictionaryinfo.h"
+#include "lumowriterformatter.h"
+#include "nxdhexmnemonicconverter.h"
+#include "nxdssmnemonictranslator.h"
+
+#include <memory>
+
+// The markups with service-string placeholders as they stand: the
+// descriptor's resolved table until a service string is read, then an array
+// of the formatter's own.
+struct LumoServiceStringView {
+    const prf_SSMarkupStringMap* table = nullptr;
+    std::unique_ptr<MarkupString[]> owned;
+    int32_t count = 0;
+
+    // The markup itself, or the view's entry for markup with placeholders.
+    MarkupString resolve(const MarkupString& markup) const
+    {
+        if (!markup.containsSSValue()) return markup;
+        const int32_t i = markup.getIndexIntoSSTable();
+        if (i < 0 || i >= count) checkedVectorError(static_cast<unsigned int>(i), static_cast<unsigned int>(count));
+        return owned ? owned[static_cast<size_t>(i)] : table->getMarkupStringValue(i);
+    }
+};
+
+struct CLumoWriterFormatter::Frame {
+    const CLumoDictionaryInfo* dict = nullptr;
+    LumoServiceStringView view;
+    // The parameters in force: service strings read while writing change
+    // the markups here.
+    LumoMessageSetParameters params;
+    std::unique_ptr<NXDSSMnemonicTranslator> translator;
+    std::unique_ptr<DataCnv> converter;
+    // Borrows the converter's code-page converter: declared after it, so
+    // destroyed first.
+    std::unique_ptr<NXDHexMnemonicConverter> hex;
+};
+
+#endif

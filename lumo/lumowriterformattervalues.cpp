@@ -1,0 +1,766 @@
+// The formatter's values and lengths: each logical type to Lumo text,
+// fixed-length padding and its checks, escaping, null values, defaults, raw
+// and TLOG packed data, encoded lengths and the compound length of a
+// fixed-length structure.
+#include "lumowriterformatter.h"
+
+#include "cpunicodeconverter.h"
+#include "lumodictionaryinfo.h"
+#include "lumowriterformatterframe.h"
+#include "nxdhexmnemonicconverter.h"
+#include "textbufferwriter.h"
+#include "vornmessages.h"
+#include "lumowritertrace.h"
+#include "vornthrow.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const unsigned short SPACE = ' ';
+const unsigned short ZERO = '0';
+const unsigned short EMPTY_TEXT[1] = {0};
+// Room for a variable-length number beyond its digits, signs and point.
+const int32_t NUMBER_ROOM = 40;
+// The most digits a double's full decimal form takes (1.8e308).
+const int32_t DOUBLE_DIGITS = 330;
+const size_t SHOWN_UNITS = 256;
+
+const char* typeName(int32_t logicalType)
+{
+    switch (logicalType) {
+    case LT_STRING: return "STRING";
+    case LT_INTEGER: return "INTEGER";
+    case LT_FLOAT: return "FLOAT";
+    case LT_BINARY: return "BINARY";
+    case LT_BOOLEAN: return "BOOLEAN";
+    case LT_INTERVAL: return "INTERVAL";
+    case LT_DATETIME: return "DATETIME";
+    case LT_DECIMAL: return "DECIMAL";
+    default: return "";
+    }
+}
+
+// The name of a string-like element in the too-long message.
+const char* stringTypeName(int32_t logicalType)
+{
+    switch (logicalType) {
+    case LT_BOOLEAN: return "BOOLEAN";
+    case LT_INTERVAL: return "INTERVAL";
+    case LT_DATETIME: return "DATETIME";
+    default: return "STRING";
+    }
+}
+
+int32_t unitLength(const unsigned short* text) { return text ? static_cast<int32_t>(VornWstring::stringLength(text)) : 0; }
+
+VornWstring firstUnits(const VornWstring& text)
+{
+    return text.length() > SHOWN_UNITS ? text.substr(0, SHOWN_UNITS) : text;
+}
+
+// Bytes in upper-case hexadecimal, at most 256 of them, "..." after more.
+std::string hexText(const unsigned char* bytes, int32_t n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    const int32_t shown = std::min<int32_t>(n, static_cast<int32_t>(SHOWN_UNITS));
+    for (int32_t i = 0; i < shown; ++i) {
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 0xF];
+    }
+    if (n > shown) s += "...";
+    return s;
+}
+
+bool isPackDigit(unsigned short u) { return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F'); }
+
+// The properties of a length field: digits padded with "0" on the left,
+// no signs.
+void lengthProperties(CLumoLeafNodeProperties& props, int lengthOfLength)
+{
+    props.initialize();
+    props.length = lengthOfLength;
+    props.paddingCharacter = ZERO;
+    props.paddingIsCharacter = true;
+    props.justification = JUST_RIGHT;
+    props.signOrientation = SIGN_NONE;
+    props.positiveSign = EMPTY_TEXT;
+    props.negativeSign = EMPTY_TEXT;
+    props.logicalType = LT_INTEGER;
+    props.physicalType = -1;
+}
+
+int32_t decimalDigits(long long value)
+{
+    int32_t digits = 1;
+    for (unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                          : static_cast<unsigned long long>(value);
+         v >= 10; v /= 10)
+        ++digits;
+    return digits;
+}
+
+}  // namespace
+
+// --- helpers -------------------------------------------------------------------------------------
+
+unsigned short* CLumoWriterFormatter::scratch(size_t units)
+{
+    if (iScratch.size() < units + 1) iScratch.resize(units + 1);
+    return iScratch.data();
+}
+
+VornWstring CLumoWriterFormatter::valueText(const PWFData& value) const
+{
+    if (value.isNothing() || value.isNull()) return VornWstring();
+    const ELogicalType type = value.getDataLogicalType();
+    if (type == LT_STRING || type == LT_DECIMAL) {
+        VornWstring text;
+        const unsigned short* units = value.getStringValue();
+        if (units) text.assignInternal(units, static_cast<unsigned int>(value.getStringLength()), 0);
+        return text;
+    }
+    return getDataConverter()->StandardStrFromData(value);
+}
+
+void CLumoWriterFormatter::checkFieldLength(int64_t length, int tagIndex, const char* function) const
+{
+    if (length <= MAX_FIELD_LENGTH) return;
+    VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LEN_ERROR, "Invalid Length associated with element",
+               GetTraceTagName(tagIndex), static_cast<long long>(length));
+}
+
+void CLumoWriterFormatter::writeConversion(const LumoConversion& c, bool rawBytes)
+{
+    if (rawBytes)
+        appendBytes(c.data, c.length, true);
+    else
+        appendText(static_cast<const unsigned short*>(c.data), c.length / 2);
+}
+
+// --- writing values --------------------------------------------------------------------------------
+
+void CLumoWriterFormatter::WriteData(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex)
+{
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterFormatter::WriteData")
+        << tagIndex << typeIndex << VornLog::FastItem::end;
+    FlushUncommittedSpecialStrings();
+    bool raw = false;
+    const LumoConversion c = props.length > 0 && !props.lengthIsMaximum
+                                 ? DataToFixedLenString(value, props, tagIndex, typeIndex, raw)
+                                 : DataToString(value, props, tagIndex, typeIndex, raw);
+    writeConversion(c, raw);
+}
+
+void CLumoWriterFormatter::WriteDefaultData(CLumoLeafNodeProperties& props, int tagIndex, int typeIndex)
+{
+    static const char* const function = "CLumoWriterFormatter::WriteDefaultData";
+    FlushUncommittedSpecialStrings();
+    if (props.defaultValue.isNothing())
+        VORN_THROW(VornParserException, this, function, CP_LUMO_EMPTY_MANDATORY_ELT_ERROR,
+                   "Mandatory element has no value or default value assigned", GetTraceTagName(tagIndex));
+    bool raw = false;
+    const LumoConversion c = DataToFixedLenString(props.defaultValue, props, tagIndex, typeIndex, raw);
+    writeConversion(c, raw);
+}
+
+void CLumoWriterFormatter::WriteBitStreamData(const PWFData& value)
+{
+    FlushUncommittedSpecialStrings();
+    if (value.isNothing() || value.isNull()) return;
+    if (value.getDataLogicalType() == LT_BINARY) {
+        appendBytes(value.getBinaryValue(), value.getDataLength(), true);
+        return;
+    }
+    // A bit stream held as a typed value: its text as it stands.
+    const VornWstring text = valueText(value);
+    appendText(text.c_str(), text.length());
+}
+
+void CLumoWriterFormatter::WriteBitfieldData(long long bitfield)
+{
+    FlushUncommittedSpecialStrings();
+    unsigned char bytes[8];
+    std::memcpy(bytes, &bitfield, sizeof bytes);
+    if (iByteOrder != ENDIAN_LITTLE) {
+        unsigned char swapped[8];
+        DataCnv::SwapEnds(swapped, bytes, 8);
+        std::memcpy(bytes, swapped, sizeof bytes);
+    }
+    PWFData value = getDataConverter()->IntToDec(bytes, 8, 0);
+    CLumoLeafNodeProperties props;
+    props.initialize();
+    props.justification = JUST_RIGHT;
+    props.paddingCharacter = 0;
+    props.paddingIsCharacter = false;
+    props.logicalType = LT_DECIMAL;
+    props.physicalType = 1;
+    bool raw = false;
+    const LumoConversion c = DataToString(value, props, -1, -1, raw);
+    appendBytes(c.data, c.length, true);
+}
+
+// --- null values ---------------------------------------------------------------------------------
+
+void CLumoWriterFormatter::ConvertNullValue(PWFData& value, CLumoLeafNodeProperties& props)
+{
+    if (props.logicalType == LT_BINARY) {
+        value = PWFData(VornWstring());
+        return;
+    }
+    if (props.logicalType == LT_BOOLEAN) {
+        value = PWFData(getParameters().booleanNull);
+        return;
+    }
+    switch (props.encodingNull) {
+    case 0: value = PWFData(VornWstring()); break;
+    case 1:
+        value = getDataConverter()->StandardStrToData(static_cast<ELogicalType>(props.logicalType),
+                                                      props.encodingNullValue);
+        break;
+    case 2: value = PWFData(props.encodingNullValue); break;
+    default: break;
+    }
+}
+
+// The common first steps of both string conversions: a null value is
+// replaced, and booleans, intervals and date-times become their texts. A
+// value that stays null, or has no type, is written as the empty text. The
+// result is the value itself or storage; stringResult tells whether the
+// element's value is now a text.
+static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& value, CLumoLeafNodeProperties& props,
+                                    int typeIndex, bool& stringResult, PWFData& storage)
+{
+    const PWFData* v = &value;
+    bool convert = true;
+    stringResult = false;
+    if (value.isNull()) {
+        storage = value;
+        f.ConvertNullValue(storage, props);
+        v = &storage;
+        convert = props.encodingNull == 1;
+        stringResult = props.encodingNull == 2;
+    }
+    if (v->isNull() || v->isNothing()) {
+        storage = PWFData(VornWstring());
+        return storage;
+    }
+    if (!convert) return *v;
+    const ELogicalType own = v->getDataLogicalType();
+    switch (props.logicalType) {
+    case LT_BOOLEAN:
+        // Only a boolean (or a number) is a truth value; a text stays as it is.
+        stringResult = true;
+        if (own == LT_BOOLEAN || own == LT_INTEGER) {
+            storage = PWFData(v->getBooleanValue() ? f.getParameters().booleanTrue : f.getParameters().booleanFalse);
+            return storage;
+        }
+        break;
+    case LT_INTERVAL:
+        stringResult = true;
+        if (own != LT_STRING) {
+            storage = f.getDataConverter()->StrFromInterval(v->getIntervalValue());
+            return storage;
+        }
+        break;
+    case LT_DATETIME:
+        stringResult = true;
+        if (own == LT_DATETIME) {
+            f.SetDateTimePropsInConverter();
+            const VornWstring type = f.GetDict()->getEventualParentTypeName(typeIndex);
+            storage = f.getDataConverter()->StrFromDateTime(v->getDateTimeValue(), props.format,
+                                                            type.length() ? type.c_str() : nullptr);
+            return storage;
+        }
+        break;
+    default: break;
+    }
+    return *v;
+}
+
+void CLumoWriterFormatter::valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n,
+                                      VornWstring& storage) const
+{
+    const ELogicalType type = value.getDataLogicalType();
+    if ((type == LT_STRING || type == LT_DECIMAL) && !value.isNull() && value.getStringValue()) {
+        units = value.getStringValue();
+        n = value.getStringLength();
+        return;
+    }
+    storage = valueText(value);
+    units = storage.c_str();
+    n = static_cast<int32_t>(storage.length());
+}
+
+LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int64_t n, bool escape)
+{
+    const LumoMessageSetParameters& p = getParameters();
+    const VornWstring& escapeText = p.escapeCharacter.getValue();
+    const VornWstring& reservedText = p.reservedCharacters.getValue();
+    const unsigned int escapeLength = escape ? escapeText.length() : 0;
+    const unsigned int reservedLength = escapeLength ? reservedText.length() : 0;
+    iText.clear();
+    if (reservedLength != 0) {
+        // One pass over the text with the reserved characters at hand; the
+        // usual set is a handful of ASCII characters.
+        const unsigned short* e = escapeText.c_str();
+        const unsigned short* r = reservedText.c_str();
+        iText.reserve(static_cast<size_t>(n) + 8);
+        for (int64_t i = 0; i < n; ++i) {
+            const unsigned short u = units[i];
+            for (unsigned int k = 0; k < reservedLength; ++k) {
+                if (r[k] == u) {
+                    iText.insert(iText.end(), e, e + escapeLength);
+                    break;
+                }
+            }
+            iText.push_back(u);
+        }
+    } else {
+        iText.assign(units, units + n);
+    }
+    LumoConversion c;
+    c.data = iText.data();
+    c.length = static_cast<int64_t>(iText.size()) * 2;
+    return c;
+}
+
+// --- conversions ---------------------------------------------------------------------------------
+
+LumoConversion CLumoWriterFormatter::DataToFixedLenString(const PWFData& value, CLumoLeafNodeProperties& props,
+                                                          int tagIndex, int typeIndex, bool& rawBytes)
+{
+    static const char* const function = "CLumoWriterFormatter::DataToFixedLenString";
+    rawBytes = false;
+    const int64_t L = props.length;
+    // A length that is not a positive number (an unwritten length
+    // reference) fixes nothing.
+    if (L <= 0) return DataToString(value, props, tagIndex, typeIndex, rawBytes);
+    checkFieldLength(L, tagIndex, function);
+    const int32_t length = static_cast<int32_t>(L);
+    bool stringResult = false;
+    PWFData storage;
+    const PWFData& v = preparedValue(*this, value, props, typeIndex, stringResult, storage);
+    const bool boolean = props.logicalType == LT_BOOLEAN;
+    const unsigned short pad = boolean ? SPACE : props.paddingCharacter;
+    const bool padIsChar = boolean ? true : props.paddingIsCharacter;
+    const bool tlog = getMessagingStandard() == MSG_STANDARD_TLOG && props.physicalType == 1;
+    const LumoMessageSetParameters& p = getParameters();
+    const bool implied = props.virtualDecimalPoint != 0;
+    const int32_t places = static_cast<int32_t>(implied ? props.virtualDecimalPoint : props.precision);
+    DataCnv* cnv = getDataConverter();
+    LumoConversion c;
+
+    switch (v.getDataLogicalType()) {
+    case LT_STRING: {
+        if (tlog && props.logicalType == LT_STRING) {
+            rawBytes = true;
+            return CreateTLOGPackedString(v, props, tagIndex, true);
+        }
+        const unsigned short* units = nullptr;
+        int32_t n = 0;
+        VornWstring held;
+        valueUnits(v, units, n, held);
+        if (n > length) {
+            VornWstring text;
+            text.assignInternal(units, static_cast<unsigned int>(n), 0);
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
+                       "A string data item is too long for a fixed length field", GetTraceTagName(tagIndex),
+                       stringTypeName(props.logicalType), static_cast<long long>(L), n, firstUnits(text));
+        }
+        c = textResult(units, n, false);
+        if (n < length) {
+            // Padding on the side the justification gives (after the value
+            // unless right-justified).
+            const size_t missing = static_cast<size_t>(length - n);
+            iText.insert(props.justification == JUST_RIGHT ? iText.begin() : iText.end(), missing, pad);
+            c.data = iText.data();
+            c.length = int64_t{length} * 2;
+        }
+        return c;
+    }
+    case LT_INTEGER: {
+        unsigned short* out = scratch(static_cast<size_t>(length));
+        int32_t written = length;
+        cnv->StrFromInt64(v.getInt64Value(), out, written, props.signOrientation, props.negativeSign,
+                          props.positiveSign, true, props.justification, pad, padIsChar);
+        c.data = out;
+        c.length = int64_t{written} * 2;
+        return c;
+    }
+    case LT_FLOAT: {
+        unsigned short* out = scratch(static_cast<size_t>(length));
+        int32_t written = length;
+        cnv->StrFromDbl(v.getDoubleValue(), out, written, implied, places, p.decimalPoint.getValue().c_str(),
+                        props.signOrientation, props.negativeSign, props.positiveSign, true, props.justification, pad,
+                        padIsChar);
+        c.data = out;
+        c.length = int64_t{written} * 2;
+        return c;
+    }
+    case LT_DECIMAL: {
+        if (tlog) {
+            rawBytes = true;
+            return CreateTLOGPackedDecimal(v, props, tagIndex, true);
+        }
+        const VornWstring digits = valueText(v);
+        unsigned short* out = scratch(static_cast<size_t>(length));
+        int32_t written = length;
+        cnv->StrFromDec(digits.c_str(), out, written, implied, places, p.decimalPoint.getValue().c_str(),
+                        props.signOrientation, props.negativeSign, props.positiveSign, true, props.justification, pad,
+                        padIsChar, false);
+        c.data = out;
+        c.length = int64_t{written} * 2;
+        return c;
+    }
+    case LT_BINARY: {
+        const int32_t n = v.getDataLength();
+        const unsigned char* bytes = v.getBinaryValue();
+        if (n != length)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
+                       "A binary data item is too long or too short for a fixed length field",
+                       GetTraceTagName(tagIndex), "BINARY", static_cast<long long>(L), n,
+                       hexText(bytes, n).c_str());
+        iRaw.assign(bytes, bytes + n);
+        rawBytes = true;
+        c.data = iRaw.data();
+        c.length = n;
+        return c;
+    }
+    default:
+        // No fixed-length form: nothing is written.
+        return c;
+    }
+}
+
+LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
+                                                  int typeIndex, bool& rawBytes)
+{
+    static const char* const function = "CLumoWriterFormatter::DataToString";
+    rawBytes = false;
+    bool stringResult = false;
+    PWFData storage;
+    const PWFData& v = preparedValue(*this, value, props, typeIndex, stringResult, storage);
+    // A text reaching a numeric element (an encoding-null text, a value the
+    // tree holds as text) is written as it stands.
+    int32_t type = stringResult || v.getDataLogicalType() == LT_STRING ? LT_STRING : props.logicalType;
+    if (type == LT_BOOLEAN || type == LT_INTERVAL || type == LT_DATETIME) type = LT_STRING;
+    const bool tlog = getMessagingStandard() == MSG_STANDARD_TLOG && props.physicalType == 1;
+    const LumoMessageSetParameters& p = getParameters();
+    const bool implied = props.virtualDecimalPoint != 0;
+    const int32_t places = static_cast<int32_t>(implied ? props.virtualDecimalPoint : props.precision);
+    const int64_t signRoom = unitLength(props.negativeSign) + unitLength(props.positiveSign);
+    DataCnv* cnv = getDataConverter();
+    LumoConversion c;
+
+    switch (type) {
+    case LT_STRING: {
+        if (tlog && props.logicalType == LT_STRING) {
+            rawBytes = true;
+            return CreateTLOGPackedString(v, props, tagIndex, false);
+        }
+        const unsigned short* units = nullptr;
+        int32_t n = 0;
+        VornWstring held;
+        valueUnits(v, units, n, held);
+        c = textResult(units, n, true);
+        break;
+    }
+    case LT_INTEGER: {
+        const int64_t room = NUMBER_ROOM + signRoom;
+        unsigned short* out = scratch(static_cast<size_t>(room));
+        int32_t written = static_cast<int32_t>(room);
+        cnv->StrFromInt64(v.getInt64Value(), out, written, props.signOrientation, props.negativeSign,
+                          props.positiveSign, false, props.justification, SPACE, true);
+        c = textResult(out, written, true);
+        break;
+    }
+    case LT_FLOAT:
+    case LT_DECIMAL: {
+        if (type == LT_DECIMAL && tlog) {
+            rawBytes = true;
+            return CreateTLOGPackedDecimal(v, props, tagIndex, false);
+        }
+        const VornWstring digits = type == LT_DECIMAL ? valueText(v) : VornWstring();
+        const int64_t room = NUMBER_ROOM + signRoom + p.decimalPoint.getValue().length() + std::max(places, 0) +
+                             (type == LT_FLOAT ? DOUBLE_DIGITS : digits.length());
+        checkFieldLength(room, tagIndex, function);
+        unsigned short* out = scratch(static_cast<size_t>(room));
+        int32_t written = static_cast<int32_t>(room);
+        if (type == LT_FLOAT)
+            cnv->StrFromDbl(v.getDoubleValue(), out, written, implied, places, p.decimalPoint.getValue().c_str(),
+                            props.signOrientation, props.negativeSign, props.positiveSign, false, props.justification,
+                            SPACE, true);
+        else
+            cnv->StrFromDec(digits.c_str(), out, written, implied, places, p.decimalPoint.getValue().c_str(),
+                            props.signOrientation, props.negativeSign, props.positiveSign, false,
+                            props.justification, SPACE, true, false);
+        c = textResult(out, written, true);
+        break;
+    }
+    case LT_BINARY: {
+        const int32_t n = v.getDataLength();
+        const unsigned char* bytes = v.getBinaryValue();
+        if (bytes && n > 0)
+            iRaw.assign(bytes, bytes + n);
+        else
+            iRaw.clear();
+        rawBytes = true;
+        c.data = iRaw.data();
+        c.length = static_cast<int64_t>(iRaw.size());
+        break;
+    }
+    default:
+        c = textResult(nullptr, 0, false);
+        break;
+    }
+
+    const int64_t units = rawBytes ? c.length : c.length / 2;
+    if (props.lengthIsMaximum && units > props.length) {
+        VornWstring shown;
+        if (!rawBytes) shown.assignInternal(iText.data(), static_cast<unsigned int>(iText.size()), 0);
+        VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
+                   "A string data item is too long for a fixed length field", GetTraceTagName(tagIndex),
+                   typeName(props.logicalType), static_cast<long long>(props.length), static_cast<long long>(units),
+                   firstUnits(shown));
+    }
+    return c;
+}
+
+void CLumoWriterFormatter::FixReservedChars(VornWstring& text, long& length)
+{
+    const unsigned int n = std::min<unsigned int>(static_cast<unsigned int>(std::max<long>(length, 0)), text.length());
+    const LumoConversion c = textResult(text.c_str(), n, true);
+    if (static_cast<int64_t>(n) == c.length / 2) return;
+    text.assignInternal(iText.data(), static_cast<unsigned int>(iText.size()), 0);
+    length = static_cast<long>(iText.size());
+}
+
+// --- TLOG packed forms -----------------------------------------------------------------------------
+
+LumoConversion CLumoWriterFormatter::CreateTLOGPackedString(const PWFData& value, CLumoLeafNodeProperties& props,
+                                                            int tagIndex, bool fixedLength)
+{
+    static const char* const function = "CLumoWriterFormatter::CreateTLOGPackedString";
+    VornWstring digits = valueText(value);
+    const int32_t n = static_cast<int32_t>(digits.length());
+    for (int32_t i = 0; i < n; ++i)
+        if (!isPackDigit(digits.c_str()[i]))
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                       "An invalid character has been specified within a pack string - pack character needs to be in "
+                       "the range [0-9A-F]",
+                       GetTraceTagName(tagIndex));
+    int64_t bytes = 0;
+    if (fixedLength) {
+        bytes = props.length;
+        checkFieldLength(bytes, tagIndex, function);
+        if (n > 2 * bytes)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
+                       "A string data item is too long for a fixed length field", GetTraceTagName(tagIndex),
+                       "Packed String (length is in bytes) ", static_cast<long long>(bytes), n, firstUnits(digits));
+        const unsigned short padValue = props.paddingCharacter;
+        if (padValue >= 16)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                       "An invalid padding character has been specified for a pack element - padding character "
+                       "needs to be in the range 0x0 to 0x9 or 0xA to 0xF",
+                       GetTraceTagName(tagIndex));
+        const unsigned short padDigit =
+            static_cast<unsigned short>(padValue < 10 ? '0' + padValue : 'A' + padValue - 10);
+        DataCnv::PadString(digits, static_cast<int32_t>(2 * bytes), n, padDigit, props.justification, true);
+    } else {
+        if (n % 2 != 0)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
+                       "A pack string data item,which does not have a Lumo Length associated with it, has an odd "
+                       "number of characters",
+                       GetTraceTagName(tagIndex), "STRING", static_cast<long long>(props.length), n,
+                       firstUnits(digits));
+        bytes = n / 2;
+        if (props.length != 0 && bytes > props.length)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
+                       "A string data item is too long for a fixed length field", GetTraceTagName(tagIndex),
+                       "Packed String (length is in bytes) ", static_cast<long long>(props.length),
+                       static_cast<long long>(bytes), firstUnits(digits));
+    }
+    iRaw.assign(static_cast<size_t>(bytes) + 1, 0);
+    getDataConverter()->TLOGPWFDataToPckdStr(PWFData(digits), iRaw.data(), static_cast<int32_t>(bytes),
+                                             ENDIAN_AS_READ);
+    LumoConversion c;
+    c.data = iRaw.data();
+    c.length = bytes;
+    return c;
+}
+
+LumoConversion CLumoWriterFormatter::CreateTLOGPackedDecimal(const PWFData& value, CLumoLeafNodeProperties& props,
+                                                             int tagIndex, bool fixedLength)
+{
+    static const char* const function =
+        "CLumoWriterFormatter::CreateTLOGPackedDecimal(PWFData & Data, CLumoLeafNodeProperties & leafProps, int "
+        "tagIndex, bool bIsFixedLength)";
+    const VornWstring digits = valueText(value);
+    const int64_t n = digits.length();
+    int64_t bytes = 0;
+    if (fixedLength) {
+        bytes = props.length;
+        checkFieldLength(bytes, tagIndex, function);
+        if (n > 2 * bytes)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
+                       "A string data item is too long for a fixed length field", GetTraceTagName(tagIndex),
+                       "Packed Decimal (Lengths below specified in bytes)", static_cast<long long>(bytes),
+                       static_cast<long long>(n), firstUnits(digits));
+    } else {
+        bytes = (n + 1) / 2;
+    }
+    iRaw.assign(static_cast<size_t>(2 * bytes + 2), 0);
+    int32_t written = 0;
+    getDataConverter()->TLOGPWFDataToPckdDecimal(PWFData(digits, LT_DECIMAL), iRaw.data(),
+                                                 static_cast<int32_t>(bytes), ENDIAN_AS_READ, fixedLength, written);
+    LumoConversion c;
+    c.data = iRaw.data();
+    c.length = written;
+    return c;
+}
+
+// --- encoded lengths -------------------------------------------------------------------------------
+
+long CLumoWriterFormatter::WriteEncodedLength(int lengthOfLength)
+{
+    static const char* const function = "CLumoWriterFormatter::WriteEncodedLength";
+    LUMO_WRITER_RECORD(DebugEntry, this, function)
+        << lengthOfLength << VornLog::FastItem::end;
+    if (lengthOfLength <= 0 || lengthOfLength > MAX_FIELD_LENGTH)
+        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LEN_ERROR,
+                   "Invalid Length associated with element", VornWstring(), lengthOfLength);
+    // Held-back markup goes out before the position is taken, so that the
+    // position is the placeholder's and never the markup's.
+    FlushUncommittedSpecialStrings();
+    flushText();
+    const long position = iOutput->getLength();
+    CLumoLeafNodeProperties props;
+    lengthProperties(props, lengthOfLength);
+    PWFData zero(0LL);
+    bool raw = false;
+    const LumoConversion c = DataToFixedLenString(zero, props, -1, -1, raw);
+    appendText(static_cast<const unsigned short*>(c.data), c.length / 2);
+    return position;
+}
+
+void CLumoWriterFormatter::PopulateEncodedLengthData(int lengthOfLength, int extraChars, long position,
+                                                     long countAfterPlaceholder)
+{
+    static const char* const function = "CLumoWriterFormatter::PopulateEncodedLengthData";
+    const long long length = static_cast<long long>(iWrittenCount - countAfterPlaceholder) + extraChars;
+    LUMO_WRITER_RECORD(DebugEntry, this, function)
+        << lengthOfLength << extraChars << length << VornLog::FastItem::end;
+    // A length that needs more digits than its field (or a negative one,
+    // which has no digits to go there) would spill over the text after it.
+    if (length < 0 || decimalDigits(length) > lengthOfLength) {
+        VornWstring shown = getDataConverter()->StandardStrFromData(PWFData(length));
+        VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
+                   "A string data item is too long for a fixed length field", VornWstring(), "INTEGER", lengthOfLength,
+                   decimalDigits(length), shown);
+    }
+    CLumoLeafNodeProperties props;
+    lengthProperties(props, lengthOfLength);
+    PWFData value(length);
+    bool raw = false;
+    const LumoConversion c = DataToFixedLenString(value, props, -1, -1, raw);
+    flushText();
+    iTextWriter->writeStr(static_cast<const unsigned short*>(c.data), static_cast<int32_t>(c.length / 2),
+                          static_cast<int32_t>(position));
+}
+
+void CLumoWriterFormatter::PadBufferWithSpace(long count)
+{
+    if (count <= 0) return;
+    checkFieldLength(count, -1, "CLumoWriterFormatter::PadBufferWithSpace");
+    static const unsigned short spaces[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (long left = count; left > 0; left -= 64) appendText(spaces, std::min<long>(left, 64));
+}
+
+// --- compound length -----------------------------------------------------------------------------
+
+int64_t CLumoWriterFormatter::GetCompoundLength(int typeIndex)
+{
+    std::map<int, int64_t> known;
+    std::vector<int> open;
+    const int64_t length = compoundLength(typeIndex, known, open);
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCompoundLength")
+        << typeIndex << static_cast<long long>(length) << VornLog::FastItem::end;
+    return length;
+}
+
+// Each type is measured once (known); a type met again while it is being
+// measured (open) contains itself, and its length cannot be known. Lengths
+// saturate just above the largest field, which is refused when it is used.
+int64_t CLumoWriterFormatter::compoundLength(int typeIndex, std::map<int, int64_t>& known, std::vector<int>& open)
+{
+    static const char* const function = "CLumoWriterFormatter::GetCompoundLength";
+    const int64_t cap = MAX_FIELD_LENGTH + 1;
+    auto found = known.find(typeIndex);
+    if (found != known.end()) return found->second;
+    if (std::find(open.begin(), open.end(), typeIndex) != open.end()) return -1;
+    open.push_back(typeIndex);
+
+    const CLumoDictionaryIterator members = GetDictionaryIterator(typeIndex);
+    const bool choice = GetTypeComposition(typeIndex) == 2;
+    const int32_t minBytes = getDataConverter()->getUnicodeConverter()->getMinBytesPerChar();
+    int64_t result = 0;
+    bool unknown = false;
+    for (int32_t row = members.getFirst(); members.isMemberRow(row); ++row) {
+        const prf_SMD_TYPEMEMBER_DEFINITION& member = iDict->prf_getSMDTypeMemberDefinition(row);
+        const prf_LUMO_TYPEMEMBER_DEFINITION& lumo =
+            iDict->getLumoTypeMemberDefinitions().get(static_cast<unsigned int>(row));
+        const int32_t tag = member.elementId != 0 ? iDict->getTagDefs().GetIndex(member.elementId) : -1;
+        const int32_t maxOccurs = member.maxOccurs;
+        const int32_t type = member.memberTypeIndex;
+        const bool simple = type == -1 || iDict->prf_getSMDTypeDefinition(type).GetLogicalType() != 0;
+        if (maxOccurs == -1)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_UNDEF_RPTS_CHOICE_ERROR,
+                       "Repeat to Identifiable point found in a fixed length choice, where it is not supported.",
+                       GetTraceTagName(tag));
+        int64_t unit = 0;
+        if (simple) {
+            if (lumo.lengthReference != 0)
+                VORN_THROW(VornParserException, this, function, CP_LUMO_LENGTH_REF_CHOICE_ERROR,
+                           "Lumo Length Reference not allowed within fixed length choices", GetTraceTagName(tag));
+            if (maxOccurs == 0) continue;
+            unit = type != -1 && iDict->prf_getSMDTypeDefinition(type).GetLogicalType() == LT_BOOLEAN
+                       ? GetBooleanLength(tag)
+                       : lumo.length;
+            if (unit <= 0) unknown = true;
+        } else {
+            if (maxOccurs == 0) continue;
+            const int32_t base = GetBaseType(type);
+            int64_t v = 0;
+            if (base != -1) {
+                if (lumo.lengthReference != 0)
+                    VORN_THROW(VornParserException, this, function, CP_LUMO_LENGTH_REF_CHOICE_ERROR,
+                               "Lumo Length Reference not allowed within fixed length choices",
+                               GetTraceTagName(tag));
+                v = base == LT_BOOLEAN ? GetBooleanLength(tag) : lumo.length;
+                if (v <= 0) unknown = true;
+            }
+            const int64_t w = compoundLength(type, known, open);
+            if (w == -1) unknown = true;
+            const prf_LUMO_TYPE_DEFINITION& lumoType =
+                iDict->getLumoTypeDefinitions().get(static_cast<unsigned int>(type));
+            const int64_t g = getHexConverter()->calculateMarkupLength(convertFromMnemonic(lumoType.groupIndicator),
+                                                                        minBytes);
+            const int64_t t = getHexConverter()->calculateMarkupLength(convertFromMnemonic(lumoType.groupTerminator),
+                                                                        minBytes);
+            unit = std::min(cap, std::max<int64_t>(v, 0) + std::max<int64_t>(w, 0) + g + t);
+        }
+        const int64_t length = std::min(cap, maxOccurs * std::min(cap, unit));
+        result = choice ? std::max(result, length) : std::min(cap, result + length);
+    }
+    open.pop_back();
+    if (unknown) result = -1;
+    known[typeIndex] = result;
+    return result;
+}

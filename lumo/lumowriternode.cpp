@@ -1,0 +1,380 @@
+#include "lumowriternode.h"
+
+#include "fitreeiterator.h"
+#include "lumodictionaryinfo.h"
+#include "lumowritercomplexnode.h"
+#include "lumowritertrace.h"
+#include "vornthrow.h"
+
+namespace {
+
+const unsigned short PLUS[2] = {'+', 0};
+const unsigned short MINUS[2] = {'-', 0};
+const unsigned short ISO_FORMAT[2] = {'I', 0};
+const unsigned short AL3_PLACEHOLDER = '?';
+
+unsigned int row(int index) { return static_cast<unsigned int>(index); }
+
+// The sign texts of a row: an absent text is the sign the parse side reads
+// for it too ("+", "-"). The data converter takes an empty text as "no
+// sign", which would refuse every negative number.
+const unsigned short* signText(const VornWstring& text, const unsigned short* fallback)
+{
+    return text.length() != 0 ? text.c_str() : fallback;
+}
+
+}  // namespace
+
+// --- the node base ---------------------------------------------------------------------------------
+
+CLumoWriterNode::CLumoWriterNode(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter)
+    : VornOwnedLogSource(owner),
+      iFormatter(formatter),
+      iTree(nullptr),
+      iParent(nullptr),
+      iTagIndex(-1),
+      iMemberIndex(-1),
+      iTypeIndex(-1),
+      iMinOccurs(0),
+      iMaxOccurs(1),
+      iDataStream(false),
+      iDict(nullptr)
+{
+}
+
+CLumoWriterNode::~CLumoWriterNode() {}
+
+void CLumoWriterNode::Write(int) {}
+void CLumoWriterNode::WritePhantom(int) {}
+void CLumoWriterNode::SetupRoot(FITreeIterator*) {}
+int CLumoWriterNode::getLength() const { return 0; }
+int CLumoWriterNode::getSeparationType() const { return -1; }
+
+void CLumoWriterNode::initializeData(int memberIndex, int tagIndex, int typeIndex)
+{
+    iMemberIndex = memberIndex;
+    iTagIndex = tagIndex;
+    iTypeIndex = typeIndex;
+    iDict = iFormatter->GetDict();
+    if (memberIndex != -1) {
+        const prf_SMD_TYPEMEMBER_DEFINITION& member = iDict->prf_getSMDTypeMemberDefinition(memberIndex);
+        iMinOccurs = member.minOccurs;
+        iMaxOccurs = member.maxOccurs;
+    } else {
+        iMinOccurs = 0;
+        iMaxOccurs = 1;
+    }
+    iTag = VornWstring();
+    iRepeatingElementDelimiter = MarkupString();
+    iDataStream = false;
+    iMembers = typeIndex != -1 ? iFormatter->GetDictionaryIterator(typeIndex) : CLumoDictionaryIterator();
+}
+
+bool CLumoWriterNode::preparedWithCurrentDictionary() const { return iDict == iFormatter->GetDict(); }
+
+// --- the leaf node ---------------------------------------------------------------------------------
+
+CLumoWriterLeafNode::CLumoWriterLeafNode(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter)
+    : CLumoWriterNode(owner, formatter)
+{
+}
+
+int CLumoWriterLeafNode::getLength() const { return static_cast<int>(iProps.length); }
+
+void CLumoWriterLeafNode::initializeLeafData() { iProps.initialize(); }
+
+int64_t CLumoWriterLeafNode::GetLengthValue()
+{
+    const prf_LUMO_TYPEMEMBER_DEFINITION& member = iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex));
+    const int64_t length =
+        member.lengthReference != 0 ? iFormatter->GetLengthFromReference(member.lengthReference) : member.length;
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterLeafNode::GetLengthValue")
+        << static_cast<long long>(length) << VornLog::FastItem::end;
+    return length;
+}
+
+void CLumoWriterLeafNode::PopulateLeafData(bool isDataStream, bool isBaseType, bool isPhantom)
+{
+    static const char* const function = "CLumoWriterLeafNode::populateData";
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterLeafNode::PopulateLeafData")
+        << "isDataStream" << isDataStream << "isBaseType" << isBaseType << "isPhantom" << isPhantom
+        << VornLog::FastItem::end;
+    const bool member = iMemberIndex != -1;
+    const prf_LUMO_TYPEMEMBER_DEFINITION* memberRow =
+        member ? &iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)) : nullptr;
+    const prf_LUMO_TAG_DEFINITION* tagRow =
+        !member && iTagIndex != -1 ? &iDict->getLumoTagDefinitions().get(row(iTagIndex)) : nullptr;
+    const int32_t parentSeparation = iParent ? iParent->getSeparationType() : -1;
+
+    if (isDataStream) {
+        iDataStream = true;
+    } else {
+        // 1. The logical type.
+        auto typeLogicalType = [&]() -> int32_t {
+            if (iTypeIndex < 0) throwInvalidDictIndex(function, "Type Index", iTypeIndex);
+            return iDict->prf_getSMDTypeDefinition(iTypeIndex).GetLogicalType();
+        };
+        if (isBaseType && iParent)
+            iProps.logicalType = iParent->getBaseLogicalType();
+        else if (!member)
+            iProps.logicalType = iTagIndex == -1 ? -1 : typeLogicalType();
+        else
+            iProps.logicalType = typeLogicalType();
+
+        // 2. What the logical type needs from the member row, else the element row.
+        auto take = [&](const auto& r) {
+            switch (iProps.logicalType) {
+            case LT_STRING:
+                iProps.interpretElementValue = r.interpretElementValue;
+                iProps.physicalType = r.physicalType;
+                break;
+            case LT_BOOLEAN:
+            case LT_INTERVAL: iProps.physicalType = r.physicalType; break;
+            case LT_FLOAT:
+            case LT_DECIMAL:
+                iProps.precision = r.precision;
+                iProps.virtualDecimalPoint = r.virtualDecimalPoint;
+                [[fallthrough]];
+            case LT_INTEGER:
+                iProps.signOrientation = r.signOrientation;
+                iProps.positiveSign = signText(r.positiveSign, PLUS);
+                iProps.negativeSign = signText(r.negativeSign, MINUS);
+                iProps.physicalType = r.physicalType;
+                break;
+            case LT_BINARY: break;
+            case LT_DATETIME:
+                iProps.format = r.format.c_str();
+                iProps.physicalType = r.physicalType;
+                break;
+            default: break;
+            }
+        };
+        if (memberRow) take(*memberRow);
+        if (tagRow) take(*tagRow);
+        if (iProps.logicalType == LT_BINARY) iProps.length = memberRow ? GetLengthValue() : tagRow ? tagRow->length : 0;
+
+        // 3. Length, justification and padding, by the parent's separation.
+        const bool binary = iProps.logicalType == LT_BINARY;
+        if (!binary || (member && parentSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED)) {
+            const bool boolean = iProps.logicalType == LT_BOOLEAN;
+            const bool nullable = iTagIndex != -1 && iDict->prf_getSMDTagDefinition(iTagIndex).GetNullPermitted();
+            const prf_LUMO_MSET_DEFINITION& set = iDict->getLumoMsgSetDefinition();
+            const int64_t booleanLength = nullable ? set.maxBooleanLength : set.maxTrueFalseLength;
+            auto rowLength = [&]() -> int64_t { return memberRow ? GetLengthValue() : tagRow ? tagRow->length : 0; };
+            auto fixedLength = [&]() -> int64_t { return boolean ? booleanLength : rowLength(); };
+            auto padding = [&]() {
+                if (memberRow) {
+                    iProps.justification = memberRow->justification;
+                    if (memberRow->paddingCharacter.length() != 0) {
+                        iProps.paddingCharacter = memberRow->classifiedPaddingCharacter.first;
+                        iProps.paddingIsCharacter = memberRow->classifiedPaddingCharacter.second;
+                    }
+                } else if (tagRow) {
+                    iProps.justification = tagRow->justification;
+                    if (tagRow->paddingCharacter.length() != 0) {
+                        iProps.paddingCharacter = tagRow->classifiedPaddingCharacter.first;
+                        iProps.paddingIsCharacter = tagRow->classifiedPaddingCharacter.second;
+                    }
+                }
+            };
+            auto repeatingDelimiter = [&]() {
+                iRepeatingElementDelimiter = iFormatter->convertFromMnemonic(memberRow->repeatingElementDelimiter);
+            };
+            auto observed = [&]() {
+                if (!iParent->observesElementLength()) return;
+                iProps.length = fixedLength();
+                const EJustification justification = memberRow ? memberRow->justification : JUST_NONE;
+                if (justification != JUST_NONE) {
+                    padding();
+                } else {
+                    iProps.justification = JUST_NONE;
+                    // A member without a length has no bound to observe (the
+                    // parse side does not check it either): a bound of 0
+                    // would refuse every value.
+                    iProps.lengthIsMaximum = iProps.length > 0;
+                }
+            };
+            switch (parentSeparation) {
+            case TAGGED_DELIMITED:
+                if (member) observed();
+                break;
+            case TAGGED_FIXED_LENGTH:
+            case FIXED_LENGTH:
+                iProps.length = fixedLength();
+                padding();
+                if (member && boolean) iProps.justification = JUST_LEFT;
+                break;
+            case USE_DATA_PATTERN:
+                if (member) {
+                    iProps.length = fixedLength();
+                    padding();
+                    if (boolean) iProps.justification = JUST_LEFT;
+                }
+                break;
+            case ALL_ELEMENTS_DELIMITED:
+                if (member) {
+                    if (iMaxOccurs != 0 && iMaxOccurs != 1) repeatingDelimiter();
+                    observed();
+                }
+                break;
+            case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
+                if (boolean) {
+                    if (nullable && set.allBooleanEqualLength)
+                        iProps.length = set.maxBooleanLength;
+                    else if (!nullable && set.trueFalseEqualLength)
+                        iProps.length = set.maxTrueFalseLength;
+                    else
+                        iProps.length = 0;
+                } else {
+                    iProps.length = rowLength();
+                }
+                padding();
+                if (member) repeatingDelimiter();
+                break;
+            case FIXED_LENGTH_AL3: {
+                iProps.length = fixedLength();
+                padding();
+                if (isPhantom && iProps.physicalType != 1) {
+                    iProps.paddingCharacter = AL3_PLACEHOLDER;
+                    iProps.paddingIsCharacter = true;
+                }
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+
+    // 4. The tag under a tagged parent: the member row's, else the element
+    // row's, else (a self-defined element) the tree node's name.
+    if (!isBaseType && iParent && iParent->isTaggedType()) {
+        if (memberRow) {
+            iTag = memberRow->tag;
+        } else if (tagRow) {
+            iTag = tagRow->tag;
+        } else {
+            iProps.signOrientation = SIGN_LEADING;
+            iProps.precision = -1;
+            iProps.positiveSign = PLUS;
+            iProps.negativeSign = MINUS;
+            const unsigned short* name = iTree ? iTree->getTagName() : nullptr;
+            iTag = name ? VornWstring(name) : VornWstring();
+        }
+    }
+}
+
+void CLumoWriterLeafNode::PopulateDefaultValue()
+{
+    if (iParent && iParent->getSeparationType() == FIXED_LENGTH_AL3) {
+        static const unsigned short placeholder[2] = {AL3_PLACEHOLDER, 0};
+        iProps.defaultValue = PWFData(VornWstring(placeholder));
+        iProps.logicalType = LT_STRING;
+    } else if (iTagIndex != -1) {
+        iProps.defaultValue = iFormatter->GetDefaultValue(iTagIndex);
+    }
+    iProps.defaultKnown = true;
+}
+
+void CLumoWriterLeafNode::PopulateEncodingNull()
+{
+    if (iTagIndex == -1) return;
+    // Encoding-null settings belong to nullable elements only, as on the
+    // parse side.
+    if (iDict->prf_getSMDTagDefinition(iTagIndex).GetNullPermitted()) {
+        const prf_LUMO_TAG_DEFINITION& tag = iDict->getLumoTagDefinitions().get(row(iTagIndex));
+        iProps.encodingNull = tag.encodingNull;
+        if ((tag.encodingNull == 1 || tag.encodingNull == 2) && iProps.logicalType != LT_BOOLEAN)
+            iProps.encodingNullValue = tag.encodingNullValue;
+    }
+    iProps.encodingNullKnown = true;
+}
+
+void CLumoWriterLeafNode::UpdateMnemonicValues()
+{
+    if (!preparedWithCurrentDictionary()) return;
+    if (iParent && iMemberIndex != -1) {
+        const int32_t separation = iParent->getSeparationType();
+        if (separation == ALL_ELEMENTS_DELIMITED || separation == VARIABLE_LENGTH_ELEMENTS_DELIMITED)
+            iRepeatingElementDelimiter = iFormatter->convertFromMnemonic(
+                iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).repeatingElementDelimiter);
+    }
+    if (iParent) iParent->UpdateMnemonicValues();
+}
+
+void CLumoWriterLeafNode::Write(int occurrence)
+{
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterLeafNode::Write")
+        << occurrence << VornLog::FastItem::end;
+    bool lengthReserved = false;
+    long position = 0;
+    long countAfter = 0;
+    if (iTag.length() != 0 && iParent) {
+        iFormatter->WriteTag(iTag, iParent->getTagDataSeparator());
+        if (iParent->getLengthOfEncodedLength() != 0) {
+            position = iFormatter->WriteEncodedLength(iParent->getLengthOfEncodedLength());
+            countAfter = static_cast<long>(iFormatter->getWrittenCount());
+            lengthReserved = true;
+        }
+    }
+    const PWFData& value = iFormatter->GetData(iTree);
+    if (iProps.logicalType == -1) {
+        const int32_t own = value.getDataLogicalType();
+        iProps.logicalType = own == 0 || own == -1 ? LT_STRING : own;
+    }
+    if (iDataStream) {
+        iFormatter->WriteBitStreamData(value);
+    } else {
+        if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
+        iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
+        if (value.getDataLogicalType() == LT_INTEGER && !value.isNull())
+            iFormatter->SetupLengthReferences(iMemberIndex, value.getInt64Value());
+        switch (iProps.interpretElementValue) {
+        case INTERPRET_EDIFACT_SERVICE_STRING:
+        case INTERPRET_X12_SERVICE_STRING:
+        case INTERPRET_EDIFACT_SYNTAX_LEVEL:
+        case INTERPRET_HL7_FIELD_SEPARATOR:
+        case INTERPRET_HL7_ENCODING_CHARACTERS: {
+            VornWstring text;
+            if (!value.isNull() && value.getDataLogicalType() == LT_STRING && value.getStringValue())
+                text.assignInternal(value.getStringValue(), static_cast<unsigned int>(value.getStringLength()), 0);
+            const VornWstring name = iFormatter->GetTraceTagName(iTagIndex);
+            if (iFormatter->UpdateFromServiceString(iProps.interpretElementValue, text, name.c_str()))
+                UpdateMnemonicValues();
+            break;
+        }
+        default: break;
+        }
+    }
+    if (lengthReserved)
+        iFormatter->PopulateEncodedLengthData(iParent->getLengthOfEncodedLength(),
+                                              iParent->getExtraCharsInEncodedLength(), position, countAfter);
+}
+
+void CLumoWriterLeafNode::WritePhantom(int occurrence)
+{
+    LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterLeafNode::WritePhantom")
+        << occurrence << VornLog::FastItem::end;
+    if (iProps.length == 0) return;
+    if (!iParent || !iParent->observesElementLength()) {
+        if (!iProps.defaultKnown) PopulateDefaultValue();
+        iFormatter->WriteDefaultData(iProps, iTagIndex, iTypeIndex);
+    } else if (iProps.justification != JUST_NONE) {
+        iFormatter->WriteData(PWFData(VornWstring()), iProps, iTagIndex, iTypeIndex);
+    }
+}
+
+void CLumoWriterLeafNode::SetupRoot(FITreeIterator* it)
+{
+    iTree = it;
+    iParent = nullptr;
+    int32_t member = -1, tag = -1, type = -1;
+    iFormatter->identify(it, member, tag, type);
+    initializeData(member, tag, type);
+    initializeLeafData();
+    iProps.logicalType = LT_STRING;
+    iProps.signOrientation = SIGN_LEADING;
+    iProps.precision = -1;
+    iProps.positiveSign = PLUS;
+    iProps.negativeSign = MINUS;
+    iProps.format = ISO_FORMAT;
+}

@@ -1,0 +1,773 @@
+#include "nxddataelementseparation.h"
+
+#include "cpunicodeconverter.h"
+#include "fihandler.h"
+#include "lumodictionaryinfo.h"
+#include "nxdbranchresolver.h"
+#include "nxdhexmnemonicconverter.h"
+#include "nxditemidentity.h"
+#include "nxdmodelinterface.h"
+#include "nxdmodeliterator.h"
+#include "nxdparseitem.h"
+#include "nxdparser.h"
+#include "nxdscanner.h"
+#include "nxdsimpletype.h"
+#include "nxdtaggeddelimited.h"
+#include "textbufferreader.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+#include "workerinfo.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const int32_t kSimpleElementTagClass = 70;  // 'F'
+const int32_t kChoiceComposition = 2;
+
+const MarkupString& emptyMarkup()
+{
+    static const MarkupString empty;
+    return empty;
+}
+
+int32_t readerOffset(const NXDComplexParseItem& item)
+{
+    const SpawnableTextBufferReader* reader = item.getParser()->getReader();
+    return reader ? reader->iOffset : 0;
+}
+
+NXDTerminatingMarkupMatcher& matcherOf(const NXDParseItem& item) { return *item.getParser()->getMatcher(); }
+
+int32_t logicalTypeOf(const NXDItemIdentity& id)
+{
+    if (!NXDModelInterface::isTypePresent(id)) return -1;
+    return id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).GetLogicalType();
+}
+
+int32_t maxOccursOf(const NXDItemIdentity& id)
+{
+    if (!NXDModelInterface::isMemberPresent(id)) return 1;
+    return id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).maxOccurs;
+}
+
+int32_t separationOfType(const NXDItemIdentity* id)
+{
+    if (!id || !NXDModelInterface::isTypePresent(*id)) return -1;
+    return id->getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(id->getTypeIndex())].dataElementSeparation;
+}
+
+bool isNullable(const NXDItemIdentity& id)
+{
+    return NXDModelInterface::isTagPresent(id) &&
+           id.getDictionary()->prf_getSMDTagDefinition(id.getTagIndex()).GetNullPermitted();
+}
+
+// The boolean length of an element and whether its representations share it.
+std::pair<int32_t, bool> booleanLength(const NXDItemIdentity& id)
+{
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    if (!d) return {-1, false};
+    const prf_LUMO_MSET_DEFINITION& set = d->getLumoMsgSetDefinition();
+    if (isNullable(id)) return {set.maxBooleanLength, set.allBooleanEqualLength};
+    return {set.maxTrueFalseLength, set.trueFalseEqualLength};
+}
+
+// A length that left the 32-bit range is unknown.
+int fitLength(int64_t length)
+{
+    return length < 0 || length > std::numeric_limits<int32_t>::max() ? -1 : static_cast<int>(length);
+}
+
+}  // namespace
+
+// --- helpers ---------------------------------------------------------------------------
+
+const prf_LUMO_TYPE_DEFINITION* NXDDataElementSeparation::typeRow(const NXDParseItem& item)
+{
+    const NXDItemIdentity* id = item.getIdentity();
+    if (!id || !NXDModelInterface::isTypePresent(*id)) return nullptr;
+    return &id->getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(id->getTypeIndex())];
+}
+
+int32_t NXDDataElementSeparation::separationOf(const NXDParseItem& item) { return separationOfType(item.getIdentity()); }
+
+const MarkupString& NXDDataElementSeparation::typeMarkup(const NXDParseItem& item,
+                                                         const MarkupString prf_LUMO_TYPE_DEFINITION::*field) const
+{
+    const prf_LUMO_TYPE_DEFINITION* row = typeRow(item);
+    if (!row) return emptyMarkup();
+    return item.getModelInterface().GetServiceStringMarkup(item.getIdentity()->getDictionary(), row->*field);
+}
+
+bool NXDDataElementSeparation::parentSpawnsFor(const NXDComplexParseItem& item) const
+{
+    const NXDComplexParseItem* parent = item.getParent();
+    if (!parent || parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) return false;
+    const int32_t separation = separationOf(*parent);
+    if (separation == USE_DATA_PATTERN) return true;
+    return separation == TAGGED_ENCODED_LENGTH && item.getModelInterface().GetTag(*item.getIdentity()).length() > 0;
+}
+
+void NXDDataElementSeparation::internalError(const char* function, const char* text) const
+{
+    VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
+}
+
+bool NXDDataElementSeparation::isOfEnclosingLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup)
+{
+    return markup.level >= 0 && markup.level < item.getLevel();
+}
+
+bool NXDDataElementSeparation::isOfDeeperLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup)
+{
+    return markup.level > item.getLevel();
+}
+
+bool NXDDataElementSeparation::isEndOfLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup) const
+{
+    if (isOfEnclosingLevel(item, markup)) return true;
+    if (markup.level == item.getLevel() && (markup.meaning == GROUP_TERMINATOR || markup.meaning == END_OF_LEVEL))
+        return true;
+    return markup.meaning == END_OF_BITSTREAM;
+}
+
+// --- the level: start, loop, resume, close -------------------------------------------------------
+
+void NXDDataElementSeparation::parseFirst(NXDComplexParseItem&) const {}
+
+void NXDDataElementSeparation::parseNext(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    if (item.hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) {
+        closeParentOfRoot(item);
+        return;
+    }
+    NXDBranchResolver* resolver = item.getParser()->getBranchResolver();
+    const bool cached = resolver && resolver->hasCachedPath();
+    if (!cached && (isEndOfLevel(item, markup) ||
+                    (isOfDeeperLevel(item, markup) && baseReachedIdentifiablePoint(item, markup)))) {
+        item.getModelIterator()->moveToParent();
+        close(item, markup);
+        return;
+    }
+    parseChildren(item, false, markup);
+}
+
+bool NXDDataElementSeparation::handleRepeats(NXDComplexParseItem&, NXDComplexParseItem&, MarkupIdentifier&) const
+{
+    return false;
+}
+
+bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item) const
+{
+    MarkupIdentifier markup;
+    return parseChildren(item, true, markup);
+}
+
+bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool first, MarkupIdentifier& markup) const
+{
+    if (isOfDeeperLevel(item, markup)) markup = MarkupIdentifier();
+    int length = -1;
+    int32_t lastUnbounded = -1;
+    int32_t lastUnboundedEnd = -1;
+    NXDParser& parser = *item.getParser();
+    NXDParseItemFactory& factory = parser.getParseItemFactory();
+    NXDModelIterator& iterator = *item.getModelIterator();
+    for (;;) {
+        if (!getNextChildToParse(item, markup, first, length)) {
+            if (markup.meaning == NO_MEANING || markup.level >= item.getLevel())
+                markup = MarkupIdentifier(item.getLevel(), END_OF_LEVEL);
+            break;
+        }
+        preProcessChild(item);
+        NXDItemIdentity* child = iterator.getCurrentPosition();
+        if (!child) internalError("NXDDataElementSeparation::parseChildren", "No context in the model iterator");
+        const bool simpleElement =
+            NXDModelInterface::isTagPresent(*child) &&
+            child->getDictionary()->prf_getSMDTagDefinition(child->getTagIndex()).tagClass == kSimpleElementTagClass;
+        const bool simpleType = NXDModelInterface::isTypePresent(*child) && logicalTypeOf(*child) != 0;
+        if (simpleElement || simpleType) {
+            const int32_t member = child->getMemberIndex();
+            const bool unbounded = NXDModelInterface::isMemberPresent(*child) && maxOccursOf(*child) == -1;
+            const VornWstring name = unbounded ? item.getModelInterface().GetTraceName(*child) : VornWstring();
+            if (!parseSimpleElement(item, *child, markup, factory, length)) break;
+            if (unbounded) {
+                // An unbounded simple member that read nothing since its
+                // previous occurrence would be found again at the same place
+                // for ever; complex members have the same check in close.
+                const int32_t end = readerOffset(item);
+                if (member == lastUnbounded && end == lastUnboundedEnd) {
+                    VORN_THROW(VornParserException, this, "NXDDataElementSeparation::parseChildren",
+                               CP_LUMO_ZERO_LENGTH_UNBOUNDED,
+                               "An element or group with length zero that repeats an unbounded number of times has "
+                               "been found.",
+                               name, item.getTraceName(), end);
+                }
+                lastUnbounded = member;
+                lastUnboundedEnd = end;
+            }
+        } else if (child->getMemberIndex() == NXD_OPEN_ELEMENT) {
+            if (!parseOpenElement(item, *child, markup, factory)) break;
+        } else {
+            if (handleComplexChild(item, *child, markup, factory, length)) return true;
+            if (isEndOfLevel(item, markup)) {
+                iterator.moveToParent();
+                break;
+            }
+        }
+    }
+    postProcessLevel(item, markup);
+    close(item, markup);
+    return false;
+}
+
+bool NXDDataElementSeparation::getNextChildToParse(NXDComplexParseItem&, MarkupIdentifier&, bool&, int&) const
+{
+    return true;
+}
+
+bool NXDDataElementSeparation::parseSimpleElement(NXDComplexParseItem&, NXDItemIdentity&, MarkupIdentifier&,
+                                                  NXDParseItemFactory&, int) const
+{
+    return true;
+}
+
+bool NXDDataElementSeparation::parseOpenElement(NXDComplexParseItem&, NXDItemIdentity&, MarkupIdentifier&,
+                                                NXDParseItemFactory&) const
+{
+    internalError("NXDDataElementSeparation::parseOpenElement",
+                  "Invalid Data Element Separation for an open element");
+}
+
+bool NXDDataElementSeparation::handleComplexChild(NXDComplexParseItem&, NXDItemIdentity&, MarkupIdentifier&,
+                                                  NXDParseItemFactory&, int) const
+{
+    return true;
+}
+
+void NXDDataElementSeparation::close(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    NXDParser& parser = *item.getParser();
+    handleEndOfSpawnedBuffer(item, markup);
+    parser.getMatcher()->removeTerminatingMarkupToLevel(-1);
+    getMarkupFollowingComplexItem(item, markup);
+    if (!item.hasFlag(NXDParseItem::HOST_NODE_STARTED) && item.hasFlag(NXDParseItem::START_EVEN_IF_EMPTY))
+        item.startItem();
+    if (item.hasFlag(NXDParseItem::HOST_NODE_STARTED) && !item.hasFlag(NXDParseItem::SUB_TREE_ROOT))
+        item.getTypeOfParseItem()->end(item);
+
+    NXDComplexParseItem* parent = item.getParent();
+    if (!parent) {
+        parser.setCurrentItem(nullptr);
+        item.release();
+        return;
+    }
+    checkZeroLengthUnbounded(item, *parent);
+    if (parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT) ||
+        !parent->getDataElementSeparation()->handleRepeats(*parent, item, markup)) {
+        // The parent resumes once this call has unwound (the parser runs
+        // it): a chain of closing levels is a loop, not a recursion.
+        parser.resumeParent(parent, markup);
+        item.release();
+    }
+}
+
+void NXDDataElementSeparation::closeParentOfRoot(NXDComplexParseItem& item) const
+{
+    item.getModelIterator()->moveToParent();
+    item.getParser()->setCurrentItem(nullptr);
+    item.release();
+}
+
+void NXDDataElementSeparation::checkZeroLengthUnbounded(NXDComplexParseItem& item, NXDComplexParseItem& parent) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    if (!NXDModelInterface::isMemberPresent(id)) return;
+    if (id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).maxOccurs != -1) return;
+    if (readerOffset(item) != item.getStartOffset()) return;
+    if (!item.hasFlag(NXDParseItem::HOST_NODE_STARTED)) return;
+    if (separationOf(item) == USE_DATA_PATTERN) return;
+    VORN_THROW(VornParserException, this, "NXDDataElementSeparation::checkZeroLengthUnbounded",
+               CP_LUMO_ZERO_LENGTH_UNBOUNDED,
+               "An element or group with length zero that repeats an unbounded number of times has been found.",
+               item.getTraceName(), parent.getTraceName(), item.getStartOffset());
+}
+
+void NXDDataElementSeparation::getMarkupFollowingComplexItem(NXDComplexParseItem&, MarkupIdentifier&) const {}
+
+int NXDDataElementSeparation::getSimpleDataLength(NXDComplexParseItem&, NXDSimpleParseItem& simpleItem) const
+{
+    return simpleItem.getSimpleType()->getElementLength(simpleItem);
+}
+
+void NXDDataElementSeparation::preProcessChild(NXDComplexParseItem& item) const
+{
+    const NXDItemIdentity* child = item.getModelIterator()->getCurrentPosition();
+    if (!child || !NXDModelInterface::isTypePresent(*child)) return;
+    const int32_t flags = child->getDictionary()->prf_getSMDTypeDefinition(child->getTypeIndex()).flags;
+    if (flags & 2) {
+        VORN_THROW(VornParserException, this, "NXDDataElementSeparation::preProcessChild", CP_LUMO_INVALID_UNION_TYPE,
+                   "Element is based on a Union type. The Lumo format does not support Union types.",
+                   item.getModelInterface().GetTraceName(*child));
+    }
+    if (flags & 4) {
+        VORN_THROW(VornParserException, this, "NXDDataElementSeparation::preProcessChild", CP_LUMO_INVALID_LIST_TYPE,
+                   "Element is based on a list type. The Lumo format does not support list types.",
+                   item.getModelInterface().GetTraceName(*child));
+    }
+}
+
+void NXDDataElementSeparation::postProcessLevel(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    if (isOfEnclosingLevel(item, markup)) return;
+    if (markup.level == item.getLevel() && markup.meaning == GROUP_TERMINATOR) return;
+    if (markup.meaning == END_OF_BITSTREAM) return;
+    checkGroupTerminator(item);
+}
+
+bool NXDDataElementSeparation::reachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    return baseReachedIdentifiablePoint(item, markup);
+}
+
+bool NXDDataElementSeparation::baseReachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    struct markup found;
+    matcherOf(item).identifyMarkup(found, true, -1);
+    if (found.level >= 0) markup = found;
+    return isEndOfLevel(item, found);
+}
+
+// --- group indicators and terminators ------------------------------------------------------------
+
+void NXDDataElementSeparation::checkGroupIndicator(NXDComplexParseItem& item) const
+{
+    const MarkupString& indicator = typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupIndicator);
+    if (indicator.getValue().length() == 0) return;
+    if (item.getScanner()->bitStreamMatchesData(indicator, -1, true)) {
+        item.setFlag(NXDParseItem::START_EVEN_IF_EMPTY);
+        return;
+    }
+    VORN_THROW(VornParserException, this, "NXDDataElementSeparation::checkGroupIndicator",
+               CP_LUMO_MISSING_GROUP_IND_ERROR, "Missing a group indicator for complex type or group",
+               item.getModelInterface().GetTraceTypeIdentifier(*item.getIdentity()), indicator.getValue(),
+               readerOffset(item));
+}
+
+void NXDDataElementSeparation::checkGroupTerminator(NXDComplexParseItem& item) const
+{
+    const MarkupString& terminator = typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator);
+    if (terminator.getValue().length() == 0) return;
+    item.getScanner()->bitStreamMatchesData(terminator, -1, true);
+}
+
+// --- markups in the matcher ------------------------------------------------------------------
+
+void NXDDataElementSeparation::addLevelToTMM(NXDComplexParseItem& item) const
+{
+    NXDTerminatingMarkupMatcher& matcher = matcherOf(item);
+    if (matcher.getCurrentLevel() < item.getLevel()) matcher.setCurrentLevel(item.getLevel());
+}
+
+void NXDDataElementSeparation::addFixedLevelToTMM(NXDComplexParseItem& item) const
+{
+    addLevelToTMM(item);
+    const MarkupString& terminator = typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator);
+    if (terminator.getValue().length() > 0) matcherOf(item).addTerminatingMarkup(terminator, GROUP_TERMINATOR);
+}
+
+void NXDDataElementSeparation::addDelimitedLevelToTMM(NXDComplexParseItem& item) const
+{
+    addFixedLevelToTMM(item);
+    const MarkupString& delimiter = typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::delimiter);
+    if (delimiter.getValue().length() > 0) matcherOf(item).addTerminatingMarkup(delimiter, DELIMITER);
+}
+
+void NXDDataElementSeparation::addREDToTMM(NXDComplexParseItem& item, const NXDItemIdentity& child) const
+{
+    if (!NXDModelInterface::isMemberPresent(child)) return;
+    const prf_LUMO_TYPEMEMBER_DEFINITION& member =
+        child.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(child.getMemberIndex())];
+    const MarkupString& red =
+        item.getModelInterface().GetServiceStringMarkup(child.getDictionary(), member.repeatingElementDelimiter);
+    if (red.getValue().length() > 0) matcherOf(item).addTerminatingMarkup(red, REPEATING_ELEMENT_DELIMITER);
+}
+
+void NXDDataElementSeparation::removeREDFromTMM(NXDComplexParseItem& item) const
+{
+    matcherOf(item).removeTerminatingMarkupToMarkup(MarkupIdentifier(item.getLevel(), REPEATING_ELEMENT_DELIMITER));
+}
+
+void NXDDataElementSeparation::removeDelimiterFromTMM(NXDComplexParseItem& item) const
+{
+    matcherOf(item).removeTerminatingMarkupToMarkup(MarkupIdentifier(item.getLevel(), DELIMITER));
+}
+
+void NXDDataElementSeparation::getFirstMarkupForLevel(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    if (!isOfDeeperLevel(item, markup)) return;
+    // Each markup found is consumed, so the loop ends with the data.
+    for (;;) {
+        struct markup found;
+        matcherOf(item).identifyMarkup(found, true, -1);
+        if (found.level < 0) return;
+        markup = found;
+        if (!isOfDeeperLevel(item, found)) return;
+    }
+}
+
+void NXDDataElementSeparation::removeFromTMMForServiceString(NXDComplexParseItem& item) const
+{
+    NXDTerminatingMarkupMatcher& matcher = matcherOf(item);
+    matcher.removeTerminatingMarkupToLevel(item.getLevel());
+    if (parentSpawnsFor(item)) matcher.unspawnTerminatingMarkupMatcher();
+}
+
+void NXDDataElementSeparation::addToTMMForServiceString(NXDComplexParseItem& item, NXDParseItem&) const
+{
+    if (parentSpawnsFor(item)) matcherOf(item).spawnTerminatingMarkupMatcher();
+    addFixedLevelToTMM(item);
+}
+
+// --- starting a level, base-type values --------------------------------------------------------
+
+void NXDDataElementSeparation::parseFirstFixed(NXDComplexParseItem& item) const
+{
+    addFixedLevelToTMM(item);
+    checkGroupIndicator(item);
+    if (item.getModelIterator()->moveToBaseTypeChild()) parseFixedBaseType(item);
+}
+
+bool NXDDataElementSeparation::parseFirstDelimited(NXDComplexParseItem& item) const
+{
+    addDelimitedLevelToTMM(item);
+    checkGroupIndicator(item);
+    if (item.getModelIterator()->moveToBaseTypeChild()) {
+        MarkupIdentifier markup;
+        parseDelimitedBaseType(item, markup);
+        if (markup.level != item.getLevel() || markup.meaning != DELIMITER) {
+            close(item, markup);
+            return false;
+        }
+    }
+    return true;
+}
+
+void NXDDataElementSeparation::parseFixedBaseType(NXDComplexParseItem& item) const
+{
+    NXDParser& parser = *item.getParser();
+    NXDModelIterator& iterator = *item.getModelIterator();
+    {
+        NXDSimpleItemHolder simple(
+            parser.getParseItemFactory().getInstance(&parser, &item, item.getScanner(), &iterator, PARSE_ITEM_SIMPLE));
+        const NXDItemIdentity& base = *simple->getIdentity();
+        const int n = getSimpleDataLength(item, *simple);
+        if (item.getModelInterface().GetPhysicalType(base) == 1 || logicalTypeOf(base) == LT_BINARY) {
+            PWFData data;
+            item.getScanner()->extractFixedLengthData(n, data);
+            simple->parseFirst(data);
+        } else {
+            VornWstring text;
+            item.getScanner()->extractFixedLengthData(n, text, false);
+            // Under AL3 a value starting with '?' is a placeholder.
+            const bool placeholder = separationOf(item) == FIXED_LENGTH_AL3 && text.length() > 0 &&
+                                     text.c_str()[0] == convertChar(L'?');
+            if (!placeholder) simple->parseFirst(text);
+        }
+    }
+    iterator.moveToParent();
+}
+
+void NXDDataElementSeparation::parseDelimitedBaseType(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    NXDParser& parser = *item.getParser();
+    NXDModelIterator& iterator = *item.getModelIterator();
+    {
+        NXDSimpleItemHolder simple(
+            parser.getParseItemFactory().getInstance(&parser, &item, item.getScanner(), &iterator, PARSE_ITEM_SIMPLE));
+        const NXDItemIdentity& base = *simple->getIdentity();
+        if (logicalTypeOf(base) == LT_BINARY) {
+            const int n = getSimpleDataLength(item, *simple);
+            PWFData data;
+            MarkupIdentifier after;
+            item.getScanner()->extractDelimitedData(n, data, after);
+            markup = after;
+            simple->parseFirst(data);
+        } else if (item.getModelInterface().GetPhysicalType(base) == 1) {
+            binaryMarkup found;
+            item.getScanner()->extractDelimitedData(found);
+            markup = found;
+            if (found.data.getDataLength() > 0) simple->parseFirst(found.data);
+        } else {
+            struct markup found;
+            item.getScanner()->extractDelimitedData(found);
+            markup = found;
+            if (found.text.length() > 0) simple->parseFirst(found.text);
+        }
+    }
+    iterator.moveToParent();
+}
+
+// --- sub-buffers -------------------------------------------------------------------------
+
+void NXDDataElementSeparation::handleEndOfSpawnedBuffer(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    if (!parentSpawnsFor(item)) return;
+    NXDParser& parser = *item.getParser();
+    SpawnableTextBufferReader& reader = *parser.getReader();
+    const int32_t left = reader.getEndOffset() - reader.iOffset;
+    if (left > 0) {
+        VornWstring rest;
+        item.getScanner()->extractFixedLengthData(left, rest, true);
+        parser.sink().data(PWFData(rest), WorkerInfoPtr::defaultWIP, -1, -1);
+    }
+    item.getScanner()->unspawnBuffer(nullptr, nullptr);
+    markup = MarkupIdentifier();
+}
+
+// --- NXDFlexible ------------------------------------------------------------------------
+
+bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier& markup, bool& first, int&) const
+{
+    NXDBranchResolver* resolver = item.getParser()->getBranchResolver();
+    if (!resolver) internalError("NXDFlexible::getNextChildToParse", "Invalid branch resolver");
+    if (first) {
+        const bool found = resolver->moveToChild();
+        if (found) first = false;
+        return found;
+    }
+    const bool found = resolver->moveToSibling(markup, item.hasFlag(NXDParseItem::SIBLINGS_ONLY));
+    if (found) {
+        item.clearFlag(NXDParseItem::SIBLINGS_ONLY);
+    } else {
+        item.getModelIterator()->moveToParent();
+    }
+    return found;
+}
+
+bool NXDFlexible::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                                     NXDParseItemFactory& factory, int) const
+{
+    NXDParser& parser = *item.getParser();
+    NXDParseItem* created =
+        factory.getInstance(&parser, &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX);
+    if (item.getModelInterface().GetTag(child).length() > 0) created->setFlag(NXDParseItem::START_EVEN_IF_EMPTY);
+    parser.setCurrentItem(created);
+    markup.meaning = NO_MEANING;
+    return true;
+}
+
+void NXDFlexible::getMarkupFollowingComplexItem(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    const NXDComplexParseItem* parent = item.getParent();
+    if (!parent || parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) return;
+    const int32_t separation = separationOf(*parent);
+    if (separation != ALL_ELEMENTS_DELIMITED && separation != VARIABLE_LENGTH_ELEMENTS_DELIMITED) return;
+    if (item.hasFlag(NXDParseItem::HOST_NODE_STARTED)) return;
+    struct markup found;
+    matcherOf(item).identifyMarkup(found, true, -1);
+    if (found.level >= 0 || found.meaning == END_OF_BITSTREAM) {
+        markup = found;
+        return;
+    }
+    VORN_THROW(VornParserException, this, "NXDFlexible::getMarkupFollowingComplexItem", CP_LUMO_MARKUP_MISSING,
+               "Missing markup following a complex child or group", item.getTraceName());
+}
+
+// --- NXDInflexible ----------------------------------------------------------------------
+
+bool NXDInflexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier&, bool& first, int&) const
+{
+    NXDModelIterator& iterator = *item.getModelIterator();
+    if (first) {
+        if (!iterator.moveToFirstChild()) return false;
+        first = false;
+    } else if (!iterator.moveToNextSibling()) {
+        iterator.moveToParent();
+        return false;
+    }
+    // Members that never occur are passed over.
+    while (maxOccursOf(*iterator.getCurrentPosition()) == 0) {
+        if (!iterator.moveToNextSibling()) {
+            iterator.moveToParent();
+            return false;
+        }
+    }
+    return true;
+}
+
+int NXDInflexible::calculateMaxChoiceLength(NXDComplexParseItem& item) const
+{
+    NXDParser& parser = *item.getParser();
+    DataCnv* converter = parser.getDataConverter();
+    if (!converter) return -1;
+    if (!converter->getUnicodeConverter()) {
+        converter->setUnicodeConverter(new CPUnicodeConverter(converter->getCodePage(), converter->getEndian()));
+    }
+    const int width = converter->getUnicodeConverter()->getMinBytesPerChar();
+    if (width < 1) return -1;
+    return calculateMaxChoiceLengthInner(*item.getModelIterator(), width, parser);
+}
+
+int NXDInflexible::calculateMaxChoiceLengthInner(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser) const
+{
+    return maxChoiceLengthInner(iterator, bytesPerChar, parser, 0);
+}
+
+int NXDInflexible::calculateComplexLength(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser) const
+{
+    return complexLength(iterator, bytesPerChar, parser, 0);
+}
+
+int NXDInflexible::calculateChildLength(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser) const
+{
+    return childLength(iterator, bytesPerChar, parser, 0);
+}
+
+int NXDInflexible::maxChoiceLengthInner(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser,
+                                        int depth) const
+{
+    if (depth > MAX_LENGTH_DEPTH) return -1;
+    if (!iterator.moveToFirstChild()) return 0;
+    int best = 0;
+    for (;;) {
+        const int length = childLength(iterator, bytesPerChar, parser, depth + 1);
+        if (length < 0) {
+            best = -1;
+            break;
+        }
+        best = std::max(best, length);
+        if (!iterator.moveToNextSibling()) break;
+    }
+    iterator.moveToParentInner();
+    return best;
+}
+
+int NXDInflexible::complexLength(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser, int depth) const
+{
+    if (depth > MAX_LENGTH_DEPTH) return -1;
+    if (!iterator.moveToFirstChild()) return 0;
+    int64_t sum = 0;
+    for (;;) {
+        const int length = childLength(iterator, bytesPerChar, parser, depth + 1);
+        if (length < 0) {
+            sum = -1;
+            break;
+        }
+        sum += length;
+        if (!iterator.moveToNextSibling()) break;
+    }
+    iterator.moveToParentInner();
+    return fitLength(sum);
+}
+
+int NXDInflexible::childLength(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser, int depth) const
+{
+    const NXDItemIdentity* current = iterator.getCurrentPosition();
+    if (!current) return -1;
+    const NXDModelInterface& model = parser.getModelInterface();
+    const CLumoDictionaryInfo* d = current->getDictionary();
+    const int32_t logicalType = logicalTypeOf(*current);
+    const int32_t parentSeparation = separationOfType(iterator.getParentPosition());
+
+    if (NXDModelInterface::isTypePresent(*current) && logicalType != 0) {
+        int64_t length;
+        const int32_t reference = NXDModelInterface::isMemberPresent(*current)
+                                      ? d->getLumoTypeMemberDefinitions()[static_cast<size_t>(current->getMemberIndex())]
+                                            .lengthReference
+                                      : 0;
+        if (reference >= 1) {
+            const std::map<int32_t, int64_t>& references = parser.getLengthReferences();
+            auto it = references.find(reference);
+            length = it == references.end() ? -1 : fitLength(it->second);
+        } else if (logicalType == LT_BOOLEAN) {
+            const std::pair<int32_t, bool> boolean = booleanLength(*current);
+            const bool known = parentSeparation == FIXED_LENGTH || parentSeparation == FIXED_LENGTH_AL3 ||
+                               (parentSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED && boolean.second);
+            length = known ? boolean.first : -1;
+        } else {
+            length = model.GetElementLength(*current);
+        }
+        if (length < 1 && parentSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED) return -1;
+        if (length > 0 && logicalType != LT_BINARY) length *= bytesPerChar;
+        return length < 0 ? -1 : fitLength(length);
+    }
+
+    // A complex member: its base value, its content, its group markups.
+    const int32_t ownSeparation = separationOfType(current);
+    const bool shareable = ownSeparation == FIXED_LENGTH || ownSeparation == FIXED_LENGTH_AL3;
+    int64_t length = 0;
+    if (NXDModelInterface::isTypePresent(*current) &&
+        d->prf_getSMDTypeDefinition(current->getTypeIndex()).baseTypeIndex >= 0 && iterator.moveToBaseTypeChild()) {
+        const NXDItemIdentity& base = *iterator.getCurrentPosition();
+        if (logicalTypeOf(base) == LT_BOOLEAN) {
+            const std::pair<int32_t, bool> boolean = booleanLength(base);
+            const bool known =
+                shareable || (ownSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED && boolean.second);
+            length = known ? boolean.first : -1;
+        } else {
+            length = model.GetElementLength(base);
+        }
+        iterator.moveToParentInner();
+    }
+    if (ownSeparation != VARIABLE_LENGTH_ELEMENTS_DELIMITED && !shareable) return -1;
+    if (length < 0) return -1;
+    const bool choice = d && d->prf_getSMDTypeDefinition(current->getTypeIndex()).composition == kChoiceComposition;
+    const int content = choice ? maxChoiceLengthInner(iterator, bytesPerChar, parser, depth + 1)
+                               : complexLength(iterator, bytesPerChar, parser, depth + 1);
+    if (content < 0) return -1;
+    length += content;
+    const NXDHexMnemonicConverter* hex = parser.getHexConverter();
+    if (!hex) return -1;
+    const prf_LUMO_TYPE_DEFINITION& type = d->getLumoTypeDefinitions()[static_cast<size_t>(current->getTypeIndex())];
+    length += hex->calculateMarkupLength(model.GetServiceStringMarkup(d, type.groupIndicator), bytesPerChar);
+    length += hex->calculateMarkupLength(model.GetServiceStringMarkup(d, type.groupTerminator), bytesPerChar);
+    return fitLength(length);
+}
+
+void NXDInflexible::writeFixedLengthUnresolvedChoice(NXDComplexParseItem& item, int length) const
+{
+    PWFData data;
+    item.getScanner()->extractFixedLengthData(length, data);
+    writeUnresolvedChoice(item, data);
+}
+
+void NXDInflexible::writeDelimitedUnresolvedChoice(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    PWFData data;
+    item.getScanner()->extractUnresolvedDelimitedData(data, markup);
+    writeUnresolvedChoice(item, data);
+}
+
+void NXDInflexible::writeUnresolvedChoice(NXDComplexParseItem& item, PWFData& data) const
+{
+    if (!item.hasFlag(NXDParseItem::HOST_NODE_STARTED)) item.startItem();
+    const NXDItemIdentity& id = *item.getIdentity();
+    int32_t memberId = -1;
+    if (NXDModelInterface::isMemberPresent(id))
+        memberId = id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).memberId;
+    FIHandler& sink = item.getParser()->sink();
+    const WorkerInfoPtr nothing;
+    sink.startElement(-1, 4, nothing, -1, memberId, -1, -1, id.getMemberIndex());
+    sink.data(data, WorkerInfoPtr::defaultWIP, -1, -1);
+    sink.endElement(-1, WorkerInfoPtr::defaultWIP);
+}
+
+// --- the factory --------------------------------------------------------------------------
+
+NXDDataElementSeparationFactory::NXDDataElementSeparationFactory(const VornNamedLogSource* owner)
+    : VornOwnedLogSource(owner)
+{
+    iKinds[TAGGED_DELIMITED].reset(new NXDTaggedDelimited(owner));
+    iKinds[TAGGED_FIXED_LENGTH].reset(new NXDTaggedFixedLength(owner));
+    iKinds[TAGGED_ENCODED_LENGTH].reset(new NXDTaggedEncodedLength(owner));
+}
+
+NXDDataElementSeparationFactory::~NXDDataElementSeparationFactory() = default;
+
+const NXDDataElementSeparation* NXDDataElementSeparationFactory::getInstance(int32_t code) const
+{
+    if (code < 0 || code > 9) return nullptr;
+    return iKinds[code].get();
+}

@@ -1,0 +1,188 @@
+// The data element separation of a Lumo type decides how the children of one
+// level are found and read: by tag, by delimiter, by fixed or encoded length,
+// by data pattern, as a TLOG bitfield or as an embedded message. This header
+// holds the framework every kind shares: the level loop, the closing of a
+// level and the hand-back to its parent, group indicators and terminators, the
+// markups a level registers in the terminating markup matcher, base-type
+// values, sub-buffers, and the two families of kinds (children found by the
+// branch resolver, children taken in model order).
+//
+// The strategy objects hold no state: one shared instance of each kind serves
+// every level of every message of a parser. Everything that changes lives in
+// the parse items, the model iterator, the scanner, the matcher, the branch
+// resolver and the parser.
+#ifndef NXDDATAELEMENTSEPARATION_H
+#define NXDDATAELEMENTSEPARATION_H
+
+#include "lumodictdefs.h"
+#include "nxdterminatingmarkupmatcher.h"
+#include "pwfdata.h"
+#include "vornlog.h"
+
+#include <cstdint>
+#include <memory>
+
+class NXDComplexParseItem;
+class NXDItemIdentity;
+class NXDModelIterator;
+class NXDParseItem;
+class NXDParseItemFactory;
+class NXDParser;
+class NXDSimpleParseItem;
+struct prf_LUMO_TYPE_DEFINITION;
+
+class NXDDataElementSeparation : public VornOwnedLogSource {
+public:
+    explicit NXDDataElementSeparation(const VornNamedLogSource* owner) : VornOwnedLogSource(owner) {}
+    NXDDataElementSeparation(const NXDDataElementSeparation&) = delete;
+    NXDDataElementSeparation& operator=(const NXDDataElementSeparation&) = delete;
+
+    // --- the operations a kind may override, in slot order ---
+
+    // Starts the level. Base: nothing.
+    virtual void parseFirst(NXDComplexParseItem& item) const;
+    // Resumes the level after a complex child closed with markup.
+    virtual void parseNext(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // Asked on the parent's strategy when child closes: true when child was
+    // re-initialised as its next repeat and stays current. Base: false.
+    virtual bool handleRepeats(NXDComplexParseItem& parent, NXDComplexParseItem& child,
+                               MarkupIdentifier& markup) const;
+    // Drop and register again the level's markups after a service string.
+    virtual void removeFromTMMForServiceString(NXDComplexParseItem& item) const;
+    virtual void addToTMMForServiceString(NXDComplexParseItem& item, NXDParseItem& child) const;
+    // Start a fixed or delimited level; the delimited one answers false when
+    // a base-type value closed the level at once.
+    virtual void parseFirstFixed(NXDComplexParseItem& item) const;
+    virtual bool parseFirstDelimited(NXDComplexParseItem& item) const;
+    // The level loop: true when it yielded to a complex child, false when
+    // the level has ended (and been closed).
+    virtual bool parseChildren(NXDComplexParseItem& item) const;
+    virtual bool parseChildren(NXDComplexParseItem& item, bool first, MarkupIdentifier& markup) const;
+    // Moves the model iterator to the next child to read; false (iterator at
+    // the item's position) when there is none. Base: true, nothing done.
+    virtual bool getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier& markup, bool& first,
+                                     int& length) const;
+    // Read one child; true to go on with the next child, false when the
+    // level has ended (the iterator then stands on the item's position).
+    virtual bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                                    NXDParseItemFactory& factory, int length) const;
+    // Base: 0x4000153A, open elements exist only under the tagged kinds.
+    virtual bool parseOpenElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                                  NXDParseItemFactory& factory) const;
+    virtual bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                                    NXDParseItemFactory& factory, int length) const;
+    // Ends the level: sub-buffer left, markups dropped, end events sent,
+    // the parent resumed (or the child repeated), the item released.
+    virtual void close(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // The markup after a closed complex child. Base: nothing.
+    virtual void getMarkupFollowingComplexItem(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // Length of a fixed simple value: the simple type's element length.
+    virtual int getSimpleDataLength(NXDComplexParseItem& item, NXDSimpleParseItem& simpleItem) const;
+    // Refuses children of union (0xC0001553) and list (0xC0001550) types.
+    virtual void preProcessChild(NXDComplexParseItem& item) const;
+    // Looks for the group terminator unless the markup already ended the level.
+    virtual void postProcessLevel(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // Identifies the markup at the current position (consuming it) and
+    // says whether it ends the level.
+    virtual bool reachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+
+    // --- the framework ---
+
+    // A markup of an enclosing level; this level's group terminator or end
+    // of level; or the end of the data.
+    bool isEndOfLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup) const;
+    // Above a member-path parse: the iterator to the parent, no current item.
+    void closeParentOfRoot(NXDComplexParseItem& item) const;
+    // 0xC00015E6 when an unbounded repeat was started and consumed nothing.
+    void checkZeroLengthUnbounded(NXDComplexParseItem& item, NXDComplexParseItem& parent) const;
+    // Consumes the type's group indicator (0xC000153D when missing) or
+    // terminator (when present).
+    void checkGroupIndicator(NXDComplexParseItem& item) const;
+    void checkGroupTerminator(NXDComplexParseItem& item) const;
+    void addLevelToTMM(NXDComplexParseItem& item) const;
+    void addFixedLevelToTMM(NXDComplexParseItem& item) const;
+    void addDelimitedLevelToTMM(NXDComplexParseItem& item) const;
+    void addREDToTMM(NXDComplexParseItem& item, const NXDItemIdentity& child) const;
+    void removeREDFromTMM(NXDComplexParseItem& item) const;
+    void removeDelimiterFromTMM(NXDComplexParseItem& item) const;
+    // Skips markups of deeper levels at the current position.
+    void getFirstMarkupForLevel(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    void parseFixedBaseType(NXDComplexParseItem& item) const;
+    void parseDelimitedBaseType(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // Reports unread bytes of a child's sub-buffer and leaves the sub-buffer.
+    void handleEndOfSpawnedBuffer(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+
+    // --- relations of a markup to an item's level ---
+    static bool isOfEnclosingLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup);
+    static bool isOfDeeperLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup);
+
+protected:
+    // The Lumo type row of the item's type; null without a type.
+    static const prf_LUMO_TYPE_DEFINITION* typeRow(const NXDParseItem& item);
+    static int32_t separationOf(const NXDParseItem& item);
+    // A markup of the item's type with its service-string form in force.
+    const MarkupString& typeMarkup(const NXDParseItem& item, const MarkupString prf_LUMO_TYPE_DEFINITION::*field) const;
+    // The parent carries a sub-buffer for item: a parent without flag 8 whose
+    // separation is Use Data Pattern, or Tagged Encoded Length while item
+    // has a tag.
+    bool parentSpawnsFor(const NXDComplexParseItem& item) const;
+    // The base-type-free reachedIdentifiablePoint, also used by parseNext.
+    bool baseReachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    [[noreturn]] void internalError(const char* function, const char* text) const;
+};
+
+// Children found by the branch resolver: the tagged kinds.
+class NXDFlexible : public NXDDataElementSeparation {
+public:
+    using NXDDataElementSeparation::NXDDataElementSeparation;
+    bool getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier& markup, bool& first,
+                             int& length) const override;
+    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+                            NXDParseItemFactory& factory, int length) const override;
+    void getMarkupFollowingComplexItem(NXDComplexParseItem& item, MarkupIdentifier& markup) const override;
+};
+
+// Children taken in model order: the delimited, fixed-length and TLOG kinds.
+class NXDInflexible : public NXDDataElementSeparation {
+public:
+    using NXDDataElementSeparation::NXDDataElementSeparation;
+    bool getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier& markup, bool& first,
+                             int& length) const override;
+
+    // Byte lengths from the model alone, -1 when one cannot be known. Each
+    // walk leaves the iterator where it started.
+    int calculateMaxChoiceLength(NXDComplexParseItem& item) const;
+    int calculateMaxChoiceLengthInner(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser) const;
+    int calculateComplexLength(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser) const;
+    int calculateChildLength(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser) const;
+    // A choice that cannot be resolved, reported as one value of kind 4.
+    void writeFixedLengthUnresolvedChoice(NXDComplexParseItem& item, int length) const;
+    void writeDelimitedUnresolvedChoice(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    void writeUnresolvedChoice(NXDComplexParseItem& item, PWFData& data) const;
+
+private:
+    // Types nested deeper than this below the choice count as unknown:
+    // a type that contains itself would otherwise be measured forever.
+    static const int MAX_LENGTH_DEPTH = 200;
+    int maxChoiceLengthInner(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser, int depth) const;
+    int complexLength(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser, int depth) const;
+    int childLength(NXDModelIterator& iterator, int bytesPerChar, NXDParser& parser, int depth) const;
+};
+
+// One shared instance of each kind, for the parser's life.
+class NXDDataElementSeparationFactory : public VornOwnedLogSource {
+public:
+    explicit NXDDataElementSeparationFactory(const VornNamedLogSource* owner);
+    ~NXDDataElementSeparationFactory() override;
+    NXDDataElementSeparationFactory(const NXDDataElementSeparationFactory&) = delete;
+    NXDDataElementSeparationFactory& operator=(const NXDDataElementSeparationFactory&) = delete;
+
+    // The instance of a code 0 to 9; null for any other code (and for the
+    // kinds this build does not carry yet).
+    const NXDDataElementSeparation* getInstance(int32_t code) const;
+
+private:
+    std::unique_ptr<NXDDataElementSeparation> iKinds[10];
+};
+
+#endif

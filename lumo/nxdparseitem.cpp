@@ -1,0 +1,360 @@
+#include "nxdparseitem.h"
+
+#include "fihandler.h"
+#include "lumodictionaryinfo.h"
+#include "nxddataelementseparation.h"
+#include "nxditemidentity.h"
+#include "nxdmodelinterface.h"
+#include "nxdmodeliterator.h"
+#include "nxdparser.h"
+#include "nxdsimpletype.h"
+#include "textbufferreader.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+#include "workerinfo.h"
+
+#include <algorithm>
+
+namespace {
+
+const int32_t kMessageTagClass = 77;  // 'M'
+
+// Room for n entries, grown by doubling (an exact reserve per new item would
+// reallocate every time).
+template <class V>
+void growFor(V& v, size_t n)
+{
+    if (v.capacity() < n) v.reserve(std::max(n, v.capacity() * 2));
+}
+
+int32_t readerOffset(const NXDParser* parser)
+{
+    const SpawnableTextBufferReader* reader = parser->getReader();
+    return reader ? reader->iOffset : 0;
+}
+
+}  // namespace
+
+// --- NXDParseItem ------------------------------------------------------------------
+
+NXDParseItem::NXDParseItem(NXDParser* parser)
+    : VornOwnedLogSource(parser ? parser->owner() : nullptr),
+      iParser(parser),
+      iParent(nullptr),
+      iScanner(nullptr),
+      iModelIterator(nullptr),
+      iIdentity(nullptr),
+      iLevel(-1),
+      iFlags(0)
+{
+}
+
+void NXDParseItem::internalError(const char* function, const char* text) const
+{
+    VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
+}
+
+void NXDParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator)
+{
+    static const char* const function = "NXDParseItem::initialize";
+    iParent = parent;
+    iScanner = scanner;
+    if (!scanner) internalError(function, "Invalid scanner");
+    iModelIterator = iterator;
+    if (!iterator) internalError(function, "Invalid modelIterator");
+    if (iterator->getDepth() < 1) internalError(function, "No context in the model iterator");
+    iLevel = iterator->getDepth() - 1;
+    iIdentity = iterator->getCurrentPosition();
+    if (!iIdentity) internalError(function, "Invalid Item Identity");
+    iFlags = 0;
+}
+
+void NXDParseItem::initializeRepeat(int repeat)
+{
+    if (iIdentity) iIdentity->setRepeatIndex(repeat);
+}
+
+VornWstring NXDParseItem::getTraceName() const
+{
+    if (!iIdentity) return VornWstring();
+    return iParser->getModelInterface().GetTraceName(*iIdentity);
+}
+
+NXDModelInterface& NXDParseItem::getModelInterface() const { return iParser->getModelInterface(); }
+
+// --- NXDComplexParseItem ----------------------------------------------------------------
+
+NXDComplexParseItem::NXDComplexParseItem(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
+                                         NXDModelIterator* iterator)
+    : NXDParseItem(parser), iTypeOfParseItem(nullptr), iDataElementSeparation(nullptr), iStartOffset(0)
+{
+    initialize(parent, scanner, iterator);
+}
+
+void NXDComplexParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator)
+{
+    static const char* const function = "NXDComplexParseItem::initialize";
+    iTypeOfParseItem = nullptr;
+    iDataElementSeparation = nullptr;
+    NXDParseItem::initialize(parent, scanner, iterator);
+
+    PARSEITEMTYPE kind = PARSE_ITEM_GROUP;
+    if (NXDModelInterface::isTagPresent(*iIdentity)) {
+        const prf_SMD_TAG_DEFINITION& element = iIdentity->getDictionary()->prf_getSMDTagDefinition(iIdentity->getTagIndex());
+        kind = element.tagClass == kMessageTagClass ? PARSE_ITEM_MESSAGE : PARSE_ITEM_ELEMENT;
+    }
+    iTypeOfParseItem = iParser->getTypeOfParseItemFactory().getInstance(kind);
+    if (!iTypeOfParseItem) internalError(function, "Invalid _typeOfParseItem");
+
+    int32_t separation = -1;
+    if (NXDModelInterface::isTypePresent(*iIdentity)) {
+        separation = iIdentity->getDictionary()
+                         ->getLumoTypeDefinitions()[static_cast<size_t>(iIdentity->getTypeIndex())]
+                         .dataElementSeparation;
+    }
+    iDataElementSeparation = iParser->getDataElementSeparationFactory().getInstance(separation);
+    if (!iDataElementSeparation) internalError(function, "Invalid _dataElementSeparation");
+    iStartOffset = readerOffset(iParser);
+}
+
+void NXDComplexParseItem::initializeRepeat(int repeat)
+{
+    NXDParseItem::initializeRepeat(repeat);
+    clearFlag(HOST_NODE_STARTED);
+    iStartOffset = readerOffset(iParser);
+}
+
+void NXDComplexParseItem::parseFirst() { iDataElementSeparation->parseFirst(*this); }
+
+void NXDComplexParseItem::parseNext(MarkupIdentifier& markup) { iDataElementSeparation->parseNext(*this, markup); }
+
+void NXDComplexParseItem::release() { iParser->getParseItemFactory().releaseComplexItem(this); }
+
+void NXDComplexParseItem::startItem()
+{
+    // The unstarted ancestors below the member-path root, walked up first
+    // and started outermost first, so the events arrive in document order.
+    // A loop: nesting depth is the data's to choose.
+    std::vector<NXDComplexParseItem*> chain;
+    for (NXDComplexParseItem* p = iParent; p && !p->hasFlag(HOST_NODE_STARTED) && !p->hasFlag(MEMBER_PATH_ROOT);
+         p = p->iParent) {
+        chain.push_back(p);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        (*it)->iTypeOfParseItem->start(**it);
+        (*it)->setFlag(HOST_NODE_STARTED);
+    }
+    iTypeOfParseItem->start(*this);
+    setFlag(HOST_NODE_STARTED);
+}
+
+void NXDComplexParseItem::updateTMMForServiceString(NXDParseItem& origin)
+{
+    // Drops bottom-up, registers top-down; the chain stops below the
+    // member-path root. A loop for the same reason as startItem.
+    std::vector<NXDComplexParseItem*> chain{this};
+    for (NXDComplexParseItem* p = this; p->iParent && !p->iParent->hasFlag(MEMBER_PATH_ROOT); p = p->iParent) {
+        chain.push_back(p->iParent);
+    }
+    for (NXDComplexParseItem* item : chain) item->iDataElementSeparation->removeFromTMMForServiceString(*item);
+    for (size_t i = chain.size(); i-- > 0;) {
+        NXDParseItem& child = i == 0 ? origin : static_cast<NXDParseItem&>(*chain[i - 1]);
+        chain[i]->iDataElementSeparation->addToTMMForServiceString(*chain[i], child);
+    }
+}
+
+// --- NXDSimpleParseItem -------------------------------------------------------------------
+
+NXDSimpleParseItem::NXDSimpleParseItem(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
+                                       NXDModelIterator* iterator)
+    : NXDParseItem(parser), iSimpleType(nullptr)
+{
+    initialize(parent, scanner, iterator);
+}
+
+void NXDSimpleParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator)
+{
+    iSimpleType = nullptr;
+    NXDParseItem::initialize(parent, scanner, iterator);
+    int32_t logicalType = -1;
+    if (NXDModelInterface::isTypePresent(*iIdentity)) {
+        logicalType = iIdentity->getDictionary()->prf_getSMDTypeDefinition(iIdentity->getTypeIndex()).GetLogicalType();
+    }
+    iSimpleType = iParser->getSimpleTypeFactory().getInstance(logicalType);
+    if (!iSimpleType) internalError("NXDSimpleParseItem::initialize", "Invalid _simpleType");
+}
+
+void NXDSimpleParseItem::parseFirst() { iSimpleType->parse(*this); }
+
+void NXDSimpleParseItem::parseFirst(const VornWstring& text)
+{
+    startParent();
+    iSimpleType->parse(*this, text);
+}
+
+void NXDSimpleParseItem::parseFirst(const PWFData& value)
+{
+    startParent();
+    iSimpleType->parse(*this, value);
+}
+
+void NXDSimpleParseItem::parseFirst(const VornWstring& text, const VornWstring& name)
+{
+    VornLog::FastDebugTraceItem(this, "NXDSimpleParseItem::parseFirst", VornLog::isActive(VornLog::DebugTrace))
+        << "NXDSimpleParseItem::parseFirst() element name = " << name << VornLog::FastItem::end;
+    startParent();
+    iSimpleType->parse(*this, text, name);
+}
+
+void NXDSimpleParseItem::parseNext(MarkupIdentifier&) {}
+
+void NXDSimpleParseItem::release() { iParser->getParseItemFactory().releaseSimpleItem(this); }
+
+void NXDSimpleParseItem::startParent()
+{
+    if (iParent && !iParent->hasFlag(HOST_NODE_STARTED) && !iParent->hasFlag(MEMBER_PATH_ROOT)) iParent->startItem();
+}
+
+void NXDSimpleParseItem::updateTMMForServiceString()
+{
+    if (iParent && !iParent->hasFlag(MEMBER_PATH_ROOT)) iParent->updateTMMForServiceString(*this);
+}
+
+// --- NXDParseItemFactory ---------------------------------------------------------------------
+
+NXDParseItemFactory::NXDParseItemFactory(const VornNamedLogSource* owner) : VornOwnedLogSource(owner) {}
+
+// The last created first.
+NXDParseItemFactory::~NXDParseItemFactory()
+{
+    while (!iAll.empty()) iAll.pop_back();
+}
+
+NXDParseItem* NXDParseItemFactory::getInstance(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
+                                               NXDModelIterator* iterator, PARSEITEMFORMAT format)
+{
+    if (format == PARSE_ITEM_SIMPLE) {
+        if (!iFreeSimple.empty()) {
+            NXDSimpleParseItem* item = iFreeSimple.back();
+            iFreeSimple.pop_back();
+            item->iFree = false;
+            item->initialize(parent, scanner, iterator);
+            return item;
+        }
+        growFor(iAll, iAll.size() + 1);
+        growFor(iFreeSimple, iAll.size() + 1);
+        iAll.emplace_back(new NXDSimpleParseItem(parser, parent, scanner, iterator));
+        return iAll.back().get();
+    }
+    if (format == PARSE_ITEM_COMPLEX) {
+        if (!iFreeComplex.empty()) {
+            NXDComplexParseItem* item = iFreeComplex.back();
+            iFreeComplex.pop_back();
+            item->iFree = false;
+            item->initialize(parent, scanner, iterator);
+            return item;
+        }
+        growFor(iAll, iAll.size() + 1);
+        growFor(iFreeComplex, iAll.size() + 1);
+        iAll.emplace_back(new NXDComplexParseItem(parser, parent, scanner, iterator));
+        return iAll.back().get();
+    }
+    return nullptr;
+}
+
+// The free lists are reserved to the number of items ever made, so giving an
+// item back never allocates and never fails. An item already free is not
+// taken twice: it would be handed out to two users.
+void NXDParseItemFactory::releaseSimpleItem(NXDSimpleParseItem* item)
+{
+    if (!item || item->iFree) return;
+    item->iFree = true;
+    iFreeSimple.push_back(item);
+}
+
+void NXDParseItemFactory::releaseComplexItem(NXDComplexParseItem* item)
+{
+    if (!item || item->iFree) return;
+    item->iFree = true;
+    iFreeComplex.push_back(item);
+}
+
+void NXDParseItemFactory::reclaimAll()
+{
+    iFreeSimple.clear();
+    iFreeComplex.clear();
+    for (const std::unique_ptr<NXDParseItem>& item : iAll) {
+        item->iFree = true;
+        if (auto* simple = dynamic_cast<NXDSimpleParseItem*>(item.get())) {
+            iFreeSimple.push_back(simple);
+        } else if (auto* complex = dynamic_cast<NXDComplexParseItem*>(item.get())) {
+            iFreeComplex.push_back(complex);
+        }
+    }
+}
+
+// --- types of parse item ---------------------------------------------------------------------
+
+void NXDTypeOfParseItem::start(NXDComplexParseItem&) const {}
+void NXDTypeOfParseItem::end(NXDComplexParseItem&) const {}
+
+void NXDMessageType::start(NXDComplexParseItem& item) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    FIHandler& sink = item.getParser()->sink();
+    sink.startMessage(WorkerInfoPtr::defaultWIP);
+    int32_t elementId = NXDParser::elementIdOf(id);
+    sink.startMessageContent(elementId, 6, WorkerInfoPtr::defaultWIP, -1, id.getTypeIndex(), id.getTagIndex(),
+                             id.getMemberIndex());
+}
+
+void NXDMessageType::end(NXDComplexParseItem& item) const
+{
+    FIHandler& sink = item.getParser()->sink();
+    sink.endMessageContent(NXDParser::elementIdOf(*item.getIdentity()), WorkerInfoPtr::defaultWIP);
+    sink.endMessage(WorkerInfoPtr::defaultWIP);
+}
+
+void NXDElementType::start(NXDComplexParseItem& item) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    int32_t memberId = -1;
+    if (NXDModelInterface::isMemberPresent(id)) {
+        memberId = id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).memberId;
+    }
+    item.getParser()->sink().startElement(NXDParser::elementIdOf(id), 3, WorkerInfoPtr::defaultWIP,
+                                          id.getRepeatIndex(), memberId, id.getTypeIndex(), id.getTagIndex(),
+                                          id.getMemberIndex());
+}
+
+void NXDElementType::end(NXDComplexParseItem& item) const
+{
+    item.getParser()->sink().endElement(NXDParser::elementIdOf(*item.getIdentity()), WorkerInfoPtr::defaultWIP);
+}
+
+NXDTypeOfParseItemFactory::NXDTypeOfParseItemFactory(const VornNamedLogSource* owner)
+    : VornOwnedLogSource(owner), iElement(nullptr), iMessage(nullptr), iGroup(nullptr)
+{
+    std::unique_ptr<NXDElementType> element(new NXDElementType(owner));
+    std::unique_ptr<NXDMessageType> message(new NXDMessageType(owner));
+    iGroup = new NXDGroupType(owner);
+    iElement = element.release();
+    iMessage = message.release();
+}
+
+NXDTypeOfParseItemFactory::~NXDTypeOfParseItemFactory()
+{
+    delete iElement;
+    delete iMessage;
+    delete iGroup;
+}
+
+const NXDTypeOfParseItem* NXDTypeOfParseItemFactory::getInstance(PARSEITEMTYPE type) const
+{
+    switch (type) {
+    case PARSE_ITEM_ELEMENT: return iElement;
+    case PARSE_ITEM_MESSAGE: return iMessage;
+    case PARSE_ITEM_GROUP: return iGroup;
+    }
+    return nullptr;
+}

@@ -1,0 +1,415 @@
+#include "nxdparser.h"
+
+#include "cpunicodeconverter.h"
+#include "fihandler.h"
+#include "lumodictionaryinfo.h"
+#include "messageinfo.h"
+#include "messageproperties.h"
+#include "nxdbranchresolver.h"
+#include "nxdhexmnemonicconverter.h"
+#include "nxdmodeliterator.h"
+#include "nxdscanner.h"
+#include "textbufferreader.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+#include "workerinfo.h"
+
+namespace {
+
+const int32_t kSimpleElementTagClass = 70;  // 'F'
+const int32_t kMessageTagClass = 77;        // 'M'
+
+// The sink of a parser that was given none: the events go nowhere, so a
+// host may still run a parse for its length alone.
+class NullHandler : public FIHandler {
+public:
+    void startMessage(const WorkerInfoPtr&) override {}
+    void endMessage(const WorkerInfoPtr&) override {}
+    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
+                             int32_t) override
+    {
+        return true;
+    }
+    bool startMessageContent(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t) override
+    {
+        return true;
+    }
+    bool startMessageContent(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&,
+                             int32_t) override
+    {
+        return true;
+    }
+    void endMessageContent(int32_t, const WorkerInfoPtr&) override {}
+    void endMessageContent(const unsigned short*, const WorkerInfoPtr&) override {}
+    void endMessageContent(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
+    void startElement(int32_t, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
+                      int32_t) override {}
+    void startElement(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t, int32_t) override {}
+    void startElement(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&, int32_t,
+                      int32_t) override {}
+    void endElement(int32_t, const WorkerInfoPtr&) override {}
+    void endElement(const unsigned short*, const WorkerInfoPtr&) override {}
+    void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
+    void startEmbeddedMessage() override {}
+    void startEmbeddedMessage(int&) override {}
+    void endEmbeddedMessage(bool, bool) override {}
+    bool haveEmbeddedMessageId() override { return false; }
+    void data(const PWFData&, const WorkerInfoPtr&, int32_t, int32_t) override {}
+    void simpleElement(const PWFData&, const VornWstring&, const VornWstring&, unsigned short, const WorkerInfoPtr&,
+                       const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
+                       int32_t) override {}
+    void projectId(const unsigned short*) override {}
+    void projectDependencies(const std::vector<VornWstring>&) override {}
+};
+
+NullHandler& nullHandler()
+{
+    static NullHandler handler;
+    return handler;
+}
+
+// A debug entry and exit record of a parser operation at level 4 and above.
+class DebugScope {
+public:
+    DebugScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
+    {
+        if (VornLog::isActive(VornLog::DebugEntry))
+            VornLog::FastDebugEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    ~DebugScope()
+    {
+        if (VornLog::isActive(VornLog::DebugExit))
+            VornLog::FastDebugExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    DebugScope(const DebugScope&) = delete;
+    DebugScope& operator=(const DebugScope&) = delete;
+
+private:
+    const VornLogSource* iSource;
+    const char* iFunction;
+};
+
+bool isSimpleElementRow(const NXDItemIdentity& id)
+{
+    return NXDModelInterface::isTagPresent(id) &&
+           id.getDictionary()->prf_getSMDTagDefinition(id.getTagIndex()).tagClass == kSimpleElementTagClass;
+}
+
+}  // namespace
+
+NXDParser::NXDParser(const VornNamedLogSource* owner)
+    : VornOwnedLogSource(owner),
+      iMessageId(0),
+      iMessageIndex(-1),
+      iDescriptor(nullptr),
+      iCcsid(1208),
+      iByteOrder(ENDIAN_LITTLE),
+      iHandler(nullptr),
+      iCurrentItem(nullptr),
+      iDataConverter(nullptr),
+      iMessageInfo(nullptr),
+      iMessageKeyPresent(false),
+      iMessagingStandard(MSG_STANDARD_NONE),
+      iSubTreeMode(false),
+      iParseItemFactory(owner),
+      iTypeOfParseItemFactory(owner),
+      iDataElementSeparationFactory(owner),
+      iSimpleTypeFactory(owner),
+      iModelInterface(owner),
+      iResumePending(false)
+{
+}
+
+// The per-message objects go first, each before what it uses: the resolver
+// before the iterator, the scanner before the matcher and reader.
+NXDParser::~NXDParser()
+{
+    iBranchResolver.reset();
+    iModelIterator.reset();
+    iScanner.reset();
+    iMatcher.reset();
+    iHexConverter.reset();
+    iReader.reset();
+}
+
+int32_t NXDParser::elementIdOf(const NXDItemIdentity& id)
+{
+    if (!NXDModelInterface::isTagPresent(id)) return -1;
+    return id.getDictionary()->prf_getSMDTagDefinition(id.getTagIndex()).id;
+}
+
+FIHandler& NXDParser::sink() const { return iHandler ? *iHandler : nullHandler(); }
+
+// --- message settings ----------------------------------------------------------------------
+
+void NXDParser::initializeParse(int32_t messageId, MessageInfo* info, int32_t messageIndex)
+{
+    static const char* const function = "NXDParser::initializeParse";
+    DebugScope trace(this, function);
+    if (iMessageId == 0) {
+        if (messageId == -1) {
+            VORN_THROW(VornParserException, this, function, CP_LUMO_NO_MSGID_ERROR, "No Message Id Received");
+        }
+        iMessageId = messageId;
+        iMessageIndex = messageIndex;
+        iMessageInfo = info;
+        iSubTreeMode = messageSubTreeMode(info);
+        iCcsid = messageCcsid(info);
+        iByteOrder = messageEndian(info);
+    }
+
+    int32_t firstWeekOfYear = -1;
+    if (messageIndex >= 0) {
+        iMessagingStandard = iDescriptor ? iDescriptor->getLumoMsgSetDefinition().messagingStandard : MSG_STANDARD_NONE;
+        if (iDescriptor) firstWeekOfYear = iDescriptor->getLumoMsgSetDefinition().firstWeekOfYear;
+    }
+
+    std::unique_ptr<DataCnv> converter;
+    if (messageIndex >= 0 && iDescriptor && firstWeekOfYear != -1) {
+        const prf_LUMO_MSET_DEFINITION& set = iDescriptor->getLumoMsgSetDefinition();
+        converter.reset(new DataCnv(iCcsid, static_cast<EEndian>(iByteOrder), FLOAT_IEEE, set.centuryWindow,
+                                    set.timeZoneId.c_str(), set.preserveUTCFormat, set.firstDayOfWeek.c_str(),
+                                    set.firstWeekOfYear, set.lenientDateTimes, 12, set.strictNumericChecking,
+                                    iMessagingStandard, nullptr));
+    } else {
+        converter.reset(new DataCnv(iCcsid, static_cast<EEndian>(iByteOrder), FLOAT_IEEE, 53, nullptr, false,
+                                    nullptr, 0, true, 12, false, MSG_STANDARD_NONE, nullptr));
+    }
+    // Each data converter owns the code-page converter it is given and
+    // deletes it with itself: one converter per initializeParse would
+    // otherwise stay with the parser for its whole life.
+    converter->setUnicodeConverter(new CPUnicodeConverter(iCcsid, iByteOrder));
+    iDataConverter = converter.release();
+}
+
+void NXDParser::setFIHandler(FIHandler* handler) { iHandler = handler; }
+
+FIHandler* NXDParser::getFIHandler() const { return iHandler; }
+
+int32_t NXDParser::parse(const BitstreamBuffer*, std::vector<int32_t>*, int32_t, int32_t) { return 0; }
+
+// --- the steps ------------------------------------------------------------------------------
+
+int32_t NXDParser::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, bool isEmbedded,
+                              int32_t rootId, int32_t rootIndex)
+{
+    static const char* const function = "NXDParser::parseFirst";
+    DebugScope trace(this, function);
+    if (VornLog::isActive(VornLog::DebugTrace)) {
+        VornLog::FastDebugTraceItem(this, function, true) << "isEmbedded = " << isEmbedded << VornLog::FastItem::end;
+    }
+    // Nothing of the previous message stays current: its items refer to
+    // the objects replaced below. Every item becomes free again, also those
+    // of a parse that failed half-way and never gave them back.
+    iCurrentItem = nullptr;
+    iResumePending = false;
+    iParseItemFactory.reclaimAll();
+    // The resolver refers to the scanner and matcher replaced below.
+    iBranchResolver.reset();
+
+    iScanner.reset();
+    iMatcher.reset();
+    iHexConverter.reset();
+    iReader.reset();
+    // The code page of the settings taken; the message settings are fixed
+    // once taken, so the converter usually lives as long as the parser.
+    if (!iCodePageConverter || iCodePageConverter->getCcsid() != iCcsid ||
+        iCodePageConverter->getByteOrder() != iByteOrder) {
+        iCodePageConverter.reset();
+        iCodePageConverter.reset(new CPUnicodeConverter(iCcsid, iByteOrder));
+    }
+    iReader.reset(new SpawnableTextBufferReader(buffer, iCcsid, iByteOrder, iCodePageConverter.get()));
+    iHexConverter.reset(new NXDHexMnemonicConverter(owner(), iCodePageConverter.get()));
+    iMatcher.reset(new NXDTerminatingMarkupMatcher(owner(), iReader.get(), iHexConverter.get()));
+    iScanner.reset(new NXDScanner(owner(), iReader.get(), iMatcher.get(), iHexConverter.get()));
+
+    if (memberPath) {
+        parseMemberPath(iMessageIndex, memberPath, rootId, rootIndex);
+        return 0;
+    }
+
+    NXDPooledIdentity message(&iIdentityFactory, iIdentityFactory.getInstance(iDescriptor, iMessageIndex, -1, -1, -1));
+    iModelInterface.updateIdFromDictionary(*message);
+    iModelInterface.SetupSSMarkupStringMap(*message);
+    if (iDescriptor) {
+        iMatcher->setEscapeCharacter(
+            iModelInterface.GetServiceStringMarkup(iDescriptor, iDescriptor->getLumoMsgSetDefinition().escapeCharacter));
+    } else {
+        iMatcher->setEscapeCharacter(MarkupString());
+    }
+    newIteratorAndResolver(message.take());
+    handleMessage(iModelIterator->getCurrentPosition());
+    return 0;
+}
+
+int32_t NXDParser::parseNext()
+{
+    DebugScope trace(this, "NXDParser::parseNext");
+    iResumePending = false;
+    if (!iCurrentItem || !iReader) return 0;
+    const int32_t before = iReader->iOffset;
+    iCurrentItem->parseFirst();
+    runResumptions();
+    return iReader->iOffset - before;
+}
+
+void NXDParser::resumeParent(NXDComplexParseItem* parent, const MarkupIdentifier& markup)
+{
+    iCurrentItem = parent;
+    iResumePending = true;
+    iResumeMarkup = markup;
+}
+
+void NXDParser::runResumptions()
+{
+    while (iResumePending && iCurrentItem) {
+        iResumePending = false;
+        MarkupIdentifier markup = iResumeMarkup;
+        iCurrentItem->parseNext(markup);
+    }
+    iResumePending = false;
+}
+
+bool NXDParser::hasNext() const { return iCurrentItem != nullptr; }
+
+int32_t NXDParser::getNumBytesParsed() const { return iReader ? iReader->iOffset : 0; }
+
+void NXDParser::setMessageKey(const VornWstring& key)
+{
+    iMessageKey = key;
+    iMessageKeyPresent = true;
+}
+
+VornWstring NXDParser::getTraceFullPath() const
+{
+    return iModelIterator ? iModelIterator->getTraceFullPath() : VornWstring();
+}
+
+VornWstring NXDParser::getTraceMsgName() const
+{
+    if (!iModelIterator || iModelIterator->getDepth() == 0) return VornWstring();
+    return iModelIterator->getTraceName(0);
+}
+
+// --- message start -------------------------------------------------------------------------
+
+NXDItemIdentity* NXDParser::newIdentity(int32_t tag, int32_t type, int32_t member)
+{
+    NXDPooledIdentity id(&iIdentityFactory, iIdentityFactory.getInstance(iDescriptor, tag, type, member, -1));
+    iModelInterface.updateIdFromDictionary(*id);
+    return id.take();
+}
+
+void NXDParser::newIteratorAndResolver(NXDItemIdentity* start)
+{
+    NXDPooledIdentity owned(&iIdentityFactory, start);
+    iBranchResolver.reset();
+    iModelIterator.reset();
+    iModelIterator.reset(new NXDModelIterator(owner(), &iIdentityFactory, &iModelInterface, owned.take()));
+    iBranchResolver.reset(
+        new NXDBranchResolver(owner(), iScanner.get(), iModelInterface, *iModelIterator, *iMatcher));
+}
+
+void NXDParser::handleMessage(NXDItemIdentity* identity)
+{
+    FIHandler& events = sink();
+    events.startMessage(WorkerInfoPtr::defaultWIP);
+    int32_t elementId = elementIdOf(*identity);
+    events.startMessageContent(elementId, 6, WorkerInfoPtr::defaultWIP, -1, identity->getTypeIndex(),
+                               identity->getTagIndex(), identity->getMemberIndex());
+    NXDParseItem* root =
+        iParseItemFactory.getInstance(this, nullptr, iScanner.get(), iModelIterator.get(), PARSE_ITEM_COMPLEX);
+    root->initializeRepeat(0);
+    root->setFlag(NXDParseItem::HOST_NODE_STARTED);
+    iCurrentItem = root;
+}
+
+// --- member-path and folder sub-trees ---------------------------------------------------------
+
+void NXDParser::parseMemberPath(int32_t msgTagIndex, std::vector<int32_t>* memberPath, int32_t rootId,
+                                int32_t rootIndex)
+{
+    bool enclosing = false;
+    int32_t enclosingIndex = -1;
+    int32_t lastIndex = -1;
+    const size_t count = memberPath->size();
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t entry = (*memberPath)[i];
+        int32_t index = -1;
+        if (entry > 0 && iDescriptor) {
+            if (iDescriptor->getStructDefIndexFromMbrID(entry, index) != 0) index = -1;
+        }
+        const bool last = i + 1 == count;
+        if (!last && entry > 0) enclosing = true;
+        if (!last && index >= 0) enclosingIndex = index;
+        if (last) lastIndex = index;
+    }
+
+    NXDItemIdentity* root = enclosing ? newIdentity(-1, -1, enclosingIndex) : newIdentity(msgTagIndex, -1, -1);
+    newIteratorAndResolver(root);
+    NXDComplexParseItem* enclosingItem = static_cast<NXDComplexParseItem*>(
+        iParseItemFactory.getInstance(this, nullptr, iScanner.get(), iModelIterator.get(), PARSE_ITEM_COMPLEX));
+    enclosingItem->setFlag(NXDParseItem::MEMBER_PATH_ROOT);
+
+    if (rootId != 0) {
+        handleFolderBitStreamRoot(enclosingItem, rootIndex);
+    } else {
+        handleUnresolvedChoice(enclosingItem, lastIndex);
+    }
+}
+
+void NXDParser::handleUnresolvedChoice(NXDComplexParseItem* enclosing, int32_t memberIndex)
+{
+    iModelIterator->moveToChild(newIdentity(-1, -1, memberIndex));
+    const NXDItemIdentity& id = *iModelIterator->getCurrentPosition();
+    if (isSimpleElementRow(id)) {
+        NXDSimpleItemHolder simple(
+            iParseItemFactory.getInstance(this, enclosing, iScanner.get(), iModelIterator.get(), PARSE_ITEM_SIMPLE));
+        simple->initializeRepeat(0);
+        simple->parseFirst();
+        enclosing->release();
+        return;
+    }
+    NXDParseItem* item =
+        iParseItemFactory.getInstance(this, enclosing, iScanner.get(), iModelIterator.get(), PARSE_ITEM_COMPLEX);
+    item->initializeRepeat(0);
+    item->setFlag(NXDParseItem::START_EVEN_IF_EMPTY);
+    iCurrentItem = item;
+}
+
+void NXDParser::handleFolderBitStreamRoot(NXDComplexParseItem* enclosing, int32_t rootIndex)
+{
+    iModelIterator->moveToChild(rootIndex >= 0 ? newIdentity(rootIndex, -1, -1) : newIdentity(-1, -1, NXD_OPEN_ELEMENT));
+    const NXDItemIdentity& id = *iModelIterator->getCurrentPosition();
+    FIHandler& events = sink();
+    events.startMessage(WorkerInfoPtr::defaultWIP);
+    const bool open = id.getMemberIndex() == NXD_OPEN_ELEMENT;
+    int32_t elementId = elementIdOf(id);
+    if (!open && !isSimpleElementRow(id)) {
+        const bool message = NXDModelInterface::isTagPresent(id) &&
+                             id.getDictionary()->prf_getSMDTagDefinition(id.getTagIndex()).tagClass == kMessageTagClass;
+        events.startMessageContent(elementId, message ? 6 : 3, WorkerInfoPtr::defaultWIP, -1, id.getTypeIndex(),
+                                   id.getTagIndex(), id.getMemberIndex());
+        NXDParseItem* item =
+            iParseItemFactory.getInstance(this, enclosing, iScanner.get(), iModelIterator.get(), PARSE_ITEM_COMPLEX);
+        item->initializeRepeat(0);
+        item->setFlag(NXDParseItem::HOST_NODE_STARTED | NXDParseItem::SUB_TREE_ROOT);
+        iCurrentItem = item;
+        return;
+    }
+    if (open) {
+        events.startMessageContent(nullptr, 5, WorkerInfoPtr::defaultWIP, -1);
+    } else {
+        events.startMessageContent(elementId, 1, WorkerInfoPtr::defaultWIP, -1, id.getTypeIndex(), id.getTagIndex(),
+                                   id.getMemberIndex());
+    }
+    {
+        NXDSimpleItemHolder simple(
+            iParseItemFactory.getInstance(this, enclosing, iScanner.get(), iModelIterator.get(), PARSE_ITEM_SIMPLE));
+        simple->initializeRepeat(0);
+        simple->setFlag(NXDParseItem::SUB_TREE_ROOT);
+        simple->parseFirst();
+    }
+    events.endMessageContent(open ? -1 : elementId, WorkerInfoPtr::defaultWIP);
+    enclosing->release();
+}

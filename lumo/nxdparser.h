@@ -1,0 +1,165 @@
+// The Lumo parser: reads the message settings, creates for every message the
+// reader, scanner, matcher, model iterator and branch resolver, sends the
+// message's opening events and then runs the parse as steps. Each step resumes
+// the current complex parse item, whose data element separation reads fields,
+// sends events and makes a complex child current or closes back up to its
+// parent; a step never returns in the middle of a simple value.
+#ifndef NXDPARSER_H
+#define NXDPARSER_H
+
+#include "bitstreamworker.h"
+#include "datacnv.h"
+#include "nxddataelementseparation.h"
+#include "nxditemidentity.h"
+#include "nxdmodelinterface.h"
+#include "nxdparseitem.h"
+#include "nxdsimpletype.h"
+#include "nxdterminatingmarkupmatcher.h"
+#include "vornlog.h"
+#include "vornwstring.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CLumoDictionaryInfo;
+class CPUnicodeConverter;
+class FIHandler;
+class MessageInfo;
+class NXDBranchResolver;
+class NXDHexMnemonicConverter;
+class NXDModelIterator;
+class NXDScanner;
+class SpawnableTextBufferReader;
+
+class NXDParser : public FIParser, public VornOwnedLogSource {
+public:
+    // Everything the parser creates traces under owner. The model interface
+    // keeps the calling thread's context.
+    explicit NXDParser(const VornNamedLogSource* owner);
+    virtual ~NXDParser();
+    NXDParser(const NXDParser&) = delete;
+    NXDParser& operator=(const NXDParser&) = delete;
+
+    // FIParser. The first call with a message id other than 0 fixes the
+    // message id, index, information, code page, byte order and sub-tree
+    // mode for the parser's life (-1 throws 0x40001530); every call creates
+    // a new data converter, which the caller (the worker) takes over.
+    void initializeParse(int32_t messageId, MessageInfo* info, int32_t messageIndex) override;
+    void setFIHandler(FIHandler* handler) override;
+    FIHandler* getFIHandler() const override;
+    // Does nothing: the worker runs its own loop.
+    int32_t parse(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, int32_t rootId,
+                  int32_t rootIndex) override;
+    // Starts a message (memberPath null) or a member-path or folder sub-tree
+    // parse; returns 0.
+    int32_t parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, bool isEmbedded,
+                       int32_t rootId, int32_t rootIndex) override;
+    // One step; the bytes it consumed.
+    int32_t parseNext() override;
+    bool hasNext() const override;
+    // The reader's offset; 0 before the first parseFirst.
+    int32_t getNumBytesParsed() const override;
+
+    void setMessageKey(const VornWstring& key);
+    const VornWstring& getMessageKey() const { return iMessageKey; }
+    bool isMessageKeyPresent() const { return iMessageKeyPresent; }
+    VornWstring getTraceFullPath() const;
+    VornWstring getTraceMsgName() const;
+
+    // --- what the worker sets ---
+    void setDescriptor(const CLumoDictionaryInfo* descriptor) { iDescriptor = descriptor; }
+    const CLumoDictionaryInfo* getDescriptor() const { return iDescriptor; }
+    // The converter the latest initializeParse created, or the one the
+    // worker's release makes current again; borrowed.
+    DataCnv* getDataConverter() const { return iDataConverter; }
+    void setDataConverter(DataCnv* converter) { iDataConverter = converter; }
+    EMessageStandard getMessagingStandard() const { return iMessagingStandard; }
+    void setMessagingStandard(EMessageStandard standard) { iMessagingStandard = standard; }
+
+    // --- what the parse items, separations and simple types use ---
+    // The event sink; a sink that drops every event when none was set.
+    FIHandler& sink() const;
+    NXDParseItem* getCurrentItem() const { return iCurrentItem; }
+    void setCurrentItem(NXDParseItem* item) { iCurrentItem = item; }
+    // Makes parent current and has its parseNext run with markup once the
+    // running item operation has returned: closing a level never nests the
+    // parent's resumption inside the child's stack frames.
+    void resumeParent(NXDComplexParseItem* parent, const MarkupIdentifier& markup);
+    SpawnableTextBufferReader* getReader() const { return iReader.get(); }
+    NXDScanner* getScanner() const { return iScanner.get(); }
+    NXDTerminatingMarkupMatcher* getMatcher() const { return iMatcher.get(); }
+    NXDModelIterator* getModelIterator() const { return iModelIterator.get(); }
+    NXDBranchResolver* getBranchResolver() const { return iBranchResolver.get(); }
+    NXDHexMnemonicConverter* getHexConverter() const { return iHexConverter.get(); }
+    NXDModelInterface& getModelInterface() { return iModelInterface; }
+    NXDItemIdentityFactory& getIdentityFactory() { return iIdentityFactory; }
+    NXDParseItemFactory& getParseItemFactory() { return iParseItemFactory; }
+    const NXDTypeOfParseItemFactory& getTypeOfParseItemFactory() const { return iTypeOfParseItemFactory; }
+    const NXDDataElementSeparationFactory& getDataElementSeparationFactory() const
+    {
+        return iDataElementSeparationFactory;
+    }
+    const NXDSimpleTypeFactory& getSimpleTypeFactory() const { return iSimpleTypeFactory; }
+    // Member id of a length-reference target to the integer last read for it.
+    std::map<int32_t, int64_t>& getLengthReferences() { return iLengthReferences; }
+    bool isSubTreeMode() const { return iSubTreeMode; }
+    int32_t getMessageId() const { return iMessageId; }
+    int32_t getMessageIndex() const { return iMessageIndex; }
+    int32_t getCcsid() const { return iCcsid; }
+    int32_t getByteOrder() const { return iByteOrder; }
+    // The element identifier of a position: the first field of its element
+    // row, -1 without one.
+    static int32_t elementIdOf(const NXDItemIdentity& id);
+
+private:
+    void parseMemberPath(int32_t msgTagIndex, std::vector<int32_t>* memberPath, int32_t rootId, int32_t rootIndex);
+    void handleMessage(NXDItemIdentity* identity);
+    void handleUnresolvedChoice(NXDComplexParseItem* enclosing, int32_t memberIndex);
+    void handleFolderBitStreamRoot(NXDComplexParseItem* enclosing, int32_t rootIndex);
+    // Replaces the model iterator (on start, which it takes over) and the
+    // branch resolver.
+    void newIteratorAndResolver(NXDItemIdentity* start);
+    // A fresh identity completed from the dictionary.
+    NXDItemIdentity* newIdentity(int32_t tag, int32_t type, int32_t member);
+    // Runs the parent resumptions that closing levels asked for.
+    void runResumptions();
+
+    int32_t iMessageId;
+    int32_t iMessageIndex;
+    const CLumoDictionaryInfo* iDescriptor;
+    // The code page of the reader, created on the parse that first needs it
+    // (the message settings never change once taken) and kept.
+    std::unique_ptr<CPUnicodeConverter> iCodePageConverter;
+    std::unique_ptr<SpawnableTextBufferReader> iReader;
+    int32_t iCcsid;
+    int32_t iByteOrder;
+    FIHandler* iHandler;
+    NXDParseItem* iCurrentItem;
+    DataCnv* iDataConverter;
+    MessageInfo* iMessageInfo;
+    VornWstring iMessageKey;
+    bool iMessageKeyPresent;
+    EMessageStandard iMessagingStandard;
+    bool iSubTreeMode;
+    // The pools and strategies outlive the per-message objects below them.
+    NXDItemIdentityFactory iIdentityFactory;
+    NXDParseItemFactory iParseItemFactory;
+    NXDTypeOfParseItemFactory iTypeOfParseItemFactory;
+    NXDDataElementSeparationFactory iDataElementSeparationFactory;
+    NXDSimpleTypeFactory iSimpleTypeFactory;
+    NXDModelInterface iModelInterface;
+    std::map<int32_t, int64_t> iLengthReferences;
+    // Per message, in the order they are created.
+    std::unique_ptr<NXDHexMnemonicConverter> iHexConverter;
+    std::unique_ptr<NXDTerminatingMarkupMatcher> iMatcher;
+    std::unique_ptr<NXDScanner> iScanner;
+    std::unique_ptr<NXDModelIterator> iModelIterator;
+    std::unique_ptr<NXDBranchResolver> iBranchResolver;
+    // A parent resumption asked for by a closing level.
+    bool iResumePending;
+    MarkupIdentifier iResumeMarkup;
+};
+
+#endif

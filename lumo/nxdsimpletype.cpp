@@ -1,0 +1,331 @@
+#include "nxdsimpletype.h"
+
+#include "fihandler.h"
+#include "lumodictionaryinfo.h"
+#include "nxditemidentity.h"
+#include "nxdmodelinterface.h"
+#include "nxdparseitem.h"
+#include "nxdparser.h"
+#include "nxdscanner.h"
+#include "textbufferreader.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+#include "workerinfo.h"
+
+#include <limits>
+
+const VornBufferedWstring<16> NXDSimpleType::PLUS = convertString(L"+");
+const VornBufferedWstring<16> NXDSimpleType::MINUS = convertString(L"-");
+const VornBufferedWstring<16> NXDSimpleType::standardDateTimeFormat = convertString(L"I");
+
+namespace {
+
+int32_t readerOffset(const NXDSimpleParseItem& item)
+{
+    const SpawnableTextBufferReader* reader = item.getParser()->getReader();
+    return reader ? reader->iOffset : 0;
+}
+
+const VornWstring& emptyText()
+{
+    static const VornWstring empty;
+    return empty;
+}
+
+}  // namespace
+
+// --- reading and sending ---------------------------------------------------------------------
+
+int32_t NXDSimpleType::parentSeparation(const NXDSimpleParseItem& item)
+{
+    const NXDComplexParseItem* parent = item.getParent();
+    if (!parent || !parent->getIdentity() || !NXDModelInterface::isTypePresent(*parent->getIdentity())) return -1;
+    const NXDItemIdentity& id = *parent->getIdentity();
+    return id.getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(id.getTypeIndex())].dataElementSeparation;
+}
+
+int32_t NXDSimpleType::logicalTypeOf(const NXDSimpleParseItem& item)
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    if (!NXDModelInterface::isTypePresent(id)) return -1;
+    return id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).GetLogicalType();
+}
+
+void NXDSimpleType::refuse(const char* function, const char* text) const
+{
+    VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
+}
+
+void NXDSimpleType::parse(NXDSimpleParseItem& item) const
+{
+    const int length = getElementLength(item);
+    const int32_t separation = parentSeparation(item);
+    NXDScanner& scanner = *item.getScanner();
+    if (logicalTypeOf(item) == LT_BINARY) {
+        PWFData data;
+        scanner.extractFixedLengthData(length, data);
+        parse(item, data);
+        return;
+    }
+    if (separation == FIXED_LENGTH || (separation == VARIABLE_LENGTH_ELEMENTS_DELIMITED && length > 0)) {
+        VornWstring text;
+        scanner.extractFixedLengthData(length, text, false);
+        parse(item, text);
+        return;
+    }
+    markup found;
+    scanner.extractDelimitedData(found);
+    parse(item, found.text);
+}
+
+void NXDSimpleType::parse(NXDSimpleParseItem& item, const VornWstring& text) const
+{
+    PWFData value;
+    if (item.hasFlag(NXDParseItem::SUB_TREE_ROOT)) {
+        value = PWFData(text);
+    } else {
+        convertCharacterData(item, text, value);
+    }
+    send(item, value);
+}
+
+void NXDSimpleType::parse(NXDSimpleParseItem& item, const PWFData& data) const
+{
+    PWFData value;
+    convertBinaryData(item, data, value);
+    send(item, value);
+}
+
+void NXDSimpleType::parse(NXDSimpleParseItem&, const VornWstring&, const VornWstring&) const
+{
+    refuse("NXDSimpleType::parse", "It is only valid to call this method on the NXDOpenSimple class");
+}
+
+void NXDSimpleType::send(NXDSimpleParseItem& item, const PWFData& value) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    FIHandler& sink = item.getParser()->sink();
+    if (isBaseType(id, item.getModelInterface()) || item.hasFlag(NXDParseItem::SUB_TREE_ROOT) ||
+        !NXDModelInterface::isTagPresent(id)) {
+        sink.data(value, WorkerInfoPtr::defaultWIP, -1, -1);
+        return;
+    }
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    const int32_t memberId =
+        NXDModelInterface::isMemberPresent(id) ? d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).memberId : -1;
+    sink.simpleElement(value, emptyText(), emptyText(), 1, WorkerInfoPtr::defaultWIP, WorkerInfoPtr::defaultWIP,
+                       WorkerInfoPtr::defaultWIP, d->prf_getSMDTagDefinition(id.getTagIndex()).id, memberId,
+                       id.getTagIndex(), id.getTypeIndex(), id.getRepeatIndex());
+}
+
+void NXDSimpleType::convertCharacterData(NXDSimpleParseItem&, const VornWstring&, PWFData&) const {}
+
+void NXDSimpleType::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData&) const {}
+
+// --- lengths -------------------------------------------------------------------------------
+
+int NXDSimpleType::getElementLength(NXDSimpleParseItem& item) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    const int32_t reference =
+        NXDModelInterface::isMemberPresent(id)
+            ? id.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(id.getMemberIndex())].lengthReference
+            : -1;
+    if (reference < 1) return item.getModelInterface().GetElementLength(id);
+    const std::map<int32_t, int64_t>& references = item.getParser()->getLengthReferences();
+    auto it = references.find(reference);
+    const int64_t length = it == references.end() ? -1 : it->second;
+    // A length a 32-bit field cannot hold is as invalid as a negative one:
+    // cut to its low bits it would look like a valid length.
+    if (length < 0 || length > std::numeric_limits<int32_t>::max()) {
+        VORN_THROW(VornParserException, this, "NXDSimpleType::getElementLength", CP_LUMO_INVALID_LEN_ERROR,
+                   "Invalid Length associated with element", item.getTraceName(), static_cast<long long>(length),
+                   readerOffset(item));
+    }
+    return static_cast<int>(length);
+}
+
+int NXDBoolean::getElementLength(NXDSimpleParseItem& item) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    if (!d) return -1;
+    const prf_LUMO_MSET_DEFINITION& set = d->getLumoMsgSetDefinition();
+    if (NXDModelInterface::isTagPresent(id) && d->prf_getSMDTagDefinition(id.getTagIndex()).GetNullPermitted())
+        return set.maxBooleanLength;
+    return set.maxTrueFalseLength;
+}
+
+// --- metadata --------------------------------------------------------------------------------
+
+bool NXDSimpleType::isBaseType(const NXDItemIdentity& identity, const NXDModelInterface&)
+{
+    if (!NXDModelInterface::isTagPresent(identity) || !NXDModelInterface::isTypePresent(identity)) return false;
+    return identity.getDictionary()->prf_getSMDTagDefinition(identity.getTagIndex()).typeIndex !=
+           identity.getTypeIndex();
+}
+
+bool NXDSimpleType::isFixed(NXDSimpleParseItem& item, int length) const
+{
+    switch (parentSeparation(item)) {
+    case TAGGED_DELIMITED:
+    case ALL_ELEMENTS_DELIMITED: {
+        const NXDItemIdentity& parent = *item.getParent()->getIdentity();
+        const bool observe =
+            parent.getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(parent.getTypeIndex())].observeElementLength;
+        return observe && checkObserveElementLength(item, length);
+    }
+    case VARIABLE_LENGTH_ELEMENTS_DELIMITED: return getElementLength(item) >= 1;
+    case TAGGED_FIXED_LENGTH:
+    case FIXED_LENGTH:
+    case FIXED_LENGTH_AL3:
+    case TAGGED_ENCODED_LENGTH:
+    case USE_DATA_PATTERN:
+    case TLOG_BITFIELD: return true;
+    default: return false;
+    }
+}
+
+bool NXDSimpleType::checkObserveElementLength(NXDSimpleParseItem& item, int length) const
+{
+    const int model = getElementLength(item);
+    if (model == 0) return false;
+    if (model < length) {
+        VORN_THROW(VornParserException, this, "NXDSimpleType::checkObserveElementLength", CP_LUMO_EXTRA_ELEMENT_DATA,
+                   "Element data is longer than required by the model", item.getTraceName(),
+                   logicalTypeOf(item) == LT_DECIMAL ? "Decimal" : "String", model, readerOffset(item), length);
+    }
+    return item.getModelInterface().GetJustification(*item.getIdentity()) != 0;
+}
+
+void NXDSimpleType::getNullMetaData(NXDSimpleParseItem& item, _ENCODING_NULL_TYPE& kind, VornWstring& value) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    if (!NXDModelInterface::isTagPresent(id)) return;
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    if (!d->prf_getSMDTagDefinition(id.getTagIndex()).GetNullPermitted()) return;
+    const prf_LUMO_TAG_DEFINITION& element = d->getLumoTagDefinitions()[static_cast<size_t>(id.getTagIndex())];
+    kind = element.encodingNull;
+    if (kind == 1 || kind == 2) value = element.encodingNullValue;
+}
+
+void NXDSimpleType::getPaddingMetaData(NXDSimpleParseItem& item, ETrimType& trim, EJustification& justification,
+                                       std::pair<unsigned short, bool>& pad) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    const NXDModelInterface& model = item.getModelInterface();
+    trim = id.getDictionary() ? id.getDictionary()->getLumoMsgSetDefinition().trimType : TRIM_NONE;
+    justification = model.GetJustification(id);
+    if (model.GetPaddingChar(id).length() > 0) pad = model.GetClassifiedPaddingChar(id);
+}
+
+void NXDSimpleType::getNumericMetaData(NXDSimpleParseItem& item, const unsigned short*& positiveSign,
+                                       const unsigned short*& negativeSign, ESign& sign, int32_t& places,
+                                       bool& virtualDecimalPoint, const unsigned short*& decimalPoint) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    const NXDModelInterface& model = item.getModelInterface();
+    sign = model.GetSignOrientation(id);
+    const VornWstring& positive = model.GetPositiveSign(id);
+    positiveSign = positive.length() > 0 ? positive.c_str() : PLUS.c_str();
+    const VornWstring& negative = model.GetNegativeSign(id);
+    negativeSign = negative.length() > 0 ? negative.c_str() : MINUS.c_str();
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    decimalPoint = d ? model.GetServiceStringMarkup(d, d->getLumoMsgSetDefinition().decimalPoint).getValue().c_str()
+                     : emptyText().c_str();
+    const int32_t point = model.GetVirtualDecimalPoint(id);
+    if (point != 0) {
+        places = point;
+        virtualDecimalPoint = true;
+    } else {
+        places = model.GetPrecision(id);
+        virtualDecimalPoint = false;
+    }
+}
+
+bool NXDSimpleType::isNullLiteralValue(const VornWstring& text, const VornWstring& nullValue)
+{
+    return text.length() == nullValue.length() &&
+           VornWstring::compareElements(text.c_str(), nullValue.c_str(), text.length()) == 0;
+}
+
+// --- integers: conversion always, then the length reference -------------------------------------
+
+void NXDInteger::parse(NXDSimpleParseItem& item, const VornWstring& text) const
+{
+    PWFData value;
+    long long integer = 0;
+    convertCharacterData(item, text, value, integer);
+    send(item, value);
+    updateLengthReference(item, integer);
+}
+
+void NXDInteger::parse(NXDSimpleParseItem& item, const PWFData& data) const
+{
+    PWFData value;
+    long long integer = 0;
+    convertBinaryData(item, data, value, integer);
+    send(item, value);
+    updateLengthReference(item, integer);
+}
+
+void NXDInteger::updateLengthReference(NXDSimpleParseItem& item, long long& value) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    if (!NXDModelInterface::isMemberPresent(id)) return;
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    const int32_t memberId = d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).memberId;
+    if (memberId <= 0) return;
+    const prf_LUMO_TYPEMEMBER_DEFINITION& member =
+        d->getLumoTypeMemberDefinitions()[static_cast<size_t>(id.getMemberIndex())];
+    if (!(member.flags & prf_LUMO_TYPEMEMBER_DEFINITION::IS_LENGTH_OF_ANOTHER_MEMBER)) return;
+    item.getParser()->getLengthReferences()[memberId] = value;
+}
+
+// --- open content ------------------------------------------------------------------------------
+
+void NXDOpenSimple::parse(NXDSimpleParseItem& item, const VornWstring& value, const VornWstring& name) const
+{
+    const PWFData data(value);
+    FIHandler& sink = item.getParser()->sink();
+    if (item.hasFlag(NXDParseItem::SUB_TREE_ROOT)) {
+        sink.data(data, WorkerInfoPtr::defaultWIP, -1, -1);
+        return;
+    }
+    sink.simpleElement(data, name, emptyText(), 0, WorkerInfoPtr::defaultWIP, WorkerInfoPtr::defaultWIP,
+                       WorkerInfoPtr::defaultWIP, -1, -1, -1, -1, -1);
+}
+
+// --- the factory -------------------------------------------------------------------------------
+
+NXDSimpleTypeFactory::NXDSimpleTypeFactory(const VornNamedLogSource* owner)
+    : VornOwnedLogSource(owner),
+      iString(owner),
+      iInteger(owner),
+      iFloat(owner),
+      iDecimal(owner),
+      iBinary(owner),
+      iBoolean(owner),
+      iDateTime(owner),
+      iInterval(owner),
+      iOpenSimple(owner)
+{
+}
+
+NXDSimpleTypeFactory::~NXDSimpleTypeFactory() = default;
+
+const NXDSimpleType* NXDSimpleTypeFactory::getInstance(int32_t logicalType) const
+{
+    switch (logicalType) {
+    case LT_STRING: return &iString;
+    case LT_INTEGER: return &iInteger;
+    case LT_FLOAT: return &iFloat;
+    case LT_BINARY: return &iBinary;
+    case LT_BOOLEAN: return &iBoolean;
+    case LT_INTERVAL: return &iInterval;
+    case LT_DATETIME: return &iDateTime;
+    case LT_DECIMAL: return &iDecimal;
+    case -1: return &iOpenSimple;
+    default: return nullptr;
+    }
+}

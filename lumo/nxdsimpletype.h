@@ -1,0 +1,181 @@
+// Simple types: the strategy that turns one simple field's text or bytes into
+// a typed value and sends it to the event sink, chosen by the logical type of
+// the element's type. The instances hold no state: every input comes from the
+// simple parse item of the call. The conversions of the eight value kinds are
+// in nxdsimpletypeconversions.cpp.
+#ifndef NXDSIMPLETYPE_H
+#define NXDSIMPLETYPE_H
+
+#include "datacnv.h"
+#include "lumodictdefs.h"
+#include "pwfdata.h"
+#include "vornlog.h"
+#include "vornwstring.h"
+
+#include <cstdint>
+#include <utility>
+
+class NXDItemIdentity;
+class NXDModelInterface;
+class NXDSimpleParseItem;
+
+class NXDSimpleType : public VornOwnedLogSource {
+public:
+    explicit NXDSimpleType(const VornNamedLogSource* owner) : VornOwnedLogSource(owner) {}
+    NXDSimpleType(const NXDSimpleType&) = delete;
+    NXDSimpleType& operator=(const NXDSimpleType&) = delete;
+
+    // Reads the field itself (binary: the element length in bytes; under a
+    // fixed-length parent, or a variable-length one with a length: that many
+    // characters; otherwise up to the next markup), then converts and sends.
+    void parse(NXDSimpleParseItem& item) const;
+
+    // --- in slot order ---
+    virtual void parse(NXDSimpleParseItem& item, const PWFData& data) const;
+    virtual void parse(NXDSimpleParseItem& item, const VornWstring& text) const;
+    // Open content only (NXDOpenSimple); 0x4000153A elsewhere.
+    virtual void parse(NXDSimpleParseItem& item, const VornWstring& value, const VornWstring& name) const;
+    // The field length: the model's Length, or the integer recorded for the
+    // member's length reference (none, a negative one or one beyond 32 bits
+    // throws 0xC0001546).
+    virtual int getElementLength(NXDSimpleParseItem& item) const;
+    // Base: the value is left as it is.
+    virtual void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const;
+    virtual void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const;
+
+    // --- what the conversions use ---
+    // The position is the simple base value of an element whose type
+    // derives from a simple type.
+    static bool isBaseType(const NXDItemIdentity& identity, const NXDModelInterface& model);
+    // Whether the field is fixed-length text to be trimmed.
+    bool isFixed(NXDSimpleParseItem& item, int length) const;
+    // Under "Observe Element Length": data longer than the model throws
+    // 0xC000154B; otherwise trimmed only with a justification.
+    bool checkObserveElementLength(NXDSimpleParseItem& item, int length) const;
+    void getNullMetaData(NXDSimpleParseItem& item, _ENCODING_NULL_TYPE& kind, VornWstring& value) const;
+    void getPaddingMetaData(NXDSimpleParseItem& item, ETrimType& trim, EJustification& justification,
+                            std::pair<unsigned short, bool>& pad) const;
+    void getNumericMetaData(NXDSimpleParseItem& item, const unsigned short*& positiveSign,
+                            const unsigned short*& negativeSign, ESign& sign, int32_t& places,
+                            bool& virtualDecimalPoint, const unsigned short*& decimalPoint) const;
+    static bool isNullLiteralValue(const VornWstring& text, const VornWstring& nullValue);
+
+    static const VornBufferedWstring<16> PLUS;
+    static const VornBufferedWstring<16> MINUS;
+    static const VornBufferedWstring<16> standardDateTimeFormat;
+
+protected:
+    // Sends the value: a data event for a base value or a sub-tree root,
+    // one simpleElement for an element, a data event otherwise.
+    void send(NXDSimpleParseItem& item, const PWFData& value) const;
+    // The Data Element Separation of the parent item's type; -1 without one.
+    static int32_t parentSeparation(const NXDSimpleParseItem& item);
+    // Logical type of the item's type; -1 without a type.
+    static int32_t logicalTypeOf(const NXDSimpleParseItem& item);
+    [[noreturn]] void refuse(const char* function, const char* text) const;
+};
+
+class NXDString : public NXDSimpleType {
+public:
+    using NXDSimpleType::NXDSimpleType;
+    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, VornWstring& text, VornWstring& nullValue) const;
+    // A message key or a service string carried by the value.
+    void interpretElementValue(NXDSimpleParseItem& item, const VornWstring& text) const;
+};
+
+class NXDInteger : public NXDSimpleType {
+public:
+    using NXDSimpleType::NXDSimpleType;
+    // Both convert always (also for a sub-tree root), send, and record the
+    // number for a length-reference target.
+    void parse(NXDSimpleParseItem& item, const PWFData& data) const override;
+    void parse(NXDSimpleParseItem& item, const VornWstring& text) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value,
+                              long long& integer) const;
+    void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value, long long& integer) const;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, long long& value, VornWstring& nullValue) const;
+    void updateLengthReference(NXDSimpleParseItem& item, long long& value) const;
+};
+
+class NXDFloat : public NXDSimpleType {
+public:
+    using NXDSimpleType::NXDSimpleType;
+    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, double& value, VornWstring& nullValue) const;
+};
+
+class NXDDecimal : public NXDSimpleType {
+public:
+    using NXDSimpleType::NXDSimpleType;
+    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const;
+};
+
+class NXDBinary : public NXDSimpleType {
+public:
+    using NXDSimpleType::NXDSimpleType;
+    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
+};
+
+class NXDBoolean : public NXDSimpleType {
+public:
+    using NXDSimpleType::NXDSimpleType;
+    // The longest boolean representation (with the null one when nullable).
+    int getElementLength(NXDSimpleParseItem& item) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
+};
+
+class NXDDateTime : public NXDSimpleType {
+public:
+    using NXDSimpleType::NXDSimpleType;
+    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, PWFDateTime& value, VornWstring& nullValue) const;
+};
+
+class NXDInterval : public NXDSimpleType {
+public:
+    using NXDSimpleType::NXDSimpleType;
+    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const;
+};
+
+// Open content: an element known only by its tag.
+class NXDOpenSimple : public NXDSimpleType {
+public:
+    using NXDSimpleType::NXDSimpleType;
+    void parse(NXDSimpleParseItem& item, const VornWstring& value, const VornWstring& name) const override;
+};
+
+class NXDSimpleTypeFactory : public VornOwnedLogSource {
+public:
+    explicit NXDSimpleTypeFactory(const VornNamedLogSource* owner);
+    ~NXDSimpleTypeFactory() override;
+    NXDSimpleTypeFactory(const NXDSimpleTypeFactory&) = delete;
+    NXDSimpleTypeFactory& operator=(const NXDSimpleTypeFactory&) = delete;
+
+    // 2, 4, 6, 10, 12, 14, 15, 16 and -1 (open content); null otherwise.
+    const NXDSimpleType* getInstance(int32_t logicalType) const;
+
+private:
+    NXDString iString;
+    NXDInteger iInteger;
+    NXDFloat iFloat;
+    NXDDecimal iDecimal;
+    NXDBinary iBinary;
+    NXDBoolean iBoolean;
+    NXDDateTime iDateTime;
+    NXDInterval iInterval;
+    NXDOpenSimple iOpenSimple;
+};
+
+#endif

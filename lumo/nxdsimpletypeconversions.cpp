@@ -1,0 +1,409 @@
+// The conversions of the eight value kinds: how a field is trimmed, when it
+// is null, which data-converter call turns it into a value, and which
+// combinations of logical type and physical form are refused.
+#include "nxdsimpletype.h"
+
+#include "lumodictionaryinfo.h"
+#include "nxditemidentity.h"
+#include "nxdmodelinterface.h"
+#include "nxdparseitem.h"
+#include "nxdparser.h"
+#include "nxdscanner.h"
+#include "textbufferreader.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+
+namespace {
+
+const unsigned short kZero = 48;  // the pad of the standard null-value conversions
+
+DataCnv& converterOf(NXDSimpleParseItem& item)
+{
+    DataCnv* converter = item.getParser()->getDataConverter();
+    if (!converter) {
+        VORN_THROW(VornParserException, &item, "NXDSimpleType::convert", CP_LUMO_INTERNAL_ERROR,
+                   "No data converter");
+    }
+    return *converter;
+}
+
+int32_t lengthOf(const VornWstring& text) { return static_cast<int32_t>(text.length()); }
+
+bool startsWith(const VornWstring& text, const VornWstring& prefix)
+{
+    return prefix.length() < text.length() &&
+           VornWstring::compareElements(text.c_str(), prefix.c_str(), prefix.length()) == 0;
+}
+
+// Settings of one conversion, preset as the conversions preset them.
+struct Settings {
+    _ENCODING_NULL_TYPE nullKind = -1;
+    VornWstring nullValue;
+    ETrimType trim = TRIM_NONE;
+    EJustification justification = JUST_NONE;
+    std::pair<unsigned short, bool> pad{0, false};
+};
+
+// Whether a fixed text field is null by padding or, for encoding-null kind
+// 2, by its literal text; text is trimmed in place unless it is all padding.
+bool nullByPaddingOrLiteral(VornWstring& text, const Settings& s)
+{
+    const bool allPadding = s.nullKind == 0 && DataCnv::isAllDataPadding(text, s.pad.first, s.pad.second);
+    if (allPadding) return true;
+    DataCnv::TrimData(text, s.trim, s.justification, s.pad.first, s.pad.second);
+    return s.nullKind == 2 && NXDSimpleType::isNullLiteralValue(text, s.nullValue);
+}
+
+}  // namespace
+
+// --- text kinds: string, date-time, interval ---------------------------------------------------
+
+void NXDString::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+{
+    VornWstring copy = text;
+    Settings s;
+    const bool fixed = isFixed(item, lengthOf(copy));
+    getNullMetaData(item, s.nullKind, s.nullValue);
+    bool isNull = false;
+    if (fixed) {
+        getPaddingMetaData(item, s.trim, s.justification, s.pad);
+        isNull = nullByPaddingOrLiteral(copy, s);
+    } else {
+        isNull = s.nullKind == 2 && isNullLiteralValue(copy, s.nullValue);
+    }
+    if (!isNull && s.nullKind == 1 && isNullLogicalValue(item, copy, s.nullValue)) isNull = true;
+    if (isNull) {
+        value = PWFData(LT_STRING);
+        return;
+    }
+    value = PWFData(copy);
+    interpretElementValue(item, copy);
+}
+
+bool NXDString::isNullLogicalValue(NXDSimpleParseItem&, VornWstring& text, VornWstring& nullValue) const
+{
+    return isNullLiteralValue(text, nullValue);
+}
+
+void NXDDateTime::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+{
+    VornWstring copy = text;
+    Settings s;
+    const bool fixed = isFixed(item, lengthOf(copy));
+    getNullMetaData(item, s.nullKind, s.nullValue);
+    bool isNull = false;
+    if (fixed) {
+        getPaddingMetaData(item, s.trim, s.justification, s.pad);
+        isNull = nullByPaddingOrLiteral(copy, s);
+    } else {
+        isNull = s.nullKind == 2 && isNullLiteralValue(copy, s.nullValue);
+    }
+    if (isNull) {
+        value = PWFData(LT_DATETIME);
+        return;
+    }
+    const VornWstring& format = item.getModelInterface().GetFormat(*item.getIdentity());
+    PWFDateTime dateTime = converterOf(item).StrToDateTime(copy.c_str(), format.c_str(), lengthOf(copy));
+    if (s.nullKind == 1 && isNullLogicalValue(item, dateTime, s.nullValue)) {
+        value = PWFData(LT_DATETIME);
+        return;
+    }
+    value = PWFData(dateTime);
+}
+
+bool NXDDateTime::isNullLogicalValue(NXDSimpleParseItem& item, PWFDateTime& value, VornWstring& nullValue) const
+{
+    const PWFDateTime null =
+        converterOf(item).StrToDateTime(nullValue.c_str(), standardDateTimeFormat.c_str(), lengthOf(nullValue));
+    return null == value;
+}
+
+void NXDInterval::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+{
+    VornWstring copy = text;
+    Settings s;
+    const bool fixed = isFixed(item, lengthOf(copy));
+    getNullMetaData(item, s.nullKind, s.nullValue);
+    bool isNull = false;
+    if (fixed) {
+        getPaddingMetaData(item, s.trim, s.justification, s.pad);
+        isNull = nullByPaddingOrLiteral(copy, s);
+    } else {
+        isNull = s.nullKind == 2 && isNullLiteralValue(copy, s.nullValue);
+    }
+    if (isNull) {
+        value = PWFData(LT_INTERVAL);
+        return;
+    }
+    value = PWFData(converterOf(item).StrToInterval(copy.c_str(), lengthOf(copy)));
+    if (s.nullKind == 1 && isNullLogicalValue(item, value, s.nullValue)) value = PWFData(LT_INTERVAL);
+}
+
+bool NXDInterval::isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const
+{
+    return PWFData(converterOf(item).StrToInterval(nullValue.c_str(), lengthOf(nullValue))) == value;
+}
+
+// --- numeric kinds: integer, float, decimal -------------------------------------------------
+
+namespace {
+
+// Null tests before a numeric conversion: the literal test on the untrimmed
+// text, or for a fixed field with kind 0 or 2 the padding and literal tests
+// on a trimmed copy.
+bool numericNull(bool fixed, const VornWstring& text, const Settings& s)
+{
+    if (!fixed || (s.nullKind != 0 && s.nullKind != 2))
+        return s.nullKind == 2 && NXDSimpleType::isNullLiteralValue(text, s.nullValue);
+    VornWstring trimmed = text;
+    return nullByPaddingOrLiteral(trimmed, s);
+}
+
+struct Numeric {
+    const unsigned short* positive = nullptr;
+    const unsigned short* negative = nullptr;
+    ESign sign = SIGN_NONE;
+    int32_t places = 0;
+    bool impliedPoint = false;
+    const unsigned short* decimalPoint = nullptr;
+};
+
+}  // namespace
+
+void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+{
+    long long scratch = 0;
+    convertCharacterData(item, text, value, scratch);
+}
+
+void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value,
+                                      long long& integer) const
+{
+    Settings s;
+    const bool fixed = isFixed(item, lengthOf(text));
+    getNullMetaData(item, s.nullKind, s.nullValue);
+    getPaddingMetaData(item, s.trim, s.justification, s.pad);
+    if (numericNull(fixed, text, s)) {
+        value = PWFData(LT_INTEGER);
+        return;
+    }
+    Numeric n;
+    getNumericMetaData(item, n.positive, n.negative, n.sign, n.places, n.impliedPoint, n.decimalPoint);
+    integer = converterOf(item).StrToInt64(text.c_str(), lengthOf(text), n.sign, n.negative, n.positive, s.trim,
+                                           s.justification, s.pad.first, s.pad.second);
+    if (s.nullKind == 1 && isNullLogicalValue(item, integer, s.nullValue)) {
+        value = PWFData(LT_INTEGER);
+        return;
+    }
+    value = PWFData(integer, false);
+}
+
+bool NXDInteger::isNullLogicalValue(NXDSimpleParseItem& item, long long& value, VornWstring& nullValue) const
+{
+    return converterOf(item).StrToInt64(nullValue.c_str(), lengthOf(nullValue), SIGN_LEADING, DataCnv::US_MINUS,
+                                        DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, kZero, true) == value;
+}
+
+void NXDFloat::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+{
+    Settings s;
+    const bool fixed = isFixed(item, lengthOf(text));
+    getNullMetaData(item, s.nullKind, s.nullValue);
+    getPaddingMetaData(item, s.trim, s.justification, s.pad);
+    if (numericNull(fixed, text, s)) {
+        value = PWFData(LT_FLOAT);
+        return;
+    }
+    Numeric n;
+    getNumericMetaData(item, n.positive, n.negative, n.sign, n.places, n.impliedPoint, n.decimalPoint);
+    double number = converterOf(item).StrToDbl(text.c_str(), lengthOf(text), n.impliedPoint, n.places, n.decimalPoint,
+                                               n.sign, n.negative, n.positive, s.trim, s.justification, s.pad.first,
+                                               s.pad.second);
+    if (s.nullKind == 1 && isNullLogicalValue(item, number, s.nullValue)) {
+        value = PWFData(LT_FLOAT);
+        return;
+    }
+    value = PWFData(number);
+}
+
+bool NXDFloat::isNullLogicalValue(NXDSimpleParseItem& item, double& value, VornWstring& nullValue) const
+{
+    return converterOf(item).StrToDbl(nullValue.c_str(), lengthOf(nullValue)) == value;
+}
+
+void NXDDecimal::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+{
+    Settings s;
+    const bool fixed = isFixed(item, lengthOf(text));
+    getNullMetaData(item, s.nullKind, s.nullValue);
+    getPaddingMetaData(item, s.trim, s.justification, s.pad);
+    if (numericNull(fixed, text, s)) {
+        value = PWFData(LT_DECIMAL);
+        return;
+    }
+    Numeric n;
+    getNumericMetaData(item, n.positive, n.negative, n.sign, n.places, n.impliedPoint, n.decimalPoint);
+    const VornWstring digits =
+        converterOf(item).StrToDecimal(text.c_str(), lengthOf(text), n.impliedPoint, n.places, n.decimalPoint, n.sign,
+                                       n.negative, n.positive, s.trim, s.justification, s.pad.first, s.pad.second);
+    value = PWFData(digits, LT_DECIMAL);
+    if (s.nullKind == 1 && isNullLogicalValue(item, value, s.nullValue)) value = PWFData(LT_DECIMAL);
+}
+
+bool NXDDecimal::isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const
+{
+    return converterOf(item).StrToDec(nullValue.c_str(), lengthOf(nullValue), false, 0, DataCnv::US_DECIMAL,
+                                      SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, kZero,
+                                      true) == value;
+}
+
+// --- TLOG packed strings and decimals -----------------------------------------------------------
+
+void NXDString::convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const
+{
+    const int32_t length = data.getDataLength();
+    Settings s;
+    const bool fixed = isFixed(item, length);
+    getNullMetaData(item, s.nullKind, s.nullValue);
+    VornWstring text;
+    bool isNull = false;
+    if (fixed) {
+        getPaddingMetaData(item, s.trim, s.justification, s.pad);
+        converterOf(item).TLOGFLPckdStrToStr(data.getBinaryValue(), text, length, ENDIAN_AS_READ, s.trim,
+                                             s.justification, s.pad.first, s.pad.second);
+        isNull = s.nullKind == 0 && text.length() == 0;
+    } else {
+        converterOf(item).TLOGPckdStrToStr(data.getBinaryValue(), text, length, ENDIAN_AS_READ);
+    }
+    if (!isNull && s.nullKind == 1 && isNullLiteralValue(text, s.nullValue)) isNull = true;
+    if (isNull) {
+        value = PWFData(LT_STRING);
+        return;
+    }
+    value = PWFData(text);
+    interpretElementValue(item, text);
+}
+
+void NXDDecimal::convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const
+{
+    const int32_t length = data.getDataLength();
+    Settings s;
+    const bool fixed = isFixed(item, length);
+    getNullMetaData(item, s.nullKind, s.nullValue);
+    VornWstring text;
+    if (fixed) {
+        getPaddingMetaData(item, s.trim, s.justification, s.pad);
+        converterOf(item).TLOGFLPckdDecToDec(data.getBinaryValue(), text, length, ENDIAN_AS_READ, s.trim,
+                                             s.justification, s.pad.first, s.pad.second);
+        if (s.nullKind == 0 && text.length() == 0) {
+            value = PWFData(LT_DECIMAL);
+            return;
+        }
+    } else {
+        converterOf(item).TLOGPckdDecToDec(data.getBinaryValue(), text, length, ENDIAN_AS_READ);
+    }
+    value = PWFData(text, LT_DECIMAL);
+    if (s.nullKind == 1 && isNullLogicalValue(item, value, s.nullValue)) value = PWFData(LT_DECIMAL);
+}
+
+// --- booleans -------------------------------------------------------------------------------
+
+void NXDBoolean::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+{
+    const NXDItemIdentity& id = *item.getIdentity();
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    static const VornWstring none;
+    const VornWstring& trueRep = d ? d->getLumoMsgSetDefinition().booleanTrueRep : none;
+    const VornWstring& falseRep = d ? d->getLumoMsgSetDefinition().booleanFalseRep : none;
+    const VornWstring& nullRep = d ? d->getLumoMsgSetDefinition().booleanNullRep : none;
+    if (text == trueRep || startsWith(text, trueRep)) {
+        value = PWFData(true);
+        return;
+    }
+    if (text == falseRep || startsWith(text, falseRep)) {
+        value = PWFData(false);
+        return;
+    }
+    const bool nullable =
+        NXDModelInterface::isTagPresent(id) && d->prf_getSMDTagDefinition(id.getTagIndex()).GetNullPermitted();
+    if (nullable && (text == nullRep || startsWith(text, nullRep))) {
+        value = PWFData(LT_BOOLEAN);
+        return;
+    }
+    const SpawnableTextBufferReader* reader = item.getParser()->getReader();
+    VornLog::FastTraceItem(this, "NXDBoolean::convertCharacterData", VornLog::isTraceActive())
+        << "Boolean value does not match a representation at offset" << (reader ? reader->iOffset : 0) << trueRep
+        << falseRep << nullRep << VornLog::FastItem::end;
+    VORN_THROW(VornParserException, this, "NXDBoolean::convertCharacterData", CP_LUMO_BAD_BOOL_VAL,
+               "Boolean value in bitstream does not match either Ture or False Rep");
+}
+
+// --- binary ---------------------------------------------------------------------------------
+
+void NXDBinary::convertBinaryData(NXDSimpleParseItem&, const PWFData& data, PWFData& value) const { value = data; }
+
+// --- refused forms --------------------------------------------------------------------------
+
+void NXDInteger::convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const
+{
+    long long scratch = 0;
+    convertBinaryData(item, data, value, scratch);
+}
+
+void NXDInteger::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData&, long long&) const
+{
+    refuse("NXDInteger::convertBinaryData",
+           "Integer logical types with a physical non-character format are not supported");
+}
+
+void NXDFloat::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData&) const
+{
+    refuse("NXDFloat::convertBinaryData", "Float logical types with a physical non-character format are not supported");
+}
+
+void NXDBoolean::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData&) const
+{
+    refuse("NXDBoolean::convertBinaryData",
+           "Boolean logical types with a physical non-character format await TLOG support");
+}
+
+void NXDBinary::convertCharacterData(NXDSimpleParseItem&, const VornWstring&, PWFData&) const
+{
+    refuse("NXDBinary::convertCharacterData", "Binary logical types with a physical character format are not supported");
+}
+
+void NXDDateTime::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData&) const
+{
+    refuse("NXDDateTime::convertBinaryData",
+           "DateTime logical types with a physical non-character format are not supported");
+}
+
+void NXDInterval::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData&) const
+{
+    refuse("NXDInterval::convertBinaryData",
+           "Interval logical types with a physical non-character format are not supported");
+}
+
+// --- values a string can carry ----------------------------------------------------------------
+
+void NXDString::interpretElementValue(NXDSimpleParseItem& item, const VornWstring& text) const
+{
+    NXDItemIdentity& id = *item.getIdentity();
+    const int32_t code = static_cast<int32_t>(item.getModelInterface().GetInterpretElementValue(id));
+    if (code <= INTERPRET_NONE || code > INTERPRET_HL7_ENCODING_CHARACTERS || text.length() == 0) return;
+    if (code == INTERPRET_MESSAGE_KEY) {
+        item.getParser()->setMessageKey(text);
+        return;
+    }
+    const _INTERPRET_EL_VALUE_TYPE kind = static_cast<_INTERPRET_EL_VALUE_TYPE>(code);
+    if (!item.getModelInterface().UpdateFromServiceString(id, kind, text)) return;
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    NXDTerminatingMarkupMatcher* matcher = item.getParser()->getMatcher();
+    if (d) {
+        matcher->setEscapeCharacter(
+            item.getModelInterface().GetServiceStringMarkup(d, d->getLumoMsgSetDefinition().escapeCharacter));
+    } else {
+        matcher->setEscapeCharacter(MarkupString());
+    }
+    item.updateTMMForServiceString();
+}

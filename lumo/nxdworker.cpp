@@ -1,0 +1,230 @@
+#include "nxdworker.h"
+
+#include "datacnv.h"
+#include "lumodictionaryinfo.h"
+#include "nxdmodeliterator.h"
+#include "nxdparser.h"
+#include "textbufferreader.h"
+#include "vornexception.h"
+#include "vornmessages.h"
+#include "vornthrow.h"
+
+namespace {
+
+// Entry and exit records of a worker operation at level 3 and above.
+class TraceScope {
+public:
+    TraceScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
+    {
+        if (VornLog::isTraceActive()) VornLog::FastEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    ~TraceScope()
+    {
+        if (VornLog::isTraceActive()) VornLog::FastExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    TraceScope(const TraceScope&) = delete;
+    TraceScope& operator=(const TraceScope&) = delete;
+
+private:
+    const VornLogSource* iSource;
+    const char* iFunction;
+};
+
+void traceBytes(const VornLogSource* source, const char* function, int32_t bytes)
+{
+    if (VornLog::isActive(VornLog::DebugTrace))
+        VornLog::FastDebugTraceItem(source, function, true) << "bytes parsed = " << bytes << VornLog::FastItem::end;
+}
+
+}  // namespace
+
+NXDWorker::NXDWorker(const VornNamedLogSource* owner)
+    : VornOwnedLogSource(owner), iWriterCreated(false), iParserCreated(false)
+{
+    iUseCount = 1;
+}
+
+// The parser first: it borrows the top data converter.
+NXDWorker::~NXDWorker()
+{
+    iParser.reset();
+    iDataConverters.clear();
+}
+
+void NXDWorker::notInitialised(const char* function) const
+{
+    VORN_THROW(VornParserException, this, function, CP_LUMO_PARSER_NOT_INIT_ERROR, "Parser not Initialised");
+}
+
+void NXDWorker::noDescriptor(const char* function) const
+{
+    VORN_THROW(VornParserException, this, function, CP_LUMO_DESC_NOT_LOADED,
+               "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker", "Lumo");
+}
+
+const CLumoDictionaryInfo* NXDWorker::currentLumoDescriptor() const
+{
+    return iDescriptors.empty() ? nullptr : dynamic_cast<const CLumoDictionaryInfo*>(iDescriptors.back());
+}
+
+// --- parse ----------------------------------------------------------------------------------
+
+void NXDWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t messageIndex)
+{
+    static const char* const function = "NXDWorker::initializeParse";
+    TraceScope trace(this, function);
+    if (!iParser) {
+        // A descriptor of another plug-in on the stack is no descriptor.
+        const CLumoDictionaryInfo* descriptor = currentLumoDescriptor();
+        if (!descriptor) noDescriptor(function);
+        std::unique_ptr<NXDParser> parser(new NXDParser(owner()));
+        parser->setDescriptor(descriptor);
+        iParser = std::move(parser);
+        iParserCreated = true;
+    }
+    iParser->initializeParse(messageId, info, messageIndex);
+    // The parser made a new converter for this message; the stack owns it.
+    // One converter per descriptor level: a message parsed at the level of
+    // the previous one replaces its converter, so a worker that parses any
+    // number of messages keeps one converter, while a descriptor pushed for
+    // an embedded message still gets one of its own for release to pop.
+    std::unique_ptr<DataCnv> converter(iParser->getDataConverter());
+    if (!iDataConverters.empty() && iDataConverters.size() >= iDescriptors.size()) {
+        iDataConverters.back() = std::move(converter);
+        return;
+    }
+    try {
+        iDataConverters.push_back(std::move(converter));
+    } catch (...) {
+        iParser->setDataConverter(iDataConverters.empty() ? nullptr : iDataConverters.back().get());
+        throw;
+    }
+}
+
+void NXDWorker::setFIHandler(FIHandler* handler)
+{
+    TraceScope trace(this, "NXDWorker::setFIHandler");
+    if (!iParser) notInitialised("NXDWorker::setFIHandler");
+    iParser->setFIHandler(handler);
+}
+
+FIHandler* NXDWorker::getFIHandler() const { return iParser ? iParser->getFIHandler() : nullptr; }
+
+int32_t NXDWorker::parse(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, int32_t rootId,
+                         int32_t rootIndex)
+{
+    static const char* const function = "NXDWorker::parse";
+    TraceScope trace(this, function);
+    if (!iParser) notInitialised(function);
+    int32_t bytes = parseFirst(buffer, memberPath, false, rootId, rootIndex);
+    while (hasNext()) bytes += parseNext();
+    traceBytes(this, function, bytes);
+    return bytes;
+}
+
+int32_t NXDWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, bool isEmbedded,
+                              int32_t rootId, int32_t rootIndex)
+{
+    static const char* const function = "NXDWorker::parseFirst";
+    TraceScope trace(this, function);
+    if (!iParser) notInitialised(function);
+    int32_t bytes = 0;
+    try {
+        bytes = iParser->parseFirst(buffer, memberPath, isEmbedded, rootId, rootIndex);
+    } catch (const VornRecoverableException& e) {
+        const NXDModelIterator* iterator = iParser->getModelIterator();
+        if (!iterator || iterator->getDepth() == 0) {
+            VORN_THROW(VornParserException, this, function, CP_LUMO_PARSER_NO_CONTEXT_ERROR,
+                       "Lumo parsing error while starting parse (in parseFirst)", e);
+        }
+        VORN_THROW(VornParserException, this, function, CP_LUMO_PARSER_ERROR, "Lumo General Error",
+                   iParser->getTraceMsgName(), iParser->getTraceFullPath(), iParser->getNumBytesParsed(), e);
+    }
+    traceBytes(this, function, bytes);
+    return bytes;
+}
+
+int32_t NXDWorker::parseNext()
+{
+    static const char* const function = "NXDWorker::parseNext";
+    TraceScope trace(this, function);
+    if (!iParser) notInitialised(function);
+    int32_t bytes = 0;
+    try {
+        bytes = iParser->parseNext();
+    } catch (const VornRecoverableException& e) {
+        VORN_THROW(VornParserException, this, function, CP_LUMO_PARSER_ERROR, "Lumo General Error",
+                   iParser->getTraceMsgName(), iParser->getTraceFullPath(), iParser->getNumBytesParsed(), e);
+    }
+    traceBytes(this, function, bytes);
+    return bytes;
+}
+
+bool NXDWorker::hasNext() const
+{
+    TraceScope trace(this, "NXDWorker::hasNext");
+    if (!iParser) notInitialised("NXDWorker::hasNext");
+    return iParser->hasNext();
+}
+
+int32_t NXDWorker::getNumBytesParsed() const
+{
+    TraceScope trace(this, "NXDWorker::getNumBytesParsed");
+    if (!iParser) notInitialised("NXDWorker::getNumBytesParsed");
+    return iParser->getNumBytesParsed();
+}
+
+// --- descriptors ----------------------------------------------------------------------------
+
+const DictionaryInfo* NXDWorker::getWireFormatDescriptor() const
+{
+    TraceScope trace(this, "NXDWorker::getWireFormatDescriptor");
+    return iDescriptors.empty() ? nullptr : iDescriptors.back();
+}
+
+void NXDWorker::setWireFormatDescriptor(const DictionaryInfo* descriptor)
+{
+    TraceScope trace(this, "NXDWorker::setWireFormatDescriptor");
+    iDescriptors.push_back(descriptor);
+    if (iParser) iParser->setDescriptor(currentLumoDescriptor());
+}
+
+void NXDWorker::release(bool deleteWorker)
+{
+    if (!iDescriptors.empty()) iDescriptors.pop_back();
+    if (!iDataConverters.empty()) {
+        // The parser must not keep the converter that goes.
+        if (iParser) iParser->setDataConverter(nullptr);
+        iDataConverters.pop_back();
+    }
+    DataCnv* converter = iDataConverters.empty() ? nullptr : iDataConverters.back().get();
+    if (iParser) {
+        iParser->setDescriptor(currentLumoDescriptor());
+        iParser->setDataConverter(converter);
+        if (converter) iParser->setMessagingStandard(converter->getMessageStandard());
+    }
+    if (deleteWorker) delete this;
+}
+
+// --- write: no writer in this build ---------------------------------------------------------------
+
+void NXDWorker::initializeWrite(MessageInfo*, const BitstreamBuffer*, const MessageInfo*, bool* flag)
+{
+    TraceScope trace(this, "NXDWorker::initializeWrite");
+    if (flag) *flag = true;
+    if (!iWriterCreated && !currentLumoDescriptor()) noDescriptor("NXDWorker::initializeWrite");
+}
+
+void NXDWorker::setFIMessageTree(const FIMessageTree*) { TraceScope trace(this, "NXDWorker::setFIMessageTree"); }
+
+const FIMessageTree* NXDWorker::getFIMessageTree() const
+{
+    TraceScope trace(this, "NXDWorker::getFIMessageTree");
+    return nullptr;
+}
+
+int32_t NXDWorker::write(WritableBitstreamBuffer*, const std::vector<int32_t>*, int32_t)
+{
+    TraceScope trace(this, "NXDWorker::write");
+    return 0;
+}

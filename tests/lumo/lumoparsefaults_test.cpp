@@ -1,0 +1,286 @@
+// Failures of a Lumo parse and what the worker makes of them, and the
+// limits a parse must hold whatever the data: nesting depth, memory over
+// many messages, no stale state after a failure.
+#include "lumopluginfixture.h"
+#include "ordersdictionary.h"
+
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The allocator's own count; mallinfo does not see what it hands out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+void messageSet(DictBuilder& b)
+{
+    b.messageSetProperty(L"Messaging Standard", int64_t{0});
+    b.messageSetProperty(L"Default CCSID", 1208);
+    b.messageSetProperty(L"Trim Fix Len String", int64_t{0});
+    b.messageSetProperty(L"Tag Length", int64_t{0});
+}
+
+// Msg (Tagged Delimited, "+", "'") with one member C, tagged "C", of the
+// type the case gives; the case may change anything before it is built.
+struct OneChild {
+    DictBuilder b{L"LUMO"};
+    int32_t str, body, child, msg;
+    int32_t memberC;
+    explicit OneChild(int32_t (*childType)(DictBuilder&, int32_t str), int32_t maxOccurs = 1)
+    {
+        messageSet(b);
+        str = b.simpleType(L"string", LT_STRING);
+        body = b.complexType(L"Body", 5);
+        const int32_t type = childType(b, str);
+        child = b.element(L"C", type);
+        msg = b.message(L"Msg", body);
+        memberC = b.member(body, child, 0, maxOccurs);
+        b.memberProperty(memberC, L"Tag", L"C");
+        b.typeProperty(body, L"Data Element Separation", int64_t{0});
+        b.typeProperty(body, L"Tag Data Separator", L"+");
+        b.typeProperty(body, L"Delimiter", L"'");
+    }
+};
+
+// A complex type of Tagged Delimited with one optional field F.
+int32_t segmentType(DictBuilder& b, int32_t str)
+{
+    const int32_t t = b.complexType(L"Segment", 5);
+    const int32_t f = b.element(L"F", str);
+    const int32_t m = b.member(t, f, 0, 1);
+    b.memberProperty(m, L"Tag", L"F");
+    b.typeProperty(t, L"Data Element Separation", int64_t{0});
+    b.typeProperty(t, L"Tag Data Separator", L"=");
+    b.typeProperty(t, L"Delimiter", L":");
+    return t;
+}
+
+size_t allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+}  // namespace
+
+TEST(LumoParseErrors, NumberedCausesInsideTheGeneralError)
+{
+    struct Case {
+        const char* name;
+        int32_t (*childType)(DictBuilder&, int32_t);
+        void (*tweak)(OneChild&);
+        int32_t maxOccurs;
+        std::string input;
+        std::string error;
+    } cases[] = {
+        {"missing group indicator", segmentType,
+         [](OneChild& c) { c.b.typeProperty(c.b.tag(c.child).typePropertiesIndex, L"Group Indicator", L"#"); }, 1,
+         "C+F=1'", "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0xC000153D | Missing a group indicator "
+                   "for complex type or group |  | # | 2}"},
+        {"empty unbounded repeat", segmentType, [](OneChild&) {}, -1, "C+'C+'",
+         "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0xC00015E6 | An element or group with length zero "
+         "that repeats an unbounded number of times has been found. | C | Msg | 2}"},
+        {"union", [](DictBuilder& b, int32_t) { return b.unionType(L"Either"); }, [](OneChild&) {}, 1, "C+x'",
+         "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0xC0001553 | Element is based on a Union type. The "
+         "Lumo format does not support Union types. | C}"},
+        {"list", [](DictBuilder& b, int32_t str) { return b.listType(L"Several", str); }, [](OneChild&) {}, 1,
+         "C+x'",
+         "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0xC0001550 | Element is based on a list type. The "
+         "Lumo format does not support list types. | C}"},
+        {"integer as bytes", [](DictBuilder& b, int32_t) { return b.simpleType(L"integer", LT_INTEGER); },
+         [](OneChild& c) { c.b.memberProperty(c.memberC, L"Physical Type", L"M"); }, 1, "C+12'",
+         "error 0x4000152D | Lumo General Error | C | /Msg/C | 5 {0x4000153A | Integer logical types with a physical "
+         "non-character format are not supported}"},
+        {"separation this plug-in build does not carry", segmentType,
+         [](OneChild& c) {
+             c.b.typeProperty(c.b.tag(c.child).typePropertiesIndex, L"Data Element Separation", 2);
+         },
+         1, "C+F=1'",
+         "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0x4000153A | Invalid _dataElementSeparation}"},
+    };
+    for (const Case& c : cases) {
+        OneChild d(c.childType, c.maxOccurs);
+        c.tweak(d);
+        LumoSession s(d.b);
+        EXPECT_EQ(s.parse(c.input, d.msg).back(), c.error) << c.name;
+    }
+}
+
+TEST(LumoParseErrors, ParseFirstBeforeTheModelHoldsAPosition)
+{
+    OneChild d(segmentType);
+    d.b.messageSetProperty(L"Escape Character", L"??");
+    LumoSession s(d.b);
+    EXPECT_EQ(s.parse("C+F=1'", d.msg).back(),
+              "error 0xC0001545 | Lumo parsing error while starting parse (in parseFirst) {0xC00015E3 | Invalid "
+              "length for escape character - escape character can only be one character in length}");
+    EXPECT_FALSE(s.worker().hasNext());
+}
+
+TEST(LumoParseErrors, ParseFirstOnceTheModelHoldsAPosition)
+{
+    OneChild d(segmentType);
+    d.b.typeProperty(d.body, L"Data Element Separation", 4);
+    LumoSession s(d.b);
+    EXPECT_EQ(joined(s.parse("C+F=1'", d.msg)),
+              joined({"startMessage(-)", "startMessageContent(103, 6, -, -1, 1, 2, -1)",
+                      "error 0x4000152D | Lumo General Error | Msg | /Msg | 0 {0x4000153A | Invalid "
+                      "_dataElementSeparation}"}));
+}
+
+TEST(LumoParseErrors, TruncatedAndCorruptedOrders)
+{
+    OrdersDictionary o;
+    const std::string good = "UNH+REF=A'BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'QTY+Q=2'UNT+CNT=1:REF=A'";
+    {
+        LumoSession s(o.builder);
+        ASSERT_EQ(s.parse(good, o.orders).back(), "endMessage(-)");
+    }
+    // Every cut and every byte replaced by another ends in the message's
+    // end (members the model makes optional may be missing, a segment it
+    // does not know is open content) or in a numbered error.
+    LumoSession s(o.builder);
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        const std::string line = s.parse(good.substr(0, cut), o.orders).back();
+        EXPECT_TRUE(line.rfind("error 0x", 0) == 0 || line == "endMessage(-)") << cut << ": " << line;
+    }
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (char by : {'\'', ':', '+', '=', 'x', '\0', '\xC3'}) {
+            std::string bad = good;
+            bad[at] = by;
+            const std::string line = s.parse(bad, o.orders).back();
+            EXPECT_TRUE(line.rfind("error 0x", 0) == 0 || line == "endMessage(-)") << at << ": " << line;
+        }
+    }
+    // Two examples in full.
+    LumoSession s1(o.builder);
+    EXPECT_EQ(s1.parse("UNH+REF=A'BGM+DOC=one:NUM=2'", o.orders).back(),
+              "error 0x4000152D | Lumo General Error | DocumentCode | /ORDERS/BGM/DocumentCode | 22 {0xC0001700 | "
+              "Not a number | one}");
+    LumoSession s2(o.builder);
+    EXPECT_EQ(s2.parse("UNH+REF=A'BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'QTY+Q=2,5'", o.orders).back(),
+              "error 0x4000152D | Lumo General Error | Quantity | /ORDERS/SEQUENCE/QTY/Quantity | 53 {0xC0001700 | "
+              "Not a number | 2,5}");
+}
+
+// --- what a failure leaves behind ---------------------------------------------------------
+
+TEST(LumoParseFaults, NoStaleItemAfterAFailedParse)
+{
+    OrdersDictionary o;
+    LumoSession s(o.builder);
+    ByteInputBuffer bad(std::string("UNH+REF=A'BGM+DOC=x"));
+    s.start(o.orders);
+    s.worker().parseFirst(&bad, nullptr, false, 0, -1);
+    EXPECT_THROW(while (s.worker().hasNext()) s.worker().parseNext(), VornParserException);
+    EXPECT_TRUE(s.worker().hasNext());  // the failed step's item is still current
+    // A new parse that makes no item current leaves none from before.
+    std::vector<int32_t> path = {1001};  // MessageRef, a simple member of UNH
+    ByteInputBuffer value(std::string("ORD9"));
+    s.start(o.orders);
+    s.worker().parseFirst(&value, &path, false, 0, -1);
+    EXPECT_FALSE(s.worker().hasNext());
+    EXPECT_EQ(s.worker().parseNext(), 0);
+    EXPECT_EQ(joined(s.handler().events()),
+              joined({"simpleElement(string:\"ORD9\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)"}));
+    // And the next whole message parses as if nothing had failed.
+    EXPECT_EQ(s.parse("UNH+REF=A'BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'UNT+CNT=1:REF=A'", o.orders).back(),
+              "endMessage(-)");
+}
+
+TEST(LumoParseFaults, MemoryStaysFlatOverManyMessages)
+{
+    OrdersDictionary o;
+    LumoSession s(o.builder);
+    const std::string text = "UNH+REF=A'BGM+DOC=1:NUM=2'DTM+Q=1:D=20240101'NAD+ROLE=BY:ID=1'LIN+NUM=1:ITEM=4'"
+                             "QTY+Q=2'UNT+CNT=1:REF=A'";
+    const std::string failing = "UNH+REF=A'BGM+DOC=x";
+    for (int i = 0; i < 20; ++i) s.parse(i % 5 ? text : failing, o.orders);
+    const size_t before = allocatedBytes();
+    for (int i = 0; i < 300; ++i) ASSERT_NE(s.parse(i % 5 ? text : failing, o.orders).size(), 0u);
+    const size_t after = allocatedBytes();
+    // One data converter with its code-page converter is several kilobytes:
+    // one more per message would show many times over.
+    EXPECT_LT(after, before + 16 * 1024) << before << " -> " << after;
+}
+
+TEST(LumoParseFaults, NestingDepthOfTheDataIsNoStackDepth)
+{
+    // T contains an optional T tagged "E" and a value V: "E+E+...E+V+x".
+    DictBuilder b(L"LUMO");
+    messageSet(b);
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t t = b.complexType(L"T", 5);
+    const int32_t e = b.element(L"E", t);
+    const int32_t v = b.element(L"V", str);
+    const int32_t msg = b.message(L"Msg", t);
+    b.memberProperty(b.member(t, e, 0, 1), L"Tag", L"E");
+    b.memberProperty(b.member(t, v, 0, 1), L"Tag", L"V");
+    b.typeProperty(t, L"Data Element Separation", int64_t{0});
+    b.typeProperty(t, L"Tag Data Separator", L"+");
+    const int depth = 100000;
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "E+";
+    text += "V+x";
+    LumoSession s(b);
+    const Lines lines = s.parse(text, msg);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(2 * depth + 5));
+    EXPECT_EQ(lines[2 + depth], "simpleElement(string:\"x\", \"\", \"\", 1, -, -, -, 102, 1002, 1, 0, 0)");
+    EXPECT_EQ(lines.back(), "endMessage(-)");
+    EXPECT_EQ(s.lastBytes(), static_cast<int32_t>(text.size()));
+}
+
+TEST(LumoParseFaults, TheCodePageOfTheMessageProperties)
+{
+    OrdersDictionary o;
+    LumoSession s(o.builder);
+    const std::string utf8 = "UNH+REF=Ä'BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'UNT+CNT=1:REF=A'";
+    std::string utf16;
+    for (unsigned char c : std::string("UNH+REF=")) utf16 += std::string{static_cast<char>(c), '\0'};
+    utf16 += std::string("\xC4\0'\0", 4);
+    for (unsigned char c : std::string("BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'UNT+CNT=1:REF=A'"))
+        utf16 += std::string{static_cast<char>(c), '\0'};
+    MessageInfo info;
+    info.setProperty(W(L"ccsid"), int64_t{1200});
+    const Lines lines = s.parse(utf16, o.orders, &info);
+    EXPECT_EQ(lines.at(3), "simpleElement(string:\"Ä\", \"\", \"\", 1, -, -, -, 101, 1001, 0, 0, 0)");
+    EXPECT_EQ(lines.back(), "endMessage(-)");
+    EXPECT_EQ(s.lastBytes(), static_cast<int32_t>(utf16.size()));
+    // The code page is the first message's for the parser's life: the
+    // same text in UTF-8 holds no segment as UTF-16.
+    EXPECT_EQ(s.parse(utf8, o.orders, nullptr).size(), 4u);
+}
+
+TEST(LumoParseFaults, FieldLengthsFromTheModelThatCannotBeRead)
+{
+    // T (Tagged Fixed Length) holds untagged values V: of length 0 and
+    // unbounded (each would be found again at the same place for ever), or
+    // of a negative length.
+    struct Case {
+        int64_t length;
+        int32_t maxOccurs;
+        std::string last;
+    } cases[] = {
+        {0, -1,
+         "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC00015E6 | An element or group with length zero "
+         "that repeats an unbounded number of times has been found. | V | Msg | 0}"},
+        {-5, 1, "error 0x4000152D | Lumo General Error | V | /Msg/V | 0 {0xC0001532 | Not enough data in bitstream}"},
+    };
+    for (const Case& c : cases) {
+        DictBuilder b(L"LUMO");
+        messageSet(b);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t t = b.complexType(L"T", 5);
+        const int32_t v = b.element(L"V", str);
+        const int32_t msg = b.message(L"Msg", t);
+        b.memberProperty(b.member(t, v, 0, c.maxOccurs), L"Length", c.length);
+        b.typeProperty(t, L"Data Element Separation", 1);
+        LumoSession s(b);
+        EXPECT_EQ(s.parse("abc", msg).back(), c.last) << c.length;
+    }
+}

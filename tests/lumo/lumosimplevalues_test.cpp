@@ -1,0 +1,259 @@
+// Simple types and their value conversions, through the loaded plug-in: each
+// field is parsed alone with a member-path parse, under a parent that makes
+// it fixed-length text (Tagged Fixed Length), delimited text (Tagged
+// Delimited) or delimited text that observes its element length.
+#include "lumopluginfixture.h"
+
+#include <map>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+enum Context { FIXED, DELIMITED, OBSERVED };
+
+struct ValueDictionary {
+    DictBuilder b{L"LUMO"};
+    int32_t messages[3];
+    // Member ids of each field in each context, by field name.
+    std::map<std::string, int32_t> members[3];
+
+    ValueDictionary()
+    {
+        b.messageSetProperty(L"Messaging Standard", int64_t{0});
+        b.messageSetProperty(L"Default CCSID", 1208);
+        b.messageSetProperty(L"Trim Fix Len String", 4);  // the pads on the justified side
+        b.messageSetProperty(L"Tag Length", int64_t{0});
+        b.messageSetProperty(L"Boolean True Representation", L"Y");
+        b.messageSetProperty(L"Boolean False Representation", L"NO");
+        b.messageSetProperty(L"Boolean Null Representation", L"-");
+        b.messageSetProperty(L"Decimal Point", L",");
+        const int32_t types[3] = {b.complexType(L"Fixed", 5), b.complexType(L"Delimited", 5),
+                                  b.complexType(L"Observed", 5)};
+        b.typeProperty(types[FIXED], L"Data Element Separation", 1);
+        b.typeProperty(types[DELIMITED], L"Data Element Separation", int64_t{0});
+        b.typeProperty(types[OBSERVED], L"Data Element Separation", int64_t{0});
+        b.typeProperty(types[OBSERVED], L"Observe Element Length", 1);
+
+        const int32_t string = b.simpleType(L"string", LT_STRING);
+        const int32_t integer = b.simpleType(L"integer", LT_INTEGER);
+        const int32_t decimal = b.simpleType(L"decimal", LT_DECIMAL);
+        const int32_t floating = b.simpleType(L"float", LT_FLOAT);
+        const int32_t boolean = b.simpleType(L"boolean", LT_BOOLEAN);
+        const int32_t dateTime = b.simpleType(L"dateTime", LT_DATETIME);
+        const int32_t interval = b.simpleType(L"interval", LT_INTERVAL);
+        const int32_t binary = b.simpleType(L"binary", LT_BINARY);
+
+        struct Field {
+            const char* name;
+            int32_t type;
+            bool nullable;
+            const wchar_t* encodingNull;   // element "Encoding Null"
+            const wchar_t* nullValue;      // element "Encoding Null Value"
+            const wchar_t* pad;            // member "Padding Character"
+            int64_t justification;         // member "Justification"
+            int64_t length;                // member "Length"; -1 none
+        };
+        const Field fields[] = {
+            {"string", string, false, nullptr, nullptr, L" ", 1, -1},
+            {"stringNullPadding", string, true, L"NullPadding", nullptr, L"*", 1, -1},
+            {"stringNullLiteral", string, true, L"NullLiteralValue", L"N/A", nullptr, 0, -1},
+            {"stringNullLogical", string, true, L"NullLogicalValue", L"0", nullptr, 0, -1},
+            {"stringNullUnset", string, true, nullptr, nullptr, nullptr, 0, -1},
+            {"stringNotNullable", string, false, L"NullPadding", nullptr, L"*", 1, -1},
+            {"integerNullLogical", integer, true, L"NullLogicalValue", L"0", nullptr, 0, -1},
+            {"integerPadded", integer, false, nullptr, nullptr, L" ", 2, -1},
+            {"integerNullLiteral", integer, true, L"NullLiteralValue", L"--", L" ", 2, -1},
+            {"integerNullUnset", integer, true, nullptr, nullptr, nullptr, 0, -1},
+            {"decimal", decimal, false, nullptr, nullptr, nullptr, 0, -1},
+            {"float", floating, false, nullptr, nullptr, nullptr, 0, -1},
+            {"boolean", boolean, false, nullptr, nullptr, nullptr, 0, -1},
+            {"booleanNullable", boolean, true, nullptr, nullptr, nullptr, 0, -1},
+            {"dateTime", dateTime, false, nullptr, nullptr, nullptr, 0, -1},
+            {"dateTimeNullLogical", dateTime, true, L"NullLogicalValue", L"2024-01-01", nullptr, 0, -1},
+            {"interval", interval, false, nullptr, nullptr, nullptr, 0, -1},
+            {"binary", binary, false, nullptr, nullptr, nullptr, 0, 3},
+            {"observed", string, false, nullptr, nullptr, L" ", 1, 4},
+            {"observedUnjustified", string, false, nullptr, nullptr, L" ", 0, 4},
+        };
+        for (const Field& f : fields) {
+            std::wstring name(f.name, f.name + std::strlen(f.name));
+            const int32_t e = b.element(name.c_str(), f.type);
+            if (f.nullable) b.tag(e).nillable = 1;
+            if (f.encodingNull) b.tagProperty(e, L"Encoding Null", f.encodingNull);
+            if (f.nullValue) b.tagProperty(e, L"Encoding Null Value", f.nullValue);
+            for (int c = 0; c < 3; ++c) {
+                const int32_t m = b.member(types[c], e, 0, 1);
+                if (f.pad) b.memberProperty(m, L"Padding Character", f.pad);
+                b.memberProperty(m, L"Justification", f.justification);
+                if (f.length >= 0) b.memberProperty(m, L"Length", f.length);
+                members[c][f.name] = m;
+            }
+        }
+        const int32_t m[3] = {members[FIXED]["dateTime"], members[DELIMITED]["dateTime"],
+                              members[OBSERVED]["dateTime"]};
+        for (int32_t id : m) b.memberProperty(id, L"Format", L"yyyy-MM-dd");
+        const int32_t v[3] = {members[FIXED]["decimal"], members[DELIMITED]["decimal"], members[OBSERVED]["decimal"]};
+        for (int32_t id : v) b.memberProperty(id, L"Virtual Decimal Point", 2);
+        messages[FIXED] = b.message(L"InFixed", types[FIXED]);
+        messages[DELIMITED] = b.message(L"InDelimited", types[DELIMITED]);
+        messages[OBSERVED] = b.message(L"InObserved", types[OBSERVED]);
+    }
+};
+
+// The value (or the failure) of one field parsed alone.
+std::string valueOf(ValueDictionary& d, Context context, const char* field, const std::string& text)
+{
+    LumoSession s(d.b);
+    const Lines lines = s.parseMember(text, {d.members[context].at(field)}, d.messages[context]);
+    if (lines.size() != 1) return "unexpected: " + joined(lines);
+    const std::string& line = lines[0];
+    const std::string head = "simpleElement(";
+    if (line.rfind(head, 0) != 0) return line;
+    return line.substr(head.size(), line.find(", \"\", \"\", 1, ") - head.size());
+}
+
+}  // namespace
+
+TEST(LumoSimpleValues, ConversionsNullKindsAndTrimming)
+{
+    ValueDictionary d;
+    struct Case {
+        Context context;
+        const char* field;
+        std::string text;
+        std::string value;
+    } cases[] = {
+        // Fixed text is trimmed on its justified side; delimited text is not.
+        {FIXED, "string", "ab  ", "string:\"ab\""},
+        {DELIMITED, "string", "ab  ", "string:\"ab  \""},
+        // Null by padding: only a fixed field of pads, only when nullable.
+        {FIXED, "stringNullPadding", "****", "null(2)"},
+        {FIXED, "stringNullPadding", "a***", "string:\"a\""},
+        {DELIMITED, "stringNullPadding", "****", "string:\"****\""},
+        {FIXED, "stringNotNullable", "****", "string:\"\""},
+        // Null by literal text, fixed or not.
+        {FIXED, "stringNullLiteral", "N/A", "null(2)"},
+        {DELIMITED, "stringNullLiteral", "N/A", "null(2)"},
+        {DELIMITED, "stringNullLiteral", "N/B", "string:\"N/B\""},
+        // Null by logical value: a string compares texts, an integer numbers.
+        {FIXED, "stringNullLogical", "000", "string:\"000\""},
+        {FIXED, "stringNullLogical", "0", "null(2)"},
+        {FIXED, "integerNullLogical", "000", "null(4)"},
+        {FIXED, "integerNullLogical", "001", "integer:1"},
+        // The converter trims the untrimmed text; the literal test of a fixed
+        // field sees the trimmed copy, of a delimited one the text itself.
+        {FIXED, "integerPadded", " 42", "integer:42"},
+        {DELIMITED, "integerPadded", " 42", "integer:42"},
+        {FIXED, "integerNullLiteral", " --", "null(4)"},
+        {FIXED, "integerNullLiteral", " 17", "integer:17"},
+        // Nullable with nothing set: an empty field is null without a
+        // conversion being tried.
+        {DELIMITED, "stringNullUnset", "", "null(2)"},
+        {DELIMITED, "integerNullUnset", "", "null(4)"},
+        {DELIMITED, "stringNullUnset", "x", "string:\"x\""},
+        // Numbers: an implied decimal point, the message set's decimal point.
+        {FIXED, "decimal", "1250", "decimal:\"12.50\""},
+        {FIXED, "float", "2,5", "float:2.5"},
+        // Booleans: the true representation first, as a prefix too.
+        {FIXED, "boolean", "Y", "boolean:true"},
+        {FIXED, "boolean", "YES", "boolean:true"},
+        {FIXED, "boolean", "NO", "boolean:false"},
+        {FIXED, "booleanNullable", "-", "null(12)"},
+        {FIXED, "booleanNullable", "-x", "null(12)"},
+        // Date-times and intervals.
+        {FIXED, "dateTime", "2024-03-15",
+         "datetime:2024-03-15 (date)"},
+        {FIXED, "dateTimeNullLogical", "2024-01-01", "null(15)"},
+        {FIXED, "interval", "P1DT2H", "interval:0m 1d 7200s 0ns"},
+        // Binary: bytes of the element length, whatever the parent.
+        {DELIMITED, "binary", std::string("\x01\x02\xFF", 3), "binary:0102FF"},
+        // Observe Element Length: trimmed only with a justification.
+        {OBSERVED, "observed", "ab ", "string:\"ab\""},
+        {OBSERVED, "observedUnjustified", "ab ", "string:\"ab \""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(valueOf(d, c.context, c.field, c.text), c.value) << c.field << " " << c.text;
+}
+
+TEST(LumoSimpleValues, RefusedValues)
+{
+    ValueDictionary d;
+    struct Case {
+        Context context;
+        const char* field;
+        std::string text;
+        std::string error;  // the nested cause
+    } cases[] = {
+        {FIXED, "boolean", "X", "0xC0001535 | Boolean value in bitstream does not match either Ture or False Rep"},
+        // The null representation only counts for a nullable element.
+        {FIXED, "boolean", "-", "0xC0001535 | Boolean value in bitstream does not match either Ture or False Rep"},
+        // A delimited field is not trimmed, so the literal test fails and the
+        // conversion sees the blank.
+        {DELIMITED, "integerNullLiteral", " --", "0xC0001700 | Not a number |  --"},
+        {OBSERVED, "observed", "abcde",
+         "0xC000154B | Element data is longer than required by the model | observed | String | 4 | 5 | 5"},
+        {FIXED, "binary", "ab", "0xC0001532 | Not enough data in bitstream"},
+    };
+    for (const Case& c : cases) {
+        const std::string result = valueOf(d, c.context, c.field, c.text);
+        EXPECT_EQ(result.substr(0, 33), "error 0x4000152D | Lumo General E") << result;
+        const size_t open = result.find('{');
+        EXPECT_EQ(open == std::string::npos ? result : result.substr(open + 1, result.size() - open - 2), c.error)
+            << c.field << " " << c.text;
+    }
+}
+
+// --- length references ---------------------------------------------------------------------
+
+namespace {
+
+// Msg (Tagged Fixed Length, "="): L an integer of 2 (of 10 in Wide) that
+// gives the length of D.
+DictBuilder lengthReferences(int64_t lengthOfL)
+{
+    DictBuilder b(L"LUMO");
+    b.messageSetProperty(L"Messaging Standard", int64_t{0});
+    b.messageSetProperty(L"Default CCSID", 1208);
+    b.messageSetProperty(L"Trim Fix Len String", int64_t{0});
+    b.messageSetProperty(L"Tag Length", int64_t{0});
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t num = b.simpleType(L"integer", LT_INTEGER);
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t l = b.element(L"L", num);
+    const int32_t d = b.element(L"D", str);
+    b.message(L"Msg", body);
+    const int32_t ml = b.member(body, l, 0, 1);
+    const int32_t md = b.member(body, d, 0, 1);
+    b.memberProperty(ml, L"Tag", L"L");
+    b.memberProperty(ml, L"Length", lengthOfL);
+    b.memberProperty(md, L"Tag", L"D");
+    b.memberProperty(md, L"Length Reference", ml);
+    b.typeProperty(body, L"Data Element Separation", 1);
+    b.typeProperty(body, L"Tag Data Separator", L"=");
+    return b;
+}
+
+}  // namespace
+
+TEST(LumoSimpleValues, LengthReferences)
+{
+    const int32_t msg = 2;
+    LumoSession s(lengthReferences(2));
+    EXPECT_EQ(s.parse("L=03D=abc", msg).at(3), "simpleElement(string:\"abc\", \"\", \"\", 1, -, -, -, 102, 1002, 1, 0, 0)");
+    // The recorded value outlives the message that read it.
+    EXPECT_EQ(s.parse("D=xyz", msg).at(2), "simpleElement(string:\"xyz\", \"\", \"\", 1, -, -, -, 102, 1002, 1, 0, 0)");
+    EXPECT_EQ(s.parse("L=-1D=x", msg).back(),
+              "error 0x4000152D | Lumo General Error | D | /Msg/D | 6 {0xC0001546 | Invalid Length associated with "
+              "element | D | -1 | 6}");
+
+    LumoSession never(lengthReferences(2));
+    EXPECT_EQ(never.parse("D=abc", msg).back(),
+              "error 0x4000152D | Lumo General Error | D | /Msg/D | 2 {0xC0001546 | Invalid Length associated with "
+              "element | D | -1 | 2}");
+
+    // 4294967299 is 2^32 + 3; cut to 32 bits it would read "abc".
+    LumoSession wide(lengthReferences(10));
+    EXPECT_EQ(wide.parse("L=4294967299D=abc", msg).back(),
+              "error 0x4000152D | Lumo General Error | D | /Msg/D | 14 {0xC0001546 | Invalid Length associated with "
+              "element | D | 4294967299 | 14}");
+}
