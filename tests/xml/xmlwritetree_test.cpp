@@ -18,8 +18,9 @@ namespace {
 struct Shop {
     DictBuilder b = xmlDictBuilder();
     int32_t str, integer, dec, boolean, bin, dt, interval, ints, orderType;
-    int32_t order, id, code, item, qty, price, ref, both, nums, numsAttr, flag, b64, hex, when, span, bare;
-    int32_t mId, mCode, mItem, mQty, mPrice, mRef, mBoth, mNums, mNumsAttr, mFlag, mB64, mHex, mWhen, mSpan, mBare;
+    int32_t order, id, code, item, qty, price, ref, both, nums, numsAttr, flag, b64, hex, when, span, bare, noid;
+    int32_t mId, mCode, mItem, mQty, mPrice, mRef, mBoth, mNums, mNumsAttr, mFlag, mB64, mHex, mWhen, mSpan, mBare,
+        mNoid;
     XMLDictionaryInfo d;
 
     // more: further declarations and properties before the dictionary is
@@ -46,6 +47,7 @@ struct Shop {
             {&both, &mBoth, L"both", str},     {&nums, &mNums, L"nums", ints},      {&numsAttr, &mNumsAttr, L"numsAttr", ints},
             {&flag, &mFlag, L"flag", boolean}, {&b64, &mB64, L"b64", bin},          {&hex, &mHex, L"hex", bin},
             {&when, &mWhen, L"when", dt},      {&span, &mSpan, L"span", interval},  {&bare, &mBare, L"bare", str},
+            {&noid, &mNoid, L"noid", str},
         };
         for (const auto& m : members) {
             *m.tag = b.element(m.name, m.type);
@@ -73,6 +75,7 @@ struct Shop {
         b.memberProperty(mHex, L"Encoding", int64_t{0});
         b.memberProperty(mWhen, L"Format", L"yyyy-MM-dd");
         b.memberProperty(mBare, L"Render", 3);  // no value attribute name
+        b.memberProperty(mNoid, L"Render", 2);  // no ID attribute name
         bareDocuments(b);
         if (more) more(*this);
         b.loadInto(d);
@@ -139,10 +142,11 @@ TEST_F(XMLWriterTest, IdAndValueAttributes)
     s.add(root, s.mRef, s.ref, text(L"r1"));
     s.add(root, s.mBoth, s.both, text(L"b1"));
     s.add(root, s.mBare, s.bare, text(L"lost"));
+    s.add(root, s.mNoid, s.noid, text(L"kept"));
     Writer w(&s.d);
     EXPECT_EQ(w.write(tree), "<Order><price v=\"12.50\"></price><ref kind=\"ref\">r1</ref><both kind=\"b\" "
-                             "v=\"b1\"></both><bare></bare></Order>")
-        << "a value attribute without a name is left out";
+                             "v=\"b1\"></both><bare></bare><noid>kept</noid></Order>")
+        << "ID and value attributes without a name are left out";
 }
 
 TEST_F(XMLWriterTest, ValuesByLogicalType)
