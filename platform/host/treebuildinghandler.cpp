@@ -168,7 +168,10 @@ void TreeBuildingHandler::fillFromModel(MessageTreeNode& node)
     const StdDictionaryInfo* d = iOpen.back().names;
     const int32_t tag = node.getTagIndex();
     if (!d || tag < 0 || tag >= d->iTagTableDefs.getRowCount()) return;
-    if (node.getMemberId() <= 0 && node.getMemberIndex() < 0 && iOpen.size() >= 2) {
+    // The parent's type is only known in its own dictionary: not across the
+    // start of an embedded message with one of its own.
+    if (node.getMemberId() <= 0 && node.getMemberIndex() < 0 && iOpen.size() >= 2 &&
+        iOpen[iOpen.size() - 2].names == d) {
         const int32_t row = memberOfElement(*d, contentType(*d, *iOpen[iOpen.size() - 2].node), tag, 0);
         if (row >= 0) node.memberId(d->iStructTableDefs.getRow(row).memberId).memberIndex(row);
     }
@@ -241,6 +244,7 @@ bool TreeBuildingHandler::startMessageContent(int32_t& elementId, unsigned short
     node.memberIndex(memberIndex).startInfo(info);
     iOpen.back().refused = !accepted;
     nameById(node, elementId);
+    fillFromModel(node);
     placeMember(node);
     return accepted;
 }
@@ -334,7 +338,7 @@ void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, 
     if (iOpen.empty()) outOfPlace("data");
     Open& top = iOpen.back();
     MessageTreeNode* target = top.node;
-    if (top.valueSet || target->hasChildren() || itemType >= 0)
+    if (top.valueSet || target->hasChildren() || (itemType >= 0 && target->getItemTypeIndex() >= 0))
         target = &target->add().category(UNDEFINED_CATEGORY);
     if (top.refused)
         target->bitStreamValue(value);

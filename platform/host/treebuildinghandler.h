@@ -36,16 +36,17 @@
 //   counted from the parent's earlier children (a member row that does not
 //   follow the previous child's in the same group starts the group again,
 //   unless it repeats).
-// - An element opened by the identifier form of startElement without a
-//   member id (the XML parser sends element rows only) is filled in from
-//   the dictionary in force, as the host's message model knows it: the
-//   member of its parent's type (the parent's own type index, else its
-//   member's or element's type; members inside groups included) whose
-//   element it is, the element's namespace when the message set uses
-//   namespaces (version 4 or more, namespace flag 1), and the list item
-//   type of its type.
+// - A node opened by an identifier form is filled in from the dictionary
+//   in force, as the host's message model knows it (the XML parser sends
+//   element rows only): an element without a member id gets the member of
+//   its parent's type (the parent's own type index, else its member's or
+//   element's type; members inside groups included) whose element it is;
+//   every such node without a namespace gets its element's namespace when
+//   the message set uses namespaces (version 4 or more, namespace flag 1),
+//   and the list item type of its type.
 // - A data event that names a list item type (its third argument 0 or
-//   more) is one item of a list: it always becomes a child without a name.
+//   more) on a list node is one item of the list: it always becomes a child
+//   without a name.
 // - startMessage and endMessage at the top give the document's start and
 //   end information; inside a message (an embedded message) they add nothing.
 // - An embedded message of kind 0xFFFF that the host accepts becomes a node

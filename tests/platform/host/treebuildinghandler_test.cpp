@@ -300,7 +300,7 @@ TEST(TreeBuildingHandlerTest, MembersOfGroupsGetTheirRowAndPartialMemberPath)
 namespace {
 
 // Msg (MsgType): A, then the group G (GType: N, L) and an element Other that
-// MsgType does not hold. A and N are in namespace urn:m; L is a list of
+// MsgType does not hold. Msg, A and N are in namespace urn:m; L is a list of
 // integers.
 struct Model {
     explicit Model(int32_t namespaceFlag)
@@ -318,7 +318,7 @@ struct Model {
         nTag = b.element(L"N", str);
         lTag = b.element(L"L", ints);
         otherTag = b.element(L"Other", str);
-        b.elementNamespace(aTag, space).elementNamespace(nTag, space);
+        b.elementNamespace(aTag, space).elementNamespace(nTag, space).elementNamespace(msg, space);
         b.member(msgType, aTag);
         b.localMember(msgType, L"G", groupType, 'G', 0, -1);
         b.member(groupType, nTag);
@@ -351,13 +351,13 @@ TEST(TreeBuildingHandlerTest, ElementsWithoutMembersArePlacedByTheModel)
     FIHandler& h = sink;
     int32_t id = m.builder.tagId(m.msg);
     h.startMessageContent(id, 6, none, 0, -1, m.msg, -1);
-    m.element(h, m.aTag, {PWFData(W(L"a"))});
+    m.element(h, m.aTag, {PWFData(W(L"a"))}, m.itemType);  // not a list: the node's value
     m.element(h, m.nTag, {PWFData(W(L"n"))});
     m.element(h, m.lTag, {PWFData(1LL), PWFData(2LL)}, m.itemType);
     m.element(h, m.otherTag, {PWFData(W(L"o"))});
     h.endMessageContent(id, none);
     EXPECT_EQ(printTree(sink.tree()),
-              "\"Msg\" kind=6 tag=101 tagIndex=0\n"
+              "\"Msg\" kind=6 tag=101 tagIndex=0 ns=\"urn:m\"\n"
               "  \"A\" kind=1 tag=102 member=1001 memberIndex=0 tagIndex=1 repeat=-1 ns=\"urn:m\" = string:\"a\"\n"
               "  \"N\" kind=1 tag=103 member=1003 memberIndex=2 tagIndex=2 repeat=-1 ns=\"urn:m\" partial=[0:1] = "
               "string:\"n\"\n"
