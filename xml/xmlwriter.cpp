@@ -440,6 +440,7 @@ void XMLWriter::outputProjectDependencies()
 
 void XMLWriter::outputDefaultNamespace(const unsigned short* name)
 {
+    WriterDebugScope debug(this, "XMLWriter::outputDefaultNamespace");
     TextBufferWriter* w = textWriter.get();
     XMLPrinter::appendStr(w, XML_SPACE_STR);
     XMLPrinter::appendStr(w, XML_NAMESPACEATTR_STR);
@@ -453,6 +454,7 @@ void XMLWriter::outputDefaultNamespace(const unsigned short* name)
 void XMLWriter::outputNamespace(const unsigned short* prefix, const unsigned short* name,
                                 const unsigned short* previous)
 {
+    WriterDebugScope debug(this, "XMLWriter::outputNamespace");
     static const unsigned short kDash[] = {'-', 0};
     TextBufferWriter* w = textWriter.get();
     XMLPrinter::appendStr(w, XML_SPACE_STR);

@@ -14,6 +14,7 @@
 #include "xmlprefixmanager.h"
 #include "xmlprinter.h"
 #include "xmlworkerinfo.h"
+#include "xmlwriterwalk.h"
 #include "vornthrow.h"
 
 namespace {
@@ -128,6 +129,7 @@ void XMLWriter::outputPrefixText(const WorkerInfoPtr& info, const char* record, 
 
 void XMLWriter::outputStartElementBegin(WriteItem& item, const VornWstring& prefix)
 {
+    WriterDebugScope debug(this, "XMLWriter::outputStartElementBegin");
     static const char* const function = "XMLWriter::outputStartElementBegin";
     TextBufferWriter* w = textWriter.get();
     outputPrefixText(item.getStartWorkerInfo(), "Outputting prefix to start element.", function);
@@ -142,6 +144,7 @@ void XMLWriter::outputStartElementBegin(WriteItem& item, const VornWstring& pref
 
 void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix)
 {
+    WriterDebugScope debug(this, "XMLWriter::outputEndElement");
     static const char* const function = "XMLWriter::outputEndElement";
     TextBufferWriter* w = textWriter.get();
     outputPrefixText(item.getEndWorkerInfo(), "Outputting prefix to end element.", function);
@@ -164,6 +167,7 @@ int32_t XMLWriter::typeIndexOf(WriteItem& item) const
 
 void XMLWriter::outputPWFData(WriteItem& item)
 {
+    WriterDebugScope debug(this, "XMLWriter::outputPWFData");
     static const char* const function = "XMLWriter::outputPWFData";
     TextBufferWriter* w = textWriter.get();
     // Markup before a value has no place inside an attribute value.
@@ -354,6 +358,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
 
 void XMLWriter::outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes)
 {
+    WriterDebugScope debug(this, "XMLWriter::outputXmlns");
     TextBufferWriter* w = textWriter.get();
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     XMLPrinter::appendStr(w, XML_SPACE_STR);
@@ -419,6 +424,7 @@ void XMLWriter::outputXsiTypeAttribute(const VornWstring& text, const bool doubl
 
 void XMLWriter::outputXsiTypeAttribute(const VornWstring& name, const VornWstring& uri, const bool doubleQuotes)
 {
+    WriterDebugScope debug(this, "XMLWriter::outputXsiTypeAttribute");
     TextBufferWriter* w = textWriter.get();
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     const VornWstring xsiPrefix = prefixOf(XML_XSI_NAMESPACE_URI, doubleQuotes);
@@ -439,6 +445,7 @@ void XMLWriter::outputXsiTypeAttribute(const VornWstring& name, const VornWstrin
 
 void XMLWriter::outputSOAPEncodingStyleAttribute(const bool doubleQuotes)
 {
+    WriterDebugScope debug(this, "XMLWriter::outputSOAPEncodingStyleAttribute");
     TextBufferWriter* w = textWriter.get();
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     const VornWstring prefix = prefixOf(XML_SOAP_ENVELOPE_URI, doubleQuotes);

@@ -9,9 +9,35 @@
 #include "writeitem.h"
 #include "xmlprefixmanager.h"
 
+#include <exception>
 #include <memory>
 #include <new>
 #include <vector>
+
+// The debug entry and exit records of one writer operation (trace level 4
+// and above); no exit record when the operation ends in an exception.
+class WriterDebugScope {
+public:
+    WriterDebugScope(const VornLogSource* source, const char* function)
+        : iSource(source), iFunction(function), iOn(VornLog::isActive(VornLog::DebugEntry)),
+          iExceptions(std::uncaught_exceptions())
+    {
+        if (iOn) VornLog::FastDebugEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    ~WriterDebugScope()
+    {
+        if (iOn && std::uncaught_exceptions() == iExceptions)
+            VornLog::FastDebugExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+
+private:
+    WriterDebugScope(const WriterDebugScope&) = delete;
+    WriterDebugScope& operator=(const WriterDebugScope&) = delete;
+    const VornLogSource* iSource;
+    const char* iFunction;
+    bool iOn;
+    int iExceptions;
+};
 
 // A prefix scope opened on a manager (none for null), closed by close() or,
 // when a write fails, by the destructor.

@@ -3,6 +3,7 @@
 // the root wrapper, by message properties and message-set settings.
 #include "xmlwritertest.h"
 
+#include "recordcapture.h"
 #include "xmldictbuilder.h"
 #include "xmltesthelpers.h"
 #include "xmlworkerinfo.h"
@@ -290,4 +291,23 @@ TEST_F(XMLWriterTest, PrefixManagerStackFollowsTheDescriptorsAndNeverEmpties)
     MessageTree tree;
     order(tree);
     EXPECT_NE(w.write(tree).find(body()), std::string::npos);
+}
+
+TEST_F(XMLWriterTest, WriteTracesItsSettingsAndLength)
+{
+    MessageTree tree;
+    order(tree);
+    Writer w(nullptr, {{L"ccsid", 1208}, {L"encoding", 0x11}});
+    RecordCapture capture(3);
+    const std::string written = w.write(tree);
+    std::vector<std::string> lines;
+    for (const std::string& line : capture.lines())
+        if (line.find("XMLWriter::write") != std::string::npos) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "entry XMLWriter::write",
+                         "trace XMLWriter::write | CCSDI and Encoding from message properties | ccsid | 1208 | "
+                         "encoding | 17",
+                         "trace XMLWriter::write | ccsid =  | 1208", "trace XMLWriter::write | endian =  | 2",
+                         "trace XMLWriter::write | Write complete.",
+                         "exit XMLWriter::write | length =  | " + std::to_string(written.size())}));
 }
