@@ -59,20 +59,17 @@ public:
         flushText();
         iLines.push_back("end");
     }
-    void characters(const XMLCh* const chars, const XMLSize_t length) override
-    {
-        if (!iInDtd) iText += utf8(chars, length);
-    }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override { iText += utf8(chars, length); }
     void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override { characters(chars, length); }
     void processingInstruction(const XMLCh* const target, const XMLCh* const data) override
     {
         flushText();
-        iLines.push_back((iInDtd ? "decl <?" : "pi ") + utf8(target) + " " + utf8(data) + (iInDtd ? "?>" : ""));
+        iLines.push_back("pi " + utf8(target) + " " + utf8(data));
     }
     void comment(const XMLCh* const chars, const XMLSize_t length) override
     {
         flushText();
-        iLines.push_back((iInDtd ? "decl <!--" : "comment ") + utf8(chars, length) + (iInDtd ? "-->" : ""));
+        iLines.push_back("comment " + utf8(chars, length));
     }
     void startDTD(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override
     {
@@ -80,9 +77,7 @@ public:
         if (publicId && *publicId) line += " public=" + utf8(publicId);
         if (systemId && *systemId) line += " system=" + utf8(systemId);
         iLines.push_back(line);
-        iInDtd = true;
     }
-    void endDTD() override { iInDtd = false; }
 
     // Declarations of the internal subset.
     void elementDecl(const XMLCh* const name, const XMLCh* const model) override
@@ -136,7 +131,6 @@ private:
     const InfosetOptions& iOptions;
     std::vector<std::string>& iLines;
     std::string iText;
-    bool iInDtd = false;
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ struct InfosetOptions {
 //   start {URI}LOCAL                      (namespaces on; QNAME with them off)
 //   attr {URI}LOCAL=VALUE                 (the element's attributes, sorted)
 //   text TEXT                             (adjacent character data joined)
-//   comment TEXT
+//   comment TEXT                          (also inside the internal subset)
 //   pi TARGET DATA
 //   end
 // Namespace declarations are not attributes with namespaces on. A document
