@@ -1,5 +1,5 @@
-// Whole Lumo parses per second through the worker, next to a plain memchr
-// split of the same bytes in the same run.
+// Whole Lumo parses and writes per second through the worker, next to a
+// plain memchr split of the same bytes in the same run.
 //
 // The messages are sample ORDERS messages (samples/lumo/ordersdictionary.h)
 // of about 1 KB, 100 KB and 10 MB: the same header segments and parties,
@@ -7,16 +7,21 @@
 // parses each with parse() into a sink that counts the events, as a host
 // that builds nothing would. The baseline finds the same separators ("+",
 // ":", "=", "'") with memchr and keeps each field as a pointer and a length:
-// it converts, checks and reports nothing, so it is the ceiling. After the
-// run each size's parse rate is printed as a ratio to the baseline's and as
-// nanoseconds per byte, which stay level from size to size when the cost is
-// linear.
+// it converts, checks and reports nothing, so it is the ceiling. The write
+// parses the same message once into the tree the host builds
+// (TreeBuildingHandler) and writes that tree back through the same worker
+// many times, as a host that writes a message it holds. After the run each
+// size's parse and write rates are printed as ratios to the baseline's and
+// as nanoseconds per byte, which stay level from size to size when the cost
+// is linear.
 #include "bitstreamworker.h"
 #include "bytebuffers.h"
 #include "dictionaryinfo.h"
 #include "fihandler.h"
 #include "nxdworkerfactory.h"
 #include "ordersdictionary.h"
+#include "stddictionaryinfo.h"
+#include "treebuildinghandler.h"
 #include "vornlog.h"
 
 #include <benchmark/benchmark.h>
@@ -191,6 +196,57 @@ void LumoParse(benchmark::State& state)
         benchmark::Counter(static_cast<double>(sink.events) / static_cast<double>(state.iterations()));
 }
 
+// The tree of the message, built once by a parse; then only writes are
+// timed. The bytes written are the message less its last "'" (a write holds
+// a delimiter back until more follows).
+void LumoWrite(benchmark::State& state)
+{
+    VornLog::iEffectiveLogFilter = 0;
+    static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
+    BitstreamWorkerFactory* factory = nullptr;
+    if (GetFactory(lumo, &factory) != 0) {
+        state.SkipWithError("no Lumo factory");
+        return;
+    }
+    OrdersDictionary orders;
+    std::unique_ptr<DictionaryInfo, DescriptorReleaser> descriptor(factory->createDescriptor());
+    orders.builder.loadInto(*descriptor);
+    StdDictionaryInfo names;
+    orders.builder.loadInto(names);
+    names.populateMaps();
+    static const VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
+    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(factory->createBitstreamWorker(&owner));
+    worker->setWireFormatDescriptor(descriptor.get());
+
+    const std::string& s = message(static_cast<size_t>(state.range(0)));
+    ByteInputBuffer input(s);
+    TreeBuildingHandler sink(&names);
+    sink.setWorker(worker.get());
+    worker->initializeParse(1, nullptr, orders.orders);
+    worker->setFIHandler(&sink);
+    worker->parse(&input, nullptr, 0, -1);
+    if (!sink.complete()) {
+        state.SkipWithError("the message did not parse into a whole tree");
+        return;
+    }
+    sink.tree().setWorker(worker.get());
+    bool flag = false;
+    worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
+    worker->setFIMessageTree(&sink.tree());
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        ByteOutputBuffer out;
+        worker->write(&out, nullptr, 0);
+        if (out.getLength() + 1 != static_cast<int32_t>(s.size())) {
+            state.SkipWithError("the tree was not written back");
+            break;
+        }
+        benchmark::DoNotOptimize(out.bytes().data());
+        bytes += out.getLength();
+    }
+    state.SetBytesProcessed(bytes);
+}
+
 const int64_t kSizes[] = {1 << 10, 100 << 10, 10 << 20};
 
 void sizes(benchmark::internal::Benchmark* b)
@@ -200,6 +256,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(MemchrSplit)->Apply(sizes);
 BENCHMARK(LumoParse)->Apply(sizes);
+BENCHMARK(LumoWrite)->Apply(sizes);
 
 // Prints as usual and keeps each benchmark's bytes per second for the
 // ratios printed at the end: the median when repetitions are asked for,
@@ -236,14 +293,20 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-10s %12s %12s %10s %12s\n", "size", "parse MB/s", "memchr MB/s", "memchr/x", "parse ns/B");
+    std::printf("\n%-10s %12s %12s %12s %10s %10s %12s %12s\n", "size", "parse MB/s", "write MB/s", "memchr MB/s",
+                "memchr/p", "memchr/w", "parse ns/B", "write ns/B");
     for (int64_t size : kSizes) {
         const std::string arg = "/" + std::to_string(size);
         auto parse = gBytesPerSecond.find("LumoParse" + arg);
+        auto write = gBytesPerSecond.find("LumoWrite" + arg);
         auto split = gBytesPerSecond.find("MemchrSplit" + arg);
-        if (parse == gBytesPerSecond.end() || split == gBytesPerSecond.end() || parse->second <= 0) continue;
-        std::printf("%-10lld %12.1f %12.1f %10.1f %12.2f\n", static_cast<long long>(message(size).size()),
-                    parse->second / 1e6, split->second / 1e6, split->second / parse->second, 1e9 / parse->second);
+        if (parse == gBytesPerSecond.end() || write == gBytesPerSecond.end() || split == gBytesPerSecond.end() ||
+            parse->second <= 0 || write->second <= 0)
+            continue;
+        std::printf("%-10lld %12.1f %12.1f %12.1f %10.1f %10.1f %12.2f %12.2f\n",
+                    static_cast<long long>(message(size).size()), parse->second / 1e6, write->second / 1e6,
+                    split->second / 1e6, split->second / parse->second, split->second / write->second,
+                    1e9 / parse->second, 1e9 / write->second);
     }
     return 0;
 }

@@ -52,6 +52,19 @@ const VornMessage kMessages[] = {
     VORN_MESSAGE(CP_LUMO_ZERO_LENGTH_UNBOUNDED,
                  "An element or group with length zero that repeats an unbounded number of times has been found."),
     VORN_MESSAGE(CP_QUILL_INTERNAL_ERROR, "Quill Internal Error"),
+    VORN_MESSAGE(E_RekP_REKQuillGeneralError, "Quill General Error"),
+    VORN_MESSAGE(CP_QUILL_INVALID_BOOLEAN_VALUE, "Quill invalid boolean value"),
+    VORN_MESSAGE(CP_QUILL_PARSE_ERROR, "Quill Parsing error"),
+    VORN_MESSAGE(E_RekP_REKQuillReadBitstreamError, "Quill Read Bitsteam Error"),
+    VORN_MESSAGE(E_RekP_REKQuillMsgIdNotInQuillFile, "Message Id not in Quill File"),
+    VORN_MESSAGE(E_RekP_REKQuillReadBufferOverflow, "Quill Read Buffer Overflow"),
+    VORN_MESSAGE(E_RekP_REKQuillInvalidBuffer, "Quill Invalid Buffer"),
+    VORN_MESSAGE(CP_QUILL_CHOICE_ELEMENT_NOT_ALLOWED, "Quill Choice Element Not Allowed"),
+    VORN_MESSAGE(CP_QUILL_DESC_NOT_LOADED,
+                 "An Attempt was made to parse/write but no descriptor was loaded for the Quill worker"),
+    VORN_MESSAGE(CP_QUILL_RPT_EOFBITSTRM_PARSE_ERROR, "Quill Repeat to End Of Bitstream parsing error."),
+    VORN_MESSAGE(CP_QUILL_FIELD_REFERENCE_ERROR, "Target of Length/Repeat Reference not found."),
+    VORN_MESSAGE(CP_QUILL_FIELD_REFERENCE_VALUE_ERROR, "Value of Target of Length/Repeat Reference is invalid."),
 };
 #undef VORN_MESSAGE
 #undef VORN_UNKEYED

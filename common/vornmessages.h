@@ -48,6 +48,18 @@ constexpr uint32_t CP_LUMO_SELF_DEFINED_ELEMENT_WARNING = 0x800015E5;  // user t
 constexpr uint32_t CP_LUMO_ZERO_LENGTH_UNBOUNDED = 0xC00015E6;
 
 constexpr uint32_t CP_QUILL_INTERNAL_ERROR = 0xC00014E2;
+constexpr uint32_t E_RekP_REKQuillGeneralError = 0xC000142F;
+constexpr uint32_t CP_QUILL_INVALID_BOOLEAN_VALUE = 0xC0001432;
+constexpr uint32_t CP_QUILL_PARSE_ERROR = 0xC0001433;
+constexpr uint32_t E_RekP_REKQuillReadBitstreamError = 0xC0001434;
+constexpr uint32_t E_RekP_REKQuillMsgIdNotInQuillFile = 0xC000143C;
+constexpr uint32_t E_RekP_REKQuillReadBufferOverflow = 0xC000143D;
+constexpr uint32_t E_RekP_REKQuillInvalidBuffer = 0xC000143F;
+constexpr uint32_t CP_QUILL_CHOICE_ELEMENT_NOT_ALLOWED = 0xC00014E1;
+constexpr uint32_t CP_QUILL_DESC_NOT_LOADED = 0xC00014E5;
+constexpr uint32_t CP_QUILL_RPT_EOFBITSTRM_PARSE_ERROR = 0xC0001556;
+constexpr uint32_t CP_QUILL_FIELD_REFERENCE_ERROR = 0xC0001558;
+constexpr uint32_t CP_QUILL_FIELD_REFERENCE_VALUE_ERROR = 0xC0001559;
 
 struct VornMessage {
     uint32_t number;

@@ -2,6 +2,7 @@
 
 #include "datacnv.h"
 #include "lumodictionaryinfo.h"
+#include "lumowriter.h"
 #include "nxdmodeliterator.h"
 #include "nxdparser.h"
 #include "textbufferreader.h"
@@ -44,9 +45,10 @@ NXDWorker::NXDWorker(const VornNamedLogSource* owner)
     iUseCount = 1;
 }
 
-// The parser first: it borrows the top data converter.
+// The writer, then the parser, which borrows the top data converter.
 NXDWorker::~NXDWorker()
 {
+    iWriter.reset();
     iParser.reset();
     iDataConverters.clear();
 }
@@ -187,6 +189,7 @@ void NXDWorker::setWireFormatDescriptor(const DictionaryInfo* descriptor)
     TraceScope trace(this, "NXDWorker::setWireFormatDescriptor");
     iDescriptors.push_back(descriptor);
     if (iParser) iParser->setDescriptor(currentLumoDescriptor());
+    if (iWriter) iWriter->setLumoWireFormatDescriptor(currentLumoDescriptor());
 }
 
 void NXDWorker::release(bool deleteWorker)
@@ -203,28 +206,45 @@ void NXDWorker::release(bool deleteWorker)
         iParser->setDataConverter(converter);
         if (converter) iParser->setMessagingStandard(converter->getMessageStandard());
     }
+    if (iWriter) iWriter->setLumoWireFormatDescriptor(currentLumoDescriptor());
     if (deleteWorker) delete this;
 }
 
-// --- write: no writer in this build ---------------------------------------------------------------
+// --- write --------------------------------------------------------------------------------------
 
-void NXDWorker::initializeWrite(MessageInfo*, const BitstreamBuffer*, const MessageInfo*, bool* flag)
+void NXDWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer*, const MessageInfo*, bool* flag)
 {
-    TraceScope trace(this, "NXDWorker::initializeWrite");
+    static const char* const function = "NXDWorker::initializeWrite";
+    TraceScope trace(this, function);
     if (flag) *flag = true;
-    if (!iWriterCreated && !currentLumoDescriptor()) noDescriptor("NXDWorker::initializeWrite");
+    if (!iWriter) {
+        if (!currentLumoDescriptor()) noDescriptor(function);
+        std::unique_ptr<CLumoWriter> writer(new CLumoWriter(owner()));
+        // Only the first call reaches the writer: it keeps these settings
+        // for every later message of this worker, as the parser does.
+        writer->initializeWrite(info, nullptr, nullptr, nullptr);
+        iWriter = std::move(writer);
+        iWriterCreated = true;
+    }
+    // A descriptor of another plug-in reaches the writer as none, which its
+    // write refuses with the no-descriptor error.
+    iWriter->setLumoWireFormatDescriptor(currentLumoDescriptor());
 }
 
-void NXDWorker::setFIMessageTree(const FIMessageTree*) { TraceScope trace(this, "NXDWorker::setFIMessageTree"); }
+void NXDWorker::setFIMessageTree(const FIMessageTree* tree)
+{
+    TraceScope trace(this, "NXDWorker::setFIMessageTree");
+    if (iWriter) iWriter->setFIMessageTree(tree);
+}
 
 const FIMessageTree* NXDWorker::getFIMessageTree() const
 {
     TraceScope trace(this, "NXDWorker::getFIMessageTree");
-    return nullptr;
+    return iWriter ? iWriter->getFIMessageTree() : nullptr;
 }
 
-int32_t NXDWorker::write(WritableBitstreamBuffer*, const std::vector<int32_t>*, int32_t)
+int32_t NXDWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId)
 {
     TraceScope trace(this, "NXDWorker::write");
-    return 0;
+    return iWriter ? iWriter->write(buffer, memberPath, rootId) : 0;
 }

@@ -2,7 +2,8 @@
 // every parse and write. It keeps the descriptors the host pushes and one data
 // converter per initializeParse, creates its parser on first use and forwards
 // the parse operations to it, turning recoverable failures of a parse step
-// into the plug-in's general parse errors.
+// into the plug-in's general parse errors; likewise it creates its writer on
+// the first initializeWrite and forwards the write operations to it.
 #ifndef NXDWORKER_H
 #define NXDWORKER_H
 
@@ -14,6 +15,7 @@
 #include <memory>
 
 class CLumoDictionaryInfo;
+class CLumoWriter;
 class DataCnv;
 class DictionaryInfo;
 class NXDParser;
@@ -45,11 +47,19 @@ public:
     // Pops the top descriptor and data converter; true also deletes the worker.
     void release(bool deleteWorker) override;
 
-    // FIWriter: until the writer exists, a worker without a writer.
+    // FIWriter. The first initializeWrite needs a Lumo descriptor on the
+    // stack (0x40001537) and creates the writer with that call's message
+    // settings ("ccsid", "encoding", "subTreeBitStream"), which it keeps;
+    // every call hands the writer the current descriptor and stores true
+    // through flag. Before the writer exists the tree is ignored, the tree
+    // read back is null and write writes nothing and returns 0.
     void initializeWrite(MessageInfo* info, const BitstreamBuffer* input, const MessageInfo* inputInfo,
                          bool* flag) override;
     void setFIMessageTree(const FIMessageTree* tree) override;
     const FIMessageTree* getFIMessageTree() const override;
+    // The writer's write: 0, the bytes being in buffer; a failure of the
+    // write reaches the caller as the writer throws it (0x40001547 with the
+    // cause nested), and the worker stays usable for the next message.
     int32_t write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId) override;
 
 private:
@@ -63,6 +73,7 @@ private:
     // or the top is a descriptor of another kind.
     const CLumoDictionaryInfo* currentLumoDescriptor() const;
 
+    std::unique_ptr<CLumoWriter> iWriter;
     bool iWriterCreated;
     std::unique_ptr<NXDParser> iParser;
     bool iParserCreated;

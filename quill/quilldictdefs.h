@@ -286,6 +286,13 @@ typedef DictTableWVLSRef<QUILL_ROW_INFO, QUILL_ROW_TEXT_SLOT> QuillDictRowDefs;
 class QuillDictValueDefs : public DictTableWVLSRef<QUILL_VALUE_DEFINITION, QUILL_VALUE_TEXT_SLOT> {
 public:
     using DictTableWVLSRef::DictTableWVLSRef;
+    // The default value of row index: a string or decimal refers to the
+    // column's text in place (OWN_BORROW, empty when the column has none);
+    // integers, floats, booleans, intervals and date-times are copied.
+    // 0xC000157E outside the table; 0xC00014E2 "Invalid logical type in
+    // dictionary" for a row of any other type (a row no value filled
+    // included). It reads only: the row's slot is not refreshed.
+    PWFData getData(int32_t index) const;
 };
 
 #endif

@@ -948,3 +948,156 @@ void QuillDictionaryInfo::DumpContents(FILE* file) const
         }
     }
 }
+
+// --- the message cursor ------------------------------------------------------
+
+QuillDictionaryInfo::MsgCursor::MsgCursor(const QuillDictionaryInfo* descriptor)
+    : iCurrentRow(-1), iMessageId(0), iFound(false), iMessageRow(nullptr), iDescriptor(descriptor), iRows(nullptr),
+      iRowSize(0)
+{
+}
+
+const QUILL_MESSAGE_ROW_INFO& QuillDictionaryInfo::MsgCursor::selected(const char* function) const
+{
+    if (!iMessageRow) QUILL_FAIL(function, "Invalid message id.", iMessageId);
+    return *iMessageRow;
+}
+
+void QuillDictionaryInfo::MsgCursor::rowRefused(int64_t index, const char* function, const char* what) const
+{
+    const QUILL_MESSAGE_ROW_INFO& m = selected(function);
+    // Loading checked the message's range against the table; a row must
+    // also be where its RowNumber puts it, or index arithmetic on it would
+    // leave the message or come back to the same row.
+    if (index < m.FirstRow - 1 || index > m.RowEnd)
+        QUILL_FAIL(function, what, "Row outside its message.", m.MessageId, static_cast<long long>(index));
+    QUILL_FAIL(function, what, "Row number out of sequence.", m.MessageId, rowAt(index).RowNumber);
+}
+
+void QuillDictionaryInfo::MsgCursor::SetMessage(int32_t messageId)
+{
+    iMessageId = messageId;
+    const int32_t i = iDescriptor ? iDescriptor->findMessage(messageId) : -1;
+    if (i < 0) {
+        iCurrentRow = -1;
+        return;
+    }
+    iMessageRow = &iDescriptor->getMessageRowInfo(i);
+    const DictTable* rows = iDescriptor->getTable(QUILL_ROW_TABLE);
+    iRows = rows->data();
+    iRowSize = rows->entrySize();
+    iCurrentRow = iMessageRow->FirstRow == iMessageRow->RowEnd + 1 ? -1 : iMessageRow->FirstRow;
+    iFound = true;
+}
+
+const QUILL_ROW_INFO* QuillDictionaryInfo::MsgCursor::GetMessageRow(int32_t messageId)
+{
+    static const char* const function = "QuillDictionaryInfo::GetMessageRow";
+    if (messageId != 0) {
+        SetMessage(messageId);
+        if (iCurrentRow < 0) QUILL_FAIL(function, "Invalid message id.", messageId);
+        return &checkedRow(iCurrentRow, function, "Invalid message id.");
+    }
+    const QUILL_MESSAGE_ROW_INFO& m = selected(function);
+    iCurrentRow = m.FirstRow - 1;
+    return &checkedRow(iCurrentRow, function, "Invalid message id.");
+}
+
+const QUILL_ROW_INFO* QuillDictionaryInfo::MsgCursor::GetNextSibling(int32_t rowNumber)
+{
+    static const char* const function = "QuillDictionaryInfo::GetNextSibling";
+    if (iCurrentRow < 0 || !iMessageRow) QUILL_FAIL(function, "Can't get next sibling when there is no children");
+    const int64_t index = static_cast<int64_t>(iMessageRow->FirstRow) - 1 + rowNumber;
+    const QUILL_ROW_INFO& row = checkedRow(index, function, "Invalid sibling row.");
+    if (row.NextSiblingOffset <= 0)
+        QUILL_FAIL(function, "Invalid sibling row.", "Row has no next sibling.", iMessageRow->MessageId, rowNumber);
+    const int64_t next = index + row.NextSiblingOffset;
+    const QUILL_ROW_INFO& sibling = checkedRow(next, function, "Invalid sibling row.");
+    if (sibling.ParentRef != row.ParentRef)
+        QUILL_FAIL(function, "Invalid sibling row.", "Sibling of another parent.", iMessageRow->MessageId,
+                   sibling.RowNumber);
+    iCurrentRow = static_cast<int32_t>(next);
+    return &sibling;
+}
+
+int32_t QuillDictionaryInfo::MsgCursor::ChildCountOf(const QUILL_ROW_INFO& row) const
+{
+    if (row.RowNumber == 0) return iMessageRow ? iMessageRow->ChildCount : 0;
+    return row.ChildCount;
+}
+
+const QUILL_ROW_INFO* QuillDictionaryInfo::MsgCursor::GetFirstChild(const QUILL_ROW_INFO& parent)
+{
+    static const char* const function = "QuillDictionaryInfo::GetFirstChild";
+    const QUILL_MESSAGE_ROW_INFO& m = selected(function);
+    // Without children the row after the parent is some other row (or none).
+    if (ChildCountOf(parent) <= 0)
+        QUILL_FAIL(function, "Invalid child row.", "Row has no children.", m.MessageId, parent.RowNumber);
+    const int64_t index = static_cast<int64_t>(m.FirstRow) + parent.RowNumber;
+    const QUILL_ROW_INFO& child = checkedRow(index, function, "Invalid child row.");
+    if (child.ParentRef != parent.RowNumber)
+        QUILL_FAIL(function, "Invalid child row.", "First child of another parent.", m.MessageId, child.RowNumber);
+    iCurrentRow = static_cast<int32_t>(index);
+    return &child;
+}
+
+const QUILL_ROW_INFO* QuillDictionaryInfo::MsgCursor::FindRow(int32_t rowNumber) const
+{
+    if (!iMessageRow || rowNumber < 0) return nullptr;
+    const int64_t index = static_cast<int64_t>(iMessageRow->FirstRow) - 1 + rowNumber;
+    if (index > iMessageRow->RowEnd) return nullptr;
+    const QUILL_ROW_INFO& row = rowAt(index);
+    return row.RowNumber == rowNumber ? &row : nullptr;
+}
+
+const QUILL_ROW_INFO& QuillDictionaryInfo::MsgCursor::GetRow(int32_t rowNumber) const
+{
+    static const char* const function = "QuillDictionaryInfo::GetRow";
+    const QUILL_MESSAGE_ROW_INFO& m = selected(function);
+    return checkedRow(static_cast<int64_t>(m.FirstRow) - 1 + rowNumber, function, "Invalid row number.");
+}
+
+void QuillDictionaryInfo::MsgCursor::EnumerateChildren(int32_t rowNumber, std::map<int32_t, int32_t>& children) const
+{
+    if (!iMessageRow) return;
+    for (int32_t i = iMessageRow->FirstRow; i <= iMessageRow->RowEnd; ++i) {
+        const QUILL_ROW_INFO& row = rowAt(i);
+        if (row.ParentRef == rowNumber) children[row.Id] = -1;
+    }
+}
+
+// --- default values ------------------------------------------------------------
+
+PWFData QuillDictValueDefs::getData(int32_t index) const
+{
+    static const char* const function = "QuillDictValueDefs::getData";
+    if (VornLog::isTraceActive()) VornLog::FastEntryItem(function, true) << "Index: " << index << end;
+    if (!iTable) dictRowOutOfRange(index, 0);
+    const QUILL_VALUE_DEFINITION& row = *reinterpret_cast<const QUILL_VALUE_DEFINITION*>(iTable->row(index));
+    static const unsigned short empty[1] = {0};
+    PWFData value;
+    const char* kind = nullptr;
+    switch (row.LogicalType) {
+    case LT_STRING:
+    case LT_DECIMAL: {
+        const unsigned short* text = getText(index);
+        value = PWFData(text ? text : empty, -1, static_cast<ELogicalType>(row.LogicalType), OWN_BORROW);
+        kind = "String/Decimal";
+        break;
+    }
+    case LT_INTEGER: value = PWFData(static_cast<long long>(row.Value.integer)); kind = "Integer"; break;
+    case LT_FLOAT: value = PWFData(row.Value.floating); kind = "Float"; break;
+    case LT_BOOLEAN: value = PWFData(row.Value.boolean != 0); kind = "Boolean"; break;
+    case LT_INTERVAL: value = PWFData(row.Value.interval); kind = "Interval"; break;
+    case LT_DATETIME: value = PWFData(row.Value.dateTime); kind = "DateTime"; break;
+    default:
+        QUILL_FAIL(function, "Invalid logical type in dictionary", row.LogicalType);
+    }
+    if (VornLog::isTraceActive()) {
+        VornLog::FastExitItem exit(function, true);
+        exit << kind << row.LogicalType;
+        if (row.LogicalType != LT_INTERVAL && row.LogicalType != LT_DATETIME) exit << value.getDebugString();
+        exit << end;
+    }
+    return value;
+}

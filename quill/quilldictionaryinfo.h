@@ -20,9 +20,93 @@
 #include "stddictionaryinfo.h"
 
 #include <cstdio>
+#include <map>
 
 class QuillDictionaryInfo : public DictionaryInfo {
 public:
+    // A cursor over the rows of one message: it selects a message by its id
+    // and walks from a row to its first child and its next sibling by index
+    // arithmetic (the rows of a message are contiguous: RowNumber r stands
+    // at FirstRow - 1 + r, a parent is followed directly by its first child,
+    // a row's next sibling is NextSiblingOffset rows on).
+    //
+    // Every row it hands out has been checked to lie inside the selected
+    // message and to stand where its RowNumber (and, for a child or a
+    // sibling, its ParentRef) says, so that a malformed descriptor fails
+    // with 0xC00014E2 instead of leading a reader outside the message or
+    // round in a cycle. It only reads the descriptor: the rows' FormatString
+    // slots are filled when the descriptor is loaded.
+    class MsgCursor {
+    public:
+        // A cursor that has selected no message yet (found() false).
+        explicit MsgCursor(const QuillDictionaryInfo* descriptor);
+
+        // Selects the first message with that id. Found: currentRow() is its
+        // first content row (-1 when it has none) and found() true. Not
+        // found: currentRow() -1, found() and the selected message unchanged.
+        void SetMessage(int32_t messageId);
+        // For id 0 the selected message's own row; otherwise SetMessage(id)
+        // and its first content row. 0xC00014E2 "Invalid message id." when
+        // no such message or content row is there.
+        const QUILL_ROW_INFO* GetMessageRow(int32_t messageId);
+        // The next sibling of the row with that RowNumber; the cursor moves
+        // there. 0xC00014E2 when nothing is selected ("Can't get next sibling
+        // when there is no children") or the row has no next sibling.
+        const QUILL_ROW_INFO* GetNextSibling(int32_t rowNumber);
+        // The first child of parent (a row of the selected message, or a copy
+        // of one); the cursor moves there. 0xC00014E2 when the row has no
+        // children.
+        const QUILL_ROW_INFO* GetFirstChild(const QUILL_ROW_INFO& parent);
+        // The row with that RowNumber in the selected message (0xC00014E2
+        // when there is none); the cursor does not move.
+        const QUILL_ROW_INFO& GetRow(int32_t rowNumber) const;
+        // The same, or null when there is no such row.
+        const QUILL_ROW_INFO* FindRow(int32_t rowNumber) const;
+        // Children of a row: its ChildCount, or the message's for RowNumber 0.
+        int32_t ChildCountOf(const QUILL_ROW_INFO& row) const;
+        // Enters the Id of every child of the row with that RowNumber into
+        // children with the value -1.
+        void EnumerateChildren(int32_t rowNumber, std::map<int32_t, int32_t>& children) const;
+
+        bool found() const { return iFound; }
+        int32_t messageId() const { return iMessageId; }
+        int32_t currentRow() const { return iCurrentRow; }
+        const QUILL_MESSAGE_ROW_INFO* messageRow() const { return iMessageRow; }
+        const QuillDictionaryInfo* descriptor() const { return iDescriptor; }
+
+    private:
+        // Row index of the selected message, checked against the message's
+        // rows and the RowNumber the position implies.
+        const QUILL_ROW_INFO& checkedRow(int64_t index, const char* function, const char* what) const
+        {
+            if (iMessageRow && index >= iMessageRow->FirstRow - 1 && index <= iMessageRow->RowEnd) {
+                const QUILL_ROW_INFO& row = rowAt(index);
+                if (static_cast<int64_t>(row.RowNumber) == index - (iMessageRow->FirstRow - 1)) return row;
+            }
+            rowRefused(index, function, what);
+        }
+        [[noreturn]] void rowRefused(int64_t index, const char* function, const char* what) const;
+        const QUILL_MESSAGE_ROW_INFO& selected(const char* function) const;
+
+        // The row at index (inside the row table: the message's range lies
+        // there, loading checked it).
+        const QUILL_ROW_INFO& rowAt(int64_t index) const
+        {
+            return *reinterpret_cast<const QUILL_ROW_INFO*>(iRows + static_cast<size_t>(index) * iRowSize);
+        }
+
+        int32_t iCurrentRow;
+        int32_t iMessageId;
+        bool iFound;
+        const QUILL_MESSAGE_ROW_INFO* iMessageRow;
+        const QuillDictionaryInfo* iDescriptor;
+        // The row table of the selected message's descriptor, taken when the
+        // message is selected: a descriptor is not reloaded while a worker
+        // reads it.
+        const char* iRows;
+        uint32_t iRowSize;
+    };
+
     QuillDictionaryInfo();
     ~QuillDictionaryInfo() override;
 
@@ -84,6 +168,13 @@ public:
     // Row i of table 2 with its FormatString slot refreshed (0xC000157E
     // outside the table).
     const QUILL_ROW_INFO& getRowInfo(int32_t i) const { return iRowDefs.getRow(i); }
+    // Row i of table 2 as loaded (0xC000157E outside the table). It never
+    // writes: a loaded descriptor's slots are filled, so that workers on
+    // several threads can read it at once.
+    const QUILL_ROW_INFO& readRow(int32_t i) const
+    {
+        return *reinterpret_cast<const QUILL_ROW_INFO*>(getTable(QUILL_ROW_TABLE)->row(i));
+    }
     int32_t getValueCount() const { return iValueDefs.getRowCount(); }
     // Value row i with its text slot refreshed (0xC000157E outside table 3).
     const QUILL_VALUE_DEFINITION& getValueDefinition(int32_t i) const { return iValueDefs.getRow(i); }

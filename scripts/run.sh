@@ -12,3 +12,8 @@ for sample in samples/lumo/*.edi; do
   build/tools/vorn parse --plugin build/lumo/liblumoworker.so --dictionary build/samples/lumo/orders.dict \
     --message ORDERS "$sample"
 done
+# The shipped Quill sample: a customer file in EBCDIC, parsed with its sample
+# dictionaries (the Quill tables and the logical dictionary that names them).
+echo "== vorn parse samples/quill/customers.dat"
+build/tools/vorn parse --plugin build/quill/libquillworker.so --dictionary build/samples/quill/customers.dict \
+  --logical build/samples/quill/customers.logical --message CustomerFile samples/quill/customers.dat

@@ -39,6 +39,9 @@ const char* const USAGE =
     "options:\n"
     "  --plugin PATH         the plug-in's shared library\n"
     "  --dictionary FILE     the serialised message dictionary the plug-in's descriptor loads\n"
+    "  --logical FILE        the message set's logical dictionary, when the plug-in's dictionary\n"
+    "                        holds only its own format's tables (Quill); it names the messages\n"
+    "                        and the tree's nodes (default: the --dictionary file)\n"
     "  --message NAME        the message to parse (default: none named; the plug-in decides)\n"
     "  --property KEY=VALUE  a message property such as ccsid=1200 or encoding=17; repeatable\n"
     "  --events              parse: print the events, one a line, instead of the tree\n"
@@ -52,6 +55,7 @@ struct Options {
     std::string command;
     std::string plugin;
     std::string dictionary;
+    std::string logical;
     std::string message;
     std::vector<std::pair<std::string, std::string>> properties;
     bool events = false;
@@ -147,6 +151,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& wh
             if (!value(o.plugin)) return false;
         } else if (arg == "--dictionary") {
             if (!value(o.dictionary)) return false;
+        } else if (arg == "--logical") {
+            if (!value(o.logical)) return false;
         } else if (arg == "--message") {
             if (!value(o.message)) return false;
         } else if (arg == "--output" && o.command == "write") {
@@ -227,13 +233,23 @@ public:
         iDescriptor->FromQLBuffer(dictionary.data(), static_cast<unsigned int>(dictionary.size()), false);
         // The host's own view of the dictionary names the nodes. A plug-in's
         // dictionary may carry tables the standard dictionary does not know:
-        // then the tree goes without names.
-        try {
-            iNames.FromQLBuffer(dictionary.data(), static_cast<unsigned int>(dictionary.size()), false);
+        // then the tree goes without names, unless the message set's logical
+        // dictionary is given beside it.
+        if (!iOptions.logical.empty()) {
+            std::string logical = readFile(iOptions.logical);
+            iNames.FromQLBuffer(logical.data(), static_cast<unsigned int>(logical.size()), false);
             iNames.populateMaps();
             iHaveNames = true;
-        } catch (const VornException&) {
-            iHaveNames = false;
+            // The descriptor names messages and elements in its errors by it.
+            iDescriptor->setBaseDictionary(&iNames);
+        } else {
+            try {
+                iNames.FromQLBuffer(dictionary.data(), static_cast<unsigned int>(dictionary.size()), false);
+                iNames.populateMaps();
+                iHaveNames = true;
+            } catch (const VornException&) {
+                iHaveNames = false;
+            }
         }
         if (!iOptions.message.empty()) findMessage();
         for (const auto& p : iOptions.properties) setProperty(iInfo, p.first, p.second);

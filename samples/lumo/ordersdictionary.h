@@ -1,8 +1,14 @@
 // The sample EDIFACT-style order message set, tagged and delimited at every
-// level: segments are tagged members of the message ("BGM+..."), ended by
-// "'"; the fields of a segment are tagged members of the segment ("DOC=220"),
-// separated by ":". Groups (parties, lines) repeat, a choice offers a free
-// text or a reference, and unknown segments are taken as open content.
+// level: segments are tagged members of the message ("BGM+..."), separated
+// by "'"; the fields of a segment are tagged members of the segment
+// ("DOC=220"), separated by ":". Groups (parties, lines) repeat, a choice
+// offers a free text or a reference, and unknown segments are taken as open
+// content.
+//
+// The "'" is the message's delimiter rather than a group terminator of each
+// segment, so that an unknown segment ends at it too. A parse also takes a
+// "'" after the last segment; a write holds a delimiter back until another
+// segment follows, so that last "'" is not written back.
 //
 //   UNH+REF=ORD0001:TYP=ORDERS'
 //   BGM+DOC=220:NUM=PO-4711'
@@ -95,9 +101,12 @@ struct OrdersDictionary {
         field(L"ContactName", string, ctaType, L"NAME");
         field(L"LineNumber", integer, linType, L"NUM");
         field(L"ItemNumber", string, linType, L"ITEM");
-        field(L"Quantity", decimal, qtyType, L"Q");
+        // Decimals are written with their member's "Precision"; without one
+        // (0 places) "12.50" would be written back as "13". -1 writes the
+        // digits the value has.
+        b.memberProperty(field(L"Quantity", decimal, qtyType, L"Q"), L"Precision", int64_t{-1});
         field(L"Unit", string, qtyType, L"UNIT", 0);
-        field(L"Amount", decimal, priType, L"AMT");
+        b.memberProperty(field(L"Amount", decimal, priType, L"AMT"), L"Precision", int64_t{-1});
         field(L"SegmentCount", integer, untType, L"CNT");
         field(L"ControlRef", string, untType, L"REF");
 

@@ -4,12 +4,6 @@
 #include "lumopluginfixture.h"
 #include "ordersdictionary.h"
 
-#include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__)
-// The allocator's own count; mallinfo does not see what it hands out.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -55,15 +49,6 @@ int32_t segmentType(DictBuilder& b, int32_t str)
     b.typeProperty(t, L"Tag Data Separator", L"=");
     b.typeProperty(t, L"Delimiter", L":");
     return t;
-}
-
-size_t allocatedBytes()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
 }
 
 }  // namespace

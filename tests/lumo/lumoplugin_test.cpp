@@ -222,22 +222,62 @@ TEST(LumoWorkerLifecycle, FirstInitializeParseRefusesMessageIdMinusOne)
     EXPECT_EQ(worker->getNumBytesParsed(), 0);
 }
 
-TEST(LumoWorkerLifecycle, WriteSideWithoutWriter)
+TEST(LumoWorkerLifecycle, WritesThroughOneWriterWithTheSettingsOfItsFirstInitialisation)
 {
-    DescriptorPtr d = loadLumoDescriptor(smallDictionary());
+    const DictBuilder b = smallDictionary();
+    DescriptorPtr d = loadLumoDescriptor(b);
+    StdDictionaryInfo other;
+    b.loadInto(other);
     WorkerPtr worker = newLumoWorker();
     worker->setWireFormatDescriptor(d.get());
-    bool flag = false;
-    worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
-    EXPECT_TRUE(flag);
-    flag = false;
-    worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
-    EXPECT_TRUE(flag);
-    worker->setFIMessageTree(nullptr);
+    MessageTree tree;
+    tree.root(L"Msg").category(6).tagIndex(1).typeIndex(1).add(L"F").memberIndex(0).tagIndex(0).typeIndex(0).value(
+        PWFData(W(L"x")));
+
+    // Before the writer exists a tree is not taken.
+    worker->setFIMessageTree(&tree);
     EXPECT_EQ(worker->getFIMessageTree(), nullptr);
+
+    MessageInfo utf16;
+    utf16.setProperty(W(L"ccsid"), int64_t{1200});
+    utf16.setProperty(W(L"encoding"), int64_t{0x11});
+    bool flag = false;
+    worker->initializeWrite(&utf16, nullptr, nullptr, &flag);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(worker->getFIMessageTree(), nullptr);
+    worker->setFIMessageTree(&tree);
+    EXPECT_EQ(worker->getFIMessageTree(), &tree);
     ByteOutputBuffer out;
     EXPECT_EQ(worker->write(&out, nullptr, 0), 0);
-    EXPECT_EQ(out.getLength(), 0);
+    EXPECT_EQ(out.text(), std::string("\0x", 2));
+
+    // A later initializeWrite keeps the code page and byte order of the first.
+    MessageInfo utf8;
+    utf8.setProperty(W(L"ccsid"), int64_t{1208});
+    flag = false;
+    worker->initializeWrite(&utf8, nullptr, nullptr, &flag);
+    EXPECT_TRUE(flag);
+    ByteOutputBuffer again;
+    EXPECT_EQ(worker->write(&again, nullptr, 0), 0);
+    EXPECT_EQ(again.text(), std::string("\0x", 2));
+
+    // The writer reads the descriptor on top of the worker's stack: none
+    // after the last is released, none for another plug-in's.
+    const std::string noDescriptor =
+        "0x40001537 | An attempt was made to parse/write but no descriptor was loaded for the Lumo worker | Lumo";
+    worker->release(false);
+    EXPECT_EQ(worker->getWireFormatDescriptor(), nullptr);
+    EXPECT_EQ(failure([&] { worker->write(&again, nullptr, 0); }), noDescriptor);
+    worker->setWireFormatDescriptor(&other);
+    EXPECT_EQ(failure([&] { worker->write(&again, nullptr, 0); }), noDescriptor);
+    // ... and an initializeWrite then refuses nothing: the writer exists.
+    worker->initializeWrite(nullptr, nullptr, nullptr, nullptr);
+    worker->setWireFormatDescriptor(d.get());
+    ByteOutputBuffer last;
+    EXPECT_EQ(worker->write(&last, nullptr, 0), 0);
+    EXPECT_EQ(last.text(), std::string("\0x", 2));
+    // A null output buffer is a numbered error, not a crash.
+    EXPECT_EQ(failure([&] { worker->write(nullptr, nullptr, 0); }), "0x40001547 | Lumo writing error | no output buffer");
 }
 
 TEST(LumoWorkerLifecycle, ReleasePopsDescriptorsInStackOrder)

@@ -1,0 +1,128 @@
+// The contexts of a Quill parse: one object per element open in the record,
+// kept on the worker's context stack (the back is the top).
+//
+// CContext is their base: the fields they share, the rule that turns a row's
+// Repeating into a repeat count, the creation of a child context from a row,
+// and the fixed length of a choice. The four kinds are CField (a simple
+// element; the worker owns one that is re-initialised for every simple
+// element), CChoice, CStructure and CMessage (a whole or an embedded message).
+//
+// One parse step is start, parse and end of the context on top: start sends
+// the element's start event, parse reads what the element holds itself, end
+// opens the next child (pushing it) or, when the element is complete, sends
+// its end event, pushes it again for another occurrence or removes it and
+// hands over to the context below (QuillWorker::endTopContext).
+//
+// The contexts mirror the open elements in the worker's member path: every
+// context but a top-level message appends its row's Id when it is made and
+// removes it when it goes (the shared field context when it is released).
+//
+// Contexts are log sources without an owner. Their failures are numbered
+// VornParserExceptions (0xC00014E2 for a row the navigation cannot use,
+// 0xC00014E1 for a choice whose length is not fixed).
+#ifndef QUILLCONTEXT_H
+#define QUILLCONTEXT_H
+
+#include "quilldictdefs.h"
+#include "vornlog.h"
+
+#include <cstdint>
+#include <vector>
+
+class QuillWorker;
+
+class CContext : public VornOwnedLogSource {
+public:
+    enum Kind : int32_t { FIELD = 0, CHOICE = 1, STRUCTURE = 2, MESSAGE = 3 };
+
+    // Removes the context's member-path entry if it still has one.
+    ~CContext() override;
+
+    virtual void start() = 0;
+    virtual void parse() = 0;
+    // Writes one occurrence. Writing is not built yet: 0xC00014E2.
+    virtual void write(bool& moveDown);
+    virtual void end() = 0;
+    // The context of this row's first child (the cursor moves there).
+    virtual CContext* getFirstChild();
+    // The context of the next sibling of the child whose RowNumber is given.
+    virtual CContext* getNextChild(int32_t lastRowNumber);
+    // The context of a given child row (a choice's known branch, a member
+    // path); composition 7 is refused. The cursor does not move.
+    virtual CContext* getChild(const QUILL_ROW_INFO* row);
+    virtual int32_t numChildren() = 0;
+    // Whether this context's subtree holds the member a tree node names:
+    // a child with that Id whose member path equals memberIdPath, or such a
+    // child inside an untagged complex child.
+    virtual bool IdentifyChoiceBranch(int memberId, const std::vector<int32_t>& memberIdPath, int tagId);
+
+    // The fixed length of this context's row as a choice: its largest branch.
+    int32_t CalculateMaxChoiceLen();
+    // The byte size of child childPosition of the row with that RowNumber
+    // inside a fixed-length choice (0xC00014E1 when it is not fixed).
+    int32_t getChoiceSize(int32_t rowNumber, int32_t childPosition);
+
+    Kind kind() const { return iKind; }
+    CContext* parent() const { return iParent; }
+    const QUILL_ROW_INFO* row() const { return iRow; }
+    int32_t repeatCount() const { return iRepeatCount; }
+    int32_t repeatIndex() const { return iRepeatIndex; }
+    int32_t childCount() const { return iChildCount; }
+    int32_t choiceLength() const { return iChoiceLength; }
+    bool notInTree() const { return iNotInTree; }
+
+    // A child this context made and no longer needs: the worker's shared
+    // field context leaves the member path, any other is deleted.
+    void releaseChild(CContext* child);
+    // Removes this context's member-path entry (at most once).
+    void leavePath();
+
+protected:
+    explicit CContext(const QUILL_ROW_INFO* row);
+    CContext(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* row, const VornNamedLogSource* owner);
+
+    void enterPath(int32_t id);
+    // The repeat count of row: its Repeating; minus its own RowNumber
+    // (repeat to the end of the bitstream) stays negative; minus another
+    // RowNumber is the value that row's field produced, which during a parse
+    // must not exceed the input left unless the count is not used to repeat
+    // (bounded false).
+    int32_t repeatCountFor(const QUILL_ROW_INFO* row, bool bounded = true);
+    // A new context for a child row by its composition (0: the shared field
+    // context, re-initialised).
+    CContext* childFor(const QUILL_ROW_INFO* row, const char* function);
+    // Whether another occurrence of this element follows: a count not yet
+    // reached, or a repeat to the end of the bitstream while input is left.
+    // An occurrence of the latter that took no input fails (0xC00014E2)
+    // rather than repeat for ever.
+    bool anotherOccurrence() const;
+    // Marks where the occurrence being opened starts.
+    void beginOccurrence();
+    // The row's element name, for error inserts.
+    const VornWstring& elementName(const QUILL_ROW_INFO* row) const;
+
+    Kind iKind;
+    CContext* iParent;
+    QuillWorker* iWorker;
+    bool iNotInTree;
+    const QUILL_ROW_INFO* iRow;
+    int32_t iRepeatCount;
+    int32_t iRepeatIndex;
+    int32_t iChildCount;
+    int32_t iChildIndex;
+    int32_t iLastChildRowNumber;
+    int32_t iChoiceLength;
+    int32_t iOccurrenceStart;
+    bool iInPath;
+
+private:
+    CContext(const CContext&) = delete;
+    CContext& operator=(const CContext&) = delete;
+    int64_t choiceSize(int32_t rowNumber, int32_t childPosition, int32_t depth);
+    // A FieldLength as bytes: itself, or the value of the field it refers to.
+    int64_t resolvedLength(const QUILL_ROW_INFO& row, int32_t length);
+    // The value of the field with RowNumber key, which must have been seen.
+    int64_t referencedSize(const QUILL_ROW_INFO& row, int64_t key);
+};
+
+#endif

@@ -1,0 +1,32 @@
+// The context of a simple element (composition 0): per occurrence its start
+// event, a null check or a read by the field reader, the data event, the
+// trail skip and the end event. A value other rows take a repeat count or a
+// length from is remembered in the worker (StoreChildValue).
+//
+// The worker owns one CField that is re-initialised for every simple element
+// (no allocation per field); the four-argument constructor makes one for a
+// single use (the value of a complex element, a sub-tree that is one simple
+// element).
+#ifndef QUILLFIELD_H
+#define QUILLFIELD_H
+
+#include "quillcontext.h"
+
+class CField : public CContext {
+public:
+    // The worker's shared instance, without a row until initialise.
+    explicit CField(QuillWorker* worker);
+    // A field context for one use; it enters the member path.
+    CField(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* row, const VornNamedLogSource* owner);
+
+    // Readies the shared instance for row: parent, repeat count, first
+    // occurrence; enters the member path.
+    void initialise(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* row, const VornNamedLogSource* owner);
+
+    void start() override;
+    void parse() override;
+    void end() override;
+    int32_t numChildren() override { return 0; }
+};
+
+#endif

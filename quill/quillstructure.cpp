@@ -1,0 +1,89 @@
+#include "quillstructure.h"
+
+#include "fihandler.h"
+#include "quillfield.h"
+#include "quilltrace.h"
+#include "quillworker.h"
+
+CStructure::CStructure(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* row,
+                       const VornNamedLogSource* owner)
+    : CContext(worker, parent, row, owner)
+{
+    QuillTraceScope trace(this, "CStructure::CStructure");
+    iKind = STRUCTURE;
+    iChildCount = numChildren();
+    iChildIndex = 0;
+    iRepeatCount = repeatCountFor(row);
+    iRepeatIndex = 0;
+    iNotInTree = false;
+    enterPath(row->Id);
+}
+
+int32_t CStructure::numChildren()
+{
+    QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+    if (iRow->RowNumber == 0) return cursor.ChildCountOf(*iRow);
+    return cursor.GetRow(iRow->RowNumber).ChildCount;
+}
+
+void CStructure::start()
+{
+    QuillTraceScope trace(this, "CStructure::start");
+    if (iChildIndex != 0) return;
+    beginOccurrence();
+    if (iRow->TagId != 0)
+        iWorker->handler().startElement(iRow->TagId, 3, WorkerInfoPtr::defaultWIP, iRepeatIndex, iRow->Id, -1,
+                                        iRow->TagDefIndex, -1);
+}
+
+void CStructure::parse()
+{
+    QuillTraceScope trace(this, "CStructure::parse");
+    if (iChildIndex != 0) return;
+    if (iRow->LogicalType != 0) {
+        // A value of its own, read as a field of the same row.
+        CField value(iWorker, this, iRow, iWorker->logOwner());
+        value.parse();
+    }
+    if (iRepeatIndex == 0 && iRow->LeadSkipCount != 0) iWorker->SkipDataFromBitstream(iRow->LeadSkipCount);
+    // ByteAlign 0 (or below) asks for no alignment, as 1 does.
+    const int32_t align = iRow->ByteAlign;
+    if (align > 1) {
+        const int64_t current = iWorker->getCurOffset();
+        const int64_t aligned = (current + align - 1) & ~static_cast<int64_t>(align - 1);
+        if (aligned != current) iWorker->SkipDataFromBitstream(static_cast<int32_t>(aligned - current));
+    }
+    iChildIndex = 0;
+}
+
+void CStructure::end()
+{
+    QuillTraceScope trace(this, "CStructure::end");
+    std::vector<CContext*>& stack = iWorker->contextStack();
+    while (iChildIndex < iChildCount) {
+        CContext* child = iChildIndex == 0 ? getFirstChild() : getNextChild(iLastChildRowNumber);
+        iLastChildRowNumber = child->row()->RowNumber;
+        ++iChildIndex;
+        if (child->repeatCount() > 0 || (child->repeatCount() < 0 && iWorker->remainingBytes() > 0)) {
+            stack.push_back(child);
+            return;
+        }
+        releaseChild(child);
+    }
+    if (iRow->TrailSkipCount != 0) iWorker->SkipDataFromBitstream(iRow->TrailSkipCount);
+    if (iRow->TagId != 0) iWorker->handler().endElement(iRow->TagId, WorkerInfoPtr::defaultWIP);
+    const bool again = anotherOccurrence();
+    stack.pop_back();
+    if (again) {
+        ++iRepeatIndex;
+        iChildIndex = 0;
+        stack.push_back(this);
+        return;
+    }
+    // Gone before the parent goes on, so that the member path stays in step.
+    QuillWorker* worker = iWorker;
+    const bool handOver = !stack.empty();
+    trace.exitNow();
+    delete this;
+    if (handOver) worker->endTopContext();
+}

@@ -1,0 +1,333 @@
+// The Quill worker: what the host drives to parse fixed-layout records into
+// its events (and, later, to write message trees back into records).
+//
+// A parse walks the record with an explicit stack of context objects (a
+// message, structures, choices and one shared field context, quillcontext.h)
+// over the rows of the current Quill descriptor. Each parseNext runs the
+// start, parse and end steps of the context on top; an end step opens the
+// next child or the next occurrence, or removes its finished context and
+// hands over to the context below. The contexts read fields through the
+// worker's field reader (ReadDataFromBitstream) and null checks, and reach
+// the worker's settings, positions and bookkeeping through the services
+// below.
+//
+// Host order for one parse: setWireFormatDescriptor, initializeParse,
+// setFIHandler, then parse, or parseFirst and parseNext while hasNext, then
+// release. Each initialisation makes one frame of settings (a copy of the
+// descriptor's project row adjusted by the message properties) and a data
+// converter for it; the frame belongs to the descriptor push in force, and
+// release pops the frames of the descriptor it pops. So a descriptor the host
+// pushes for an embedded message and pops again does not take the enclosing
+// message's settings with it, and parsing message after message on one worker
+// keeps one frame per descriptor.
+//
+// Failures: parseFirst wraps what its steps throw into 0xC000142F "Quill
+// General Error"; parseNext into 0xC0001556 (the input ended inside an
+// element that repeats to the end of the bitstream), 0xC0001433 "Quill
+// Parsing error", or 0xC000142F when no context is left; the caught error is
+// nested. Writing is not built yet: write fails with 0xC000142F around
+// 0xC00014E2 "Quill writing is not available in this worker.".
+//
+// A worker is used by one thread at a time; workers on several threads may
+// share descriptors, which a parse only reads.
+#ifndef QUILLWORKER_H
+#define QUILLWORKER_H
+
+#include "bitstreambuffer.h"
+#include "bitstreamworker.h"
+#include "datacnv.h"
+#include "quilldictionaryinfo.h"
+#include "vornlog.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CContext;
+class CField;
+class FIHandler;
+class FIMessageTree;
+class MessageInfo;
+class TextBufferReader;
+
+// The worker's read-only view of the host's input: the bytes in place (never
+// copied; the host's buffer must outlive the parse) and the current byte
+// offset of the parse, which the field reader and the contexts move.
+class BitstreamBufferReader final : public BitstreamBuffer {
+public:
+    BitstreamBufferReader(int32_t length, const unsigned char* data);
+    // Byte at of the input; null without data or at and past the end.
+    const void* getData(int32_t at) const override;
+    // The same, also storing the bytes from at to the end in available.
+    const void* getData(int32_t* available, int32_t at) const override;
+    int32_t getLength() const override { return length; }
+
+    int32_t offset;
+    int32_t length;
+    const unsigned char* data;
+};
+
+// One entry of the embedded-message stack: what an open embedded message
+// context changed in the worker, to be put back when it ends.
+struct _WORKERINFO {
+    // The enclosing message's cursor while the embedded message's is in
+    // force (owned by the worker); null until the cursor is switched.
+    QuillDictionaryInfo::MsgCursor* parentCursor = nullptr;
+    int32_t parentMessageId = 0;
+    int32_t childMessageId = -1;
+    int32_t childMemberId = -1;
+    // Tag of the wrapper element sent before the embedded message; 0: none.
+    int32_t wrapperId = 0;
+    // The enclosing message's referenced values: the embedded message's rows
+    // number from 1 again, so its references must not see them.
+    std::map<int32_t, int32_t> parentValues;
+};
+
+class QuillWorker : public BitstreamWorker, public VornOwnedLogSource {
+public:
+    // Use count 1, no descriptor, no frames; owner names the trace records.
+    explicit QuillWorker(const VornNamedLogSource* owner);
+    // Deletes what the worker owns: the contexts left by an abandoned parse
+    // (they put back the cursors of embedded messages first), the cursors,
+    // readers, frames and the shared field context. Never the descriptors.
+    ~QuillWorker() override;
+
+    // ---- FIParser ----
+    // Selects the message (while the use count is 1), makes the frame for
+    // it and reads "ccsid", "encoding" and "subTreeBitStream" from info.
+    // 0xC00014E5 without a Quill descriptor; 0xC000143C for a message the
+    // descriptor does not hold (its frame is made all the same, so that the
+    // host's release stays in step).
+    void initializeParse(int32_t messageId, MessageInfo* info, int32_t messageIndex) override;
+    void setFIHandler(FIHandler* handler) override;
+    FIHandler* getFIHandler() const override;
+    // parseFirst, then parseNext while hasNext; the sum of their results.
+    int32_t parse(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, int32_t rootId,
+                  int32_t second) override;
+    // Starts a parse (whole message, sub-tree or, for a path without
+    // sub-tree mode, the choice branch the path names, parsed at once), or
+    // with resume true goes on after an embedded message the host parsed
+    // itself. Returns the offset reached.
+    int32_t parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, bool resume, int32_t rootId,
+                       int32_t second) override;
+    // One step of the context on top; the bytes it consumed.
+    int32_t parseNext() override;
+    bool hasNext() const override;
+    // The offset reached (0 before any parse).
+    int32_t getNumBytesParsed() const override;
+
+    // ---- BitstreamWorker ----
+    // The descriptor on top of the stack (null when none).
+    const DictionaryInfo* getWireFormatDescriptor() const override;
+    // Pushes a descriptor; one that is not a Quill descriptor is pushed as
+    // none, so that initializing for it fails with 0xC00014E5.
+    void setWireFormatDescriptor(const DictionaryInfo* descriptor) override;
+    // Pops the top descriptor and the frames made for it; deletes the worker
+    // when asked.
+    void release(bool deleteWorker) override;
+
+    // ---- FIWriter ----
+    int32_t write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId) override;
+    const FIMessageTree* getFIMessageTree() const override;
+    void setFIMessageTree(const FIMessageTree* tree) override;
+    void initializeWrite(MessageInfo* info, const BitstreamBuffer* input, const MessageInfo* inputInfo,
+                         bool* done) override;
+
+    // ---- parse driver ----
+    // The row a member path leads to from the message's own row (the own row
+    // for an empty path); 0xC00014E2 "Invalid member path to write" for a
+    // missing path or one that names no child.
+    const QUILL_ROW_INFO* getRowOfRoot(const std::vector<int32_t>* path);
+    // Parses the input as the branch of a choice that the path names; runs
+    // to the end and leaves nothing on the context stack.
+    void ParseMemberPath(std::vector<int32_t>* path);
+
+    // ---- settings in force (the top frame; a parse or write has one) ----
+    int32_t getCodePage() const;
+    EEndian getProjEndian() const;
+    EEndian getProjPackedDecimalEndian() const;
+    // Minimum bytes per character of the parse's code page (1 outside a parse).
+    int32_t getCodePageMinByteSize() const;
+    const QUILL_PROJECT_INFO& projectSettings() const;
+    const DataCnv& converter() const;
+    PWFData StandardStrToData(ELogicalType type, const VornWstring& text) const;
+    PWFData StandardStrToData(ELogicalType type, const unsigned short* text, int32_t length) const;
+    VornWstring StandardStrFromData(const PWFData& value) const;
+
+    // ---- positions ----
+    // Parse: the reader's offset; write: the output's length; else 0.
+    int32_t getCurOffset() const
+    {
+        if (iBufferReader) return iBufferReader->offset;
+        return iOutputBuffer ? iOutputBuffer->getLength() : 0;
+    }
+    // Parse: the input's length; write: the output's length; else 0.
+    int32_t getBufferLen() const
+    {
+        if (iBufferReader) return iBufferReader->length;
+        return iOutputBuffer ? iOutputBuffer->getLength() : 0;
+    }
+    // Bytes of input left after the parse offset (0 outside a parse).
+    int32_t remainingBytes() const { return iBufferReader ? iBufferReader->length - iBufferReader->offset : 0; }
+    // Moves the parse on by n bytes (0xC000143D past the input).
+    void SkipDataFromBitstream(int32_t n);
+    // Appends n bytes of fill to the output (0xC00014E2 when refused).
+    void PadWritableBitstreamBuffer(int32_t n, unsigned char fill);
+
+    // ---- embedded-message stack (never throws) ----
+    bool SaveParentWorkerInfo();
+    bool SetLastWrapperID(int32_t id);
+    int32_t GetLastWrapperID() const;
+    int32_t GetLastChildMsgID() const;
+    int32_t GetLastChildMsgMemberID() const;
+    // Switches the cursor to the embedded message childMsgId; false (nothing
+    // changed) with an empty stack or a message the descriptor lacks.
+    bool SetLastChildMsgInfo(int32_t childMsgId, int32_t childMemberId);
+    // Back to the enclosing message's cursor; the entry stays.
+    bool RestoreParentMessageContext();
+    // Back to the enclosing message and the entry removed.
+    bool RestoreParentWorkerInfo();
+    size_t embeddedDepth() const { return iEmbeddedMessageStack.size(); }
+
+    // ---- referenced values (keys: RowNumbers of the current message) ----
+    void StoreChildValue(int32_t key, int32_t value);
+    bool ChildValueMarked(int64_t key) const;
+    // The value stored for key, of the element of row that refers to it:
+    // 0xC0001558 when none is stored, 0xC0001559 when it is below 0.
+    int32_t getChildValue(int64_t key, const QUILL_ROW_INFO* row);
+    // getChildValue for a repeat count; during a parse also 0xC0001559 when
+    // the count exceeds the input left, so that no count read from the data
+    // can make the parse loop longer than the data.
+    int32_t getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row);
+    // What a referenced field's value stores: integers, decimals (their
+    // whole part), floats and digit texts, limited to 0..INT32_MAX or -1.
+    static int32_t referencedValueOf(const PWFData& value);
+
+    // ---- texts for trace records and errors ----
+    // The name the logical dictionary of descriptor (default: the current
+    // one) gives id; empty when it has none.
+    const VornWstring& getTraceTextForID(int32_t id, const QuillDictionaryInfo* descriptor = nullptr) const;
+    const unsigned short* getTraceProjectIdentifier() const;
+    const VornWstring& getTraceMessageName() const;
+    const VornWstring& getTraceElementName() const;
+    // "/name" for each context from the bottom of the stack up to the one
+    // below the top. It deletes those contexts: only the top stays.
+    VornWstring getTraceFullParserPath();
+
+    // ---- field reader ----
+    // Reads the field of row at the parse offset into value and moves past
+    // it; length is the resolved length of a FieldLength that refers to
+    // another field (ignored otherwise).
+    void ReadDataFromBitstream(const QUILL_ROW_INFO* row, PWFData& value, int32_t length);
+    // The same, the value returned.
+    PWFData readField(const QUILL_ROW_INFO* row, int32_t length);
+    // The n bytes at the parse offset, which moves past them; 0xC000143D
+    // for a negative n or one beyond the input.
+    const unsigned char* getBufferData(int32_t n)
+    {
+        BitstreamBufferReader* reader = iBufferReader.get();
+        if (!reader || !reader->data || n < 0 || static_cast<int64_t>(reader->offset) + n > reader->length)
+            readBufferOverflow();
+        const unsigned char* bytes = reader->data + reader->offset;
+        reader->offset += n;
+        return bytes;
+    }
+    // count in the length unit as bytes; false when only decoding can tell
+    // (characters of a variable-width code page). 0xC00014E2 for an unknown
+    // unit.
+    bool getByteLen(int32_t unit, int64_t count, int64_t& bytes);
+    // The input from the parse offset to its end as one binary value that
+    // refers to the bytes in place; an empty value at the end.
+    PWFData GetRemainingBitstream() const;
+    static EJustification GetQuillJustification(const QUILL_ROW_INFO* row);
+
+    // ---- null detection: true, and the field consumed, when it is null ----
+    bool CheckBitstreamforNullPadValue(const QUILL_ROW_INFO* row, int32_t length);
+    bool CheckBitstreamforLiteralValue(const QUILL_ROW_INFO* row, int32_t length);
+    bool CheckBitstreamforNullCharValue(const QUILL_ROW_INFO* row, int32_t length);
+
+    // ---- what the contexts share ----
+    FIHandler& handler() const { return *iHandler; }
+    std::vector<CContext*>& contextStack() { return iContextStack; }
+    std::vector<int32_t>& memberPath() { return iMemberPath; }
+    CField* sharedField() const { return iSharedField.get(); }
+    QuillDictionaryInfo::MsgCursor& messageCursor();
+    const QuillDictionaryInfo* currentDescriptor() const { return iCurrentDescriptor; }
+    int32_t& messageIdRef() { return iMessageId; }
+    int32_t messageId() const { return iMessageId; }
+    bool subTreeMode() const { return iSubTreeMode; }
+    bool stopParse() const { return iStopParse; }
+    void setStopParse() { iStopParse = true; }
+    bool memberPathParse() const { return iMemberPathParse; }
+    const QUILL_ROW_INFO*& memberPathCurrent() { return iMemberPathRows[0]; }
+    const QUILL_ROW_INFO* memberPathEnd() const { return iMemberPathRows[1]; }
+    const VornNamedLogSource* logOwner() const { return owner(); }
+    // A context that has finished hands over to the context now on top: its
+    // end step runs next, from the worker's step loop rather than inside the
+    // finished context's end, so that handing over never recurses as deep as
+    // the record nests.
+    void endTopContext() { iEndPending = true; }
+
+private:
+    struct Frame {
+        size_t depth;  // descriptors on the stack when it was made
+        std::unique_ptr<QUILL_PROJECT_INFO> settings;
+        std::unique_ptr<DataCnv> converter;
+    };
+    QuillWorker(const QuillWorker&) = delete;
+    QuillWorker& operator=(const QuillWorker&) = delete;
+
+    // A settings copy of the current descriptor's project row.
+    std::unique_ptr<QUILL_PROJECT_INFO> settingsCopy() const;
+    static void applyMessageProperties(QUILL_PROJECT_INFO& settings, const MessageInfo& info);
+    static std::unique_ptr<DataCnv> converterFor(const QUILL_PROJECT_INFO& settings);
+    // Puts the frame in force for the current descriptor push, replacing one
+    // made for the same push.
+    void installFrame(std::unique_ptr<QUILL_PROJECT_INFO> settings, std::unique_ptr<DataCnv> converter);
+    const Frame& topFrame() const;
+    // Deletes every context left by an unfinished parse (each embedded
+    // message context puts back what it changed) and clears the parse's
+    // bookkeeping.
+    void abandonParse();
+    void runPendingEnds();
+    [[noreturn]] void parseNextFailed(const VornLog::ComplexItem& caught);
+    [[noreturn]] void readBufferOverflow() const;
+    PWFData readText(const QUILL_ROW_INFO* row, int32_t length);
+    void alignOffset(int32_t byteAlign);
+    void setOffset(int64_t offset);
+    // Text of a field for the null checks (see quillreader.cpp).
+    void readCountedText(const QUILL_ROW_INFO* row, int64_t count, bool stopAtNull, VornWstring& text,
+                         int64_t& bytes, int32_t step, const char* function);
+    void readTerminatedText(VornWstring& text, int64_t& bytes, int32_t step, const char* function);
+    int64_t readLengthPrefix(const QUILL_ROW_INFO* row);
+    [[noreturn]] void readError(const char* function, uint32_t number, const char* key, const char* text,
+                                int32_t step, const char* where) const;
+    [[noreturn]] void referenceError(bool found, int64_t key, int32_t value, const QUILL_ROW_INFO* row);
+
+    QuillDictionaryInfo::MsgCursor* iMessageCursor;
+    FIHandler* iHandler;
+    const FIMessageTree* iMessageTree;
+    int32_t iMessageId;
+    std::vector<Frame> iFrames;
+    std::vector<int32_t> iMemberPath;
+    std::unique_ptr<CField> iSharedField;
+    bool iMemberPathParse;
+    const QUILL_ROW_INFO* iMemberPathRows[2];
+    std::vector<const DictionaryInfo*> iDescriptorStack;
+    const QuillDictionaryInfo* iCurrentDescriptor;
+    std::unique_ptr<BitstreamBufferReader> iBufferReader;
+    WritableBitstreamBuffer* iOutputBuffer;
+    std::unique_ptr<TextBufferReader> iTextReader;
+    bool iStopParse;
+    bool iSubTreeMode;
+    std::map<int32_t, int32_t> iReferencedValues;
+    // The message whose values iReferencedValues holds: a member-path parse
+    // of that message may use them, any other parse starts without.
+    int32_t iValuesMessageId;
+    std::vector<_WORKERINFO> iEmbeddedMessageStack;
+    std::vector<CContext*> iContextStack;
+    bool iEndPending;
+};
+
+#endif

@@ -1,0 +1,338 @@
+// Round trips through the Lumo plug-in loaded as the host loads it: each
+// message parsed into the tree the host builds from the events, and that
+// tree written back by the same worker. The bytes come back as they were,
+// except where the written form is defined otherwise; each such case gives
+// the exact bytes written and says why. Then the worker's write side over
+// many messages: failed writes and memory.
+#include "lumopluginfixture.h"
+#include "ordersdictionary.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+void messageSet(DictBuilder& b)
+{
+    b.messageSetProperty(L"Messaging Standard", int64_t{0});
+    b.messageSetProperty(L"Default CCSID", 1208);
+    b.messageSetProperty(L"Trim Fix Len String", int64_t{0});
+    b.messageSetProperty(L"Tag Length", int64_t{0});
+}
+
+int32_t tagged(DictBuilder& b, int32_t type, int32_t element, const wchar_t* tag, int32_t minOccurs = 1,
+               int32_t maxOccurs = 1, int64_t length = -1)
+{
+    const int32_t m = b.member(type, element, minOccurs, maxOccurs);
+    b.memberProperty(m, L"Tag", tag);
+    if (length >= 0) b.memberProperty(m, L"Length", length);
+    return m;
+}
+
+void separation(DictBuilder& b, int32_t type, int64_t kind, const wchar_t* tagDataSeparator,
+                const wchar_t* delimiter = nullptr)
+{
+    b.typeProperty(type, L"Data Element Separation", kind);
+    b.typeProperty(type, L"Tag Data Separator", tagDataSeparator);
+    if (delimiter) b.typeProperty(type, L"Delimiter", delimiter);
+}
+
+std::string sample(const char* name)
+{
+    std::ifstream in(std::string(LUMO_SAMPLES_DIR) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A node for a member of the builder's dictionary, as the host's tree holds it.
+MessageTreeNode& memberNode(MessageTreeNode& parent, DictBuilder& b, int32_t memberId, const wchar_t* name)
+{
+    const SMD_STRUCTURE_ELEMENT_DEFINITION& row = b.memberRow(memberId);
+    MessageTreeNode& n = parent.add(name);
+    n.memberId(memberId).memberIndex(b.memberIndex(memberId)).tagIndex(row.elementIndex).typeIndex(
+        row.typePropertiesIndex);
+    if (row.elementIndex >= 0) n.tagId(b.tagId(row.elementIndex));
+    return n.category(3);
+}
+
+}  // namespace
+
+// --- Tagged Delimited ---------------------------------------------------------------------------
+
+TEST(LumoRoundTripTaggedDelimited, OrderMessages)
+{
+    OrdersDictionary o;
+    LumoRoundTrip trip(o.builder, o.orders);
+    expectRoundTrips(trip, {
+        // Groups, repeats, the choice's second branch, open content, decimals.
+        {"UNH+REF=ORD0002'BGM+DOC=105:NUM=PO-4712'DTM+Q=137:D=20240315'DTM+Q=2:D=20240322'RFF+REF=CT-9'"
+         "NAD+ROLE=BY:ID=5412'CTA+NAME=Ann'NAD+ROLE=SU:ID=4012'ZZZ+an unknown segment'"
+         "LIN+NUM=1:ITEM=400'QTY+Q=1.5'LIN+NUM=2:ITEM=401'PRI+AMT=3.10'UNT+CNT=12:REF=ORD0002",
+         nullptr},
+        // Empty fields are written with their tags.
+        {"UNH+REF=:TYP=X'BGM+DOC=1:NUM=B'LIN+NUM=1:ITEM='UNT+CNT=4:REF=A", nullptr},
+        // The segments' "'" is the message's delimiter: held back until
+        // another segment follows, so the one after the last segment is not
+        // written.
+        {"UNH+REF=A'BGM+DOC=1:NUM=B'LIN+NUM=1:ITEM=C'UNT+CNT=4:REF=A'",
+         "UNH+REF=A'BGM+DOC=1:NUM=B'LIN+NUM=1:ITEM=C'UNT+CNT=4:REF=A"},
+    });
+}
+
+TEST(LumoRoundTripTaggedDelimited, ShippedSamplesLoseOnlyTheirLastDelimiter)
+{
+    OrdersDictionary o;
+    LumoRoundTrip trip(o.builder, o.orders);
+    for (const char* name : {"orders1.edi", "orders2.edi"}) {
+        const std::string input = sample(name);
+        ASSERT_GT(input.size(), 1u) << name;
+        ASSERT_EQ(input.back(), '\'') << name;
+        EXPECT_EQ(trip(input), input.substr(0, input.size() - 1)) << name << "\n" << trip.lastTree();
+    }
+}
+
+TEST(LumoRoundTripTaggedDelimited, GroupMarkupSimpleContentAndChoices)
+{
+    // Body (Tagged Delimited, "=", ";"): a choice of A (at most once) or B
+    // (unbounded), delimited by ";" as well; S, a segment of type Seg with
+    // group indicator "{" and terminator "}" (Tagged Delimited, ":", ","),
+    // whose fields X and Y follow its own string content.
+    DictBuilder b(L"LUMO");
+    messageSet(b);
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t choice = b.complexType(L"Choice", 2);
+    const int32_t seg = b.complexType(L"Seg", 5);
+    b.type(seg).baseTypeId = b.typeId(b.derivedType(L"code", str));
+    const int32_t msg = b.message(L"Msg", body);
+    b.localMember(body, L"Choice", choice, 'G', 0, 1);
+    tagged(b, body, b.element(L"S", seg), L"S", 0, 2);
+    tagged(b, choice, b.element(L"A", str), L"A", 1, 1);
+    tagged(b, choice, b.element(L"B", str), L"B", 1, -1);
+    tagged(b, seg, b.element(L"X", str), L"X", 0, 1);
+    tagged(b, seg, b.element(L"Y", str), L"Y", 0, 1);
+    separation(b, body, 0, L"=", L";");
+    separation(b, choice, 0, L"=", L";");
+    separation(b, seg, 0, L":", L",");
+    b.typeProperty(seg, L"Group Indicator", L"{");
+    b.typeProperty(seg, L"Group Terminator", L"}");
+    LumoRoundTrip trip(b, msg);
+    expectRoundTrips(trip, {
+        {"A=1;S={c,X:1,Y:2}", nullptr},
+        {"B=1;B=2;S={c,Y:2};S={d}", nullptr},
+        {"S={,X:1}", nullptr},
+    });
+}
+
+TEST(LumoRoundTripTaggedDelimited, DecimalsAreWrittenWithTheirPrecision)
+{
+    // Z has no "Precision" (0 places), A -1 (the digits the value has), T 2:
+    // the value parsed keeps its digits, the value written has the member's
+    // precision, rounded where it has fewer places.
+    DictBuilder b(L"LUMO");
+    messageSet(b);
+    const int32_t decimal = b.simpleType(L"decimal", LT_DECIMAL);
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t msg = b.message(L"Msg", body);
+    tagged(b, body, b.element(L"Z", decimal), L"Z", 0, 1);
+    b.memberProperty(tagged(b, body, b.element(L"A", decimal), L"A", 0, 1), L"Precision", int64_t{-1});
+    b.memberProperty(tagged(b, body, b.element(L"T", decimal), L"T", 0, 1), L"Precision", int64_t{2});
+    separation(b, body, 0, L"=", L":");
+    b.messageSetProperty(L"Decimal Point", L".");
+    LumoRoundTrip trip(b, msg);
+    expectRoundTrips(trip, {
+        {"Z=12:A=12.5:T=12.50", nullptr},
+        {"Z=12.50:A=12.50:T=12.5", "Z=13:A=12.50:T=12.50"},
+        {"Z=3.49:A=3.10:T=3.104", "Z=3:A=3.10:T=3.10"},
+    });
+}
+
+// --- Tagged Fixed Length and Tagged Encoded Length ---------------------------------------------
+
+namespace {
+
+// MT (Tagged Fixed Length, "="): A string of 3, B integer of 4 (right-
+// justified, padded with "0"), C repeated complex of type CT (Tagged Fixed
+// Length, group terminator "!") with D of 2; the global element Q (tag Q,
+// length 1) as open-defined content. ME (Tagged Encoded Length, "=", length
+// fields of 2 characters, 1 extra): A string repeated, C complex of type CE
+// (encoded, no extra) with D.
+struct LengthKinds {
+    DictBuilder b{L"LUMO"};
+    int32_t mt = -1, me = -1, msgT = -1, mA = -1;
+    LengthKinds()
+    {
+        messageSet(b);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t num = b.simpleType(L"integer", LT_INTEGER);
+        msgT = b.complexType(L"MsgT", 5);
+        const int32_t ct = b.complexType(L"CT", 5);
+        const int32_t msgE = b.complexType(L"MsgE", 5);
+        const int32_t ce = b.complexType(L"CE", 5);
+        const int32_t a = b.element(L"A", str);
+        const int32_t bb = b.element(L"B", num);
+        const int32_t d = b.element(L"D", str);
+        const int32_t c = b.element(L"C", ct);
+        const int32_t c2 = b.element(L"CE1", ce);
+        const int32_t q = b.element(L"Q", str);
+        b.tagProperty(q, L"Tag", L"Q");
+        b.tagProperty(q, L"Length", 1);
+        mt = b.message(L"MT", msgT);
+        me = b.message(L"ME", msgE);
+        mA = tagged(b, msgT, a, L"A", 0, 1, 3);
+        const int32_t number = tagged(b, msgT, bb, L"B", 0, 1, 4);
+        b.memberProperty(number, L"Justification", 2);
+        b.memberProperty(number, L"Padding Character", L"0");
+        tagged(b, msgT, c, L"C", 0, -1);
+        tagged(b, ct, d, L"D", 1, 1, 2);
+        tagged(b, msgE, a, L"A", 0, -1);
+        tagged(b, msgE, c2, L"C", 0, 1);
+        tagged(b, ce, d, L"D");
+        separation(b, msgT, 1, L"=");
+        separation(b, ct, 1, L"=");
+        b.typeProperty(ct, L"Group Terminator", L"!");
+        separation(b, msgE, 7, L"=");
+        separation(b, ce, 7, L"=");
+        b.typeProperty(msgE, L"Length Of Encoded Length", 2);
+        b.typeProperty(msgE, L"Extra Chars In Encoded Length", 1);
+        b.typeProperty(ce, L"Length Of Encoded Length", 2);
+    }
+};
+
+}  // namespace
+
+TEST(LumoRoundTripTaggedFixedLength, ValuesOfTheirLengthAndGroupTerminators)
+{
+    LengthKinds k;
+    LumoRoundTrip trip(k.b, k.mt);
+    expectRoundTrips(trip, {
+        {"A=abcB=0042C=D=xy!C=D=zz!", nullptr},
+        {"C=D=xy!", nullptr},
+        // Padding after a short string; a sign before the padding.
+        {"A=a  B=-012", nullptr},
+        {"A=abcQ=9", nullptr},
+        // The parse takes the end of the data for the last group
+        // terminator; the writer always writes it.
+        {"C=D=xy", "C=D=xy!"},
+    });
+}
+
+TEST(LumoRoundTripTaggedEncodedLength, LengthFieldsAndSubBuffers)
+{
+    LengthKinds k;
+    LumoRoundTrip trip(k.b, k.me);
+    expectRoundTrips(trip, {
+        {"A=04abcA=01C=07D=02xy", nullptr},
+        {"C=07D=02xy", nullptr},
+        {"A=0312", nullptr},
+        // What the complex child's content leaves of its sub-buffer is kept
+        // as data and written back inside the child's length.
+        {"A=04abcC=08D=02xyZ", nullptr},
+    });
+}
+
+// --- the worker's write side over many messages ------------------------------------------------
+
+TEST(LumoWorkerWrite, AFailedWriteLeavesTheWorkerUsable)
+{
+    LengthKinds k;
+    LumoRoundTrip trip(k.b, k.mt);
+    const std::string good = "A=abcB=0042C=D=xy!";
+    ASSERT_EQ(trip(good), good);
+
+    // A value too long for its fixed-length field.
+    MessageTree tooLong;
+    MessageTreeNode& root =
+        tooLong.root(L"MT").category(6).tagId(k.b.tagId(k.mt)).tagIndex(k.mt).typeIndex(k.msgT);
+    memberNode(root, k.b, k.mA, L"A").category(1).value(PWFData(W(L"abcd")));
+    EXPECT_EQ(trip.write(tooLong), "error 0x40001547 | Lumo writing error | MT {0x4000153C | A string data item is "
+                                   "too long for a fixed length field | A | STRING | 3 | 4 | abcd}");
+    EXPECT_EQ(trip(good), good);
+
+    // An output buffer that takes nothing more.
+    ByteOutputBuffer full;
+    full.refuseCommits(true);
+    EXPECT_EQ(trip.write(trip.tree(), &full).substr(0, 50), "error 0x40001547 | Lumo writing error | MT {0xC000");
+    EXPECT_EQ(trip(good), good);
+}
+
+TEST(LumoWorkerWrite, AFailureInsideAnEmbeddedMessageGivesItsDescriptorBack)
+{
+    // Msg (Tagged Delimited, "+", "'"): SEG (Tagged Delimited, "=", ":") with
+    // D, then EMB, holding an embedded message of its own dictionary: Inner
+    // (Tagged Delimited, "#", "/") with decimals ID and the decimal point ",".
+    DictBuilder b(L"LUMO");
+    messageSet(b);
+    const int32_t decimal = b.simpleType(L"decimal", LT_DECIMAL);
+    const int32_t msgType = b.complexType(L"MsgType", 5);
+    const int32_t segType = b.complexType(L"SegType", 5);
+    const int32_t holder = b.complexType(L"Holder", 7);
+    separation(b, msgType, 0, L"+", L"'");
+    separation(b, segType, 0, L"=", L":");
+    b.typeProperty(holder, L"Data Element Separation", 6);
+    const int32_t msg = b.message(L"Msg", msgType);
+    const int32_t mSeg = tagged(b, msgType, b.element(L"SEG", segType), L"SEG", 0, -1);
+    const int32_t mEmbed = tagged(b, msgType, b.element(L"EMB", holder), L"EMB", 0, 1);
+    const int32_t mD = tagged(b, segType, b.element(L"D", decimal), L"D", 0, 1);
+    b.memberProperty(mD, L"Precision", int64_t{-1});
+
+    DictBuilder inner(L"LUMO");
+    messageSet(inner);
+    inner.messageSetProperty(L"Decimal Point", L",");
+    const int32_t innerType = inner.complexType(L"InnerType", 5);
+    separation(inner, innerType, 0, L"#", L"/");
+    const int32_t innerD = tagged(inner, innerType, inner.element(L"ID", inner.simpleType(L"decimal", LT_DECIMAL)),
+                                  L"ID", 0, -1);
+    inner.memberProperty(innerD, L"Precision", int64_t{-1});
+    const int32_t innerMsg = inner.message(L"Inner", innerType);
+    DescriptorPtr innerDescriptor = loadLumoDescriptor(inner);
+
+    LumoRoundTrip trip(b, msg);
+    const DictionaryInfo* outer = trip.worker().getWireFormatDescriptor();
+    auto tree = [&](MessageTree& t, const wchar_t* innerValue) {
+        MessageTreeNode& root = t.root(L"Msg").category(6).tagId(b.tagId(msg)).tagIndex(msg).typeIndex(msgType);
+        memberNode(memberNode(root, b, mSeg, L"SEG"), b, mD, L"D").category(1).value(PWFData(W(L"1.5"), LT_DECIMAL));
+        MessageTreeNode& embedded = memberNode(root, b, mEmbed, L"EMB").add(L"Inner").category(6);
+        embedded.tagIndex(innerMsg).typeIndex(innerType).embedded(innerDescriptor.get());
+        memberNode(embedded, inner, innerD, L"ID").category(1).value(PWFData(W(L"2.5"), LT_DECIMAL));
+        memberNode(embedded, inner, innerD, L"ID").category(1).value(PWFData(W(innerValue), LT_DECIMAL));
+        memberNode(memberNode(root, b, mSeg, L"SEG"), b, mD, L"D").category(1).value(PWFData(W(L"3.5"), LT_DECIMAL));
+    };
+    MessageTree good, bad;
+    tree(good, L"4.25");
+    tree(bad, L"not a number");
+    const std::string written = "SEG+D=1.5'EMB+ID#2,5/ID#4,25'SEG+D=3.5";
+    EXPECT_EQ(trip.write(good), written);
+    EXPECT_EQ(trip.worker().getWireFormatDescriptor(), outer);
+    EXPECT_EQ(trip.write(bad).substr(0, 57), "error 0x40001547 | Lumo writing error | Inner {0xC0001700");
+    // The embedded message's descriptor was popped: the next message is
+    // written with the outer dictionary and its decimal point.
+    EXPECT_EQ(trip.worker().getWireFormatDescriptor(), outer);
+    EXPECT_EQ(trip.write(good), written);
+}
+
+TEST(LumoWorkerWrite, MemoryStaysFlatFromTheSecondToTheHundredthWrite)
+{
+    OrdersDictionary o;
+    LumoRoundTrip trip(o.builder, o.orders);
+    const std::string input = sample("orders1.edi");
+    const std::string written = trip(input);
+    ASSERT_EQ(written, input.substr(0, input.size() - 1));
+    // Every fifth write fails on a full buffer: a failed write frees what
+    // it made as well.
+    auto writeOnce = [&](int i) {
+        if (i % 5 == 4) {
+            ByteOutputBuffer full;
+            full.refuseCommits(true);
+            return trip.write(trip.tree(), &full).substr(0, 5) == "error";
+        }
+        return trip.write(trip.tree()) == written;
+    };
+    ASSERT_TRUE(writeOnce(0));
+    ASSERT_TRUE(writeOnce(1));
+    const size_t before = allocatedBytes();
+    for (int i = 2; i < 100; ++i) ASSERT_TRUE(writeOnce(i)) << i;
+    const size_t after = allocatedBytes();
+    // A formatter with its text writer and a node chain is several
+    // kilobytes: one left behind per write would show many times over.
+    EXPECT_LT(after, before + 4 * 1024) << before << " -> " << after;
+}

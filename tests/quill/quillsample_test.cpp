@@ -1,0 +1,65 @@
+// The shipped CUSTOMERS sample through the sample host command, as the
+// README's main job runs it: the printed tree is compared as a whole.
+#include "vorncommand.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readAll(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int vorn(std::vector<std::string> args, std::string& out, std::string& err)
+{
+    args.insert(args.begin(), "vorn");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream o, e;
+    const int status = runVorn(static_cast<int>(argv.size()), argv.data(), o, e);
+    out = o.str();
+    err = e.str();
+    return status;
+}
+
+TEST(QuillSample, CustomerFileParsesIntoItsTree)
+{
+    std::string out, err;
+    ASSERT_EQ(vorn({"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
+                    CUSTOMERS_LOGICAL, "--message", "CustomerFile", CUSTOMERS_DATA},
+                   out, err),
+              0)
+        << err;
+    EXPECT_EQ(out, readAll(CUSTOMERS_TREE));
+}
+
+TEST(QuillSample, TruncatedFileFailsWithTheRepeatError)
+{
+    // The last record cut inside its transaction: the customers repeat to
+    // the end of the file, so the error names the occurrence.
+    const std::string data = readAll(CUSTOMERS_DATA);
+    const std::string path = testing::TempDir() + "customers_cut.dat";
+    std::ofstream(path, std::ios::binary) << data.substr(0, data.size() - 40);
+    std::string out, err;
+    EXPECT_EQ(vorn({"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
+                    CUSTOMERS_LOGICAL, "--message", "CustomerFile", path},
+                   out, err),
+              2);
+    EXPECT_NE(err.find("0xC0001556 CP_QUILL_RPT_EOFBITSTRM_PARSE_ERROR in QuillWorker::parseNext"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("\"Quill Repeat to End Of Bitstream parsing error.\", \"QuillWorker::parseNext\", "
+                       "\"CustomerFile\", \"Customer\", \"/CustomerFile\", \"3\""),
+              std::string::npos)
+        << err;
+    std::remove(path.c_str());
+}
+
+}  // namespace
