@@ -13,4 +13,18 @@
 // an unknown logical type, a feature this build does not have.
 constexpr uint32_t CP_XML_INTERNAL_ERROR = 0xC0001519;
 
+// Write side.
+// A node the writer cannot write: an unparsed bit stream, or a node the
+// dictionary defines by nothing.
+constexpr uint32_t CP_XML_WRITING_UNPARSED_BUFFER_ERROR = 0xC000151A;
+// An element or attribute with a namespace in a message set without
+// namespaces.
+constexpr uint32_t CP_XML_ELEM_NAMESPACE_NOT_ALLOWED = 0xC000151F;
+constexpr uint32_t CP_XML_ATTR_NAMESPACE_NOT_ALLOWED = 0xC0001520;
+// User trace (no key): a worker set up without a dictionary.
+constexpr uint32_t CP_XML_NO_DICTIONARY_WARNING = 0xC0001521;
+// A text XML 1.0 cannot carry: a character it does not allow, a DOCTYPE
+// identifier no quote can enclose.
+constexpr uint32_t CP_XML_INVALID_OUTPUT_TEXT = 0xC0001524;
+
 #endif

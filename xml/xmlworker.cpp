@@ -2,11 +2,13 @@
 
 #include "xmldictionaryinfo.h"
 #include "xmlmessages.h"
+#include "xmlwriter.h"
 #include "vornthrow.h"
 
 namespace {
 
 const char* const kSourceFile = "rur/pwf/xml/xmlworker";
+constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 
 }  // namespace
 
@@ -68,33 +70,66 @@ void XMLWorker::setWireFormatDescriptor(const DictionaryInfo* descriptor)
                                        "CP_XML_INTERNAL_ERROR", CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                                        "Not an XML descriptor");
     descriptors.push_back(xml);
+    if (writeInitialised) {
+        xmlWriter->setXMLWireFormatDescriptor(xml);
+        xmlWriter->setConverterDateTimeProperties();
+        xmlWriter->setNamespaceInfo(true);
+    }
 }
 
 void XMLWorker::release(bool deleteWorker)
 {
     if (!descriptors.empty()) descriptors.pop_back();
+    const XMLDictionaryInfo* top = descriptors.empty() ? nullptr : descriptors.back();
+    if (writeInitialised) {
+        xmlWriter->setXMLWireFormatDescriptor(top);
+        if (top) {
+            xmlWriter->setConverterDateTimeProperties();
+            xmlWriter->setNamespaceInfo(false);
+        }
+    }
     if (deleteWorker) delete this;
 }
 
-void XMLWorker::initializeWrite(MessageInfo*, const BitstreamBuffer*, const MessageInfo*, bool* flag)
+void XMLWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer* input, const MessageInfo* inputInfo,
+                                bool* flag)
 {
+    static const char* const function = "XMLWorker::initializeWrite";
     if (flag) *flag = true;
     if (writeInitialised)
-        vornThrow<VornParserException>(this, kSourceFile, __LINE__, "XMLWorker::initializeWrite", "CP_INTERNAL_ERROR",
-                                       CP_INTERNAL_ERROR, "XML Worker initializeWrite already called.");
-    vornThrow<VornParserException>(this, kSourceFile, __LINE__, "XMLWorker::initializeWrite", "CP_XML_INTERNAL_ERROR",
-                                   CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
-                                   "XML writing is not available in this build");
+        vornThrow<VornParserException>(this, kSourceFile, __LINE__, function, "CP_INTERNAL_ERROR", CP_INTERNAL_ERROR,
+                                       "XML Worker initializeWrite already called.");
+    std::unique_ptr<XMLWriter> writer(new XMLWriter(owner()));
+    const XMLDictionaryInfo* top = descriptors.empty() ? nullptr : descriptors.back();
+    if (!top) {
+        VornLog::FastUserTraceItem(this, kSourceFile, __LINE__, function, VornLog::iDefaultLogSource,
+                                   CP_XML_NO_DICTIONARY_WARNING, isUserTraceActive())
+            << "No dictionary present have you specified Wire Format 'XML' in error?" << end;
+    } else {
+        if (top->namespacesEnabled()) writer->setNamespacesOn(true);
+        writer->setXMLWireFormatDescriptor(top);
+    }
+    writer->initializeWrite(info, input, inputInfo, nullptr);
+    if (top) writer->setConverterDateTimeProperties();
+    // Only a writer that is wholly set up is kept.
+    xmlWriter = std::move(writer);
+    writeInitialised = true;
 }
 
-void XMLWorker::setFIMessageTree(const FIMessageTree*)
+void XMLWorker::setFIMessageTree(const FIMessageTree* tree)
 {
     if (!writeInitialised) notInitialised("XMLWorker::setFIMessageTree", false);
+    xmlWriter->setFIMessageTree(tree);
 }
 
-const FIMessageTree* XMLWorker::getFIMessageTree() const { notInitialised("XMLWorker::getFIMessageTree", false); }
-
-int32_t XMLWorker::write(WritableBitstreamBuffer*, const std::vector<int32_t>*, int32_t)
+const FIMessageTree* XMLWorker::getFIMessageTree() const
 {
-    notInitialised("XMLWorker::write", false);
+    if (!writeInitialised) notInitialised("XMLWorker::getFIMessageTree", false);
+    return xmlWriter->getFIMessageTree();
+}
+
+int32_t XMLWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId)
+{
+    if (!writeInitialised) notInitialised("XMLWorker::write", false);
+    return xmlWriter->write(buffer, memberPath, rootId);
 }

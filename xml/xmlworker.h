@@ -1,8 +1,9 @@
 // The XML worker: what the host drives for every XML message. It keeps the
-// stack of descriptors the host pushes and pops; its parse and write sides
-// (the XML parser's scanner with the handler, and the writer) are not part of
-// this build, so initializeParse and initializeWrite fail with 0xC0001519 and
-// every later call of a side reports that the side was never initialised.
+// stack of descriptors the host pushes and pops and tells its writer which
+// one is current. Its parse side (the XML parser's scanner with the handler)
+// is not part of this build: initializeParse fails with 0xC0001519 and every
+// later parse call reports that parsing was never initialised. Its write
+// side is the XMLWriter its one initializeWrite creates.
 // Created by XMLWorkerFactory::createBitstreamWorker, ended by release(true).
 #ifndef XMLWORKER_H
 #define XMLWORKER_H
@@ -11,8 +12,10 @@
 #include "vornlog.h"
 
 #include <deque>
+#include <memory>
 
 class XMLDictionaryInfo;
+class XMLWriter;
 
 class XMLWorker : public BitstreamWorker, public VornOwnedLogSource {
 public:
@@ -43,7 +46,9 @@ public:
     void release(bool deleteWorker) override;
 
     // Write side.
-    // Stores true through flag (when not null) before anything can fail.
+    // Stores true through flag (when not null) before anything can fail;
+    // creates and sets up the writer. Once per worker: a second call fails
+    // with 0xC000157E.
     void initializeWrite(MessageInfo* info, const BitstreamBuffer* input, const MessageInfo* inputInfo,
                          bool* flag) override;
     void setFIMessageTree(const FIMessageTree* tree) override;
@@ -59,6 +64,7 @@ private:
     bool parseInitialised;
     bool writeInitialised;
     std::deque<const XMLDictionaryInfo*> descriptors;  // back: current; owned by the host
+    std::unique_ptr<XMLWriter> xmlWriter;               // null until initializeWrite
 };
 
 #endif

@@ -37,6 +37,9 @@ public:
     int32_t getMemberId() const { return iMemberId; }
     int32_t getMemberIndex() const { return iMemberIndex; }
     int32_t getTypeIndex() const { return iTypeIndex; }
+    int32_t getTagIndex() const { return iTagIndex; }
+    int32_t getItemTypeIndex() const { return iItemTypeIndex; }
+    const VornWstring& getNamespaceURI() const { return iNamespaceURI; }
     // Null for a node without a name.
     const VornWstring* getName() const { return iHasName ? &iName : nullptr; }
     const PWFData& getValue() const { return iValue; }

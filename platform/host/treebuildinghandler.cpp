@@ -38,6 +38,50 @@ bool groupChain(const StdDictionaryInfo& d, int32_t from, int32_t to, int depth,
     return false;
 }
 
+// The type whose members a node's children are: the node's own type, else
+// its member's or its element's; -1 when none is known.
+int32_t contentType(const StdDictionaryInfo& d, const MessageTreeNode& node)
+{
+    if (node.getTypeIndex() >= 0) return node.getTypeIndex();
+    const int32_t member = node.getMemberIndex();
+    if (member >= 0 && member < d.iStructTableDefs.getRowCount())
+        return d.iStructTableDefs.getRow(member).typePropertiesIndex;
+    const int32_t tag = node.getTagIndex();
+    if (tag >= 0 && tag < d.iTagTableDefs.getRowCount()) return d.iTagTableDefs.getRow(tag).typePropertiesIndex;
+    return -1;
+}
+
+// The member row of type (or of a group inside it) whose element is tag; -1
+// when there is none.
+int32_t memberOfElement(const StdDictionaryInfo& d, int32_t type, int32_t tag, int depth)
+{
+    if (depth > MAX_GROUP_DEPTH || type < 0 || type >= d.iTypeTableDefs.getRowCount()) return -1;
+    const SMD_TYPE_DEFINITION& row = d.iTypeTableDefs.getRow(type);
+    const int32_t rows = d.iStructTableDefs.getRowCount();
+    for (int32_t r = row.firstMemberIndex; r >= 0 && r < rows; ++r) {
+        const SMD_STRUCTURE_ELEMENT_DEFINITION& member = d.iStructTableDefs.getRow(r);
+        if (member.parentTypeId != row.typeId) break;
+        if (member.elementIndex == tag) return r;
+        if (member.elementIndex < 0) {
+            const int32_t inner = memberOfElement(d, d.getTypeDefIndex(member.memberTypeId), tag, depth + 1);
+            if (inner >= 0) return inner;
+        }
+    }
+    return -1;
+}
+
+// The item type of a list type (or of a type built on one), from the rows;
+// -1 for any other.
+int32_t listItemType(const StdDictionaryInfo& d, int32_t type)
+{
+    const int32_t types = d.iTypeTableDefs.getRowCount();
+    if (type < 0 || type >= types) return -1;
+    const SMD_TYPE_DEFINITION& row = d.iTypeTableDefs.getRow(type);
+    if (row.itemTypeIndex >= 0) return row.itemTypeIndex;
+    const int32_t base = row.baseTypeId > 0 ? d.getTypeDefIndex(row.baseTypeId) : -1;
+    return base >= 0 && base < types ? d.iTypeTableDefs.getRow(base).itemTypeIndex : -1;
+}
+
 }  // namespace
 
 TreeBuildingHandler::TreeBuildingHandler(const StdDictionaryInfo* names) : iNames(names) {}
@@ -84,7 +128,7 @@ void TreeBuildingHandler::placeMember(MessageTreeNode& node)
         if (row >= 0) node.memberIndex(row);
     }
     if (row < 0 || row >= d->iStructTableDefs.getRowCount()) return;
-    const int32_t parentType = parent.node->getTypeIndex();
+    const int32_t parentType = contentType(*d, *parent.node);
     const int32_t ownerType = d->getTypeDefIndex(d->iStructTableDefs.getRow(row).parentTypeId);
     std::vector<int32_t> chain;
     if (parentType < 0 || ownerType == parentType || !groupChain(*d, parentType, ownerType, 0, chain)) {
@@ -117,6 +161,32 @@ void TreeBuildingHandler::placeMember(MessageTreeNode& node)
     node.partialMemberPath(path);
     parent.childPath = path;
     parent.childRows = rows;
+}
+
+void TreeBuildingHandler::fillFromModel(MessageTreeNode& node)
+{
+    const StdDictionaryInfo* d = iOpen.back().names;
+    const int32_t tag = node.getTagIndex();
+    if (!d || tag < 0 || tag >= d->iTagTableDefs.getRowCount()) return;
+    // The parent's type is only known in its own dictionary: not across the
+    // start of an embedded message with one of its own.
+    if (node.getMemberId() <= 0 && node.getMemberIndex() < 0 && iOpen.size() >= 2 &&
+        iOpen[iOpen.size() - 2].names == d) {
+        const int32_t row = memberOfElement(*d, contentType(*d, *iOpen[iOpen.size() - 2].node), tag, 0);
+        if (row >= 0) node.memberId(d->iStructTableDefs.getRow(row).memberId).memberIndex(row);
+    }
+    const SMD_TAG_DEFINITION& element = d->iTagTableDefs.getRow(tag);
+    const bool namespaces = d->getDictionaryVersion() >= 4 && d->iMsgSetDefs.getRowCount() > 0 &&
+                            d->iMsgSetDefs.getRow(0).namespaceFlag == 1;
+    if (namespaces && node.getNamespaceURI().length() == 0 && element.namespaceIndex >= 0 &&
+        element.namespaceIndex < d->iNamespaceDefs.getRowCount()) {
+        const unsigned short* uri = d->iNamespaceDefs.getRow(element.namespaceIndex).text;
+        if (uri && uri[0]) node.namespaceURI(textOf(uri));
+    }
+    if (node.getItemTypeIndex() < 0) {
+        const int32_t item = listItemType(*d, contentType(*d, node));
+        if (item >= 0) node.itemTypeIndex(item);
+    }
 }
 
 void TreeBuildingHandler::nameById(MessageTreeNode& node, int32_t id)
@@ -174,6 +244,7 @@ bool TreeBuildingHandler::startMessageContent(int32_t& elementId, unsigned short
     node.memberIndex(memberIndex).startInfo(info);
     iOpen.back().refused = !accepted;
     nameById(node, elementId);
+    fillFromModel(node);
     placeMember(node);
     return accepted;
 }
@@ -220,6 +291,7 @@ void TreeBuildingHandler::startElement(int32_t elementId, unsigned short kind, c
     node.tagId(elementId).category(kind).repeatIndex(repeatIndex).memberId(memberId).typeIndex(typeIndex);
     node.tagIndex(tagIndex).memberIndex(memberIndex).startInfo(info);
     nameById(node, elementId);
+    fillFromModel(node);
     placeMember(node);
 }
 
@@ -261,12 +333,13 @@ void TreeBuildingHandler::endEmbeddedMessage(bool, bool) { embeddedMessageEnded(
 
 bool TreeBuildingHandler::haveEmbeddedMessageId() { return answerHaveEmbeddedMessageId(); }
 
-void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, int32_t, int32_t)
+void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, int32_t itemType, int32_t)
 {
     if (iOpen.empty()) outOfPlace("data");
     Open& top = iOpen.back();
     MessageTreeNode* target = top.node;
-    if (top.valueSet || target->hasChildren()) target = &target->add().category(UNDEFINED_CATEGORY);
+    if (top.valueSet || target->hasChildren() || (itemType >= 0 && target->getItemTypeIndex() >= 0))
+        target = &target->add().category(UNDEFINED_CATEGORY);
     if (top.refused)
         target->bitStreamValue(value);
     else

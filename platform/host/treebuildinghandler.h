@@ -36,6 +36,17 @@
 //   counted from the parent's earlier children (a member row that does not
 //   follow the previous child's in the same group starts the group again,
 //   unless it repeats).
+// - A node opened by an identifier form is filled in from the dictionary
+//   in force, as the host's message model knows it (the XML parser sends
+//   element rows only): an element without a member id gets the member of
+//   its parent's type (the parent's own type index, else its member's or
+//   element's type; members inside groups included) whose element it is;
+//   every such node without a namespace gets its element's namespace when
+//   the message set uses namespaces (version 4 or more, namespace flag 1),
+//   and the list item type of its type.
+// - A data event that names a list item type (its third argument 0 or
+//   more) on a list node is one item of the list: it always becomes a child
+//   without a name.
 // - startMessage and endMessage at the top give the document's start and
 //   end information; inside a message (an embedded message) they add nothing.
 // - An embedded message of kind 0xFFFF that the host accepts becomes a node
@@ -119,6 +130,7 @@ private:
     };
     MessageTreeNode& open(Form form, const char* event);
     void placeMember(MessageTreeNode& node);
+    void fillFromModel(MessageTreeNode& node);
     void nameById(MessageTreeNode& node, int32_t id);
     void close(Form form, int32_t id, const unsigned short* name, const WorkerInfoPtr& info, const char* event);
     [[noreturn]] void outOfPlace(const char* event) const;

@@ -2,7 +2,11 @@
 // factory, descriptors and the worker's answers.
 #include "pluginloader.h"
 
+#include "bytebuffers.h"
 #include "dictionaryinfo.h"
+#include "messageinfo.h"
+#include "messagetree.h"
+#include "recordcapture.h"
 #include "xmldictbuilder.h"
 #include "xmltesthelpers.h"
 
@@ -181,9 +185,9 @@ TEST(XMLPluginTest, WorkerKeepsItsDescriptorStack)
     second->release();
 }
 
-// This build has neither a parse nor a write side: setting either up fails
-// with a numbered error, and nothing after it claims to work.
-TEST(XMLPluginTest, WorkerRefusesParsesAndWritesItCannotDo)
+// This build has no parse side: setting it up fails with a numbered error,
+// and nothing after it claims to work.
+TEST(XMLPluginTest, WorkerRefusesParsesItCannotDo)
 {
     BitstreamWorker* worker = plugin().factory()->createBitstreamWorker(nullptr);
     EXPECT_EQ(failure([&] { worker->initializeParse(5, nullptr, 0); }),
@@ -195,16 +199,147 @@ TEST(XMLPluginTest, WorkerRefusesParsesAndWritesItCannotDo)
     EXPECT_EQ(failure([&] { worker->parseNext(); }), notParsing);
     EXPECT_EQ(failure([&] { worker->hasNext(); }), notParsing);
     EXPECT_EQ(failure([&] { worker->getEndOfMessageOffset(); }), notParsing);
+    worker->release(true);
+}
 
-    bool flag = false;
-    EXPECT_EQ(failure([&] { worker->initializeWrite(nullptr, nullptr, nullptr, &flag); }),
-              "C0001519 | XML Worker Internal Error | XML writing is not available in this build");
-    EXPECT_TRUE(flag) << "stored before the failure";
-    EXPECT_EQ(failure([&] { worker->initializeWrite(nullptr, nullptr, nullptr, nullptr); }),
-              "C0001519 | XML Worker Internal Error | XML writing is not available in this build");
+TEST(XMLPluginTest, WriteSideIsSetUpOnce)
+{
+    BitstreamWorker* worker = plugin().factory()->createBitstreamWorker(nullptr);
     const std::string notWriting = "C000157E | XML Worker initializeWrite not called.";
-    EXPECT_EQ(failure([&] { worker->setFIMessageTree(nullptr); }), notWriting);
+    MessageTree tree;
+    EXPECT_EQ(failure([&] { worker->setFIMessageTree(&tree); }), notWriting);
     EXPECT_EQ(failure([&] { worker->getFIMessageTree(); }), notWriting);
     EXPECT_EQ(failure([&] { worker->write(nullptr, nullptr, 0); }), notWriting);
+
+    // Without a dictionary the write side works all the same; a user trace
+    // record is the only notice.
+    MessageInfo info;
+    info.setProperty(W(L"subTreeBitStream"), int64_t{1});
+    bool flag = false;
+    {
+        RecordCapture capture(1);
+        worker->initializeWrite(&info, nullptr, &info, &flag);
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.lines()[0], "user XMLWorker::initializeWrite #C0001521 | No dictionary present have you "
+                                      "specified Wire Format 'XML' in error?");
+    }
+    EXPECT_TRUE(flag);
+    tree.root(L"a").category(5).add(L"b").category(0).value(PWFData(W(L"1")));
+    worker->setFIMessageTree(&tree);
+    EXPECT_EQ(worker->getFIMessageTree(), &tree);
+    ByteOutputBuffer out;
+    EXPECT_EQ(worker->write(&out, nullptr, 0), 15);
+    EXPECT_EQ(out.text(), "<a><b>1</b></a>");
+
+    flag = false;
+    EXPECT_EQ(failure([&] { worker->initializeWrite(&info, nullptr, &info, &flag); }),
+              "C000157E | XML Worker initializeWrite already called.");
+    EXPECT_TRUE(flag) << "stored before the failure";
+    worker->release(true);
+}
+
+namespace {
+
+// An order with a string member item and a member payload whose content is
+// an embedded message; the embedded message set has namespaces, the outer
+// one has none. Both write the tree alone.
+struct Embedding {
+    DictBuilder outer = xmlDictBuilder();
+    DictBuilder inner = xmlDictBuilder();
+    int32_t order, item, payload, mItem, mPayload;
+    int32_t message, x, mX;
+    DictionaryInfo* outerDescriptor;
+    DictionaryInfo* innerDescriptor;
+
+    Embedding()
+    {
+        for (DictBuilder* b : {&outer, &inner}) {
+            b->messageSetProperty(L"Suppress XML Declaration", 1);
+            b->messageSetProperty(L"Suppress DOCTYPE", 1);
+            b->messageSetProperty(L"Suppress Timestamp Comment", 1);
+        }
+        int32_t str = outer.simpleType(L"string", LT_STRING);
+        int32_t carrier = outer.messageType(L"Carrier");
+        int32_t orderType = outer.complexType(L"OrderType");
+        item = outer.element(L"item", str);
+        payload = outer.element(L"payload", carrier);
+        mItem = outer.member(orderType, item, 0, Occurs::Unbounded);
+        mPayload = outer.member(orderType, payload);
+        order = outer.message(L"Order", orderType);
+        outer.tagProperty(order, L"XML Name", L"Order");
+        outer.memberProperty(mItem, L"XML Name", L"item");
+
+        inner.identifierOffset(5000).namespaceFlag(1);
+        int32_t space = inner.addNamespace(L"urn:inner");
+        inner.namespaceProperty(space, L"Preferred Prefix", L"in");
+        int32_t text = inner.simpleType(L"string", LT_STRING);
+        int32_t innerType = inner.complexType(L"InnerType");
+        x = inner.namespacedElement(space, L"x", text);
+        mX = inner.member(innerType, x);
+        message = inner.message(L"Inner", innerType);
+        inner.elementNamespace(message, space);
+        inner.tagProperty(message, L"XML Name", L"Inner");
+        inner.memberProperty(mX, L"XML Name", L"x");
+
+        outerDescriptor = plugin().factory()->createDescriptor();
+        innerDescriptor = plugin().factory()->createDescriptor();
+        outer.loadInto(*outerDescriptor);
+        inner.loadInto(*innerDescriptor);
+    }
+    ~Embedding()
+    {
+        outerDescriptor->release();
+        innerDescriptor->release();
+    }
+
+    // Order { Inner { x = value }, item = "pen" } on worker.
+    void build(MessageTree& tree, BitstreamWorker* worker, const wchar_t* value) const
+    {
+        tree.setWorker(worker);
+        MessageTreeNode& root = tree.root(L"Order").tagId(outer.tagId(order)).tagIndex(order).category(6);
+        MessageTreeNode& embedded = root.add(L"Inner").tagId(inner.tagId(message)).tagIndex(message).category(6);
+        embedded.namespaceURI(W(L"urn:inner")).embedded(innerDescriptor);
+        embedded.add(L"x").memberId(mX).memberIndex(inner.memberIndex(mX)).tagId(inner.tagId(x)).tagIndex(x)
+            .category(1).namespaceURI(W(L"urn:inner")).value(PWFData(W(value)));
+        root.add(L"item").memberId(mItem).memberIndex(outer.memberIndex(mItem)).tagId(outer.tagId(item))
+            .tagIndex(item).category(1).value(PWFData(W(L"pen")));
+    }
+};
+
+}  // namespace
+
+// While the walk is inside the embedded message its descriptor is current:
+// its names and its namespaces; the enclosing one is current again for the
+// next sibling. A write that fails inside it leaves the descriptor stack as
+// it was, and the worker writes on.
+TEST(XMLPluginTest, EmbeddedMessagesSwitchTheDictionary)
+{
+    Embedding e;
+    BitstreamWorker* worker = plugin().factory()->createBitstreamWorker(nullptr);
+    worker->setWireFormatDescriptor(e.outerDescriptor);
+    MessageInfo info;
+    worker->initializeWrite(&info, nullptr, &info, nullptr);
+
+    const std::string expected = "<Order><in:Inner xmlns:in=\"urn:inner\"><in:x>v</in:x></in:Inner><item>pen</item></Order>";
+    MessageTree good;
+    e.build(good, worker, L"v");
+    worker->setFIMessageTree(&good);
+    ByteOutputBuffer out;
+    worker->write(&out, nullptr, 0);
+    EXPECT_EQ(out.text(), expected);
+    EXPECT_EQ(worker->getWireFormatDescriptor(), e.outerDescriptor);
+
+    MessageTree bad;
+    e.build(bad, worker, L"bell\x07");
+    worker->setFIMessageTree(&bad);
+    ByteOutputBuffer partial;
+    EXPECT_EQ(failure([&] { worker->write(&partial, nullptr, 0); }),
+              "C0001524 | XML Worker cannot write this text as XML 1.0 | Character not allowed in XML 1.0 | U+0007");
+    EXPECT_EQ(worker->getWireFormatDescriptor(), e.outerDescriptor) << "the embedded descriptor was released";
+
+    worker->setFIMessageTree(&good);
+    ByteOutputBuffer again;
+    worker->write(&again, nullptr, 0);
+    EXPECT_EQ(again.text(), expected);
     worker->release(true);
 }

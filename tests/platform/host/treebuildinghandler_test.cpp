@@ -296,3 +296,85 @@ TEST(TreeBuildingHandlerTest, MembersOfGroupsGetTheirRowAndPartialMemberPath)
 }
 
 }  // namespace
+
+namespace {
+
+// Msg (MsgType): A, then the group G (GType: N, L) and an element Other that
+// MsgType does not hold. Msg, A and N are in namespace urn:m; L is a list of
+// integers.
+struct Model {
+    explicit Model(int32_t namespaceFlag)
+    {
+        DictBuilder b(L"WF");
+        b.namespaceFlag(namespaceFlag);
+        const int32_t space = b.addNamespace(L"urn:m");
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t integer = b.simpleType(L"int", LT_INTEGER);
+        const int32_t ints = b.listType(L"ints", integer);
+        const int32_t msgType = b.complexType(L"MsgType");
+        const int32_t groupType = b.complexType(L"GType");
+        msg = b.message(L"Msg", msgType);
+        aTag = b.element(L"A", str);
+        nTag = b.element(L"N", str);
+        lTag = b.element(L"L", ints);
+        otherTag = b.element(L"Other", str);
+        b.elementNamespace(aTag, space).elementNamespace(nTag, space).elementNamespace(msg, space);
+        b.member(msgType, aTag);
+        b.localMember(msgType, L"G", groupType, 'G', 0, -1);
+        b.member(groupType, nTag);
+        b.member(groupType, lTag);
+        itemType = integer;
+        b.loadInto(dictionary);
+        dictionary.populateMaps();
+        builder = b;
+    }
+    void element(FIHandler& h, int32_t tag, std::vector<PWFData> values, int32_t listItemType = -1)
+    {
+        h.startElement(builder.tagId(tag), 1, none, -1, 0, -1, tag, -1);
+        for (const PWFData& v : values) h.data(v, none, listItemType, -1);
+        h.endElement(builder.tagId(tag), none);
+    }
+    DictBuilder builder;
+    StdDictionaryInfo dictionary;
+    int32_t msg, aTag, nTag, lTag, otherTag, itemType;
+};
+
+}  // namespace
+
+// The XML parser sends element rows without members: the host places them
+// as its model does, with their namespaces and list item types, and keeps
+// each list item as a child of its own.
+TEST(TreeBuildingHandlerTest, ElementsWithoutMembersArePlacedByTheModel)
+{
+    Model m(1);
+    TreeBuildingHandler sink(&m.dictionary);
+    FIHandler& h = sink;
+    int32_t id = m.builder.tagId(m.msg);
+    h.startMessageContent(id, 6, none, 0, -1, m.msg, -1);
+    m.element(h, m.aTag, {PWFData(W(L"a"))}, m.itemType);  // not a list: the node's value
+    m.element(h, m.nTag, {PWFData(W(L"n"))});
+    m.element(h, m.lTag, {PWFData(1LL), PWFData(2LL)}, m.itemType);
+    m.element(h, m.otherTag, {PWFData(W(L"o"))});
+    h.endMessageContent(id, none);
+    EXPECT_EQ(printTree(sink.tree()),
+              "\"Msg\" kind=6 tag=101 tagIndex=0 ns=\"urn:m\"\n"
+              "  \"A\" kind=1 tag=102 member=1001 memberIndex=0 tagIndex=1 repeat=-1 ns=\"urn:m\" = string:\"a\"\n"
+              "  \"N\" kind=1 tag=103 member=1003 memberIndex=2 tagIndex=2 repeat=-1 ns=\"urn:m\" partial=[0:1] = "
+              "string:\"n\"\n"
+              "  \"L\" kind=1 tag=104 member=1004 itemType=1 memberIndex=3 tagIndex=3 repeat=-1 partial=[0:1]\n"
+              "    - kind=0 = integer:1\n"
+              "    - kind=0 = integer:2\n"
+              "  \"Other\" kind=1 tag=105 tagIndex=4 repeat=-1 = string:\"o\"\n");
+
+    // Without the namespace flag the message set has no namespaces.
+    Model off(0);
+    TreeBuildingHandler plain(&off.dictionary);
+    FIHandler& p = plain;
+    id = off.builder.tagId(off.msg);
+    p.startMessageContent(id, 6, none, 0, -1, off.msg, -1);
+    off.element(p, off.aTag, {PWFData(W(L"a"))});
+    p.endMessageContent(id, none);
+    EXPECT_EQ(printTree(plain.tree()),
+              "\"Msg\" kind=6 tag=101 tagIndex=0\n"
+              "  \"A\" kind=1 tag=102 member=1001 memberIndex=0 tagIndex=1 repeat=-1 = string:\"a\"\n");
+}

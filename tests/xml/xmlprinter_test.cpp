@@ -1,0 +1,248 @@
+// The XML printer: buffered appends, escaping for content and attribute
+// values, CDATA sections and DOCTYPE declarations that stay well-formed,
+// byte-order marks and indentation.
+#include "xmlprinter.h"
+
+#include "bytebuffers.h"
+#include "textbufferwriter.h"
+#include "xmlinfoset.h"
+#include "xmltesthelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// UTF-8 output into a byte buffer, through a printer's writer.
+struct Output {
+    ByteOutputBuffer out;
+    TextBufferWriter writer;
+    explicit Output(int32_t ccsid = 1208, int32_t order = 1) : writer(&out, ccsid, order) {}
+    std::string text()
+    {
+        writer.flush();
+        return out.text();
+    }
+};
+
+const unsigned short* units(const std::u16string& s) { return reinterpret_cast<const unsigned short*>(s.c_str()); }
+
+std::string hex(const std::string& bytes)
+{
+    std::string h;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02X ", c);
+        h += b;
+    }
+    if (!h.empty()) h.pop_back();
+    return h;
+}
+
+}  // namespace
+
+TEST(XMLPrinterTest, ShortTextsGatherUntilTheThresholdLongOnesGoStraightOut)
+{
+    Output o;
+    const int32_t threshold = o.writer.getThreshold();
+    std::u16string exact(static_cast<size_t>(threshold), u'a');
+    XMLPrinter::appendStr(&o.writer, units(u"xyz"), 0);
+    XMLPrinter::appendStr(&o.writer, nullptr, -1);
+    EXPECT_EQ(o.writer.getPendingText().length(), 0u);
+    XMLPrinter::appendStr(&o.writer, units(u"<x"), -1);
+    EXPECT_EQ(o.out.getLength(), 0) << "short text waits";
+    XMLPrinter::appendStr(&o.writer, units(exact), threshold);
+    EXPECT_EQ(o.out.getLength(), 2) << "the pending text went out first";
+    EXPECT_EQ(o.writer.getPendingText().length(), static_cast<unsigned>(threshold)) << "exactly the threshold waits";
+    std::u16string longer(static_cast<size_t>(threshold) + 1, u'b');
+    XMLPrinter::appendStr(&o.writer, units(longer), threshold + 1);
+    EXPECT_EQ(o.out.getLength(), 2 * threshold + 3) << "one unit more goes straight out, after the pending text";
+    EXPECT_EQ(o.writer.getPendingText().length(), 0u);
+    EXPECT_EQ(o.text(), "<x" + std::string(threshold, 'a') + std::string(threshold + 1, 'b'));
+}
+
+TEST(XMLPrinterTest, EscapingForContentAndForAttributeValues)
+{
+    struct Case {
+        const char16_t* in;
+        const char* content;
+        const char* attribute;
+    };
+    const Case cases[] = {
+        {u"a<b>c&d'e\"f", "a&lt;b&gt;c&amp;d&apos;e&quot;f", "a&lt;b&gt;c&amp;d&apos;e&quot;f"},
+        {u"", "", ""},
+        {u"plain \u00e9\u4e2d", "plain \u00e9\u4e2d", "plain \u00e9\u4e2d"},
+        {u"t\tl\nc\r.", "t\tl\nc&#13;.", "t&#9;l&#10;c&#13;."},
+        {u"]]>", "]]&gt;", "]]&gt;"},
+    };
+    for (const Case& c : cases) {
+        Output content, attribute;
+        XMLPrinter::appendReplaceStr(&content.writer, units(c.in), -1);
+        XMLPrinter::appendReplaceAttrStr(&attribute.writer, units(c.in), -1);
+        EXPECT_EQ(content.text(), c.content);
+        EXPECT_EQ(attribute.text(), c.attribute);
+        // What a parser reads back is the text itself.
+        std::string text = vornToUtf8(units(c.in), VornWstring::stringLength(units(c.in)));
+        std::vector<std::string> read = xmlInfoset("<e a=\"" + attribute.text() + "\">" + content.text() + "</e>");
+        std::vector<std::string> expected = {"start {}e", "attr {}a=" + text};
+        if (!text.empty()) expected.push_back("text " + text);
+        expected.push_back("end");
+        EXPECT_EQ(read, expected);
+    }
+    VornWstring out;
+    XMLPrinter::replaceSpecialChars(W(L"1<2>3&4'5\"6"), out);
+    EXPECT_EQ(U8(out), "1&lt;2&gt;3&amp;4&apos;5&quot;6");
+    XMLPrinter::replaceSpecialChars(VornWstring(), out);
+    EXPECT_EQ(out.length(), 0u);
+    XMLPrinter::replaceSpecialChars(W(L"none here"), out);
+    EXPECT_EQ(U8(out), "none here");
+}
+
+TEST(XMLPrinterTest, CharactersXml10CannotCarryAreRefused)
+{
+    const std::string refused = "C0001524 | XML Worker cannot write this text as XML 1.0 | Character not allowed in XML 1.0";
+    for (char16_t bad : {u'\x01', u'\x08', u'\x0B', u'\x1F', u'\xFFFE', u'\xFFFF'}) {
+        std::u16string text = u"ok";
+        text += bad;
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
+        Output o;
+        EXPECT_EQ(failure([&] { XMLPrinter::appendReplaceStr(&o.writer, units(text), -1); }), refused + " | " + code);
+        EXPECT_EQ(failure([&] { XMLPrinter::appendReplaceAttrStr(&o.writer, units(text), -1); }),
+                  refused + " | " + code);
+        EXPECT_EQ(failure([&] { XMLPrinter::outputCDataSection(&o.writer, units(text)); }), refused + " | " + code);
+        VornWstring out;
+        VornWstring in;
+        in.assignInternal(units(text), static_cast<unsigned>(text.size()), 0);
+        EXPECT_EQ(failure([&] { XMLPrinter::replaceSpecialChars(in, out); }), refused + " | " + code);
+    }
+    Output o;
+    XMLPrinter::appendReplaceStr(&o.writer, units(u"\x7F\x85\xD7FF\xE000\xFFFD"), -1);
+    EXPECT_EQ(o.text(), "\x7F\u0085\uD7FF\uE000\uFFFD") << "every other character passes";
+}
+
+TEST(XMLPrinterTest, CDataSectionsNeverEndEarly)
+{
+    struct Case {
+        const char16_t* in;
+        const char* written;
+    };
+    const Case cases[] = {
+        {u"41 42", "<![CDATA[41 42]]>"},
+        {u"", "<![CDATA[]]>"},
+        {u"a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>"},
+        {u"]]>]]>", "<![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]>"},
+        {u"]]]>", "<![CDATA[]]]]]><![CDATA[>]]>"},
+        {u"x]]", "<![CDATA[x]]]]>"},
+    };
+    for (const Case& c : cases) {
+        Output o;
+        XMLPrinter::outputCDataSection(&o.writer, units(c.in));
+        const std::string written = o.text();
+        EXPECT_EQ(written, c.written);
+        std::string text = vornToUtf8(units(c.in), VornWstring::stringLength(units(c.in)));
+        std::vector<std::string> expected = {"start {}e"};
+        if (!text.empty()) expected.push_back("text " + text);
+        expected.push_back("end");
+        EXPECT_EQ(xmlInfoset("<e>" + written + "</e>"), expected) << written;
+    }
+}
+
+TEST(XMLPrinterTest, DocTypeDeclarations)
+{
+    struct Case {
+        const char16_t* publicId;
+        const char16_t* systemId;
+        const char16_t* subset;
+        bool newlines;
+        const char* written;
+    };
+    const Case cases[] = {
+        {u"-//P//EN", u"s.dtd", nullptr, false, "<!DOCTYPE M PUBLIC \"-//P//EN\" \"s.dtd\">"},
+        {u"-//P//EN", u"", nullptr, false, "<!DOCTYPE M>"},
+        {u"-//P//EN", nullptr, u"", false, "<!DOCTYPE M>"},
+        {nullptr, u"s.dtd", nullptr, false, "<!DOCTYPE M SYSTEM \"s.dtd\">"},
+        {u"", u"s.dtd", u"<!ELEMENT M ANY>", false, "<!DOCTYPE M SYSTEM \"s.dtd\" [<!ELEMENT M ANY>]>"},
+        {nullptr, nullptr, u"<!ELEMENT M ANY>", true, "<!DOCTYPE M [\n<!ELEMENT M ANY>\n]>"},
+        {nullptr, u"say \"s\".dtd", nullptr, false, "<!DOCTYPE M SYSTEM 'say \"s\".dtd'>"},
+        {u"it's", u"it's", nullptr, false, "<!DOCTYPE M PUBLIC \"it's\" \"it's\">"},
+    };
+    for (const Case& c : cases) {
+        Output o;
+        XMLPrinter::outputDocType(&o.writer, units(u"M"), c.publicId ? units(c.publicId) : nullptr,
+                                  c.systemId ? units(c.systemId) : nullptr, c.subset ? units(c.subset) : nullptr,
+                                  c.newlines);
+        const std::string written = o.text();
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(xmlWellFormedError(written + "<M/>"), "") << written;
+    }
+
+    Output o;
+    EXPECT_EQ(failure([&] {
+                  XMLPrinter::outputDocType(&o.writer, units(u"M"), nullptr, units(u"a'b\"c"), nullptr, false);
+              }),
+              "C0001524 | XML Worker cannot write this text as XML 1.0 | DOCTYPE system identifier holds both quotes | "
+              "a'b\"c");
+    EXPECT_EQ(failure([&] {
+                  XMLPrinter::outputDocType(&o.writer, units(u"M"), units(u"a\"b"), units(u"s"), nullptr, false);
+              }),
+              "C0001524 | XML Worker cannot write this text as XML 1.0 | DOCTYPE public identifier holds a character "
+              "it cannot | a\"b");
+    EXPECT_EQ(o.text(), "") << "nothing of a refused declaration is written";
+}
+
+TEST(XMLPrinterTest, ByteOrderMarkMatchesTheBytesThatFollow)
+{
+    struct Case {
+        int32_t ccsid;
+        int32_t order;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {1200, 1, "FF FE"},       {1200, 2, "FE FF"},       {13488, 1, "FF FE"},
+        {1201, 1, "FE FF"},  // big endian only, whatever the message says
+        {1232, 1, "FF FE 00 00"}, {1232, 2, "00 00 FE FF"}, {1208, 1, ""},
+        {819, 1, ""},             {1200, -1, ""},
+    };
+    for (const Case& c : cases) {
+        Output o(c.ccsid, c.order);
+        XMLPrinter::appendStr(&o.writer, units(u"<"), -1);
+        XMLPrinter::outputBOM(&o.writer);
+        XMLPrinter::appendStr(&o.writer, units(u">"), -1);
+        std::string bytes = o.text();
+        // The two characters around the mark, in the writer's own bytes.
+        Output plain(c.ccsid, c.order);
+        XMLPrinter::appendStr(&plain.writer, units(u"<"), -1);
+        const size_t unit = plain.text().size();
+        ASSERT_GE(bytes.size(), 2 * unit) << c.ccsid;
+        EXPECT_EQ(hex(bytes.substr(unit, bytes.size() - 2 * unit)), c.mark) << c.ccsid << " " << c.order;
+    }
+}
+
+TEST(XMLPrinterTest, IndentationByDepth)
+{
+    Output off;
+    XMLPrinter quiet(&off.writer, false);
+    quiet.indent();
+    quiet.indent();
+    EXPECT_EQ(quiet.getDepth(), 2);
+    quiet.unindent();
+    quiet.unindent();
+    EXPECT_EQ(quiet.getDepth(), 0);
+    EXPECT_EQ(off.text(), "");
+
+    Output on;
+    XMLPrinter p(&on.writer, true);
+    p.indent();
+    XMLPrinter::appendStr(&on.writer, units(u"<a>"), -1);
+    p.indent();
+    XMLPrinter::appendStr(&on.writer, units(u"<b>x"), -1);
+    p.setSuppressIndent(true);
+    p.unindent();
+    XMLPrinter::appendStr(&on.writer, units(u"</b>"), -1);
+    p.unindent();
+    XMLPrinter::appendStr(&on.writer, units(u"</a>"), -1);
+    EXPECT_EQ(on.text(), "\n<a>\n  <b>x</b>\n</a>");
+    EXPECT_FALSE(p.getSuppressIndent());
+}

@@ -1,0 +1,334 @@
+// Parse, then write: documents read by the XML plug-in into the host's tree
+// and written back by the same worker keep their content (elements,
+// attributes, namespaces, text, comments, processing instructions and the
+// DOCTYPE as the plug-in carries them). What the writer changes on purpose
+// is tested in the exact written form:
+// - white space between elements is not kept (the parse drops it);
+// - comments and processing instructions between the DOCTYPE (or the start)
+//   and the root element, and after it, are not kept (the parse drops them);
+// - the declaration is the writer's: version 1.0, no encoding for UTF-8,
+//   standalone only from the message set (or, without one, the input);
+// - a DOCTYPE is always written (unless the message set suppresses it),
+//   named by the root's XML name without its prefix;
+// - the generated comment follows the DOCTYPE;
+// - attributes come in tree order: ID and value attributes first;
+// - namespace prefixes are the message set's preferred ones, else ns1, ns2,
+//   ...; each is declared on the first element that needs it;
+// - empty elements get a start and an end tag; entity references are
+//   expanded, CDATA sections become escaped text;
+// - values are written by their type (numbers, date-times by the converter).
+// `vorn write` and `vorn roundtrip` run the same way over the sample.
+#include "bytebuffers.h"
+#include "dictbuilder.h"
+#include "dictionaryinfo.h"
+#include "messageinfo.h"
+#include "xmlordersdictionary.h"
+#include "pluginloader.h"
+#include "treebuildinghandler.h"
+#include "vorncommand.h"
+#include "xmlinfoset.h"
+#include "xmltesthelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+PluginLoader& xmlPlugin()
+{
+    static PluginLoader* const loader = [] {
+        PluginLoader* l = new PluginLoader;
+        EXPECT_TRUE(l->load(XML_PLUGIN_PATH)) << l->error();
+        return l;
+    }();
+    return *loader;
+}
+
+std::string readSample(const char* name)
+{
+    std::ifstream in(std::string(XML_SAMPLE_DIR) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The date of the generated comment, which depends on the clock, as DATE.
+std::string withoutDate(const std::string& text)
+{
+    return std::regex_replace(text, std::regex("<!--ZDL Generated XML Output on :[^-]*-->"),
+                              "<!--ZDL Generated XML Output on :DATE-->");
+}
+
+// One worker (with the descriptor of builder, or none) that parses documents
+// into the host's tree and writes each back.
+class RoundTrip {
+public:
+    explicit RoundTrip(const DictBuilder* builder)
+    {
+        BitstreamWorkerFactory* factory = xmlPlugin().factory();
+        if (builder) {
+            iDescriptor = factory->createDescriptor();
+            builder->loadInto(*iDescriptor);
+        }
+        iWorker = factory->createBitstreamWorker(nullptr);
+        if (iDescriptor) iWorker->setWireFormatDescriptor(iDescriptor);
+    }
+    ~RoundTrip()
+    {
+        iWorker->release(true);
+        if (iDescriptor) iDescriptor->release();
+    }
+
+    // The bytes the tree of document is written as.
+    std::string operator()(const std::string& document)
+    {
+        TreeBuildingHandler sink(iDescriptor ? iDescriptor->getBaseDictionary() : nullptr);
+        iWorker->initializeParse(-1, &info, 0);
+        iWorker->setFIHandler(&sink);
+        ByteInputBuffer input(document);
+        iWorker->parseFirst(&input, nullptr, false, 0, -1);
+        while (iWorker->hasNext()) iWorker->parseNext();
+        EXPECT_TRUE(sink.complete());
+        sink.tree().setWorker(iWorker);
+        if (!iWriting) iWorker->initializeWrite(&info, &input, &info, nullptr);
+        iWriting = true;
+        iWorker->setFIMessageTree(&sink.tree());
+        ByteOutputBuffer out;
+        iWorker->write(&out, nullptr, 0);
+        return out.text();
+    }
+
+    MessageInfo info;
+
+private:
+    DictionaryInfo* iDescriptor = nullptr;
+    BitstreamWorker* iWorker = nullptr;
+    bool iWriting = false;
+};
+
+// The document's content as the XML library reads it, white space between
+// elements and the generated comment left out.
+std::vector<std::string> content(const std::string& bytes, bool namespaces)
+{
+    InfosetOptions options;
+    options.namespaces = namespaces;
+    options.dropBlankText = true;
+    std::vector<std::string> lines = xmlInfoset(bytes, options);
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (line.rfind("comment ZDL Generated XML Output on :", 0) != 0) kept.push_back(line);
+    return kept;
+}
+
+}  // namespace
+
+// The sample order: its namespaces, attribute members and a self-defined
+// attribute, xsi:type, a list, a union, xsi:nil, an entity, the comments and
+// processing instructions before the DOCTYPE and between elements, and the
+// internal subset all come back. The DOCTYPE is named without the prefix.
+TEST(XMLRoundTrip, SampleOrder)
+{
+    XMLOrdersDictionary orders;
+    RoundTrip roundTrip(&orders.builder);
+    const std::string original = readSample("order.xml");
+    const std::string written = roundTrip(original);
+    std::vector<std::string> expected = content(original, true);
+    ASSERT_FALSE(expected.empty());
+    for (std::string& line : expected)
+        if (line == "doctype ord:order") line = "doctype order";
+    EXPECT_EQ(content(written, true), expected) << written;
+    EXPECT_EQ(withoutDate(written),
+              "<?xml version=\"1.0\"?><!-- An order as the shop's front end sends it --><?audit stage=\"received\"?>"
+              "<!DOCTYPE order [\n"
+              "  <!ENTITY company \"Example &#38;#38; Sons\">\n"
+              "  <!ELEMENT ord:note (#PCDATA)>\n"
+              "  <!ATTLIST ord:order id CDATA #REQUIRED>\n"
+              "]><!--ZDL Generated XML Output on :DATE-->"
+              "<ord:order xmlns:ord=\"urn:example:orders\" id=\"1042\" priority=\"high\">"
+              "<ord:date>2024-03-01T10:30:00</ord:date>"
+              "<ord:shipTo xmlns:ns1=\"http://www.w3.org/2001/XMLSchema-instance\" ns1:type=\"ord:USAddress\">"
+              "<ord:street>1 Main Street</ord:street><ord:city>Springfield</ord:city><ord:zip>12345</ord:zip>"
+              "</ord:shipTo><!-- the first item is a gift -->"
+              "<ord:item sku=\"A-100\"><ord:price>19.99</ord:price><ord:qty>2</ord:qty></ord:item><?pick bin=\"7\"?>"
+              "<ord:item sku=\"B-205\"><ord:price>0.50</ord:price><ord:qty>10</ord:qty></ord:item>"
+              "<ord:codes>3 5 8</ord:codes><ord:quantity>a dozen</ord:quantity>"
+              "<ord:note xmlns:ns1=\"http://www.w3.org/2001/XMLSchema-instance\" ns1:nil=\"true\"></ord:note>"
+              "<ord:remark>Packed by Example &amp; Sons</ord:remark></ord:order>");
+    // What the writer wrote reads back to the same tree and is written
+    // again the same: the written form is a fixed point.
+    EXPECT_EQ(withoutDate(roundTrip(written)), withoutDate(written));
+}
+
+// Without a dictionary names are qualified names and namespace declarations
+// are attributes like any other: they come back as they were.
+TEST(XMLRoundTrip, SelfDefinedDocument)
+{
+    const std::string original =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!--lead--><!DOCTYPE doc SYSTEM \"doc.dtd\" [<!ENTITY e \"ent\">]>\n"
+        "<!--dropped-->\n"
+        "<doc xmlns=\"urn:d\" xmlns:p=\"urn:p\" a=\"1\" p:b=\"2&lt;3\">\n"
+        "  <p:x>text &e; &#x41; <![CDATA[<raw>]]></p:x>\n"
+        "  <!--inner--><y/><?pi data?>\n"
+        "  <z>mixed<w>in</w>tail</z>\n"
+        "</doc>\n"
+        "<!--after-->";
+    RoundTrip roundTrip(nullptr);
+    const std::string written = roundTrip(original);
+    std::vector<std::string> expected;
+    for (const std::string& line : content(original, true))
+        if (line != "comment dropped" && line != "comment after") expected.push_back(line);
+    EXPECT_EQ(content(written, true), expected) << written;
+    EXPECT_EQ(withoutDate(written),
+              "<?xml version=\"1.0\"?><!--lead--><!DOCTYPE doc SYSTEM \"doc.dtd\" [<!ENTITY e \"ent\">]>"
+              "<!--ZDL Generated XML Output on :DATE-->"
+              "<doc xmlns=\"urn:d\" xmlns:p=\"urn:p\" a=\"1\" p:b=\"2&lt;3\"><p:x>text ent A &lt;raw&gt;</p:x>"
+              "<!--inner--><y></y><?pi data?><z>mixed<w>in</w>tail</z></doc>");
+    EXPECT_EQ(withoutDate(roundTrip(written)), withoutDate(written));
+}
+
+// vorn over the sample: write gives the document above, roundtrip names the
+// first byte that differs (the declaration: no encoding, no standalone).
+TEST(XMLRoundTrip, VornWritesAndComparesTheSample)
+{
+    XMLOrdersDictionary orders;
+    char pattern[] = "/tmp/xmlroundtrip.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dictionary = std::string(pattern) + "/orders.dict";
+    const std::vector<char> bytes = orders.builder.build();
+    std::ofstream(dictionary, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string sample = std::string(XML_SAMPLE_DIR) + "/order.xml";
+
+    auto run = [&](const char* command, std::string& out) {
+        const char* argv[] = {"vorn", command, "--plugin", XML_PLUGIN_PATH, "--dictionary", dictionary.c_str(),
+                              sample.c_str()};
+        std::ostringstream o, e;
+        const int status = runVorn(7, argv, o, e);
+        out = o.str();
+        EXPECT_EQ(e.str(), "");
+        return status;
+    };
+    std::string written, compared;
+    EXPECT_EQ(run("write", written), 0);
+    RoundTrip roundTrip(&orders.builder);
+    EXPECT_EQ(withoutDate(written), withoutDate(roundTrip(readSample("order.xml"))));
+    EXPECT_EQ(run("roundtrip", compared), 1);
+    EXPECT_EQ(compared.substr(0, 20), "differs at offset 19");
+    std::remove(dictionary.c_str());
+    rmdir(pattern);
+}
+
+namespace {
+
+// A message set without namespaces whose members use each way of rendering
+// the XML records offer: a message Order (root tag name Envelope) with an
+// ID attribute member (render 2), a value-attribute member (render 3), one
+// with both (render 4), attribute members, a list in a value attribute,
+// booleans with texts of their own, binary data in base64 and in
+// hexadecimal, a date with a format, nullable members whose nulls are
+// written as an attribute, as an element and as the text NULL.
+struct Features {
+    DictBuilder b = xmlDictBuilder();
+    Features(int32_t nullMode, const wchar_t* nullText)
+    {
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t integer = b.simpleType(L"int", LT_INTEGER);
+        const int32_t boolean = b.simpleType(L"boolean", LT_BOOLEAN);
+        const int32_t bin = b.simpleType(L"hexBinary", LT_BINARY);
+        const int32_t date = b.simpleType(L"date", LT_DATETIME);
+        const int32_t ints = b.listType(L"ints", integer);
+        const int32_t orderType = b.complexType(L"OrderType");
+        struct M {
+            const wchar_t* name;
+            int32_t type;
+            int32_t render;
+        };
+        const M members[] = {{L"id", str, 1},      {L"ref", str, 2},   {L"price", integer, 3},
+                             {L"both", str, 4},    {L"vals", ints, 3}, {L"flag", boolean, 0},
+                             {L"b64", bin, 0},     {L"hex", bin, 0},   {L"when", date, 0},
+                             {L"note", str, 0},    {L"count", integer, 0}};
+        for (const M& m : members) {
+            const int32_t tag = b.element(m.name, m.type);
+            const int32_t member = b.member(orderType, tag, 0, Occurs::Unbounded);
+            b.tagProperty(tag, L"XML Name", m.name);
+            b.memberProperty(member, L"XML Name", m.name);
+            b.memberProperty(member, L"Render", m.render);
+            if (m.render == 2 || m.render == 4) {
+                b.memberProperty(member, L"ID Attribute Name", L"kind");
+                b.memberProperty(member, L"ID Attribute Value", m.name);
+            }
+            if (m.render >= 3) b.memberProperty(member, L"Value Attribute Name", L"v");
+            if (std::wstring(m.name) == L"b64") b.memberProperty(member, L"Encoding", 2);
+            if (std::wstring(m.name) == L"hex") b.memberProperty(member, L"Encoding", 1);
+            if (std::wstring(m.name) == L"when") b.memberProperty(member, L"Format", L"dd.MM.yyyy");
+            if (std::wstring(m.name) == L"note" || std::wstring(m.name) == L"count") b.nillable(tag);
+        }
+        const int32_t order = b.message(L"Order", orderType);
+        b.tagProperty(order, L"XML Name", L"Order");
+        // The wrapper of a defined message is its own setting: the message
+        // set's only wraps messages the dictionary does not define.
+        b.tagProperty(order, L"Root Tag Name", L"Envelope");
+        b.messageSetProperty(L"Boolean True Value", L"yes");
+        b.messageSetProperty(L"Boolean False Value", L"no");
+        b.messageSetProperty(L"Encoding Null Non-num", nullMode);
+        b.messageSetProperty(L"Encoding Null Non-num Val", nullText);
+        b.messageSetProperty(L"Encoding Null Num", nullMode);
+        b.messageSetProperty(L"Encoding Null Num Val", nullText);
+    }
+};
+
+}  // namespace
+
+// Every way of rendering a member comes back as it was read; a null
+// attribute says null with the message set's true text.
+TEST(XMLRoundTrip, MembersByRender)
+{
+    struct Case {
+        int32_t nullMode;
+        const wchar_t* nullText;
+        std::string document;
+        std::string written;  // empty: the document itself
+    };
+    const std::string values = "<Envelope><Order id=\"7\" other=\"x\"><ref kind=\"ref\">r</ref><price v=\"12\"></price>"
+                               "<both kind=\"both\" v=\"b\"></both><vals v=\"1 2 3\"></vals><flag>no</flag>"
+                               "<b64>AP9hYg==</b64><hex>00FF6162</hex><when>14.11.2023</when>";
+    const Case cases[] = {
+        {0, L"isNull", values + "<note isNull=\"true\"></note><count isNull=\"1\"></count></Order></Envelope>",
+         values + "<note isNull=\"yes\"></note><count isNull=\"yes\"></count></Order></Envelope>"},
+        {3, L"NULL", values + "<note><NULL/></note><count><NULL/></count></Order></Envelope>", ""},
+        {2, L"NULL", values + "<note>NULL</note><count>NULL</count></Order></Envelope>", ""},
+    };
+    for (const Case& c : cases) {
+        Features f(c.nullMode, c.nullText);
+        DictBuilder& b = f.b;
+        b.messageSetProperty(L"Suppress XML Declaration", 1);
+        b.messageSetProperty(L"Suppress DOCTYPE", 1);
+        b.messageSetProperty(L"Suppress Timestamp Comment", 1);
+        RoundTrip roundTrip(&b);
+        EXPECT_EQ(roundTrip(c.document), c.written.empty() ? c.document : c.written) << c.nullMode;
+    }
+}
+
+// A UTF-16 document (with its byte-order mark) comes back in UTF-16 with
+// the mark, its declaration without an encoding.
+TEST(XMLRoundTrip, Utf16Document)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><doc a=\"1\"><x>t</x><!--c--><y/></doc>";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : text) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    RoundTrip roundTrip(nullptr);
+    roundTrip.info.setProperty(W(L"ccsid"), int64_t{1200});
+    const std::string written = roundTrip(utf16);
+    ASSERT_GT(written.size(), 4u);
+    EXPECT_EQ(written.substr(0, 4), std::string("\xFF\xFE<\0", 4));
+    EXPECT_EQ(content(written, true), content(utf16, true));
+    std::string narrow;
+    for (size_t i = 2; i < written.size(); i += 2) narrow += written[i];
+    EXPECT_EQ(withoutDate(narrow), "<?xml version=\"1.0\"?><!DOCTYPE doc><!--ZDL Generated XML Output on :DATE-->"
+                                   "<doc a=\"1\"><x>t</x><!--c--><y></y></doc>");
+}

@@ -1,0 +1,531 @@
+// The writer's tree walk and its output of elements, attributes and values:
+// what goes into a start tag and in which order, content and list values,
+// nulls, type attributes, namespaces, the markup the parse kept, and what a
+// failed write leaves behind.
+#include "xmlwritertest.h"
+
+#include "recordcapture.h"
+#include "xmldictbuilder.h"
+#include "xmltesthelpers.h"
+#include "xmlworkerinfo.h"
+
+#include <functional>
+
+namespace {
+
+// A message Order whose type has one member of each kind the walk treats
+// apart. Members are named like their XML names.
+struct Shop {
+    DictBuilder b = xmlDictBuilder();
+    int32_t str, integer, dec, boolean, bin, dt, interval, ints, orderType;
+    int32_t order, id, code, item, qty, price, ref, both, nums, numsAttr, flag, b64, hex, when, span, bare, noid;
+    int32_t mId, mCode, mItem, mQty, mPrice, mRef, mBoth, mNums, mNumsAttr, mFlag, mB64, mHex, mWhen, mSpan, mBare,
+        mNoid;
+    XMLDictionaryInfo d;
+
+    // more: further declarations and properties before the dictionary is
+    // built.
+    explicit Shop(const std::function<void(Shop&)>& more = nullptr)
+    {
+        str = b.simpleType(L"string", LT_STRING);
+        integer = b.simpleType(L"int", LT_INTEGER);
+        dec = b.simpleType(L"decimal", LT_DECIMAL);
+        boolean = b.simpleType(L"boolean", LT_BOOLEAN);
+        bin = b.simpleType(L"hexBinary", LT_BINARY);
+        dt = b.simpleType(L"date", LT_DATETIME);
+        interval = b.simpleType(L"duration", LT_INTERVAL);
+        ints = b.listType(L"ints", integer);
+        orderType = b.complexType(L"OrderType");
+        const struct {
+            int32_t* tag;
+            int32_t* member;
+            const wchar_t* name;
+            int32_t type;
+        } members[] = {
+            {&id, &mId, L"id", str},          {&code, &mCode, L"code", str},       {&item, &mItem, L"item", str},
+            {&qty, &mQty, L"qty", integer},    {&price, &mPrice, L"price", dec},    {&ref, &mRef, L"ref", str},
+            {&both, &mBoth, L"both", str},     {&nums, &mNums, L"nums", ints},      {&numsAttr, &mNumsAttr, L"numsAttr", ints},
+            {&flag, &mFlag, L"flag", boolean}, {&b64, &mB64, L"b64", bin},          {&hex, &mHex, L"hex", bin},
+            {&when, &mWhen, L"when", dt},      {&span, &mSpan, L"span", interval},  {&bare, &mBare, L"bare", str},
+            {&noid, &mNoid, L"noid", str},
+        };
+        for (const auto& m : members) {
+            *m.tag = b.element(m.name, m.type);
+            *m.member = b.member(orderType, *m.tag, 0, Occurs::Unbounded);
+            b.memberProperty(*m.member, L"XML Name", m.name);
+            b.tagProperty(*m.tag, L"XML Name", m.name);
+        }
+        order = b.message(L"Order", orderType);
+        b.tagProperty(order, L"XML Name", L"Order");
+        b.nillable(item).nillable(price).nillable(qty);
+        b.memberProperty(mId, L"Render", 1);
+        b.memberProperty(mCode, L"Render", 1);
+        b.memberProperty(mPrice, L"Render", 3);
+        b.memberProperty(mPrice, L"Value Attribute Name", L"v");
+        b.memberProperty(mRef, L"Render", 2);
+        b.memberProperty(mRef, L"ID Attribute Name", L"kind");
+        b.memberProperty(mRef, L"ID Attribute Value", L"ref");
+        b.memberProperty(mBoth, L"Render", 4);
+        b.memberProperty(mBoth, L"ID Attribute Name", L"kind");
+        b.memberProperty(mBoth, L"ID Attribute Value", L"b");
+        b.memberProperty(mBoth, L"Value Attribute Name", L"v");
+        b.memberProperty(mNumsAttr, L"Render", 3);
+        b.memberProperty(mNumsAttr, L"Value Attribute Name", L"vals");
+        b.memberProperty(mB64, L"Encoding", 2);
+        b.memberProperty(mHex, L"Encoding", int64_t{0});
+        b.memberProperty(mWhen, L"Format", L"yyyy-MM-dd");
+        b.memberProperty(mBare, L"Render", 3);  // no value attribute name
+        b.memberProperty(mNoid, L"Render", 2);  // no ID attribute name
+        bareDocuments(b);
+        if (more) more(*this);
+        b.loadInto(d);
+    }
+
+    MessageTreeNode& root(MessageTree& tree) const { return messageRoot(tree, b, order); }
+    MessageTreeNode& add(MessageTreeNode& parent, int32_t memberId, int32_t tag, const PWFData& value = PWFData()) const
+    {
+        return memberNode(parent, b, memberId, tag).category(1).value(value);
+    }
+};
+
+PWFData text(const wchar_t* t) { return PWFData(W(t)); }
+PWFData bytes(const char* b, int32_t n) { return PWFData(reinterpret_cast<const unsigned char*>(b), n, LT_BINARY, OWN_COPY); }
+
+WorkerInfoPtr prefixInfo(const wchar_t* markup)
+{
+    XMLWorkerInfo* info = new XMLWorkerInfo;
+    WorkerInfoPtr held(info);
+    info->setProperty(XMLWorkerInfo::PREFIX, PWFData(W(markup)));
+    return held;
+}
+
+const char* const kXsi = "http://www.w3.org/2001/XMLSchema-instance";
+
+}  // namespace
+
+TEST_F(XMLWriterTest, StartTagHoldsAttributesInTreeOrderThenContent)
+{
+    Shop s;
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree).value(text(L"own"));
+    s.add(root, s.mId, s.id, text(L"7"));
+    s.add(root, s.mItem, s.item, text(L"pen"));
+    s.add(root, s.mCode, s.code, text(L"x&y\"z"));
+    s.add(root, s.mQty, s.qty, PWFData(3LL));
+    Writer w(&s.d);
+    EXPECT_EQ(w.write(tree), "<Order id=\"7\" code=\"x&amp;y&quot;z\">own<item>pen</item><qty>3</qty></Order>");
+}
+
+TEST_F(XMLWriterTest, ListValuesAndOtherAnonymousValues)
+{
+    Shop s;
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree);
+    for (int32_t member : {s.mNums, s.mNumsAttr}) {
+        MessageTreeNode& list = s.add(root, member, member == s.mNums ? s.nums : s.numsAttr).itemTypeIndex(s.integer);
+        for (long long v : {1LL, 2LL, 3LL}) list.add().category(0).value(PWFData(v));
+    }
+    MessageTreeNode& item = s.add(root, s.mItem, s.item);
+    item.add().category(0).value(text(L"a"));
+    item.add().category(0).value(text(L"b<"));
+    Writer w(&s.d);
+    EXPECT_EQ(w.write(tree),
+              "<Order><nums>1 2 3</nums><numsAttr vals=\"1 2 3\"></numsAttr><item>ab&lt;</item></Order>");
+}
+
+TEST_F(XMLWriterTest, IdAndValueAttributes)
+{
+    Shop s;
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree);
+    s.add(root, s.mPrice, s.price, PWFData(W(L"12.50"), LT_DECIMAL));
+    s.add(root, s.mRef, s.ref, text(L"r1"));
+    s.add(root, s.mBoth, s.both, text(L"b1"));
+    s.add(root, s.mBare, s.bare, text(L"lost"));
+    s.add(root, s.mNoid, s.noid, text(L"kept"));
+    Writer w(&s.d);
+    EXPECT_EQ(w.write(tree), "<Order><price v=\"12.50\"></price><ref kind=\"ref\">r1</ref><both kind=\"b\" "
+                             "v=\"b1\"></both><bare></bare><noid>kept</noid></Order>")
+        << "ID and value attributes without a name are left out";
+}
+
+TEST_F(XMLWriterTest, ValuesByLogicalType)
+{
+    PWFDateTime date;
+    date.year = 2023;
+    date.month = 11;
+    date.day = 14;
+    date.kind = PWFDateTime::DATE;
+    PWFInterval day;
+    day.days = 1;
+    struct Case {
+        const wchar_t* trueText;  // null: no setting
+        bool value;
+        const char* written;
+    };
+    for (const Case& c : {Case{L"1", true, "1"}, Case{L"1", false, "false"}, Case{nullptr, true, "true"},
+                          Case{nullptr, false, "false"}, Case{L"Y", false, "N"}}) {
+        Shop s([&](Shop& shop) {
+            if (c.trueText) shop.b.messageSetProperty(L"Boolean True Value", c.trueText);
+            if (c.trueText && c.trueText[0] == 'Y') shop.b.messageSetProperty(L"Boolean False Value", L"N");
+        });
+        MessageTree tree;
+        MessageTreeNode& root = s.root(tree);
+        s.add(root, s.mFlag, s.flag, PWFData(c.value));
+        s.add(root, s.mB64, s.b64, bytes("\x00\xFF" "ab", 4));
+        s.add(root, s.mHex, s.hex, bytes("\x00\xFF" "ab", 4));
+        s.add(root, s.mWhen, s.when, PWFData(date));
+        s.add(root, s.mSpan, s.span, PWFData(day));
+        s.add(root, s.mQty, s.qty, PWFData(-42LL));
+        root.add(L"f").category(0).value(PWFData(2.5));
+        Writer w(&s.d);
+        EXPECT_EQ(w.write(tree), std::string("<Order><flag>") + c.written +
+                                     "</flag><b64>AP9hYg==</b64><hex><![CDATA[00FF6162]]></hex><when>2023-11-14</when>"
+                                     "<span>P1D</span><qty>-42</qty><f>2.5</f></Order>");
+    }
+
+    Shop s;
+    MessageTree tree;
+    s.add(s.root(tree), s.mItem, s.item, PWFData(reinterpret_cast<const unsigned char*>("x"), 1,
+                                                  static_cast<ELogicalType>(3), OWN_COPY));
+    Writer w(&s.d);
+    ByteOutputBuffer out;
+    w.writer.setFIMessageTree(&tree);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C0001519 | XML Worker Internal Error | Invalid logical type for the data to be written");
+}
+
+TEST_F(XMLWriterTest, NullValuesByNullMode)
+{
+    struct Case {
+        int32_t mode;
+        const wchar_t* nullText;
+        const char* written;
+    };
+    const Case cases[] = {
+        {0, L"isNull", "<Order><item isNull=\"true\"></item><price isNull=\"true\"></price></Order>"},
+        {0, L"", "<Order><item></item><price></price></Order>"},
+        {2, L"N/A", "<Order><item>N/A</item><price v=\"N/A\"></price></Order>"},
+        {3, L"NULL", "<Order><item><NULL/></item><price v=\"\"></price></Order>"},
+        {3, L"", "<Order><item></item><price v=\"\"></price></Order>"},
+        {4, L"x", "<Order><item></item><price></price></Order>"},
+        {5, L"x", "<Order><item></item><price></price></Order>"},
+    };
+    for (const Case& c : cases) {
+        Shop s([&](Shop& shop) {
+            for (const wchar_t* kind : {L"Encoding Null Num", L"Encoding Null Non-num"})
+                shop.b.messageSetProperty(kind, c.mode);
+            shop.b.messageSetProperty(L"Encoding Null Num Val", c.nullText);
+            shop.b.messageSetProperty(L"Encoding Null Non-num Val", c.nullText);
+        });
+        MessageTree tree;
+        MessageTreeNode& root = s.root(tree);
+        s.add(root, s.mItem, s.item, PWFData(LT_STRING));
+        s.add(root, s.mPrice, s.price, PWFData(LT_DECIMAL));
+        RecordCapture capture(3);
+        Writer w(&s.d);
+        EXPECT_EQ(w.write(tree), c.written) << c.mode;
+        bool warned = false;
+        for (const std::string& line : capture.lines())
+            warned = warned || line.find("WARNING: Attribute with value null") != std::string::npos;
+        EXPECT_EQ(warned, c.mode == 3) << c.mode;
+    }
+}
+
+TEST_F(XMLWriterTest, ElementsAndAttributesInNamespaces)
+{
+    Shop s([](Shop& shop) {
+        DictBuilder& b = shop.b;
+        b.namespaceFlag(1);
+        int32_t shopNs = b.addNamespace(L"urn:shop");
+        int32_t other = b.addNamespace(L"urn:other");
+        b.namespaceProperty(shopNs, L"Preferred Prefix", L"s");
+        b.namespaceProperty(other, L"Preferred Prefix", L"xml");  // never usable
+        b.elementNamespace(shop.order, shopNs).elementNamespace(shop.item, other).elementNamespace(shop.id, other);
+        b.memberProperty(shop.mRef, L"ID Attribute Namespace", other);
+        b.tagProperty(shop.order, L"Schema Location", L"urn:shop shop.xsd");
+        b.tagProperty(shop.order, L"No Namespace Schema Location", L"plain.xsd");
+    });
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree).namespaceURI(L"urn:shop");
+    s.add(root, s.mId, s.id, text(L"7")).namespaceURI(L"urn:other");
+    s.add(root, s.mItem, s.item, text(L"pen")).namespaceURI(L"urn:other");
+    s.add(root, s.mItem, s.item, text(L"ink")).namespaceURI(L"urn:other");
+    s.add(root, s.mRef, s.ref, text(L"r"));
+    root.add(L"free").category(0).namespaceURI(L"urn:shop").value(text(L"f"));
+    Writer w(&s.d);
+    const std::string written = w.write(tree);
+    EXPECT_EQ(written,
+              "<s:Order xmlns:s=\"urn:shop\" xmlns:ns1=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "ns1:schemaLocation=\"urn:shop shop.xsd\" ns1:noNamespaceSchemaLocation=\"plain.xsd\" "
+              "xmlns:ns2=\"urn:other\" ns2:id=\"7\">"
+              "<ns2:item>pen</ns2:item><ns2:item>ink</ns2:item><ref ns2:kind=\"ref\">r</ref><s:free>f</s:free>"
+              "</s:Order>");
+    EXPECT_EQ(xmlInfoset(written),
+              (std::vector<std::string>{"start {urn:shop}Order", std::string("attr {") + kXsi + "}noNamespaceSchemaLocation=plain.xsd",
+                                        std::string("attr {") + kXsi + "}schemaLocation=urn:shop shop.xsd",
+                                        "attr {urn:other}id=7", "start {urn:other}item", "text pen", "end",
+                                        "start {urn:other}item", "text ink", "end", "start {}ref",
+                                        "attr {urn:other}kind=ref", "text r", "end", "start {urn:shop}free", "text f",
+                                        "end", "end"}));
+}
+
+TEST_F(XMLWriterTest, EveryNamespaceOnTheMessageElementWhenThePolicySaysSo)
+{
+    Shop s([](Shop& shop) {
+        shop.b.namespaceFlag(1);
+        shop.b.addNamespace(L"urn:a");
+        shop.b.addNamespace(L"");
+        int32_t bNs = shop.b.addNamespace(L"urn:b");
+        shop.b.namespaceProperty(bNs, L"Preferred Prefix", L"b");
+        shop.b.elementNamespace(shop.item, bNs);
+        shop.b.tagProperty(shop.order, L"Output Namespace Declaration Policy", 1);
+    });
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree);
+    s.add(root, s.mItem, s.item, text(L"pen")).namespaceURI(L"urn:b");
+    Writer w(&s.d);
+    EXPECT_EQ(w.write(tree), "<Order xmlns:ns1=\"urn:a\" xmlns:b=\"urn:b\"><b:item>pen</b:item></Order>");
+}
+
+TEST_F(XMLWriterTest, NilNeedsNamespaces)
+{
+    for (int32_t flag : {1, 0}) {
+        Shop s([&](Shop& shop) {
+            shop.b.namespaceFlag(flag);
+            shop.b.messageSetProperty(L"Encoding Null Non-num", 5);
+        });
+        MessageTree tree;
+        s.add(s.root(tree), s.mItem, s.item, PWFData(LT_STRING));
+        Writer w(&s.d);
+        EXPECT_EQ(w.write(tree), flag ? std::string("<Order><item xmlns:ns1=\"") + kXsi + "\" ns1:nil=\"true\"></item></Order>"
+                                      : std::string("<Order><item></item></Order>"));
+    }
+}
+
+TEST_F(XMLWriterTest, TypeAttributesByPolicy)
+{
+    struct Case {
+        int32_t policy;
+        bool treeType;  // the tree holds a type attribute for item
+        std::string written;
+    };
+    const std::string xsi = std::string("xmlns:ns1=\"") + kXsi + "\"";
+    const std::string xsd = "\"http://www.w3.org/2001/XMLSchema\"";
+    const std::string free2 = "<free xmlns:ns2=" + xsd + " ns1:type=\"ns2:time\">12:30:00</free></Order>";
+    const Case cases[] = {
+        {0, false, "<Order><item>pen</item><free>12:30:00</free></Order>"},
+        {0, true, "<Order><item " + xsi + " ns1:type=\"Mine\">pen</item><free>12:30:00</free></Order>"},
+        {4, true, "<Order><item>pen</item><free>12:30:00</free></Order>"},
+        {2, false, "<Order " + xsi + " ns1:type=\"OrderType\"><item ns1:type=\"string\">pen</item>" + free2},
+        {2, true,
+         "<Order " + xsi + " ns1:type=\"OrderType\"><item xmlns:ns2=\"urn:t\" ns1:type=\"ns2:Mine\">pen</item>" +
+             free2},
+        {3, false,
+         "<Order xmlns:ns1=\"http://www.w3.org/2001/12/soap-envelope\" "
+         "ns1:encodingStyle=\"http://www.w3.org/2001/12/soap-encoding\" xmlns:ns2=\"" +
+             std::string(kXsi) + "\" ns2:type=\"OrderType\"><item ns2:type=\"string\">pen</item><free xmlns:ns3=" +
+             xsd + " ns2:type=\"ns3:time\">12:30:00</free></Order>"},
+    };
+    PWFDateTime time;
+    time.hour = 12;
+    time.minute = 30;
+    time.second = 0;
+    time.kind = PWFDateTime::TIME;
+    for (const Case& c : cases) {
+        Shop s([&](Shop& shop) {
+            shop.b.namespaceFlag(1);
+            shop.b.tagProperty(shop.order, L"Output xsi:type policy", c.policy);
+        });
+        MessageTree tree;
+        MessageTreeNode& root = s.root(tree);
+        MessageTreeNode& item = s.add(root, s.mItem, s.item, text(L"pen"));
+        if (c.treeType)
+            item.add(L"type").category(0).namespaceURI(W(L"http://www.w3.org/2001/XMLSchema-instance"))
+                .value(text(c.policy == 0 ? L"Mine" : L"urn:t:Mine"));
+        root.add(L"free").category(0).value(PWFData(time));
+        Writer w(&s.d);
+        EXPECT_EQ(w.write(tree), c.written) << c.policy << c.treeType;
+    }
+}
+
+TEST_F(XMLWriterTest, TypeAttributeOfAnonymousTypes)
+{
+    struct Case {
+        int32_t variety;
+        int32_t content;
+        const char* type;  // null: no type attribute
+    };
+    for (const Case& c : {Case{1, 0, "ns2:Base"}, Case{4, 0, "ns2:Base"}, Case{2, 3, "ns2:Base"},
+                          Case{2, 0, nullptr}, Case{0, 0, nullptr}}) {
+        int32_t anonymous = -1;
+        Shop s([&](Shop& shop) {
+            DictBuilder& b = shop.b;
+            b.namespaceFlag(1);
+            b.tagProperty(shop.order, L"Output xsi:type policy", 2);
+            int32_t base = b.simpleType(DictBuilder::qualifiedName(L"urn:t", L"Base").c_str(), LT_STRING);
+            anonymous = b.derivedType(L"", base);
+            b.type(anonymous).variety = c.variety;
+            b.type(anonymous).reserved56 = c.content;
+        });
+        MessageTree tree;
+        s.add(s.root(tree), s.mItem, s.item, text(L"pen")).typeIndex(anonymous);
+        Writer w(&s.d);
+        const std::string written = w.write(tree);
+        const size_t at = written.find("<item");
+        const std::string item = written.substr(at, written.find('>', at) - at);
+        if (c.type)
+            EXPECT_EQ(item, std::string("<item xmlns:ns2=\"urn:t\" ns1:type=\"") + c.type + "\"") << c.variety;
+        else
+            EXPECT_EQ(item, "<item") << c.variety;
+    }
+
+    // Anonymous types built on each other in a circle.
+    int32_t first = -1;
+    Shop s([&](Shop& shop) {
+        DictBuilder& b = shop.b;
+        b.namespaceFlag(1);
+        b.tagProperty(shop.order, L"Output xsi:type policy", 2);
+        first = b.derivedType(L"", shop.str);
+        int32_t second = b.derivedType(L"", first);
+        b.type(first).baseTypeId = b.typeId(second);
+        b.type(first).variety = 1;
+        b.type(second).variety = 1;
+    });
+    MessageTree tree;
+    s.add(s.root(tree), s.mItem, s.item, text(L"pen")).typeIndex(first);
+    Writer w(&s.d);
+    ByteOutputBuffer out;
+    w.writer.setFIMessageTree(&tree);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }).substr(0, 70),
+              "C0001519 | XML Worker Internal Error | Anonymous type is built on itse");
+    EXPECT_EQ(w.writer.getPrefixManager()->getLevelCount(), 1);
+}
+
+TEST_F(XMLWriterTest, NamespacesWhereTheMessageSetHasNone)
+{
+    Shop s;
+    MessageTree element;
+    MessageTreeNode& root = s.root(element);
+    s.add(root, s.mItem, s.item, text(L"pen")).namespaceURI(L"urn:x");
+    Writer w(&s.d);
+    ByteOutputBuffer out;
+    w.writer.setFIMessageTree(&element);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C000151F | XML Parser: Element with a Namespace found when Namespaces are not enabled for the Message "
+              "Set. | item | urn:x");
+
+    MessageTree attribute;
+    MessageTreeNode& top = s.root(attribute);
+    s.add(top, s.mCode, s.code, text(L"1"));
+    s.add(top, s.mId, s.id, text(L"7")).namespaceURI(L"urn:x");
+    w.writer.setFIMessageTree(&attribute);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C0001520 | XML Parser: Attribute with a Namespace found when Namespaces are not enabled for the Message "
+              "Set. | id | urn:x");
+
+    MessageTree anonymous;
+    MessageTreeNode& list = s.add(s.root(anonymous), s.mItem, s.item);
+    list.add().category(0).tagId(s.b.tagId(s.qty)).value(PWFData(1LL));
+    w.writer.setFIMessageTree(&anonymous);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C0001519 | XML Worker Internal Error | erUndefined is only valid for anonymous fields");
+
+    MessageTree listAttribute;
+    MessageTreeNode& values = s.add(s.root(listAttribute), s.mNumsAttr, s.numsAttr).itemTypeIndex(s.integer);
+    values.add().category(0).tagId(s.b.tagId(s.qty)).value(PWFData(1LL));
+    w.writer.setFIMessageTree(&listAttribute);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C0001519 | XML Worker Internal Error | Attribute list value is only valid for anonymous fields");
+    EXPECT_EQ(out.getLength(), 0) << "nothing reached the buffer: the pending text goes out at the end";
+}
+
+TEST_F(XMLWriterTest, MarkupTheParseKeptGoesBackBeforeTagsAndValues)
+{
+    Shop s;
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree);
+    s.add(root, s.mItem, s.item, text(L"pen"))
+        .startInfo(prefixInfo(L"<!--a-->"))
+        .dataInfo(prefixInfo(L"<?b?>"))
+        .endInfo(prefixInfo(L"<!--c-->"));
+    root.endInfo(prefixInfo(L""));
+    Writer w(&s.d);
+    EXPECT_EQ(w.write(tree), "<Order><!--a--><item><?b?>pen<!--c--></item></Order>");
+
+    XMLWorkerInfo* wrong = new XMLWorkerInfo;
+    WorkerInfoPtr held(wrong);
+    wrong->setProperty(XMLWorkerInfo::PREFIX, PWFData(1LL));
+    root.startInfo(held);
+    ByteOutputBuffer out;
+    w.writer.setFIMessageTree(&tree);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C0001519 | XML Worker Internal Error | Prefix must be a string.");
+}
+
+TEST_F(XMLWriterTest, RawBitStreamStandsInForItsElement)
+{
+    Shop s;
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree);
+    s.add(root, s.mItem, s.item).bitStream("<raw>\xC3\xA9</raw>");
+    s.add(root, s.mItem, s.item, text(L"after"));
+    Writer w(&s.d, {{L"ccsid", 1208}});
+    EXPECT_EQ(w.write(tree), "<Order><raw>\xC3\xA9</raw><item>after</item></Order>");
+}
+
+TEST_F(XMLWriterTest, DictionaryElementWithoutXmlName)
+{
+    Shop s([](Shop& shop) { shop.b.memberProperty(shop.mItem, L"XML Name", L""); });
+    MessageTree tree;
+    s.add(s.root(tree), s.mItem, s.item, text(L"pen"));
+    Writer w(&s.d);
+    ByteOutputBuffer out;
+    w.writer.setFIMessageTree(&tree);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C0001519 | XML name not set in the dictionary | type member row | " +
+                  std::to_string(s.b.memberIndex(s.mItem)));
+}
+
+// A deep tree is walked without the machine stack: a hundred thousand
+// nested elements.
+TEST_F(XMLWriterTest, DeepTree)
+{
+    const int depth = 100000;
+    MessageTree tree;
+    MessageTreeNode* node = &tree.root(L"e").category(5);
+    for (int i = 1; i < depth; ++i) node = &node->add(L"e").category(0);
+    node->value(PWFData(W(L"x")));
+    Writer w(nullptr, {{L"subTreeBitStream", 1}});
+    const std::string written = w.write(tree);
+    EXPECT_EQ(written.size(), static_cast<size_t>(depth) * 7 + 1);
+    EXPECT_EQ(written.substr(depth * 3 - 9, 14), "<e><e><e>x</e>");
+}
+
+// A write that fails part-way closes its prefix scopes; the next one starts
+// afresh and comes out whole.
+TEST_F(XMLWriterTest, FailedWriteLeavesTheWriterUsable)
+{
+    Shop s([](Shop& shop) {
+        shop.b.namespaceFlag(1);
+        shop.b.tagProperty(shop.order, L"Output xsi:type policy", 2);
+    });
+    MessageTree bad;
+    MessageTreeNode& top = s.root(bad).namespaceURI(L"urn:a");
+    MessageTreeNode& inner = s.add(top, s.mItem, s.item).namespaceURI(L"urn:b");
+    inner.add(L"deeper").category(0).namespaceURI(L"urn:c").value(text(L"bell\x07"));
+    Writer w(&s.d);
+    ByteOutputBuffer out;
+    w.writer.setFIMessageTree(&bad);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C0001524 | XML Worker cannot write this text as XML 1.0 | Character not allowed in XML 1.0 | U+0007");
+    EXPECT_EQ(w.writer.getPrefixManager()->getLevelCount(), 1);
+    VornWstring prefix;
+    EXPECT_FALSE(w.writer.getPrefixManager()->getNamespacePrefix(W(L"urn:b"), prefix, false)) << "scope closed";
+
+    MessageTree good;
+    s.add(s.root(good).namespaceURI(L"urn:a"), s.mItem, s.item, text(L"ok")).namespaceURI(L"urn:b");
+    EXPECT_EQ(w.write(good),
+              "<ns1:Order xmlns:ns1=\"urn:a\" xmlns:ns2=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "ns2:type=\"OrderType\"><ns3:item xmlns:ns3=\"urn:b\" ns2:type=\"string\">ok</ns3:item></ns1:Order>");
+}

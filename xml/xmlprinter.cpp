@@ -1,0 +1,358 @@
+#include "xmlprinter.h"
+
+#include "cpunicodeconverter.h"
+#include "textbufferwriter.h"
+#include "xmlconstants.h"
+#include "xmlmessages.h"
+#include "vornthrow.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kSourceFile = "rur/pwf/xml/xmlprinter";
+constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
+
+const VornWstring kLessThan = convertString(L"&lt;");
+const VornWstring kGreaterThan = convertString(L"&gt;");
+const VornWstring kAmpersand = convertString(L"&amp;");
+const VornWstring kApostrophe = convertString(L"&apos;");
+const VornWstring kQuotation = convertString(L"&quot;");
+const VornWstring kTab = convertString(L"&#9;");
+const VornWstring kLineFeed = convertString(L"&#10;");
+const VornWstring kCarriageReturn = convertString(L"&#13;");
+const VornWstring kCDataSplit = convertString(L"]]]]><![CDATA[>");
+const VornWstring kApostropheStr = convertString(L"'");
+
+// What each ASCII unit needs in escaped text.
+enum CharClass : unsigned char {
+    PLAIN = 0,
+    LESS_THAN, GREATER_THAN, AMPERSAND, APOSTROPHE, QUOTATION,  // always replaced
+    CARRIAGE_RETURN,                                            // replaced in content and attributes
+    TAB, LINE_FEED,                                             // replaced in attributes
+    FORBIDDEN                                                   // not an XML 1.0 character
+};
+
+struct ClassTable {
+    unsigned char cls[128];
+    ClassTable()
+    {
+        for (int u = 0; u < 128; ++u) cls[u] = u < 0x20 ? FORBIDDEN : PLAIN;
+        cls['\t'] = TAB;
+        cls['\n'] = LINE_FEED;
+        cls['\r'] = CARRIAGE_RETURN;
+        cls['<'] = LESS_THAN;
+        cls['>'] = GREATER_THAN;
+        cls['&'] = AMPERSAND;
+        cls['\''] = APOSTROPHE;
+        cls['"'] = QUOTATION;
+    }
+};
+const ClassTable kClasses;
+
+const VornWstring& replacementOf(unsigned char cls)
+{
+    switch (cls) {
+    case LESS_THAN: return kLessThan;
+    case GREATER_THAN: return kGreaterThan;
+    case AMPERSAND: return kAmpersand;
+    case APOSTROPHE: return kApostrophe;
+    case QUOTATION: return kQuotation;
+    case TAB: return kTab;
+    case LINE_FEED: return kLineFeed;
+    default: return kCarriageReturn;
+    }
+}
+
+[[noreturn]] void invalidCharacter(const char* function, unsigned short unit)
+{
+    char code[8];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unit));
+    vornThrow<VornParserException>(nullptr, kSourceFile, __LINE__, function, "CP_XML_INVALID_OUTPUT_TEXT",
+                                   CP_XML_INVALID_OUTPUT_TEXT, "XML Worker cannot write this text as XML 1.0",
+                                   "Character not allowed in XML 1.0", code);
+}
+
+// Units 0xFFFE and 0xFFFF are not characters; every other unit from 0x80 up
+// is written as it is (a lone surrogate is the code page converter's to
+// refuse).
+inline bool forbiddenHigh(unsigned short u) { return u >= 0xFFFE; }
+
+// Escapes n units into the writer, run by run. attribute: also tab and line
+// feed. Runs between special units go out in one piece.
+void appendEscaped(TextBufferWriter* writer, const unsigned short* text, int32_t n, bool attribute,
+                   const char* function)
+{
+    int32_t run = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const unsigned short u = text[i];
+        if (u >= 0x80) {
+            if (forbiddenHigh(u)) invalidCharacter(function, u);
+            continue;
+        }
+        const unsigned char cls = kClasses.cls[u];
+        if (cls == PLAIN || (!attribute && (cls == TAB || cls == LINE_FEED))) continue;
+        if (cls == FORBIDDEN) invalidCharacter(function, u);
+        XMLPrinter::appendStr(writer, text + run, i - run);
+        XMLPrinter::appendStr(writer, replacementOf(cls));
+        run = i + 1;
+    }
+    XMLPrinter::appendStr(writer, text + run, n - run);
+}
+
+void checkCharacters(const unsigned short* text, int32_t n, const char* function)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const unsigned short u = text[i];
+        if (u < 0x80 ? kClasses.cls[u] == FORBIDDEN : forbiddenHigh(u)) invalidCharacter(function, u);
+    }
+}
+
+bool present(const unsigned short* text) { return text && text[0] != 0; }
+
+// The quote to enclose a literal in: a double quote unless the text holds
+// one, then an apostrophe; null when it holds both.
+const VornWstring* quoteFor(const unsigned short* text)
+{
+    bool doubleQuote = false, apostrophe = false;
+    for (const unsigned short* p = text; *p; ++p) {
+        doubleQuote = doubleQuote || *p == '"';
+        apostrophe = apostrophe || *p == '\'';
+    }
+    if (!doubleQuote) return &XML_DOUBLEQUOTE_STR;
+    if (!apostrophe) return &kApostropheStr;
+    return nullptr;
+}
+
+// The characters a public identifier may hold (XML 1.0, PubidChar).
+bool isPublicIdChar(unsigned short u)
+{
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) return true;
+    if (u == 0x20 || u == 0x0D || u == 0x0A) return true;
+    static const char kOthers[] = "-'()+,./:=?;!*#@$_%";
+    for (const char* c = kOthers; *c; ++c)
+        if (u == static_cast<unsigned char>(*c)) return true;
+    return false;
+}
+
+[[noreturn]] void unquotable(const char* what, const unsigned short* text)
+{
+    vornThrow<VornParserException>(nullptr, kSourceFile, __LINE__, "XMLPrinter::outputDocType",
+                                   "CP_XML_INVALID_OUTPUT_TEXT", CP_XML_INVALID_OUTPUT_TEXT,
+                                   "XML Worker cannot write this text as XML 1.0", what, text);
+}
+
+void appendQuoted(TextBufferWriter* writer, const unsigned short* text, const VornWstring& quote)
+{
+    XMLPrinter::appendStr(writer, quote);
+    XMLPrinter::appendStr(writer, text, -1);
+    XMLPrinter::appendStr(writer, quote);
+}
+
+}  // namespace
+
+const VornWstring XML_DOCTYPE_START_STR = convertString(L"<!DOCTYPE ");
+const VornWstring XML_PUBLIC_STR = convertString(L" PUBLIC ");
+const VornWstring XML_SYSTEM_STR = convertString(L" SYSTEM ");
+const VornWstring XML_INTSUBSET_START_STR = convertString(L" [");
+const VornWstring XML_INTSUBSET_END_STR = convertString(L"]");
+const VornWstring XML_CDATA_START_STR = convertString(L"<![CDATA[");
+const VornWstring XML_CDATA_END_STR = convertString(L"]]>");
+const VornWstring XML_DECL_START_STR = convertString(L"<?xml");
+const VornWstring XML_VERSION_ATTR_STR = convertString(L" version=");
+const VornWstring XML_ENCODING_ATTR_STR = convertString(L" encoding=");
+const VornWstring XML_STANDALONE_ATTR_STR = convertString(L" standalone=");
+const VornWstring XML_PI_END_STR = convertString(L"?>");
+const VornWstring XML_COMMENT_START_STR = convertString(L"<!--");
+const VornWstring XML_COMMENT_END_STR = convertString(L"-->");
+const VornWstring XML_PI_START_STR = convertString(L"<?");
+const VornWstring XML_INDENT_STR = convertString(L"  ");
+
+XMLPrinter::XMLPrinter(TextBufferWriter* w, bool indentSwitch)
+    : indentOn(indentSwitch), depth(0), suppressIndent(false), writer(w)
+{
+}
+
+void XMLPrinter::indent()
+{
+    if (indentOn && !suppressIndent) {
+        appendStr(writer, XML_NEWLINE_STR);
+        for (int32_t i = 0; i < depth; ++i) appendStr(writer, XML_INDENT_STR);
+    }
+    ++depth;
+    suppressIndent = false;
+}
+
+void XMLPrinter::unindent()
+{
+    --depth;
+    if (indentOn && !suppressIndent) {
+        appendStr(writer, XML_NEWLINE_STR);
+        for (int32_t i = 0; i < depth; ++i) appendStr(writer, XML_INDENT_STR);
+    }
+    suppressIndent = false;
+}
+
+void XMLPrinter::appendStr(TextBufferWriter* writer, const unsigned short* text, int32_t n)
+{
+    if (!text) return;
+    if (n < 0) n = static_cast<int32_t>(VornWstring::stringLength(text));
+    if (n == 0) return;
+    VornBufferedWstring<16>& pending = writer->getPendingText();
+    const int64_t threshold = writer->getThreshold();
+    if (static_cast<int64_t>(pending.length()) + n > threshold) writer->flush();
+    if (n > threshold)
+        writer->appendStr(text, n);
+    else
+        pending.appendInternal(text, static_cast<unsigned int>(n), 0);
+}
+
+void XMLPrinter::appendStr(TextBufferWriter* writer, const VornWstring& text)
+{
+    appendStr(writer, text.c_str(), static_cast<int32_t>(text.length()));
+}
+
+void XMLPrinter::appendReplaceStr(TextBufferWriter* writer, const unsigned short* text, int32_t n)
+{
+    if (!text) return;
+    if (n < 0) n = static_cast<int32_t>(VornWstring::stringLength(text));
+    appendEscaped(writer, text, n, false, "XMLPrinter::appendReplaceStr");
+}
+
+void XMLPrinter::appendReplaceStr(TextBufferWriter* writer, const VornWstring& text)
+{
+    appendReplaceStr(writer, text.c_str(), static_cast<int32_t>(text.length()));
+}
+
+void XMLPrinter::appendReplaceAttrStr(TextBufferWriter* writer, const unsigned short* text, int32_t n)
+{
+    if (!text) return;
+    if (n < 0) n = static_cast<int32_t>(VornWstring::stringLength(text));
+    appendEscaped(writer, text, n, true, "XMLPrinter::appendReplaceAttrStr");
+}
+
+void XMLPrinter::appendReplaceAttrStr(TextBufferWriter* writer, const VornWstring& text)
+{
+    appendReplaceAttrStr(writer, text.c_str(), static_cast<int32_t>(text.length()));
+}
+
+void XMLPrinter::replaceSpecialChars(const VornWstring& in, VornWstring& out)
+{
+    static const unsigned short kSpecial[] = {'<', '>', '&', '\'', '"'};
+    const unsigned short* text = in.c_str();
+    const unsigned int n = in.length();
+    checkCharacters(text, static_cast<int32_t>(n), "XMLPrinter::replaceSpecialChars");
+    out.clear();
+    out.reserve(n);
+    unsigned int from = 0;
+    for (;;) {
+        const unsigned int at = in.find_first_of(kSpecial, from, 5);
+        if (at == VornWstring::npos) break;
+        out.appendInternal(text + from, at - from, 0);
+        out.append(replacementOf(kClasses.cls[text[at]]));
+        from = at + 1;
+    }
+    out.appendInternal(text + from, n - from, 0);
+}
+
+void XMLPrinter::outputCDataSection(TextBufferWriter* writer, const unsigned short* text)
+{
+    const int32_t n = text ? static_cast<int32_t>(VornWstring::stringLength(text)) : 0;
+    checkCharacters(text, n, "XMLPrinter::outputCDataSection");
+    appendStr(writer, XML_CDATA_START_STR);
+    int32_t run = 0;
+    for (int32_t i = 0; i + 2 < n; ++i) {
+        if (text[i] == ']' && text[i + 1] == ']' && text[i + 2] == '>') {
+            // "]]" closes this section, ">" opens the next one.
+            appendStr(writer, text + run, i - run);
+            appendStr(writer, kCDataSplit);
+            run = i + 3;
+            i += 2;
+        }
+    }
+    appendStr(writer, text + run, n - run);
+    appendStr(writer, XML_CDATA_END_STR);
+}
+
+void XMLPrinter::outputDocType(TextBufferWriter* writer, const unsigned short* name, const unsigned short* publicId,
+                               const unsigned short* systemId, const unsigned short* subset, bool newlines)
+{
+    const bool withSystem = present(systemId);
+    const bool withPublic = withSystem && present(publicId);
+    // Both literals are checked before anything is written.
+    const VornWstring* systemQuote = nullptr;
+    if (withSystem) {
+        checkCharacters(systemId, static_cast<int32_t>(VornWstring::stringLength(systemId)),
+                        "XMLPrinter::outputDocType");
+        systemQuote = quoteFor(systemId);
+        if (!systemQuote) unquotable("DOCTYPE system identifier holds both quotes", systemId);
+    }
+    const VornWstring* publicQuote = nullptr;
+    if (withPublic) {
+        for (const unsigned short* p = publicId; *p; ++p)
+            if (!isPublicIdChar(*p)) unquotable("DOCTYPE public identifier holds a character it cannot", publicId);
+        publicQuote = quoteFor(publicId);
+    }
+    appendStr(writer, XML_DOCTYPE_START_STR);
+    appendStr(writer, name, -1);
+    if (withPublic) {
+        appendStr(writer, XML_PUBLIC_STR);
+        appendQuoted(writer, publicId, *publicQuote);
+        appendStr(writer, XML_SPACE_STR);
+        appendQuoted(writer, systemId, *systemQuote);
+    } else if (withSystem) {
+        appendStr(writer, XML_SYSTEM_STR);
+        appendQuoted(writer, systemId, *systemQuote);
+    }
+    if (present(subset)) {
+        outputInternalSubsetBegin(writer);
+        if (newlines) appendStr(writer, XML_NEWLINE_STR);
+        appendStr(writer, subset, -1);
+        if (newlines) appendStr(writer, XML_NEWLINE_STR);
+        outputInternalSubsetEnd(writer);
+    }
+    appendStr(writer, XML_GREATERTHAN_STR);
+}
+
+void XMLPrinter::outputInternalSubsetBegin(TextBufferWriter* writer) { appendStr(writer, XML_INTSUBSET_START_STR); }
+
+void XMLPrinter::outputInternalSubsetEnd(TextBufferWriter* writer) { appendStr(writer, XML_INTSUBSET_END_STR); }
+
+void XMLPrinter::outputBOM(TextBufferWriter* writer)
+{
+    static const char* const function = "XMLPrinter::outputBOM";
+    const int32_t ccsid = writer->getCodepage();
+    const int32_t order = writer->getByteOrder();
+    const bool tracing = VornLog::isTraceActive();
+    if (tracing) {
+        VornLog::FastEntryItem(function, true) << static_cast<const void*>(writer) << end;
+        VornLog::FastTraceItem(function, true) << "Buffer parameters" << "codepage" << ccsid << "endian" << order
+                                               << end;
+    }
+    const CPUnicodeConverter* converter = writer->getConverter();
+    const int32_t minBytes = converter->getMinBytesPerChar();
+    if (CPUnicodeConverter::IsUnicode(ccsid) && order != -1 && minBytes != 1) {
+        if (minBytes == 2 || minBytes == 4) {
+            // The converter's own bytes for U+FEFF: a code page whose byte
+            // order is fixed writes in that order whatever the message says,
+            // and the mark has to match the text that follows.
+            static const unsigned short kMark = 0xFEFF;
+            char bytes[8];
+            const int32_t count = converter->fromUnicodeToLocal(bytes, sizeof bytes, &kMark, 1);
+            if (tracing) {
+                const bool big = static_cast<unsigned char>(bytes[count - 1]) == 0xFF;
+                VornLog::FastTraceItem(function, true)
+                    << (big ? (minBytes == 2 ? "big endian 2 byte" : "big endian 4 byte")
+                            : (minBytes == 2 ? "little endian 2 byte" : "little endian 4 byte"))
+                    << end;
+            }
+            writer->flush();
+            writer->getOutputBuffer()->append(bytes, count);
+        } else {
+            VornLog::WarningItem warning(kSourceFile, __LINE__, function, VornLog::iDefaultLogSource,
+                                         CP_XML_INTERNAL_ERROR);
+            warning << "Unicode codepages should have a min bytes per char of either 2 or 4." << minBytes << ccsid;
+        }
+    }
+    if (tracing) VornLog::FastExitItem(function, true) << end;
+}

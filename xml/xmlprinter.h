@@ -1,0 +1,117 @@
+// The lowest layer of the XML writer: markup and text into a text buffer
+// writer, which converts the UTF-16 units into the output code page.
+//
+// Short pieces gather in the text buffer writer's pending text and are
+// converted together; a piece longer than the writer's threshold goes
+// straight to the output after the pending text. Output order is always the
+// order of the calls.
+//
+// Everything the printer writes stays well-formed XML 1.0: value texts are
+// escaped (appendReplaceStr for element content, appendReplaceAttrStr for
+// attribute values), a CDATA section never ends early, a DOCTYPE identifier
+// is always quoted with a quote it does not contain. A character that XML
+// 1.0 cannot carry (a control character other than tab, line feed and
+// carriage return, U+FFFE, U+FFFF) is refused with 0xC0001524; what was
+// appended before it stays in the output. Names and raw markup (appendStr)
+// are written as they are.
+//
+// Every operation but indent and unindent is static and takes the text
+// buffer writer to write to, which the printer never owns.
+#ifndef XMLPRINTER_H
+#define XMLPRINTER_H
+
+#include "vornwstring.h"
+
+#include <cstdint>
+
+class TextBufferWriter;
+
+// Markup texts of the printer and the writer.
+extern const VornWstring XML_DOCTYPE_START_STR;       // "<!DOCTYPE "
+extern const VornWstring XML_PUBLIC_STR;              // " PUBLIC "
+extern const VornWstring XML_SYSTEM_STR;              // " SYSTEM "
+extern const VornWstring XML_INTSUBSET_START_STR;     // " ["
+extern const VornWstring XML_INTSUBSET_END_STR;       // "]"
+extern const VornWstring XML_CDATA_START_STR;         // "<![CDATA["
+extern const VornWstring XML_CDATA_END_STR;           // "]]>"
+extern const VornWstring XML_DECL_START_STR;          // "<?xml"
+extern const VornWstring XML_VERSION_ATTR_STR;        // " version="
+extern const VornWstring XML_ENCODING_ATTR_STR;       // " encoding="
+extern const VornWstring XML_STANDALONE_ATTR_STR;     // " standalone="
+extern const VornWstring XML_PI_END_STR;              // "?>"
+extern const VornWstring XML_COMMENT_START_STR;       // "<!--"
+extern const VornWstring XML_COMMENT_END_STR;         // "-->"
+extern const VornWstring XML_PI_START_STR;            // "<?"
+extern const VornWstring XML_INDENT_STR;              // two spaces
+
+class XMLPrinter {
+public:
+    // A printer writing to writer (not owned); with indent, start and end
+    // tags go on lines of their own, two spaces deeper per level.
+    XMLPrinter(TextBufferWriter* writer, bool indent);
+
+    // Before a start tag: unless indentation is off or suppressed, a line
+    // break and depth steps; then one level deeper. Clears the suppression.
+    void indent();
+    // Before an end tag: one level up; then, unless indentation is off or
+    // suppressed, a line break and depth steps. Clears the suppression.
+    void unindent();
+    // One level up without any output (the end of an empty-element tag).
+    void dropDepth() { --depth; }
+    // Makes the next indent or unindent write no line break (set after text
+    // content, so that the end tag follows the text directly).
+    void setSuppressIndent(bool on) { suppressIndent = on; }
+    bool getSuppressIndent() const { return suppressIndent; }
+    bool getIndentOn() const { return indentOn; }
+    int32_t getDepth() const { return depth; }
+    TextBufferWriter* getWriter() const { return writer; }
+
+    // n units of text (n < 0: up to the terminating 0), unescaped; a null
+    // text writes nothing.
+    static void appendStr(TextBufferWriter* writer, const unsigned short* text, int32_t n);
+    static void appendStr(TextBufferWriter* writer, const VornWstring& text);
+    // The same escaped as element content: the five special characters as
+    // entity references, a carriage return as "&#13;" (a parser would read
+    // a raw one as a line feed).
+    static void appendReplaceStr(TextBufferWriter* writer, const unsigned short* text, int32_t n);
+    static void appendReplaceStr(TextBufferWriter* writer, const VornWstring& text);
+    // The same escaped as an attribute value between double quotes: as
+    // content, and tab and line feed as "&#9;" and "&#10;" too, which a
+    // parser would otherwise turn into blanks.
+    static void appendReplaceAttrStr(TextBufferWriter* writer, const unsigned short* text, int32_t n);
+    static void appendReplaceAttrStr(TextBufferWriter* writer, const VornWstring& text);
+    // out becomes in with the five special characters replaced by "&lt;",
+    // "&gt;", "&amp;", "&apos;" and "&quot;"; 0xC0001524 for a character
+    // XML 1.0 cannot carry.
+    static void replaceSpecialChars(const VornWstring& in, VornWstring& out);
+    // "<![CDATA[", the text up to its terminating 0, "]]>". A "]]>" inside
+    // the text ends the section after "]]" and starts a new one before ">",
+    // so the text reads back unchanged.
+    static void outputCDataSection(TextBufferWriter* writer, const unsigned short* text);
+    // "<!DOCTYPE name", " PUBLIC" with the public and system identifiers
+    // when both are given (not null, not empty), else " SYSTEM" with the
+    // system identifier when given, the internal subset in " [" and "]"
+    // when given (on lines of its own with newlines), ">". Each identifier
+    // is quoted with double quotes, or with apostrophes when it holds a
+    // double quote; 0xC0001524 for a system identifier that holds both and
+    // for a public identifier with a character a public identifier cannot
+    // have. The name and the subset are written as they are.
+    static void outputDocType(TextBufferWriter* writer, const unsigned short* name, const unsigned short* publicId,
+                              const unsigned short* systemId, const unsigned short* subset, bool newlines);
+    static void outputInternalSubsetBegin(TextBufferWriter* writer);
+    static void outputInternalSubsetEnd(TextBufferWriter* writer);
+    // The byte-order mark of a UTF-16 or UTF-32 output code page (whose
+    // converter writes at least 2 bytes a character), in the byte order the
+    // converter writes, straight into the output after the pending text.
+    // Nothing for another code page, for UTF-8 and for byte order -1; an
+    // event-log warning for a Unicode code page of another width.
+    static void outputBOM(TextBufferWriter* writer);
+
+private:
+    bool indentOn;
+    int32_t depth;
+    bool suppressIndent;
+    TextBufferWriter* writer;
+};
+
+#endif

@@ -1,0 +1,189 @@
+// The XML writer: turns the host's logical message tree into an XML
+// document in the host's output buffer.
+//
+// The XML worker creates one writer at its initializeWrite and keeps it:
+//
+//   XMLWriter w(owner);
+//   w.setNamespacesOn(descriptor->namespacesEnabled());  // first descriptor
+//   w.setXMLWireFormatDescriptor(descriptor);            // when there is one
+//   w.initializeWrite(&info, input, &info, nullptr);
+//   w.setConverterDateTimeProperties();                  // when there is one
+//   w.setFIMessageTree(&tree);
+//   int32_t bytes = w.write(&out, nullptr, 0);
+//
+// and tells it of every later descriptor push (setXMLWireFormatDescriptor,
+// setConverterDateTimeProperties, setNamespaceInfo(true)) and pop
+// (setXMLWireFormatDescriptor, and with a descriptor left
+// setConverterDateTimeProperties and setNamespaceInfo(false)); the host
+// pushes and pops while the tree walk passes an embedded message.
+//
+// A write puts out, unless the message properties asked for a sub-tree: the
+// XML declaration (after a byte-order mark for UTF-16 and UTF-32 output),
+// the comments and processing instructions that stood before the parsed
+// document's DOCTYPE, the DOCTYPE declaration, the generated comment
+// "<!--ZDL Generated XML Output on :<date>-->" and the optional root wrapper
+// element of the message set's "Root Tag Name"; inside it the message tree,
+// elements with their attributes, values, namespace declarations and type
+// attributes. Elements always get a start and an end tag.
+//
+// The tree walk keeps its own stack, so a deep tree cannot exhaust the
+// machine stack. A write that fails leaves what it wrote so far in the
+// output buffer, and the writer as it was before the write: prefix scopes
+// closed, embedded descriptors released; the next write starts afresh.
+//
+// One thread at a time; the descriptor and the tree are only read.
+#ifndef XMLWRITER_H
+#define XMLWRITER_H
+
+#include "bitstreamworker.h"
+#include "datacnv.h"
+#include "vornlog.h"
+#include "workerinfo.h"
+
+#include <ctime>
+#include <deque>
+#include <memory>
+
+class FITreeIterator;
+class MsgWriteItem;
+class TextBufferWriter;
+class WriteItem;
+class XMLDictionaryInfo;
+class XMLPrefixManager;
+class XMLPrinter;
+
+class XMLWriter : public FIWriter, public VornOwnedLogSource {
+public:
+    // The clock of the generated comment: seconds since the epoch.
+    typedef std::time_t (*Clock)();
+
+    // A writer tracing under owner, with no descriptor, namespaces off and
+    // one prefix manager.
+    explicit XMLWriter(const VornNamedLogSource* owner);
+    ~XMLWriter() override;
+
+    // Records info, which every write reads "ccsid" and "encoding" from
+    // again; takes the preferred prefixes of the descriptor's namespaces when
+    // namespaces are on; "subTreeBitStream" above 0 makes this and every
+    // later write leave out the document frame. input and inputInfo are not
+    // used; true goes through flag when it is not null.
+    void initializeWrite(MessageInfo* info, const BitstreamBuffer* input, const MessageInfo* inputInfo,
+                         bool* flag) override;
+    void setFIMessageTree(const FIMessageTree* tree) override { messageTree = tree; }
+    const FIMessageTree* getFIMessageTree() const override { return messageTree; }
+    // Writes the tree; the number of bytes added to out (0 for an empty
+    // tree, when nothing is written). memberPath and rootId are not used.
+    // Failures of the items, the converters, the output buffer and the
+    // host's objects pass through; the bytes already in out stay there.
+    int32_t write(WritableBitstreamBuffer* out, const std::vector<int32_t>* memberPath, int32_t rootId) override;
+
+    // The current descriptor (null: none); nothing else changes.
+    virtual void setXMLWireFormatDescriptor(const XMLDictionaryInfo* descriptor) { this->descriptor = descriptor; }
+    virtual const XMLDictionaryInfo* getXMLWireFormatDescriptor() const { return descriptor; }
+    // The converter takes the descriptor's date-time settings; 0xC0001519
+    // without a descriptor.
+    void setConverterDateTimeProperties();
+    // Opens (push) or closes the namespace level of the current descriptor:
+    // a descriptor with namespaces gets a prefix manager of its own while it
+    // is current; the manager of the writer's first level is never closed.
+    // 0xC0001519 without a descriptor.
+    void setNamespaceInfo(bool push);
+    // Set by the worker for the descriptor current at initializeWrite.
+    void setNamespacesOn(bool on) { namespacesOn = on; }
+    bool getNamespacesOn() const { return namespacesOn; }
+    bool getSubTree() const { return subTree; }
+    // The prefix manager in use, and how many the stack holds.
+    XMLPrefixManager* getPrefixManager() const { return prefixManager; }
+    size_t getPrefixManagerCount() const { return prefixManagers.size(); }
+    // Replaces the clock of the generated comment (null: the system clock).
+    void setClock(Clock clock) { this->clock = clock ? clock : &systemClock; }
+
+    // Message-set settings; false / the defaults without a descriptor.
+    bool getSuppressXMLDecl() const;
+    bool getSuppressDocType() const;
+    bool getSuppressZDLComment() const;
+    bool getEnableVersioningSupport() const;
+    // The version of the declaration: the message set's "XML Version Key"
+    // when the dictionary has that column (may be empty), else the parsed
+    // document's, else "1.0". The declaration writes "1.0" for an empty one.
+    const unsigned short* getXMLVersion(const WorkerInfoPtr& documentStart) const;
+    // The encoding of the declaration: the output converter's name, or empty
+    // when the message set suppresses it (or has no "Suppress XML Encoding"
+    // column), or without a descriptor for UTF-8 and UTF-16 (1208, 1200).
+    VornWstring getXMLEncoding(const WorkerInfoPtr& documentStart) const;
+    // The standalone text: the message set's, or without a descriptor the
+    // parsed document's; null or empty: none.
+    const unsigned short* getStandalone(const WorkerInfoPtr& documentStart) const;
+    // The message set's "Boolean True Value" / "Boolean False Value";
+    // "true" / "false" without a descriptor or for an empty setting.
+    const unsigned short* getBoolTrue() const;
+    const unsigned short* getBoolFalse() const;
+
+private:
+    XMLWriter(const XMLWriter&) = delete;
+    XMLWriter& operator=(const XMLWriter&) = delete;
+    static std::time_t systemClock();
+    struct WalkFrame;
+    class WalkStack;
+    class ScopeGuard;
+    class DescriptorGuard;
+
+    // Document frame.
+    void outputDocumentStart(MsgWriteItem& root);
+    void outputDocumentEnd(MsgWriteItem& root);
+    void outputZDLComment();
+    void outputProjectDependencies();
+    void outputDefaultNamespace(const unsigned short* name);
+    void outputNamespace(const unsigned short* prefix, const unsigned short* name, const unsigned short* previous);
+    void registerPreferredPrefixes();
+
+    // Tree walk.
+    void writeTree(FITreeIterator& node, WriteItem& item);
+    // Writes the start tag and the element's own value; the frame keeps
+    // what the content and the end tag need.
+    void openElement(FITreeIterator& node, WalkFrame& frame);
+    // Pushes a frame for the child node is on. An element to descend into
+    // is opened and stays (true); anything else is written and its frame
+    // popped again (false).
+    bool enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent);
+    void closeElement(WalkFrame& frame);
+
+    // Elements, attributes and values.
+    void outputStartElementBegin(WriteItem& item, const VornWstring& prefix);
+    void outputEndElement(WriteItem& item, const VornWstring& prefix);
+    void outputPWFData(WriteItem& item);
+    void outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node);
+    void outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes);
+    void outputXsiTypeAttribute(WriteItem& item);
+    void outputXsiTypeAttribute(const VornWstring& text, const bool doubleQuotes);
+    void outputXsiTypeAttribute(const VornWstring& name, const VornWstring& uri, const bool doubleQuotes);
+    void outputSOAPEncodingStyleAttribute(const bool doubleQuotes);
+    // The prefix of uri, declared on the element being written when it is
+    // new.
+    VornWstring prefixOf(const VornWstring& uri, bool doubleQuotes = true);
+    // The comments and processing instructions of a worker information.
+    void outputPrefixText(const WorkerInfoPtr& info, const char* record, const char* function);
+    // An attribute " name="value"" with the value escaped.
+    void outputAttribute(const VornWstring& prefix, const unsigned short* name, const unsigned short* value);
+    // Value text in the current context: element content or attribute value.
+    void appendValue(const unsigned short* text, int32_t n);
+    void appendValue(const VornWstring& text);
+    // The type index of an item for its type attribute and date-time name.
+    int32_t typeIndexOf(WriteItem& item) const;
+
+    MessageInfo* messageInfo;
+    const XMLDictionaryInfo* descriptor;
+    const FIMessageTree* messageTree;
+    std::unique_ptr<XMLPrinter> printer;
+    std::unique_ptr<TextBufferWriter> textWriter;
+    DataCnv converter;
+    bool namespacesOn;
+    std::deque<XMLPrefixManager*> prefixManagers;  // owned
+    XMLPrefixManager* prefixManager;               // the back of prefixManagers
+    bool subTree;
+    int32_t xsiTypePolicy;
+    bool inAttributeValue;  // values go into an attribute value, not content
+    Clock clock;
+};
+
+#endif

@@ -1,0 +1,214 @@
+// The XML writer's walk over the message tree: for each element the start
+// tag with its declarations and attributes, its own value, its content
+// children in tree order, its end tag. The walk keeps its open elements on a
+// stack of its own instead of the machine stack, since the tree's depth comes
+// from the input.
+#include "xmlwriter.h"
+
+#include "textbufferwriter.h"
+#include "xmlconstants.h"
+#include "xmldictionaryinfo.h"
+#include "xmlmessages.h"
+#include "xmlprinter.h"
+#include "xmlwriterwalk.h"
+#include "vornthrow.h"
+
+namespace {
+
+constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
+constexpr int32_t kEmbeddedMessage = 6;
+
+inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
+
+inline bool valueAttributeRender(int32_t render) { return render == RENDER_VALUE_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE; }
+
+}  // namespace
+
+void XMLWriter::writeTree(FITreeIterator& node, WriteItem& item)
+{
+    WalkStack stack;
+    WalkFrame& root = stack.push();
+    root.item = &item;
+    root.node = node;
+    openElement(node, root);
+    while (!stack.empty()) {
+        WalkFrame& frame = stack.top();
+        if (frame.inChildren) {
+            if (enterChild(node, stack, frame)) continue;
+            if (!node.moveToNextSibling()) {
+                node.moveToParent();
+                frame.inChildren = false;
+            }
+            continue;
+        }
+        closeElement(frame);
+        stack.pop();
+        if (stack.empty()) break;
+        WalkFrame& parent = stack.top();
+        if (!node.moveToNextSibling()) {
+            node.moveToParent();
+            parent.inChildren = false;
+        }
+    }
+}
+
+void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame)
+{
+    static const char* const function = "XMLWriter::writeTree";
+    WriteItem& item = *frame.item;
+    TextBufferWriter* w = textWriter.get();
+    if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
+
+    if (!item.isElement())
+        VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
+                   "Should never call writeTree on something that isn't rendered as an element");
+    const VornWstring& uri = item.getNamespaceURI();
+    if (!namespacesOn && uri.length() > 0)
+        VORN_THROW(VornParserException, this, function, CP_XML_ELEM_NAMESPACE_NOT_ALLOWED,
+                   "XML Parser: Element with a Namespace found when Namespaces are not enabled for the Message Set.",
+                   item.getXMLName(), uri);
+    if (namespacesOn) {
+        prefixManager->addLevel();
+        frame.scope = prefixManager;
+    }
+
+    // Start tag and the element's own namespace.
+    if (namespacesOn && uri.length() > 0) {
+        const bool found = prefixManager->getNamespacePrefix(uri, frame.prefix, true);
+        outputStartElementBegin(item, frame.prefix);
+        if (!found) outputXmlns(uri, frame.prefix, true);
+    } else {
+        outputStartElementBegin(item, frame.prefix);
+    }
+
+    // Message-level declarations and attributes.
+    if (namespacesOn && item.definitionTagClass() == TAG_CLASS_MESSAGE) {
+        if (item.getOutputNamespaceDeclPolicy() == NAMESPACE_DECL_POLICY_AT_START) {
+            const CheckedVector<prf_SMD_NAMESPACE_DEFINITION>& namespaces = descriptor->iNamespaceRecords;
+            for (unsigned int i = 0; i < namespaces.size(); ++i) {
+                const VornWstring& space = namespaces.get(i).text;
+                if (space.length() > 0) prefixOf(space);
+            }
+        }
+        const unsigned short* location = item.getSchemaLocation();
+        if (location && location[0]) outputAttribute(prefixOf(XML_XSI_NAMESPACE_URI), XML_XSI_SCHEMALOCATION_STR.c_str(), location);
+        location = item.getNoNamespaceSchemaLocation();
+        if (location && location[0])
+            outputAttribute(prefixOf(XML_XSI_NAMESPACE_URI), XML_XSI_NONAMESPACESCHEMALOCATION_STR.c_str(), location);
+        if (item.getOutputXsiTypePolicy() == 3) outputSOAPEncodingStyleAttribute(true);
+    }
+
+    // ID attribute. A record without a name for it has no attribute to
+    // write: a nameless one would not be XML.
+    const int32_t render = item.getRender();
+    if (render == RENDER_ID_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE) {
+        const unsigned short* name = item.getIDAttributeName();
+        if (name && name[0]) {
+            const VornWstring& space = item.getIDAttributeNamespace();
+            const VornWstring prefix = namespacesOn && space.length() > 0 ? prefixOf(space) : VornWstring();
+            outputAttribute(prefix, name, item.getIDAttributeVal());
+        }
+    }
+
+    // Null or value attribute.
+    const PWFData& value = item.getValue();
+    const bool null = value.isNull() && !value.isNothing();
+    if (null && item.getNullMode() == 0) {
+        // Without a null text there is no attribute to name.
+        const unsigned short* nullText = item.getNullText();
+        if (nullText && nullText[0]) outputAttribute(VornWstring(), nullText, getBoolTrue());
+    } else if (null && item.getNullMode() == 5) {
+        if (namespacesOn) outputAttribute(prefixOf(XML_XSI_NAMESPACE_URI), XML_XSI_NIL_STR.c_str(), getBoolTrue());
+    } else if (valueAttributeRender(render) && !(null && item.getNullMode() == 4)) {
+        outputPWFDataAttribute(item, VornWstring(), node);
+    }
+
+    frame.isList = item.getItemType() >= 0;
+    frame.listMember = frame.isList && item.getWhereDefined() == WHERE_TYPE_MEMBER ? item.getRowIndex() : -1;
+
+    // Attribute children, in tree order.
+    bool typeAttributeWritten = false;
+    if (node.moveToFirstChild()) {
+        do {
+            DescriptorGuard embedded(node, node.getCategory() == kEmbeddedMessage);
+            WriteItem child(owner(), descriptor, node, frame.listMember);
+            if (child.getRender() == RENDER_ATTRIBUTE) {
+                const VornWstring& space = child.getNamespaceURI();
+                if (!namespacesOn && space.length() > 0)
+                    VORN_THROW(VornParserException, this, function, CP_XML_ATTR_NAMESPACE_NOT_ALLOWED,
+                               "XML Parser: Attribute with a Namespace found when Namespaces are not enabled for the "
+                               "Message Set.",
+                               child.getXMLName(), space);
+                if (space == XML_XSI_NAMESPACE_URI && XML_XSI_TYPE_STR == child.getXMLName()) {
+                    // A type attribute the tree holds.
+                    if (xsiTypePolicy != 4) {
+                        const PWFData& text = child.getValue();
+                        VornWstring typeText;
+                        if (text.getDataLogicalType() == LT_STRING && !text.isNull())
+                            typeText.assignInternal(text.getStringValue(),
+                                                    static_cast<unsigned int>(text.getStringLength()), 0);
+                        outputXsiTypeAttribute(typeText, true);
+                    }
+                    typeAttributeWritten = true;
+                } else {
+                    const VornWstring prefix = namespacesOn && space.length() > 0 ? prefixOf(space) : VornWstring();
+                    outputPWFDataAttribute(child, prefix, node);
+                }
+            }
+            embedded.release();
+        } while (node.moveToNextSibling());
+        node.moveToParent();
+    }
+
+    // Type attribute by policy.
+    if (!typeAttributeWritten && namespacesOn) {
+        if (xsiTypePolicy == 2 || xsiTypePolicy == 3) {
+            outputXsiTypeAttribute(item);
+        } else if (xsiTypePolicy == 1 && descriptor) {
+            // The element's definition gives the type when the tree does not.
+            const int32_t type = item.getTypeIndex();
+            if (type >= 0 && descriptor->prf_getSMDTypeDefinition(type).composition == 0) outputXsiTypeAttribute(item);
+        }
+    }
+
+    XMLPrinter::appendStr(w, XML_GREATERTHAN_STR);
+    if (!valueAttributeRender(render)) outputPWFData(item);
+    frame.separators = 0;
+    frame.inChildren = node.moveToFirstChild();
+}
+
+bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent)
+{
+    static const char* const function = "XMLWriter::writeTree";
+    WalkFrame& frame = stack.push();
+    frame.node = node;
+    if (node.getCategory() == kEmbeddedMessage) {
+        node.loadDictionaryAndDescriptor();
+        frame.embedded = true;
+    }
+    WriteItem& child = frame.emplaceItem(owner(), descriptor, node, parent.listMember);
+    if (child.isElement()) {
+        if (!child.isBitStream()) {
+            openElement(node, frame);
+            return true;
+        }
+        outputPWFData(child);
+    } else if (child.getRender() != RENDER_ATTRIBUTE) {
+        // An anonymous value: a list item or a piece of mixed content.
+        if (child.getTagId() >= 1)
+            VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
+                       "erUndefined is only valid for anonymous fields");
+        if (!valueAttributeRender(parent.item->getRender())) {
+            if (parent.isList && ++parent.separators > 1) XMLPrinter::appendStr(textWriter.get(), XML_SPACE_STR);
+            outputPWFData(child);
+        }
+    }
+    stack.pop();
+    return false;
+}
+
+void XMLWriter::closeElement(WalkFrame& frame)
+{
+    outputEndElement(*frame.item, frame.prefix);
+    if (debugOn()) VornLog::FastDebugExitItem(this, "XMLWriter::writeTree", true) << end;
+}
