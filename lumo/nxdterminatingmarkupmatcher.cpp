@@ -1,5 +1,6 @@
 #include "nxdterminatingmarkupmatcher.h"
 
+#include "bitstreammessages.h"
 #include "cpunicodeconverter.h"
 #include "nxdhexmnemonicconverter.h"
 #include "textbufferreader.h"
@@ -504,6 +505,7 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single,
             // The character after the escape character is data, whatever it is.
             position += width;
             if (!readChar(w, position, unit, width)) {
+                if (position < w.end) cutOffCharacter(function, position);
                 ended = true;
                 break;
             }
@@ -525,6 +527,7 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single,
             }
         }
         if (!haveChar) {
+            if (position >= 0 && position < w.end) cutOffCharacter(function, position);
             ended = true;
             break;
         }
@@ -635,6 +638,15 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(binaryMarkup& result, bool s
         VornLog::FastDebugExitItem(this, function, true)
             << position << result.level << getTraceMeaningStr(result.meaning) << VornLog::FastItem::end;
     return position;
+}
+
+// Bytes before the end that hold no whole character: the data (or the
+// sub-buffer, such as a fixed-length tag) ends inside a character. Taking
+// that as the end of the data would drop the bytes without a word.
+void NXDTerminatingMarkupMatcher::cutOffCharacter(const char* function, int32_t offset) const
+{
+    VORN_THROW(VornConversionException, this, function, CP_CONV_INVALID_BYTES, "Invalid data for code page",
+               iReader->getCodepage(), offset);
 }
 
 void NXDTerminatingMarkupMatcher::internalError(const char* function, const char* text) const

@@ -103,7 +103,10 @@ public:
     // result is `offset` and the reader does not move.
     //
     // Where several markups match, the longest (in bytes) wins, and of equal
-    // lengths the newest. Conversion failures of the reader pass through.
+    // lengths the newest. Conversion failures of the reader pass through;
+    // bytes before the end that hold no whole character (the data or the
+    // reader's spawned end cuts one off) fail the same way, with 0xC00015B1,
+    // the code page and the offset of the character.
     int32_t identifyMarkup(markup& result, bool single, int32_t offset = -1);
     // The same for binary data: bytes that start no markup are taken one at
     // a time; an escape character takes the one byte after it as data.
@@ -207,6 +210,7 @@ private:
     int32_t scanPlain(const Window& w, int32_t position);
     void appendBytes(const unsigned char* bytes, size_t n);
     void buildDecoder();
+    [[noreturn]] void cutOffCharacter(const char* function, int32_t offset) const;
     [[noreturn]] void internalError(const char* function, const char* text) const;
 
     SpawnableTextBufferReader* iReader;

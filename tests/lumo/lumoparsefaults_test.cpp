@@ -153,6 +153,79 @@ TEST(LumoParseErrors, TruncatedAndCorruptedOrders)
               "Not a number | 2,5}");
 }
 
+TEST(LumoParseErrors, ACharacterTheDataCutsOff)
+{
+    // Msg (Tagged Delimited, ":" between fields) holds NUM and REF, tagged
+    // by a separator ("REF=") or by tags of 3 bytes ("REF1"). A character
+    // cut off where the bytes end (the data's, or a fixed-length tag's) is
+    // data the code page cannot read, never the end of the data.
+    const auto utf16 = [](const std::string& ascii) {
+        std::string bytes;
+        for (char c : ascii) bytes += std::string{c, '\0'};
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        int64_t ccsid;
+        bool fixedTags;
+        const wchar_t* escape;
+        std::string input;
+        const char* before;  // an element parsed before the failure, or null
+        std::string error;
+    } cases[] = {
+        {"UTF-8 lead byte", 1208, false, L"", "REF=ORD0001\xC3", nullptr,
+         "error 0x4000152D | Lumo General Error | REF | /Msg/REF | 4 {0xC00015B1 | Invalid data for code page | "
+         "1208 | 11}"},
+        {"two of three UTF-8 bytes", 1208, false, L"", "NUM=7:REF=A\xE3\x81",
+         "simpleElement(string:\"7\", \"\", \"\", 1, -, -, -, 102, 1001, 1, 0, 0)",
+         "error 0x4000152D | Lumo General Error | REF | /Msg/REF | 10 {0xC00015B1 | Invalid data for code page | "
+         "1208 | 11}"},
+        {"half a UTF-16 unit", 1200, false, L"", utf16("REF=ORD1") + "O", nullptr,
+         "error 0x4000152D | Lumo General Error | REF | /Msg/REF | 8 {0xC00015B1 | Invalid data for code page | "
+         "1200 | 16}"},
+        {"a lone high surrogate", 1200, false, L"", utf16("REF=ORD1") + "\x3D\xD8", nullptr,
+         "error 0x4000152D | Lumo General Error | REF | /Msg/REF | 8 {0xC00015B1 | Invalid data for code page | "
+         "1200 | 16}"},
+        // "REF=ORD1" in EBCDIC, then a shift-out and one byte of two (the
+        // shift-out belongs to the "1").
+        {"one byte of a double-byte EBCDIC character", 939, false, L"",
+         "\xD9\xC5\xC6\x7E\xD6\xD9\xC4\xF1\x0E\x44", nullptr,
+         "error 0x4000152D | Lumo General Error | REF | /Msg/REF | 4 {0xC00015B1 | Invalid data for code page | "
+         "939 | 9}"},
+        {"after an escape character", 1208, false, L"?", "REF=ORD?\xC3", nullptr,
+         "error 0x4000152D | Lumo General Error | REF | /Msg/REF | 4 {0xC00015B1 | Invalid data for code page | "
+         "1208 | 8}"},
+        // The 3 bytes of the tag after "REF1:" end inside the "\xC3\xA4".
+        {"a fixed-length tag", 1208, true, L"", "REF1:AB\xC3\xA4x",
+         "simpleElement(string:\"1\", \"\", \"\", 1, -, -, -, 103, 1002, 2, 0, 0)",
+         "error 0x4000152D | Lumo General Error | REF | /Msg/REF | 5 {0xC00015B1 | Invalid data for code page | "
+         "1208 | 7}"},
+    };
+    for (const Case& c : cases) {
+        DictBuilder b(L"LUMO");
+        messageSet(b);
+        b.messageSetProperty(L"Escape Character", c.escape);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t body = b.complexType(L"Body", 5);
+        const int32_t msg = b.message(L"Msg", body);
+        b.memberProperty(b.member(body, b.element(L"NUM", str), 0, 1), L"Tag", L"NUM");
+        b.memberProperty(b.member(body, b.element(L"REF", str), 0, 1), L"Tag", L"REF");
+        b.typeProperty(body, L"Data Element Separation", int64_t{0});
+        b.typeProperty(body, L"Delimiter", L":");
+        if (c.fixedTags)
+            b.typeProperty(body, L"Tag Length", 3);
+        else
+            b.typeProperty(body, L"Tag Data Separator", L"=");
+        MessageInfo info;
+        info.setProperty(W(L"ccsid"), c.ccsid);
+        LumoSession s(b);
+        Lines expected = {"startMessage(-)", "startMessageContent(101, 6, -, -1, 1, 0, -1)"};
+        if (c.before) expected.push_back(c.before);
+        expected.push_back(c.error);
+        EXPECT_EQ(joined(s.parse(c.input, msg, &info)), joined(expected)) << c.name;
+    }
+}
+
 // --- what a failure leaves behind ---------------------------------------------------------
 
 TEST(LumoParseFaults, NoStaleItemAfterAFailedParse)
