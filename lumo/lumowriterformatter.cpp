@@ -498,12 +498,8 @@ void CLumoWriterFormatter::appendBytes(const void* bytes, int64_t n, bool counte
 
 void CLumoWriterFormatter::writeHexMarkup(const VornWstring& text)
 {
-    const CPUnicodeConverter* unicode = getDataConverter()->getUnicodeConverter();
-    const int32_t length = static_cast<int32_t>(text.length());
-    // Room for every unit at the code page's widest, shift bytes included.
-    const int64_t room = std::max<int64_t>(unicode->getMaxBytesForString(length),
-                                           int64_t{length} * unicode->getMaxBytesPerChar()) + 1;
-    std::vector<unsigned char> bytes(static_cast<size_t>(room));
+    // Room for every run at the code page's widest, shift bytes included.
+    std::vector<unsigned char> bytes(static_cast<size_t>(getHexConverter()->getMaxMarkupBytes(text)) + 1);
     const int32_t n = getHexConverter()->convertMarkupStringToHex(text, bytes.data());
     appendBytes(bytes.data(), n, false);
 }

@@ -2,6 +2,10 @@
 
 #include "cpunicodeconverter.h"
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 namespace {
 
 const unsigned int kMnemonicLength = 6;  // "<0x" + two digits + ">"
@@ -27,11 +31,45 @@ NXDHexMnemonicConverter::NXDHexMnemonicConverter(const VornNamedLogSource* owner
 {
 }
 
+// Each run is converted on its own, so it starts and ends in the single-byte
+// state: double-byte characters in it come between shift bytes, which the
+// code page's maximum per character leaves out.
 int32_t NXDHexMnemonicConverter::convertRun(const unsigned short* units, unsigned int count, unsigned char* out) const
 {
     if (count == 0) return 0;
-    const int32_t capacity = static_cast<int32_t>(count) * iConverter->getMaxBytesPerChar();
+    const int64_t room = iConverter->getMaxBytesForString(static_cast<int32_t>(count));
+    const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(room, std::numeric_limits<int32_t>::max()));
     return iConverter->fromUnicodeToLocal(reinterpret_cast<char*>(out), capacity, units, static_cast<int32_t>(count));
+}
+
+int64_t NXDHexMnemonicConverter::getMaxMarkupBytes(const VornWstring& text) const
+{
+    const unsigned short* units = text.c_str();
+    const unsigned int length = text.length();
+    int64_t room = 0;
+    unsigned int runStart = 0;
+    unsigned int p = 0;
+    while (p < length) {
+        if (!mnemonicAt(units, length, p)) {
+            ++p;
+            continue;
+        }
+        room += iConverter->getMaxBytesForString(static_cast<int32_t>(p - runStart)) + 1;
+        p += kMnemonicLength;
+        runStart = p;
+    }
+    return room + iConverter->getMaxBytesForString(static_cast<int32_t>(length - runStart));
+}
+
+int64_t NXDHexMnemonicConverter::statefulRunLength(const unsigned short* units, unsigned int count) const
+{
+    if (count == 0) return 0;
+    const int64_t room = iConverter->getMaxBytesForString(static_cast<int32_t>(count));
+    std::vector<char> bytes(static_cast<size_t>(room));
+    int32_t length = static_cast<int32_t>(room);
+    UErrorCode status = U_ZERO_ERROR;
+    iConverter->fromUnicodeString(bytes.data(), length, units, static_cast<int32_t>(count), status);
+    return U_SUCCESS(status) ? length : -1;
 }
 
 int32_t NXDHexMnemonicConverter::convertMarkupStringToHex(const VornWstring& text, unsigned char* out) const
@@ -68,7 +106,28 @@ int32_t NXDHexMnemonicConverter::calculateMarkupLength(const MarkupString& marku
     const VornWstring& text = markup.getValue();
     const unsigned int length = text.length();
     int32_t result = 0;
-    if (!markup.containsHexValue()) {
+    const bool hex = markup.containsHexValue();
+    if (iConverter->isStatefulEbcdic()) {
+        // Counted per run of ordinary units, as convertMarkupStringToHex
+        // writes them.
+        int64_t bytes = 0;
+        unsigned int runStart = 0;
+        for (unsigned int p = 0; p <= length;) {
+            const bool mnemonic = hex && mnemonicAt(text.c_str(), length, p);
+            if (p < length && !mnemonic) {
+                ++p;
+                continue;
+            }
+            const unsigned int count = p - runStart;
+            const int64_t run = statefulRunLength(text.c_str() + runStart, count);
+            bytes += run >= 0 ? run : int64_t{count} * bytesPerChar;
+            if (!mnemonic) break;
+            bytes += 1;
+            p += kMnemonicLength;
+            runStart = p;
+        }
+        result = static_cast<int32_t>(std::min<int64_t>(bytes, std::numeric_limits<int32_t>::max()));
+    } else if (!hex) {
         result = static_cast<int32_t>(length) * bytesPerChar;
     } else {
         for (unsigned int p = 0; p < length;) {

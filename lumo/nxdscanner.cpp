@@ -151,9 +151,7 @@ bool NXDScanner::bitStreamMatchesData(const MarkupString& markupText, int32_t st
     static const char* const function = "NXDScanner::bitStreamMatchesData(markup)";
     if (!markupText.containsHexValue()) return bitStreamMatchesData(markupText.getValue(), startOffset, moveOffset);
     const VornWstring& text = markupText.getValue();
-    const size_t perUnit =
-        static_cast<size_t>(std::max<int32_t>(1, iReader->getConverter()->getMaxBytesPerChar()));
-    std::vector<unsigned char> bytes(text.length() * perUnit + 1);
+    std::vector<unsigned char> bytes(static_cast<size_t>(iHexConverter->getMaxMarkupBytes(text)) + 1);
     const int32_t count = text.length() ? iHexConverter->convertMarkupStringToHex(text, bytes.data()) : 0;
     const int32_t offset = startOffset == -1 ? iReader->iOffset : startOffset;
     const int32_t end = iReader->getEndOffset();

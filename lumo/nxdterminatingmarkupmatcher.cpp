@@ -43,7 +43,8 @@ NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSourc
                                                          NXDHexMnemonicConverter* hexConverter)
     : VornOwnedLogSource(owner), iReader(reader), iHexConverter(hexConverter), iCurrentLevel(-1), iTextCount(0),
       iHexCount(0), iVisibleBase(0), iEscapeSet(false), iEscape(0), iLastMatch(-1), iMarkupStart(-1),
-      iFirstMatch(-1), iDecodeMode(DECODE_READER), iBinaryScan(false), iTextCapacity(0), iTextLength(0)
+      iFirstMatch(-1), iDecodeMode(DECODE_READER), iStatefulEbcdic(false), iBinaryScan(false), iTextCapacity(0),
+      iTextLength(0)
 {
     iDetails.reserve(kInitialCapacity);
     iUnitPool.reserve(kInitialCapacity * 2);
@@ -63,6 +64,7 @@ void NXDTerminatingMarkupMatcher::buildDecoder()
 {
     const CPUnicodeConverter* converter = iReader ? iReader->getConverter() : nullptr;
     if (!converter) return;
+    iStatefulEbcdic = converter->isStatefulEbcdic();
     UErrorCode status = U_ZERO_ERROR;
     const char* name = converter->getName(status);
     if (name && std::strcmp(name, "UTF-8") == 0) {
@@ -197,9 +199,9 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
         d.hex = true;
         if (units > 0) {
             const size_t start = iBytePool.size();
-            const size_t perUnit = static_cast<size_t>(std::max<int32_t>(1, iReader->getConverter()->getMaxBytesPerChar()));
-            reserveGeometric(iBytePool, units * perUnit);
-            iBytePool.resize(start + units * perUnit);
+            const size_t room = static_cast<size_t>(iHexConverter->getMaxMarkupBytes(text));
+            reserveGeometric(iBytePool, room);
+            iBytePool.resize(start + room);
             int32_t count = 0;
             try {
                 count = iHexConverter->convertMarkupStringToHex(text, iBytePool.data() + start);
@@ -389,6 +391,25 @@ int32_t NXDTerminatingMarkupMatcher::matchAt(const Window& w, int32_t offset, bo
     return textRecord;
 }
 
+// Hexadecimal markup at the shift-out among the bytes of the character at
+// position: on a match the character is data, the markup is recorded and
+// the reader moves past it.
+int32_t NXDTerminatingMarkupMatcher::matchShiftedHex(const Window& w, int32_t& position, int32_t width,
+                                                     unsigned short unit)
+{
+    for (int32_t at = position + 1; at < position + width; ++at) {
+        if (w.data[at] != CPUnicodeConverter::SHIFT_OUT) continue;
+        int32_t bytes = 0;
+        const int32_t found = matchAt(w, at, false, 0, 0, bytes);
+        if (found < 0) return -1;
+        appendUnit(unit);
+        recordMatch(found, at);
+        position = at + bytes;
+        return found;
+    }
+    return -1;
+}
+
 void NXDTerminatingMarkupMatcher::resetMatch()
 {
     iLastMatch = iFirstMatch = iMarkupStart = -1;
@@ -530,6 +551,14 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single,
             if (position >= 0 && position < w.end) cutOffCharacter(function, position);
             ended = true;
             break;
+        }
+        // The shift-out before double-byte text is read as part of the
+        // character before it; hexadecimal markup that starts with one
+        // starts there, inside that character's bytes.
+        if (!single && iStatefulEbcdic && width > 1 && iHexCount > 0 &&
+            iByteHeads[CPUnicodeConverter::SHIFT_OUT] >= iVisibleBase) {
+            found = matchShiftedHex(w, position, width, unit);
+            if (found >= 0) break;
         }
         appendUnit(unit);
         position += width;

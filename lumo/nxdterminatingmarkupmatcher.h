@@ -201,6 +201,7 @@ private:
                     int32_t& matched) const;
     int32_t unitHead(unsigned short unit) const { return iUnitHeads[unit >> 8][unit & 0xFF]; }
     void setUnitHead(unsigned short unit, int32_t record);
+    int32_t matchShiftedHex(const Window& w, int32_t& position, int32_t width, unsigned short unit);
     void resetMatch();
     void recordMatch(int32_t record, int32_t start);
     void appendUnit(unsigned short unit);
@@ -245,6 +246,9 @@ private:
     int32_t iFirstMatch;
 
     DecodeMode iDecodeMode;
+    // A stateful code page: a character's bytes may end with the shift-out
+    // of the double-byte text after it.
+    bool iStatefulEbcdic;
     // Set while binary data is scanned: characters the code page cannot
     // decode are then data, not a failure.
     bool iBinaryScan;

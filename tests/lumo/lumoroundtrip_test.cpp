@@ -123,6 +123,45 @@ TEST(LumoRoundTripTaggedDelimited, GroupMarkupSimpleContentAndChoices)
     });
 }
 
+TEST(LumoRoundTripTaggedDelimited, DoubleByteDelimitersInAStatefulCodePage)
+{
+    // EBCDIC 939, where double-byte text stands between a shift-out (0x0E)
+    // and a shift-in (0x0F). Body (Tagged Delimited) separates a tag from
+    // its data by "\uFF1D" and fields by "\u3001" then a line feed (0x25);
+    // NUM is tagged "\u756A\u53F7"; S is a segment in "\u300C" and
+    // "\u300D". The delimiter's bytes, shifts included, follow text of
+    // either width.
+    DictBuilder b(L"LUMO");
+    messageSet(b);
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t seg = b.complexType(L"Seg", 5);
+    const int32_t msg = b.message(L"Msg", body);
+    tagged(b, body, b.element(L"REF", str), L"REF", 0, 1);
+    tagged(b, body, b.element(L"NUM", str), L"\u756A\u53F7", 0, 1);
+    tagged(b, body, b.element(L"S", seg), L"S", 0, 1);
+    tagged(b, seg, b.element(L"X", str), L"X", 0, 1);
+    separation(b, body, 0, L"\uFF1D", L"\u3001<0x25>");
+    separation(b, seg, 0, L"\uFF1D", L"\u3001");
+    b.typeProperty(seg, L"Group Indicator", L"\u300C");
+    b.typeProperty(seg, L"Group Terminator", L"\u300D");
+    MessageInfo info;
+    info.setProperty(W(L"ccsid"), int64_t{939});
+    LumoRoundTrip trip(b, msg, &info);
+    const std::string delimiter = "\x0E\x43\x44\x0F\x25";
+    // "REF＝ORD1", "番号＝あい", "S＝「X＝ab」"
+    const std::string text = "\xD9\xC5\xC6\x0E\x42\x7E\x0F\xD6\xD9\xC4\xF1" + delimiter +
+                             "\x0E\x48\xB9\x48\xE2\x42\x7E\x44\x81\x44\x82\x0F" + delimiter +
+                             "\xE2\x0E\x42\x7E\x43\x42\x0F\xE7\x0E\x42\x7E\x0F\x81\x82\x0E\x43\x43\x0F";
+    expectRoundTrips(trip, {{text.c_str(), nullptr}});
+    EXPECT_EQ(trip.lastTree(),
+              "\"Msg\" kind=6 tag=101 member=-1 type=1 tagIndex=0\n"
+              "  \"REF\" kind=1 tag=102 member=1001 type=0 memberIndex=0 tagIndex=1 = string:\"ORD1\"\n"
+              "  \"NUM\" kind=1 tag=103 member=1002 type=0 memberIndex=1 tagIndex=2 = string:\"\u3042\u3044\"\n"
+              "  \"S\" kind=3 tag=104 member=1003 type=2 memberIndex=2 tagIndex=3\n"
+              "    \"X\" kind=1 tag=105 member=1004 type=0 memberIndex=3 tagIndex=4 = string:\"ab\"\n");
+}
+
 TEST(LumoRoundTripTaggedDelimited, DecimalsAreWrittenWithTheirPrecision)
 {
     // Z has no "Precision" (0 places), A -1 (the digits the value has), T 2:

@@ -17,7 +17,7 @@ Bytes convert(int32_t ccsid, const wchar_t* text)
     CPUnicodeConverter codePage(ccsid, CPUnicodeConverter::BIG_ENDIAN_ORDER);
     NXDHexMnemonicConverter converter(nullptr, &codePage);
     VornWstring markup = W(text);
-    Bytes out(markup.length() * static_cast<size_t>(codePage.getMaxBytesPerChar()) + 1, 0xEE);
+    Bytes out(static_cast<size_t>(converter.getMaxMarkupBytes(markup)) + 1, 0xEE);
     int32_t n = converter.convertMarkupStringToHex(markup, out.data());
     EXPECT_LE(static_cast<size_t>(n), out.size() - 1);
     EXPECT_EQ(out[static_cast<size_t>(n)], 0xEE) << "wrote past its count";
@@ -45,6 +45,10 @@ TEST(NXDHexMnemonicConverterTest, ConvertsMnemonicsToBytesAndTextThroughTheCodeP
         {819, L"", {}},
         {1200, L"A<0x0D>B", {0x00, 0x41, 0x0D, 0x00, 0x42}},
         {500, L"A<0x25>", {0xC1, 0x25}},
+        // Each run of text between shift bytes of its own: more bytes than
+        // the code page's most per character for one character.
+        {939, L"\u3001<0x25>", {0x0E, 0x43, 0x44, 0x0F, 0x25}},
+        {939, L"A\u3001<0x25>\u3001", {0xC1, 0x0E, 0x43, 0x44, 0x0F, 0x25, 0x0E, 0x43, 0x44, 0x0F}},
     };
     for (const Case& c : cases) EXPECT_EQ(convert(c.ccsid, c.text), c.bytes) << U8(W(c.text)) << " in " << c.ccsid;
 }
@@ -68,6 +72,26 @@ TEST(NXDHexMnemonicConverterTest, MarkupLengthCountsMnemonicsAsOneByte)
     for (const Case& c : cases)
         EXPECT_EQ(converter.calculateMarkupLength(MarkupString(W(c.text), c.flags, -1), c.bytesPerChar), c.length)
             << U8(W(c.text)) << " flags " << c.flags << " x" << c.bytesPerChar;
+}
+
+TEST(NXDHexMnemonicConverterTest, MarkupLengthInAStatefulCodePageCountsItsRealBytes)
+{
+    // Shift bytes included, whatever the bytes per character given, but
+    // for text the code page cannot hold.
+    CPUnicodeConverter codePage(939, CPUnicodeConverter::BIG_ENDIAN_ORDER);
+    NXDHexMnemonicConverter converter(nullptr, &codePage);
+    struct Case {
+        const wchar_t* text;
+        uint32_t flags;
+        int32_t length;
+    } cases[] = {
+        {L"\u3001", 0, 4},        {L"A\u3001B", 0, 6}, {L"AB", 0, 2},
+        {L"\u3001<0x25>", 1, 5},  {L"<0x25>", 1, 1},    {L"<0x25>", 0, 6},
+        {L"\U0001F600", 0, 6},    {L"", 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(converter.calculateMarkupLength(MarkupString(W(c.text), c.flags, -1), 3), c.length)
+            << U8(W(c.text)) << " flags " << c.flags;
 }
 
 TEST(NXDHexMnemonicConverterTest, TracesUnderItsOwnerAtDebugLevel)
