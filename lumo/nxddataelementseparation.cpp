@@ -30,6 +30,8 @@ namespace {
 
 const int32_t kSimpleElementTagClass = 70;  // 'F'
 const int32_t kChoiceComposition = 2;
+const int32_t kAllComposition = 3;           // members in any order
+const int32_t kUnorderedSetComposition = 4;  // members in any order
 
 const MarkupString& emptyMarkup()
 {
@@ -584,7 +586,7 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
     if (first) {
         const bool found = resolver->moveToChild();
         if (found) first = false;
-        return found;
+        return found && isNewInUnorderedLevel(item);
     }
     const bool found = resolver->moveToSibling(markup, item.hasFlag(NXDParseItem::SIBLINGS_ONLY));
     if (found) {
@@ -592,7 +594,32 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
     } else {
         item.getModelIterator()->moveToParent();
     }
-    return found;
+    return found && isNewInUnorderedLevel(item);
+}
+
+// In an unordered level every search for the next member starts again at
+// the first one, so a member found again where it was found before, with
+// nothing read since, would be found there for ever. That ends the level
+// (the iterator moves up, as for no member found); an unbounded member is
+// 0xC00015E6, as its repeats in a sequence are.
+bool NXDFlexible::isNewInUnorderedLevel(NXDComplexParseItem& item) const
+{
+    const NXDItemIdentity& level = *item.getIdentity();
+    if (!NXDModelInterface::isTypePresent(level)) return true;
+    const int32_t composition = level.getDictionary()->prf_getSMDTypeDefinition(level.getTypeIndex()).composition;
+    if (composition != kAllComposition && composition != kUnorderedSetComposition) return true;
+    NXDModelIterator& iterator = *item.getModelIterator();
+    const NXDItemIdentity* child = iterator.getCurrentPosition();
+    if (!child || !NXDModelInterface::isMemberPresent(*child)) return true;
+    const int32_t offset = readerOffset(item);
+    if (item.noteZeroLengthMatch(child->getMemberIndex(), offset)) return true;
+    if (occursOf(*child) == -1) {
+        VORN_THROW(VornParserException, this, "NXDFlexible::getNextChildToParse", CP_LUMO_ZERO_LENGTH_UNBOUNDED,
+                   "An element or group with length zero that repeats an unbounded number of times has been found.",
+                   item.getModelInterface().GetTraceName(*child), item.getTraceName(), offset);
+    }
+    iterator.moveToParent();
+    return false;
 }
 
 bool NXDFlexible::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,

@@ -158,6 +158,12 @@ public:
     bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                             NXDParseItemFactory& factory, int length) const override;
     void getMarkupFollowingComplexItem(NXDComplexParseItem& item, MarkupIdentifier& markup) const override;
+
+private:
+    // False (the iterator moved up) when the member just found is found
+    // again at the offset it was found at in an unordered level; throws
+    // 0xC00015E6 for an unbounded one.
+    bool isNewInUnorderedLevel(NXDComplexParseItem& item) const;
 };
 
 // Children taken in model order: the delimited, fixed-length and TLOG kinds.

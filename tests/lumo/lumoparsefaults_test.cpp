@@ -345,3 +345,50 @@ TEST(LumoParseFaults, FieldLengthsFromTheModelThatCannotBeRead)
         EXPECT_EQ(s.parse("abc", msg).back(), c.last) << c.length;
     }
 }
+
+TEST(LumoUnorderedLevels, MembersThatReadNothingDoNotCycle)
+{
+    // Msg (Tagged Fixed Length) holds T, then Z of 3 characters. T (Tagged
+    // Fixed Length, unordered) holds the untagged values V and W of length
+    // 0: each is present wherever it is looked for and reads nothing, and
+    // each search for T's next member starts again at V, at the same place.
+    const Lines start = {"startMessage(-)", "startMessageContent(101, 6, -, -1, 1, 0, -1)",
+                         "startElement(102, 3, -, 0, 1001, 2, 1, 0)",
+                         "simpleElement(string:\"\", \"\", \"\", 1, -, -, -, 104, 1003, 3, 0, 0)"};
+    const Lines ended = {"endElement(102, -)",
+                         "simpleElement(string:\"abc\", \"\", \"\", 1, -, -, -, 103, 1002, 2, 0, 0)",
+                         "endMessageContent(101, -)", "endMessage(-)"};
+    const Lines unbounded = {"error 0x4000152D | Lumo General Error | V | /Msg/T/V | 0 {0xC00015E6 | An element or "
+                             "group with length zero that repeats an unbounded number of times has been found. | V | "
+                             "T | 0}"};
+    struct Case {
+        int32_t composition;
+        int32_t maxOccursV;
+        const Lines& after;
+    } cases[] = {
+        // V found again where it was: T ends, and Msg goes on.
+        {Composition::UnorderedSet, 1, ended},
+        {Composition::All, 1, ended},
+        // An unbounded V would repeat there for ever.
+        {Composition::UnorderedSet, -1, unbounded},
+    };
+    for (const Case& c : cases) {
+        DictBuilder b(L"LUMO");
+        messageSet(b);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t m = b.complexType(L"M", Composition::Sequence);
+        const int32_t t = b.complexType(L"T", c.composition);
+        const int32_t msg = b.message(L"Msg", m);
+        b.member(m, b.element(L"T", t), 1, 1);
+        b.memberProperty(b.member(m, b.element(L"Z", str), 1, 1), L"Length", 3);
+        b.memberProperty(b.member(t, b.element(L"V", str), 0, c.maxOccursV), L"Length", int64_t{0});
+        b.memberProperty(b.member(t, b.element(L"W", str), 0, 1), L"Length", int64_t{0});
+        b.typeProperty(m, L"Data Element Separation", 1);
+        b.typeProperty(t, L"Data Element Separation", 1);
+        LumoSession s(b);
+        Lines expected = start;
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(joined(s.parse("abc", msg)), joined(expected)) << c.composition << " " << c.maxOccursV;
+        EXPECT_EQ(s.lastBytes(), c.maxOccursV == 1 ? 3 : -1);
+    }
+}
