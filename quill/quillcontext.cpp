@@ -8,6 +8,8 @@
 #include "quillworker.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -111,11 +113,6 @@ bool CContext::anotherOccurrence() const
         return true;
     }
     return false;
-}
-
-void CContext::write(bool&)
-{
-    QUILL_INTERNAL_ERROR(this, "CContext::write", "Quill writing is not available in this worker.");
 }
 
 CContext* CContext::childFor(const QUILL_ROW_INFO* row, const char* function)
@@ -266,4 +263,428 @@ int64_t CContext::choiceSize(int32_t rowNumber, int32_t childPosition, int32_t d
     if (row.Repeating > 0) size = limited(size * row.Repeating);
     else size = limited(size * referencedSize(row, -static_cast<int64_t>(row.Repeating)));
     return size;
+}
+
+// --- the write walk ----------------------------------------------------------------------
+
+namespace {
+
+// A child a write loop made, released however the loop ends.
+using WriteChild = HeldChild;
+
+// The part of a member path below the embedded message whose member id is
+// embedded (the whole path outside embedded messages, embedded -1); false
+// when the path does not reach that member.
+bool belowEmbedded(const std::vector<int32_t>& path, int32_t embedded, size_t& from)
+{
+    from = 0;
+    if (embedded == -1) return true;
+    for (size_t i = path.size(); i > 0; --i)
+        if (path[i - 1] == embedded) {
+            from = i;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool CContext::MoveToNextNodeInTree(bool& moveDown)
+{
+    QuillTraceScope trace(this, "CContext::MoveToNextNodeInTree");
+    FITreeIterator& it = iWorker->treeIterator();
+    bool& pending = iWorker->nodePending();
+    if (it.isNull()) return false;
+    if (pending) return true;
+    if (moveDown) {
+        pending = it.moveToFirstChild();
+        if (pending) {
+            moveDown = false;
+            while (pending && !QuillWorker::isMemberNode(it)) pending = it.moveToNextSibling();
+        }
+    } else {
+        do {
+            pending = it.moveToNextSibling();
+        } while (pending && !QuillWorker::isMemberNode(it));
+    }
+    return pending;
+}
+
+bool CContext::pathMatches(bool prefix)
+{
+    std::vector<int32_t>& node = iWorker->scratchPath();
+    iWorker->nodeMemberPath(iWorker->treeIterator(), node);
+    const std::vector<int32_t>& expected = iWorker->memberPath();
+    const int32_t embedded = iWorker->GetLastChildMsgMemberID();
+    size_t n = 0, e = 0;
+    if (!belowEmbedded(node, embedded, n) || !belowEmbedded(expected, embedded, e)) return false;
+    const size_t expectedLength = expected.size() - e;
+    const size_t nodeLength = node.size() - n;
+    if (prefix ? nodeLength <= expectedLength : nodeLength != expectedLength) return false;
+    return std::equal(expected.begin() + static_cast<std::ptrdiff_t>(e), expected.end(),
+                      node.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+bool CContext::ValidateCurrentTreeItem()
+{
+    if (!pathMatches(false)) return false;
+    return iRepeatCount == 0 || iWorker->treeIterator().getRepeatIndex() == iRepeatIndex;
+}
+
+bool CContext::validateExtraRepeat() { return pathMatches(false); }
+
+void CContext::MoveToTreeElement(bool& moveDown)
+{
+    QuillTraceScope trace(this, "CContext::MoveToTreeElement");
+    if (!(iParent && iParent->iNotInTree) && MoveToNextNodeInTree(moveDown) && ValidateCurrentTreeItem()) {
+        iWorker->nodePending() = false;
+        iNotInTree = false;
+        ++iWorker->nodesTaken();
+        return;
+    }
+    CheckDefaultValue();
+}
+
+void CContext::CheckDefaultValue()
+{
+    static const char* const function = "CContext::CheckDefaultValue";
+    QuillTraceScope trace(this, function);
+    if (iRow->TypeComposition != QUILL_TC_SIMPLE || iRow->DefaultValueIndex != -1 ||
+        iWorker->projectSettings().MissingElementMode != 0) {
+        iNotInTree = true;
+        return;
+    }
+    VORN_THROW(VornParserException, this, function, CP_QUILL_TREE_MESSAGE_MISMATCH,
+               "Quill Logical Tree - Message Definition Mismatch", iWorker->getTraceMessageName(), elementName(iRow));
+}
+
+void CContext::removeExtraRepeats(bool& moveDown)
+{
+    FITreeIterator& it = iWorker->treeIterator();
+    bool& pending = iWorker->nodePending();
+    if (it.isNull()) return;
+    bool positioned = pending;
+    if (!positioned) {
+        if (moveDown) {
+            positioned = it.moveToFirstChild();
+            if (positioned) moveDown = false;
+        } else {
+            positioned = it.moveToNextSibling();
+        }
+    }
+    if (!positioned) return;
+    for (;;) {
+        // A node whose index is within this element's count is a later
+        // occurrence of a group around it, not one of its extras.
+        const bool extra = QuillWorker::isMemberNode(it)
+                               ? validateExtraRepeat() && !(iRepeatCount > 0 && it.getRepeatIndex() < iRepeatCount)
+                               : it.getCategory() != 6;
+        if (!extra) {
+            pending = true;
+            return;
+        }
+        if (!it.moveToNextSibling()) {
+            // Every node up to the last was passed over: none is left to offer.
+            pending = false;
+            return;
+        }
+    }
+}
+
+void CContext::writeOwnValue(bool& moveDown)
+{
+    if (iRow->LogicalType == 0) return;
+    CField value(iWorker, this, iRow, iWorker->logOwner());
+    value.iNotInTree = iNotInTree;
+    value.write(moveDown);
+}
+
+void CContext::writeUnchanged(const PWFData& value)
+{
+    // The element's own skips and alignment were written around it already.
+    QUILL_ROW_INFO bare = *iRow;
+    bare.LeadSkipCount = 0;
+    bare.TrailSkipCount = 0;
+    bare.ByteAlign = 1;
+    iWorker->WriteDataToBitstream(&bare, value, value.getBinaryValue() ? value.getDataLength() : 0, iRepeatIndex,
+                                  false, true);
+}
+
+void CContext::leaveElementNode(bool childrenWentDown, const char* function)
+{
+    if (iRow->TagId == 0 || !childrenWentDown) return;
+    if (!iWorker->treeIterator().moveToParent())
+        QUILL_INTERNAL_ERROR(this, function, "Move to existing parent in tree failed.", elementName(iRow));
+    // The element's own node was taken when it was found.
+    iWorker->nodePending() = false;
+}
+
+bool CContext::nodeBelongsTo(CContext& child)
+{
+    if (child.iRow->TagId != 0 || child.iRow->TypeComposition == QUILL_TC_SIMPLE ||
+        child.iRow->TypeComposition == QUILL_TC_EMBEDDED_MESSAGE)
+        return child.validateExtraRepeat();
+    // A group without an element: its members' nodes lie below its path.
+    return child.pathMatches(true);
+}
+
+void CContext::writeTreeRun(CContext& child, bool& moveDown)
+{
+    const QUILL_ROW_INFO* row = child.iRow;
+    const bool ownNode = row->TypeComposition == QUILL_TC_SIMPLE || row->TypeComposition == QUILL_TC_EMBEDDED_MESSAGE ||
+                         row->TagId != 0;
+    child.iRepeatIndex = 0;
+    // The run ends at the first node that is not the child's: a node of
+    // another member is never taken as one more occurrence (nor offered to
+    // this child for ever).
+    while (!iNotInTree && MoveToNextNodeInTree(moveDown) && nodeBelongsTo(child)) {
+        const uint64_t before = iWorker->nodesTaken();
+        if (ownNode) {
+            child.MoveToTreeElement(moveDown);
+        } else {
+            child.iNotInTree = false;
+        }
+        child.write(moveDown);
+        ++child.iRepeatIndex;
+        if (iWorker->nodesTaken() == before) break;
+    }
+    const int32_t minimum = iWorker->minimumOccurrences(row);
+    while (child.iRepeatIndex < minimum) {
+        child.CheckDefaultValue();
+        child.write(moveDown);
+        ++child.iRepeatIndex;
+    }
+}
+
+void CContext::writeOrdered(bool& moveDown)
+{
+    static const char* const function = "CContext::writeOrdered";
+    QuillTraceScope trace(this, function);
+    bool own = true;
+    bool& f = iRow->TagId != 0 ? own : moveDown;
+    writeOwnValue(f);
+    int32_t last = 0;
+    for (int32_t i = 0; i < iChildCount; ++i) {
+        WriteChild held(*this, i == 0 ? getFirstChild() : getNextChild(last));
+        CContext& child = *held.get();
+        const QUILL_ROW_INFO* row = child.iRow;
+        last = row->RowNumber;
+        if (child.iRepeatCount >= 0) {
+            const bool ownNode = row->TypeComposition == QUILL_TC_SIMPLE ||
+                                 row->TypeComposition == QUILL_TC_EMBEDDED_MESSAGE || row->TagId != 0;
+            for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
+                if (ownNode) child.MoveToTreeElement(f);
+                else if (iNotInTree) child.iNotInTree = true;
+                child.write(f);
+            }
+        } else {
+            writeTreeRun(child, f);
+        }
+        if (!iNotInTree) child.removeExtraRepeats(f);
+    }
+    leaveElementNode(iRow->TagId != 0 && !own, function);
+}
+
+namespace {
+
+// Moves the iterator by count member nodes (backwards for a negative count),
+// passing over nodes that stand for no member; position follows.
+void moveByMembers(FITreeIterator& it, int32_t count, int32_t& position)
+{
+    while (count > 0) {
+        bool moved = it.moveToNextSibling();
+        while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToNextSibling();
+        if (!moved) return;
+        ++position;
+        --count;
+    }
+    while (count < 0) {
+        bool moved = it.moveToPreviousSibling();
+        while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToPreviousSibling();
+        if (!moved) return;
+        --position;
+        ++count;
+    }
+}
+
+}  // namespace
+
+void CContext::writeUnordered(bool& moveDown)
+{
+    static const char* const function = "CContext::writeUnordered";
+    QuillTraceScope trace(this, function);
+    bool own = true;
+    bool& f = iRow->TagId != 0 ? own : moveDown;
+    writeOwnValue(f);
+    FITreeIterator& it = iWorker->treeIterator();
+    bool& pending = iWorker->nodePending();
+
+    // Where the first run of each child's occurrences lies among the member
+    // nodes, counted from 1.
+    std::map<int32_t, int32_t> children;
+    iWorker->messageCursor().EnumerateChildren(iRow->RowNumber, children);
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    int32_t p = 0;
+    if (!iNotInTree) {
+        int32_t previous = -1;
+        std::vector<int32_t>& node = iWorker->scratchPath();
+        while (MoveToNextNodeInTree(f)) {
+            iWorker->nodeMemberPath(it, node);
+            const std::vector<int32_t>& expected = iWorker->memberPath();
+            if (node.size() != expected.size() + 1 || !std::equal(expected.begin(), expected.end(), node.begin()))
+                break;  // a node of something else
+            ++p;
+            const int32_t member = it.getMemberId();
+            auto found = children.find(member);
+            if (found != children.end()) {
+                if (found->second == -1) {
+                    found->second = static_cast<int32_t>(runs.size());
+                    runs.emplace_back(p, p);
+                    previous = member;
+                } else if (member == previous) {
+                    runs[static_cast<size_t>(found->second)].second = p;
+                } else {
+                    previous = -1;  // a later run is not written
+                }
+            }
+            pending = false;
+        }
+        if ((p != 0 && pending) || it.getMemberId() < 1) {
+            bool moved = it.moveToPreviousSibling();
+            while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToPreviousSibling();
+            pending = false;
+        }
+    }
+    int32_t c = p;
+
+    int32_t last = 0;
+    for (int32_t i = 0; i < iChildCount; ++i) {
+        WriteChild held(*this, i == 0 ? getFirstChild() : getNextChild(last));
+        CContext& child = *held.get();
+        last = child.iRow->RowNumber;
+        const auto found = children.find(child.iRow->Id);
+        const int32_t m = found == children.end() ? -1 : found->second;
+        if (m < 0) {
+            if (child.iRepeatCount < 0) child.iRepeatCount = iWorker->minimumOccurrences(child.iRow);
+            for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
+                child.CheckDefaultValue();
+                child.write(f);
+            }
+            continue;
+        }
+        const int32_t first = runs[static_cast<size_t>(m)].first;
+        const int32_t runEnd = runs[static_cast<size_t>(m)].second;
+        int32_t n = child.iRepeatCount;
+        bool open = false;
+        int32_t minimum = 0;
+        if (n < 0) {
+            n = 0;
+            open = true;
+            minimum = iWorker->minimumOccurrences(child.iRow);
+        }
+        bool positioned = false;
+        for (child.iRepeatIndex = 0; child.iRepeatIndex < n || open; ++child.iRepeatIndex) {
+            if (!positioned) {
+                if (child.iRepeatIndex == 0) {
+                    moveByMembers(it, first - c, c);
+                    positioned = true;
+                } else if (c < runEnd) {
+                    moveByMembers(it, 1, c);
+                    positioned = true;
+                }
+            }
+            if (positioned && it.getRepeatIndex() == child.iRepeatIndex) {
+                child.iNotInTree = false;
+                // A child without an element looks for its node itself.
+                if (child.iRow->TagId == 0) pending = true;
+                child.write(f);
+                pending = false;
+                positioned = false;
+            } else if (open) {
+                if (child.iRepeatIndex >= minimum) break;
+                child.CheckDefaultValue();
+                child.write(f);
+            } else {
+                child.CheckDefaultValue();
+                child.write(f);
+            }
+        }
+    }
+    moveByMembers(it, p - c, c);
+    if (p != 0) pending = false;
+    leaveElementNode(iRow->TagId != 0 && !own, function);
+}
+
+void CContext::writeChoice(bool& moveDown)
+{
+    static const char* const function = "CContext::writeChoice";
+    QuillTraceScope trace(this, function);
+    bool own = true;
+    bool& f = iRow->TagId != 0 ? own : moveDown;
+    FITreeIterator& it = iWorker->treeIterator();
+    bool& pending = iWorker->nodePending();
+    if (!iNotInTree && !pending) {
+        bool moved = false;
+        if (f) {
+            moved = it.moveToFirstChild();
+            if (moved) f = false;
+        } else {
+            moved = it.moveToNextSibling();
+        }
+        iNotInTree = !moved;
+    }
+    if (!iNotInTree && it.getCategory() == 4) {
+        // The opaque value a parse could not resolve goes back as it came.
+        QUILL_ROW_INFO bare = *iRow;
+        bare.LeadSkipCount = 0;
+        bare.TrailSkipCount = 0;
+        iWorker->WriteDataToBitstream(&bare, it.getData(), iChoiceLength, iRepeatIndex, false, false);
+        pending = false;
+        ++iWorker->nodesTaken();
+    } else {
+        if (!iNotInTree) pending = true;
+        const int32_t member = it.getMemberId();
+        const int32_t tag = it.getTagId();
+        std::vector<int32_t> path;
+        iWorker->nodeMemberPath(it, path);
+        const int32_t start = iWorker->getCurOffset();
+        CContext* branch = nullptr;
+        int32_t lastRow = 0;
+        for (int32_t i = 0; i < iChildCount && !branch; ++i) {
+            CContext* child = i == 0 ? getFirstChild() : getNextChild(lastRow);
+            lastRow = child->iRow->RowNumber;
+            if (child->iRow->Id == member) branch = child;
+            else releaseChild(child);
+        }
+        for (int32_t i = 0; i < iChildCount && !branch; ++i) {
+            CContext* child = i == 0 ? getFirstChild() : getNextChild(lastRow);
+            lastRow = child->iRow->RowNumber;
+            bool found = false;
+            try {
+                found = child->IdentifyChoiceBranch(member, path, tag);
+            } catch (...) {
+                releaseChild(child);
+                throw;
+            }
+            if (found) branch = child;
+            else releaseChild(child);
+        }
+        if (!branch)
+            VORN_THROW(VornParserException, this, function, CP_QUILL_CHOICE_ELEMENT_NOT_ALLOWED,
+                       "Quill Choice Element Not Allowed", iWorker->getTraceMessageName(), elementName(iRow));
+        WriteChild held(*this, branch);
+        const QUILL_ROW_INFO* row = branch->iRow;
+        if (branch->iRepeatCount >= 0) {
+            const bool ownNode = row->TypeComposition == QUILL_TC_SIMPLE || row->TagId != 0;
+            for (branch->iRepeatIndex = 0; branch->iRepeatIndex < branch->iRepeatCount; ++branch->iRepeatIndex) {
+                if (ownNode) branch->MoveToTreeElement(f);
+                branch->write(f);
+            }
+        } else {
+            writeTreeRun(*branch, f);
+        }
+        const int64_t written = static_cast<int64_t>(iWorker->getCurOffset()) - start;
+        if (written < iChoiceLength) iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(iChoiceLength - written), 0);
+    }
+    leaveElementNode(iRow->TagId != 0 && !own, function);
 }

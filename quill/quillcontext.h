@@ -40,8 +40,10 @@ public:
 
     virtual void start() = 0;
     virtual void parse() = 0;
-    // Writes one occurrence. Writing is not built yet: 0xC00014E2.
-    virtual void write(bool& moveDown);
+    // Writes one occurrence from the worker's tree iterator. moveDown true:
+    // the element's nodes are the children of the iterator's node (the next
+    // move goes down; a move down clears it).
+    virtual void write(bool& moveDown) = 0;
     virtual void end() = 0;
     // The context of this row's first child (the cursor moves there).
     virtual CContext* getFirstChild();
@@ -61,6 +63,36 @@ public:
     // The byte size of child childPosition of the row with that RowNumber
     // inside a fixed-length choice (0xC00014E1 when it is not fixed).
     int32_t getChoiceSize(int32_t rowNumber, int32_t childPosition);
+
+    // ---- write walk: the moves, checks and the three write orders ----
+    // Offers the next member node: the pending one, the first child when
+    // moveDown is set, else the next sibling (nodes that stand for no member
+    // are passed over). False when there is none.
+    bool MoveToNextNodeInTree(bool& moveDown);
+    // Takes the offered node when it is this element's current occurrence;
+    // otherwise the element is missing (CheckDefaultValue) and the node stays
+    // offered to the elements that follow.
+    virtual void MoveToTreeElement(bool& moveDown);
+    // The iterator's node is this element's current occurrence: its member
+    // path is the expected one (inside an embedded message only the part
+    // below it counts) and, for a counted element, its repeat index is ours.
+    bool ValidateCurrentTreeItem();
+    // The node is one of this element's occurrences, whatever its index.
+    bool validateExtraRepeat();
+    // Marks the element missing; 0xC00014E0 for a simple element without a
+    // default while missing elements need one.
+    void CheckDefaultValue();
+    // Passes over the tree's further occurrences of this element (and nodes
+    // standing for no member); the node it stops on is offered next.
+    void removeExtraRepeats(bool& moveDown);
+    // The children in row order from a tree in row order.
+    void writeOrdered(bool& moveDown);
+    // The children in row order from a tree in any order (only the first run
+    // of a child's occurrences counts).
+    void writeUnordered(bool& moveDown);
+    // The one branch the tree holds, or an opaque value a parse handed on,
+    // padded with bytes 0 to the choice's length.
+    void writeChoice(bool& moveDown);
 
     Kind kind() const { return iKind; }
     CContext* parent() const { return iParent; }
@@ -100,6 +132,22 @@ protected:
     void beginOccurrence();
     // The row's element name, for error inserts.
     const VornWstring& elementName(const QUILL_ROW_INFO* row) const;
+    // Write helpers: the element's own value (a complex element with a
+    // logical type) before its children; raw bytes of the node written
+    // unchanged (the element's skips and alignment are its caller's); the
+    // move back up to the element's node after its children.
+    void writeOwnValue(bool& moveDown);
+    void writeUnchanged(const PWFData& value);
+    void leaveElementNode(bool childrenWentDown, const char* function);
+    // The occurrences of child that the tree holds, for an element that
+    // repeats as often as the tree says; then defaults up to its minimum.
+    void writeTreeRun(CContext& child, bool& moveDown);
+    // The node offered belongs to child: one of its occurrences, or, for a
+    // group without an element, a node inside the group.
+    bool nodeBelongsTo(CContext& child);
+    // Compares the node's member path with the expected one (see
+    // ValidateCurrentTreeItem); prefix: the node may lie below it.
+    bool pathMatches(bool prefix);
 
     Kind iKind;
     CContext* iParent;
