@@ -51,7 +51,7 @@ private:
 CContext::CContext(const QUILL_ROW_INFO* row)
     : VornOwnedLogSource(nullptr), iKind(FIELD), iParent(nullptr), iWorker(nullptr), iNotInTree(false), iRow(row),
       iRepeatCount(0), iRepeatIndex(0), iChildCount(0), iChildIndex(0), iLastChildRowNumber(0), iChoiceLength(0),
-      iOccurrenceStart(0), iInPath(false)
+      iOccurrenceStart(0), iInPath(false), iInTreePath(false)
 {
 }
 
@@ -68,6 +68,10 @@ void CContext::enterPath(int32_t id)
 {
     iWorker->memberPath().push_back(id);
     iInPath = true;
+    if (!isGroupRow(iRow)) {
+        iWorker->treePath().push_back(id);
+        iInTreePath = true;
+    }
 }
 
 void CContext::leavePath()
@@ -76,6 +80,10 @@ void CContext::leavePath()
     iInPath = false;
     std::vector<int32_t>& path = iWorker->memberPath();
     if (!path.empty()) path.pop_back();
+    if (!iInTreePath) return;
+    iInTreePath = false;
+    std::vector<int32_t>& treePath = iWorker->treePath();
+    if (!treePath.empty()) treePath.pop_back();
 }
 
 void CContext::releaseChild(CContext* child)
@@ -171,7 +179,7 @@ bool CContext::IdentifyChoiceBranch(int memberId, const std::vector<int32_t>& me
     for (int32_t i = 0; i < children; ++i) {
         HeldChild child(*this, i == 0 ? getFirstChild() : getNextChild(last));
         last = child->row()->RowNumber;
-        if (child->row()->Id == memberId && iWorker->memberPath() == memberIdPath) return true;
+        if (child->row()->Id == memberId && iWorker->nodePathMatches(memberIdPath, false)) return true;
     }
     // Or inside a group without an element of its own.
     for (int32_t i = 0; i < children; ++i) {
@@ -272,21 +280,6 @@ namespace {
 // A child a write loop made, released however the loop ends.
 using WriteChild = HeldChild;
 
-// The part of a member path below the embedded message whose member id is
-// embedded (the whole path outside embedded messages, embedded -1); false
-// when the path does not reach that member.
-bool belowEmbedded(const std::vector<int32_t>& path, int32_t embedded, size_t& from)
-{
-    from = 0;
-    if (embedded == -1) return true;
-    for (size_t i = path.size(); i > 0; --i)
-        if (path[i - 1] == embedded) {
-            from = i;
-            return true;
-        }
-    return false;
-}
-
 }  // namespace
 
 bool CContext::MoveToNextNodeInTree(bool& moveDown)
@@ -314,15 +307,34 @@ bool CContext::pathMatches(bool prefix)
 {
     std::vector<int32_t>& node = iWorker->scratchPath();
     iWorker->nodeMemberPath(iWorker->treeIterator(), node);
-    const std::vector<int32_t>& expected = iWorker->memberPath();
-    const int32_t embedded = iWorker->GetLastChildMsgMemberID();
-    size_t n = 0, e = 0;
-    if (!belowEmbedded(node, embedded, n) || !belowEmbedded(expected, embedded, e)) return false;
-    const size_t expectedLength = expected.size() - e;
-    const size_t nodeLength = node.size() - n;
-    if (prefix ? nodeLength <= expectedLength : nodeLength != expectedLength) return false;
-    return std::equal(expected.begin() + static_cast<std::ptrdiff_t>(e), expected.end(),
-                      node.begin() + static_cast<std::ptrdiff_t>(n));
+    return iWorker->nodePathMatches(node, prefix);
+}
+
+int32_t CContext::groupChildHolding(int32_t memberId)
+{
+    QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+    const int32_t children = cursor.ChildCountOf(*iRow);
+    const QUILL_ROW_INFO* child = nullptr;
+    for (int32_t i = 0; i < children; ++i) {
+        child = i == 0 ? cursor.GetFirstChild(*iRow) : cursor.GetNextSibling(child->RowNumber);
+        if (isGroupRow(child) && groupHolds(*child, memberId)) return child->Id;
+    }
+    return memberId;
+}
+
+bool CContext::groupHolds(const QUILL_ROW_INFO& row, int32_t memberId, int32_t depth)
+{
+    if (depth > kMaxChoiceNesting)
+        QUILL_INTERNAL_ERROR(this, "CContext::groupHolds", "Groups nest too deep.", elementName(&row), depth);
+    QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+    const int32_t children = cursor.ChildCountOf(row);
+    const QUILL_ROW_INFO* child = nullptr;
+    for (int32_t i = 0; i < children; ++i) {
+        child = i == 0 ? cursor.GetFirstChild(row) : cursor.GetNextSibling(child->RowNumber);
+        if (child->Id == memberId) return true;
+        if (isGroupRow(child) && groupHolds(*child, memberId, depth + 1)) return true;
+    }
+    return false;
 }
 
 bool CContext::ValidateCurrentTreeItem()
@@ -424,8 +436,8 @@ bool CContext::nodeBelongsTo(CContext& child)
     if (child.iRow->TagId != 0 || child.iRow->TypeComposition == QUILL_TC_SIMPLE ||
         child.iRow->TypeComposition == QUILL_TC_EMBEDDED_MESSAGE)
         return child.validateExtraRepeat();
-    // A group without an element: its members' nodes lie below its path.
-    return child.pathMatches(true);
+    // A group without an element: a node of one of its members.
+    return child.pathMatches(true) && groupHolds(*child.iRow, iWorker->treeIterator().getMemberId());
 }
 
 void CContext::writeTreeRun(CContext& child, bool& moveDown)
@@ -507,6 +519,17 @@ void moveByMembers(FITreeIterator& it, int32_t count, int32_t& position)
     }
 }
 
+// The position of the iterator's node among its siblings that stand for
+// members, counted from 1.
+int32_t memberPosition(const FITreeIterator& at)
+{
+    FITreeIterator it = at;
+    int32_t position = QuillWorker::isMemberNode(it) ? 1 : 0;
+    while (it.moveToPreviousSibling())
+        if (QuillWorker::isMemberNode(it)) ++position;
+    return position;
+}
+
 }  // namespace
 
 void CContext::writeUnordered(bool& moveDown)
@@ -530,12 +553,14 @@ void CContext::writeUnordered(bool& moveDown)
         std::vector<int32_t>& node = iWorker->scratchPath();
         while (MoveToNextNodeInTree(f)) {
             iWorker->nodeMemberPath(it, node);
-            const std::vector<int32_t>& expected = iWorker->memberPath();
-            if (node.size() != expected.size() + 1 || !std::equal(expected.begin(), expected.end(), node.begin()))
-                break;  // a node of something else
+            if (!iWorker->nodePathMatches(node, true) || node.size() < 1) break;  // a node of something else
             ++p;
-            const int32_t member = it.getMemberId();
+            // The child the node stands for: itself, or the group without an
+            // element of its own that holds it.
+            int32_t member = node.back();
             auto found = children.find(member);
+            if (found == children.end()) member = groupChildHolding(member);
+            found = children.find(member);
             if (found != children.end()) {
                 if (found->second == -1) {
                     found->second = static_cast<int32_t>(runs.size());
@@ -574,6 +599,24 @@ void CContext::writeUnordered(bool& moveDown)
         }
         const int32_t first = runs[static_cast<size_t>(m)].first;
         const int32_t runEnd = runs[static_cast<size_t>(m)].second;
+        if (child.iRow->TagId == 0 && child.iRow->TypeComposition != QUILL_TC_SIMPLE) {
+            // A group or choice without an element has no node of its own:
+            // from its first node on, it takes its members' nodes as the
+            // ordered write does, and the walk goes on from where it ended.
+            moveByMembers(it, first - c, c);
+            pending = true;
+            if (child.iRepeatCount >= 0) {
+                for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
+                    child.iNotInTree = false;
+                    child.write(f);
+                }
+            } else {
+                writeTreeRun(child, f);
+            }
+            c = memberPosition(it);
+            pending = false;
+            continue;
+        }
         int32_t n = child.iRepeatCount;
         bool open = false;
         int32_t minimum = 0;

@@ -148,6 +148,18 @@ protected:
     // Compares the node's member path with the expected one (see
     // ValidateCurrentTreeItem); prefix: the node may lie below it.
     bool pathMatches(bool prefix);
+    // Whether row, a group without an element, holds the member memberId
+    // (directly or inside groups without an element within it).
+    bool groupHolds(const QUILL_ROW_INFO& row, int32_t memberId, int32_t depth = 0);
+    // The Id of this row's child group that holds memberId; memberId itself
+    // when none does.
+    int32_t groupChildHolding(int32_t memberId);
+    // A complex row without an element: it has no node in the tree.
+    static bool isGroupRow(const QUILL_ROW_INFO* row)
+    {
+        return row && row->TagId == 0 && row->TypeComposition != QUILL_TC_SIMPLE &&
+               row->TypeComposition != QUILL_TC_EMBEDDED_MESSAGE && row->TypeComposition != QUILL_TC_MESSAGE;
+    }
 
     Kind iKind;
     CContext* iParent;
@@ -162,6 +174,7 @@ protected:
     int32_t iChoiceLength;
     int32_t iOccurrenceStart;
     bool iInPath;
+    bool iInTreePath;
 
 private:
     CContext(const CContext&) = delete;

@@ -187,9 +187,17 @@ void CField::writeNull(int32_t length)
                    "NULL binary data type not supported", "");
     }
     switch (row->NullMode) {
-    case QUILL_NULL_PADDING:
-        iWorker->WriteDataToBitstream(row, PWFData(VornWstring(), LT_STRING), length, iRepeatIndex, true, false);
+    case QUILL_NULL_PADDING: {
+        // A string whose length the record carries (a prefix or a
+        // terminator) holds its padding as an empty text in its own form: as
+        // a fixed-length text it would lose its prefix or terminator and
+        // shift every field after it.
+        const bool ownForm = row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_1 ||
+                             row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_2 ||
+                             row->PhysicalType == QUILL_PT_NULL_TERMINATED;
+        iWorker->WriteDataToBitstream(row, PWFData(VornWstring(), LT_STRING), length, iRepeatIndex, !ownForm, false);
         break;
+    }
     case QUILL_NULL_VALUE:
         iWorker->WriteDataToBitstream(
             row, iWorker->StandardStrToData(static_cast<ELogicalType>(row->LogicalType), nullValueText(*row)), length,

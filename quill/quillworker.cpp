@@ -96,6 +96,7 @@ void QuillWorker::abandonParse()
     }
     while (!iEmbeddedMessageStack.empty()) RestoreParentWorkerInfo();
     iMemberPath.clear();
+    iTreePath.clear();
     iMemberPathParse = false;
     iMemberPathRows[0] = iMemberPathRows[1] = nullptr;
 }
@@ -534,6 +535,7 @@ void QuillWorker::abandonWrite()
     iNodePending = false;
     while (!iEmbeddedMessageStack.empty()) RestoreParentWorkerInfo();
     iMemberPath.clear();
+    iTreePath.clear();
 }
 
 int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* path, int32_t pathMessageId)

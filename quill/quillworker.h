@@ -283,8 +283,9 @@ public:
     // Nodes the walk has taken so far: an occurrence that took none has not
     // moved the walk on.
     uint64_t& nodesTaken() { return iNodesTaken; }
-    // The member ids from the root down to the node of at, each left-out
-    // group member (a partial member path) in its place; into path.
+    // The member ids (1 or more) from the root down to the node of at, into
+    // path. Members the tree leaves out (groups without an element) are not
+    // in it, as they are not in treePath.
     void nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>& path) const;
     // A node that stands for a member: a member id of 1 or more, or members
     // left out above it.
@@ -311,6 +312,13 @@ public:
     FIHandler& handler() const { return *iHandler; }
     std::vector<CContext*>& contextStack() { return iContextStack; }
     std::vector<int32_t>& memberPath() { return iMemberPath; }
+    // The member path as the host's tree shows it: the entries of groups
+    // without an element of their own (which have no node) left out.
+    std::vector<int32_t>& treePath() { return iTreePath; }
+    // Whether a node's member path (nodeMemberPath) is the tree path, or,
+    // with prefix, lies below it; inside an embedded message only the parts
+    // below the embedded message's member count.
+    bool nodePathMatches(const std::vector<int32_t>& node, bool prefix) const;
     CField* sharedField() const { return iSharedField.get(); }
     QuillDictionaryInfo::MsgCursor& messageCursor();
     const QuillDictionaryInfo* currentDescriptor() const { return iCurrentDescriptor; }
@@ -383,6 +391,7 @@ private:
     int32_t iMessageId;
     std::vector<Frame> iFrames;
     std::vector<int32_t> iMemberPath;
+    std::vector<int32_t> iTreePath;
     std::unique_ptr<CField> iSharedField;
     bool iMemberPathParse;
     const QUILL_ROW_INFO* iMemberPathRows[2];

@@ -306,20 +306,41 @@ VornWstring QuillWorker::getTraceFullParserPath()
 void QuillWorker::nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>& path) const
 {
     path.clear();
-    const StdDictionaryInfo* names = iCurrentDescriptor ? iCurrentDescriptor->getBaseDictionary() : nullptr;
-    // From the node up, each node's member and then the group members left
-    // out above it, nearest first; reversed at the end.
     FITreeIterator node = at;
-    for (bool more = !node.isNull(); more; more = node.moveToParent()) {
+    for (bool more = !node.isNull(); more; more = node.moveToParent())
         if (node.getMemberId() >= 1) path.push_back(node.getMemberId());
-        const std::vector<FIPartialMember>& partial = node.getPartialMemberPath();
-        for (size_t i = partial.size(); i > 0; --i) {
-            const int32_t row = partial[i - 1].typeMemberIndex;
-            if (names && row >= 0 && row < names->iStructTableDefs.getRowCount())
-                path.push_back(names->iStructTableDefs.getRow(row).memberId);
-        }
-    }
     std::reverse(path.begin(), path.end());
+}
+
+namespace {
+
+// Where the part of a member path below the embedded message whose member
+// id is embedded begins (0 outside embedded messages, embedded -1); false
+// when the path does not reach that member.
+bool belowEmbedded(const std::vector<int32_t>& path, int32_t embedded, size_t& from)
+{
+    from = 0;
+    if (embedded == -1) return true;
+    for (size_t i = path.size(); i > 0; --i)
+        if (path[i - 1] == embedded) {
+            from = i;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool QuillWorker::nodePathMatches(const std::vector<int32_t>& node, bool prefix) const
+{
+    const int32_t embedded = GetLastChildMsgMemberID();
+    size_t n = 0, e = 0;
+    if (!belowEmbedded(node, embedded, n) || !belowEmbedded(iTreePath, embedded, e)) return false;
+    const size_t expectedLength = iTreePath.size() - e;
+    const size_t nodeLength = node.size() - n;
+    if (prefix ? nodeLength <= expectedLength : nodeLength != expectedLength) return false;
+    return std::equal(iTreePath.begin() + static_cast<std::ptrdiff_t>(e), iTreePath.end(),
+                      node.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 int32_t QuillWorker::minimumOccurrences(const QUILL_ROW_INFO* row) const

@@ -169,10 +169,14 @@ public:
 
     // Parses input into a tree as the host does, then writes the tree back:
     // the bytes written, or "error <describe>" of the parse or the write.
+    // answers: the host's answers to the parse's startMessageContent events
+    // (the top-level message's first), for embedded messages.
     std::string roundTrip(const std::string& input, int32_t messageId, QuillDictBuilder& builder,
-                          MessageInfo* info = nullptr)
+                          MessageInfo* info = nullptr, const std::vector<HostAnswer>& answers = {})
     {
         TreeBuildingHandler sink(&builder.logical());
+        sink.setWorker(iWorker.get());
+        for (const HostAnswer& a : answers) sink.answerMessageContent(a);
         try {
             iWorker->initializeParse(messageId, info, -1);
             iWorker->setFIHandler(&sink);
