@@ -303,12 +303,7 @@ bool CContext::MoveToNextNodeInTree(bool& moveDown)
     return pending;
 }
 
-bool CContext::pathMatches(bool prefix)
-{
-    std::vector<int32_t>& node = iWorker->scratchPath();
-    iWorker->nodeMemberPath(iWorker->treeIterator(), node);
-    return iWorker->nodePathMatches(node, prefix);
-}
+bool CContext::pathMatches(bool oneBelow) { return iWorker->nodeMatchesTreePath(iWorker->treeIterator(), oneBelow); }
 
 int32_t CContext::groupChildHolding(int32_t memberId)
 {
@@ -550,14 +545,12 @@ void CContext::writeUnordered(bool& moveDown)
     int32_t p = 0;
     if (!iNotInTree) {
         int32_t previous = -1;
-        std::vector<int32_t>& node = iWorker->scratchPath();
         while (MoveToNextNodeInTree(f)) {
-            iWorker->nodeMemberPath(it, node);
-            if (!iWorker->nodePathMatches(node, true) || node.size() < 1) break;  // a node of something else
+            if (!iWorker->nodeMatchesTreePath(it, true)) break;  // a node of something else
             ++p;
             // The child the node stands for: itself, or the group without an
             // element of its own that holds it.
-            int32_t member = node.back();
+            int32_t member = it.getMemberId();
             auto found = children.find(member);
             if (found == children.end()) member = groupChildHolding(member);
             found = children.find(member);

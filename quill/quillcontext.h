@@ -146,8 +146,8 @@ protected:
     // group without an element, a node inside the group.
     bool nodeBelongsTo(CContext& child);
     // Compares the node's member path with the expected one (see
-    // ValidateCurrentTreeItem); prefix: the node may lie below it.
-    bool pathMatches(bool prefix);
+    // ValidateCurrentTreeItem); oneBelow: the node is one member below it.
+    bool pathMatches(bool oneBelow);
     // Whether row, a group without an element, holds the member memberId
     // (directly or inside groups without an element within it).
     bool groupHolds(const QUILL_ROW_INFO& row, int32_t memberId, int32_t depth = 0);

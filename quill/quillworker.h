@@ -299,9 +299,6 @@ public:
     // "/name" for each node from the root down to the iterator's node; the
     // iterator is left on the root.
     VornWstring getTraceFullWriterPath();
-    // Scratch vectors of the write walk's path checks (no allocation per
-    // field once they have grown).
-    std::vector<int32_t>& scratchPath() { return iScratchPath; }
 
     // ---- null detection: true, and the field consumed, when it is null ----
     bool CheckBitstreamforNullPadValue(const QUILL_ROW_INFO* row, int32_t length);
@@ -316,9 +313,11 @@ public:
     // without an element of their own (which have no node) left out.
     std::vector<int32_t>& treePath() { return iTreePath; }
     // Whether a node's member path (nodeMemberPath) is the tree path, or,
-    // with prefix, lies below it; inside an embedded message only the parts
-    // below the embedded message's member count.
-    bool nodePathMatches(const std::vector<int32_t>& node, bool prefix) const;
+    // with oneBelow, the tree path and one member more; inside an embedded
+    // message only the parts below the embedded message's member count.
+    bool nodePathMatches(const std::vector<int32_t>& node, bool oneBelow) const;
+    // The same for the node of at, without copying its path.
+    bool nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) const;
     CField* sharedField() const { return iSharedField.get(); }
     QuillDictionaryInfo::MsgCursor& messageCursor();
     const QuillDictionaryInfo* currentDescriptor() const { return iCurrentDescriptor; }
@@ -404,7 +403,6 @@ private:
     FITreeIterator iTreeIterator;
     bool iNodePending;
     uint64_t iNodesTaken;
-    std::vector<int32_t> iScratchPath;
     bool iStopParse;
     bool iSubTreeMode;
     std::map<int32_t, int32_t> iReferencedValues;

@@ -312,35 +312,47 @@ void QuillWorker::nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>&
     std::reverse(path.begin(), path.end());
 }
 
-namespace {
-
-// Where the part of a member path below the embedded message whose member
-// id is embedded begins (0 outside embedded messages, embedded -1); false
-// when the path does not reach that member.
-bool belowEmbedded(const std::vector<int32_t>& path, int32_t embedded, size_t& from)
+bool QuillWorker::nodePathMatches(const std::vector<int32_t>& node, bool oneBelow) const
 {
-    from = 0;
-    if (embedded == -1) return true;
-    for (size_t i = path.size(); i > 0; --i)
-        if (path[i - 1] == embedded) {
-            from = i;
+    // Compared from the last entries back: outside embedded messages the
+    // whole paths; inside one, up to the first entry (of either path) that
+    // is the embedded message's member.
+    const int32_t embedded = GetLastChildMsgMemberID();
+    size_t n = node.size();
+    if (oneBelow) {
+        if (n == 0) return false;
+        --n;
+    }
+    size_t t = iTreePath.size();
+    for (;;) {
+        if (embedded != -1 && ((n > 0 && node[n - 1] == embedded) || (t > 0 && iTreePath[t - 1] == embedded)))
             return true;
-        }
-    return false;
+        if (n == 0 || t == 0) return embedded == -1 && n == 0 && t == 0;
+        if (node[--n] != iTreePath[--t]) return false;
+    }
 }
 
-}  // namespace
-
-bool QuillWorker::nodePathMatches(const std::vector<int32_t>& node, bool prefix) const
+bool QuillWorker::nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) const
 {
+    // As nodePathMatches, walking up from the node instead of copying its
+    // path: this runs for every field.
     const int32_t embedded = GetLastChildMsgMemberID();
-    size_t n = 0, e = 0;
-    if (!belowEmbedded(node, embedded, n) || !belowEmbedded(iTreePath, embedded, e)) return false;
-    const size_t expectedLength = iTreePath.size() - e;
-    const size_t nodeLength = node.size() - n;
-    if (prefix ? nodeLength <= expectedLength : nodeLength != expectedLength) return false;
-    return std::equal(iTreePath.begin() + static_cast<std::ptrdiff_t>(e), iTreePath.end(),
-                      node.begin() + static_cast<std::ptrdiff_t>(n));
+    FITreeIterator node = at;
+    bool more = !node.isNull();
+    if (oneBelow) {
+        if (!more || node.getMemberId() < 1) return false;
+        more = node.moveToParent();
+    }
+    size_t t = iTreePath.size();
+    for (;;) {
+        // The next member id up the tree, if any.
+        while (more && node.getMemberId() < 1) more = node.moveToParent();
+        const int32_t id = more ? node.getMemberId() : 0;
+        if (embedded != -1 && ((more && id == embedded) || (t > 0 && iTreePath[t - 1] == embedded))) return true;
+        if (!more || t == 0) return embedded == -1 && !more && t == 0;
+        if (id != iTreePath[--t]) return false;
+        more = node.moveToParent();
+    }
 }
 
 int32_t QuillWorker::minimumOccurrences(const QUILL_ROW_INFO* row) const
