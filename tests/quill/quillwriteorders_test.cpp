@@ -71,6 +71,22 @@ TEST(QuillWriteOrders, StructuresRepeatsSkipsAndAlignmentComeBack)
     EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), input);
 }
 
+TEST(QuillWriteOrders, ALengthAnotherFieldHoldsIsTakenFromIt)
+{
+    // Len is written first and remembered; Note's length and Item's count
+    // are read from what was written.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t len = m.add(QuillField::binary(L"Len", 1));
+    m.add(QuillField::fixedString(L"Note").lengthFrom(len));
+    const int32_t count = m.add(QuillField::binary(L"Count", 1));
+    const int32_t item = m.add(QuillField::structure(L"Item").repeatFrom(count));
+    m.add(item, QuillField::binary(L"V", 1));
+    QuillSession s(b);
+    const std::string input = bytes({5}) + "ab   " + bytes({3, 7, 8, 9});
+    EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), input);
+}
+
 TEST(QuillWriteOrders, AStructureWithAValueOfItsOwnTakesItsSkipsAgain)
 {
     // Parse reads the value (after the row's lead), then the structure's own
@@ -324,6 +340,54 @@ TEST(QuillWriteEmbedded, EmbeddedMessagesComeBack)
     EXPECT_EQ(s.roundTrip(input, b.messageId(outer), b, nullptr,
                           {HostAnswer::acceptingAsIs(), HostAnswer::accepting(b.messageId(inner))}),
               input);
+}
+
+TEST(QuillWriteEmbedded, UnderTheHostsOwnDescriptorAndAfterAFailure)
+{
+    // The embedded message's node carries a descriptor of its own: the host
+    // pushes it for the write and pops it after, also when the write fails
+    // inside it; B after it is written with the outer settings (big-endian).
+    QuillDictBuilder outerSet;
+    outerSet.endian(L'B');
+    QuillDictBuilder::Message& outer = outerSet.message(L"Outer");
+    outer.add(QuillField::binary(L"A", 1));
+    outer.add(QuillField::embedded(L"W"));
+    outer.add(QuillField::binary(L"B", 2));
+    QuillDictBuilder otherSet;
+    QuillDictBuilder::Message& other = otherSet.message(L"Other");
+    other.add(QuillField::binary(L"Z", 2));
+    DescriptorPtr otherDescriptor = loadQuillDescriptor(otherSet);
+    QuillSession s(outerSet);
+    const std::string input = bytes({1, 3, 4, 1, 2});
+    TreeBuildingHandler sink(&outerSet.logical());
+    sink.setWorker(&s.worker());
+    sink.answerMessageContent(HostAnswer::acceptingAsIs());
+    sink.answerMessageContent(HostAnswer::accepting(otherSet.messageId(other), otherDescriptor.get()));
+    s.worker().initializeParse(outerSet.messageId(outer), nullptr, -1);
+    s.worker().setFIHandler(&sink);
+    ByteInputBuffer in(input);
+    s.worker().parse(&in, nullptr, 0, -1);
+    EXPECT_EQ(s.write(sink.tree()), input);
+    EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
+
+    // The same message with Z missing (it has no default): the write fails
+    // inside the embedded message; the host's descriptor is popped again
+    // and the next write is sound.
+    MessageTree bad;
+    MessageTreeNode& root = bad.root(L"Outer").category(6).tagId(outerSet.messageId(outer)).memberId(-1);
+    root.add(L"A").tagId(outerSet.tagId(outer, 1)).memberId(outerSet.memberId(outer, 1)).category(1).value(
+        PWFData(1LL));
+    MessageTreeNode& w = root.add(L"W").tagId(outerSet.tagId(outer, 2)).memberId(outerSet.memberId(outer, 2)).category(3);
+    w.add(L"Other").tagId(otherSet.messageId(other)).memberId(outerSet.memberId(outer, 2)).category(6).embedded(
+        otherDescriptor.get());
+    root.add(L"B").tagId(outerSet.tagId(outer, 3)).memberId(outerSet.memberId(outer, 3)).category(1).value(
+        PWFData(258LL));
+    const std::string failed = s.write(bad);
+    EXPECT_NE(failed.find("{0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | Other | Z}"),
+              std::string::npos)
+        << failed;
+    EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
+    EXPECT_EQ(s.write(sink.tree()), input);
 }
 
 // ---- the field writer's rules ------------------------------------------------------------
