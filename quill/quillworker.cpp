@@ -569,11 +569,21 @@ int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<in
             VORN_THROW(VornParserException, this, function, E_RekP_REKQuillMsgIdNotInQuillFile,
                        "Message Id not in Quill File", 0, function, VornWstring(getTraceProjectIdentifier()));
         if (subTree) iMessageId = pathMessageId;
-        std::unique_ptr<CMessage> root(subTree ? new CMessage(this, nullptr, owner(), getRowOfRoot(path), false)
+        const QUILL_ROW_INFO* rootRow = subTree ? getRowOfRoot(path) : nullptr;
+        std::unique_ptr<CMessage> root(subTree ? new CMessage(this, nullptr, owner(), rootRow, false)
                                                : new CMessage(this, nullptr, owner(), 0));
+        if (rootRow && rootRow->RowNumber != 0) {
+            // The sub-tree's root node is its member's: the paths of the nodes
+            // below it begin with that member, as the walk's expected paths
+            // must.
+            iMemberPath.push_back(rootRow->Id);
+            iTreePath.push_back(rootRow->Id);
+        }
         bool moveDown = true;
         root->write(moveDown);
         root.reset();
+        iMemberPath.clear();
+        iTreePath.clear();
         return iOutputBuffer->getLength() - before;
     } catch (const VornRecoverableException& e) {
         abandonWrite();

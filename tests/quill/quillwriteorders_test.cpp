@@ -179,6 +179,34 @@ TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
     }
 }
 
+TEST(QuillWriteOrders, ASubTreeIsWrittenFromItsOwnRoot)
+{
+    // In sub-tree mode with a member path the tree's root is the member the
+    // path names; only its record part is written.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    m.add(QuillField::binary(L"Head", 1));
+    const int32_t st = m.add(QuillField::structure(L"S"));
+    const int32_t x = m.add(st, QuillField::binary(L"X", 2));
+    const int32_t y = m.add(st, QuillField::fixedString(L"Y", 3));
+    QuillSession s(b);
+    MessageTree tree;
+    MessageTreeNode& root =
+        tree.root(L"S").tagId(b.tagId(m, st)).memberId(b.memberId(m, st)).category(3);
+    root.add(L"X").tagId(b.tagId(m, x)).memberId(b.memberId(m, x)).category(1).value(PWFData(258LL));
+    root.add(L"Y").tagId(b.tagId(m, y)).memberId(b.memberId(m, y)).category(1).value(text(L"ab"));
+    MessageInfo subTree;
+    subTree.setProperty(convertString(L"subTreeBitStream"), int64_t{1});
+    bool done = false;
+    tree.setWorker(&s.worker());
+    s.worker().initializeWrite(&subTree, nullptr, &subTree, &done);
+    s.worker().setFIMessageTree(&tree);
+    ByteOutputBuffer out;
+    std::vector<int32_t> path = {b.memberId(m, st)};
+    EXPECT_EQ(s.worker().write(&out, &path, b.messageId(m)), 5);
+    EXPECT_EQ(out.text(), bytes({1, 2}) + "ab ");
+}
+
 // ---- null modes ------------------------------------------------------------------------
 
 TEST(QuillWriteNulls, NullRepresentationsComeBack)
