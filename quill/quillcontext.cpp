@@ -179,7 +179,7 @@ bool CContext::IdentifyChoiceBranch(int memberId, const std::vector<int32_t>& me
     for (int32_t i = 0; i < children; ++i) {
         HeldChild child(*this, i == 0 ? getFirstChild() : getNextChild(last));
         last = child->row()->RowNumber;
-        if (child->row()->Id == memberId && iWorker->nodePathMatches(memberIdPath, false)) return true;
+        if (child->row()->Id == memberId && iWorker->memberPath() == memberIdPath) return true;
     }
     // Or inside a group without an element of its own.
     for (int32_t i = 0; i < children; ++i) {
@@ -682,7 +682,7 @@ void CContext::writeChoice(bool& moveDown)
         const int32_t member = it.getMemberId();
         const int32_t tag = it.getTagId();
         std::vector<int32_t> path;
-        iWorker->nodeMemberPath(it, path);
+        iWorker->nodeMemberPath(it, path, true);
         const int32_t start = iWorker->getCurOffset();
         CContext* branch = nullptr;
         int32_t lastRow = 0;
@@ -703,6 +703,15 @@ void CContext::writeChoice(bool& moveDown)
                 throw;
             }
             if (found) branch = child;
+            else releaseChild(child);
+        }
+        // A tree that leaves groups out altogether (no partial member path):
+        // the group among the branches that holds the node's member.
+        const int32_t holder = branch ? member : groupChildHolding(member);
+        for (int32_t i = 0; i < iChildCount && !branch && holder != member; ++i) {
+            CContext* child = i == 0 ? getFirstChild() : getNextChild(lastRow);
+            lastRow = child->iRow->RowNumber;
+            if (child->iRow->Id == holder) branch = child;
             else releaseChild(child);
         }
         if (!branch)

@@ -284,9 +284,10 @@ public:
     // moved the walk on.
     uint64_t& nodesTaken() { return iNodesTaken; }
     // The member ids (1 or more) from the root down to the node of at, into
-    // path. Members the tree leaves out (groups without an element) are not
-    // in it, as they are not in treePath.
-    void nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>& path) const;
+    // path. withGroups: the group members a node's partial member path names
+    // in their places (as memberPath has them); otherwise without them (as
+    // treePath has them).
+    void nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>& path, bool withGroups = false) const;
     // A node that stands for a member: a member id of 1 or more, or members
     // left out above it.
     static bool isMemberNode(const FITreeIterator& at)
@@ -312,11 +313,9 @@ public:
     // The member path as the host's tree shows it: the entries of groups
     // without an element of their own (which have no node) left out.
     std::vector<int32_t>& treePath() { return iTreePath; }
-    // Whether a node's member path (nodeMemberPath) is the tree path, or,
-    // with oneBelow, the tree path and one member more; inside an embedded
+    // Whether the member path of the node of at is the tree path, or, with
+    // oneBelow, the tree path and one member more; inside an embedded
     // message only the parts below the embedded message's member count.
-    bool nodePathMatches(const std::vector<int32_t>& node, bool oneBelow) const;
-    // The same for the node of at, without copying its path.
     bool nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) const;
     CField* sharedField() const { return iSharedField.get(); }
     QuillDictionaryInfo::MsgCursor& messageCursor();

@@ -303,39 +303,32 @@ VornWstring QuillWorker::getTraceFullParserPath()
 
 // --- the write walk's services -------------------------------------------------------------
 
-void QuillWorker::nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>& path) const
+void QuillWorker::nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>& path, bool withGroups) const
 {
     path.clear();
+    const StdDictionaryInfo* names = iCurrentDescriptor ? iCurrentDescriptor->getBaseDictionary() : nullptr;
+    // From the node up, each node's member and then (withGroups) the group
+    // members the tree leaves out above it, nearest first; reversed at the end.
     FITreeIterator node = at;
-    for (bool more = !node.isNull(); more; more = node.moveToParent())
+    for (bool more = !node.isNull(); more; more = node.moveToParent()) {
         if (node.getMemberId() >= 1) path.push_back(node.getMemberId());
+        if (!withGroups) continue;
+        const std::vector<FIPartialMember>& partial = node.getPartialMemberPath();
+        for (size_t i = partial.size(); i > 0; --i) {
+            const int32_t row = partial[i - 1].typeMemberIndex;
+            if (names && row >= 0 && row < names->iStructTableDefs.getRowCount())
+                path.push_back(names->iStructTableDefs.getRow(row).memberId);
+        }
+    }
     std::reverse(path.begin(), path.end());
-}
-
-bool QuillWorker::nodePathMatches(const std::vector<int32_t>& node, bool oneBelow) const
-{
-    // Compared from the last entries back: outside embedded messages the
-    // whole paths; inside one, up to the first entry (of either path) that
-    // is the embedded message's member.
-    const int32_t embedded = GetLastChildMsgMemberID();
-    size_t n = node.size();
-    if (oneBelow) {
-        if (n == 0) return false;
-        --n;
-    }
-    size_t t = iTreePath.size();
-    for (;;) {
-        if (embedded != -1 && ((n > 0 && node[n - 1] == embedded) || (t > 0 && iTreePath[t - 1] == embedded)))
-            return true;
-        if (n == 0 || t == 0) return embedded == -1 && n == 0 && t == 0;
-        if (node[--n] != iTreePath[--t]) return false;
-    }
 }
 
 bool QuillWorker::nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) const
 {
-    // As nodePathMatches, walking up from the node instead of copying its
-    // path: this runs for every field.
+    // Compared from the last entries back, walking up from the node rather
+    // than copying its path (this runs for every field): outside embedded
+    // messages the whole paths; inside one, up to the first entry (of either
+    // path) that is the embedded message's member.
     const int32_t embedded = GetLastChildMsgMemberID();
     FITreeIterator node = at;
     bool more = !node.isNull();

@@ -331,6 +331,22 @@ TEST(QuillWriteChoices, AChoiceWithoutAnElementComesBack)
     EXPECT_EQ(s.write(t.tree()), bytes({1}) + "ab " + bytes({0x7F}));
 }
 
+TEST(QuillWriteChoices, ABranchInsideAGroupWithoutAnElement)
+{
+    // The tree names X; the branch that holds it is the group G.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t ch = m.add(QuillField::choice(L"C"));
+    const int32_t g = m.add(ch, QuillField::structure(L"G").untagged());
+    const int32_t x = m.add(g, QuillField::binary(L"X", 1));
+    m.add(g, QuillField::binary(L"X2", 1).defaultValue(PWFData(5LL)));
+    m.add(ch, QuillField::fixedString(L"T", 4));
+    QuillSession s(b);
+    TreeOf t(b, m);
+    t.field(x, PWFData(7LL), 0, &t.element(ch));
+    EXPECT_EQ(s.write(t.tree()), bytes({7, 5, 0, 0}));
+}
+
 TEST(QuillWriteChoices, AnOpaqueChoiceValueFillsTheChoicesLength)
 {
     // A shorter value is its bytes then bytes 0 (never read past its end); a
