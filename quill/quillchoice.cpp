@@ -100,6 +100,7 @@ void CChoice::end()
 void CChoice::write(bool& moveDown)
 {
     QuillTraceScope trace(this, "CChoice::write");
+    WriteNesting nesting(*iWorker, *this, "CChoice::write");
     const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
     if (iRepeatIndex == 0 && iRow->LeadSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->LeadSkipCount, pad);
     // Only a choice with an element stands on its own node here.

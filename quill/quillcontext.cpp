@@ -275,6 +275,15 @@ int64_t CContext::choiceSize(int32_t rowNumber, int32_t childPosition, int32_t d
 
 // --- the write walk ----------------------------------------------------------------------
 
+WriteNesting::WriteNesting(QuillWorker& worker, const CContext& context, const char* function) : iWorker(worker)
+{
+    if (iWorker.writeNesting() >= QuillWorker::kMaxWriteNesting)
+        QUILL_INTERNAL_ERROR(&context, function, "Write nesting too deep.", QuillWorker::kMaxWriteNesting);
+    ++iWorker.writeNesting();
+}
+
+WriteNesting::~WriteNesting() { --iWorker.writeNesting(); }
+
 namespace {
 
 // A child a write loop made, released however the loop ends.

@@ -30,6 +30,20 @@
 #include <vector>
 
 class QuillWorker;
+class CContext;
+
+// One more complex element open in the write walk, for the scope of its
+// write (0xC00014E2 "Write nesting too deep." beyond the worker's bound).
+class WriteNesting {
+public:
+    WriteNesting(QuillWorker& worker, const CContext& context, const char* function);
+    ~WriteNesting();
+    WriteNesting(const WriteNesting&) = delete;
+    WriteNesting& operator=(const WriteNesting&) = delete;
+
+private:
+    QuillWorker& iWorker;
+};
 
 class CContext : public VornOwnedLogSource {
 public:

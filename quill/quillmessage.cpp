@@ -304,6 +304,7 @@ void CMessage::write(bool& moveDown)
     static const char* const function = "CMessage::write";
     QuillTraceScope trace(this, function);
     try {
+        WriteNesting nesting(*iWorker, *this, function);
         if (iParent) writeEmbedded();
         else writeContent(*this, moveDown);
     } catch (const VornRecoverableException& e) {
@@ -317,6 +318,9 @@ void CMessage::write(bool& moveDown)
 void CMessage::writeEmbedded()
 {
     static const char* const function = "CMessage::write";
+    // An embedded message the tree lacks has nothing to be written from: its
+    // content is not taken from whatever node the walk stands on.
+    if (iNotInTree) return;
     FITreeIterator& it = iWorker->treeIterator();
     const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
     bool moved = true;

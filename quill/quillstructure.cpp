@@ -91,6 +91,7 @@ void CStructure::end()
 void CStructure::write(bool& moveDown)
 {
     QuillTraceScope trace(this, "CStructure::write");
+    WriteNesting nesting(*iWorker, *this, "CStructure::write");
     const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
     if (iRepeatIndex == 0 && iRow->LeadSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->LeadSkipCount, pad);
     const int32_t align = iRow->ByteAlign;

@@ -66,7 +66,7 @@ const void* BitstreamBufferReader::getData(int32_t* available, int32_t at) const
 QuillWorker::QuillWorker(const VornNamedLogSource* owner)
     : VornOwnedLogSource(owner), iMessageCursor(nullptr), iHandler(nullptr), iMessageTree(nullptr), iMessageId(0),
       iMemberPathParse(false), iMemberPathRows{nullptr, nullptr}, iCurrentDescriptor(nullptr),
-      iOutputBuffer(nullptr), iNodePending(false), iNodesTaken(0), iStopParse(false), iSubTreeMode(false), iValuesMessageId(0), iEndPending(false)
+      iOutputBuffer(nullptr), iNodePending(false), iNodesTaken(0), iWriteNesting(0), iStopParse(false), iSubTreeMode(false), iValuesMessageId(0), iEndPending(false)
 {
     iUseCount = 1;
     iSharedField.reset(new CField(this));
@@ -533,6 +533,7 @@ void QuillWorker::ParseMemberPath(std::vector<int32_t>* path)
 void QuillWorker::abandonWrite()
 {
     iNodePending = false;
+    iWriteNesting = 0;
     while (!iEmbeddedMessageStack.empty()) RestoreParentWorkerInfo();
     iMemberPath.clear();
     iTreePath.clear();

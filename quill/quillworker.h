@@ -283,6 +283,11 @@ public:
     // Nodes the walk has taken so far: an occurrence that took none has not
     // moved the walk on.
     uint64_t& nodesTaken() { return iNodesTaken; }
+    // Complex elements open in the write walk, which recurses: how deep the
+    // descriptor's rows and the tree's embedded messages nest is bounded by
+    // kMaxWriteNesting (0xC00014E2 beyond it).
+    static constexpr int32_t kMaxWriteNesting = 256;
+    int32_t& writeNesting() { return iWriteNesting; }
     // The member ids (1 or more) from the root down to the node of at, into
     // path. withGroups: the group members a node's partial member path names
     // in their places (as memberPath has them); otherwise without them (as
@@ -402,6 +407,7 @@ private:
     FITreeIterator iTreeIterator;
     bool iNodePending;
     uint64_t iNodesTaken;
+    int32_t iWriteNesting;
     bool iStopParse;
     bool iSubTreeMode;
     std::map<int32_t, int32_t> iReferencedValues;

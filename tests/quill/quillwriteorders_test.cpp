@@ -434,6 +434,32 @@ TEST(QuillWriteEmbedded, UnderTheHostsOwnDescriptorAndAfterAFailure)
     EXPECT_EQ(s.write(sink.tree()), input);
 }
 
+TEST(QuillWriteEmbedded, NestingIsBounded)
+{
+    // A message that embeds itself, in a tree 300 levels deep: the walk,
+    // which recurses, stops with a numbered error instead of the stack.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t a = m.add(QuillField::binary(L"A", 1));
+    const int32_t w = m.add(QuillField::embedded(L"W").repeating(0).occurs(0, 1));
+    QuillSession s(b);
+    TreeOf t(b, m);
+    MessageTreeNode* level = &t.root();
+    for (int i = 0; i < 300; ++i) {
+        t.field(a, PWFData(1LL), 0, level);
+        MessageTreeNode& wrapper = t.element(w, 0, level);
+        level = &wrapper.add(L"M").tagId(b.messageId(m)).memberId(b.memberId(m, w)).category(6);
+    }
+    const std::string written = s.write(t.tree());
+    EXPECT_NE(written.find("{0xC00014E2 | Quill Internal Error | Write nesting too deep. | 256}"), std::string::npos)
+        << written.substr(0, 300);
+    // W missing from the tree: nothing is written for it (not a message
+    // taken from the node the walk stands on).
+    TreeOf one(b, m);
+    one.field(a, PWFData(2LL));
+    EXPECT_EQ(s.write(one.tree()), bytes({2}));
+}
+
 // ---- the field writer's rules ------------------------------------------------------------
 
 TEST(QuillFieldWriter, ValuesAFieldCannotTake)
