@@ -3,6 +3,8 @@
 // frames of settings, message properties, a write without a tree).
 #include "quillpluginfixture.h"
 
+#include "messagetree.h"
+
 #include "datacnv.h"
 #include "recordcapture.h"
 
@@ -283,6 +285,13 @@ TEST(QuillWorkerLifecycle, WriteWithoutATreeOrBufferFailsWithANumberedError)
               "0xC000142F | Quill General Error | 0 | QuillWorker::write |  {0xC000143F | Quill Invalid Buffer | 0 | "
               "QuillWorker::write}");
     EXPECT_TRUE(out.bytes().empty());
+    // A tree of a message the descriptor does not hold.
+    MessageTree tree;
+    tree.root(L"X").category(6).tagId(4711).memberId(-1);
+    s.worker().setFIMessageTree(&tree);
+    EXPECT_EQ(failure([&] { s.worker().write(&out, nullptr, 0); }),
+              "0xC000142F | Quill General Error | 0 | QuillWorker::write |  {0xC000143C | Message Id not in Quill File "
+              "| 0 | QuillWorker::write | PRJ}");
 }
 
 TEST(QuillWorkerLifecycle, ManyMessagesOnOneWorkerKeepOneFrame)
