@@ -182,6 +182,10 @@ void CField::writeNull(int32_t length)
         const int32_t n = std::min(std::max(settings.BoolTrueRep.length, int32_t{0}), QUILL_BOOL_REP_BYTES);
         const PWFData bytes(settings.BoolNullRep.bytes, n, LT_BINARY, OWN_COPY);
         iWorker->WriteDataToBitstream(row, bytes, n, iRepeatIndex, false, false);
+        // The null representation is the whole field: writing the null mode's
+        // form after it as well would make the record one field longer than
+        // its layout and shift every field after it.
+        return;
     } else if (row->LogicalType == LT_BINARY) {
         VORN_THROW(VornParserException, this, "CField::write", CP_QUILL_NULL_BINARY_NOT_SUPPORTED,
                    "NULL binary data type not supported", "");

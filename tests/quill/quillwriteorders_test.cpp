@@ -225,17 +225,16 @@ TEST(QuillWriteNulls, NullRepresentationsComeBack)
          std::string(8, '\x40')},
         {"null character as a character", QuillField::fixedString(L"F", 3).nullable(QUILL_NULL_CHARACTER, L"*"),
          "***"},
-        // The writer's own forms: the descriptor's case, a zero length, and a
-        // boolean's null representation written for the boolean and again
-        // as the literal's text.
+        // The writer's own forms: the descriptor's case and a zero length. A
+        // boolean null is its null representation alone, whatever the null
+        // mode, so the record keeps its layout.
         {"literal in another case", QuillField::fixedString(L"F", 5).nullable(QUILL_NULL_TEXT, L"N/A"), "n/a  ",
          "N/A  "},
         {"length-prefixed padding", QuillField::prefixed1(L"F").justify(L'L').pad(L" ").nullable(QUILL_NULL_PADDING), bytes({3, ' ', ' ', ' '}),
          bytes({0})},
         {"null-terminated padding", QuillField::nullTerminated(L"F").justify(L'L').pad(L" ").nullable(QUILL_NULL_PADDING),
          bytes({' ', ' ', 0}), bytes({0})},
-        {"boolean literal", QuillField::boolean(L"F", 1).nullable(QUILL_NULL_TEXT, L"x"), bytes({0xFF}),
-         bytes({0xFF, 'x'})},
+        {"boolean literal", QuillField::boolean(L"F", 1).nullable(QUILL_NULL_TEXT, L"x"), bytes({0xFF})},
     };
     for (const Case& c : cases) {
         QuillDictBuilder b;
