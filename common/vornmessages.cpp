@@ -65,6 +65,14 @@ const VornMessage kMessages[] = {
     VORN_MESSAGE(CP_QUILL_RPT_EOFBITSTRM_PARSE_ERROR, "Quill Repeat to End Of Bitstream parsing error."),
     VORN_MESSAGE(CP_QUILL_FIELD_REFERENCE_ERROR, "Target of Length/Repeat Reference not found."),
     VORN_MESSAGE(CP_QUILL_FIELD_REFERENCE_VALUE_ERROR, "Value of Target of Length/Repeat Reference is invalid."),
+    VORN_MESSAGE(E_RekP_REKQuillDataOverflow, "Quill Data Overflow Error"),
+    VORN_MESSAGE(E_RekP_REKInvalidQuillData, "Invalid Quill Data"),
+    VORN_MESSAGE(CP_QUILL_TREE_MESSAGE_MISMATCH, "Quill Logical Tree - Message Definition Mismatch"),
+    VORN_MESSAGE(CP_QUILL_WRITE_ERROR, "Quill Writing error"),
+    VORN_MESSAGE(CP_QUILL_NULL_BINARY_NOT_SUPPORTED, "NULL binary data type not supported"),
+    VORN_MESSAGE(CP_QUILL_CANNOT_ASSIGN_NULL_VALUE,
+                 "Cannot assign ZDL-defined null value. Nulls not allowed for this element."),
+    VORN_MESSAGE(CP_QUILL_NULL_VALUE_NOT_SET, "Null value not specified."),
 };
 #undef VORN_MESSAGE
 #undef VORN_UNKEYED

@@ -60,6 +60,13 @@ constexpr uint32_t CP_QUILL_DESC_NOT_LOADED = 0xC00014E5;
 constexpr uint32_t CP_QUILL_RPT_EOFBITSTRM_PARSE_ERROR = 0xC0001556;
 constexpr uint32_t CP_QUILL_FIELD_REFERENCE_ERROR = 0xC0001558;
 constexpr uint32_t CP_QUILL_FIELD_REFERENCE_VALUE_ERROR = 0xC0001559;
+constexpr uint32_t E_RekP_REKQuillDataOverflow = 0xC0001430;
+constexpr uint32_t E_RekP_REKInvalidQuillData = 0xC0001435;
+constexpr uint32_t CP_QUILL_TREE_MESSAGE_MISMATCH = 0xC00014E0;
+constexpr uint32_t CP_QUILL_WRITE_ERROR = 0xC00014E6;
+constexpr uint32_t CP_QUILL_NULL_BINARY_NOT_SUPPORTED = 0xC00014F0;
+constexpr uint32_t CP_QUILL_CANNOT_ASSIGN_NULL_VALUE = 0xC0001555;
+constexpr uint32_t CP_QUILL_NULL_VALUE_NOT_SET = 0xC0001557;
 
 struct VornMessage {
     uint32_t number;

@@ -96,3 +96,17 @@ void CChoice::end()
     delete this;
     if (handOver) worker->endTopContext();
 }
+
+void CChoice::write(bool& moveDown)
+{
+    QuillTraceScope trace(this, "CChoice::write");
+    WriteNesting nesting(*iWorker, *this, "CChoice::write");
+    const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
+    if (iRepeatIndex == 0 && iRow->LeadSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->LeadSkipCount, pad);
+    // Only a choice with an element stands on its own node here.
+    if (!iNotInTree && iRow->TagId != 0 && iWorker->treeIterator().isBitStream())
+        writeUnchanged(iWorker->treeIterator().getData());
+    else
+        writeChoice(moveDown);
+    if (iRow->TrailSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->TrailSkipCount, pad);
+}

@@ -18,6 +18,7 @@ public:
     void start() override;
     void parse() override;
     void end() override;
+    void write(bool& moveDown) override;
     int32_t numChildren() override;
 
     bool resolved() const { return iResolved; }

@@ -8,6 +8,8 @@
 #include "quillworker.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -49,7 +51,7 @@ private:
 CContext::CContext(const QUILL_ROW_INFO* row)
     : VornOwnedLogSource(nullptr), iKind(FIELD), iParent(nullptr), iWorker(nullptr), iNotInTree(false), iRow(row),
       iRepeatCount(0), iRepeatIndex(0), iChildCount(0), iChildIndex(0), iLastChildRowNumber(0), iChoiceLength(0),
-      iOccurrenceStart(0), iInPath(false)
+      iOccurrenceStart(0), iInPath(false), iInTreePath(false)
 {
 }
 
@@ -66,6 +68,10 @@ void CContext::enterPath(int32_t id)
 {
     iWorker->memberPath().push_back(id);
     iInPath = true;
+    if (!isGroupRow(iRow)) {
+        iWorker->treePath().push_back(id);
+        iInTreePath = true;
+    }
 }
 
 void CContext::leavePath()
@@ -74,6 +80,10 @@ void CContext::leavePath()
     iInPath = false;
     std::vector<int32_t>& path = iWorker->memberPath();
     if (!path.empty()) path.pop_back();
+    if (!iInTreePath) return;
+    iInTreePath = false;
+    std::vector<int32_t>& treePath = iWorker->treePath();
+    if (!treePath.empty()) treePath.pop_back();
 }
 
 void CContext::releaseChild(CContext* child)
@@ -111,11 +121,6 @@ bool CContext::anotherOccurrence() const
         return true;
     }
     return false;
-}
-
-void CContext::write(bool&)
-{
-    QUILL_INTERNAL_ERROR(this, "CContext::write", "Quill writing is not available in this worker.");
 }
 
 CContext* CContext::childFor(const QUILL_ROW_INFO* row, const char* function)
@@ -266,4 +271,474 @@ int64_t CContext::choiceSize(int32_t rowNumber, int32_t childPosition, int32_t d
     if (row.Repeating > 0) size = limited(size * row.Repeating);
     else size = limited(size * referencedSize(row, -static_cast<int64_t>(row.Repeating)));
     return size;
+}
+
+// --- the write walk ----------------------------------------------------------------------
+
+WriteNesting::WriteNesting(QuillWorker& worker, const CContext& context, const char* function) : iWorker(worker)
+{
+    if (iWorker.writeNesting() >= QuillWorker::kMaxWriteNesting)
+        QUILL_INTERNAL_ERROR(&context, function, "Write nesting too deep.", QuillWorker::kMaxWriteNesting);
+    ++iWorker.writeNesting();
+}
+
+WriteNesting::~WriteNesting() { --iWorker.writeNesting(); }
+
+namespace {
+
+// A child a write loop made, released however the loop ends.
+using WriteChild = HeldChild;
+
+}  // namespace
+
+bool CContext::MoveToNextNodeInTree(bool& moveDown)
+{
+    QuillTraceScope trace(this, "CContext::MoveToNextNodeInTree");
+    FITreeIterator& it = iWorker->treeIterator();
+    bool& pending = iWorker->nodePending();
+    if (it.isNull()) return false;
+    if (pending) return true;
+    if (moveDown) {
+        pending = it.moveToFirstChild();
+        if (pending) {
+            moveDown = false;
+            while (pending && !QuillWorker::isMemberNode(it)) pending = it.moveToNextSibling();
+        }
+    } else {
+        do {
+            pending = it.moveToNextSibling();
+        } while (pending && !QuillWorker::isMemberNode(it));
+    }
+    return pending;
+}
+
+bool CContext::pathMatches(bool oneBelow) { return iWorker->nodeMatchesTreePath(iWorker->treeIterator(), oneBelow); }
+
+int32_t CContext::groupChildHolding(int32_t memberId)
+{
+    QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+    const int32_t children = cursor.ChildCountOf(*iRow);
+    const QUILL_ROW_INFO* child = nullptr;
+    for (int32_t i = 0; i < children; ++i) {
+        child = i == 0 ? cursor.GetFirstChild(*iRow) : cursor.GetNextSibling(child->RowNumber);
+        if (isGroupRow(child) && groupHolds(*child, memberId)) return child->Id;
+    }
+    return memberId;
+}
+
+bool CContext::groupHolds(const QUILL_ROW_INFO& row, int32_t memberId, int32_t depth)
+{
+    if (depth > kMaxChoiceNesting)
+        QUILL_INTERNAL_ERROR(this, "CContext::groupHolds", "Groups nest too deep.", elementName(&row), depth);
+    QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+    const int32_t children = cursor.ChildCountOf(row);
+    const QUILL_ROW_INFO* child = nullptr;
+    for (int32_t i = 0; i < children; ++i) {
+        child = i == 0 ? cursor.GetFirstChild(row) : cursor.GetNextSibling(child->RowNumber);
+        if (child->Id == memberId) return true;
+        if (isGroupRow(child) && groupHolds(*child, memberId, depth + 1)) return true;
+    }
+    return false;
+}
+
+bool CContext::ValidateCurrentTreeItem()
+{
+    if (!pathMatches(false)) return false;
+    return iRepeatCount == 0 || iWorker->treeIterator().getRepeatIndex() == iRepeatIndex;
+}
+
+bool CContext::validateExtraRepeat() { return pathMatches(false); }
+
+void CContext::MoveToTreeElement(bool& moveDown)
+{
+    QuillTraceScope trace(this, "CContext::MoveToTreeElement");
+    if (!(iParent && iParent->iNotInTree) && MoveToNextNodeInTree(moveDown) && ValidateCurrentTreeItem()) {
+        iWorker->nodePending() = false;
+        iNotInTree = false;
+        ++iWorker->nodesTaken();
+        return;
+    }
+    CheckDefaultValue();
+}
+
+void CContext::CheckDefaultValue()
+{
+    static const char* const function = "CContext::CheckDefaultValue";
+    QuillTraceScope trace(this, function);
+    if (iRow->TypeComposition != QUILL_TC_SIMPLE || iRow->DefaultValueIndex != -1 ||
+        iWorker->projectSettings().MissingElementMode != 0) {
+        iNotInTree = true;
+        return;
+    }
+    VORN_THROW(VornParserException, this, function, CP_QUILL_TREE_MESSAGE_MISMATCH,
+               "Quill Logical Tree - Message Definition Mismatch", iWorker->getTraceMessageName(), elementName(iRow));
+}
+
+void CContext::removeExtraRepeats(bool& moveDown)
+{
+    FITreeIterator& it = iWorker->treeIterator();
+    bool& pending = iWorker->nodePending();
+    if (it.isNull()) return;
+    bool positioned = pending;
+    if (!positioned) {
+        if (moveDown) {
+            positioned = it.moveToFirstChild();
+            if (positioned) moveDown = false;
+        } else {
+            positioned = it.moveToNextSibling();
+        }
+    }
+    if (!positioned) return;
+    for (;;) {
+        // A node whose index is within this element's count is a later
+        // occurrence of a group around it, not one of its extras.
+        const bool extra = QuillWorker::isMemberNode(it)
+                               ? validateExtraRepeat() && !(iRepeatCount > 0 && it.getRepeatIndex() < iRepeatCount)
+                               : it.getCategory() != 6;
+        if (!extra) {
+            pending = true;
+            return;
+        }
+        if (!it.moveToNextSibling()) {
+            // Every node up to the last was passed over: none is left to offer.
+            pending = false;
+            return;
+        }
+    }
+}
+
+void CContext::writeOwnValue(bool& moveDown)
+{
+    if (iRow->LogicalType == 0) return;
+    CField value(iWorker, this, iRow, iWorker->logOwner());
+    value.iNotInTree = iNotInTree;
+    value.write(moveDown);
+}
+
+void CContext::writeUnchanged(const PWFData& value)
+{
+    // The element's own skips and alignment were written around it already.
+    QUILL_ROW_INFO bare = *iRow;
+    bare.LeadSkipCount = 0;
+    bare.TrailSkipCount = 0;
+    bare.ByteAlign = 1;
+    iWorker->WriteDataToBitstream(&bare, value, value.getBinaryValue() ? value.getDataLength() : 0, iRepeatIndex,
+                                  false, true);
+}
+
+void CContext::leaveElementNode(bool childrenWentDown, const char* function)
+{
+    if (iRow->TagId == 0 || !childrenWentDown) return;
+    if (!iWorker->treeIterator().moveToParent())
+        QUILL_INTERNAL_ERROR(this, function, "Move to existing parent in tree failed.", elementName(iRow));
+    // The element's own node was taken when it was found.
+    iWorker->nodePending() = false;
+}
+
+bool CContext::nodeBelongsTo(CContext& child)
+{
+    if (child.iRow->TagId != 0 || child.iRow->TypeComposition == QUILL_TC_SIMPLE ||
+        child.iRow->TypeComposition == QUILL_TC_EMBEDDED_MESSAGE)
+        return child.validateExtraRepeat();
+    // A group without an element: a node of one of its members.
+    return child.pathMatches(true) && groupHolds(*child.iRow, iWorker->treeIterator().getMemberId());
+}
+
+void CContext::writeTreeRun(CContext& child, bool& moveDown)
+{
+    const QUILL_ROW_INFO* row = child.iRow;
+    const bool ownNode = row->TypeComposition == QUILL_TC_SIMPLE || row->TypeComposition == QUILL_TC_EMBEDDED_MESSAGE ||
+                         row->TagId != 0;
+    child.iRepeatIndex = 0;
+    // The run ends at the first node that is not the child's: a node of
+    // another member is never taken as one more occurrence (nor offered to
+    // this child for ever).
+    while (!iNotInTree && MoveToNextNodeInTree(moveDown) && nodeBelongsTo(child)) {
+        const uint64_t before = iWorker->nodesTaken();
+        if (ownNode) {
+            child.MoveToTreeElement(moveDown);
+        } else {
+            child.iNotInTree = false;
+        }
+        child.write(moveDown);
+        ++child.iRepeatIndex;
+        if (iWorker->nodesTaken() == before) break;
+    }
+    const int32_t minimum = iWorker->minimumOccurrences(row);
+    while (child.iRepeatIndex < minimum) {
+        child.CheckDefaultValue();
+        child.write(moveDown);
+        ++child.iRepeatIndex;
+    }
+}
+
+void CContext::writeOrdered(bool& moveDown)
+{
+    static const char* const function = "CContext::writeOrdered";
+    QuillTraceScope trace(this, function);
+    bool own = true;
+    bool& f = iRow->TagId != 0 ? own : moveDown;
+    writeOwnValue(f);
+    int32_t last = 0;
+    for (int32_t i = 0; i < iChildCount; ++i) {
+        WriteChild held(*this, i == 0 ? getFirstChild() : getNextChild(last));
+        CContext& child = *held.get();
+        const QUILL_ROW_INFO* row = child.iRow;
+        last = row->RowNumber;
+        if (child.iRepeatCount >= 0) {
+            const bool ownNode = row->TypeComposition == QUILL_TC_SIMPLE ||
+                                 row->TypeComposition == QUILL_TC_EMBEDDED_MESSAGE || row->TagId != 0;
+            for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
+                if (ownNode) child.MoveToTreeElement(f);
+                else if (iNotInTree) child.iNotInTree = true;
+                child.write(f);
+            }
+        } else {
+            writeTreeRun(child, f);
+        }
+        if (!iNotInTree) child.removeExtraRepeats(f);
+    }
+    leaveElementNode(iRow->TagId != 0 && !own, function);
+}
+
+namespace {
+
+// Moves the iterator by count member nodes (backwards for a negative count),
+// passing over nodes that stand for no member; position follows.
+void moveByMembers(FITreeIterator& it, int32_t count, int32_t& position)
+{
+    while (count > 0) {
+        bool moved = it.moveToNextSibling();
+        while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToNextSibling();
+        if (!moved) return;
+        ++position;
+        --count;
+    }
+    while (count < 0) {
+        bool moved = it.moveToPreviousSibling();
+        while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToPreviousSibling();
+        if (!moved) return;
+        --position;
+        ++count;
+    }
+}
+
+// The position of the iterator's node among its siblings that stand for
+// members, counted from 1.
+int32_t memberPosition(const FITreeIterator& at)
+{
+    FITreeIterator it = at;
+    int32_t position = QuillWorker::isMemberNode(it) ? 1 : 0;
+    while (it.moveToPreviousSibling())
+        if (QuillWorker::isMemberNode(it)) ++position;
+    return position;
+}
+
+}  // namespace
+
+void CContext::writeUnordered(bool& moveDown)
+{
+    static const char* const function = "CContext::writeUnordered";
+    QuillTraceScope trace(this, function);
+    bool own = true;
+    bool& f = iRow->TagId != 0 ? own : moveDown;
+    writeOwnValue(f);
+    FITreeIterator& it = iWorker->treeIterator();
+    bool& pending = iWorker->nodePending();
+
+    // Where the first run of each child's occurrences lies among the member
+    // nodes, counted from 1.
+    std::map<int32_t, int32_t> children;
+    iWorker->messageCursor().EnumerateChildren(iRow->RowNumber, children);
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    int32_t p = 0;
+    if (!iNotInTree) {
+        int32_t previous = -1;
+        while (MoveToNextNodeInTree(f)) {
+            if (!iWorker->nodeMatchesTreePath(it, true)) break;  // a node of something else
+            ++p;
+            // The child the node stands for: itself, or the group without an
+            // element of its own that holds it.
+            int32_t member = it.getMemberId();
+            auto found = children.find(member);
+            if (found == children.end()) member = groupChildHolding(member);
+            found = children.find(member);
+            if (found != children.end()) {
+                if (found->second == -1) {
+                    found->second = static_cast<int32_t>(runs.size());
+                    runs.emplace_back(p, p);
+                    previous = member;
+                } else if (member == previous) {
+                    runs[static_cast<size_t>(found->second)].second = p;
+                } else {
+                    previous = -1;  // a later run is not written
+                }
+            }
+            pending = false;
+        }
+        if ((p != 0 && pending) || it.getMemberId() < 1) {
+            bool moved = it.moveToPreviousSibling();
+            while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToPreviousSibling();
+            pending = false;
+        }
+    }
+    int32_t c = p;
+
+    int32_t last = 0;
+    for (int32_t i = 0; i < iChildCount; ++i) {
+        WriteChild held(*this, i == 0 ? getFirstChild() : getNextChild(last));
+        CContext& child = *held.get();
+        last = child.iRow->RowNumber;
+        const auto found = children.find(child.iRow->Id);
+        const int32_t m = found == children.end() ? -1 : found->second;
+        if (m < 0) {
+            if (child.iRepeatCount < 0) child.iRepeatCount = iWorker->minimumOccurrences(child.iRow);
+            for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
+                child.CheckDefaultValue();
+                child.write(f);
+            }
+            continue;
+        }
+        const int32_t first = runs[static_cast<size_t>(m)].first;
+        const int32_t runEnd = runs[static_cast<size_t>(m)].second;
+        if (child.iRow->TagId == 0 && child.iRow->TypeComposition != QUILL_TC_SIMPLE) {
+            // A group or choice without an element has no node of its own:
+            // from its first node on, it takes its members' nodes as the
+            // ordered write does, and the walk goes on from where it ended.
+            moveByMembers(it, first - c, c);
+            pending = true;
+            if (child.iRepeatCount >= 0) {
+                for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
+                    child.iNotInTree = false;
+                    child.write(f);
+                }
+            } else {
+                writeTreeRun(child, f);
+            }
+            c = memberPosition(it);
+            pending = false;
+            continue;
+        }
+        int32_t n = child.iRepeatCount;
+        bool open = false;
+        int32_t minimum = 0;
+        if (n < 0) {
+            n = 0;
+            open = true;
+            minimum = iWorker->minimumOccurrences(child.iRow);
+        }
+        bool positioned = false;
+        for (child.iRepeatIndex = 0; child.iRepeatIndex < n || open; ++child.iRepeatIndex) {
+            if (!positioned) {
+                if (child.iRepeatIndex == 0) {
+                    moveByMembers(it, first - c, c);
+                    positioned = true;
+                } else if (c < runEnd) {
+                    moveByMembers(it, 1, c);
+                    positioned = true;
+                }
+            }
+            if (positioned && it.getRepeatIndex() == child.iRepeatIndex) {
+                child.iNotInTree = false;
+                // A child without an element looks for its node itself.
+                if (child.iRow->TagId == 0) pending = true;
+                child.write(f);
+                pending = false;
+                positioned = false;
+            } else if (open) {
+                if (child.iRepeatIndex >= minimum) break;
+                child.CheckDefaultValue();
+                child.write(f);
+            } else {
+                child.CheckDefaultValue();
+                child.write(f);
+            }
+        }
+    }
+    moveByMembers(it, p - c, c);
+    if (p != 0) pending = false;
+    leaveElementNode(iRow->TagId != 0 && !own, function);
+}
+
+void CContext::writeChoice(bool& moveDown)
+{
+    static const char* const function = "CContext::writeChoice";
+    QuillTraceScope trace(this, function);
+    bool own = true;
+    bool& f = iRow->TagId != 0 ? own : moveDown;
+    FITreeIterator& it = iWorker->treeIterator();
+    bool& pending = iWorker->nodePending();
+    if (!iNotInTree && !pending) {
+        bool moved = false;
+        if (f) {
+            moved = it.moveToFirstChild();
+            if (moved) f = false;
+        } else {
+            moved = it.moveToNextSibling();
+        }
+        iNotInTree = !moved;
+    }
+    if (!iNotInTree && it.getCategory() == 4) {
+        // The opaque value a parse could not resolve goes back as it came.
+        QUILL_ROW_INFO bare = *iRow;
+        bare.LeadSkipCount = 0;
+        bare.TrailSkipCount = 0;
+        iWorker->WriteDataToBitstream(&bare, it.getData(), iChoiceLength, iRepeatIndex, false, false);
+        pending = false;
+        ++iWorker->nodesTaken();
+    } else {
+        if (!iNotInTree) pending = true;
+        const int32_t member = it.getMemberId();
+        const int32_t tag = it.getTagId();
+        std::vector<int32_t> path;
+        iWorker->nodeMemberPath(it, path, true);
+        const int32_t start = iWorker->getCurOffset();
+        CContext* branch = nullptr;
+        int32_t lastRow = 0;
+        for (int32_t i = 0; i < iChildCount && !branch; ++i) {
+            CContext* child = i == 0 ? getFirstChild() : getNextChild(lastRow);
+            lastRow = child->iRow->RowNumber;
+            if (child->iRow->Id == member) branch = child;
+            else releaseChild(child);
+        }
+        for (int32_t i = 0; i < iChildCount && !branch; ++i) {
+            CContext* child = i == 0 ? getFirstChild() : getNextChild(lastRow);
+            lastRow = child->iRow->RowNumber;
+            bool found = false;
+            try {
+                found = child->IdentifyChoiceBranch(member, path, tag);
+            } catch (...) {
+                releaseChild(child);
+                throw;
+            }
+            if (found) branch = child;
+            else releaseChild(child);
+        }
+        // A tree that leaves groups out altogether (no partial member path):
+        // the group among the branches that holds the node's member.
+        const int32_t holder = branch ? member : groupChildHolding(member);
+        for (int32_t i = 0; i < iChildCount && !branch && holder != member; ++i) {
+            CContext* child = i == 0 ? getFirstChild() : getNextChild(lastRow);
+            lastRow = child->iRow->RowNumber;
+            if (child->iRow->Id == holder) branch = child;
+            else releaseChild(child);
+        }
+        if (!branch)
+            VORN_THROW(VornParserException, this, function, CP_QUILL_CHOICE_ELEMENT_NOT_ALLOWED,
+                       "Quill Choice Element Not Allowed", iWorker->getTraceMessageName(), elementName(iRow));
+        WriteChild held(*this, branch);
+        const QUILL_ROW_INFO* row = branch->iRow;
+        if (branch->iRepeatCount >= 0) {
+            const bool ownNode = row->TypeComposition == QUILL_TC_SIMPLE || row->TagId != 0;
+            for (branch->iRepeatIndex = 0; branch->iRepeatIndex < branch->iRepeatCount; ++branch->iRepeatIndex) {
+                if (ownNode) branch->MoveToTreeElement(f);
+                branch->write(f);
+            }
+        } else {
+            writeTreeRun(*branch, f);
+        }
+        const int64_t written = static_cast<int64_t>(iWorker->getCurOffset()) - start;
+        if (written < iChoiceLength) iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(iChoiceLength - written), 0);
+    }
+    leaveElementNode(iRow->TagId != 0 && !own, function);
 }

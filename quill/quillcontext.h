@@ -30,6 +30,20 @@
 #include <vector>
 
 class QuillWorker;
+class CContext;
+
+// One more complex element open in the write walk, for the scope of its
+// write (0xC00014E2 "Write nesting too deep." beyond the worker's bound).
+class WriteNesting {
+public:
+    WriteNesting(QuillWorker& worker, const CContext& context, const char* function);
+    ~WriteNesting();
+    WriteNesting(const WriteNesting&) = delete;
+    WriteNesting& operator=(const WriteNesting&) = delete;
+
+private:
+    QuillWorker& iWorker;
+};
 
 class CContext : public VornOwnedLogSource {
 public:
@@ -40,8 +54,10 @@ public:
 
     virtual void start() = 0;
     virtual void parse() = 0;
-    // Writes one occurrence. Writing is not built yet: 0xC00014E2.
-    virtual void write(bool& moveDown);
+    // Writes one occurrence from the worker's tree iterator. moveDown true:
+    // the element's nodes are the children of the iterator's node (the next
+    // move goes down; a move down clears it).
+    virtual void write(bool& moveDown) = 0;
     virtual void end() = 0;
     // The context of this row's first child (the cursor moves there).
     virtual CContext* getFirstChild();
@@ -61,6 +77,36 @@ public:
     // The byte size of child childPosition of the row with that RowNumber
     // inside a fixed-length choice (0xC00014E1 when it is not fixed).
     int32_t getChoiceSize(int32_t rowNumber, int32_t childPosition);
+
+    // ---- write walk: the moves, checks and the three write orders ----
+    // Offers the next member node: the pending one, the first child when
+    // moveDown is set, else the next sibling (nodes that stand for no member
+    // are passed over). False when there is none.
+    bool MoveToNextNodeInTree(bool& moveDown);
+    // Takes the offered node when it is this element's current occurrence;
+    // otherwise the element is missing (CheckDefaultValue) and the node stays
+    // offered to the elements that follow.
+    virtual void MoveToTreeElement(bool& moveDown);
+    // The iterator's node is this element's current occurrence: its member
+    // path is the expected one (inside an embedded message only the part
+    // below it counts) and, for a counted element, its repeat index is ours.
+    bool ValidateCurrentTreeItem();
+    // The node is one of this element's occurrences, whatever its index.
+    bool validateExtraRepeat();
+    // Marks the element missing; 0xC00014E0 for a simple element without a
+    // default while missing elements need one.
+    void CheckDefaultValue();
+    // Passes over the tree's further occurrences of this element (and nodes
+    // standing for no member); the node it stops on is offered next.
+    void removeExtraRepeats(bool& moveDown);
+    // The children in row order from a tree in row order.
+    void writeOrdered(bool& moveDown);
+    // The children in row order from a tree in any order (only the first run
+    // of a child's occurrences counts).
+    void writeUnordered(bool& moveDown);
+    // The one branch the tree holds, or an opaque value a parse handed on,
+    // padded with bytes 0 to the choice's length.
+    void writeChoice(bool& moveDown);
 
     Kind kind() const { return iKind; }
     CContext* parent() const { return iParent; }
@@ -100,6 +146,34 @@ protected:
     void beginOccurrence();
     // The row's element name, for error inserts.
     const VornWstring& elementName(const QUILL_ROW_INFO* row) const;
+    // Write helpers: the element's own value (a complex element with a
+    // logical type) before its children; raw bytes of the node written
+    // unchanged (the element's skips and alignment are its caller's); the
+    // move back up to the element's node after its children.
+    void writeOwnValue(bool& moveDown);
+    void writeUnchanged(const PWFData& value);
+    void leaveElementNode(bool childrenWentDown, const char* function);
+    // The occurrences of child that the tree holds, for an element that
+    // repeats as often as the tree says; then defaults up to its minimum.
+    void writeTreeRun(CContext& child, bool& moveDown);
+    // The node offered belongs to child: one of its occurrences, or, for a
+    // group without an element, a node inside the group.
+    bool nodeBelongsTo(CContext& child);
+    // Compares the node's member path with the expected one (see
+    // ValidateCurrentTreeItem); oneBelow: the node is one member below it.
+    bool pathMatches(bool oneBelow);
+    // Whether row, a group without an element, holds the member memberId
+    // (directly or inside groups without an element within it).
+    bool groupHolds(const QUILL_ROW_INFO& row, int32_t memberId, int32_t depth = 0);
+    // The Id of this row's child group that holds memberId; memberId itself
+    // when none does.
+    int32_t groupChildHolding(int32_t memberId);
+    // A complex row without an element: it has no node in the tree.
+    static bool isGroupRow(const QUILL_ROW_INFO* row)
+    {
+        return row && row->TagId == 0 && row->TypeComposition != QUILL_TC_SIMPLE &&
+               row->TypeComposition != QUILL_TC_EMBEDDED_MESSAGE && row->TypeComposition != QUILL_TC_MESSAGE;
+    }
 
     Kind iKind;
     CContext* iParent;
@@ -114,6 +188,7 @@ protected:
     int32_t iChoiceLength;
     int32_t iOccurrenceStart;
     bool iInPath;
+    bool iInTreePath;
 
 private:
     CContext(const CContext&) = delete;

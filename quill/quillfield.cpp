@@ -3,6 +3,9 @@
 #include "fihandler.h"
 #include "quilltrace.h"
 #include "quillworker.h"
+#include "textbufferwriter.h"
+
+#include <string>
 
 namespace {
 
@@ -118,4 +121,117 @@ void CField::end()
     }
     leavePath();
     if (!stack.empty()) iWorker->endTopContext();
+}
+
+// --- writing ---------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void cannotBeNull(const CContext* field, const QuillWorker* worker, const QUILL_ROW_INFO* row)
+{
+    VORN_THROW(VornParserException, field, "CField::write", CP_QUILL_CANNOT_ASSIGN_NULL_VALUE,
+               "Cannot assign ZDL-defined null value. Nulls not allowed for this element.",
+               worker->getTraceTextForID(row->TagId));
+}
+
+}  // namespace
+
+void CField::write(bool&)
+{
+    static const char* const function = "CField::write";
+    QuillTraceScope trace(this, function);
+    const QUILL_ROW_INFO* row = iRow;
+    FITreeIterator& it = iWorker->treeIterator();
+    PWFData made;
+    const PWFData* value = &made;
+    if (!iNotInTree) {
+        value = &it.getData();
+    } else {
+        switch (iWorker->projectSettings().MissingElementMode) {
+        case 0: made = iWorker->messageCursor().descriptor()->getValueDefs().getData(row->DefaultValueIndex); break;
+        case 1:
+            if (row->NullValueSet != 1)
+                VORN_THROW(VornParserException, this, function, CP_QUILL_NULL_VALUE_NOT_SET, "Null value not specified.",
+                           "CField::write O/P Policy Missing Fields - No Null Value specified",
+                           iWorker->getTraceMessageName(), elementName(row));
+            made = PWFData(static_cast<ELogicalType>(row->LogicalType));
+            break;
+        default:
+            QUILL_INTERNAL_ERROR(this, function, "Invalid Output Policy for Missing Elements.", elementName(row));
+        }
+    }
+    if (!iNotInTree && it.isBitStream()) {
+        iWorker->WriteDataToBitstream(row, *value, value->getBinaryValue() ? value->getDataLength() : 0, iRepeatIndex,
+                                      false, true);
+    } else {
+        const int32_t length =
+            row->FieldLength < 0 ? iWorker->getChildValue(-static_cast<int64_t>(row->FieldLength), row) : row->FieldLength;
+        if (value->isNull() && !value->isNothing()) writeNull(length);
+        else iWorker->WriteDataToBitstream(row, *value, length, iRepeatIndex, false, false);
+    }
+    if (row->IsReferenced) iWorker->StoreChildValue(row->RowNumber, QuillWorker::referencedValueOf(*value));
+}
+
+void CField::writeNull(int32_t length)
+{
+    const QUILL_ROW_INFO* row = iRow;
+    if (row->NullPermitted == 0) cannotBeNull(this, iWorker, row);
+    if (row->PhysicalType == QUILL_PT_BOOLEAN) {
+        // The null representation, as long as the true one.
+        const QUILL_PROJECT_INFO& settings = iWorker->projectSettings();
+        const int32_t n = std::min(std::max(settings.BoolTrueRep.length, int32_t{0}), QUILL_BOOL_REP_BYTES);
+        const PWFData bytes(settings.BoolNullRep.bytes, n, LT_BINARY, OWN_COPY);
+        iWorker->WriteDataToBitstream(row, bytes, n, iRepeatIndex, false, false);
+        // The null representation is the whole field: writing the null mode's
+        // form after it as well would make the record one field longer than
+        // its layout and shift every field after it.
+        return;
+    } else if (row->LogicalType == LT_BINARY) {
+        VORN_THROW(VornParserException, this, "CField::write", CP_QUILL_NULL_BINARY_NOT_SUPPORTED,
+                   "NULL binary data type not supported", "");
+    }
+    switch (row->NullMode) {
+    case QUILL_NULL_PADDING: {
+        // A string whose length the record carries (a prefix or a
+        // terminator) holds its padding as an empty text in its own form: as
+        // a fixed-length text it would lose its prefix or terminator and
+        // shift every field after it.
+        const bool ownForm = row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_1 ||
+                             row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_2 ||
+                             row->PhysicalType == QUILL_PT_NULL_TERMINATED;
+        iWorker->WriteDataToBitstream(row, PWFData(VornWstring(), LT_STRING), length, iRepeatIndex, !ownForm, false);
+        break;
+    }
+    case QUILL_NULL_VALUE:
+        iWorker->WriteDataToBitstream(
+            row, iWorker->StandardStrToData(static_cast<ELogicalType>(row->LogicalType), nullValueText(*row)), length,
+            iRepeatIndex, false, false);
+        break;
+    case QUILL_NULL_TEXT:
+        iWorker->WriteDataToBitstream(row, PWFData(nullValueText(*row), LT_STRING), length, iRepeatIndex, true, false);
+        break;
+    case QUILL_NULL_CHARACTER: {
+        if (row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_1 || row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_2 ||
+            row->PhysicalType == QUILL_PT_NULL_TERMINATED)
+            cannotBeNull(this, iWorker, row);
+        const int32_t bytes = iWorker->GetOutputStringLength(row, length);
+        if (bytes < 0) cannotBeNull(this, iWorker, row);
+        const unsigned short nullCharacter = row->NullValue[0];
+        if (row->NullCharIsChar == 1) {
+            VornBufferedWstring<16> one;
+            one.appendInternal(&nullCharacter, 1, 1);
+            const int32_t width = iWorker->GetOutputCharLength(one);
+            if (width == 0 || bytes % width != 0) cannotBeNull(this, iWorker, row);
+            VornWstring nulls;
+            nulls.appendInternal(&nullCharacter, static_cast<unsigned int>(bytes / width), 1);
+            iWorker->WriteDataToBitstream(row, PWFData(nulls, LT_STRING), bytes, iRepeatIndex, true, false);
+        } else {
+            const std::string filled(static_cast<size_t>(bytes), static_cast<char>(nullCharacter & 0xFF));
+            const PWFData raw(reinterpret_cast<const unsigned char*>(filled.data()), bytes, LT_BINARY, OWN_BORROW);
+            iWorker->WriteDataToBitstream(row, raw, bytes, iRepeatIndex, false, true);
+        }
+        break;
+    }
+    default: break;
+    }
 }

@@ -26,7 +26,13 @@ public:
     void start() override;
     void parse() override;
     void end() override;
+    void write(bool& moveDown) override;
     int32_t numChildren() override { return 0; }
+
+private:
+    // The field's null representation by its null mode (0xC0001555 when it
+    // cannot have one, 0xC00014F0 for binary data).
+    void writeNull(int32_t length);
 };
 
 #endif

@@ -261,3 +261,120 @@ void CMessage::end()
     trace.exitNow();
     delete this;
 }
+
+// --- writing ---------------------------------------------------------------------------------
+
+namespace {
+
+// The descriptor the host pushes for an embedded message node with a
+// dictionary of its own, popped again however the message's write ends.
+class PushedDescriptor {
+public:
+    explicit PushedDescriptor(const FITreeIterator& at) : iAt(at), iPushed(iAt.loadDictionaryAndDescriptor()) {}
+    ~PushedDescriptor() { release(); }
+    PushedDescriptor(const PushedDescriptor&) = delete;
+    PushedDescriptor& operator=(const PushedDescriptor&) = delete;
+    bool pushed() const { return iPushed; }
+    void release()
+    {
+        if (iPushed) iAt.releaseDictionaryAndDescriptor();
+        iPushed = false;
+    }
+
+private:
+    FITreeIterator iAt;
+    bool iPushed;
+};
+
+// The walk that fits a message row's composition.
+void writeContent(CContext& message, bool& moveDown)
+{
+    switch (message.row()->TypeComposition) {
+    case QUILL_TC_CHOICE: message.writeChoice(moveDown); break;
+    case QUILL_TC_UNORDERED:
+    case QUILL_TC_MESSAGE: message.writeUnordered(moveDown); break;
+    default: message.writeOrdered(moveDown); break;
+    }
+}
+
+}  // namespace
+
+void CMessage::write(bool& moveDown)
+{
+    static const char* const function = "CMessage::write";
+    QuillTraceScope trace(this, function);
+    try {
+        WriteNesting nesting(*iWorker, *this, function);
+        if (iParent) writeEmbedded();
+        else writeContent(*this, moveDown);
+    } catch (const VornRecoverableException& e) {
+        const VornWstring message = iWorker->getTraceMessageName();
+        const VornWstring path = iWorker->getTraceFullWriterPath();
+        VORN_THROW(VornParserException, this, function, CP_QUILL_WRITE_ERROR, "Quill Writing error", 0, function,
+                   message, path, e);
+    }
+}
+
+void CMessage::writeEmbedded()
+{
+    static const char* const function = "CMessage::write";
+    // An embedded message the tree lacks has nothing to be written from: its
+    // content is not taken from whatever node the walk stands on.
+    if (iNotInTree) return;
+    FITreeIterator& it = iWorker->treeIterator();
+    const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
+    bool moved = true;
+    const int32_t wrapper = iRow->TagId;
+    if (wrapper != 0) {
+        iWorker->nodePending() = false;
+        MoveToNextNodeInTree(moved);
+    }
+    {
+        PushedDescriptor pushed(it);
+        if (pushed.pushed()) {
+            bool done = false;
+            iWorker->initializeWrite(nullptr, nullptr, nullptr, &done);
+        }
+        const int32_t tag = it.getTagId();
+        const int32_t member = it.getMemberId();
+        if (tag > 0) {
+            QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+            const int32_t children = numChildren();
+            const QUILL_ROW_INFO* child = nullptr;
+            iChildMessageRow = nullptr;
+            for (int32_t i = 0; i < children; ++i) {
+                child = i == 0 ? cursor.GetFirstChild(*iRow) : cursor.GetNextSibling(child->RowNumber);
+                if (child->TagId == tag) {
+                    iChildMessageRow = child;
+                    break;
+                }
+            }
+            iWorker->nodePending() = false;
+            // A message the descriptor does not hold fails as it does on parse.
+            if (!iWorker->SetLastChildMsgInfo(tag, member))
+                QUILL_INTERNAL_ERROR(this, function, "Embedded message row information not found.",
+                                     "Required inner message ID is:", tag);
+            {
+                CMessage local(iWorker, this, iWorker->logOwner(), member);
+                iWorker->SetLastChildMsgInfo(tag, member);
+                const int64_t lead = static_cast<int64_t>(iRow->LeadSkipCount) +
+                                     (iChildMessageRow ? iChildMessageRow->LeadSkipCount : 0);
+                if (iRepeatIndex == 0 && lead != 0) iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(lead), pad);
+                if (it.isBitStream()) {
+                    writeUnchanged(it.getData());
+                } else {
+                    bool down = true;
+                    writeContent(local, down);
+                }
+            }
+            iWorker->RestoreParentMessageContext();
+        }
+        pushed.release();
+    }
+    if (wrapper != 0 && !moved && !it.moveToParent())
+        QUILL_INTERNAL_ERROR(this, function, "Move to existing parent in tree failed.", elementName(iRow));
+    if (wrapper != 0 && !moved) iWorker->nodePending() = false;
+    const int64_t trail =
+        static_cast<int64_t>(iRow->TrailSkipCount) + (iChildMessageRow ? iChildMessageRow->TrailSkipCount : 0);
+    if (trail != 0) iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(trail), pad);
+}

@@ -28,6 +28,7 @@ public:
     void start() override;
     void parse() override;
     void end() override;
+    void write(bool& moveDown) override;
     CContext* getFirstChild() override;
     int32_t numChildren() override;
     // True when tagId is a message of the worker's current descriptor.
@@ -43,6 +44,8 @@ public:
 private:
     void initialise(QuillWorker* worker, CContext* parent, const VornNamedLogSource* owner, int32_t memberId);
     void setChoiceLength();
+    // One occurrence of an embedded message from its node (and wrapper).
+    void writeEmbedded();
     // The sum of the lead (or trail) skips of the row, the embedded member
     // row and the matching child row.
     int64_t skips(bool lead) const;

@@ -53,6 +53,14 @@ struct NullValueText {
 
 }  // namespace
 
+void QuillWorker::zonedSigns(bool ebcdic, bool letters, const unsigned short*& positive,
+                             const unsigned short*& negative)
+{
+    // An EBCDIC code page has its own tables whatever ZonedSignLetters says.
+    positive = ebcdic ? EBCDIC_POSITIVE_SIGNS : letters ? LETTER_POSITIVE_SIGNS : DIGIT_POSITIVE_SIGNS;
+    negative = ebcdic ? EBCDIC_NEGATIVE_SIGNS : letters ? LETTER_NEGATIVE_SIGNS : DIGIT_NEGATIVE_SIGNS;
+}
+
 // --- positions ---------------------------------------------------------------------------
 
 void QuillWorker::readBufferOverflow() const
@@ -155,11 +163,9 @@ PWFData QuillWorker::readField(const QUILL_ROW_INFO* row, int32_t length)
         const unsigned char* b = getBufferData(n);
         const EJustification just = row->StringJust == 'L' ? JUST_LEFT : JUST_RIGHT;
         const bool letters = row->ZonedSignLetters != 0;
-        const bool ebcdic = c.IsCcsidEBCDIC();
-        const unsigned short* positive =
-            ebcdic ? EBCDIC_POSITIVE_SIGNS : letters ? LETTER_POSITIVE_SIGNS : DIGIT_POSITIVE_SIGNS;
-        const unsigned short* negative =
-            ebcdic ? EBCDIC_NEGATIVE_SIGNS : letters ? LETTER_NEGATIVE_SIGNS : DIGIT_NEGATIVE_SIGNS;
+        const unsigned short* positive = nullptr;
+        const unsigned short* negative = nullptr;
+        zonedSigns(c.IsCcsidEBCDIC(), letters, positive, negative);
         const bool padIsChar = row->StringPadIsChar != 0;
         if (type == LT_INTEGER)
             return PWFData(c.ExtDecToInt64(b, n, sign, just, row->StringPad, padIsChar, letters, positive, negative));

@@ -87,3 +87,25 @@ void CStructure::end()
     delete this;
     if (handOver) worker->endTopContext();
 }
+
+void CStructure::write(bool& moveDown)
+{
+    QuillTraceScope trace(this, "CStructure::write");
+    WriteNesting nesting(*iWorker, *this, "CStructure::write");
+    const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
+    if (iRepeatIndex == 0 && iRow->LeadSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->LeadSkipCount, pad);
+    const int32_t align = iRow->ByteAlign;
+    if (align > 1) {
+        const int64_t current = iWorker->getCurOffset();
+        const int64_t aligned = (current + align - 1) & ~static_cast<int64_t>(align - 1);
+        if (aligned != current) iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(aligned - current), pad);
+    }
+    // Only a structure with an element stands on its own node here.
+    if (!iNotInTree && iRow->TagId != 0 && iWorker->treeIterator().isBitStream())
+        writeUnchanged(iWorker->treeIterator().getData());
+    else if (iRow->TypeComposition == QUILL_TC_UNORDERED || iRow->TypeComposition == QUILL_TC_MESSAGE)
+        writeUnordered(moveDown);
+    else
+        writeOrdered(moveDown);
+    if (iRow->TrailSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->TrailSkipCount, pad);
+}

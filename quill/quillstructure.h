@@ -15,6 +15,7 @@ public:
     void start() override;
     void parse() override;
     void end() override;
+    void write(bool& moveDown) override;
     int32_t numChildren() override;
 };
 

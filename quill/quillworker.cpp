@@ -10,6 +10,8 @@
 #include "quillmessage.h"
 #include "quilltrace.h"
 #include "textbufferreader.h"
+#include "textbufferwriter.h"
+#include "fimessagetree.h"
 
 #include <cstring>
 #include <string>
@@ -64,7 +66,7 @@ const void* BitstreamBufferReader::getData(int32_t* available, int32_t at) const
 QuillWorker::QuillWorker(const VornNamedLogSource* owner)
     : VornOwnedLogSource(owner), iMessageCursor(nullptr), iHandler(nullptr), iMessageTree(nullptr), iMessageId(0),
       iMemberPathParse(false), iMemberPathRows{nullptr, nullptr}, iCurrentDescriptor(nullptr),
-      iOutputBuffer(nullptr), iStopParse(false), iSubTreeMode(false), iValuesMessageId(0), iEndPending(false)
+      iOutputBuffer(nullptr), iNodePending(false), iNodesTaken(0), iWriteNesting(0), iStopParse(false), iSubTreeMode(false), iValuesMessageId(0), iEndPending(false)
 {
     iUseCount = 1;
     iSharedField.reset(new CField(this));
@@ -76,6 +78,7 @@ QuillWorker::~QuillWorker()
     // replaced, which must still be there to be deleted once.
     abandonParse();
     delete iMessageCursor;
+    iTextWriter.reset();
     iTextReader.reset();
     iBufferReader.reset();
     iFrames.clear();
@@ -93,6 +96,7 @@ void QuillWorker::abandonParse()
     }
     while (!iEmbeddedMessageStack.empty()) RestoreParentWorkerInfo();
     iMemberPath.clear();
+    iTreePath.clear();
     iMemberPathParse = false;
     iMemberPathRows[0] = iMemberPathRows[1] = nullptr;
 }
@@ -524,9 +528,18 @@ void QuillWorker::ParseMemberPath(std::vector<int32_t>* path)
     }
 }
 
-// --- writing: not built yet ----------------------------------------------------------------
+// --- the write driver ----------------------------------------------------------------------
 
-int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>*, int32_t)
+void QuillWorker::abandonWrite()
+{
+    iNodePending = false;
+    iWriteNesting = 0;
+    while (!iEmbeddedMessageStack.empty()) RestoreParentWorkerInfo();
+    iMemberPath.clear();
+    iTreePath.clear();
+}
+
+int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* path, int32_t pathMessageId)
 {
     static const char* const function = "QuillWorker::write";
     QuillTraceScope trace(this, function);
@@ -534,8 +547,47 @@ int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<in
         if (!buffer)
             VORN_THROW(VornParserException, this, function, E_RekP_REKQuillInvalidBuffer, "Quill Invalid Buffer", 0,
                        function);
-        QUILL_INTERNAL_ERROR(this, function, "Quill writing is not available in this worker.");
+        // What an earlier parse or a failed write left goes first.
+        abandonParse();
+        abandonWrite();
+        iOutputBuffer = buffer;
+        iTextReader.reset();
+        iBufferReader.reset();
+        const int32_t before = buffer->getLength();
+        iTreeIterator = iMessageTree ? iMessageTree->getRootIterator() : FITreeIterator();
+        if (iTreeIterator.isNull()) QUILL_INTERNAL_ERROR(this, function, "Received null tree iterator.");
+        if (!iCurrentDescriptor) QUILL_INTERNAL_ERROR(this, function, "Write not initialised.");
+        topFrame();
+        iMessageId = iTreeIterator.getTagId();
+        iReferencedValues.clear();
+        iValuesMessageId = 0;
+        const bool subTree = iSubTreeMode && path && iTreeIterator.getCategory() != 6;
+        std::unique_ptr<QuillDictionaryInfo::MsgCursor> cursor(new QuillDictionaryInfo::MsgCursor(iCurrentDescriptor));
+        cursor->SetMessage(subTree ? pathMessageId : iMessageId);
+        delete iMessageCursor;
+        iMessageCursor = cursor.release();
+        if (!iMessageCursor->found())
+            VORN_THROW(VornParserException, this, function, E_RekP_REKQuillMsgIdNotInQuillFile,
+                       "Message Id not in Quill File", 0, function, VornWstring(getTraceProjectIdentifier()));
+        if (subTree) iMessageId = pathMessageId;
+        const QUILL_ROW_INFO* rootRow = subTree ? getRowOfRoot(path) : nullptr;
+        std::unique_ptr<CMessage> root(subTree ? new CMessage(this, nullptr, owner(), rootRow, false)
+                                               : new CMessage(this, nullptr, owner(), 0));
+        if (rootRow && rootRow->RowNumber != 0) {
+            // The sub-tree's root node is its member's: the paths of the nodes
+            // below it begin with that member, as the walk's expected paths
+            // must.
+            iMemberPath.push_back(rootRow->Id);
+            iTreePath.push_back(rootRow->Id);
+        }
+        bool moveDown = true;
+        root->write(moveDown);
+        root.reset();
+        iMemberPath.clear();
+        iTreePath.clear();
+        return iOutputBuffer->getLength() - before;
     } catch (const VornRecoverableException& e) {
+        abandonWrite();
         VORN_THROW(VornParserException, this, function, E_RekP_REKQuillGeneralError, "Quill General Error", 0,
                    function, VornWstring(getTraceMessageName()), e);
     }

@@ -25,8 +25,14 @@
 // General Error"; parseNext into 0xC0001556 (the input ended inside an
 // element that repeats to the end of the bitstream), 0xC0001433 "Quill
 // Parsing error", or 0xC000142F when no context is left; the caught error is
-// nested. Writing is not built yet: write fails with 0xC000142F around
-// 0xC00014E2 "Quill writing is not available in this worker.".
+// nested.
+//
+// A write runs to its end in one call: write walks the host's message tree
+// with the worker's tree iterator in step with the descriptor's rows (the
+// contexts' write orders, quillcontext.h) and writes each field with the
+// field writer (WriteDataToBitstream, quillwriter.cpp). Its failures are
+// 0xC000142F around the message context's 0xC00014E6 "Quill Writing error";
+// a failed write leaves the worker ready for the next one.
 //
 // A worker is used by one thread at a time; workers on several threads may
 // share descriptors, which a parse only reads.
@@ -36,6 +42,7 @@
 #include "bitstreambuffer.h"
 #include "bitstreamworker.h"
 #include "datacnv.h"
+#include "fitreeiterator.h"
 #include "quilldictionaryinfo.h"
 #include "vornlog.h"
 
@@ -50,6 +57,7 @@ class FIHandler;
 class FIMessageTree;
 class MessageInfo;
 class TextBufferReader;
+class TextBufferWriter;
 
 // The worker's read-only view of the host's input: the bytes in place (never
 // copied; the host's buffer must outlive the parse) and the current byte
@@ -242,6 +250,62 @@ public:
     PWFData GetRemainingBitstream() const;
     static EJustification GetQuillJustification(const QUILL_ROW_INFO* row);
 
+    // ---- field writer (quillwriter.cpp) ----
+    // Writes one occurrence of the field of row: the lead skip (first
+    // occurrence only), the alignment gap, the value by the row's physical
+    // type (asFixedString: as the text of a fixed-length string field;
+    // rawBytes: the value's bytes unchanged, length of them, padded with
+    // bytes 0 when the value is shorter), then the trail skip. length is the
+    // resolved field length. Failures: 0xC0001430 (a value longer than its
+    // field), 0xC0001435 (a boolean with no representation), 0xC00014E2.
+    void WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t repeatIndex,
+                              bool asFixedString, bool rawBytes);
+    // The output bytes that length in the row's LengthUnits stands for: the
+    // length itself for bytes, times the minimum character width for
+    // characters and code units; 50 for a zoned field as long as its text,
+    // -1 for another field of that kind; 0 for an unknown unit.
+    int32_t GetOutputStringLength(const QUILL_ROW_INFO* row, int32_t length);
+    // The bytes text takes in the output code page (callers pass one
+    // character).
+    int32_t GetOutputCharLength(const VornBufferedWstring<16>& text);
+    // The text writer over the current output buffer in the code page and
+    // byte order in force; made again whenever one of them changes, so that
+    // a write never appends to an earlier write's buffer.
+    TextBufferWriter& textWriter();
+    // The sign characters of zoned decimals, as the reader and writer choose
+    // them.
+    static void zonedSigns(bool ebcdic, bool letters, const unsigned short*& positive,
+                           const unsigned short*& negative);
+
+    // ---- write walk ----
+    FITreeIterator& treeIterator() { return iTreeIterator; }
+    bool& nodePending() { return iNodePending; }
+    // Nodes the walk has taken so far: an occurrence that took none has not
+    // moved the walk on.
+    uint64_t& nodesTaken() { return iNodesTaken; }
+    // Complex elements open in the write walk, which recurses: how deep the
+    // descriptor's rows and the tree's embedded messages nest is bounded by
+    // kMaxWriteNesting (0xC00014E2 beyond it).
+    static constexpr int32_t kMaxWriteNesting = 256;
+    int32_t& writeNesting() { return iWriteNesting; }
+    // The member ids (1 or more) from the root down to the node of at, into
+    // path. withGroups: the group members a node's partial member path names
+    // in their places (as memberPath has them); otherwise without them (as
+    // treePath has them).
+    void nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>& path, bool withGroups = false) const;
+    // A node that stands for a member: a member id of 1 or more, or members
+    // left out above it.
+    static bool isMemberNode(const FITreeIterator& at)
+    {
+        return at.getMemberId() >= 1 || !at.getPartialMemberPath().empty();
+    }
+    // The logical member's minimum occurrences of row (0xC000157E when the
+    // logical dictionary has no such member).
+    int32_t minimumOccurrences(const QUILL_ROW_INFO* row) const;
+    // "/name" for each node from the root down to the iterator's node; the
+    // iterator is left on the root.
+    VornWstring getTraceFullWriterPath();
+
     // ---- null detection: true, and the field consumed, when it is null ----
     bool CheckBitstreamforNullPadValue(const QUILL_ROW_INFO* row, int32_t length);
     bool CheckBitstreamforLiteralValue(const QUILL_ROW_INFO* row, int32_t length);
@@ -251,6 +315,13 @@ public:
     FIHandler& handler() const { return *iHandler; }
     std::vector<CContext*>& contextStack() { return iContextStack; }
     std::vector<int32_t>& memberPath() { return iMemberPath; }
+    // The member path as the host's tree shows it: the entries of groups
+    // without an element of their own (which have no node) left out.
+    std::vector<int32_t>& treePath() { return iTreePath; }
+    // Whether the member path of the node of at is the tree path, or, with
+    // oneBelow, the tree path and one member more; inside an embedded
+    // message only the parts below the embedded message's member count.
+    bool nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) const;
     CField* sharedField() const { return iSharedField.get(); }
     QuillDictionaryInfo::MsgCursor& messageCursor();
     const QuillDictionaryInfo* currentDescriptor() const { return iCurrentDescriptor; }
@@ -294,6 +365,18 @@ private:
     [[noreturn]] void parseNextFailed(const VornLog::ComplexItem& caught);
     [[noreturn]] void readBufferOverflow() const;
     PWFData readText(const QUILL_ROW_INFO* row, int32_t length);
+    // Field writer parts (quillwriter.cpp).
+    void writeValue(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t p);
+    void writeText(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t p);
+    void writeBoolean(const QUILL_ROW_INFO* row, const PWFData& value);
+    void appendRaw(const PWFData& value, int32_t length);
+    unsigned char* reserveOutput(int32_t n);
+    void commitOutput(int32_t n);
+    const unsigned short* dateTimeTypeName(VornWstring& holder) const;
+    [[noreturn]] void overflow(const QUILL_ROW_INFO* row, const char* what) const;
+    // Ends whatever a failed write left: contexts' bookkeeping, the
+    // embedded-message stack, the member path and the pending node.
+    void abandonWrite();
     void alignOffset(int32_t byteAlign);
     void setOffset(int64_t offset);
     // Text of a field for the null checks (see quillreader.cpp).
@@ -311,6 +394,7 @@ private:
     int32_t iMessageId;
     std::vector<Frame> iFrames;
     std::vector<int32_t> iMemberPath;
+    std::vector<int32_t> iTreePath;
     std::unique_ptr<CField> iSharedField;
     bool iMemberPathParse;
     const QUILL_ROW_INFO* iMemberPathRows[2];
@@ -319,6 +403,11 @@ private:
     std::unique_ptr<BitstreamBufferReader> iBufferReader;
     WritableBitstreamBuffer* iOutputBuffer;
     std::unique_ptr<TextBufferReader> iTextReader;
+    std::unique_ptr<TextBufferWriter> iTextWriter;
+    FITreeIterator iTreeIterator;
+    bool iNodePending;
+    uint64_t iNodesTaken;
+    int32_t iWriteNesting;
     bool iStopParse;
     bool iSubTreeMode;
     std::map<int32_t, int32_t> iReferencedValues;

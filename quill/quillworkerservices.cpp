@@ -9,6 +9,7 @@
 #include "stddictionaryinfo.h"
 #include "textbufferreader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -297,5 +298,75 @@ VornWstring QuillWorker::getTraceFullParserPath()
         else delete context;
     }
     iContextStack.push_back(top);
+    return path;
+}
+
+// --- the write walk's services -------------------------------------------------------------
+
+void QuillWorker::nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>& path, bool withGroups) const
+{
+    path.clear();
+    const StdDictionaryInfo* names = iCurrentDescriptor ? iCurrentDescriptor->getBaseDictionary() : nullptr;
+    // From the node up, each node's member and then (withGroups) the group
+    // members the tree leaves out above it, nearest first; reversed at the end.
+    FITreeIterator node = at;
+    for (bool more = !node.isNull(); more; more = node.moveToParent()) {
+        if (node.getMemberId() >= 1) path.push_back(node.getMemberId());
+        if (!withGroups) continue;
+        const std::vector<FIPartialMember>& partial = node.getPartialMemberPath();
+        for (size_t i = partial.size(); i > 0; --i) {
+            const int32_t row = partial[i - 1].typeMemberIndex;
+            if (names && row >= 0 && row < names->iStructTableDefs.getRowCount())
+                path.push_back(names->iStructTableDefs.getRow(row).memberId);
+        }
+    }
+    std::reverse(path.begin(), path.end());
+}
+
+bool QuillWorker::nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) const
+{
+    // Compared from the last entries back, walking up from the node rather
+    // than copying its path (this runs for every field): outside embedded
+    // messages the whole paths; inside one, up to the first entry (of either
+    // path) that is the embedded message's member.
+    const int32_t embedded = GetLastChildMsgMemberID();
+    FITreeIterator node = at;
+    bool more = !node.isNull();
+    if (oneBelow) {
+        if (!more || node.getMemberId() < 1) return false;
+        more = node.moveToParent();
+    }
+    size_t t = iTreePath.size();
+    for (;;) {
+        // The next member id up the tree, if any.
+        while (more && node.getMemberId() < 1) more = node.moveToParent();
+        const int32_t id = more ? node.getMemberId() : 0;
+        if (embedded != -1 && ((more && id == embedded) || (t > 0 && iTreePath[t - 1] == embedded))) return true;
+        if (!more || t == 0) return embedded == -1 && !more && t == 0;
+        if (id != iTreePath[--t]) return false;
+        more = node.moveToParent();
+    }
+}
+
+int32_t QuillWorker::minimumOccurrences(const QUILL_ROW_INFO* row) const
+{
+    const StdDictionaryInfo* names = iCurrentDescriptor ? iCurrentDescriptor->getBaseDictionary() : nullptr;
+    if (!names) return 0;
+    const int32_t index = names->getStructDefIndexFromMbrID(row->Id);
+    // The member's own record; a dictionary that was not post-processed has
+    // no processed records, and an index outside the records fails their
+    // bounds check.
+    if (index >= 0 && index < names->iStructTableDefs.getRowCount()) return names->iStructTableDefs.getRow(index).minOccurs;
+    return names->prf_getSMDTypeMemberDefinition(index).minOccurs;
+}
+
+VornWstring QuillWorker::getTraceFullWriterPath()
+{
+    VornWstring path;
+    if (iTreeIterator.isNull()) return separator();
+    do {
+        const unsigned short* name = iTreeIterator.getTagName();
+        path = separator() + (name ? VornWstring(name) : VornWstring()) + path;
+    } while (iTreeIterator.moveToParent());
     return path;
 }

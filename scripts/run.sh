@@ -19,7 +19,17 @@ parse x12.dict X12 samples/lumo/po850-2.x12
 parse hl7-adt.dict ADT_A01 samples/lumo/adt1.hl7
 parse hl7.dict HL7 samples/lumo/adt2.hl7
 # The shipped Quill sample: a customer file in EBCDIC, parsed with its sample
-# dictionaries (the Quill tables and the logical dictionary that names them).
+# dictionaries (the Quill tables and the logical dictionary that names them),
+# then written back. The round trip reports the first byte that differs: the
+# writer puts the preferred sign F on positive zoned numbers that came with C
+# (exit status 1 is that answer; 2 would be a failure).
+Q=(--plugin build/quill/libquillworker.so --dictionary build/samples/quill/customers.dict
+   --logical build/samples/quill/customers.logical --message CustomerFile)
 echo "== vorn parse samples/quill/customers.dat"
-build/tools/vorn parse --plugin build/quill/libquillworker.so --dictionary build/samples/quill/customers.dict \
-  --logical build/samples/quill/customers.logical --message CustomerFile samples/quill/customers.dat
+build/tools/vorn parse "${Q[@]}" samples/quill/customers.dat
+echo "== vorn write samples/quill/customers.dat (hexadecimal)"
+build/tools/vorn write "${Q[@]}" samples/quill/customers.dat | od -A d -t x1
+echo "== vorn roundtrip samples/quill/customers.dat"
+status=0
+build/tools/vorn roundtrip "${Q[@]}" samples/quill/customers.dat || status=$?
+if [ "$status" -gt 1 ]; then exit "$status"; fi

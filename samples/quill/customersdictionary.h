@@ -50,7 +50,7 @@ struct CustomersDictionary {
         initial = file.add(customer, QuillField::fixedString(L"Initial", 1).nullable(QUILL_NULL_PADDING));
         active = file.add(customer, QuillField::boolean(L"Active", 1));
         balance = file.add(customer, QuillField::packed(L"Balance", 5).sign(SIGN_SIGNED).decimals(2));
-        creditLimit = file.add(customer, QuillField::zoned(L"CreditLimit", 7).sign(SIGN_SIGNED));
+        creditLimit = file.add(customer, QuillField::zoned(L"CreditLimit", 7).sign(SIGN_SIGNED).pad(L"0"));
         rating = file.add(customer, QuillField::floating(L"Rating", 4));
         openedOn = file.add(customer, QuillField::packed(L"OpenedOn", 5).logical(LT_DATETIME).format(L"yyyyMMdd"));
         txnCount = file.add(customer, QuillField::binary(L"TxnCount", 2).sign(SIGN_SIGNED));

@@ -1,7 +1,9 @@
 // The Quill plug-in's outer boundary, loaded as the host loads it: exported
 // names, entry points, factory, and the worker's lifecycle (descriptor stack,
-// frames of settings, message properties, write refused).
+// frames of settings, message properties, a write without a tree).
 #include "quillpluginfixture.h"
+
+#include "messagetree.h"
 
 #include "datacnv.h"
 #include "recordcapture.h"
@@ -271,18 +273,25 @@ TEST(QuillWorkerLifecycle, InitializeWriteInheritsTheEnclosingSettings)
     EXPECT_EVENTS(h.events(), e);
 }
 
-TEST(QuillWorkerLifecycle, WriteIsRefusedWithANumberedError)
+TEST(QuillWorkerLifecycle, WriteWithoutATreeOrBufferFailsWithANumberedError)
 {
     QuillSession s(oneField().builder);
     s.worker().initializeWrite(nullptr, nullptr, nullptr, nullptr);
     ByteOutputBuffer out;
     EXPECT_EQ(failure([&] { s.worker().write(&out, nullptr, 0); }),
               "0xC000142F | Quill General Error | 0 | QuillWorker::write |  {0xC00014E2 | Quill Internal Error | "
-              "Quill writing is not available in this worker.}");
+              "Received null tree iterator.}");
     EXPECT_EQ(failure([&] { s.worker().write(nullptr, nullptr, 0); }),
               "0xC000142F | Quill General Error | 0 | QuillWorker::write |  {0xC000143F | Quill Invalid Buffer | 0 | "
               "QuillWorker::write}");
     EXPECT_TRUE(out.bytes().empty());
+    // A tree of a message the descriptor does not hold.
+    MessageTree tree;
+    tree.root(L"X").category(6).tagId(4711).memberId(-1);
+    s.worker().setFIMessageTree(&tree);
+    EXPECT_EQ(failure([&] { s.worker().write(&out, nullptr, 0); }),
+              "0xC000142F | Quill General Error | 0 | QuillWorker::write |  {0xC000143C | Message Id not in Quill File "
+              "| 0 | QuillWorker::write | PRJ}");
 }
 
 TEST(QuillWorkerLifecycle, ManyMessagesOnOneWorkerKeepOneFrame)

@@ -13,6 +13,7 @@
 #include "pluginloader.h"
 #include "quilldictbuilder.h"
 #include "recordinghandler.h"
+#include "treebuildinghandler.h"
 #include "vornexception.h"
 #include "wtext.h"
 
@@ -148,6 +149,44 @@ public:
         return events;
     }
     int32_t lastResult() const { return iLastResult; }
+
+    // Writes a tree with this session's worker (initialised for writing with
+    // info): the bytes written, or "error <describe>".
+    std::string write(MessageTree& tree, MessageInfo* info = nullptr)
+    {
+        try {
+            ByteOutputBuffer out;
+            bool done = false;
+            tree.setWorker(iWorker.get());
+            iWorker->initializeWrite(info, nullptr, info, &done);
+            iWorker->setFIMessageTree(&tree);
+            iLastResult = iWorker->write(&out, nullptr, 0);
+            return out.text();
+        } catch (const VornException& e) {
+            return "error " + describe(e);
+        }
+    }
+
+    // Parses input into a tree as the host does, then writes the tree back:
+    // the bytes written, or "error <describe>" of the parse or the write.
+    // answers: the host's answers to the parse's startMessageContent events
+    // (the top-level message's first), for embedded messages.
+    std::string roundTrip(const std::string& input, int32_t messageId, QuillDictBuilder& builder,
+                          MessageInfo* info = nullptr, const std::vector<HostAnswer>& answers = {})
+    {
+        TreeBuildingHandler sink(&builder.logical());
+        sink.setWorker(iWorker.get());
+        for (const HostAnswer& a : answers) sink.answerMessageContent(a);
+        try {
+            iWorker->initializeParse(messageId, info, -1);
+            iWorker->setFIHandler(&sink);
+            ByteInputBuffer buffer(input);
+            iWorker->parse(&buffer, nullptr, 0, -1);
+        } catch (const VornException& e) {
+            return "error " + describe(e);
+        }
+        return write(sink.tree(), info);
+    }
 
 private:
     DescriptorPtr iDescriptor;

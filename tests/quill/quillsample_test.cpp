@@ -62,4 +62,32 @@ TEST(QuillSample, TruncatedFileFailsWithTheRepeatError)
     std::remove(path.c_str());
 }
 
+TEST(QuillSample, CustomerFileIsWrittenBackWithThePreferredZonedSign)
+{
+    // Parse then write: the record comes back byte for byte except the two
+    // positive credit limits, whose sign nibble C is written as F (a signed
+    // zoned number is written with the preferred positive sign).
+    const std::string path = testing::TempDir() + "customers_written.dat";
+    std::string out, err;
+    ASSERT_EQ(vorn({"write", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
+                    CUSTOMERS_LOGICAL, "--message", "CustomerFile", "--output", path, CUSTOMERS_DATA},
+                   out, err),
+              0)
+        << err;
+    std::string expected = readAll(CUSTOMERS_DATA);
+    ASSERT_EQ(expected.size(), 276u);
+    ASSERT_EQ(static_cast<unsigned char>(expected[39]), 0xC0);
+    ASSERT_EQ(static_cast<unsigned char>(expected[223]), 0xC0);
+    expected[39] = expected[223] = static_cast<char>(0xF0);
+    EXPECT_EQ(readAll(path.c_str()), expected);
+    std::remove(path.c_str());
+
+    EXPECT_EQ(vorn({"roundtrip", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
+                    CUSTOMERS_LOGICAL, "--message", "CustomerFile", CUSTOMERS_DATA},
+                   out, err),
+              1)
+        << err;
+    EXPECT_EQ(out, "differs at offset 39 (input 276 bytes, written 276 bytes)\n");
+}
+
 }  // namespace

@@ -1,0 +1,404 @@
+// The field writer: one occurrence of a simple element into the output
+// buffer of a write, by its row's physical type and layout, with the lead
+// skip, the alignment gap and the trail skip around it. The mirror of the
+// field reader (quillreader.cpp); where the two differ the writer chooses its
+// conversion by the value's type, not the row's.
+#include "quillworker.h"
+
+#include "cpbase64converter.h"
+#include "quilltrace.h"
+#include "stddictionaryinfo.h"
+#include "textbufferwriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char* const WRITE_FUNCTION = "QuillWorker::WriteDataToBitstream";
+
+// Lengths and skips come from the dictionary and, for referenced lengths,
+// from earlier values: one field never takes more than this, so that a bad
+// count fails instead of reserving gigabytes.
+constexpr int64_t kMaxFieldBytes = int64_t{256} << 20;
+
+EJustification justificationOf(const QUILL_ROW_INFO* row) { return row->StringJust == 'L' ? JUST_LEFT : JUST_RIGHT; }
+
+// The units of a text up to its first zero unit, at most count of them.
+int32_t unitsBeforeZero(const unsigned short* text, int32_t count)
+{
+    if (!text || count <= 0) return 0;
+    const unsigned short* end = std::find(text, text + count, static_cast<unsigned short>(0));
+    return static_cast<int32_t>(end - text);
+}
+
+// A boolean representation's byte count, held to the 12 bytes it has.
+int32_t representationLength(const QUILL_BOOL_REP& rep)
+{
+    return std::min(std::max(rep.length, int32_t{0}), QUILL_BOOL_REP_BYTES);
+}
+
+}  // namespace
+
+// --- output helpers ----------------------------------------------------------------------
+
+TextBufferWriter& QuillWorker::textWriter()
+{
+    const int32_t ccsid = getCodePage();
+    const int32_t order = getProjEndian();
+    if (!iTextWriter || iTextWriter->getOutputBuffer() != iOutputBuffer || iTextWriter->getCodepage() != ccsid ||
+        iTextWriter->getByteOrder() != order) {
+        iTextWriter.reset();
+        iTextWriter.reset(new TextBufferWriter(iOutputBuffer, ccsid, order));
+    }
+    return *iTextWriter;
+}
+
+unsigned char* QuillWorker::reserveOutput(int32_t n)
+{
+    if (n < 0 || n > kMaxFieldBytes)
+        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", n);
+    void* room = iOutputBuffer->reserve(n);
+    if (!room && n > 0) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Buffer release failed.");
+    return static_cast<unsigned char*>(room);
+}
+
+void QuillWorker::commitOutput(int32_t n)
+{
+    if (!iOutputBuffer->commit(n)) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Buffer release failed.");
+}
+
+void QuillWorker::overflow(const QUILL_ROW_INFO* row, const char* what) const
+{
+    VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKQuillDataOverflow, "Quill Data Overflow Error", 0,
+               WRITE_FUNCTION, VornWstring(getTraceTextForID(row->TagId)), what);
+}
+
+const unsigned short* QuillWorker::dateTimeTypeName(VornWstring& holder) const
+{
+    const StdDictionaryInfo* names = iCurrentDescriptor ? iCurrentDescriptor->getBaseDictionary() : nullptr;
+    const int32_t type = iTreeIterator.getTypeIndex();
+    if (!names || type < 0) return nullptr;
+    holder = names->getEventualParentTypeName(type);
+    return holder.length() > 0 ? holder.c_str() : nullptr;
+}
+
+void QuillWorker::appendRaw(const PWFData& value, int32_t length)
+{
+    // A value shorter than its field is followed by bytes 0; a longer one is
+    // cut: the field's length holds whatever the value is.
+    if (length < 0 || length > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", length);
+    const unsigned char* bytes = value.getBinaryValue();
+    const int32_t have = bytes ? std::min(value.getDataLength(), length) : 0;
+    if (have > 0) iOutputBuffer->append(bytes, have);
+    if (length > have) PadWritableBitstreamBuffer(length - have, 0);
+}
+
+// --- the field writer ----------------------------------------------------------------------
+
+void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length,
+                                       int32_t repeatIndex, bool asFixedString, bool rawBytes)
+{
+    if (quillTraceActive())
+        VornLog::FastEntryItem(this, WRITE_FUNCTION, true) << length << repeatIndex << VornLog::FastItem::end;
+    QuillExitRecord exitRecord(this, WRITE_FUNCTION);
+    if (!iOutputBuffer) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "No write in progress.");
+    const QUILL_PROJECT_INFO& settings = projectSettings();
+    if (repeatIndex == 0 && row->LeadSkipCount != 0) PadWritableBitstreamBuffer(row->LeadSkipCount, settings.ByteAlignPad);
+    const int32_t align = row->ByteAlign;
+    if (align > 1) {
+        const int64_t current = iOutputBuffer->getLength();
+        const int64_t aligned = (current + align - 1) & ~static_cast<int64_t>(align - 1);
+        if (aligned != current) PadWritableBitstreamBuffer(static_cast<int32_t>(aligned - current), settings.ByteAlignPad);
+    }
+    if (row->TypeComposition == QUILL_TC_CHOICE || rawBytes) appendRaw(value, length);
+    else writeValue(row, value, length, asFixedString ? QUILL_PT_FIXED_LENGTH : row->PhysicalType);
+    if (row->TrailSkipCount != 0) PadWritableBitstreamBuffer(row->TrailSkipCount, settings.ByteAlignPad);
+}
+
+void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_t length, int32_t p)
+{
+    const DataCnv& c = converter();
+    const int32_t n = row->FieldLength;
+    const ESign sign = static_cast<ESign>(row->SignedField);
+    const int32_t places = row->VirtDecPoint;
+    const unsigned short* format = row->FormatString;
+    const int32_t type = v.getDataLogicalType();
+
+    switch (p) {
+    case QUILL_PT_BINARY_INTEGER: {
+        if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING) return;
+        unsigned char* out = reserveOutput(n);
+        if (type == LT_INTEGER) c.IntFromInt64(v.getInt64Value(), out, n, sign);
+        else if (type == LT_FLOAT) c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
+        else c.IntFromDec(v.getStringValue(), out, n, places);
+        commitOutput(n);
+        return;
+    }
+    case QUILL_PT_EXTERNAL_DECIMAL: {
+        if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DATETIME && type != LT_DECIMAL) return;
+        const unsigned short* positive = nullptr;
+        const unsigned short* negative = nullptr;
+        zonedSigns(c.IsCcsidEBCDIC(), row->ZonedSignLetters != 0, positive, negative);
+        const EJustification just = justificationOf(row);
+        const bool padIsChar = row->StringPadIsChar != 0;
+        const bool letters = row->ZonedSignLetters != 0;
+        int32_t bytes = GetOutputStringLength(row, length);
+        unsigned char* out = reserveOutput(bytes);
+        if (type == LT_INTEGER) {
+            c.ExtDecFromInt64(v.getInt64Value(), out, bytes, sign, just, row->StringPad, padIsChar, letters, positive,
+                              negative);
+        } else if (type == LT_FLOAT) {
+            c.ExtDecFromDbl(v.getDoubleValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
+                            positive, negative);
+        } else if (type == LT_DECIMAL) {
+            c.ExtDecFromDec(v.getDecimalValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
+                            positive, negative);
+        } else {
+            VornWstring typeName;
+            const PWFData text = c.StrFromDateTime(v.getDateTimeValue(), format, dateTimeTypeName(typeName));
+            c.ExtDecFromDec(text.getStringValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
+                            positive, negative);
+        }
+        commitOutput(bytes);
+        return;
+    }
+    case QUILL_PT_FLOAT: {
+        unsigned char* out = reserveOutput(n);
+        if (type == LT_STRING) c.FltFromDec(v.getStringValue(), out, n, 0);
+        else if (type == LT_INTEGER) c.FltFromDbl(static_cast<double>(v.getInt64Value()), out, n);
+        else if (type == LT_FLOAT) c.FltFromDbl(v.getDoubleValue(), out, n);
+        else std::memset(out, 0, static_cast<size_t>(n));  // no conversion: zeros rather than stale bytes
+        commitOutput(n);
+        return;
+    }
+    case QUILL_PT_PACKED_DECIMAL: {
+        if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING && type != LT_DATETIME)
+            QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for packed decimal physical type.",
+                                 VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
+        const EEndian order = getProjPackedDecimalEndian();
+        unsigned char* out = reserveOutput(n);
+        if (type == LT_INTEGER) c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);
+        else if (type == LT_FLOAT) c.PckdDecFromDbl(v.getDoubleValue(), out, n, order, places, sign);
+        else if (type == LT_DATETIME) c.PckdDecFromDateTime(v.getDateTimeValue(), out, n, format, order, places, sign);
+        else c.PckdDecFromDec(v.getStringValue(), out, n, order, places, sign);
+        commitOutput(n);
+        return;
+    }
+    case QUILL_PT_LENGTH_PREFIXED_1:
+    case QUILL_PT_LENGTH_PREFIXED_2:
+    case QUILL_PT_NULL_TERMINATED:
+    case QUILL_PT_FIXED_LENGTH: writeText(row, v, length, p); return;
+    case QUILL_PT_BOOLEAN: writeBoolean(row, v); return;
+    case QUILL_PT_BINARY:
+        if (row->LogicalType == LT_BINARY) {
+            const int32_t valueLength = type == LT_BINARY ? v.getDataLength() : 0;
+            int64_t room = n < 0 ? length : n;
+            if (row->LengthUnits == QUILL_LU_REST) room = valueLength;
+            if (valueLength > room) overflow(row, "Binary");
+            appendRaw(v, static_cast<int32_t>(std::min<int64_t>(room, kMaxFieldBytes + 1)));
+        } else if (row->LogicalType == LT_DATETIME) {
+            unsigned char* out = reserveOutput(n);
+            c.BinaryFromDateTime(v.getDateTimeValue(), out, n, format);
+            commitOutput(n);
+        }
+        return;
+    case QUILL_PT_SECONDS: {
+        const int32_t seconds = c.SecondsFromDateTime(v.getDateTimeValue(), format);
+        unsigned char* out = reserveOutput(n);
+        c.IntFromInt32(seconds, out, n, SIGN_SIGNED);
+        commitOutput(n);
+        return;
+    }
+    case QUILL_PT_MILLISECONDS: {
+        const long long ms = c.MilliSecondsFromDateTime(v.getDateTimeValue(), format);
+        unsigned char* out = reserveOutput(n);
+        c.IntFromInt64(ms, out, n, SIGN_SIGNED);
+        commitOutput(n);
+        return;
+    }
+    default: return;  // another physical type writes nothing for the value
+    }
+}
+
+void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t length, int32_t p)
+{
+    const DataCnv& c = converter();
+    TextBufferWriter& writer = textWriter();
+    // The text; held when it is made here, borrowed from the value otherwise.
+    PWFData made;
+    const unsigned short* units = nullptr;
+    int32_t count = 0;
+    switch (v.getDataLogicalType()) {
+    case LT_STRING:
+    case LT_DECIMAL:
+        units = v.getStringValue();
+        count = v.getStringLength();
+        // A terminated string ends at its first zero unit; the others carry
+        // theirs as text.
+        if (p == QUILL_PT_NULL_TERMINATED) count = unitsBeforeZero(units, count);
+        break;
+    case LT_INTERVAL: made = c.StrFromInterval(v.getIntervalValue()); break;
+    case LT_DATETIME: {
+        VornWstring typeName;
+        made = c.StrFromDateTime(v.getDateTimeValue(), row->FormatString, dateTimeTypeName(typeName));
+        break;
+    }
+    default:
+        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for string physical type.",
+                             VornWstring(getTraceTextForID(row->TagId)),
+                             p == QUILL_PT_FIXED_LENGTH && row->PhysicalType != QUILL_PT_FIXED_LENGTH ? LT_STRING
+                                                                                                       : row->LogicalType);
+    }
+    if (!made.isNothing()) {
+        units = made.getStringValue();
+        count = unitsBeforeZero(units, made.getStringLength());
+    }
+    const int32_t minBytes = std::max(writer.getConverter() ? writer.getConverter()->getMinBytesPerChar() : 1, 1);
+
+    if (p == QUILL_PT_LENGTH_PREFIXED_1 || p == QUILL_PT_LENGTH_PREFIXED_2) {
+        const int32_t prefix = p == QUILL_PT_LENGTH_PREFIXED_1 ? 1 : 2;
+        reserveOutput(prefix);
+        commitOutput(prefix);
+        const int32_t start = iOutputBuffer->getLength();
+        writer.appendStr(units, count);
+        const int32_t bytes = iOutputBuffer->getLength() - start;
+        int64_t lengthValue = 0;
+        switch (row->LengthUnits) {
+        case QUILL_LU_BYTES: lengthValue = bytes; break;
+        case QUILL_LU_CHARACTERS: lengthValue = count; break;
+        case QUILL_LU_CODE_UNITS: lengthValue = bytes / minBytes; break;
+        default: break;
+        }
+        if (lengthValue > (prefix == 1 ? 255 : 65535)) overflow(row, "length-encoded string");
+        unsigned char* at = static_cast<unsigned char*>(iOutputBuffer->getWritableData(start - prefix));
+        if (!at) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Buffer release failed.");
+        c.UIntFromUInt32(static_cast<uint32_t>(lengthValue), at, prefix);
+        return;
+    }
+    if (p == QUILL_PT_NULL_TERMINATED) {
+        // The text up to its end, then one terminator of the code page: never
+        // a unit past the value.
+        static const unsigned short zero = 0;
+        writer.appendStr(units, count);
+        writer.appendStr(&zero, 1);
+        return;
+    }
+
+    // A fixed-length string.
+    const int64_t field = row->LengthUnits == QUILL_LU_REST ? count : length;
+    if (count > field) overflow(row, "fixed-length string");
+    const int32_t f = static_cast<int32_t>(field);
+    const EJustification padJust = row->StringJust == 'R' ? JUST_RIGHT : JUST_LEFT;
+    if (row->LengthUnits == QUILL_LU_CHARACTERS || row->LengthUnits == QUILL_LU_REST) {
+        if (row->StringPadIsChar == 1) {
+            if (f > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", f);
+            VornWstring padded;
+            if (count > 0) padded.assignInternal(units, static_cast<unsigned int>(count), 0);
+            // Left-justified text is followed by its padding; right- and not
+            // justified text follows it.
+            DataCnv::PadString(padded, f, count, row->StringPad, row->StringJust == 'L' ? JUST_LEFT : JUST_RIGHT, true);
+            writer.appendStr(padded.c_str(), static_cast<int32_t>(padded.length()));
+        } else {
+            writer.appendStr(units, count);
+            const int64_t d = static_cast<int64_t>(f - count) * minBytes;
+            unsigned char* out = reserveOutput(static_cast<int32_t>(std::min<int64_t>(d, kMaxFieldBytes + 1)));
+            c.PadData(out, static_cast<int32_t>(d), count, padJust, row->StringPad, false);
+            commitOutput(static_cast<int32_t>(d));
+        }
+        return;
+    }
+    const int64_t total = row->LengthUnits == QUILL_LU_CODE_UNITS ? static_cast<int64_t>(f) * minBytes : f;
+    if (total > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", f);
+    const int32_t start = iOutputBuffer->getLength();
+    writer.appendStr(units, count);
+    const int64_t rest = start + total - iOutputBuffer->getLength();
+    if (rest < 0) overflow(row, "fixed-length string");
+    const int32_t r = static_cast<int32_t>(rest);
+    unsigned char* out = reserveOutput(r);
+    c.PadData(out, r, static_cast<int32_t>(total - r), padJust, row->StringPad, row->StringPadIsChar != 0);
+    commitOutput(r);
+}
+
+void QuillWorker::writeBoolean(const QUILL_ROW_INFO* row, const PWFData& v)
+{
+    const QUILL_PROJECT_INFO& settings = projectSettings();
+    const QUILL_BOOL_REP* chosen = nullptr;
+    if (v.isNull()) {
+        chosen = &settings.BoolNullRep;
+    } else {
+        switch (v.getDataLogicalType()) {
+        case LT_BOOLEAN: chosen = v.getBooleanValue() ? &settings.BoolTrueRep : &settings.BoolFalseRep; break;
+        case LT_INTEGER: {
+            const int32_t i = v.getInt32Value();
+            if (i != 0 && i != 1)
+                VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKInvalidQuillData, "Invalid Quill Data",
+                           VornWstring(getTraceTextForID(row->TagId)), "Boolean", i);
+            chosen = i == 1 ? &settings.BoolTrueRep : &settings.BoolFalseRep;
+            break;
+        }
+        case LT_BINARY: {
+            const unsigned char* bytes = v.getBinaryValue();
+            const int32_t have = v.getDataLength();
+            for (const QUILL_BOOL_REP* rep : {&settings.BoolTrueRep, &settings.BoolFalseRep, &settings.BoolNullRep}) {
+                const int32_t n = representationLength(*rep);
+                if (bytes && have >= n && std::memcmp(bytes, rep->bytes, static_cast<size_t>(n)) == 0) {
+                    chosen = rep;
+                    break;
+                }
+            }
+            if (!chosen)
+                VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKInvalidQuillData, "Invalid Quill Data",
+                           VornWstring(getTraceTextForID(row->TagId)), "Boolean",
+                           CPUtils::binaryDump(bytes, bytes ? have : 0));
+            break;
+        }
+        default: return;  // no representation for other values
+        }
+    }
+    const int32_t n = representationLength(*chosen);
+    if (n > 0) iOutputBuffer->append(chosen->bytes, n);
+}
+
+// --- output lengths ------------------------------------------------------------------------
+
+int32_t QuillWorker::GetOutputStringLength(const QUILL_ROW_INFO* row, int32_t length)
+{
+    static const char* const function = "QuillWorker::GetOutputStringLength";
+    if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << length << VornLog::FastItem::end;
+    int32_t result = 0;
+    switch (row->LengthUnits) {
+    case QUILL_LU_BYTES: result = length; break;
+    case QUILL_LU_CHARACTERS:
+    case QUILL_LU_CODE_UNITS: {
+        const CPUnicodeConverter* cp = textWriter().getConverter();
+        const int64_t bytes = static_cast<int64_t>(length) * (cp ? cp->getMinBytesPerChar() : 1);
+        result = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(bytes, INT32_MIN), INT32_MAX));
+        break;
+    }
+    case QUILL_LU_REST: result = row->PhysicalType == QUILL_PT_EXTERNAL_DECIMAL ? 50 : -1; break;
+    default: break;
+    }
+    if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << result << VornLog::FastItem::end;
+    return result;
+}
+
+int32_t QuillWorker::GetOutputCharLength(const VornBufferedWstring<16>& text)
+{
+    static const char* const function = "QuillWorker::GetOutputCharLength";
+    if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << VornLog::FastItem::end;
+    const CPUnicodeConverter* cp = textWriter().getConverter();
+    int32_t bytes = 0;
+    if (cp) {
+        // Room for the text at the widest form of each unit.
+        const int64_t room = static_cast<int64_t>(cp->getMaxBytesPerChar()) * std::max<int64_t>(text.length(), 1) + 2;
+        std::unique_ptr<char[]> scratch(new char[static_cast<size_t>(room)]);
+        bytes = static_cast<int32_t>(room);
+        UErrorCode status = U_ZERO_ERROR;
+        cp->fromUnicodeString(scratch.get(), bytes, text.c_str(), static_cast<int32_t>(text.length()), status);
+        if (U_FAILURE(status)) bytes = 0;
+    }
+    if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << bytes << VornLog::FastItem::end;
+    return bytes;
+}

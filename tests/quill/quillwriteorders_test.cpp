@@ -1,0 +1,606 @@
+// Writes of whole messages: structures, null modes, choices and embedded
+// messages parsed and written back, trees the host built in another order
+// or with members missing, the writer's errors, and the faults a write must
+// not have (a text writer bound to an old buffer, reads past a value, a
+// repeat that never ends, a worker left unusable by a failed write).
+#include "quillpluginfixture.h"
+
+#include "datacnv.h"
+#include "messagetree.h"
+
+using namespace quilltest;
+
+namespace {
+
+// A tree built by hand for one message of a builder: nodes carry the
+// builder's element and member ids.
+class TreeOf {
+public:
+    TreeOf(QuillDictBuilder& b, QuillDictBuilder::Message& m) : iBuilder(b), iMessage(m)
+    {
+        iTree.root(L"M").category(6).tagId(b.messageId(m)).memberId(-1);
+    }
+    MessageTree& tree() { return iTree; }
+    MessageTreeNode& root() { return *iTree.rootNode(); }
+    // An element of row under parent (the root by default).
+    MessageTreeNode& element(int32_t row, int32_t repeat = 0, MessageTreeNode* parent = nullptr)
+    {
+        MessageTreeNode& p = parent ? *parent : root();
+        return p.add(L"E").tagId(iBuilder.tagId(iMessage, row)).memberId(iBuilder.memberId(iMessage, row))
+            .repeatIndex(repeat).category(3);
+    }
+    MessageTreeNode& field(int32_t row, const PWFData& value, int32_t repeat = 0, MessageTreeNode* parent = nullptr)
+    {
+        return element(row, repeat, parent).category(1).value(value);
+    }
+
+private:
+    QuillDictBuilder& iBuilder;
+    QuillDictBuilder::Message& iMessage;
+    MessageTree iTree;
+};
+
+PWFData text(const wchar_t* s) { return PWFData(convertString(s), LT_STRING); }
+
+const std::string kGeneral = "error 0xC000142F | Quill General Error | 0 | QuillWorker::write | M {0xC00014E6 | Quill "
+                             "Writing error | 0 | CMessage::write | M | ";
+
+// ---- structures ------------------------------------------------------------------------
+
+TEST(QuillWriteOrders, StructuresRepeatsSkipsAndAlignmentComeBack)
+{
+    QuillDictBuilder b;
+    b.byteAlignPad(L'.');
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t count = m.add(QuillField::binary(L"Count", 1));
+    const int32_t item = m.add(QuillField::structure(L"Item").repeatFrom(count).skip(2, 1));
+    m.add(item, QuillField::fixedString(L"Code", 2));
+    m.add(item, QuillField::binary(L"Qty", 2).repeat(2));
+    const int32_t aligned = m.add(QuillField::structure(L"Aligned").align(4));
+    m.add(aligned, QuillField::binary(L"V", 1));
+    const int32_t group = m.add(QuillField::structure(L"G").untagged().repeat(3));
+    m.add(group, QuillField::binary(L"One", 1));
+    const int32_t rest = m.add(QuillField::structure(L"Rest").repeatToEnd());
+    m.add(rest, QuillField::fixedString(L"R", 1));
+    QuillSession s(b);
+    // Count 2; lead ".."; two items of code, two quantities and a trail ".";
+    // V aligned to 4 after three pad bytes; three occurrences of the untagged
+    // group's one field; then R to the end.
+    const std::string input = bytes({2}) + ".." + "AB" + bytes({0, 1, 0, 2}) + "." + "CD" + bytes({0, 3, 0, 4}) +
+                              "." + "..." + bytes({9}) + bytes({5, 6, 7}) + "xyz";
+    EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), input);
+}
+
+TEST(QuillWriteOrders, ALengthAnotherFieldHoldsIsTakenFromIt)
+{
+    // Len is written first and remembered; Note's length and Item's count
+    // are read from what was written.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t len = m.add(QuillField::binary(L"Len", 1));
+    m.add(QuillField::fixedString(L"Note").lengthFrom(len));
+    const int32_t count = m.add(QuillField::binary(L"Count", 1));
+    const int32_t item = m.add(QuillField::structure(L"Item").repeatFrom(count));
+    m.add(item, QuillField::binary(L"V", 1));
+    QuillSession s(b);
+    const std::string input = bytes({5}) + "ab   " + bytes({3, 7, 8, 9});
+    EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), input);
+}
+
+TEST(QuillWriteOrders, AStructureWithAValueOfItsOwnTakesItsSkipsAgain)
+{
+    // Parse reads the value (after the row's lead), then the structure's own
+    // lead; the writer pads lead and alignment, then the value field again
+    // with its lead and trail, then the structure's trail.
+    QuillDictBuilder b;
+    b.byteAlignPad(L'.');
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t st = m.add(QuillField::structure(L"S").logical(LT_INTEGER).physical(QUILL_PT_BINARY_INTEGER)
+                                 .length(1).skip(1, 1));
+    m.add(st, QuillField::binary(L"C", 1));
+    QuillSession s(b);
+    EXPECT_EQ(s.roundTrip(std::string(".") + bytes({7}) + "." + bytes({8}) + ".", b.messageId(m), b),
+              std::string("..") + bytes({7}) + "." + bytes({8}) + ".");
+}
+
+TEST(QuillWriteOrders, AGroupWithoutAnElementAndOneChildRepeats)
+{
+    // Each occurrence of the group holds one A; the next group occurrence's
+    // A is not an extra repeat of this one's.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t g = m.add(QuillField::structure(L"G").untagged().repeat(3));
+    m.add(g, QuillField::binary(L"A", 1));
+    const int32_t h = m.add(QuillField::structure(L"H").untagged().repeatToEnd());
+    m.add(h, QuillField::binary(L"B", 1));
+    QuillSession s(b);
+    EXPECT_EQ(s.roundTrip(bytes({1, 2, 3, 4, 5}), b.messageId(m), b), bytes({1, 2, 3, 4, 5}));
+}
+
+TEST(QuillWriteOrders, UnorderedContentIsWrittenInRowOrder)
+{
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t u = m.add(QuillField::unordered(L"U"));
+    const int32_t a = m.add(u, QuillField::binary(L"A", 1));
+    const int32_t bb = m.add(u, QuillField::binary(L"B", 1).repeat(2));
+    const int32_t c = m.add(u, QuillField::binary(L"C", 1).defaultValue(PWFData(9LL)));
+    QuillSession s(b);
+    // The tree holds B, A, B, C: only B's first run counts, and its second
+    // occurrence is written as missing (which fails without a default).
+    TreeOf t(b, m);
+    MessageTreeNode& un = t.element(u);
+    t.field(c, PWFData(3LL), 0, &un);
+    t.field(bb, PWFData(1LL), 0, &un);
+    t.field(bb, PWFData(2LL), 1, &un);
+    t.field(a, PWFData(4LL), 0, &un);
+    EXPECT_EQ(s.write(t.tree()), bytes({4, 1, 2, 3}));
+
+    TreeOf split(b, m);
+    MessageTreeNode& un2 = split.element(u);
+    split.field(bb, PWFData(1LL), 0, &un2);
+    split.field(a, PWFData(4LL), 0, &un2);
+    split.field(bb, PWFData(2LL), 1, &un2);
+    EXPECT_EQ(s.write(split.tree()),
+              kGeneral + "/M/E/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | B}}");
+}
+
+TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
+{
+    struct Case {
+        const char* what;
+        int32_t mode;
+        QuillField field;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"default value", 0, QuillField::binary(L"F", 2).defaultValue(PWFData(258LL)), bytes({1, 1, 2, 7})},
+        {"no default", 0, QuillField::binary(L"F", 2),
+         kGeneral + "/M/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | F}}"},
+        {"null value", 1, QuillField::binary(L"F", 2).nullable(QUILL_NULL_VALUE, L"0"), bytes({1, 0, 0, 7})},
+        {"no null value", 1, QuillField::binary(L"F", 2),
+         kGeneral + "/M/E {0xC0001557 | Null value not specified. | CField::write O/P Policy Missing Fields - No Null "
+                    "Value specified | M | F}}"},
+        {"unknown mode", 2, QuillField::binary(L"F", 2),
+         kGeneral + "/M/E {0xC00014E2 | Quill Internal Error | Invalid Output Policy for Missing Elements. | F}}"},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        b.missingElementMode(c.mode);
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t first = m.add(QuillField::binary(L"A", 1));
+        m.add(c.field);
+        const int32_t last = m.add(QuillField::binary(L"Z", 1));
+        QuillSession s(b);
+        TreeOf t(b, m);
+        t.field(first, PWFData(1LL));
+        t.field(last, PWFData(7LL));
+        EXPECT_EQ(s.write(t.tree()), c.written) << c.what;
+    }
+}
+
+TEST(QuillWriteOrders, ASubTreeIsWrittenFromItsOwnRoot)
+{
+    // In sub-tree mode with a member path the tree's root is the member the
+    // path names; only its record part is written.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    m.add(QuillField::binary(L"Head", 1));
+    const int32_t st = m.add(QuillField::structure(L"S"));
+    const int32_t x = m.add(st, QuillField::binary(L"X", 2));
+    const int32_t y = m.add(st, QuillField::fixedString(L"Y", 3));
+    QuillSession s(b);
+    MessageTree tree;
+    MessageTreeNode& root =
+        tree.root(L"S").tagId(b.tagId(m, st)).memberId(b.memberId(m, st)).category(3);
+    root.add(L"X").tagId(b.tagId(m, x)).memberId(b.memberId(m, x)).category(1).value(PWFData(258LL));
+    root.add(L"Y").tagId(b.tagId(m, y)).memberId(b.memberId(m, y)).category(1).value(text(L"ab"));
+    MessageInfo subTree;
+    subTree.setProperty(convertString(L"subTreeBitStream"), int64_t{1});
+    bool done = false;
+    tree.setWorker(&s.worker());
+    s.worker().initializeWrite(&subTree, nullptr, &subTree, &done);
+    s.worker().setFIMessageTree(&tree);
+    ByteOutputBuffer out;
+    std::vector<int32_t> path = {b.memberId(m, st)};
+    EXPECT_EQ(s.worker().write(&out, &path, b.messageId(m)), 5);
+    EXPECT_EQ(out.text(), bytes({1, 2}) + "ab ");
+}
+
+// ---- null modes ------------------------------------------------------------------------
+
+TEST(QuillWriteNulls, NullRepresentationsComeBack)
+{
+    struct Case {
+        const char* what;
+        QuillField field;
+        std::string input;
+        std::string written = {};  // empty: the input
+    };
+    const std::vector<Case> cases = {
+        {"padding", QuillField::fixedString(L"F", 4).nullable(QUILL_NULL_PADDING), "    "},
+        {"null value", QuillField::binary(L"F", 2).nullable(QUILL_NULL_VALUE, L"0"), bytes({0, 0})},
+        {"literal", QuillField::fixedString(L"F", 5).nullable(QUILL_NULL_TEXT, L"N/A"), "N/A  "},
+        {"null character as a byte", QuillField::bytes(L"F", 8).logical(LT_STRING).nullable(QUILL_NULL_CHARACTER, L"0x40"),
+         std::string(8, '\x40')},
+        {"null character as a character", QuillField::fixedString(L"F", 3).nullable(QUILL_NULL_CHARACTER, L"*"),
+         "***"},
+        // The writer's own forms: the descriptor's case and a zero length. A
+        // boolean null is its null representation alone, whatever the null
+        // mode, so the record keeps its layout.
+        {"literal in another case", QuillField::fixedString(L"F", 5).nullable(QUILL_NULL_TEXT, L"N/A"), "n/a  ",
+         "N/A  "},
+        {"length-prefixed padding", QuillField::prefixed1(L"F").justify(L'L').pad(L" ").nullable(QUILL_NULL_PADDING), bytes({3, ' ', ' ', ' '}),
+         bytes({0})},
+        {"null-terminated padding", QuillField::nullTerminated(L"F").justify(L'L').pad(L" ").nullable(QUILL_NULL_PADDING),
+         bytes({' ', ' ', 0}), bytes({0})},
+        {"boolean literal", QuillField::boolean(L"F", 1).nullable(QUILL_NULL_TEXT, L"x"), bytes({0xFF})},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        QuillDictBuilder::Message& m = b.message(L"M");
+        m.add(c.field);
+        m.add(QuillField::binary(L"End", 1));
+        QuillSession s(b);
+        const std::string input = c.input + '\x7F';
+        EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), (c.written.empty() ? c.input : c.written) + '\x7F') << c.what;
+    }
+}
+
+TEST(QuillWriteNulls, NullsAFieldCannotHold)
+{
+    struct Case {
+        const char* what;
+        QuillField field;
+        std::string error;
+    };
+    const std::string cannot = "Cannot assign ZDL-defined null value. Nulls not allowed for this element. | F}}";
+    const std::vector<Case> cases = {
+        {"not nullable", QuillField::binary(L"F", 2), "0xC0001555 | " + cannot},
+        {"binary", QuillField::bytes(L"F", 2).nullable(QUILL_NULL_PADDING),
+         "0xC00014F0 | NULL binary data type not supported | }}"},
+        {"null character in a terminated string", QuillField::nullTerminated(L"F").nullable(QUILL_NULL_CHARACTER, L"*"),
+         "0xC0001555 | " + cannot},
+        {"null character of two bytes in five", QuillField::fixedString(L"F", 5).nullable(QUILL_NULL_CHARACTER, L"*"),
+         "0xC0001555 | " + cannot},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        QuillDictBuilder b;
+        if (i == 3) b.codePage(1200);  // two bytes a character
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t f = m.add(c.field);
+        QuillSession s(b);
+        TreeOf t(b, m);
+        t.field(f, PWFData(static_cast<ELogicalType>(i == 1 ? LT_BINARY : i == 0 ? LT_INTEGER : LT_STRING)));
+        EXPECT_EQ(s.write(t.tree()), kGeneral + "/M/E {" + c.error) << c.what;
+    }
+}
+
+// ---- choices ---------------------------------------------------------------------------
+
+TEST(QuillWriteChoices, OpaqueAndResolvedChoices)
+{
+    QuillDictBuilder b;
+    b.byteAlignPad(L'.');
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t ch = m.add(QuillField::choice(L"C").skip(1, 2));
+    const int32_t shortBranch = m.add(ch, QuillField::binary(L"S", 2));
+    m.add(ch, QuillField::fixedString(L"L", 5));
+    const int32_t end = m.add(QuillField::binary(L"End", 1));
+    QuillSession s(b);
+    // Parsed, the choice is one opaque value of its longest branch; it goes
+    // back as those bytes between its skips.
+    const std::string input = std::string(".") + "ABCDE" + ".." + bytes({0x7F});
+    EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), input);
+
+    // A tree that holds the short branch: padded with bytes 0 to the length.
+    TreeOf t(b, m);
+    t.field(shortBranch, PWFData(258LL), 0, &t.element(ch));
+    t.field(end, PWFData(127LL));
+    EXPECT_EQ(s.write(t.tree()), std::string(".") + bytes({1, 2, 0, 0, 0}) + ".." + bytes({0x7F}));
+
+    // A node that names no branch.
+    TreeOf none(b, m);
+    none.field(end, PWFData(127LL), 0, &none.element(ch));
+    EXPECT_EQ(s.write(none.tree()),
+              kGeneral + "/M/E/E {0xC00014E1 | Quill Choice Element Not Allowed | M | C}}");
+}
+
+TEST(QuillWriteChoices, AChoiceWithoutAnElementComesBack)
+{
+    // The choice has no node of its own: parsed, its opaque value stands
+    // among the message's members; a branch from the tree is found by its
+    // member.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t a = m.add(QuillField::binary(L"A", 1));
+    const int32_t ch = m.add(QuillField::choice(L"C").untagged());
+    m.add(ch, QuillField::binary(L"S", 2));
+    const int32_t longer = m.add(ch, QuillField::fixedString(L"L", 3));
+    const int32_t end = m.add(QuillField::binary(L"End", 1));
+    QuillSession s(b);
+    const std::string input = bytes({1}) + "xyz" + bytes({0x7F});
+    EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), input);
+
+    TreeOf t(b, m);
+    t.field(end, PWFData(127LL));  // members in another order: the message's content is unordered
+    t.field(longer, text(L"ab"));
+    t.field(a, PWFData(1LL));
+    EXPECT_EQ(s.write(t.tree()), bytes({1}) + "ab " + bytes({0x7F}));
+}
+
+TEST(QuillWriteChoices, ABranchInsideAGroupWithoutAnElement)
+{
+    // The tree names X; the branch that holds it is the group G.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t ch = m.add(QuillField::choice(L"C"));
+    const int32_t g = m.add(ch, QuillField::structure(L"G").untagged());
+    const int32_t x = m.add(g, QuillField::binary(L"X", 1));
+    m.add(g, QuillField::binary(L"X2", 1).defaultValue(PWFData(5LL)));
+    m.add(ch, QuillField::fixedString(L"T", 4));
+    QuillSession s(b);
+    TreeOf t(b, m);
+    t.field(x, PWFData(7LL), 0, &t.element(ch));
+    EXPECT_EQ(s.write(t.tree()), bytes({7, 5, 0, 0}));
+}
+
+TEST(QuillWriteChoices, AnOpaqueChoiceValueFillsTheChoicesLength)
+{
+    // A shorter value is its bytes then bytes 0 (never read past its end); a
+    // longer one is cut to the choice's length.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t ch = m.add(QuillField::choice(L"C"));
+    m.add(ch, QuillField::binary(L"S", 4));
+    QuillSession s(b);
+    for (const auto& c : std::vector<std::pair<std::string, std::string>>{
+             {bytes({1, 2}), bytes({1, 2, 0, 0})}, {bytes({1, 2, 3, 4, 5, 6}), bytes({1, 2, 3, 4})}}) {
+        TreeOf t(b, m);
+        const std::vector<unsigned char> exact(c.first.begin(), c.first.end());
+        t.element(ch).add().tagId(-1).memberId(b.memberId(m, ch)).category(4).value(
+            PWFData(exact.data(), static_cast<int32_t>(exact.size()), LT_BINARY, OWN_BORROW));
+        EXPECT_EQ(s.write(t.tree()), c.second);
+    }
+}
+
+// ---- embedded messages -----------------------------------------------------------------
+
+TEST(QuillWriteEmbedded, EmbeddedMessagesComeBack)
+{
+    QuillDictBuilder b;
+    b.byteAlignPad(L'.');
+    QuillDictBuilder::Message& outer = b.message(L"Outer");
+    QuillDictBuilder::Message& inner = b.message(L"Inner");
+    outer.add(QuillField::binary(L"A", 1));
+    outer.add(QuillField::embedded(L"W").skip(1, 1));
+    outer.add(QuillField::binary(L"B", 2));
+    inner.add(QuillField::binary(L"X", 1));
+    inner.add(QuillField::fixedString(L"Y", 2));
+    QuillSession s(b);
+    const std::string input = bytes({1}) + "." + bytes({2}) + "yy" + "." + bytes({1, 2});
+    EXPECT_EQ(s.roundTrip(input, b.messageId(outer), b, nullptr,
+                          {HostAnswer::acceptingAsIs(), HostAnswer::accepting(b.messageId(inner))}),
+              input);
+}
+
+TEST(QuillWriteEmbedded, UnderTheHostsOwnDescriptorAndAfterAFailure)
+{
+    // The embedded message's node carries a descriptor of its own: the host
+    // pushes it for the write and pops it after, also when the write fails
+    // inside it; B after it is written with the outer settings (big-endian).
+    QuillDictBuilder outerSet;
+    outerSet.endian(L'B');
+    QuillDictBuilder::Message& outer = outerSet.message(L"Outer");
+    outer.add(QuillField::binary(L"A", 1));
+    outer.add(QuillField::embedded(L"W"));
+    outer.add(QuillField::binary(L"B", 2));
+    QuillDictBuilder otherSet;
+    QuillDictBuilder::Message& other = otherSet.message(L"Other");
+    other.add(QuillField::binary(L"Z", 2));
+    DescriptorPtr otherDescriptor = loadQuillDescriptor(otherSet);
+    QuillSession s(outerSet);
+    const std::string input = bytes({1, 3, 4, 1, 2});
+    TreeBuildingHandler sink(&outerSet.logical());
+    sink.setWorker(&s.worker());
+    sink.answerMessageContent(HostAnswer::acceptingAsIs());
+    sink.answerMessageContent(HostAnswer::accepting(otherSet.messageId(other), otherDescriptor.get()));
+    s.worker().initializeParse(outerSet.messageId(outer), nullptr, -1);
+    s.worker().setFIHandler(&sink);
+    ByteInputBuffer in(input);
+    s.worker().parse(&in, nullptr, 0, -1);
+    EXPECT_EQ(s.write(sink.tree()), input);
+    EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
+
+    // The same message with Z missing (it has no default): the write fails
+    // inside the embedded message; the host's descriptor is popped again
+    // and the next write is sound.
+    MessageTree bad;
+    MessageTreeNode& root = bad.root(L"Outer").category(6).tagId(outerSet.messageId(outer)).memberId(-1);
+    root.add(L"A").tagId(outerSet.tagId(outer, 1)).memberId(outerSet.memberId(outer, 1)).category(1).value(
+        PWFData(1LL));
+    MessageTreeNode& w = root.add(L"W").tagId(outerSet.tagId(outer, 2)).memberId(outerSet.memberId(outer, 2)).category(3);
+    w.add(L"Other").tagId(otherSet.messageId(other)).memberId(outerSet.memberId(outer, 2)).category(6).embedded(
+        otherDescriptor.get());
+    root.add(L"B").tagId(outerSet.tagId(outer, 3)).memberId(outerSet.memberId(outer, 3)).category(1).value(
+        PWFData(258LL));
+    const std::string failed = s.write(bad);
+    EXPECT_NE(failed.find("{0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | Other | Z}"),
+              std::string::npos)
+        << failed;
+    EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
+    EXPECT_EQ(s.write(sink.tree()), input);
+}
+
+TEST(QuillWriteEmbedded, NestingIsBounded)
+{
+    // A message that embeds itself, in a tree 300 levels deep: the walk,
+    // which recurses, stops with a numbered error instead of the stack.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t a = m.add(QuillField::binary(L"A", 1));
+    const int32_t w = m.add(QuillField::embedded(L"W").repeating(0).occurs(0, 1));
+    QuillSession s(b);
+    TreeOf t(b, m);
+    MessageTreeNode* level = &t.root();
+    for (int i = 0; i < 300; ++i) {
+        t.field(a, PWFData(1LL), 0, level);
+        MessageTreeNode& wrapper = t.element(w, 0, level);
+        level = &wrapper.add(L"M").tagId(b.messageId(m)).memberId(b.memberId(m, w)).category(6);
+    }
+    const std::string written = s.write(t.tree());
+    EXPECT_NE(written.find("{0xC00014E2 | Quill Internal Error | Write nesting too deep. | 256}"), std::string::npos)
+        << written.substr(0, 300);
+    // W missing from the tree: nothing is written for it (not a message
+    // taken from the node the walk stands on).
+    TreeOf one(b, m);
+    one.field(a, PWFData(2LL));
+    EXPECT_EQ(s.write(one.tree()), bytes({2}));
+}
+
+// ---- the field writer's rules ------------------------------------------------------------
+
+TEST(QuillFieldWriter, ValuesAFieldCannotTake)
+{
+    struct Case {
+        const char* what;
+        QuillField field;
+        PWFData value;
+        std::string written;
+    };
+    const std::string overflow = "0xC0001430 | Quill Data Overflow Error | 0 | QuillWorker::WriteDataToBitstream | F | ";
+    const std::vector<unsigned char> e8 = {0xE8};
+    const std::vector<Case> cases = {
+        {"boolean from 2", QuillField::boolean(L"F", 2), PWFData(2LL),
+         "error 0xC0001435 | Invalid Quill Data | F | Boolean | 2"},
+        // A binary value shorter than a representation matches none.
+        {"boolean from one byte", QuillField::boolean(L"F", 2), PWFData(e8.data(), 1, LT_BINARY, OWN_BORROW),
+         "error 0xC0001435 | Invalid Quill Data | F | Boolean | E8"},
+        {"boolean true", QuillField::boolean(L"F", 2), PWFData(true), bytes({0xE8, 0xE8})},
+        {"binary shorter", QuillField::bytes(L"F", 8), PWFData(e8.data(), 1, LT_BINARY, OWN_BORROW),
+         bytes({0xE8, 0, 0, 0, 0, 0, 0, 0})},
+        {"binary longer", QuillField::bytes(L"F", 1), PWFData(reinterpret_cast<const unsigned char*>("ab"), 2,
+                                                               LT_BINARY, OWN_BORROW),
+         "error " + overflow + "Binary"},
+        {"prefix of 255", QuillField::prefixed1(L"F"), PWFData(convertString(std::wstring(255, L'a').c_str())),
+         bytes({0xFF}) + std::string(255, 'a')},
+        {"prefix of 256", QuillField::prefixed1(L"F"), PWFData(convertString(std::wstring(256, L'a').c_str())),
+         "error " + overflow + "length-encoded string"},
+        {"fixed string too long", QuillField::fixedString(L"F", 2), text(L"abc"), "error " + overflow + "fixed-length string"},
+        {"integer from a boolean", QuillField::binary(L"F", 2).skip(1, 1), PWFData(true), ".."},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        b.booleanTrue({0xE8, 0xE8}).booleanFalse({0xD5, 0xD5}).booleanNull({0x40, 0x40}).byteAlignPad(L'.');
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t f = m.add(c.field);
+        QuillSession s(b);
+        TreeOf t(b, m);
+        t.field(f, c.value);
+        std::string written = s.write(t.tree());
+        if (written.rfind("error ", 0) == 0) {
+            // Only the innermost error counts here.
+            const size_t at = written.rfind('{');
+            written = "error " + written.substr(at + 1, written.find('}', at) - at - 1);
+        }
+        EXPECT_EQ(written, c.written) << c.what;
+    }
+}
+
+// ---- faults a write must not have ----------------------------------------------------------
+
+TEST(QuillWriteFaults, EachWriteTextsItsOwnBufferInItsCodePage)
+{
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t f = m.add(QuillField::fixedString(L"F", 2));
+    QuillSession s(b);
+    TreeOf t(b, m);
+    t.field(f, text(L"Aa"));
+    MessageInfo plain;
+    EXPECT_EQ(s.write(t.tree(), &plain), "Aa");
+    // Each write's text lands in its own buffer, in the code page that write
+    // was initialised with.
+    MessageInfo ebcdic;
+    ebcdic.setProperty(convertString(L"ccsid"), int64_t{500});
+    EXPECT_EQ(s.write(t.tree(), &ebcdic), bytes({0xC1, 0x81}));
+    EXPECT_EQ(s.write(t.tree(), &plain), "Aa");
+}
+
+TEST(QuillWriteFaults, ANullTerminatedStringEndsAtItsValue)
+{
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t f = m.add(QuillField::nullTerminated(L"F"));
+    QuillSession s(b);
+    // Two units borrowed from storage holding exactly two: nothing after them
+    // is read; a zero inside ends the text.
+    const std::vector<unsigned short> ab = {'A', 'B'};
+    const std::vector<unsigned short> inner = {'C', 0, 'D'};
+    for (const auto& c : std::vector<std::pair<PWFData, std::string>>{
+             {PWFData(ab.data(), 2, LT_STRING, OWN_BORROW), bytes({'A', 'B', 0})},
+             {PWFData(inner.data(), 3, LT_STRING, OWN_BORROW), bytes({'C', 0})}}) {
+        TreeOf t(b, m);
+        t.field(f, c.first);
+        EXPECT_EQ(s.write(t.tree()), c.second);
+    }
+}
+
+TEST(QuillWriteFaults, ARepeatToTheEndStopsAtAnotherMembersNode)
+{
+    // A repeats to the end and has a default: a node of B after its
+    // occurrences ends its run instead of being offered to it for ever.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t st = m.add(QuillField::structure(L"S"));
+    const int32_t a = m.add(st, QuillField::binary(L"A", 1).repeatToEnd().defaultValue(PWFData(9LL)));
+    const int32_t bb = m.add(QuillField::binary(L"B", 1));
+    QuillSession s(b);
+    TreeOf t(b, m);
+    MessageTreeNode& sn = t.element(st);
+    t.field(a, PWFData(1LL), 0, &sn);
+    t.field(a, PWFData(2LL), 1, &sn);
+    t.field(bb, PWFData(3LL), 0, &sn);  // out of place: B belongs after S
+    t.field(bb, PWFData(4LL));
+    EXPECT_EQ(s.write(t.tree()), bytes({1, 2, 4}));
+}
+
+TEST(QuillWriteFaults, AFailedWriteLeavesTheWorkerUsable)
+{
+    // The first write fails inside the embedded message; the next one, of a
+    // good tree, writes the whole message under the outer message's cursor.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& outer = b.message(L"Outer");
+    QuillDictBuilder::Message& inner = b.message(L"Inner");
+    outer.add(QuillField::binary(L"A", 1));
+    outer.add(QuillField::embedded(L"W"));
+    outer.add(QuillField::binary(L"B", 1));
+    inner.add(QuillField::binary(L"X", 1));
+    inner.add(QuillField::boolean(L"Y", 1));
+    QuillSession s(b);
+    const std::vector<HostAnswer> answers = {HostAnswer::acceptingAsIs(), HostAnswer::accepting(b.messageId(inner))};
+    TreeBuildingHandler sink(&b.logical());
+    sink.setWorker(&s.worker());
+    for (const HostAnswer& a : answers) sink.answerMessageContent(a);
+    s.worker().initializeParse(b.messageId(outer), nullptr, -1);
+    s.worker().setFIHandler(&sink);
+    ByteInputBuffer input(bytes({1, 2, 1, 3}));
+    s.worker().parse(&input, nullptr, 0, -1);
+    // The same message by hand, with Y holding 2: no boolean representation.
+    MessageTree bad;
+    MessageTreeNode& root = bad.root(L"Outer").category(6).tagId(b.messageId(outer)).memberId(-1);
+    root.add(L"A").tagId(b.tagId(outer, 1)).memberId(b.memberId(outer, 1)).category(1).value(PWFData(1LL));
+    MessageTreeNode& w = root.add(L"W").tagId(b.tagId(outer, 2)).memberId(b.memberId(outer, 2)).category(3);
+    MessageTreeNode& msg = w.add(L"Inner").tagId(b.messageId(inner)).memberId(b.memberId(outer, 2)).category(6);
+    msg.add(L"X").tagId(b.tagId(inner, 1)).memberId(b.memberId(inner, 1)).category(1).value(PWFData(2LL));
+    msg.add(L"Y").tagId(b.tagId(inner, 2)).memberId(b.memberId(inner, 2)).category(1).value(PWFData(2LL));
+    root.add(L"B").tagId(b.tagId(outer, 3)).memberId(b.memberId(outer, 3)).category(1).value(PWFData(3LL));
+    const std::string failed = s.write(bad);
+    EXPECT_EQ(failed.substr(0, 60), "error 0xC000142F | Quill General Error | 0 | QuillWorker::wr") << failed;
+    EXPECT_NE(failed.find("{0xC0001435 | Invalid Quill Data | Y | Boolean | 2}"), std::string::npos) << failed;
+    EXPECT_EQ(s.write(sink.tree()), bytes({1, 2, 1, 3}));
+    EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
+}
+
+}  // namespace
