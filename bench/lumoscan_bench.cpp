@@ -10,6 +10,7 @@
 // pointer and a length: it decodes and copies nothing, so it is the ceiling.
 // After the run the throughput of each scanner case is printed as a ratio to
 // the baseline's.
+#include "benchbuffers.h"
 #include "cpunicodeconverter.h"
 #include "markupstring.h"
 #include "nxdhexmnemonicconverter.h"
@@ -31,24 +32,6 @@ namespace {
 
 const size_t kTextBytes = 4 << 20;
 
-class Input final : public BitstreamBuffer {
-public:
-    explicit Input(std::vector<unsigned char> bytes) : iBytes(std::move(bytes)) {}
-    const void* getData(int32_t offset) const override
-    {
-        return offset >= 0 && offset < getLength() ? iBytes.data() + offset : nullptr;
-    }
-    const void* getData(int32_t* available, int32_t offset) const override
-    {
-        const void* p = getData(offset);
-        if (p) *available = getLength() - offset;
-        return p;
-    }
-    int32_t getLength() const override { return static_cast<int32_t>(iBytes.size()); }
-
-private:
-    std::vector<unsigned char> iBytes;
-};
 
 // The generated text, the same in every run.
 const std::string& text()
@@ -118,7 +101,7 @@ void ScannerDelimited(benchmark::State& state, int32_t ccsid)
                                                   static_cast<int32_t>(bytes.size()), wide.c_str(),
                                                   static_cast<int32_t>(wide.length()));
     bytes.resize(static_cast<size_t>(n));
-    Input input(std::move(bytes));
+    vornbench::BytesInput input(bytes);
     SpawnableTextBufferReader reader(&input, ccsid, CPUnicodeConverter::BIG_ENDIAN_ORDER, &codePage);
     NXDHexMnemonicConverter hex(nullptr, &codePage);
     NXDTerminatingMarkupMatcher matcher(nullptr, &reader, &hex);

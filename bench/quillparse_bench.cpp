@@ -14,12 +14,13 @@
 // 100 KB to 10 MB when the cost grows linearly; the 1 KB file also carries
 // the per-message set-up) and the allocations per record; the closing table
 // gives the time per file of both sides and their ratio.
+#include "benchbuffers.h"
 #include "benchsupport.h"
+#include "quilltrades.h"
 #include "bitstreambuffer.h"
 #include "fihandler.h"
 #include "quillworker.h"
 
-#include "quilldictbuilder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,26 +31,7 @@
 
 namespace {
 
-constexpr size_t kRecordBytes = 32;
 
-class Input final : public BitstreamBuffer {
-public:
-    explicit Input(const std::vector<unsigned char>& bytes) : iBytes(bytes) {}
-    const void* getData(int32_t offset) const override
-    {
-        return offset >= 0 && offset < getLength() ? iBytes.data() + offset : nullptr;
-    }
-    const void* getData(int32_t* available, int32_t offset) const override
-    {
-        const void* p = getData(offset);
-        if (p) *available = getLength() - offset;
-        return p;
-    }
-    int32_t getLength() const override { return static_cast<int32_t>(iBytes.size()); }
-
-private:
-    const std::vector<unsigned char>& iBytes;
-};
 
 // A handler that looks at each value and otherwise does nothing.
 class CountingHandler final : public FIHandler {
@@ -97,78 +79,6 @@ public:
     void projectDependencies(const std::vector<VornWstring>&) override {}
 };
 
-struct Trades {
-    QuillDictBuilder builder;
-    QuillDictBuilder::Message& message;
-    QuillDictionaryInfo descriptor;
-    int32_t messageId;
-    Trades() : message(builder.message(L"Trades"))
-    {
-        builder.endian(L'B').floatFormat(L'I').codePage(1208);
-        const int32_t trade = message.add(QuillField::structure(L"Trade").repeatToEnd());
-        message.add(trade, QuillField::binary(L"Id", 4));
-        message.add(trade, QuillField::binary(L"Account", 8).sign(SIGN_SIGNED));
-        message.add(trade, QuillField::binary(L"Quantity", 4).sign(SIGN_SIGNED));
-        message.add(trade, QuillField::floating(L"Price", 8));
-        message.add(trade, QuillField::fixedString(L"Symbol", 6));
-        message.add(trade, QuillField::binary(L"Flags", 2));
-        builder.loadInto(descriptor);
-        messageId = builder.messageId(message);
-    }
-};
-
-Trades& trades()
-{
-    static Trades* t = new Trades;
-    return *t;
-}
-
-void putBigEndian(unsigned char* out, uint64_t value, size_t bytes)
-{
-    for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * (bytes - 1 - i)));
-}
-
-// Whole records of generated trades, about bytes long; the same every run.
-const std::vector<unsigned char>& records(size_t bytes)
-{
-    static std::map<size_t, std::vector<unsigned char>> made;
-    std::vector<unsigned char>& data = made[bytes];
-    if (!data.empty()) return data;
-    static const char symbols[][7] = {"IBM   ", "ACME  ", "GLOBEX", "INITEC", "UMBRL ", "HOOLI "};
-    std::mt19937_64 random(20240229);
-    const size_t count = bytes / kRecordBytes;
-    data.resize(count * kRecordBytes);
-    for (size_t r = 0; r < count; ++r) {
-        unsigned char* p = data.data() + r * kRecordBytes;
-        putBigEndian(p, r + 1, 4);
-        putBigEndian(p + 4, random() % 100000000000ULL, 8);
-        putBigEndian(p + 12, static_cast<uint32_t>(static_cast<int32_t>(random() % 20001) - 10000), 4);
-        double price = static_cast<double>(random() % 1000000) / 100.0;
-        uint64_t bits;
-        std::memcpy(&bits, &price, 8);
-        putBigEndian(p + 16, bits, 8);
-        std::memcpy(p + 24, symbols[random() % 6], 6);
-        putBigEndian(p + 30, random() % 65536, 2);
-    }
-    return data;
-}
-
-const VornNamedLogSource& owner()
-{
-    static const VornNamedLogSource o(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
-    return o;
-}
-
-// Bytes per second and time per record of a file of data.size() bytes.
-void perFile(benchmark::State& state, const std::vector<unsigned char>& data)
-{
-    const double count = static_cast<double>(data.size() / kRecordBytes);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-    state.counters["records"] = count;
-    state.counters["s/record"] =
-        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void QuillParse(benchmark::State& state, size_t bytes)
 {
     const std::vector<unsigned char>& data = records(bytes);
@@ -176,7 +86,7 @@ void QuillParse(benchmark::State& state, size_t bytes)
     QuillWorker* worker = new QuillWorker(&owner());
     worker->setWireFormatDescriptor(&t.descriptor);
     CountingHandler handler;
-    Input input(data);
+    vornbench::BytesInput input(data);
     const unsigned long long before = vornbench::allocations();
     for (auto _ : state) {
         worker->initializeParse(t.messageId, nullptr, -1);

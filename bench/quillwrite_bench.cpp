@@ -18,12 +18,13 @@
 // the per-message set-up) and the allocations per record; the closing table
 // gives the time per file of both sides and their ratio. Before timing, the
 // written file is checked to be the input byte for byte.
+#include "benchbuffers.h"
 #include "benchsupport.h"
+#include "quilltrades.h"
 #include "bitstreambuffer.h"
 #include "quillworker.h"
 #include "treebuildinghandler.h"
 
-#include "quilldictbuilder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,134 +37,8 @@
 
 namespace {
 
-constexpr size_t kRecordBytes = 32;
 
-class Input final : public BitstreamBuffer {
-public:
-    explicit Input(const std::vector<unsigned char>& bytes) : iBytes(bytes) {}
-    const void* getData(int32_t offset) const override
-    {
-        return offset >= 0 && offset < getLength() ? iBytes.data() + offset : nullptr;
-    }
-    const void* getData(int32_t* available, int32_t offset) const override
-    {
-        const void* p = getData(offset);
-        if (p) *available = getLength() - offset;
-        return p;
-    }
-    int32_t getLength() const override { return static_cast<int32_t>(iBytes.size()); }
 
-private:
-    const std::vector<unsigned char>& iBytes;
-};
-
-// An output buffer kept from one write to the next: after the first write
-// it has room, so a write measures the writer rather than the buffer growing.
-class Output final : public WritableBitstreamBuffer {
-public:
-    void reset() { iLength = 0; }
-    void append(const void* bytes, int32_t count) override
-    {
-        std::memcpy(room(count), bytes, static_cast<size_t>(count));
-        iLength += count;
-    }
-    int32_t getLength() const override { return iLength; }
-    void* reserve(int32_t n) override { return room(n); }
-    bool commit(int32_t n) override
-    {
-        if (n < 0 || static_cast<size_t>(iLength) + static_cast<size_t>(n) > iBytes.size()) return false;
-        iLength += n;
-        return true;
-    }
-    void* getWritableData(int32_t offset) override
-    {
-        return offset >= 0 && offset < iLength ? iBytes.data() + offset : nullptr;
-    }
-    const unsigned char* data() const { return iBytes.data(); }
-
-private:
-    unsigned char* room(int32_t n)
-    {
-        const size_t needed = static_cast<size_t>(iLength) + static_cast<size_t>(std::max(n, 1));
-        if (needed > iBytes.size()) iBytes.resize(std::max(needed, iBytes.size() * 2));
-        return iBytes.data() + iLength;
-    }
-
-    std::vector<unsigned char> iBytes;
-    int32_t iLength = 0;
-};
-
-struct Trades {
-    QuillDictBuilder builder;
-    QuillDictBuilder::Message& message;
-    QuillDictionaryInfo descriptor;
-    int32_t messageId;
-    Trades() : message(builder.message(L"Trades"))
-    {
-        builder.endian(L'B').floatFormat(L'I').codePage(1208);
-        const int32_t trade = message.add(QuillField::structure(L"Trade").repeatToEnd());
-        message.add(trade, QuillField::binary(L"Id", 4));
-        message.add(trade, QuillField::binary(L"Account", 8).sign(SIGN_SIGNED));
-        message.add(trade, QuillField::binary(L"Quantity", 4).sign(SIGN_SIGNED));
-        message.add(trade, QuillField::floating(L"Price", 8));
-        message.add(trade, QuillField::fixedString(L"Symbol", 6));
-        message.add(trade, QuillField::binary(L"Flags", 2));
-        builder.loadInto(descriptor);
-        messageId = builder.messageId(message);
-    }
-};
-
-Trades& trades()
-{
-    static Trades* t = new Trades;
-    return *t;
-}
-
-void putBigEndian(unsigned char* out, uint64_t value, size_t bytes)
-{
-    for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * (bytes - 1 - i)));
-}
-
-// Whole records of generated trades, about bytes long; the same every run.
-const std::vector<unsigned char>& records(size_t bytes)
-{
-    static std::map<size_t, std::vector<unsigned char>> made;
-    std::vector<unsigned char>& data = made[bytes];
-    if (!data.empty()) return data;
-    static const char symbols[][7] = {"IBM   ", "ACME  ", "GLOBEX", "INITEC", "UMBRL ", "HOOLI "};
-    std::mt19937_64 random(20240229);
-    const size_t count = bytes / kRecordBytes;
-    data.resize(count * kRecordBytes);
-    for (size_t r = 0; r < count; ++r) {
-        unsigned char* p = data.data() + r * kRecordBytes;
-        putBigEndian(p, r + 1, 4);
-        putBigEndian(p + 4, random() % 100000000000ULL, 8);
-        putBigEndian(p + 12, static_cast<uint32_t>(static_cast<int32_t>(random() % 20001) - 10000), 4);
-        double price = static_cast<double>(random() % 1000000) / 100.0;
-        uint64_t bits;
-        std::memcpy(&bits, &price, 8);
-        putBigEndian(p + 16, bits, 8);
-        std::memcpy(p + 24, symbols[random() % 6], 6);
-        putBigEndian(p + 30, random() % 65536, 2);
-    }
-    return data;
-}
-
-const VornNamedLogSource& owner()
-{
-    static const VornNamedLogSource o(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
-    return o;
-}
-
-// Bytes per second and time per record of a file of data.size() bytes.
-void perFile(benchmark::State& state, const std::vector<unsigned char>& data)
-{
-    const double count = static_cast<double>(data.size() / kRecordBytes);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-    state.counters["records"] = count;
-    state.counters["s/record"] =
-        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 // The message tree of a file, parsed once as the host would build it.
 MessageTree& treeOf(const std::vector<unsigned char>& data)
@@ -177,7 +52,7 @@ MessageTree& treeOf(const std::vector<unsigned char>& data)
     worker->setWireFormatDescriptor(&t.descriptor);
     worker->initializeParse(t.messageId, nullptr, -1);
     worker->setFIHandler(sink.get());
-    Input input(data);
+    vornbench::BytesInput input(data);
     worker->parse(&input, nullptr, 0, -1);
     worker->release(true);
     return sink->tree();
@@ -191,7 +66,7 @@ void QuillWrite(benchmark::State& state, size_t bytes)
     QuillWorker* worker = new QuillWorker(&owner());
     worker->setWireFormatDescriptor(&t.descriptor);
     tree.setWorker(worker);
-    Output out;
+    vornbench::ReusedOutput out;
     bool done = false;
     worker->initializeWrite(nullptr, nullptr, nullptr, &done);
     worker->setFIMessageTree(&tree);
@@ -255,7 +130,7 @@ void PlainEncode(benchmark::State& state, size_t bytes)
 {
     const std::vector<unsigned char>& data = records(bytes);
     const std::vector<Trade>& decoded = decodedOf(data);
-    Output out;
+    vornbench::ReusedOutput out;
     for (auto _ : state) {
         out.reset();
         for (const Trade& t : decoded) {

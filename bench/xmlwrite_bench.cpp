@@ -13,6 +13,7 @@
 // same elements into a std::string: names from the nodes, values converted
 // with snprintf, the five special characters escaped. It has no dictionary
 // lookups, no code-page conversion and no namespaces: it is the floor.
+#include "benchbuffers.h"
 #include "benchsupport.h"
 
 #include "bitstreambuffer.h"
@@ -33,40 +34,6 @@ namespace {
 
 std::time_t fixedClock() { return 1700000000; }
 
-// An output buffer that keeps its memory from write to write, as a host's
-// would: what is measured is the writer, not the buffer's growth.
-class Output final : public WritableBitstreamBuffer {
-public:
-    void clear() { iLength = 0; }
-    void append(const void* bytes, int32_t count) override
-    {
-        if (count <= 0) return;
-        std::memcpy(room(count), bytes, static_cast<size_t>(count));
-        iLength += count;
-    }
-    int32_t getLength() const override { return iLength; }
-    void* reserve(int32_t n) override { return n < 0 ? nullptr : room(n); }
-    bool commit(int32_t n) override
-    {
-        iLength += n;
-        return true;
-    }
-    void* getWritableData(int32_t offset) override
-    {
-        return offset >= 0 && offset < iLength ? iBytes.data() + offset : nullptr;
-    }
-    const unsigned char* data() const { return iBytes.data(); }
-
-private:
-    unsigned char* room(int32_t n)
-    {
-        const size_t need = static_cast<size_t>(iLength) + static_cast<size_t>(n);
-        if (need > iBytes.size()) iBytes.resize(need * 2);
-        return iBytes.data() + iLength;
-    }
-    std::vector<unsigned char> iBytes;
-    int32_t iLength = 0;
-};
 
 const wchar_t* const kUri = L"urn:orders";
 
@@ -267,9 +234,9 @@ void writeCase(benchmark::State& state, const Case& c)
     writer.setFIMessageTree(&tree);
     int64_t bytes = 0;
     const unsigned long long before = vornbench::allocations();
-    Output out;
+    vornbench::ReusedOutput out;
     for (auto _ : state) {
-        out.clear();
+        out.reset();
         bytes += writer.write(&out, nullptr, 0);
         benchmark::DoNotOptimize(out.data());
     }
