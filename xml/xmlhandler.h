@@ -197,12 +197,16 @@ public:
 
     // Element lookup. typeIndex: the type of the enclosing item (-1 none).
     // True with where and index of the definition; false with -1 and -1.
+    // attrs: the start element's attributes, of which the scanner's first
+    // attrCount belong to this element (the vector is reused).
     bool getDefFromXMLStartElement(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
-                                   const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, EWhereDefined& where,
-                                   int32_t& index);
-    // Whether the start element matches the message (element) row tagIndex.
+                                   const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                                   EWhereDefined& where, int32_t& index);
+    // Whether the start element matches the message (element) row tagIndex;
+    // false for a negative tagIndex (a member without an element).
     bool matchMessageDefAgainstXMLStartElement(int32_t tagIndex, const unsigned short* name, const VornWstring& uri,
-                                               const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs);
+                                               const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
+                                               unsigned int attrCount);
     // The type-member row of the attribute member name/uri of the type, or
     // -1.
     int32_t getTypeMemberIndexFromXMLAttributeName(int32_t typeIndex, const unsigned short* name,
@@ -241,6 +245,26 @@ public:
     // ITEM_OWN_TYPE. Recoverable failures arrive as 0xC000151C.
     PWFData convertStringToData(const unsigned short* text, int32_t length, ParseItem* item, int32_t typeIndex);
     bool stringAsBoolean(const unsigned short* text, int32_t length);
+
+private:
+    // getDefFromXMLStartElement and getTypeMemberIndexFromXMLAttributeName
+    // with the types the search has entered: a type is searched once, so a
+    // type that contains itself ends the search instead of the stack.
+    bool findStartElementDef(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
+                             const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                             EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes);
+    int32_t findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
+                                std::vector<int32_t>& enteredTypes) const;
+    // Whether one of the element's first attrCount attributes is the ID
+    // attribute idName (in namespace row idNamespace, -1 none) with idValue.
+    bool hasIdAttribute(const VornWstring& idName, int32_t idNamespace, const VornWstring& idValue,
+                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount) const;
+    // The local name and namespace text of a qualified name resolved as an
+    // attribute name by the scanner (an unprefixed name has no namespace).
+    void resolveQName(const unsigned short* qname, VornWstring& localName, VornWstring& uri);
+    // A pool item for one list item of item, whose type is itemType; the
+    // caller gives it back.
+    ParseItem* listItemChild(const ParseItem* item, int32_t itemType);
 
     // --- end of lookups ---
 
