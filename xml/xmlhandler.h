@@ -13,8 +13,9 @@
 // (xmlworkerinfo.h).
 //
 // No exception ever leaves a callback into the scanner: the first failure of
-// a document is kept (takeFailure) and every later callback of that document
-// does nothing; the worker throws it once the scanner has returned.
+// a document is kept and every later callback of that document does
+// nothing; the worker throws it (rethrowFailure) once the scanner has
+// returned.
 //
 // The members are spread over source files by concern: set-up and document
 // events (xmlhandler.cpp), elements and text (xmlhandlerelements.cpp),
@@ -39,7 +40,7 @@
 #include <xercesc/validators/DTD/DocTypeHandler.hpp>
 
 #include <cstdint>
-#include <exception>
+#include <memory>
 #include <vector>
 
 XERCES_CPP_NAMESPACE_BEGIN
@@ -100,9 +101,11 @@ public:
     // Only traced: the scanner reads the bytes through the worker's input
     // source.
     void setBuffer(const BitstreamBuffer* buffer, int32_t ccsid, EEndian endian, int32_t bomLength);
-    // The first failure of the current document, taken out (null when
-    // none). The worker asks after every scanFirst and scanNext.
-    std::exception_ptr takeFailure();
+    // Throws the first failure of the current document and forgets it;
+    // nothing when there is none. The worker calls it after every scanFirst
+    // and scanNext.
+    void rethrowFailure();
+    struct KeptFailure;  // a kept failure, a copy of the exception's own type
     // Whether a failure is being kept.
     bool hasFailure() const { return failed; }
     // Empties the item stack (back to the pool) and forgets a kept failure,
@@ -326,7 +329,7 @@ private:
     VornBufferedWstring<16> internalSubset;     // the rebuilt DTD internal subset
     bool topLevelSaved;                         // topWhereDefined... belong to this document
     bool failed;                                // a failure of this document is kept
-    std::exception_ptr failure;                 // the first one
+    std::unique_ptr<KeptFailure> failure;       // the first one (null only when it could not be kept)
 };
 
 #endif
