@@ -1,0 +1,370 @@
+// What the XML parse makes of a document's elements, attributes and texts by
+// their dictionary definitions: element lookup (members, global elements,
+// messages, ID and value attributes, namespaces), type attributes, lists and
+// unions, and the conversion of text into typed values. Each document is
+// parsed by the plug-in loaded as the host loads it, and the host events are
+// compared as whole lists.
+#include "bytebuffers.h"
+#include "dictionaryinfo.h"
+#include "hosttext.h"
+#include "messageinfo.h"
+#include "pluginloader.h"
+#include "recordcapture.h"
+#include "recordinghandler.h"
+#include "xmldictbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+PluginLoader& plugin()
+{
+    static PluginLoader* const loader = [] {
+        PluginLoader* l = new PluginLoader;
+        EXPECT_TRUE(l->load(XML_PLUGIN_PATH)) << l->error();
+        return l;
+    }();
+    return *loader;
+}
+
+std::string number(uint32_t n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", n);
+    return text;
+}
+
+// "throw C000151C | insert | ... <- C0001519 | insert ...": the exception
+// with its nested records.
+std::string thrown(const VornLog::ComplexItem& e)
+{
+    std::string line = number(e.messageNumber());
+    for (const std::string& insert : e.insertTexts()) line += " | " + insert;
+    for (int32_t i = 0; i < e.nestedItemCount(); ++i) line += " <- " + thrown(*e.nestedItem(i));
+    return line;
+}
+
+// One worker with the descriptor of a builder: parses documents and answers
+// with the host events of each, a failure as the last line.
+class Parse {
+public:
+    explicit Parse(const DictBuilder& builder, int64_t subTree = 0) : iFactory(plugin().factory())
+    {
+        iDescriptor = iFactory->createDescriptor();
+        builder.loadInto(*iDescriptor);
+        iWorker = iFactory->createBitstreamWorker(nullptr);
+        iWorker->setWireFormatDescriptor(iDescriptor);
+        if (subTree) iInfo.setProperty(convertString(L"subTreeBitStream"), subTree);
+    }
+    ~Parse()
+    {
+        iWorker->release(true);
+        iDescriptor->release();
+    }
+    Parse(const Parse&) = delete;
+    Parse& operator=(const Parse&) = delete;
+
+    std::vector<std::string> operator()(const std::string& document)
+    {
+        RecordingHandler sink;
+        iWorker->initializeParse(-1, &iInfo, 0);
+        iWorker->setFIHandler(&sink);
+        ByteInputBuffer input(document);
+        std::string failure;
+        try {
+            iWorker->parseFirst(&input, nullptr, false, 0, -1);
+            while (iWorker->hasNext()) iWorker->parseNext();
+        } catch (const VornException& e) {
+            failure = "throw " + thrown(e);
+        }
+        std::vector<std::string> events = sink.events();
+        if (!failure.empty()) events.push_back(failure);
+        return events;
+    }
+
+private:
+    BitstreamWorkerFactory* iFactory;
+    DictionaryInfo* iDescriptor = nullptr;
+    BitstreamWorker* iWorker = nullptr;
+    MessageInfo iInfo;
+};
+
+// Event lines, as the recording sink writes them.
+std::string str(int32_t v) { return std::to_string(v); }
+std::string startElement(int32_t id, int32_t kind, int32_t type, int32_t tag)
+{
+    return "startElement(" + str(id) + ", " + str(kind) + ", -, -1, 0, " + str(type) + ", " + str(tag) + ", -1)";
+}
+std::string endElement(int32_t id) { return "endElement(" + str(id) + ", -)"; }
+std::string startNamed(const std::string& name, const std::string& uri = "", int32_t kind = 0, int32_t type = -1)
+{
+    return "startElement(\"" + name + "\", \"" + uri + "\", " + str(kind) + ", -, -1, " + str(type) + ")";
+}
+std::string endNamed(const std::string& name, const std::string& uri = "")
+{
+    return "endElement(\"" + name + "\", \"" + uri + "\", -)";
+}
+std::string data(const std::string& value, int32_t type = -1, int32_t list = -1)
+{
+    return "data(" + value + ", -, " + str(type) + ", " + str(list) + ")";
+}
+
+// A message "M" of a sequence type, its elements added by the tests; the
+// events of the message around its content.
+struct MessageSet {
+    MessageSet()
+    {
+        b.name(L"LOOKUP").messageSet(L"LKP");
+        str = b.simpleType(L"string", LT_STRING);
+        integer = b.simpleType(L"int", LT_INTEGER);
+        body = b.complexType(L"Body");
+    }
+    // Declares the message after the other elements (so that their rows
+    // come first).
+    void finish()
+    {
+        msg = b.message(L"M", body);
+        b.tagProperty(msg, L"XML Name", L"M");
+    }
+    int32_t element(const wchar_t* name, int32_t type, int32_t tagClass = 0)
+    {
+        const int32_t e = b.element(name, type, tagClass);
+        b.tagProperty(e, L"XML Name", name);
+        return e;
+    }
+    int32_t member(int32_t type, int32_t tag, const wchar_t* name)
+    {
+        const int32_t m = b.member(type, tag);
+        b.memberProperty(m, L"XML Name", name);
+        return m;
+    }
+    std::vector<std::string> around(std::vector<std::string> content) const
+    {
+        std::vector<std::string> events = {"startMessage(wi1)", "startEmbeddedMessage()",
+                                           "startMessageContent(" + std::to_string(b.tagId(msg)) +
+                                               ", 6, -, 0, -1, " + std::to_string(msg) + ", -1)"};
+        events.insert(events.end(), content.begin(), content.end());
+        events.push_back("endMessageContent(" + std::to_string(b.tagId(msg)) + ", -)");
+        events.push_back("endMessage(-)");
+        return events;
+    }
+
+    DictBuilder b = xmlDictBuilder();
+    int32_t str, integer, body, msg = -1;
+};
+
+}  // namespace
+
+// --- element lookup ---------------------------------------------------------------------------
+
+// Members by XML name, members told apart by their ID attribute, a member
+// whose value is in an attribute, a member standing for the members of
+// another type, a global element, and an element nobody defines.
+TEST(XMLHandlerLookupTest, ElementsAreFoundAsMembersIdAttributesAndGlobalElements)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    const int32_t inner = b.complexType(L"Inner");
+    const int32_t a = s.element(L"A", s.integer);
+    const int32_t itemB = s.element(L"B", s.str);
+    const int32_t itemC = s.element(L"C", s.str);
+    const int32_t v = s.element(L"V", s.integer);
+    const int32_t d = s.element(L"D", s.str);
+    const int32_t g = s.element(L"G", s.str);
+    s.member(s.body, a, L"a");
+    const int32_t mb = s.member(s.body, itemB, L"item");
+    b.memberProperty(mb, L"Render", 2).memberProperty(mb, L"ID Attribute Name", L"kind");
+    b.memberProperty(mb, L"ID Attribute Value", L"b");
+    const int32_t mc = s.member(s.body, itemC, L"item");
+    b.memberProperty(mc, L"Render", 2).memberProperty(mc, L"ID Attribute Name", L"kind");
+    b.memberProperty(mc, L"ID Attribute Value", L"c");
+    const int32_t mv = s.member(s.body, v, L"v");
+    b.memberProperty(mv, L"Render", 3).memberProperty(mv, L"Value Attribute Name", L"val");
+    b.localMember(s.body, L"", inner, TagClass::ComplexElement);
+    s.member(inner, d, L"d");
+    s.finish();
+
+    Parse parse(b);
+    EXPECT_EQ(parse("<M><a>5</a><item kind=\"c\">x</item><item other=\"1\" kind=\"b\">y</item>"
+                    "<item other=\"2\">i</item><d>z</d><v val=\"7\"/><G>q</G><u>w</u></M>"),
+              s.around({startElement(b.tagId(a), 1, -1, a), data("integer:5"), endElement(b.tagId(a)),
+                        startElement(b.tagId(itemC), 1, -1, itemC), data("string:\"x\""), endElement(b.tagId(itemC)),
+                        startElement(b.tagId(itemB), 1, -1, itemB), startNamed("@other"), data("string:\"1\""),
+                        endNamed("@other"), data("string:\"y\""), endElement(b.tagId(itemB)),
+                        // Only the element's own attributes count: no ID
+                        // attribute, so no member.
+                        startNamed("item"), startNamed("@other"), data("string:\"2\""), endNamed("@other"),
+                        data("string:\"i\""), endNamed("item"),
+                        startElement(b.tagId(d), 1, -1, d), data("string:\"z\""), endElement(b.tagId(d)),
+                        startElement(b.tagId(v), 1, -1, v), data("integer:7"), endElement(b.tagId(v)),
+                        startElement(b.tagId(g), 1, -1, g), data("string:\"q\""), endElement(b.tagId(g)),
+                        startNamed("u"), data("string:\"w\""), endNamed("u")}));
+}
+
+// With namespaces on, a member matches only in its element's namespace (or
+// in none when the element has none); the ID attribute's namespace counts
+// too. The lower of two members with the same name and namespace wins.
+TEST(XMLHandlerLookupTest, NamespacesDecideBetweenMembersOfOneName)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    b.namespaceFlag(1);
+    const int32_t ns = b.addNamespace(L"urn:a");
+    const int32_t inA = b.namespacedElement(ns, L"n", s.str);
+    b.tagProperty(inA, L"XML Name", L"n");
+    const int32_t plain = s.element(L"P", s.str);
+    const int32_t second = s.element(L"S", s.str);
+    // Not found as a global element by the member's name.
+    const int32_t byId = b.namespacedElement(ns, L"k", s.str);
+    b.tagProperty(byId, L"XML Name", L"K");
+    s.member(s.body, inA, L"n");
+    s.member(s.body, plain, L"n");
+    s.member(s.body, second, L"n");
+    const int32_t mk = s.member(s.body, byId, L"k");
+    b.memberProperty(mk, L"Render", 2).memberProperty(mk, L"ID Attribute Name", L"id");
+    b.memberProperty(mk, L"ID Attribute Namespace", ns).memberProperty(mk, L"ID Attribute Value", L"1");
+    s.finish();
+
+    Parse parse(b);
+    EXPECT_EQ(parse("<M xmlns:a=\"urn:a\"><a:n>1</a:n><n>2</n><a:k id=\"1\">3</a:k><a:k a:id=\"1\">4</a:k></M>"),
+              s.around({startElement(b.tagId(inA), 1, -1, inA), data("string:\"1\""), endElement(b.tagId(inA)),
+                        startElement(b.tagId(plain), 1, -1, plain), data("string:\"2\""),
+                        endElement(b.tagId(plain)),
+                        // The ID attribute is in no namespace: not the member.
+                        startNamed("k", "urn:a"), startNamed("@id"), data("string:\"1\""), endNamed("@id"),
+                        data("string:\"3\""), endNamed("k", "urn:a"),
+                        startElement(b.tagId(byId), 1, -1, byId), data("string:\"4\""),
+                        endElement(b.tagId(byId))}));
+}
+
+// A message is matched by its XML name, or by its ID attribute when it has
+// one; a root element that no message matches is an embedded message the
+// host is told about by name.
+TEST(XMLHandlerLookupTest, MessagesAreMatchedByNameAndIdAttribute)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    s.finish();
+    const int32_t other = b.message(L"Other", s.body);
+    b.tagProperty(other, L"XML Name", L"M").tagProperty(other, L"Render", 2);
+    b.tagProperty(other, L"ID Attribute Name", L"v").tagProperty(other, L"ID Attribute Value", L"2");
+    Parse parse(b);
+
+    EXPECT_EQ(parse("<M/>"), s.around({}));
+    // The first message row with that name is plain: the ID attribute does
+    // not change that.
+    EXPECT_EQ(parse("<M v=\"2\"/>"), s.around({startNamed("@v"), data("string:\"2\""), endNamed("@v")}));
+    EXPECT_EQ(parse("<X/>"),
+              std::vector<std::string>({"startMessage(wi1)", "startEmbeddedMessage()", "endEmbeddedMessage(false, true)",
+                                        "startEmbeddedMessage()", "startMessageContent(\"X\", \"\", 5, -, -1)",
+                                        "endMessageContent(\"X\", \"\", -)", "endMessage(-)"}));
+}
+
+// A message identified by its ID attribute.
+TEST(XMLHandlerLookupTest, MessageIdentifiedByItsIdAttribute)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    s.finish();
+    b.tagProperty(s.msg, L"Render", 2).tagProperty(s.msg, L"ID Attribute Name", L"v");
+    b.tagProperty(s.msg, L"ID Attribute Value", L"2");
+    Parse parse(b);
+    EXPECT_EQ(parse("<M w=\"0\" v=\"2\"/>"), s.around({startNamed("@w"), data("string:\"0\""), endNamed("@w")}));
+    EXPECT_EQ(parse("<M v=\"3\"/>"),
+              std::vector<std::string>({"startMessage(wi1)", "startEmbeddedMessage()", "endEmbeddedMessage(false, true)",
+                                        "startEmbeddedMessage()", "startMessageContent(\"M\", \"\", 5, -, -1)",
+                                        "startElement(\"@v\", \"\", 0, -, -1, -1)", "data(string:\"3\", -, -1, -1)",
+                                        "endElement(\"@v\", \"\", -)", "endMessageContent(\"M\", \"\", -)",
+                                        "endMessage(-)"}));
+}
+
+// Attribute members: of the type, of a member without an element (looked
+// up in its type), and a global attribute; namespaces and schema locations
+// are set aside.
+TEST(XMLHandlerLookupTest, AttributesAreFoundAsMembersAndGlobalAttributes)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    b.namespaceFlag(1);
+    const int32_t group = b.complexType(L"Group");
+    const int32_t at = s.element(L"AT", s.integer);
+    const int32_t inGroup = s.element(L"GR", s.str);
+    const int32_t global = s.element(L"GL", s.str);
+    b.attribute(global);
+    const int32_t ma = s.member(s.body, at, L"at");
+    b.memberProperty(ma, L"Render", 1);
+    b.localMember(s.body, L"", group, TagClass::ComplexElement);
+    const int32_t mg = s.member(group, inGroup, L"gr");
+    b.memberProperty(mg, L"Render", 1);
+    b.version(600);
+    s.finish();
+    Parse parse(b);
+    EXPECT_EQ(parse("<M xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"u l\" "
+                    "at=\"5\" gr=\"g\" GL=\"h\" schemaLocation=\"x\"/>"),
+              s.around({startElement(b.tagId(at), 1, -1, at), data("integer:5"), endElement(b.tagId(at)),
+                        startElement(b.tagId(inGroup), 1, -1, inGroup), data("string:\"g\""),
+                        endElement(b.tagId(inGroup)), startElement(b.tagId(global), 1, -1, global),
+                        data("string:\"h\""), endElement(b.tagId(global)), startNamed("@schemaLocation"),
+                        data("string:\"x\""), endNamed("@schemaLocation")}));
+}
+
+// Text between the children of a complex element goes to its anonymous
+// simple members in order: each text to the next one after the last.
+TEST(XMLHandlerLookupTest, TextOfAComplexElementGoesToItsAnonymousMembers)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    const int32_t x = s.element(L"X", s.str);
+    b.localMember(s.body, L"", s.str, TagClass::SimpleElement);
+    s.member(s.body, x, L"x");
+    b.localMember(s.body, L"", s.integer, TagClass::SimpleElement);
+    s.finish();
+    Parse parse(b);
+    EXPECT_EQ(parse("<M>t<x>u</x>5<x/>6</M>"),
+              s.around({data("string:\"t\""), startElement(b.tagId(x), 1, -1, x), data("string:\"u\""),
+                        endElement(b.tagId(x)), data("integer:5"), startElement(b.tagId(x), 1, -1, x),
+                        data("string:\"\""), endElement(b.tagId(x)), data("string:\"6\"")}));
+}
+
+// Types that contain themselves end every search that follows members into
+// other types: element names, attribute names, and texts of a complex
+// element.
+TEST(XMLHandlerLookupTest, TypesContainingThemselvesAreSearchedOnce)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    const int32_t x = s.element(L"X", s.str);
+    // The group holds itself, then the element; the body holds the group.
+    const int32_t loop = b.complexType(L"Loop");
+    b.localMember(loop, L"", loop, TagClass::ComplexElement);
+    s.member(loop, x, L"x");
+    b.localMember(s.body, L"", loop, TagClass::ComplexElement);
+    s.finish();
+    Parse parse(b);
+    EXPECT_EQ(parse("<M a=\"1\">t<y>w</y><x>v</x></M>"),
+              s.around({startNamed("@a"), data("string:\"1\""), endNamed("@a"), data("string:\"t\""),
+                        startNamed("y"), data("string:\"w\""), endNamed("y"), startElement(b.tagId(x), 1, -1, x),
+                        data("string:\"v\""), endElement(b.tagId(x))}));
+}
+
+// A row index that points outside its table stops the parse with the
+// checked access's error instead of a read.
+TEST(XMLHandlerLookupTest, RowIndexOutsideItsTableIsAnError)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    const int32_t text = b.localMember(s.body, L"", s.str, TagClass::SimpleElement);
+    s.finish();
+    b.memberRow(text).typePropertiesIndex = 40;
+    Parse parse(b);
+    EXPECT_EQ(parse("<M>t</M>"),
+              std::vector<std::string>({"startMessage(wi1)", "startEmbeddedMessage()",
+                                        "startMessageContent(101, 6, -, 0, -1, 0, -1)",
+                                        "throw C000157E | RUR Internal Error | CheckedVector::error - vector index "
+                                        "out of range. | 40 | 3"}));
+}
