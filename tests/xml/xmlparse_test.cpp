@@ -9,11 +9,12 @@ namespace {
 using Events = std::vector<std::string>;
 
 // A message "msg" in urn:t: a string a, an integer n, a complex c holding
-// a string d, and an attribute member code (integer).
+// a string d, an attribute member code (integer), an integer v whose value
+// is in its attribute "val", and a nillable string e (nulls are xsi:nil).
 struct NamespacedDictionary {
     DictBuilder builder = xmlDictBuilder();
     int32_t ns = -1, str = -1, integer = -1, msgType = -1, cType = -1;
-    int32_t a = -1, n = -1, c = -1, d = -1, code = -1, msg = -1;
+    int32_t a = -1, n = -1, c = -1, d = -1, code = -1, msg = -1, v = -1, e = -1;
 
     explicit NamespacedDictionary(bool namespaces = true)
     {
@@ -39,6 +40,10 @@ struct NamespacedDictionary {
         msg = b.message(L"msg", msgType);
         if (namespaces) b.elementNamespace(msg, ns);
         b.tagProperty(msg, L"XML Name", L"msg");
+        v = element(L"v", integer);
+        e = element(L"e", str);
+        b.nillable(e);
+        b.messageSetProperty(L"Encoding Null Non-num", 5);
         auto member = [&](int32_t type, int32_t tag, const wchar_t* name, bool attribute = false) {
             const int32_t m = b.member(type, tag, 0, 1);
             b.memberProperty(m, L"XML Name", name);
@@ -50,6 +55,10 @@ struct NamespacedDictionary {
         member(msgType, n, L"n");
         member(msgType, c, L"c");
         member(cType, d, L"d");
+        const int32_t vm = member(msgType, v, L"v");
+        b.memberProperty(vm, L"Render", 3);
+        b.memberProperty(vm, L"Value Attribute Name", L"val");
+        member(msgType, e, L"e");
     }
 };
 
@@ -85,4 +94,248 @@ TEST(XMLParse, NamespacedDocumentThroughDictionary)
                           "endMessageContent(106, -)",
                           "endMessage(-)",
                       }));
+}
+
+// Attributes: namespace declarations and schema locations are set aside, a
+// member attribute and a self-defined one ("@" before its name) are small
+// elements of their own, a value attribute is its element's value (missing:
+// a null value), xsi:nil="true" a null and "false" nothing, and xsi:type an
+// element "type" whose value names the type by namespace and local name.
+TEST(XMLParse, AttributesOfEachKind)
+{
+    NamespacedDictionary dictionary;
+    XMLParseSession session(&dictionary.builder);
+    const std::string start =
+        "<t:msg xmlns:t='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+        "xsi:schemaLocation='urn:t t.xsd' code='7' colour='red'>";
+    const Events events = session.parse(start +
+                                        "<t:v val='12'>ignored</t:v><t:v/>"
+                                        "<t:e xsi:nil='true'/><t:e xsi:nil='false'>text</t:e>"
+                                        "<t:a xsi:type='t:Other'>z</t:a></t:msg>");
+    EXPECT_EQ(events, Events({
+                          "startMessage(wi1)",
+                          "startEmbeddedMessage()",
+                          "startMessageContent(106, 6, -, 0, -1, 5, -1)",
+                          "startElement(105, 1, -, -1, 0, -1, 4, -1)",
+                          "data(integer:7, -, -1, -1)",
+                          "endElement(105, -)",
+                          "startElement(\"@colour\", \"\", 0, -, -1, -1)",
+                          "data(string:\"red\", -, -1, -1)",
+                          "endElement(\"@colour\", \"\", -)",
+                          "startElement(107, 1, -, -1, 0, -1, 6, -1)",
+                          "data(integer:12, -, -1, -1)",
+                          "endElement(107, -)",
+                          "startElement(107, 1, -, -1, 0, -1, 6, -1)",
+                          "data(null(4), -, -1, -1)",
+                          "endElement(107, -)",
+                          "startElement(108, 1, -, -1, 0, -1, 7, -1)",
+                          "data(null(2), -, -1, -1)",
+                          "endElement(108, -)",
+                          "startElement(108, 1, -, -1, 0, -1, 7, -1)",
+                          "data(string:\"text\", -, -1, -1)",
+                          "endElement(108, -)",
+                          "startElement(101, 1, -, -1, 0, -1, 0, -1)",
+                          "startElement(\"type\", \"http://www.w3.org/2001/XMLSchema-instance\", 0, -, -1, -1)",
+                          "data(string:\"urn:t:Other\", -, -1, -1)",
+                          "endElement(\"type\", \"http://www.w3.org/2001/XMLSchema-instance\", -)",
+                          "data(string:\"z\", -, -1, -1)",
+                          "endElement(101, -)",
+                          "endMessageContent(106, -)",
+                          "endMessage(-)",
+                      }));
+}
+
+// Without namespaces names are qualified names as written, there are no
+// namespace URIs, and namespace declarations are attributes like others.
+TEST(XMLParse, WithoutNamespacesNamesAreQualified)
+{
+    NamespacedDictionary dictionary(false);
+    XMLParseSession session(&dictionary.builder);
+    const Events events = session.parse("<msg xmlns:p='urn:p' p:x='1'><a>s</a><p:q>r</p:q></msg>");
+    EXPECT_EQ(events, Events({
+                          "startMessage(wi1)",
+                          "startEmbeddedMessage()",
+                          "startMessageContent(106, 6, -, 0, -1, 5, -1)",
+                          "startElement(\"@xmlns:p\", \"\", 0, -, -1, -1)",
+                          "data(string:\"urn:p\", -, -1, -1)",
+                          "endElement(\"@xmlns:p\", \"\", -)",
+                          "startElement(\"@p:x\", \"\", 0, -, -1, -1)",
+                          "data(string:\"1\", -, -1, -1)",
+                          "endElement(\"@p:x\", \"\", -)",
+                          "startElement(101, 1, -, -1, 0, -1, 0, -1)",
+                          "data(string:\"s\", -, -1, -1)",
+                          "endElement(101, -)",
+                          "startElement(\"p:q\", \"\", 0, -, -1, -1)",
+                          "data(string:\"r\", -, -1, -1)",
+                          "endElement(\"p:q\", \"\", -)",
+                          "endMessageContent(106, -)",
+                          "endMessage(-)",
+                      }));
+}
+
+// Comments and processing instructions travel with the next event that
+// carries worker information; those before the DOCTYPE with the start of
+// the message, together with the declaration and the DOCTYPE. Markup between
+// the DOCTYPE and the root, after the root, and after a simple element's
+// value was sent is not kept; the writer's own comment is never kept.
+TEST(XMLParse, CommentsAndInstructionsBecomeWorkerInformation)
+{
+    NamespacedDictionary dictionary;
+    XMLParseSession session(&dictionary.builder);
+    const Events events = session.parse(
+        "<?xml version='1.0' standalone='yes'?>\n"
+        "<!--a--><?p d?><!--ZDL Generated XML Output on : today-->\n"
+        "<!DOCTYPE t:msg SYSTEM 's.dtd' [ <!ELEMENT t:a (#PCDATA)> ]>\n"
+        "<!--dropped-->\n"
+        "<t:msg xmlns:t='urn:t'><!--before a--><t:a>x<!--lost-->y</t:a><?pi?><t:n>1</t:n>"
+        "<t:c><?q r s?><t:d>w</t:d><!--end of c--></t:c><!--before end--></t:msg>\n"
+        "<!--after-->");
+    EXPECT_EQ(events, Events({
+                          "startMessage(wi1)",
+                          "startEmbeddedMessage()",
+                          "startMessageContent(106, 6, -, 0, -1, 5, -1)",
+                          "startElement(101, 1, wi2, -1, 0, -1, 0, -1)",
+                          "data(string:\"x\", -, -1, -1)",
+                          "endElement(101, -)",
+                          "startElement(102, 1, wi3, -1, 0, -1, 1, -1)",
+                          "data(integer:1, -, -1, -1)",
+                          "endElement(102, -)",
+                          "startElement(103, 3, -, -1, 0, -1, 2, -1)",
+                          "startElement(104, 1, wi4, -1, 0, -1, 3, -1)",
+                          "data(string:\"w\", -, -1, -1)",
+                          "endElement(104, -)",
+                          "endElement(103, wi5)",
+                          "endMessageContent(106, wi6)",
+                          "endMessage(-)",
+                      }));
+    const RecordingHandler& sink = session.sink();
+    const WorkerInfoPtr& start = sink.workerInfo(1);
+    EXPECT_EQ(propertyText(start, 0), "<!--a--><?p d?>");
+    EXPECT_EQ(propertyText(start, 1), "yes");
+    EXPECT_EQ(propertyText(start, 2), "s.dtd");
+    EXPECT_EQ(propertyText(start, 3), "");
+    EXPECT_EQ(propertyText(start, 4), "1.0");
+    EXPECT_EQ(propertyText(start, 5), " <!ELEMENT t:a (#PCDATA)> ");
+    EXPECT_EQ(propertyText(sink.workerInfo(2), 0), "<!--before a-->");
+    EXPECT_EQ(propertyText(sink.workerInfo(3), 0), "<?pi?>");
+    EXPECT_EQ(propertyText(sink.workerInfo(4), 0), "<?q r s?>");
+    EXPECT_EQ(propertyText(sink.workerInfo(5), 0), "<!--end of c-->");
+    EXPECT_EQ(propertyText(sink.workerInfo(6), 0), "<!--before end-->");
+}
+
+// Each message gets start information of its own: a later message without
+// a declaration or DOCTYPE does not take the earlier one's, and the
+// information a host keeps from the first message does not change.
+TEST(XMLParse, StartInformationBelongsToItsMessage)
+{
+    NamespacedDictionary dictionary;
+    XMLParseSession session(&dictionary.builder);
+    session.parse("<?xml version='1.1'?><!--p--><!DOCTYPE t:msg PUBLIC 'pub' 'sys'><t:msg xmlns:t='urn:t'/>");
+    const WorkerInfoPtr first = session.sink().workerInfo(1);
+    const Events events = session.parse("<t:msg xmlns:t='urn:t'/>");
+    EXPECT_EQ(events, Events({
+                          "startMessage(wi1)",
+                          "startEmbeddedMessage()",
+                          "startMessageContent(106, 6, -, 0, -1, 5, -1)",
+                          "endMessageContent(106, -)",
+                          "endMessage(-)",
+                      }));
+    const WorkerInfoPtr& second = session.sink().workerInfo(1);
+    EXPECT_NE(first.get(), second.get());
+    for (int32_t key = 0; key < 6; ++key) EXPECT_EQ(propertyText(second, key), "") << key;
+    EXPECT_EQ(propertyText(first, 0), "<!--p-->");
+    EXPECT_EQ(propertyText(first, 2), "sys");
+    EXPECT_EQ(propertyText(first, 3), "pub");
+    EXPECT_EQ(propertyText(first, 4), "1.1");
+}
+
+// A malformed document fails with the parser's report; the worker is failed
+// from then on: parseFirst is refused, parseNext does nothing, hasNext is
+// false.
+TEST(XMLParse, MalformedInputFailsTheWorker)
+{
+    XMLParseSession session;
+    const Events events = session.parse("<r><a>1</b></r>");
+    EXPECT_EQ(events, Events({
+                          "startMessage(wi1)",
+                          "startEmbeddedMessage()",
+                          "startMessageContent(\"r\", \"\", 5, -, -1)",
+                          "startElement(\"a\", \"\", 0, -, -1, -1)",
+                          "error 0xC00013FD | XMLHandler::error reported from the Xerces parser | 180 |  | 1 | 10 | "
+                          "expected end of tag 'a' |  | a",
+                      }));
+    BitstreamWorker& worker = session.worker();
+    EXPECT_FALSE(worker.hasNext());
+    session.sink().clear();
+    EXPECT_EQ(worker.parseNext(), 0);
+    EXPECT_TRUE(session.sink().events().empty());
+    EXPECT_EQ(session.parse("<r/>"),
+              Events({"error 0xC000157E | XML Worker has encountered an exception in a previous call."}));
+    EXPECT_FALSE(worker.hasNext());
+}
+
+// Documents that are not well-formed, each failing with the parser's report.
+TEST(XMLParse, NotWellFormedDocuments)
+{
+    struct Case {
+        const char* name;
+        std::string document;
+        const char* report;  // the error text insert
+    };
+    const Case cases[] = {
+        {"unclosed tag", "<r><a></r>", "expected end of tag 'a'"},
+        {"unclosed root", "<r><a/>",
+         "input ended before all started tags were ended; last tag started is 'r'"},
+        {"bad character", std::string("<r>a\x01</r>"), "invalid character 0x1"},
+        {"two roots", "<r/><s/>", "comment or processing instruction expected"},
+        {"text after the root", "<r/>x", "comment or processing instruction expected"},
+        {"attribute twice", "<r a='1' a='2'/>", "attribute 'a' is already specified for element 'r'"},
+        {"unknown encoding", "<?xml version='1.0' encoding='no-such-code'?><r/>",
+         "unable to create converter for 'NO-SUCH-CODE' encoding"},
+        {"declaration not first", " <?xml version='1.0'?><r/>",
+         "XML or TEXT declaration must start at line 1, column 1"},
+        {"encoding that does not fit the bytes", "<?xml version='1.0' encoding='UTF-16'?><r/>",
+         "encoding 'UTF-16' from XML declaration or manually set contradicts the auto-sensed encoding; ignoring"},
+        {"no root", "", "invalid document structure"},
+    };
+    for (const Case& c : cases) {
+        XMLParseSession session;
+        const Events events = session.parse(c.document);
+        ASSERT_FALSE(events.empty()) << c.name;
+        const std::string& last = events.back();
+        EXPECT_EQ(last.rfind("error 0xC00013FD | XMLHandler::error reported from the Xerces parser | ", 0), 0u)
+            << c.name << ": " << last;
+        EXPECT_NE(last.find(" | " + std::string(c.report) + " | "), std::string::npos) << c.name << ": " << last;
+        EXPECT_FALSE(session.worker().hasNext()) << c.name;
+    }
+}
+
+// One worker parses message after message; the pool's items and the
+// handler serve each, and a scan left unfinished does not spoil the next.
+TEST(XMLParse, MessagesInARowOnOneWorker)
+{
+    NamespacedDictionary dictionary;
+    XMLParseSession session(&dictionary.builder);
+    const std::string document = "<t:msg xmlns:t='urn:t'><t:a>1</t:a><t:c><t:d>2</t:d></t:c></t:msg>";
+    const Events first = session.parse(document);
+    ASSERT_EQ(first.size(), 13u) << ::testing::PrintToString(first);
+    EXPECT_EQ(session.parse(document), first);
+
+    // Abandoned after its first step: the next message starts afresh.
+    session.sink().clear();
+    BitstreamWorker& worker = session.worker();
+    worker.initializeParse(-1, &session.iInfo, 0);
+    ByteInputBuffer input(document);
+    worker.parseFirst(&input, nullptr, false, 0, -1);
+    worker.parseNext();
+    EXPECT_TRUE(worker.hasNext());
+    EXPECT_EQ(session.parse(document), first);
+
+    // After the end nothing more is scanned.
+    EXPECT_FALSE(worker.hasNext());
+    session.sink().clear();
+    EXPECT_EQ(worker.parseNext(), 0);
+    EXPECT_EQ(worker.parseNext(), 0);
+    EXPECT_TRUE(session.sink().events().empty());
+    EXPECT_EQ(worker.getEndOfMessageOffset(), -1);
 }
