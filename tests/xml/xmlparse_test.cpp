@@ -339,3 +339,84 @@ TEST(XMLParse, MessagesInARowOnOneWorker)
     EXPECT_TRUE(session.sink().events().empty());
     EXPECT_EQ(worker.getEndOfMessageOffset(), -1);
 }
+
+namespace {
+
+// text (ASCII and U+00E9 written as \xE9) as UTF-16 bytes in one order,
+// after a byte-order mark when asked.
+std::string utf16(const std::string& latin1, bool bigEndian, bool mark)
+{
+    std::string bytes;
+    auto unit = [&](unsigned int u) {
+        const char high = static_cast<char>(u >> 8);
+        const char low = static_cast<char>(u & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    };
+    if (mark) unit(0xFEFF);
+    for (unsigned char c : latin1) unit(c);
+    return bytes;
+}
+
+}  // namespace
+
+// The same document in each encoding gives the same events: UTF-8 with and
+// without a byte-order mark, UTF-16 in both orders with a mark, without one
+// (the declaration tells), and by the message properties "ccsid" and
+// "encoding" when neither does; an EBCDIC code page by "ccsid".
+TEST(XMLParse, Encodings)
+{
+    const Events expected = {
+        "startMessage(wi1)",
+        "startEmbeddedMessage()",
+        "startMessageContent(\"r\", \"\", 5, -, -1)",
+        "startElement(\"a\", \"\", 0, -, -1, -1)",
+        "data(string:\"caf\xC3\xA9\", -, -1, -1)",
+        "endElement(\"a\", \"\", -)",
+        "endMessageContent(\"r\", \"\", -)",
+        "endMessage(-)",
+    };
+    const std::string declared = "<?xml version='1.0'?><r><a>caf\xE9</a></r>";
+    const std::string plain = "<r><a>caf\xE9</a></r>";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int64_t ccsid;     // 0: no property
+        int64_t encoding;  // -1: no property
+    };
+    const Case cases[] = {
+        {"UTF-8", "<r><a>caf\xC3\xA9</a></r>", 0, -1},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF<r><a>caf\xC3\xA9</a></r>", 0, -1},
+        {"UTF-8 by ccsid", "<r><a>caf\xC3\xA9</a></r>", 1208, -1},
+        {"UTF-16LE with a mark", utf16(plain, false, true), 0, -1},
+        {"UTF-16BE with a mark", utf16(plain, true, true), 0, -1},
+        {"UTF-16LE declared", utf16(declared, false, false), 0, -1},
+        {"UTF-16BE declared", utf16(declared, true, false), 0, -1},
+        {"UTF-16LE by properties", utf16(plain, false, false), 1200, 2},
+        {"UTF-16BE by properties", utf16(plain, true, false), 1200, 0x11},
+        {"UTF-16LE by ccsid, mark", utf16(plain, false, true), 1200, -1},
+        // <r><a>caf&eacute;</a></r> in code page 37.
+        {"EBCDIC 37", "\x4C\x99\x6E\x4C\x81\x6E\x83\x81\x86\x51\x4C\x61\x81\x6E\x4C\x61\x99\x6E", 37, -1},
+    };
+    for (const Case& c : cases) {
+        XMLParseSession session;
+        MessageInfo info;
+        if (c.ccsid) info.setProperty(W(L"ccsid"), c.ccsid);
+        if (c.encoding >= 0) info.setProperty(W(L"encoding"), c.encoding);
+        EXPECT_EQ(session.parse(c.bytes, &info), expected) << c.name;
+    }
+}
+
+// What one message's bytes told (a byte-order mark, the detected encoding)
+// does not decide how the next message is read: a UTF-16 document after a
+// UTF-8 one, and a little-endian one after a big-endian one, on one worker.
+TEST(XMLParse, EncodingIsDetectedForEachMessage)
+{
+    XMLParseSession session;
+    const std::string declared = "<?xml version='1.0'?><r>x</r>";
+    const Events events = session.parse("<r>x</r>");
+    ASSERT_EQ(events.size(), 6u) << ::testing::PrintToString(events);
+    EXPECT_EQ(session.parse(utf16(declared, false, false)), events);
+    EXPECT_EQ(session.parse(utf16(declared, true, true)), events);
+    EXPECT_EQ(session.parse(utf16(declared, false, false)), events);
+    EXPECT_EQ(session.parse("<r>x</r>"), events);
+}
