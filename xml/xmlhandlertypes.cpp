@@ -64,11 +64,13 @@ const StdDictionaryInfo& lookupDictionary(const XMLDictionaryInfo& d)
     return d.getBaseDictionary() ? *d.getBaseDictionary() : d;
 }
 
-// The name of a type row for error inserts; empty for no type.
+// The name of a type for error inserts, from the type table (the processed
+// type records carry no names); empty for no type.
 VornWstring typeName(const XMLDictionaryInfo* d, int32_t type)
 {
     if (!d || type < 0) return VornWstring();
-    return lookupDictionary(*d).prf_getSMDTypeDefinition(type).name;
+    const unsigned short* name = lookupDictionary(*d).iTypeTableDefs.getRow(type).name;
+    return name ? VornWstring(name) : VornWstring();
 }
 
 // A child item of the pool, handed back however its value's resolution ends.

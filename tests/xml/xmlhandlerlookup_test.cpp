@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -367,4 +368,152 @@ TEST(XMLHandlerLookupTest, RowIndexOutsideItsTableIsAnError)
                                         "startMessageContent(101, 6, -, 0, -1, 0, -1)",
                                         "throw C000157E | RUR Internal Error | CheckedVector::error - vector index "
                                         "out of range. | 40 | 3"}));
+}
+
+// --- lists and unions -------------------------------------------------------------------------
+
+namespace {
+
+// Lists and unions over an integer type at type row 0 (a real row: member
+// type 0 must not read as "the item's own type"), a string and a boolean.
+// Each list or union type is the type of one member element of the message,
+// named after the type.
+struct ListsAndUnions {
+    ListsAndUnions()
+    {
+        b.name(L"TYPES").messageSet(L"TYP");
+        integer = b.simpleType(L"int", LT_INTEGER);
+        string = b.simpleType(L"string", LT_STRING);
+        boolean = b.simpleType(L"boolean", LT_BOOLEAN);
+        body = b.complexType(L"Body");
+        intList = list(L"intList", integer);
+        intOrString = unionOf(L"intOrString", {integer, string});
+        // Nested: its members take its place in the outer union.
+        nested = unionOf(L"nested", {integer, boolean});
+        b.type(nested).logicalType = LT_NONE;
+        nestedFirst = unionOf(L"nestedFirst", {nested, string});
+        withList = unionOf(L"withList", {integer, intList, string});
+        intOrBool = unionOf(L"intOrBool", {integer, boolean});
+        unions = list(L"unions", intOrString);
+        // A union whose list member holds unions with a list member: that
+        // innermost list would be a list of lists and is passed over.
+        listOrString = unionOf(L"listOrString", {intList, string});
+        listOfUnions = list(L"listOfUnions", listOrString);
+        viaList = unionOf(L"viaList", {boolean, listOfUnions});
+        // A union that holds itself.
+        selfish = unionOf(L"selfish", {});
+        b.type(selfish).logicalType = LT_NONE;
+        b.localMember(selfish, L"", selfish, TagClass::SimpleElement);
+        b.localMember(selfish, L"", integer, TagClass::SimpleElement);
+
+        const std::pair<const wchar_t*, int32_t> elements[] = {
+            {L"intList", intList}, {L"intOrString", intOrString}, {L"nestedFirst", nestedFirst},
+            {L"withList", withList}, {L"intOrBool", intOrBool}, {L"unions", unions}, {L"viaList", viaList},
+            {L"selfish", selfish}};
+        for (const auto& e : elements) {
+            const int32_t tag = b.element(e.first, e.second, TagClass::SimpleElement);
+            b.tagProperty(tag, L"XML Name", e.first);
+            const int32_t m = b.member(body, tag);
+            b.memberProperty(m, L"XML Name", e.first);
+            tags[vornToUtf8(convertString(e.first))] = tag;
+            kinds[vornToUtf8(convertString(e.first))] = b.type(e.second).variety == 5 ? 12 : 1;
+        }
+        msg = b.message(L"M", body);
+        b.tagProperty(msg, L"XML Name", L"M");
+    }
+    int32_t list(const wchar_t* name, int32_t item)
+    {
+        const int32_t t = b.listType(name, item);
+        b.type(t).variety = 5;
+        return t;
+    }
+    int32_t unionOf(const wchar_t* name, std::initializer_list<int32_t> members)
+    {
+        const int32_t t = b.unionType(name);
+        for (int32_t m : members) b.localMember(t, L"", m, TagClass::SimpleElement);
+        return t;
+    }
+    // The events of <M><name>text</name></M>: the message, the element,
+    // content, the ends (or the failure after content).
+    std::vector<std::string> events(const std::string& name, std::vector<std::string> content) const
+    {
+        const int32_t tag = tags.at(name);
+        const int32_t kind = kinds.at(name);
+        std::vector<std::string> all = {"startMessage(wi1)", "startEmbeddedMessage()",
+                                        "startMessageContent(" + str(b.tagId(msg)) + ", 6, -, 0, -1, " + str(msg) +
+                                            ", -1)",
+                                        startElement(b.tagId(tag), kind, -1, tag)};
+        all.insert(all.end(), content.begin(), content.end());
+        if (!content.empty() && content.back().rfind("throw", 0) == 0) return all;
+        all.push_back(endElement(b.tagId(tag)));
+        all.push_back("endMessageContent(" + str(b.tagId(msg)) + ", -)");
+        all.push_back("endMessage(-)");
+        return all;
+    }
+
+    DictBuilder b = xmlDictBuilder();
+    int32_t integer, string, boolean, body, intList, intOrString, nested, nestedFirst, withList, intOrBool, unions,
+        listOrString, listOfUnions, viaList, selfish, msg;
+    std::map<std::string, int32_t> tags, kinds;
+};
+
+}  // namespace
+
+// Each list item is one data event of the item type; each union text goes
+// to the first member type (in row order, nested unions in place) that
+// converts it; a list member of a union is tried item by item.
+TEST(XMLHandlerTypesTest, ListAndUnionValuesGoToTheirMemberTypes)
+{
+    ListsAndUnions t;
+    const std::string unresolved = "throw C0001522 | Error resolving union member type | ";
+    struct Case {
+        std::string element, text;
+        std::vector<std::string> content;
+    };
+    const Case cases[] = {
+        {"intList", "1  2 3 ", {data("integer:1", t.integer), data("integer:2", t.integer), data("integer:3", t.integer)}},
+        {"intList", "", {}},
+        {"intOrString", "12", {data("integer:12", t.integer)}},
+        {"intOrString", "ab", {data("string:\"ab\"", t.string)}},
+        {"nestedFirst", "true", {data("boolean:true", t.boolean)}},
+        {"nestedFirst", "7", {data("integer:7", t.integer)}},
+        {"nestedFirst", "x", {data("string:\"x\"", t.string)}},
+        {"withList", "1 2", {data("integer:1", t.integer, t.intList), data("integer:2", t.integer, t.intList)}},
+        {"withList", "1 b", {data("string:\"1 b\"", t.string)}},
+        {"intOrBool", "ab", {unresolved + "intOrBool | intOrBool"}},
+        {"unions", "1 x", {data("integer:1", t.integer), data("string:\"x\"", t.string)}},
+        {"viaList", "1 x", {data("string:\"1\"", t.string, t.listOfUnions), data("string:\"x\"", t.string, t.listOfUnions)}},
+        {"viaList", "false", {data("boolean:false", t.boolean)}},
+        {"selfish", "5", {data("integer:5", t.integer)}},
+        {"selfish", "ab", {unresolved + "selfish | selfish"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element + " " + c.text);
+        Parse parse(t.b);  // a failed worker parses no more
+        EXPECT_EQ(parse("<M><" + c.element + ">" + c.text + "</" + c.element + "></M>"), t.events(c.element, c.content));
+    }
+}
+
+// A list item inside a union inside a list may not be a list: the member is
+// passed over after the error's record.
+TEST(XMLHandlerTypesTest, ListOfListsIsPassedOverWithItsRecord)
+{
+    ListsAndUnions t;
+    Parse parse(t.b);
+    RecordCapture capture(3);
+    EXPECT_EQ(parse("<M><viaList>x</viaList></M>"),
+              t.events("viaList", {data("string:\"x\"", t.string, t.listOfUnions)}));
+    std::vector<std::string> throwing;
+    for (const std::string& line : capture.lines())
+        if (line.find("CP_XML_LIST_OF_LIST_NOT_ALLOWED") != std::string::npos) throwing.push_back(line);
+    const std::string record =
+        "trace XMLHandler::resolveUnionType | Throwing exception | rur/pwf/xml/xmlhandler | LINE | "
+        "CP_XML_LIST_OF_LIST_NOT_ALLOWED | Error resolving union member type, List type with itemType of List not "
+        "allowed | viaList | listOfUnions | intList";
+    ASSERT_EQ(throwing.size(), 2u);  // the check of the list member, then its events
+    for (std::string line : throwing) {
+        const size_t at = line.find("xmlhandler | ") + 13;
+        line.replace(at, line.find(" |", at) - at, "LINE");
+        EXPECT_EQ(line, record);
+    }
 }
