@@ -517,3 +517,146 @@ TEST(XMLHandlerTypesTest, ListOfListsIsPassedOverWithItsRecord)
         EXPECT_EQ(line, record);
     }
 }
+
+// --- text conversion --------------------------------------------------------------------------
+
+namespace {
+
+// A message M with one member element v of a type of the given logical
+// type; configure may add settings. The events of <M><v>text</v></M>.
+struct OneValue {
+    explicit OneValue(int32_t logicalType)
+    {
+        type = logicalType == LT_STRING ? s.str : s.b.simpleType(L"t", static_cast<ELogicalType>(logicalType));
+        v = s.element(L"V", type, TagClass::SimpleElement);
+        member = s.member(s.body, v, L"v");
+        s.finish();
+    }
+    std::vector<std::string> operator()(const std::string& text)
+    {
+        Parse parse(s.b);
+        return parse("<M><v>" + text + "</v></M>");
+    }
+    // The events with the value's content (a data line, or a failure that
+    // ends the parse).
+    std::vector<std::string> expected(const std::string& content) const
+    {
+        if (content.rfind("throw", 0) == 0)
+            return {"startMessage(wi1)", "startEmbeddedMessage()",
+                    "startMessageContent(" + str(s.b.tagId(s.msg)) + ", 6, -, 0, -1, " + str(s.msg) + ", -1)",
+                    startElement(s.b.tagId(v), 1, -1, v), content};
+        return s.around({startElement(s.b.tagId(v), 1, -1, v), content, endElement(s.b.tagId(v))});
+    }
+
+    MessageSet s;
+    int32_t type, v, member;
+};
+
+const char* const kConversionError = "throw C000151C | Error converting characters into a data value | M | v | ";
+
+}  // namespace
+
+// Every logical type from text; a text the type cannot read is 0xC000151C
+// naming the message, the element and the type, the cause nested.
+TEST(XMLHandlerConvertTest, TextBecomesAValueOfTheLogicalType)
+{
+    struct Case {
+        int32_t logicalType;
+        int32_t encoding;  // "Encoding" of the member, -1: none
+        std::string text, content;
+    };
+    const std::string error = kConversionError;
+    const Case cases[] = {
+        {LT_STRING, -1, "a &amp; b", data("string:\"a & b\"")},
+        {LT_INTEGER, -1, "-42", data("integer:-42")},
+        {LT_INTEGER, -1, "+7", data("integer:7")},
+        {LT_INTEGER, -1, "4x", error + "Integer <- C0001700 | Not a number | 4x"},
+        {LT_FLOAT, -1, "1.5E1", data("float:15")},
+        {LT_BINARY, -1, "0a1B", data("binary:0A1B")},
+        {LT_BINARY, 2, "AAE=", data("binary:0001")},
+        {LT_BINARY, 2, "0a1B", data("binary:D1AD41")},
+        {LT_BOOLEAN, -1, "TRUE", data("boolean:true")},
+        {LT_INTERVAL, -1, "P1DT2S", data("interval:0m 1d 2s 0ns")},
+        {LT_DATETIME, -1, "2026-12-14T10:30:00Z", data("datetime:2026-12-14T10:30:00.000000000Z")},
+        {LT_DECIMAL, -1, "-12.50", data("decimal:\"-12.50\"")},
+        {3, -1, "x", error + "ERROR: undefined <- C0001519 | XML Internal Error | Invalid logical type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.logicalType) + " " + c.text);
+        OneValue value(c.logicalType);
+        if (c.encoding >= 0) value.s.b.memberProperty(value.member, L"Encoding", c.encoding);
+        EXPECT_EQ(value(c.text), value.expected(c.content));
+    }
+}
+
+// Null mode 1: an empty text is null; null mode 2: the null text is null,
+// compared whole (also as one item of a list).
+TEST(XMLHandlerConvertTest, NullTextsOfNullableElements)
+{
+    struct Case {
+        int32_t mode;
+        std::string text, content;
+    };
+    const std::string error = kConversionError;
+    const Case cases[] = {
+        {1, "", data("null(4)")},
+        {1, "3", data("integer:3")},
+        {2, "NIL", data("null(4)")},
+        {2, "NI", error + "Integer <- C0001700 | Not a number | NI"},
+        {2, "NILL", error + "Integer <- C0001700 | Not a number | NILL"},
+        {2, "", error + "Integer <- C0001700 | Not a number | "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.text);
+        OneValue value(LT_INTEGER);
+        value.s.b.nillable(value.v);
+        value.s.b.messageSetProperty(L"Encoding Null Num", c.mode);
+        value.s.b.messageSetProperty(L"Encoding Null Num Val", L"NIL");
+        EXPECT_EQ(value(c.text), value.expected(c.content));
+    }
+
+    MessageSet s;
+    const int32_t list = s.b.listType(L"ints", s.integer);
+    const int32_t v = s.element(L"V", list, TagClass::SimpleElement);
+    s.member(s.body, v, L"v");
+    s.b.nillable(v);
+    s.b.messageSetProperty(L"Encoding Null Num", 2).messageSetProperty(L"Encoding Null Num Val", L"NIL");
+    s.finish();
+    Parse parse(s.b);
+    EXPECT_EQ(parse("<M><v>NIL 2 NIL</v></M>"),
+              s.around({startElement(s.b.tagId(v), 1, -1, v), data("null(4)", s.integer),
+                        data("integer:2", s.integer), data("null(4)", s.integer), endElement(s.b.tagId(v))}));
+}
+
+// Boolean texts: the message set's own first (exactly), then true and false
+// in any case, 1 and 0, then any integer (non-zero is true).
+TEST(XMLHandlerConvertTest, BooleanTexts)
+{
+    struct Case {
+        const wchar_t* trueText;
+        const wchar_t* falseText;
+        std::string text, content;
+    };
+    const std::string error = kConversionError;
+    const Case cases[] = {
+        {L"Y", L"N", "Y", data("boolean:true")},
+        {L"Y", L"N", "N", data("boolean:false")},
+        {L"Y", L"N", "TRUE", data("boolean:true")},
+        {L"Y", L"N", "fAlSe", data("boolean:false")},
+        {L"Y", L"N", "1", data("boolean:true")},
+        {L"Y", L"N", "0", data("boolean:false")},
+        {L"Y", L"N", "00", data("boolean:false")},
+        {L"Y", L"N", "-1", data("boolean:true")},
+        {L"Y", L"N", "y", error + "Boolean <- C0001700 | Not a number | y"},
+        {L"Y", L"N", "YY", error + "Boolean <- C0001700 | Not a number | YY"},
+        {L"0", L"1", "0", data("boolean:true")},
+        {L"0", L"1", "1", data("boolean:false")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OneValue value(LT_BOOLEAN);
+        value.s.b.messageSetProperty(L"Boolean True Value", c.trueText);
+        value.s.b.messageSetProperty(L"Boolean False Value", c.falseText);
+        EXPECT_EQ(value(c.text), value.expected(c.content));
+    }
+}
