@@ -565,14 +565,11 @@ void XMLHandler::startAttList(const xercesc::DTDElementDecl& decl)
     }
 }
 
-// Each definition is set off by a blank of its own: the parser reports no
-// white space inside a declaration, and two definitions run together would
-// not read back.
+// The blanks between the definitions come from doctypeWhitespace.
 void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef& def, const bool)
 {
     if (failed) return;
     try {
-        internalSubset.append(kSpace);
         append(internalSubset, def.getFullName());
         internalSubset.append(kSpace);
         const xercesc::XMLAttDef::AttTypes type = def.getType();
