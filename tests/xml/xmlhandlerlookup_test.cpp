@@ -14,9 +14,11 @@
 #include "xmldictbuilder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -659,4 +661,122 @@ TEST(XMLHandlerConvertTest, BooleanTexts)
         value.s.b.messageSetProperty(L"Boolean False Value", c.falseText);
         EXPECT_EQ(value(c.text), value.expected(c.content));
     }
+}
+
+// --- type attributes and nil ------------------------------------------------------------------
+
+namespace {
+
+const char* const kXsi = "http://www.w3.org/2001/XMLSchema-instance";
+
+// A message set with namespaces, a complex type "urn:t^Special" holding an
+// integer member p, a simple type "Plain" and a nillable integer member v.
+struct TypedSet {
+    TypedSet()
+    {
+        s.b.namespaceFlag(1);
+        special = s.b.complexType(L"urn:t^Special");
+        plain = s.b.simpleType(L"Plain", LT_STRING);
+        p = s.element(L"P", s.integer);
+        s.member(special, p, L"p");
+        v = s.element(L"V", s.integer);
+        s.member(s.body, v, L"v");
+        s.b.nillable(v);
+        s.b.messageSetProperty(L"Encoding Null Num", 5);
+        s.finish();
+    }
+    std::string document(const std::string& content) const
+    {
+        return "<M xmlns:xsi=\"" + std::string(kXsi) + "\" xmlns:t=\"urn:t\">" + content + "</M>";
+    }
+    MessageSet s;
+    int32_t special, plain, p, v;
+};
+
+std::vector<std::string> typeAttribute(const std::string& value)
+{
+    return {startNamed("type", kXsi), data("string:\"" + value + "\""), endNamed("type", kXsi)};
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+}  // namespace
+
+// A type attribute gives a self-defined element its dictionary type (its
+// members are then found), none when it names no type; the attribute itself
+// is sent with its name resolved to namespace and local name (an unprefixed
+// name has no namespace).
+TEST(XMLHandlerTypesTest, TypeAttributesNameDictionaryTypes)
+{
+    TypedSet t;
+    const DictBuilder& b = t.s.b;
+    Parse parse(t.s.b);
+    EXPECT_EQ(parse(t.document("<x xsi:type=\"t:Special\"><p>5</p></x><y xsi:type=\"t:Nope\">w</y>"
+                               "<z xsi:type=\"Plain\">q</z>")),
+              t.s.around(joined({{startNamed("x", "", 10, t.special)},
+                                 typeAttribute("urn:t:Special"),
+                                 {startElement(b.tagId(t.p), 1, -1, t.p), data("integer:5"), endElement(b.tagId(t.p)),
+                                  endNamed("x"), startNamed("y", "", 0, -1)},
+                                 typeAttribute("urn:t:Nope"),
+                                 {data("string:\"w\""), endNamed("y"), startNamed("z", "", 9, t.plain)},
+                                 typeAttribute("Plain"),
+                                 {data("string:\"q\""), endNamed("z")}})));
+}
+
+// xsi:nil="true" on a nullable element whose null mode is 5 is its null
+// value; "false" leaves the text as the value.
+TEST(XMLHandlerTypesTest, NilAttributeMakesTheValueNull)
+{
+    TypedSet t;
+    const DictBuilder& b = t.s.b;
+    Parse parse(t.s.b);
+    EXPECT_EQ(parse(t.document("<v xsi:nil=\"true\"/><v xsi:nil=\"false\">3</v>")),
+              t.s.around({startElement(b.tagId(t.v), 1, -1, t.v), data("null(4)"), endElement(b.tagId(t.v)),
+                          startElement(b.tagId(t.v), 1, -1, t.v), data("integer:3"), endElement(b.tagId(t.v))}));
+}
+
+// With KORV_IGNORE_XSI_TYPE defined when the library is loaded, a type
+// attribute is an attribute like any other.
+TEST(XMLHandlerTypesTest, TypeAttributesIgnoredWhenTheEnvironmentSaysSo)
+{
+    // A second copy of the library, loaded with the variable defined: the
+    // setting is read once, when a library is loaded.
+    char path[] = "/tmp/xmlworker-ignore-xsi-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        std::ifstream in(XML_PLUGIN_PATH, std::ios::binary);
+        std::ofstream out(path, std::ios::binary);
+        out << in.rdbuf();
+    }
+    setenv("KORV_IGNORE_XSI_TYPE", "", 1);
+    PluginLoader copy;
+    const bool loaded = copy.load(path);
+    unsetenv("KORV_IGNORE_XSI_TYPE");
+    std::remove(path);
+    ASSERT_TRUE(loaded) << copy.error();
+
+    TypedSet t;
+    DictionaryInfo* descriptor = copy.factory()->createDescriptor();
+    t.s.b.loadInto(*descriptor);
+    BitstreamWorker* worker = copy.factory()->createBitstreamWorker(nullptr);
+    worker->setWireFormatDescriptor(descriptor);
+    MessageInfo info;
+    RecordingHandler sink;
+    worker->initializeParse(-1, &info, 0);
+    worker->setFIHandler(&sink);
+    ByteInputBuffer input(t.document("<x xsi:type=\"t:Special\">w</x>"));
+    worker->parseFirst(&input, nullptr, false, 0, -1);
+    while (worker->hasNext()) worker->parseNext();
+    worker->release(true);
+    descriptor->release();
+    EXPECT_EQ(sink.events(),
+              t.s.around({startNamed("x"), startNamed("@type", kXsi), data("string:\"t:Special\""),
+                          endNamed("@type", kXsi), data("string:\"w\""), endNamed("x")}));
 }
