@@ -69,11 +69,13 @@ PWFData XMLHandler::convertStringToData(const unsigned short* text, int32_t leng
         if (!item) {
             value = PWFData(text, length);
         } else {
-            ELogicalType logical;
-            if (typeIndex != ITEM_OWN_TYPE && xmlDictionary)
-                logical = static_cast<ELogicalType>(xmlDictionary->prf_getSMDTypeDefinition(typeIndex).GetLogicalType());
-            else
+            ELogicalType logical = LT_NONE;
+            if (typeIndex != ITEM_OWN_TYPE && xmlDictionary) {
+                const prf_SMD_TYPE_DEFINITION& type = xmlDictionary->prf_getSMDTypeDefinition(typeIndex);
+                logical = static_cast<ELogicalType>(type.GetLogicalType());
+            } else {
                 logical = item->getValueLogicalType();
+            }
             if (debugOn())
                 VornLog::FastDebugTraceItem(this, function, true) << "Logical type = " << static_cast<int32_t>(logical)
                                                                   << end;

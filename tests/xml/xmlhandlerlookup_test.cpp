@@ -193,6 +193,7 @@ TEST(XMLHandlerLookupTest, ElementsAreFoundAsMembersIdAttributesAndGlobalElement
     s.finish();
 
     Parse parse(b);
+    RecordCapture debugRecords(4);  // the lookups' records are written too
     EXPECT_EQ(parse("<M><a>5</a><item kind=\"c\">x</item><item other=\"1\" kind=\"b\">y</item>"
                     "<item other=\"2\">i</item><d>z</d><v val=\"7\"/><G>q</G><u>w</u></M>"),
               s.around({startElement(b.tagId(a), 1, -1, a), data("integer:5"), endElement(b.tagId(a)),
@@ -263,7 +264,8 @@ TEST(XMLHandlerLookupTest, MessagesAreMatchedByNameAndIdAttribute)
     // not change that.
     EXPECT_EQ(parse("<M v=\"2\"/>"), s.around({startNamed("@v"), data("string:\"2\""), endNamed("@v")}));
     EXPECT_EQ(parse("<X/>"),
-              std::vector<std::string>({"startMessage(wi1)", "startEmbeddedMessage()", "endEmbeddedMessage(false, true)",
+              std::vector<std::string>({"startMessage(wi1)", "startEmbeddedMessage()",
+                                        "endEmbeddedMessage(false, true)",
                                         "startEmbeddedMessage()", "startMessageContent(\"X\", \"\", 5, -, -1)",
                                         "endMessageContent(\"X\", \"\", -)", "endMessage(-)"}));
 }
@@ -279,7 +281,8 @@ TEST(XMLHandlerLookupTest, MessageIdentifiedByItsIdAttribute)
     Parse parse(b);
     EXPECT_EQ(parse("<M w=\"0\" v=\"2\"/>"), s.around({startNamed("@w"), data("string:\"0\""), endNamed("@w")}));
     EXPECT_EQ(parse("<M v=\"3\"/>"),
-              std::vector<std::string>({"startMessage(wi1)", "startEmbeddedMessage()", "endEmbeddedMessage(false, true)",
+              std::vector<std::string>({"startMessage(wi1)", "startEmbeddedMessage()",
+                                        "endEmbeddedMessage(false, true)",
                                         "startEmbeddedMessage()", "startMessageContent(\"M\", \"\", 5, -, -1)",
                                         "startElement(\"@v\", \"\", 0, -, -1, -1)", "data(string:\"3\", -, -1, -1)",
                                         "endElement(\"@v\", \"\", -)", "endMessageContent(\"M\", \"\", -)",
@@ -473,7 +476,9 @@ TEST(XMLHandlerTypesTest, ListAndUnionValuesGoToTheirMemberTypes)
         std::vector<std::string> content;
     };
     const Case cases[] = {
-        {"intList", "1  2 3 ", {data("integer:1", t.integer), data("integer:2", t.integer), data("integer:3", t.integer)}},
+        {"intList",
+         "1  2 3 ",
+         {data("integer:1", t.integer), data("integer:2", t.integer), data("integer:3", t.integer)}},
         {"intList", "", {}},
         {"intOrString", "12", {data("integer:12", t.integer)}},
         {"intOrString", "ab", {data("string:\"ab\"", t.string)}},
@@ -484,7 +489,9 @@ TEST(XMLHandlerTypesTest, ListAndUnionValuesGoToTheirMemberTypes)
         {"withList", "1 b", {data("string:\"1 b\"", t.string)}},
         {"intOrBool", "ab", {unresolved + "intOrBool | intOrBool"}},
         {"unions", "1 x", {data("integer:1", t.integer), data("string:\"x\"", t.string)}},
-        {"viaList", "1 x", {data("string:\"1\"", t.string, t.listOfUnions), data("string:\"x\"", t.string, t.listOfUnions)}},
+        {"viaList",
+         "1 x",
+         {data("string:\"1\"", t.string, t.listOfUnions), data("string:\"x\"", t.string, t.listOfUnions)}},
         {"viaList", "false", {data("boolean:false", t.boolean)}},
         {"selfish", "5", {data("integer:5", t.integer)}},
         {"selfish", "ab", {unresolved + "selfish | selfish"}},
@@ -492,7 +499,8 @@ TEST(XMLHandlerTypesTest, ListAndUnionValuesGoToTheirMemberTypes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element + " " + c.text);
         Parse parse(t.b);  // a failed worker parses no more
-        EXPECT_EQ(parse("<M><" + c.element + ">" + c.text + "</" + c.element + "></M>"), t.events(c.element, c.content));
+        EXPECT_EQ(parse("<M><" + c.element + ">" + c.text + "</" + c.element + "></M>"),
+                  t.events(c.element, c.content));
     }
 }
 
@@ -779,4 +787,46 @@ TEST(XMLHandlerTypesTest, TypeAttributesIgnoredWhenTheEnvironmentSaysSo)
     EXPECT_EQ(sink.events(),
               t.s.around({startNamed("x"), startNamed("@type", kXsi), data("string:\"t:Special\""),
                           endNamed("@type", kXsi), data("string:\"w\""), endNamed("x")}));
+}
+
+// The union's records at debug level: each member type that fails, and the
+// one that took the text.
+TEST(XMLHandlerTypesTest, UnionRecordsNameTheTypesTried)
+{
+    ListsAndUnions t;
+    Parse parse(t.b);
+    RecordCapture capture(4);
+    EXPECT_EQ(parse("<M><nestedFirst>x</nestedFirst></M>"),
+              t.events("nestedFirst", {data("string:\"x\"", t.string)}));
+    std::vector<std::string> union_;
+    for (const std::string& line : capture.lines())
+        if (line.rfind("debug-trace XMLHandler::resolveUnionType | ", 0) == 0) union_.push_back(line);
+    EXPECT_EQ(union_, std::vector<std::string>({
+                          "debug-trace XMLHandler::resolveUnionType | Unable to cast value to  | Integer",
+                          "debug-trace XMLHandler::resolveUnionType | Unable to cast value to  | Boolean",
+                          "debug-trace XMLHandler::resolveUnionType | Union cast to logical type:  | String",
+                      }));
+}
+
+// Outside sub-tree mode a root element that no message matches is not
+// looked up further; in sub-tree mode the member and element phases follow.
+TEST(XMLHandlerLookupTest, SubTreeRootGoesOnToTheElementPhase)
+{
+    MessageSet s;
+    const int32_t g = s.element(L"G", s.integer);
+    s.finish();
+    Parse subTree(s.b, 1);
+    EXPECT_EQ(subTree("<G>4</G>"),
+              std::vector<std::string>({"startMessage(wi1)", "startEmbeddedMessage()",
+                                        "endEmbeddedMessage(false, true)",
+                                        "startMessageContent(" + str(s.b.tagId(g)) + ", 1, -, 0, -1, " + str(g) +
+                                            ", -1)",
+                                        "data(integer:4, -, -1, -1)", "endMessageContent(" + str(s.b.tagId(g)) + ", -)",
+                                        "endMessage(-)"}));
+    Parse whole(s.b);
+    EXPECT_EQ(whole("<G>4</G>"),
+              std::vector<std::string>({"startMessage(wi1)", "startEmbeddedMessage()",
+                                        "endEmbeddedMessage(false, true)", "startEmbeddedMessage()",
+                                        "startMessageContent(\"G\", \"\", 5, -, -1)", "data(string:\"4\", -, -1, -1)",
+                                        "endMessageContent(\"G\", \"\", -)", "endMessage(-)"}));
 }
