@@ -830,3 +830,26 @@ TEST(XMLHandlerLookupTest, SubTreeRootGoesOnToTheElementPhase)
                                         "startMessageContent(\"G\", \"\", 5, -, -1)", "data(string:\"4\", -, -1, -1)",
                                         "endMessageContent(\"G\", \"\", -)", "endMessage(-)"}));
 }
+
+// In a type whose content is an embedded message, a member without an
+// element names no message: it is passed over, not read as element row -1.
+TEST(XMLHandlerLookupTest, MessageMembersWithoutAnElementArePassedOver)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    const int32_t envelope = b.messageType(L"Envelope");
+    const int32_t e = s.element(L"E", envelope, TagClass::ComplexElement);
+    s.member(s.body, e, L"e");
+    const int32_t text = b.localMember(envelope, L"", s.str, TagClass::SimpleElement);
+    const int32_t inner = b.message(L"Inner", s.body);
+    b.tagProperty(inner, L"XML Name", L"Inner");
+    const int32_t held = b.member(envelope, inner);
+    s.finish();
+    (void)text;
+    Parse parse(b);
+    EXPECT_EQ(parse("<M><e><Inner/></e></M>"),
+              s.around({startElement(b.tagId(e), 3, -1, e),
+                        "startMessageContent(" + str(b.tagId(inner)) + ", 6, -, " + str(held) + ", -1, " +
+                            str(inner) + ", " + str(b.memberIndex(held)) + ")",
+                        "endMessageContent(" + str(b.tagId(inner)) + ", -)", endElement(b.tagId(e))}));
+}
