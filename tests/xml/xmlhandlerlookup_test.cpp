@@ -405,6 +405,8 @@ struct ListsAndUnions {
         listOrString = unionOf(L"listOrString", {intList, string});
         listOfUnions = list(L"listOfUnions", listOrString);
         viaList = unionOf(L"viaList", {boolean, listOfUnions});
+        // A type derived from a union takes the base's member types.
+        derived = b.derivedType(L"derived", intOrString);
         // A union that holds itself.
         selfish = unionOf(L"selfish", {});
         b.type(selfish).logicalType = LT_NONE;
@@ -414,7 +416,7 @@ struct ListsAndUnions {
         const std::pair<const wchar_t*, int32_t> elements[] = {
             {L"intList", intList}, {L"intOrString", intOrString}, {L"nestedFirst", nestedFirst},
             {L"withList", withList}, {L"intOrBool", intOrBool}, {L"unions", unions}, {L"viaList", viaList},
-            {L"selfish", selfish}};
+            {L"selfish", selfish}, {L"derived", derived}};
         for (const auto& e : elements) {
             const int32_t tag = b.element(e.first, e.second, TagClass::SimpleElement);
             b.tagProperty(tag, L"XML Name", e.first);
@@ -458,7 +460,7 @@ struct ListsAndUnions {
 
     DictBuilder b = xmlDictBuilder();
     int32_t integer, string, boolean, body, intList, intOrString, nested, nestedFirst, withList, intOrBool, unions,
-        listOrString, listOfUnions, viaList, selfish, msg;
+        listOrString, listOfUnions, viaList, selfish, derived, msg;
     std::map<std::string, int32_t> tags, kinds;
 };
 
@@ -493,6 +495,8 @@ TEST(XMLHandlerTypesTest, ListAndUnionValuesGoToTheirMemberTypes)
          "1 x",
          {data("string:\"1\"", t.string, t.listOfUnions), data("string:\"x\"", t.string, t.listOfUnions)}},
         {"viaList", "false", {data("boolean:false", t.boolean)}},
+        {"derived", "12", {data("integer:12", t.integer)}},
+        {"derived", "x", {data("string:\"x\"", t.string)}},
         {"selfish", "5", {data("integer:5", t.integer)}},
         {"selfish", "ab", {unresolved + "selfish | selfish"}},
     };
