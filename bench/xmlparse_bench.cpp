@@ -109,6 +109,8 @@ struct Plugin {
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> orders;
     Plugin()
     {
+        // The host sets up the XML library's platform for its plug-ins.
+        xercesc::XMLPlatformUtils::Initialize();
         if (!loader.load(XML_PLUGIN_PATH)) {
             std::fprintf(stderr, "xmlparse_bench: %s\n", loader.error().c_str());
             std::exit(1);
@@ -219,7 +221,6 @@ void LibrarySax2(benchmark::State& state, size_t bytes)
 {
     const Document& d = document(bytes);
     plugin();  // the same process state as the worker's side
-    xercesc::XMLPlatformUtils::Initialize();
     {
         std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
         reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
@@ -241,7 +242,6 @@ void LibrarySax2(benchmark::State& state, size_t bytes)
         state.counters["allocs/item"] =
             static_cast<double>(used) / (static_cast<double>(state.iterations()) * static_cast<double>(d.items));
     }
-    xercesc::XMLPlatformUtils::Terminate();
     perDocument(state, d);
 }
 

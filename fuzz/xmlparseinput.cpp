@@ -9,6 +9,8 @@
 #include "vornexception.h"
 #include "xmlordersdictionary.h"
 
+#include <xercesc/util/PlatformUtils.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -211,6 +213,8 @@ bool parseDocument(BitstreamWorker& worker, const std::string& bytes, MessageInf
 void xmlParseSetUp(const std::string& pluginPath, const std::string& sampleDir)
 {
     if (theFixture) return;
+    // The host sets up the XML library's platform for its plug-ins.
+    xercesc::XMLPlatformUtils::Initialize();
     Fixture* f = new Fixture;
     if (!f->loader.load(pluginPath)) {
         std::fprintf(stderr, "xmlParseSetUp: %s\n", f->loader.error().c_str());
@@ -224,9 +228,9 @@ void xmlParseSetUp(const std::string& pluginPath, const std::string& sampleDir)
     theFixture = f;
 }
 
-void xmlParseInput(const uint8_t* data, size_t size)
+bool xmlParseInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) return;
+    if (size == 0) return false;
     if (!theFixture) broken("xmlParseSetUp not called");
     Fixture& f = *theFixture;
     const unsigned mode = data[0] % 4;
@@ -243,4 +247,5 @@ void xmlParseInput(const uint8_t* data, size_t size)
     if (mode == 3 && parsed) {
         if (!parseDocument(*worker, f.sample, info)) broken("order.xml failed after another document");
     }
+    return parsed;
 }

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <string>
 
-// Loads the plug-in at pluginPath and the sample order message set
-// (samples/xml); sampleDir holds order.xml. Once, before the first input.
+// Sets up the XML library's platform as the host does, loads the plug-in at
+// pluginPath and the sample order message set (samples/xml); sampleDir
+// holds order.xml. Once, before the first input.
 void xmlParseSetUp(const std::string& pluginPath, const std::string& sampleDir);
 
 // The first byte picks how the rest is parsed:
@@ -21,7 +22,8 @@ void xmlParseSetUp(const std::string& pluginPath, const std::string& sampleDir);
 // A numbered error is a fine answer; anything else aborts: an error without
 // a number, events that do not nest, a parse that ends without ending its
 // message, a failed worker that still has something to scan, a second
-// document that fails after a first that did not.
-void xmlParseInput(const uint8_t* data, size_t size);
+// document that fails after a first that did not. True when the first
+// document parsed.
+bool xmlParseInput(const uint8_t* data, size_t size);
 
 #endif
