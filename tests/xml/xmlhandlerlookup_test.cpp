@@ -425,6 +425,12 @@ struct ListsAndUnions {
             tags[vornToUtf8(convertString(e.first))] = tag;
             kinds[vornToUtf8(convertString(e.first))] = b.type(e.second).variety == 5 ? 12 : 1;
         }
+        // A global element (no member): its list items are described by
+        // the item type alone.
+        const int32_t global = b.element(L"globalList", intList, TagClass::SimpleElement);
+        b.tagProperty(global, L"XML Name", L"globalList");
+        tags["globalList"] = global;
+        kinds["globalList"] = 12;
         msg = b.message(L"M", body);
         b.tagProperty(msg, L"XML Name", L"M");
     }
@@ -482,6 +488,7 @@ TEST(XMLHandlerTypesTest, ListAndUnionValuesGoToTheirMemberTypes)
          "1  2 3 ",
          {data("integer:1", t.integer), data("integer:2", t.integer), data("integer:3", t.integer)}},
         {"intList", "", {}},
+        {"globalList", "4 5", {data("integer:4", t.integer), data("integer:5", t.integer)}},
         {"intOrString", "12", {data("integer:12", t.integer)}},
         {"intOrString", "ab", {data("string:\"ab\"", t.string)}},
         {"nestedFirst", "true", {data("boolean:true", t.boolean)}},
