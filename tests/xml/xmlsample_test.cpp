@@ -43,3 +43,35 @@ TEST(XMLSample, OrderParsesIntoItsTree)
     EXPECT_EQ(err, "");
     EXPECT_EQ(out, readAll(std::string(XML_SAMPLE_DIR) + "/order.tree"));
 }
+
+// The sample spoilt two ways: cut inside an element (the XML library's
+// report) and a quantity that is no integer (the conversion error naming
+// the message and the element, the converter's failure nested).
+TEST(XMLSample, SpoiltOrdersFailWithTheirErrors)
+{
+    const std::string sample = readAll(kSample);
+    std::string badQuantity = sample;
+    badQuantity.replace(badQuantity.find("<ord:qty>2<"), 11, "<ord:qty>two<");
+    const struct {
+        std::string document;
+        std::string error;
+    } cases[] = {
+        {sample.substr(0, 600),
+         "0xC00013FD in XMLHandler::error (rur/pwf/xml/xmlhandler:1329): \"XMLHandler::error reported from the "
+         "Xerces parser\", \"180\", \"\", \"15\", \"21\", \"expected end of tag 'ord:zip'\", \"order\", "
+         "\"urn:example:orders:zip\"\n"},
+        {badQuantity,
+         "0xC000151C in XMLHandler::convertStringToData (rur/pwf/xml/xmlhandler:1895): \"Error converting characters "
+         "into a data value\", \"order\", \"urn:example:orders:qty\", \"Integer\"\n"
+         "  0xC0001700 in DataCnv::StrToInt64 (dataconv:41): \"Not a number\", \"two\"\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = testing::TempDir() + "spoilt_order.xml";
+        std::ofstream(path, std::ios::binary) << c.document;
+        std::string out, err;
+        EXPECT_EQ(vorn({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY, path}, out, err),
+                  2);
+        EXPECT_EQ(err, "vorn: parse failed\n" + c.error);
+        std::remove(path.c_str());
+    }
+}
