@@ -4,6 +4,8 @@
 #include "xmldictbuilder.h"
 #include "xmlparsefixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using Events = std::vector<std::string>;
@@ -419,4 +421,150 @@ TEST(XMLParse, EncodingIsDetectedForEachMessage)
     EXPECT_EQ(session.parse(utf16(declared, true, true)), events);
     EXPECT_EQ(session.parse(utf16(declared, false, false)), events);
     EXPECT_EQ(session.parse("<r>x</r>"), events);
+}
+
+namespace {
+
+// A message set without namespaces whose messages come inside a root tag
+// "Envelope": a message Order with a complex element s of a string type (its
+// text is its value), a string e whose null is the element <NULL/>, an
+// integer n whose null is the text 0000, and a simple string f.
+struct RootedDictionary {
+    DictBuilder builder = xmlDictBuilder();
+    int32_t s = -1, e = -1, n = -1, f = -1, order = -1;
+
+    RootedDictionary()
+    {
+        DictBuilder& b = builder;
+        b.name(L"Rooted").messageSet(L"ROOTED_SET");
+        b.messageSetProperty(L"Root Tag Name", L"Envelope");
+        b.messageSetProperty(L"Encoding Null Non-num", 3);
+        b.messageSetProperty(L"Encoding Null Non-num Val", L"NULL");
+        b.messageSetProperty(L"Encoding Null Num", 2);
+        b.messageSetProperty(L"Encoding Null Num Val", L"0000");
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t integer = b.simpleType(L"int", LT_INTEGER);
+        const int32_t orderType = b.complexType(L"OrderType");
+        auto element = [&](const wchar_t* name, int32_t type, int32_t tagClass = 0) {
+            const int32_t tag = b.element(name, type, tagClass);
+            b.tagProperty(tag, L"XML Name", name);
+            return tag;
+        };
+        s = element(L"s", str, TagClass::ComplexElement);
+        e = element(L"e", str);
+        b.nillable(e);
+        n = element(L"n", integer);
+        b.nillable(n);
+        f = element(L"f", str);
+        order = b.message(L"Order", orderType);
+        b.tagProperty(order, L"XML Name", L"Order");
+        for (int32_t tag : {s, e, n, f}) {
+            const int32_t m = b.member(orderType, tag, 0, Occurs::Unbounded);
+            b.memberProperty(m, L"XML Name", tag == s ? L"s" : tag == e ? L"e" : tag == n ? L"n" : L"f");
+        }
+    }
+};
+
+}  // namespace
+
+// The root tag is skipped (its start only starts the message); a null
+// element makes its parent null and sends nothing of its own; a null text
+// is compared whole; a self-defined element's texts around a child are each
+// a value; white space between elements is dropped.
+TEST(XMLParse, RootTagNullsAndTexts)
+{
+    RootedDictionary dictionary;
+    XMLParseSession session(&dictionary.builder);
+    const Events events = session.parse(
+        "<Envelope><Order>\n  <s>a&amp;b</s>\n  <e><NULL/></e><n>0000</n><n>00000</n>"
+        "<free>one<x/>two</free></Order></Envelope>");
+    EXPECT_EQ(events, Events({
+                          "startMessage(wi1)",
+                          "startEmbeddedMessage()",
+                          "startMessageContent(105, 6, -, 0, -1, 4, -1)",
+                          "startElement(101, 3, -, -1, 0, -1, 0, -1)",
+                          "data(string:\"a&b\", -, -1, -1)",
+                          "endElement(101, -)",
+                          "startElement(102, 1, -, -1, 0, -1, 1, -1)",
+                          "data(null(2), -, -1, -1)",
+                          "endElement(102, -)",
+                          "startElement(103, 1, -, -1, 0, -1, 2, -1)",
+                          "data(null(4), -, -1, -1)",
+                          "endElement(103, -)",
+                          "startElement(103, 1, -, -1, 0, -1, 2, -1)",
+                          "data(integer:0, -, -1, -1)",
+                          "endElement(103, -)",
+                          "startElement(\"free\", \"\", 0, -, -1, -1)",
+                          "data(string:\"one\", -, -1, -1)",
+                          "startElement(\"x\", \"\", 0, -, -1, -1)",
+                          "endElement(\"x\", \"\", -)",
+                          "data(string:\"two\", -, -1, -1)",
+                          "endElement(\"free\", \"\", -)",
+                          "endMessageContent(105, -)",
+                          "endMessage(-)",
+                      }));
+
+    // Text directly inside the root tag, even a line break, is refused.
+    XMLParseSession other(&dictionary.builder);
+    EXPECT_EQ(other.parse("<Envelope>\n<Order/></Envelope>"),
+              Events({
+                  "startMessage(wi1)",
+                  "error 0xC000151E | XML Parser: Unexpected data found before start of message content | \n"
+                  " | Envelope",
+              }));
+}
+
+// A host that refuses a message ends the parse with 0xC0001519.
+TEST(XMLParse, RefusedMessageContentEndsTheParse)
+{
+    RootedDictionary dictionary;
+    XMLParseSession defined(&dictionary.builder);
+    defined.sink().answerMessageContent(HostAnswer::refusing());
+    EXPECT_EQ(defined.parse("<Order/>"),
+              Events({
+                  "startMessage(wi1)",
+                  "startEmbeddedMessage()",
+                  "startMessageContent(105, 6, -, 0, -1, 4, -1)",
+                  "error 0xC0001519 | XML Internal Error | startMessageContent returned false. Does not support this",
+              }));
+    XMLParseSession selfDefined;
+    selfDefined.sink().answerMessageContent(HostAnswer::refusing());
+    EXPECT_EQ(selfDefined.parse("<Other/>"),
+              Events({
+                  "startMessage(wi1)",
+                  "startEmbeddedMessage()",
+                  "startMessageContent(\"Other\", \"\", 5, -, -1)",
+                  "error 0xC0001519 | XML Internal Error | startMessageContent returned false.",
+              }));
+}
+
+// One parseNext does not return between the start of a complex element
+// with a value of its own and that value: the text that the entity splits
+// arrives in the same call as the start. A simple element gets no such
+// repeat.
+TEST(XMLParse, ParseNextKeepsAComplexElementWithItsValue)
+{
+    RootedDictionary dictionary;
+    XMLParseSession session(&dictionary.builder);
+    BitstreamWorker& worker = session.worker();
+    worker.initializeParse(-1, &session.iInfo, 0);
+    worker.setFIHandler(&session.sink());
+    ByteInputBuffer input("<Order><s>a&amp;b</s><f>c&amp;d</f></Order>");
+    worker.parseFirst(&input, nullptr, false, 0, -1);
+    std::vector<Events> calls;
+    size_t seen = session.sink().events().size();
+    while (worker.hasNext()) {
+        worker.parseNext();
+        const Events& all = session.sink().events();
+        calls.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+        seen = all.size();
+    }
+    const Events complexCall = {
+        "startElement(101, 3, -, -1, 0, -1, 0, -1)",
+        "data(string:\"a&b\", -, -1, -1)",
+        "endElement(101, -)",
+    };
+    EXPECT_NE(std::find(calls.begin(), calls.end(), complexCall), calls.end()) << ::testing::PrintToString(calls);
+    const Events simpleStart = {"startElement(104, 1, -, -1, 0, -1, 3, -1)"};
+    EXPECT_NE(std::find(calls.begin(), calls.end(), simpleStart), calls.end()) << ::testing::PrintToString(calls);
 }
