@@ -286,7 +286,9 @@ void XMLHandler::docCharacters(const XMLCh* const chars, const XMLSize_t length,
 void XMLHandler::resetDocCharacters(bool endOfContent)
 {
     static const char* const function = "XMLHandler::resetDocCharacters";
-    if (itemStack.empty()) {
+    // The document root stands for no element: in a sub-tree it is the
+    // start member, whose own value is not in this document.
+    if (itemStack.empty() || itemStack.back()->parseItemType == PARSE_ITEM_DOCUMENT_ROOT) {
         characters.clear();
         return;
     }

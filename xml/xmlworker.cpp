@@ -282,7 +282,7 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
 bool XMLWorker::valuePending() const
 {
     const ParseItem* top = xmlHandler->topItem();
-    if (!top) return false;
+    if (!top || top->parseItemType == PARSE_ITEM_DOCUMENT_ROOT) return false;
     const unsigned short type = top->getItemType();
     if (type != kComplexElement && type != kComplexTypeElement) return false;
     if (top->getValueLogicalType() <= 0) return false;

@@ -568,3 +568,33 @@ TEST(XMLParse, ParseNextKeepsAComplexElementWithItsValue)
     const Events simpleStart = {"startElement(104, 1, -, -1, 0, -1, 3, -1)"};
     EXPECT_NE(std::find(calls.begin(), calls.end(), simpleStart), calls.end()) << ::testing::PrintToString(calls);
 }
+
+// A sub-tree ("subTreeBitStream" above 0): the member path names the member
+// whose type holds the document's outermost element, which starts the
+// message content by its identifier and ends it at the end of the
+// document. Member row 0 is a start like any other, and the start member
+// (here s, whose type has a value) sends no value of its own.
+TEST(XMLParse, SubTreeStartsAtTheMemberOfThePath)
+{
+    RootedDictionary dictionary;
+    const Events expected = {
+        "startMessage(wi1)",
+        "startMessageContent(103, 1, -, 1003, -1, 2, 2)",
+        "data(integer:5, -, -1, -1)",
+        "endMessageContent(103, -)",
+        "endMessage(-)",
+    };
+    for (int32_t startMember : {1001, 1002}) {
+        XMLParseSession session(&dictionary.builder);
+        MessageInfo info;
+        info.setProperty(W(L"subTreeBitStream"), 1);
+        BitstreamWorker& worker = session.worker();
+        worker.initializeParse(-1, &info, 0);
+        worker.setFIHandler(&session.sink());
+        std::vector<int32_t> path = {startMember};
+        ByteInputBuffer input("<n>5</n>");
+        worker.parseFirst(&input, &path, false, 0, -1);
+        while (worker.hasNext()) worker.parseNext();
+        EXPECT_EQ(session.sink().events(), expected) << startMember;
+    }
+}
