@@ -864,3 +864,22 @@ TEST(XMLHandlerLookupTest, MessageMembersWithoutAnElementArePassedOver)
                             str(inner) + ", " + str(b.memberIndex(held)) + ")",
                         "endMessageContent(" + str(b.tagId(inner)) + ", -)", endElement(b.tagId(e))}));
 }
+
+// From dictionary version 600 on, the element phase leaves out global
+// attributes; before it, any global definition of the name is taken.
+TEST(XMLHandlerLookupTest, GlobalAttributesAreElementsOnlyBeforeVersion600)
+{
+    for (int32_t version : {599, 600}) {
+        SCOPED_TRACE(version);
+        MessageSet s;
+        const int32_t ga = s.element(L"GA", s.str);
+        s.b.attribute(ga);
+        s.b.version(version);
+        s.finish();
+        Parse parse(s.b);
+        const std::vector<std::string> asElement = {startElement(s.b.tagId(ga), 1, -1, ga), data("string:\"v\""),
+                                                    endElement(s.b.tagId(ga))};
+        const std::vector<std::string> selfDefined = {startNamed("GA"), data("string:\"v\""), endNamed("GA")};
+        EXPECT_EQ(parse("<M><GA>v</GA></M>"), s.around(version < 600 ? asElement : selfDefined));
+    }
+}
