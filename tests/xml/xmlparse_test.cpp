@@ -299,6 +299,13 @@ TEST(XMLParse, NotWellFormedDocuments)
         {"encoding that does not fit the bytes", "<?xml version='1.0' encoding='UTF-16'?><r/>",
          "encoding 'UTF-16' from XML declaration or manually set contradicts the auto-sensed encoding; ignoring"},
         {"no root", "", "invalid document structure"},
+        {"content model cut short", "<!DOCTYPE r [<!ELEMENT r (a,(b|c)*>]><r/>", "expected '|' or ')'"},
+        {"content model at the end", "<!DOCTYPE r [<!ELEMENT r (a,(b|c",
+         "expected ',', '|', or ')' in content model of element 'r'"},
+        {"content model with a bad name", "<!DOCTYPE r [<!ELEMENT r (a|(b,#c))>]><r/>", "element name expected"},
+        {"attribute list cut short", "<!DOCTYPE r [<!ATTLIST r a (x|y>]><r/>", "expected '|' or ')'"},
+        {"entity value not closed", "<!DOCTYPE r [<!ENTITY e 'v>]><r/>", "unterminated entity literal"},
+        {"undefined entity", "<r>&nope;</r>", "entity 'nope' not found"},
     };
     for (const Case& c : cases) {
         XMLParseSession session;
