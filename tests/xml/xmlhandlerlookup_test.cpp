@@ -6,11 +6,11 @@
 // compared as whole lists.
 #include "bytebuffers.h"
 #include "dictionaryinfo.h"
-#include "hosttext.h"
 #include "messageinfo.h"
 #include "pluginloader.h"
 #include "recordcapture.h"
 #include "recordinghandler.h"
+#include "vornexception.h"
 #include "xmldictbuilder.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ std::string number(uint32_t n)
     return text;
 }
 
-// "throw C000151C | insert | ... <- C0001519 | insert ...": the exception
-// with its nested records.
+// "C000151C | insert | ... <- C0001519 | insert ...": the exception with
+// its nested records.
 std::string thrown(const VornLog::ComplexItem& e)
 {
     std::string line = number(e.messageNumber());
@@ -851,12 +851,11 @@ TEST(XMLHandlerLookupTest, MessageMembersWithoutAnElementArePassedOver)
     const int32_t envelope = b.messageType(L"Envelope");
     const int32_t e = s.element(L"E", envelope, TagClass::ComplexElement);
     s.member(s.body, e, L"e");
-    const int32_t text = b.localMember(envelope, L"", s.str, TagClass::SimpleElement);
+    b.localMember(envelope, L"", s.str, TagClass::SimpleElement);
     const int32_t inner = b.message(L"Inner", s.body);
     b.tagProperty(inner, L"XML Name", L"Inner");
     const int32_t held = b.member(envelope, inner);
     s.finish();
-    (void)text;
     Parse parse(b);
     EXPECT_EQ(parse("<M><e><Inner/></e></M>"),
               s.around({startElement(b.tagId(e), 3, -1, e),
