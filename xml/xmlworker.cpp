@@ -7,6 +7,7 @@
 #include "xmlmessages.h"
 #include "xmlworkerutility.h"
 #include "xmlwriter.h"
+#include "vornxmlmemorymanager.h"
 #include "vornthrow.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -76,6 +77,7 @@ XMLWorker::~XMLWorker()
     xmlWriter.reset();
     delete grammarResolver;
     delete securityManager;
+    ownMemoryManager.reset();  // after every object that allocated from it
 }
 
 void XMLWorker::notInitialised(const char* function, bool parseSide) const
@@ -105,9 +107,36 @@ void XMLWorker::xercesFailure(const char* function, int32_t line, const char* te
                                    "");
 }
 
+// The parser's objects always get a memory manager of this worker's: the
+// parser can leave behind part of a declaration that a malformed document
+// stopped, and the manager gives it back when the worker ends. The message
+// properties may give it a pool of freed blocks for reuse.
+void XMLWorker::buildMemoryManager(MessageInfo* info)
+{
+    static const char* const function = "XMLWorker::initializeParse";
+    const int64_t poolSize =
+        info ? info->getPropertyAsInteger(VornXmlMemoryManager::getMemoryManagerPoolSize()) : MessageInfo::ABSENT;
+    const uint32_t pool = static_cast<uint32_t>(poolSize & 0xFFFFFFFF);
+    try {
+        ownMemoryManager.reset(new VornXmlMemoryManager(pool));
+    } catch (const VornConversionException& e) {
+        if (traceOn()) {
+            VornLog::FastTraceItem(this, function, true) << "Invalid memory manager parameters" << end;
+            for (const VornWstring* name :
+                 {&VornXmlMemoryManager::getMemoryManagerPoolSize(), &VornXmlMemoryManager::getMemoryManagerChunkSize0(),
+                  &VornXmlMemoryManager::getMemoryManagerChunkSize1(),
+                  &VornXmlMemoryManager::getMemoryManagerChunkSize2()})
+                VornLog::FastTraceItem(this, function, true) << *name << info->getProperty(*name) << end;
+        }
+        ownMemoryManager.reset(new VornXmlMemoryManager(0));
+    }
+    memoryManager = ownMemoryManager.get();
+}
+
 void XMLWorker::buildParser(int32_t messageId, MessageInfo* info)
 {
     static const char* const function = "XMLWorker::initializeParse";
+    buildMemoryManager(info);
     std::unique_ptr<XMLHandler> handler(new XMLHandler(owner(), messageId, info, memoryManager, &parseItemFactory));
     std::unique_ptr<xercesc::DTDValidator> validator(new xercesc::DTDValidator(handler.get()));
     std::unique_ptr<xercesc::GrammarResolver> resolver(new xercesc::GrammarResolver(nullptr, memoryManager));

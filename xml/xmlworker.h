@@ -38,6 +38,7 @@ class XMLStringPool;
 class XMLException;
 XERCES_CPP_NAMESPACE_END
 
+class VornXmlMemoryManager;
 class XMLDictionaryInfo;
 class XMLHandler;
 class XMLWriter;
@@ -85,8 +86,10 @@ private:
     XMLWorker(const XMLWorker&) = delete;
     XMLWorker& operator=(const XMLWorker&) = delete;
     [[noreturn]] void notInitialised(const char* function, bool parseSide) const;
-    // The first initializeParse: the scanner objects and the handler.
+    // The first initializeParse: the memory manager, the scanner objects and
+    // the handler.
     void buildParser(int32_t messageId, MessageInfo* info);
+    void buildMemoryManager(MessageInfo* info);
     // After a scan call: a failure the handler kept is thrown now that the
     // scanner has returned (the worker is failed from then on).
     void throwKeptFailure(const char* function);
@@ -114,7 +117,8 @@ private:
     EEndian messageEndian;                             // from "encoding"; -1 none
     int32_t messageCcsid;                              // from "ccsid"; -1 none
     std::deque<const XMLDictionaryInfo*> descriptors;  // back: current; owned by the host
-    xercesc::MemoryManager* memoryManager;             // of the scanner objects; not owned
+    xercesc::MemoryManager* memoryManager;             // of the scanner objects
+    std::unique_ptr<VornXmlMemoryManager> ownMemoryManager;  // what memoryManager is once parsing is set up
     ParseItemFactory parseItemFactory;                 // the handler's item pool
 };
 

@@ -302,6 +302,7 @@ TEST(XMLParse, NotWellFormedDocuments)
         {"content model cut short", "<!DOCTYPE r [<!ELEMENT r (a,(b|c)*>]><r/>", "expected '|' or ')'"},
         {"content model at the end", "<!DOCTYPE r [<!ELEMENT r (a,(b|c",
          "expected ',', '|', or ')' in content model of element 'r'"},
+        {"content model opened twice", "<!DOCTYPE a [<!ELEMENT a ((#PCDATA)>]><a/>", "element name expected"},
         {"content model with a bad name", "<!DOCTYPE r [<!ELEMENT r (a|(b,#c))>]><r/>", "element name expected"},
         {"attribute list cut short", "<!DOCTYPE r [<!ATTLIST r a (x|y>]><r/>", "expected '|' or ')'"},
         {"entity value not closed", "<!DOCTYPE r [<!ENTITY e 'v>]><r/>", "unterminated entity literal"},
@@ -603,5 +604,24 @@ TEST(XMLParse, SubTreeStartsAtTheMemberOfThePath)
         worker.parseFirst(&input, &path, false, 0, -1);
         while (worker.hasNext()) worker.parseNext();
         EXPECT_EQ(session.sink().events(), expected) << startMember;
+    }
+}
+
+// The parser's memory pool is sized by a message property; a size the
+// manager refuses falls back to no pool. The events are the same.
+TEST(XMLParse, MemoryPoolProperty)
+{
+    NamespacedDictionary dictionary;
+    const std::string document = "<t:msg xmlns:t='urn:t' code='1'><t:a>x</t:a><t:c><t:d>y</t:d></t:c></t:msg>";
+    Events expected;
+    for (int64_t poolSize : {int64_t(-1), int64_t(65536), int64_t(0x7FFFFFFF)}) {
+        XMLParseSession session(&dictionary.builder);
+        MessageInfo info;
+        if (poolSize >= 0) info.setProperty(W(L"xmlMemoryManagerPoolSize"), poolSize);
+        const Events events = session.parse(document, &info);
+        ASSERT_EQ(events.size(), 16u) << poolSize << ::testing::PrintToString(events);
+        if (expected.empty()) expected = events;
+        EXPECT_EQ(events, expected) << poolSize;
+        EXPECT_EQ(session.parse(document, &info), expected) << poolSize;
     }
 }
