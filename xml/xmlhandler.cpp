@@ -244,6 +244,8 @@ void XMLHandler::startDocument()
     try {
         if (traceOn()) VornLog::FastEntryItem(this, function, true) << end;
         while (!itemStack.empty()) popItem();
+        namespaceTexts.clear();
+        namespaceKnown.clear();
         startMessageInfo = new XMLStartMsgInfo;
         topLevelSaved = false;
         topEndInfo = nullptr;

@@ -328,6 +328,8 @@ private:
     VornBufferedWstring<16> prefixText;         // comments and processing instructions as markup
     VornBufferedWstring<16> internalSubset;     // the rebuilt DTD internal subset
     bool topLevelSaved;                         // topWhereDefined... belong to this document
+    mutable std::vector<VornWstring> namespaceTexts;  // by URI number, this document's
+    mutable std::vector<bool> namespaceKnown;
     bool failed;                                // a failure of this document is kept
     std::unique_ptr<KeptFailure> failure;       // the first one (null only when it could not be kept)
 };

@@ -22,6 +22,8 @@ namespace {
 const char* const kSourceFile = "rur/pwf/xml/xmlhandler";
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 const VornWstring kEmptyUri = convertString(L"EMPTY");
+// URI numbers above this are looked up each time instead of kept.
+constexpr unsigned int kMaxKnownNamespaces = 1024;
 
 // Item types the handler gives the items it makes itself.
 constexpr unsigned short kStructural = 0xFFFF;
@@ -38,14 +40,27 @@ inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 }  // namespace
 
+// Each namespace text is made once per document and then shared by every
+// item and event that names it (the scanner numbers the URIs of a document
+// afresh, so the texts are forgotten at its start).
 void XMLHandler::getNamespace(unsigned int uriId, VornWstring& uri) const
 {
-    const XMLCh* text = xmlScanner ? xmlScanner->getURIText(uriId) : nullptr;
-    if (!text || !*text || kEmptyUri == fromXMLCh(text)) {
-        uri.clear();
+    if (uriId < namespaceTexts.size() && namespaceKnown[uriId]) {
+        uri = namespaceTexts[uriId];
         return;
     }
-    uri = VornWstring(fromXMLCh(text));
+    const XMLCh* text = xmlScanner ? xmlScanner->getURIText(uriId) : nullptr;
+    VornWstring found;
+    if (text && *text && !(kEmptyUri == fromXMLCh(text))) found = VornWstring(fromXMLCh(text));
+    if (uriId < kMaxKnownNamespaces) {
+        if (uriId >= namespaceTexts.size()) {
+            namespaceTexts.resize(uriId + 1);
+            namespaceKnown.resize(uriId + 1, false);
+        }
+        namespaceTexts[uriId] = found;
+        namespaceKnown[uriId] = true;
+    }
+    uri = found;
 }
 
 int32_t XMLHandler::tagIndexOf(const ParseItem* item) const

@@ -625,3 +625,17 @@ TEST(XMLParse, MemoryPoolProperty)
         EXPECT_EQ(session.parse(document, &info), expected) << poolSize;
     }
 }
+
+// Namespace texts are the current document's: the same prefix bound to
+// another namespace in the next document gives that namespace.
+TEST(XMLParse, NamespacesOfEachDocument)
+{
+    NamespacedDictionary dictionary;
+    XMLParseSession session(&dictionary.builder);
+    for (const char* uri : {"urn:first", "urn:second", "urn:t"}) {
+        const Events events = session.parse(std::string("<u:x xmlns:u='") + uri + "'><u:y>1</u:y></u:x>");
+        ASSERT_EQ(events.size(), 10u) << ::testing::PrintToString(events);
+        EXPECT_EQ(events[4], std::string("startMessageContent(\"x\", \"") + uri + "\", 5, -, -1)");
+        EXPECT_EQ(events[5], std::string("startElement(\"y\", \"") + uri + "\", 0, -, -1, -1)");
+    }
+}
