@@ -3,6 +3,7 @@
 // none, each compared as its whole list of host events.
 #include "xmldictbuilder.h"
 #include "xmlparsefixture.h"
+#include "recordcapture.h"
 
 #include <algorithm>
 
@@ -638,4 +639,39 @@ TEST(XMLParse, NamespacesOfEachDocument)
         EXPECT_EQ(events[4], std::string("startMessageContent(\"x\", \"") + uri + "\", 5, -, -1)");
         EXPECT_EQ(events[5], std::string("startElement(\"y\", \"") + uri + "\", 0, -, -1, -1)");
     }
+}
+
+// At the debug trace level the parse writes its records and sends the same
+// events: the writer's own comment is noted as ignored, a second comment as
+// appended to the pending one, text after a simple element's value as
+// ignored, and a parser report with each of its parts.
+TEST(XMLParse, TraceRecordsAtDebugLevel)
+{
+    NamespacedDictionary dictionary;
+    const std::string document =
+        "<!--ZDL Generated XML Output on : today--><t:msg xmlns:t='urn:t'><!--a--><!--b--><t:a>x<!--c-->y</t:a>"
+        "</t:msg>";
+    XMLParseSession quiet(&dictionary.builder);
+    const Events expected = quiet.parse(document);
+    std::vector<std::string> lines;
+    {
+        RecordCapture capture(5);
+        XMLParseSession session(&dictionary.builder);
+        EXPECT_EQ(session.parse(document), expected);
+        EXPECT_EQ(propertyText(session.sink().workerInfo(2), 0), "<!--a--><!--b-->");
+        EXPECT_EQ(session.parse("<t:msg xmlns:t='urn:t'><t:a></t:msg>").back().substr(0, 16), "error 0xC00013FD");
+        lines = capture.lines();
+    }
+    auto has = [&](const std::string& part) {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Ignoring ZDL generated comment"));
+    EXPECT_TRUE(has("A prefix is already present. Appending"));
+    EXPECT_TRUE(has("Warning: the following character data is being ignored as a data event has already been sent "
+                    "for this simple element. | y"));
+    EXPECT_TRUE(has("errorText =  | expected end of tag 't:a'"));
+    EXPECT_TRUE(has("Throwing exception | rur/pwf/xml/xmlhandler | 1329 | CP_XML_XERCES_PARSER_EXCEPTION"));
+    EXPECT_TRUE(has("CPException exception caught"));
 }
