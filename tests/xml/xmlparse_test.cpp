@@ -513,6 +513,11 @@ TEST(XMLParse, RootTagNullsAndTexts)
                           "endMessage(-)",
                       }));
 
+    // A root tag with no message in it: the message that started ends, and
+    // no message content ends that never started.
+    XMLParseSession empty(&dictionary.builder);
+    EXPECT_EQ(empty.parse("<Envelope/>"), Events({"startMessage(wi1)", "endMessage(-)"}));
+
     // Text directly inside the root tag, even a line break, is refused.
     XMLParseSession other(&dictionary.builder);
     EXPECT_EQ(other.parse("<Envelope>\n<Order/></Envelope>"),
