@@ -14,7 +14,8 @@
 //
 // Each case reports bytes per second (MB/s), the time per order item and
 // the allocations per item; the closing table gives the time per document
-// of both sides and their ratio.
+// of both sides and their ratio. A third case per size parses with the
+// message property that gives the worker a pool of freed small blocks.
 #include "benchsupport.h"
 #include "bitstreamworker.h"
 #include "bytebuffers.h"
@@ -177,7 +178,9 @@ void perDocument(benchmark::State& state, const Document& d)
         benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void WorkerParse(benchmark::State& state, size_t bytes)
+// poolSize: the message property that gives the worker a memory manager
+// with a pool of that many bytes of freed small blocks (0: none).
+void WorkerParse(benchmark::State& state, size_t bytes, int64_t poolSize)
 {
     const Document& d = document(bytes);
     Plugin& p = plugin();
@@ -185,6 +188,7 @@ void WorkerParse(benchmark::State& state, size_t bytes)
     worker->setWireFormatDescriptor(p.orders.get());
     CountingHandler handler;
     MessageInfo info;
+    if (poolSize > 0) info.setProperty(convertString(L"xmlMemoryManagerPoolSize"), poolSize);
     ByteInputBuffer input(d.bytes);
     const unsigned long long before = vornbench::allocations();
     try {
@@ -256,7 +260,9 @@ void vornbench::registerBenchmarks()
     for (const auto& size : sizes) {
         const size_t bytes = size.bytes;
         pair(std::string("xml parse ") + size.name,
-             [bytes](benchmark::State& state) { WorkerParse(state, bytes); },
+             [bytes](benchmark::State& state) { WorkerParse(state, bytes, 0); },
              [bytes](benchmark::State& state) { LibrarySax2(state, bytes); });
+        single(std::string("xml parse ") + size.name + "/ours, pool of 64 KB",
+               [bytes](benchmark::State& state) { WorkerParse(state, bytes, 65536); });
     }
 }
