@@ -93,6 +93,55 @@ bool startsEntityReference(const unsigned short* text, unsigned int i)
 
 XMLStartMsgInfo* startInfoOf(const WorkerInfoPtr& info) { return static_cast<XMLStartMsgInfo*>(info.get()); }
 
+// The sink of a handler that was given none: every event is dropped, every
+// question answered yes.
+class DroppingSink : public FIHandler {
+public:
+    void startMessage(const WorkerInfoPtr&) override {}
+    void endMessage(const WorkerInfoPtr&) override {}
+    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
+                             int32_t) override
+    {
+        return true;
+    }
+    bool startMessageContent(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t) override
+    {
+        return true;
+    }
+    bool startMessageContent(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&,
+                             int32_t) override
+    {
+        return true;
+    }
+    void endMessageContent(int32_t, const WorkerInfoPtr&) override {}
+    void endMessageContent(const unsigned short*, const WorkerInfoPtr&) override {}
+    void endMessageContent(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
+    void startElement(int32_t, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
+                      int32_t) override {}
+    void startElement(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t, int32_t) override {}
+    void startElement(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&, int32_t,
+                      int32_t) override {}
+    void endElement(int32_t, const WorkerInfoPtr&) override {}
+    void endElement(const unsigned short*, const WorkerInfoPtr&) override {}
+    void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
+    void startEmbeddedMessage() override {}
+    void startEmbeddedMessage(int&) override {}
+    void endEmbeddedMessage(bool, bool) override {}
+    bool haveEmbeddedMessageId() override { return false; }
+    void data(const PWFData&, const WorkerInfoPtr&, int32_t, int32_t) override {}
+    void simpleElement(const PWFData&, const VornWstring&, const VornWstring&, unsigned short, const WorkerInfoPtr&,
+                       const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
+                       int32_t) override {}
+    void projectId(const unsigned short*) override {}
+    void projectDependencies(const std::vector<VornWstring>&) override {}
+};
+
+FIHandler* droppingSink()
+{
+    static DroppingSink sink;
+    return &sink;
+}
+
 }  // namespace
 
 const VornWstring XMLHandler::nullString;
@@ -101,7 +150,7 @@ const bool XMLHandler::_ignore_xsi_type = std::getenv("KORV_IGNORE_XSI_TYPE") !=
 XMLHandler::XMLHandler(const VornNamedLogSource* owner, int32_t msgId, MessageInfo* info,
                        xercesc::MemoryManager* manager, ParseItemFactory* factory)
     : VornOwnedLogSource(owner),
-      fiHandler(nullptr),
+      fiHandler(droppingSink()),
       messageId(msgId),
       messageInfo(info),
       startMessageInfo(new XMLStartMsgInfo),
@@ -126,6 +175,10 @@ XMLHandler::~XMLHandler()
 {
     while (!itemStack.empty()) popItem();
 }
+
+void XMLHandler::setFIHandler(FIHandler* sink) { fiHandler = sink ? sink : droppingSink(); }
+
+FIHandler* XMLHandler::getFIHandler() const { return fiHandler == droppingSink() ? nullptr : fiHandler; }
 
 void XMLHandler::SetDateTimeProperties()
 {

@@ -87,8 +87,10 @@ public:
     ~XMLHandler() override;
 
     // --- set-up, called by the worker ---
-    void setFIHandler(FIHandler* sink) { fiHandler = sink; }
-    FIHandler* getFIHandler() const { return fiHandler; }
+    // The host's sink; until one is set (or after null) the events go
+    // nowhere, so that a parse without a sink cannot crash.
+    void setFIHandler(FIHandler* sink);
+    FIHandler* getFIHandler() const;
     // The current descriptor (null: none); not owned.
     void setXMLWireFormatDescriptor(const XMLDictionaryInfo* descriptor) { xmlDictionary = descriptor; }
     const XMLDictionaryInfo* getXMLWireFormatDescriptor() const { return xmlDictionary; }
@@ -304,7 +306,7 @@ private:
     // Appends a quoted literal, quoted so that it reads back the same.
     void appendLiteral(const XMLCh* value, bool entityValue);
 
-    FIHandler* fiHandler;                       // not owned; null until setFIHandler
+    FIHandler* fiHandler;                       // not owned; a sink that drops every event until set
     std::vector<ParseItem*> itemStack;          // bottom: document root; top: innermost open element
     int32_t messageId;                          // set to the top-level message's tag id at its start
     MessageInfo* messageInfo;                   // not owned

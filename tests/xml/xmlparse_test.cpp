@@ -680,3 +680,24 @@ TEST(XMLParse, TraceRecordsAtDebugLevel)
     EXPECT_TRUE(has("Throwing exception | rur/pwf/xml/xmlhandler | 1329 | CP_XML_XERCES_PARSER_EXCEPTION"));
     EXPECT_TRUE(has("CPException exception caught"));
 }
+
+// A parse before any sink was set, or after it was taken away, reads the
+// document all the same and sends its events nowhere.
+TEST(XMLParse, ParseWithoutASink)
+{
+    NamespacedDictionary dictionary;
+    XMLParseSession session(&dictionary.builder);
+    BitstreamWorker& worker = session.worker();
+    worker.initializeParse(-1, &session.iInfo, 0);
+    EXPECT_EQ(worker.getFIHandler(), nullptr);
+    ByteInputBuffer input("<t:msg xmlns:t='urn:t' code='1'><!--c--><t:a>x</t:a><u>y</u></t:msg>");
+    worker.parse(&input, nullptr, 0, -1);
+    EXPECT_FALSE(worker.hasNext());
+    worker.setFIHandler(&session.sink());
+    EXPECT_EQ(worker.getFIHandler(), &session.sink());
+    worker.setFIHandler(nullptr);
+    EXPECT_EQ(worker.getFIHandler(), nullptr);
+    worker.parse(&input, nullptr, 0, -1);
+    EXPECT_TRUE(session.sink().events().empty());
+    EXPECT_EQ(session.parse("<t:msg xmlns:t='urn:t'/>").size(), 5u);
+}
