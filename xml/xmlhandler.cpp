@@ -13,6 +13,8 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLNotationDecl.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/RuntimeException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDAttDef.hpp>
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
@@ -240,6 +242,12 @@ void XMLHandler::keepFailure()
     } catch (const VornRecoverableException& e) {
         failure.reset(keep(e));
     } catch (const VornException& e) {
+        failure.reset(keep(e));
+    } catch (const xercesc::XMLException& e) {
+        // The parser's own failure, thrown again as one the worker reports
+        // the same way (code, place and the code's text).
+        failure.reset(keep(xercesc::RuntimeException(e.getSrcFile(), e.getSrcLine(), e.getCode())));
+    } catch (const xercesc::OutOfMemoryException& e) {
         failure.reset(keep(e));
     } catch (const std::bad_alloc& e) {
         failure.reset(keep(e));
