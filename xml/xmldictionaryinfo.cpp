@@ -340,7 +340,10 @@ bool XMLDictionaryInfo::rootTagNameMatch(const unsigned short* name) const
 ELogicalType XMLDictionaryInfo::getBaseLogicalType(int32_t typeIndex) const
 {
     static const char* const function = "XMLDictionaryInfo::getBaseLogicalType";
-    VornLog::FastDebugEntryItem(function, true) << typeIndex << end;
+    // Asked for every element the parse reads: the records are built only
+    // when they are written.
+    const bool debug = VornLog::isActive(VornLog::DebugEntry);
+    if (debug) VornLog::FastDebugEntryItem(function, true) << typeIndex << end;
     ELogicalType result = LT_NONE;
     if (typeIndex >= 0) {
         const prf_SMD_TYPE_DEFINITION& type = prf_getSMDTypeDefinition(typeIndex);
@@ -350,6 +353,6 @@ ELogicalType XMLDictionaryInfo::getBaseLogicalType(int32_t typeIndex) const
             result = static_cast<ELogicalType>(prf_getSMDTypeDefinition(base).GetLogicalType());
         }
     }
-    VornLog::FastDebugExitItem(function, true) << static_cast<int32_t>(result) << end;
+    if (debug) VornLog::FastDebugExitItem(function, true) << static_cast<int32_t>(result) << end;
     return result;
 }
