@@ -300,6 +300,8 @@ TEST(XMLParse, NotWellFormedDocuments)
         {"encoding that does not fit the bytes", "<?xml version='1.0' encoding='UTF-16'?><r/>",
          "encoding 'UTF-16' from XML declaration or manually set contradicts the auto-sensed encoding; ignoring"},
         {"no root", "", "invalid document structure"},
+        {"shorter than a byte-order mark", "<a>",
+         "input ended before all started tags were ended; last tag started is 'a'"},
         {"content model cut short", "<!DOCTYPE r [<!ELEMENT r (a,(b|c)*>]><r/>", "expected '|' or ')'"},
         {"content model at the end", "<!DOCTYPE r [<!ELEMENT r (a,(b|c",
          "expected ',', '|', or ')' in content model of element 'r'"},
