@@ -139,7 +139,7 @@ TEST(XMLParseSafety, RebuiltInternalSubsetReadsBackTheSame)
         "<!ENTITY pct 'one &#37; two'>"
         "<!ENTITY am 'A &#38;#38; B &amp; C'>"
         "<!ENTITY % pe 'ignored'>"
-        "<!NOTATION n SYSTEM 'viewer'>"
+        "<!NOTATION n SYSTEM 'viewer'><!--note--><?tool run fast?>\n"
         "<!ELEMENT r (#PCDATA)>"
         "<!ATTLIST r a CDATA 'x&lt;y&amp;z \"q\"' b (one|two) 'two' c NOTATION (n) #IMPLIED d CDATA #REQUIRED>";
     auto parse = [](const std::string& internal, std::string& rebuilt) {
@@ -172,7 +172,7 @@ TEST(XMLParseSafety, RebuiltInternalSubsetReadsBackTheSame)
               "<!ENTITY pct \"one &#37; two\">"
               "<!ENTITY am \"A &#38;#38; B &amp; C\">"
               "<!ENTITY % pe \"ignored\">"
-              "<!NOTATION n SYSTEM \"viewer\">"
+              "<!NOTATION n SYSTEM \"viewer\"><!--note--><?tool run fast?>\n"
               "<!ELEMENT r (#PCDATA)>"
               "<!ATTLIST r a CDATA 'x&#60;y&#38;z \"q\"' b (one|two) \"two\" c NOTATION (n) #IMPLIED d CDATA #REQUIRED>");
     std::string second;
