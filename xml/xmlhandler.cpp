@@ -575,13 +575,25 @@ void XMLHandler::appendLiteral(const XMLCh* value, bool entityValue)
     internalSubset.append(quote);
 }
 
+// Identifiers know no references: each is taken as it stands, in the quote
+// it does not hold (a well-formed identifier never holds both).
+void XMLHandler::appendIdentifier(const XMLCh* identifier)
+{
+    bool hasQuote = false;
+    for (const XMLCh* p = identifier; *p; ++p) hasQuote = hasQuote || *p == u'"';
+    const VornWstring& quote = hasQuote ? kApostrophe : kQuote;
+    internalSubset.append(quote);
+    append(internalSubset, identifier);
+    internalSubset.append(quote);
+}
+
 void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId)
 {
     if (hasText(publicId)) {
         internalSubset.append(kSpace);
         append(internalSubset, xercesc::XMLUni::fgPubIDString);
         internalSubset.append(kSpace);
-        appendLiteral(publicId, false);
+        appendIdentifier(publicId);
     }
     if (hasText(systemId)) {
         if (!hasText(publicId)) {
@@ -589,15 +601,7 @@ void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId)
             append(internalSubset, xercesc::XMLUni::fgSysIDString);
         }
         internalSubset.append(kSpace);
-        // A system identifier is taken as it stands; only the quote is
-        // chosen so that it holds.
-        const unsigned short* text = fromXMLCh(systemId);
-        bool hasQuote = false;
-        for (const unsigned short* p = text; *p; ++p) hasQuote = hasQuote || *p == '"';
-        const VornWstring& quote = hasQuote ? kApostrophe : kQuote;
-        internalSubset.append(quote);
-        append(internalSubset, systemId);
-        internalSubset.append(quote);
+        appendIdentifier(systemId);
     }
 }
 

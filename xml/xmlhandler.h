@@ -303,6 +303,7 @@ private:
     void sendAttributeElement(ParseItem& item, const unsigned short* value, int32_t length);
     // Appends DTD identifiers (PUBLIC/SYSTEM) to the internal subset.
     void appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId);
+    void appendIdentifier(const XMLCh* identifier);
     // Appends a quoted literal, quoted so that it reads back the same.
     void appendLiteral(const XMLCh* value, bool entityValue);
 

@@ -140,6 +140,7 @@ TEST(XMLParseSafety, RebuiltInternalSubsetReadsBackTheSame)
         "<!ENTITY am 'A &#38;#38; B &amp; C'>"
         "<!ENTITY % pe 'ignored'>"
         "<!NOTATION n SYSTEM 'viewer'><!--note--><?tool run fast?>\n"
+        "<!NOTATION m PUBLIC \"it's\nhere\" 'sys'>"
         "<!ELEMENT r (#PCDATA)>"
         "<!ATTLIST r a CDATA 'x&lt;y&amp;z \"q\"' b (one|two) 'two' c NOTATION (n) #IMPLIED d CDATA #REQUIRED>";
     auto parse = [](const std::string& internal, std::string& rebuilt) {
@@ -173,6 +174,7 @@ TEST(XMLParseSafety, RebuiltInternalSubsetReadsBackTheSame)
               "<!ENTITY am \"A &#38;#38; B &amp; C\">"
               "<!ENTITY % pe \"ignored\">"
               "<!NOTATION n SYSTEM \"viewer\"><!--note--><?tool run fast?>\n"
+              "<!NOTATION m PUBLIC \"it's\nhere\" \"sys\">"
               "<!ELEMENT r (#PCDATA)>"
               "<!ATTLIST r a CDATA 'x&#60;y&#38;z \"q\"' b (one|two) \"two\" c NOTATION (n) #IMPLIED d CDATA #REQUIRED>");
     std::string second;
