@@ -142,7 +142,11 @@ TEST(XMLParseSafety, RebuiltInternalSubsetReadsBackTheSame)
         "<!NOTATION n SYSTEM 'viewer'><!--note--><?tool run fast?>\n"
         "<!NOTATION m PUBLIC \"it's\nhere\" 'sys'>"
         "<!ELEMENT r (#PCDATA)>"
-        "<!ATTLIST r a CDATA 'x&lt;y&amp;z \"q\"' b (one|two) 'two' c NOTATION (n) #IMPLIED d CDATA #REQUIRED>";
+        "<!ATTLIST r a CDATA 'x&lt;y&amp;z \"q\"' b (one|two) 'two' c NOTATION (n) #IMPLIED d CDATA #REQUIRED>"
+        "<!ELEMENT x ANY><!ELEMENT y EMPTY><!ELEMENT z (#PCDATA|x|y)*><!ELEMENT w (x,(y|z)+,r?)>"
+        "<!ATTLIST w i ID #IMPLIED j IDREFS #IMPLIED k NMTOKEN #FIXED 'k1' l ENTITY #IMPLIED>"
+        "<!ENTITY pic SYSTEM 'pic.gif' NDATA n>"
+        "<!ENTITY % decl '<!ENTITY inner \"in\">'>%decl;";
     auto parse = [](const std::string& internal, std::string& rebuilt) {
         XMLParseSession session;
         const Events events = session.parse("<!DOCTYPE r [" + internal + "]><r d='1'>&q;|&pct;|&am;</r>");
@@ -176,7 +180,11 @@ TEST(XMLParseSafety, RebuiltInternalSubsetReadsBackTheSame)
               "<!NOTATION n SYSTEM \"viewer\"><!--note--><?tool run fast?>\n"
               "<!NOTATION m PUBLIC \"it's\nhere\" \"sys\">"
               "<!ELEMENT r (#PCDATA)>"
-              "<!ATTLIST r a CDATA 'x&#60;y&#38;z \"q\"' b (one|two) \"two\" c NOTATION (n) #IMPLIED d CDATA #REQUIRED>");
+              "<!ATTLIST r a CDATA 'x&#60;y&#38;z \"q\"' b (one|two) \"two\" c NOTATION (n) #IMPLIED d CDATA #REQUIRED>"
+              "<!ELEMENT x ANY><!ELEMENT y EMPTY><!ELEMENT z (#PCDATA|x|y)*><!ELEMENT w (x,((y|z))+,r?)>"
+              "<!ATTLIST w i ID #IMPLIED j IDREFS #IMPLIED k NMTOKEN #FIXED \"k1\" l ENTITY #IMPLIED>"
+              "<!ENTITY pic SYSTEM \"pic.gif\" NDATA n>"
+              "<!ENTITY % decl '<!ENTITY inner \"in\">'> <!ENTITY inner \"in\"> ");
     std::string second;
     EXPECT_EQ(parse(first, second), events);
     EXPECT_EQ(second, first);
