@@ -331,6 +331,7 @@ private:
     VornBufferedWstring<16> prefixText;         // comments and processing instructions as markup
     VornBufferedWstring<16> internalSubset;     // the rebuilt DTD internal subset
     bool topLevelSaved;                         // topWhereDefined... belong to this document
+    mutable std::vector<int32_t> lookupTypes;         // types a lookup entered, reused
     mutable std::vector<VornWstring> namespaceTexts;  // by URI number, this document's
     mutable std::vector<bool> namespaceKnown;
     bool failed;                                // a failure of this document is kept

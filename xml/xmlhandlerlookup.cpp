@@ -71,8 +71,10 @@ bool XMLHandler::getDefFromXMLStartElement(int32_t typeIndex, const unsigned sho
 {
     static const char* const function = "XMLHandler::getDefFromXMLStartElement";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << typeIndex << name << uri << end;
-    std::vector<int32_t> enteredTypes;
-    const bool found = findStartElementDef(typeIndex, name, uri, attrs, attrCount, where, index, enteredTypes);
+    // The list of entered types is kept from lookup to lookup so that a
+    // lookup does not allocate.
+    lookupTypes.clear();
+    const bool found = findStartElementDef(typeIndex, name, uri, attrs, attrCount, where, index, lookupTypes);
     if (debugOn())
         VornLog::FastDebugExitItem(this, function, true)
             << found << static_cast<int32_t>(where) << index << end;
@@ -237,8 +239,8 @@ bool XMLHandler::hasIdAttribute(const VornWstring& idName, int32_t idNamespace, 
 int32_t XMLHandler::getTypeMemberIndexFromXMLAttributeName(int32_t typeIndex, const unsigned short* name,
                                                            const VornWstring& uri) const
 {
-    std::vector<int32_t> enteredTypes;
-    return findAttributeMember(typeIndex, name, uri, enteredTypes);
+    lookupTypes.clear();
+    return findAttributeMember(typeIndex, name, uri, lookupTypes);
 }
 
 int32_t XMLHandler::findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
