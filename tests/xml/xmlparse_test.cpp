@@ -703,3 +703,28 @@ TEST(XMLParse, ParseWithoutASink)
     EXPECT_TRUE(session.sink().events().empty());
     EXPECT_EQ(session.parse("<t:msg xmlns:t='urn:t'/>").size(), 5u);
 }
+
+// An element the dictionary does not define but a type attribute names a
+// type for starts by name with that type, takes its value by the type, and
+// ends by name as it started.
+TEST(XMLParse, ElementTypedOnlyByItsTypeAttributeEndsByName)
+{
+    NamespacedDictionary dictionary;
+    XMLParseSession session(&dictionary.builder);
+    const Events events = session.parse(
+        "<t:msg xmlns:t='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+        "<t:zz xsi:type='int'>5</t:zz></t:msg>");
+    EXPECT_EQ(events, Events({
+                          "startMessage(wi1)",
+                          "startEmbeddedMessage()",
+                          "startMessageContent(106, 6, -, 0, -1, 5, -1)",
+                          "startElement(\"zz\", \"urn:t\", 9, -, -1, 1)",
+                          "startElement(\"type\", \"http://www.w3.org/2001/XMLSchema-instance\", 0, -, -1, -1)",
+                          "data(string:\"int\", -, -1, -1)",
+                          "endElement(\"type\", \"http://www.w3.org/2001/XMLSchema-instance\", -)",
+                          "data(integer:5, -, -1, -1)",
+                          "endElement(\"zz\", \"urn:t\", -)",
+                          "endMessageContent(106, -)",
+                          "endMessage(-)",
+                      }));
+}
