@@ -648,8 +648,9 @@ TEST(XMLParse, NamespacesOfEachDocument)
     }
 }
 
-// At the debug trace level the parse writes its records and sends the same
-// events: the writer's own comment is noted as ignored, a second comment as
+// At the debug trace level the parse writes its records (the callbacks'
+// entries and exits among them) and sends the same events: the writer's own
+// comment is noted as ignored, a second comment as
 // appended to the pending one, text after a simple element's value as
 // ignored, and a parser report with each of its parts.
 TEST(XMLParse, TraceRecordsAtDebugLevel)
@@ -681,6 +682,9 @@ TEST(XMLParse, TraceRecordsAtDebugLevel)
     EXPECT_TRUE(has("errorText =  | expected end of tag 't:a'"));
     EXPECT_TRUE(has("Throwing exception | rur/pwf/xml/xmlhandler | 1329 | CP_XML_XERCES_PARSER_EXCEPTION"));
     EXPECT_TRUE(has("CPException exception caught"));
+    EXPECT_TRUE(has("XMLHandler::startElement"));
+    EXPECT_TRUE(has("XMLHandler::docCharacters"));
+    EXPECT_TRUE(has("XMLHandler::resetDocument"));
 }
 
 // A parse before any sink was set, or after it was taken away, reads the
