@@ -33,3 +33,20 @@ echo "== vorn roundtrip samples/quill/customers.dat"
 status=0
 build/tools/vorn roundtrip "${Q[@]}" samples/quill/customers.dat || status=$?
 if [ "$status" -gt 1 ]; then exit "$status"; fi
+# The shipped XML sample: an order with namespaces, attributes, a list, a
+# union, xsi:type, xsi:nil, comments, processing instructions and a DOCTYPE
+# with an internal subset, parsed with its sample dictionary, written back
+# and compared with the original. roundtrip exits with 1 when the bytes
+# differ, and they do here by the writer's rules (its own declaration, no
+# white space between elements, prefixes it chooses), so 1 is an answer and
+# only 2 (a failure) stops the script.
+X=(--plugin build/xml/libxmlworker.so --dictionary build/samples/xml/orders.dict samples/xml/order.xml)
+echo "== vorn parse samples/xml/order.xml"
+build/tools/vorn parse "${X[@]}"
+echo "== vorn write samples/xml/order.xml"
+build/tools/vorn write "${X[@]}"
+echo
+echo "== vorn roundtrip samples/xml/order.xml"
+status=0
+build/tools/vorn roundtrip "${X[@]}" || status=$?
+[ "$status" -le 1 ] || exit "$status"

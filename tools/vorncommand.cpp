@@ -295,7 +295,14 @@ public:
     }
 
     const std::string& input() const { return iInput; }
-    const StdDictionaryInfo* names() const { return iHaveNames ? &iNames : nullptr; }
+    // The dictionary that names the tree's nodes: the one loaded beside the
+    // plug-in's, else the descriptor's own view of the message set (an XML
+    // descriptor is a standard dictionary with tables of its own).
+    const StdDictionaryInfo* names() const
+    {
+        if (iHaveNames) return &iNames;
+        return iDescriptor ? iDescriptor->getBaseDictionary() : nullptr;
+    }
 
 private:
     void findMessage()

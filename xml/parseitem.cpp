@@ -194,3 +194,73 @@ ERender ParseItem::getRender() const
     default: return RENDER_NONE;
     }
 }
+
+void ParseItem::ReInitialiseParseItem(const VornNamedLogSource* owner, ParseItem* parentItem,
+                                      const XMLDictionaryInfo* dict, const unsigned short* name,
+                                      const VornWstring& nameSpace, unsigned short type, ParseItemType itemKind,
+                                      int32_t typeIdx)
+{
+    setOwner(owner);
+    startWorkerInfo = nullptr;
+    dataWorkerInfo = nullptr;
+    endWorkerInfo = nullptr;
+    initialise(parentItem, dict, name, nameSpace);
+    defineByItemType(type, itemKind, typeIdx);
+}
+
+void ParseItem::ReInitialiseParseItem(const VornNamedLogSource* owner, ParseItem* parentItem,
+                                      const XMLDictionaryInfo* dict, const unsigned short* name,
+                                      const VornWstring& nameSpace, EWhereDefined where, int32_t row,
+                                      int32_t typeIdx, ParseItemType itemKind)
+{
+    setOwner(owner);
+    startWorkerInfo = nullptr;
+    dataWorkerInfo = nullptr;
+    endWorkerInfo = nullptr;
+    initialise(parentItem, dict, name, nameSpace);
+    defineByRow(where, row, typeIdx, itemKind, "ParseItem::ReInitialiseParseItem", 452);
+}
+
+ParseItemFactory::~ParseItemFactory()
+{
+    while (!pool.empty()) {
+        delete pool.back();
+        pool.pop_back();
+    }
+}
+
+// A pooled item is only taken out once its set-up succeeded: an item whose
+// definition fails stays in the pool, which therefore never loses one.
+ParseItem* ParseItemFactory::getParseItem(const VornNamedLogSource* owner, ParseItem* parent,
+                                          const XMLDictionaryInfo* dictionary, const unsigned short* name,
+                                          const VornWstring& nameSpace, unsigned short itemType, ParseItemType type,
+                                          int32_t typeIndex)
+{
+    if (pool.empty()) return new ParseItem(owner, parent, dictionary, name, nameSpace, itemType, type, typeIndex);
+    ParseItem* item = pool.back();
+    item->ReInitialiseParseItem(owner, parent, dictionary, name, nameSpace, itemType, type, typeIndex);
+    pool.pop_back();
+    return item;
+}
+
+ParseItem* ParseItemFactory::getParseItem(const VornNamedLogSource* owner, ParseItem* parent,
+                                          const XMLDictionaryInfo* dictionary, const unsigned short* name,
+                                          const VornWstring& nameSpace, EWhereDefined where, int32_t row,
+                                          int32_t typeIndex, ParseItemType type)
+{
+    if (pool.empty()) return new ParseItem(owner, parent, dictionary, name, nameSpace, where, row, typeIndex, type);
+    ParseItem* item = pool.back();
+    item->ReInitialiseParseItem(owner, parent, dictionary, name, nameSpace, where, row, typeIndex, type);
+    pool.pop_back();
+    return item;
+}
+
+void ParseItemFactory::returnParseItem(ParseItem* item)
+{
+    if (!item) return;
+    if (pool.size() >= MAX_POOLED) {
+        delete item;
+        return;
+    }
+    pool.push_back(item);  // within the capacity reserved up front
+}

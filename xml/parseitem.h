@@ -9,6 +9,9 @@
 #include "xmlitem.h"
 #include "workerinfo.h"
 
+#include <cstddef>
+#include <vector>
+
 // What an item stands for in the document.
 enum ParseItemType : int32_t {
     PARSE_ITEM_DERIVED = -1,  // constructor argument: derive it from the definition
@@ -40,6 +43,17 @@ public:
               int32_t typeIndex, ParseItemType type);
     // Releases the worker information (a count that reaches 0 deletes it).
     ~ParseItem() override;
+
+    // Make a pooled item over again as the constructor with the same
+    // arguments would; the worker information it held is released.
+    void ReInitialiseParseItem(const VornNamedLogSource* owner, ParseItem* parent,
+                               const XMLDictionaryInfo* dictionary, const unsigned short* name,
+                               const VornWstring& nameSpace, unsigned short itemType, ParseItemType type,
+                               int32_t typeIndex);
+    void ReInitialiseParseItem(const VornNamedLogSource* owner, ParseItem* parent,
+                               const XMLDictionaryInfo* dictionary, const unsigned short* name,
+                               const VornWstring& nameSpace, EWhereDefined where, int32_t row, int32_t typeIndex,
+                               ParseItemType type);
 
     // The item's type: for the document root of a sub-tree (parse-item type
     // 0 on a type-member row) the type that member belongs to; otherwise as
@@ -85,6 +99,38 @@ private:
                      int32_t line);
     // The element row of a definition by row; -1 when it has none.
     int32_t elementRow() const;
+};
+
+// The pool of parse items a worker keeps so that a parse does not allocate an
+// item per element: last in, first out, at most MAX_POOLED items; the items
+// in it are owned by the pool.
+class ParseItemFactory {
+public:
+    static const size_t MAX_POOLED = 64;
+
+    ParseItemFactory() { pool.reserve(MAX_POOLED); }
+    // Deletes every pooled item, the last one first.
+    ~ParseItemFactory();
+
+    // The item most recently given back, set up with these arguments, or a
+    // new one when the pool is empty. A failed set-up leaves the pool as it
+    // was (the item stays in it). The caller owns the item until it gives it
+    // back.
+    ParseItem* getParseItem(const VornNamedLogSource* owner, ParseItem* parent, const XMLDictionaryInfo* dictionary,
+                            const unsigned short* name, const VornWstring& nameSpace, unsigned short itemType,
+                            ParseItemType type, int32_t typeIndex);
+    ParseItem* getParseItem(const VornNamedLogSource* owner, ParseItem* parent, const XMLDictionaryInfo* dictionary,
+                            const unsigned short* name, const VornWstring& nameSpace, EWhereDefined where,
+                            int32_t row, int32_t typeIndex, ParseItemType type);
+    // Takes an item back: kept while the pool holds fewer than MAX_POOLED,
+    // deleted otherwise. Null does nothing.
+    void returnParseItem(ParseItem* item);
+    size_t size() const { return pool.size(); }
+
+private:
+    ParseItemFactory(const ParseItemFactory&) = delete;
+    ParseItemFactory& operator=(const ParseItemFactory&) = delete;
+    std::vector<ParseItem*> pool;
 };
 
 #endif

@@ -302,7 +302,10 @@ void XMLDictionaryInfo::DumpContents(FILE* file) const
 bool XMLDictionaryInfo::rootTagNameMatch(const unsigned short* name) const
 {
     static const char* const function = "XMLDictionaryInfo::rootTagNameMatch";
-    VornLog::FastEntryItem(function, true) << name << end;
+    // Asked at the root of every document: the records are built only when
+    // they are written.
+    const bool trace = VornLog::isActive(VornLog::Entry);
+    if (trace) VornLog::FastEntryItem(function, true) << name << end;
     // s matches c when they agree up to the end of both, or up to a blank in
     // s where c has a blank or ends.
     const auto matches = [](const VornWstring& stored, const unsigned short* c) {
@@ -318,29 +321,34 @@ bool XMLDictionaryInfo::rootTagNameMatch(const unsigned short* name) const
     bool result = false;
     if (name && name[0] != 0) {
         if (matches(iXMLMsgSet.rootTagName, name)) {
-            VornLog::FastTraceItem(function, true) << "Matched root tag name against message set value" << end;
+            if (trace) VornLog::FastTraceItem(function, true) << "Matched root tag name against message set value" << end;
             result = true;
         } else {
             for (size_t i = 0; i < iXMLTagDefinitions.size() && i < iTagDefs.size(); ++i) {
                 if (iTagDefs[i].tagClass != 'M') continue;
                 if (matches(iXMLTagDefinitions[i].rootTagName, name)) {
-                    VornLog::FastTraceItem(function, true)
-                        << "Matched root tag name against tag index" << static_cast<int32_t>(i) << end;
+                    if (trace)
+                        VornLog::FastTraceItem(function, true)
+                            << "Matched root tag name against tag index" << static_cast<int32_t>(i) << end;
                     result = true;
                     break;
                 }
             }
         }
-        if (!result) VornLog::FastTraceItem(function, true) << "Tag did not match against the root tag name." << end;
+        if (!result && trace)
+            VornLog::FastTraceItem(function, true) << "Tag did not match against the root tag name." << end;
     }
-    VornLog::FastExitItem(function, true) << result << end;
+    if (trace) VornLog::FastExitItem(function, true) << result << end;
     return result;
 }
 
 ELogicalType XMLDictionaryInfo::getBaseLogicalType(int32_t typeIndex) const
 {
     static const char* const function = "XMLDictionaryInfo::getBaseLogicalType";
-    VornLog::FastDebugEntryItem(function, true) << typeIndex << end;
+    // Asked for every element the parse reads: the records are built only
+    // when they are written.
+    const bool debug = VornLog::isActive(VornLog::DebugEntry);
+    if (debug) VornLog::FastDebugEntryItem(function, true) << typeIndex << end;
     ELogicalType result = LT_NONE;
     if (typeIndex >= 0) {
         const prf_SMD_TYPE_DEFINITION& type = prf_getSMDTypeDefinition(typeIndex);
@@ -350,6 +358,6 @@ ELogicalType XMLDictionaryInfo::getBaseLogicalType(int32_t typeIndex) const
             result = static_cast<ELogicalType>(prf_getSMDTypeDefinition(base).GetLogicalType());
         }
     }
-    VornLog::FastDebugExitItem(function, true) << static_cast<int32_t>(result) << end;
+    if (debug) VornLog::FastDebugExitItem(function, true) << static_cast<int32_t>(result) << end;
     return result;
 }

@@ -13,6 +13,19 @@
 // an unknown logical type, a feature this build does not have.
 constexpr uint32_t CP_XML_INTERNAL_ERROR = 0xC0001519;
 
+// Parse side.
+// A report of the XML parser (warnings included), or a failure of the
+// parser's own objects.
+constexpr uint32_t CP_XML_XERCES_PARSER_EXCEPTION = 0xC00013FD;
+// A text that the type of its definition cannot read.
+constexpr uint32_t CP_XML_DATA_READ_CONVERSION_ERROR = 0xC000151C;
+// Character data directly inside a skipped root tag.
+constexpr uint32_t CP_XML_ROOTELEMENT_DATA_ERROR = 0xC000151E;
+// A union value that none of the union's member types reads.
+constexpr uint32_t CP_XML_UNRESOLVED_UNION_ERROR = 0xC0001522;
+// A list member of a union whose value is itself an item of a list.
+constexpr uint32_t CP_XML_LIST_OF_LIST_NOT_ALLOWED = 0xC0001523;
+
 // Write side.
 // A node the writer cannot write: an unparsed bit stream, or a node the
 // dictionary defines by nothing.

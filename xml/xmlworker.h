@@ -1,9 +1,17 @@
 // The XML worker: what the host drives for every XML message. It keeps the
-// stack of descriptors the host pushes and pops and tells its writer which
-// one is current. Its parse side (the XML parser's scanner with the handler)
-// is not part of this build: initializeParse fails with 0xC0001519 and every
-// later parse call reports that parsing was never initialised. Its write
-// side is the XMLWriter its one initializeWrite creates.
+// stack of descriptors the host pushes and pops and tells its handler and
+// writer which one is current.
+//
+// Parse side: the first initializeParse builds the XML parser's DTD-grammar
+// scanner (with its validator, grammar resolver and URI string pool) and the
+// XMLHandler that turns the scanner's callbacks into the host's events; they
+// serve every later message. parseFirst starts a progressive scan over the
+// host's buffer (read in place) and each parseNext scans on. Nothing outside
+// the document is read (no external entity, no external DTD subset) and
+// entity expansion is bounded. A failed parse call leaves the worker failed:
+// parseFirst is refused, parseNext does nothing and hasNext is false.
+//
+// Write side: the XMLWriter its one initializeWrite creates.
 // Created by XMLWorkerFactory::createBitstreamWorker, ended by release(true).
 #ifndef XMLWORKER_H
 #define XMLWORKER_H
@@ -11,10 +19,28 @@
 #include "bitstreamworker.h"
 #include "vornlog.h"
 
+#include "datacnv.h"
+#include "parseitem.h"
+
+#include <xercesc/framework/XMLPScanToken.hpp>
+
 #include <deque>
 #include <memory>
 
+XERCES_CPP_NAMESPACE_BEGIN
+class DTDValidator;
+class GrammarResolver;
+class MemBufInputSource;
+class MemoryManager;
+class SecurityManager;
+class XMLScanner;
+class XMLStringPool;
+class XMLException;
+XERCES_CPP_NAMESPACE_END
+
+class VornXmlMemoryManager;
 class XMLDictionaryInfo;
+class XMLHandler;
 class XMLWriter;
 
 class XMLWorker : public BitstreamWorker, public VornOwnedLogSource {
@@ -60,11 +86,40 @@ private:
     XMLWorker(const XMLWorker&) = delete;
     XMLWorker& operator=(const XMLWorker&) = delete;
     [[noreturn]] void notInitialised(const char* function, bool parseSide) const;
+    // The first initializeParse: the memory manager, the scanner objects and
+    // the handler.
+    void buildParser(int32_t messageId, MessageInfo* info);
+    void buildMemoryManager(MessageInfo* info);
+    // After a scan call: a failure the handler kept is thrown now that the
+    // scanner has returned (the worker is failed from then on).
+    void throwKeptFailure(const char* function);
+    // Whether the repeat rule of parseNext scans again.
+    bool valuePending() const;
+    // Tells the handler and the scanner about the current descriptor.
+    void applyDescriptorToParser(const XMLDictionaryInfo* top);
+    // A Xerces-C failure as 0xC00013FD, the worker failed first.
+    [[noreturn]] void xercesFailure(const char* function, int32_t line, const char* text,
+                                    const xercesc::XMLException& e, bool withElement);
 
+    XMLHandler* xmlHandler;                            // owned; null until the first initializeParse
+    xercesc::XMLScanner* xmlScanner;                   // owned
+    xercesc::XMLStringPool* uriStringPool;             // owned
+    std::unique_ptr<XMLWriter> xmlWriter;              // null until initializeWrite
+    xercesc::GrammarResolver* grammarResolver;         // owned
+    xercesc::XMLPScanToken scanToken;                  // of the progressive scan
+    bool moreToScan;                                   // the latest scanFirst/scanNext
+    xercesc::DTDValidator* dtdValidator;               // owned
+    xercesc::MemBufInputSource* inputSource;           // owned; over the current message
+    xercesc::SecurityManager* securityManager;         // owned; bounds entity expansion
     bool parseInitialised;
     bool writeInitialised;
+    bool exceptionSeen;                                // a parse call failed; never cleared
+    EEndian messageEndian;                             // from "encoding"; -1 none
+    int32_t messageCcsid;                              // from "ccsid"; -1 none
     std::deque<const XMLDictionaryInfo*> descriptors;  // back: current; owned by the host
-    std::unique_ptr<XMLWriter> xmlWriter;               // null until initializeWrite
+    xercesc::MemoryManager* memoryManager;             // of the scanner objects
+    std::unique_ptr<VornXmlMemoryManager> ownMemoryManager;  // what memoryManager is once parsing is set up
+    ParseItemFactory parseItemFactory;                 // the handler's item pool
 };
 
 #endif

@@ -185,13 +185,10 @@ TEST(XMLPluginTest, WorkerKeepsItsDescriptorStack)
     second->release();
 }
 
-// This build has no parse side: setting it up fails with a numbered error,
-// and nothing after it claims to work.
-TEST(XMLPluginTest, WorkerRefusesParsesItCannotDo)
+// Every parse call but initializeParse needs a parse side set up first.
+TEST(XMLPluginTest, ParseCallsBeforeInitializeParseAreRefused)
 {
     BitstreamWorker* worker = plugin().factory()->createBitstreamWorker(nullptr);
-    EXPECT_EQ(failure([&] { worker->initializeParse(5, nullptr, 0); }),
-              "C0001519 | XML Worker Internal Error | XML parsing is not available in this build");
     const std::string notParsing = "C000157E | XML Worker initializeParse not called.";
     EXPECT_EQ(failure([&] { worker->setFIHandler(nullptr); }), notParsing);
     EXPECT_EQ(failure([&] { worker->parse(nullptr, nullptr, 0, 0); }), notParsing);
@@ -199,6 +196,8 @@ TEST(XMLPluginTest, WorkerRefusesParsesItCannotDo)
     EXPECT_EQ(failure([&] { worker->parseNext(); }), notParsing);
     EXPECT_EQ(failure([&] { worker->hasNext(); }), notParsing);
     EXPECT_EQ(failure([&] { worker->getEndOfMessageOffset(); }), notParsing);
+    EXPECT_EQ(worker->getFIHandler(), nullptr);
+    EXPECT_EQ(worker->getNumBytesParsed(), -1);
     worker->release(true);
 }
 

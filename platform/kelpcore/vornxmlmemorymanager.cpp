@@ -1,0 +1,132 @@
+#include "vornxmlmemorymanager.h"
+
+#include "vornthrowcore.h"
+
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <cstdlib>
+#include <new>
+
+// The header in front of every block: the list links and the block's size
+// class (0 for a block too large to pool, then its size does not matter).
+struct alignas(16) VornXmlMemoryManager::Block {
+    Block* prev;
+    Block* next;
+    size_t sizeClass;
+};
+
+namespace {
+
+constexpr size_t kClassBytes = 16;
+// The data converter's "value out of range" (a number its target cannot
+// hold), the failure a bad pool size is.
+constexpr uint32_t DC_VALUE_OUT_OF_RANGE = 0xC0001701;
+
+}  // namespace
+
+VornXmlMemoryManager::VornXmlMemoryManager(uint32_t poolSize)
+    : iHead(nullptr), iFree(), iOutstanding(0), iPooledBytes(0), iPoolSize(poolSize)
+{
+    if (poolSize > MAX_POOL_SIZE)
+        vornThrow<VornConversionException>(nullptr, "vornxmlmemorymanager", __LINE__,
+                                           "VornXmlMemoryManager::VornXmlMemoryManager", "DC_VALUE_OUT_OF_RANGE",
+                                           DC_VALUE_OUT_OF_RANGE, "Invalid memory manager pool size",
+                                           static_cast<unsigned long>(poolSize));
+}
+
+VornXmlMemoryManager::~VornXmlMemoryManager()
+{
+    while (iHead) {
+        Block* b = iHead;
+        iHead = b->next;
+        std::free(b);
+    }
+    for (Block*& list : iFree) {
+        while (list) {
+            Block* b = list;
+            list = b->next;
+            std::free(b);
+        }
+    }
+}
+
+xercesc::MemoryManager* VornXmlMemoryManager::getExceptionMemoryManager()
+{
+    return xercesc::XMLPlatformUtils::fgMemoryManager;
+}
+
+void VornXmlMemoryManager::link(Block* b)
+{
+    b->prev = nullptr;
+    b->next = iHead;
+    if (iHead) iHead->prev = b;
+    iHead = b;
+    ++iOutstanding;
+}
+
+void VornXmlMemoryManager::unlink(Block* b)
+{
+    if (b->prev) b->prev->next = b->next;
+    else iHead = b->next;
+    if (b->next) b->next->prev = b->prev;
+    --iOutstanding;
+}
+
+void* VornXmlMemoryManager::allocate(XMLSize_t size)
+{
+    const size_t sizeClass = iPoolSize && size <= SIZE_CLASSES * kClassBytes ? (size + kClassBytes - 1) / kClassBytes : 0;
+    Block* b = nullptr;
+    if (sizeClass && iFree[sizeClass - 1]) {
+        b = iFree[sizeClass - 1];
+        iFree[sizeClass - 1] = b->next;
+        iPooledBytes -= sizeClass * kClassBytes;
+    } else {
+        const size_t bytes = sizeClass ? sizeClass * kClassBytes : size;
+        if (bytes > SIZE_MAX - sizeof(Block)) throw xercesc::OutOfMemoryException();
+        b = static_cast<Block*>(std::malloc(sizeof(Block) + bytes));
+        if (!b) throw xercesc::OutOfMemoryException();
+    }
+    b->sizeClass = sizeClass;
+    link(b);
+    return b + 1;
+}
+
+void VornXmlMemoryManager::deallocate(void* p)
+{
+    if (!p) return;
+    Block* b = static_cast<Block*>(p) - 1;
+    unlink(b);
+    const size_t bytes = b->sizeClass * kClassBytes;
+    if (b->sizeClass && iPooledBytes + bytes <= iPoolSize) {
+        b->next = iFree[b->sizeClass - 1];
+        iFree[b->sizeClass - 1] = b;
+        iPooledBytes += bytes;
+        return;
+    }
+    std::free(b);
+}
+
+const VornWstring& VornXmlMemoryManager::getMemoryManagerPoolSize()
+{
+    static const VornWstring n = convertString(L"xmlMemoryManagerPoolSize");
+    return n;
+}
+
+const VornWstring& VornXmlMemoryManager::getMemoryManagerChunkSize0()
+{
+    static const VornWstring n = convertString(L"xmlMemoryManagerChunkSize0");
+    return n;
+}
+
+const VornWstring& VornXmlMemoryManager::getMemoryManagerChunkSize1()
+{
+    static const VornWstring n = convertString(L"xmlMemoryManagerChunkSize1");
+    return n;
+}
+
+const VornWstring& VornXmlMemoryManager::getMemoryManagerChunkSize2()
+{
+    static const VornWstring n = convertString(L"xmlMemoryManagerChunkSize2");
+    return n;
+}

@@ -1,0 +1,62 @@
+// Replays through the fuzz target's checks (fuzz/xmlparseinput.h) the inputs
+// the XML parse fuzzer once failed on (tests/xml/fuzzregressions) and the
+// shipped sample in every mode: it parses but read as UTF-16. A broken
+// check aborts the test.
+#include "xmlparseinput.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> filesIn(const std::string& directory, const std::string& suffix)
+{
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                files.push_back(directory + "/" + name);
+        }
+        closedir(dir);
+    }
+    return files;
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool replay(const std::string& input)
+{
+    xmlParseSetUp(XML_PLUGIN_PATH, XML_SAMPLE_DIR);
+    return xmlParseInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+}
+
+}  // namespace
+
+TEST(XMLFuzzRegressions, EveryKeptInputPassesTheChecks)
+{
+    for (const std::string& path : filesIn(FUZZ_REGRESSIONS_DIR, ".bin")) {
+        SCOPED_TRACE(path);
+        replay(contents(path));
+    }
+}
+
+TEST(XMLFuzzRegressions, TheSampleInEveryMode)
+{
+    const std::string sample = contents(std::string(XML_SAMPLE_DIR) + "/order.xml");
+    ASSERT_FALSE(sample.empty());
+    for (char mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(replay(std::string(1, mode) + sample), mode != 2);
+    }
+}

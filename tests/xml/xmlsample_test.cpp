@@ -1,0 +1,77 @@
+// The shipped XML sample through the sample host command, as the README's
+// main job runs it: the printed tree is compared as a whole.
+#include "vorncommand.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int vorn(std::vector<std::string> args, std::string& out, std::string& err)
+{
+    args.insert(args.begin(), "vorn");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream o, e;
+    const int status = runVorn(static_cast<int>(argv.size()), argv.data(), o, e);
+    out = o.str();
+    err = e.str();
+    return status;
+}
+
+const std::string kSample = std::string(XML_SAMPLE_DIR) + "/order.xml";
+
+}  // namespace
+
+TEST(XMLSample, OrderParsesIntoItsTree)
+{
+    std::string out, err;
+    ASSERT_EQ(vorn({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY, kSample}, out, err),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, readAll(std::string(XML_SAMPLE_DIR) + "/order.tree"));
+}
+
+// The sample spoilt two ways: cut inside an element (the XML library's
+// report) and a quantity that is no integer (the conversion error naming
+// the message and the element, the converter's failure nested).
+TEST(XMLSample, SpoiltOrdersFailWithTheirErrors)
+{
+    const std::string sample = readAll(kSample);
+    std::string badQuantity = sample;
+    badQuantity.replace(badQuantity.find("<ord:qty>2<"), 11, "<ord:qty>two<");
+    const struct {
+        std::string document;
+        std::string error;
+    } cases[] = {
+        {sample.substr(0, 600),
+         "0xC00013FD in XMLHandler::error (rur/pwf/xml/xmlhandler:1329): \"XMLHandler::error reported from the "
+         "Xerces parser\", \"180\", \"\", \"15\", \"21\", \"expected end of tag 'ord:zip'\", \"order\", "
+         "\"urn:example:orders:zip\"\n"},
+        {badQuantity,
+         "0xC000151C in XMLHandler::convertStringToData (rur/pwf/xml/xmlhandler:1895): \"Error converting characters "
+         "into a data value\", \"order\", \"urn:example:orders:qty\", \"Integer\"\n"
+         "  0xC0001700 in DataCnv::StrToInt64 (dataconv:41): \"Not a number\", \"two\"\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = testing::TempDir() + "spoilt_order.xml";
+        std::ofstream(path, std::ios::binary) << c.document;
+        std::string out, err;
+        EXPECT_EQ(vorn({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY, path}, out, err),
+                  2);
+        EXPECT_EQ(err, "vorn: parse failed\n" + c.error);
+        std::remove(path.c_str());
+    }
+}

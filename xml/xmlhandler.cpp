@@ -1,0 +1,816 @@
+// The XML handler's set-up, document events, prolog markup (comments,
+// processing instructions, declaration, DOCTYPE and internal subset),
+// entity resolution and error reports.
+#include "xmlhandler.h"
+
+#include "fihandler.h"
+#include "messageinfo.h"
+#include "xmlconstants.h"
+#include "xmldictionaryinfo.h"
+#include "xmlmessages.h"
+#include "xmlworkerinfo.h"
+#include "vornthrow.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLNotationDecl.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/RuntimeException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/DTD/DTDAttDef.hpp>
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
+
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+const char* const kSourceFile = "rur/pwf/xml/xmlhandler";
+constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
+
+const VornWstring kCommentOpen = convertString(L"<!--");
+const VornWstring kCommentClose = convertString(L"-->");
+const VornWstring kPIOpen = convertString(L"<?");
+const VornWstring kPIClose = convertString(L"?>");
+const VornWstring kElementDecl = convertString(L"<!ELEMENT");
+const VornWstring kNotationDecl = convertString(L"<!NOTATION");
+const VornWstring kAttListDecl = convertString(L"<!ATTLIST");
+const VornWstring kEntityDecl = convertString(L"<!ENTITY");
+const VornWstring kSpace = convertString(L" ");
+const VornWstring kOpenParen = convertString(L"(");
+const VornWstring kBar = convertString(L"|");
+const VornWstring kCloseParen = convertString(L")");
+const VornWstring kQuote = convertString(L"\"");
+const VornWstring kApostrophe = convertString(L"'");
+const VornWstring kClose = convertString(L">");
+const VornWstring kPercent = convertString(L"%");
+const unsigned short kSubTreeBitStream[] = {'s', 'u', 'b', 'T', 'r', 'e', 'e', 'B', 'i', 't', 'S', 't', 'r', 'e',
+                                            'a', 'm', 0};
+const XMLByte kNoBytes[1] = {0};
+
+inline bool traceOn() { return VornLog::isActive(VornLog::Trace); }
+inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
+
+
+// A debug entry and exit record around a callback, written at level 4 and
+// above (the exit also when the callback fails).
+class DebugScope {
+public:
+    DebugScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
+    {
+        if (VornLog::isActive(VornLog::DebugEntry)) VornLog::FastDebugEntryItem(iSource, iFunction, true) << end;
+    }
+    ~DebugScope()
+    {
+        if (VornLog::isActive(VornLog::DebugExit)) VornLog::FastDebugExitItem(iSource, iFunction, true) << end;
+    }
+    DebugScope(const DebugScope&) = delete;
+    DebugScope& operator=(const DebugScope&) = delete;
+
+private:
+    const VornLogSource* iSource;
+    const char* iFunction;
+};
+
+inline bool hasText(const XMLCh* text) { return text && *text; }
+
+inline void append(VornWstring& to, const XMLCh* text)
+{
+    if (text) to.appendInternal(fromXMLCh(text), VornWstring::stringLength(fromXMLCh(text)), 0);
+}
+
+inline void appendUnits(VornWstring& to, const unsigned short* text, unsigned int length)
+{
+    to.appendInternal(text, length, 0);
+}
+
+inline void appendUnit(VornWstring& to, unsigned short unit) { to.appendInternal(&unit, 1, 0); }
+
+// Appends the decimal character reference of unit.
+void appendCharRef(VornWstring& to, unsigned short unit)
+{
+    char digits[16];
+    const int n = std::snprintf(digits, sizeof digits, "&#%u;", static_cast<unsigned>(unit));
+    for (int i = 0; i < n; ++i) appendUnit(to, static_cast<unsigned short>(digits[i]));
+}
+
+bool isNameStart(unsigned short c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0xC0;
+}
+
+bool isNameChar(unsigned short c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7;
+}
+
+// Whether text[i] ('&') starts a general entity reference "&Name;".
+bool startsEntityReference(const unsigned short* text, unsigned int i)
+{
+    unsigned int j = i + 1;
+    if (!isNameStart(text[j])) return false;
+    while (isNameChar(text[j])) ++j;
+    return text[j] == ';';
+}
+
+XMLStartMsgInfo* startInfoOf(const WorkerInfoPtr& info) { return static_cast<XMLStartMsgInfo*>(info.get()); }
+
+// The sink of a handler that was given none: every event is dropped, every
+// question answered yes.
+class DroppingSink : public FIHandler {
+public:
+    void startMessage(const WorkerInfoPtr&) override {}
+    void endMessage(const WorkerInfoPtr&) override {}
+    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
+                             int32_t) override
+    {
+        return true;
+    }
+    bool startMessageContent(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t) override
+    {
+        return true;
+    }
+    bool startMessageContent(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&,
+                             int32_t) override
+    {
+        return true;
+    }
+    void endMessageContent(int32_t, const WorkerInfoPtr&) override {}
+    void endMessageContent(const unsigned short*, const WorkerInfoPtr&) override {}
+    void endMessageContent(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
+    void startElement(int32_t, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
+                      int32_t) override {}
+    void startElement(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t, int32_t) override {}
+    void startElement(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&, int32_t,
+                      int32_t) override {}
+    void endElement(int32_t, const WorkerInfoPtr&) override {}
+    void endElement(const unsigned short*, const WorkerInfoPtr&) override {}
+    void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
+    void startEmbeddedMessage() override {}
+    void startEmbeddedMessage(int&) override {}
+    void endEmbeddedMessage(bool, bool) override {}
+    bool haveEmbeddedMessageId() override { return false; }
+    void data(const PWFData&, const WorkerInfoPtr&, int32_t, int32_t) override {}
+    void simpleElement(const PWFData&, const VornWstring&, const VornWstring&, unsigned short, const WorkerInfoPtr&,
+                       const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
+                       int32_t) override {}
+    void projectId(const unsigned short*) override {}
+    void projectDependencies(const std::vector<VornWstring>&) override {}
+};
+
+FIHandler* droppingSink()
+{
+    static DroppingSink sink;
+    return &sink;
+}
+
+}  // namespace
+
+const VornWstring XMLHandler::nullString;
+const bool XMLHandler::_ignore_xsi_type = std::getenv("KORV_IGNORE_XSI_TYPE") != nullptr;
+
+XMLHandler::XMLHandler(const VornNamedLogSource* owner, int32_t msgId, MessageInfo* info,
+                       xercesc::MemoryManager* manager, ParseItemFactory* factory)
+    : VornOwnedLogSource(owner),
+      fiHandler(droppingSink()),
+      messageId(msgId),
+      messageInfo(info),
+      startMessageInfo(new XMLStartMsgInfo),
+      xmlDictionary(nullptr),
+      dataCnv(1200, ENDIAN_LITTLE, static_cast<EFloatFmt>(1), 53, nullptr, false, nullptr, 0, true, 12, false,
+              static_cast<EMessageStandard>(0), nullptr),
+      namespacesOn(false),
+      subTreeMode(info && info->getPropertyAsInteger(kSubTreeBitStream) > 0),
+      startStructIndex(-1),
+      memoryManager(manager),
+      parseItemFactory(factory),
+      xmlScanner(nullptr),
+      topWhereDefined(-1),
+      topTagId(-1),
+      prefixPending(false),
+      topLevelSaved(false),
+      failed(false)
+{
+}
+
+XMLHandler::~XMLHandler()
+{
+    while (!itemStack.empty()) popItem();
+}
+
+void XMLHandler::setFIHandler(FIHandler* sink) { fiHandler = sink ? sink : droppingSink(); }
+
+FIHandler* XMLHandler::getFIHandler() const { return fiHandler == droppingSink() ? nullptr : fiHandler; }
+
+void XMLHandler::SetDateTimeProperties()
+{
+    if (!xmlDictionary) return;
+    const prf_XML_MSET_DEFINITION& set = xmlDictionary->getXMLMsgSetDefinition();
+    dataCnv.setDateTimeProperties(set.centuryWindow, set.defaultTimeZoneId.c_str(), set.firstDayOfWeek.c_str(),
+                                  set.firstWeekOfYear, set.allowLenientDatetimes, set.preserveUTCFormat);
+}
+
+void XMLHandler::setNamespaceInfo()
+{
+    if (xmlDictionary) namespacesOn = xmlDictionary->namespacesEnabled();
+}
+
+void XMLHandler::setBuffer(const BitstreamBuffer*, int32_t ccsid, EEndian endian, int32_t bomLength)
+{
+    if (debugOn())
+        VornLog::FastDebugEntryItem(this, "XMLHandler::setBuffer", true)
+            << ccsid << static_cast<int32_t>(endian) << bomLength << end;
+    if (debugOn()) VornLog::FastDebugExitItem(this, "XMLHandler::setBuffer", true) << end;
+}
+
+// A failure kept as a copy of its own type, thrown again later.
+struct XMLHandler::KeptFailure {
+    virtual ~KeptFailure() {}
+    [[noreturn]] virtual void rethrow() const = 0;
+};
+
+namespace {
+
+template <class E>
+struct KeptException : XMLHandler::KeptFailure {
+    explicit KeptException(const E& e) : exception(e) {}
+    [[noreturn]] void rethrow() const override { throw exception; }
+    E exception;
+};
+
+template <class E>
+XMLHandler::KeptFailure* keep(const E& e)
+{
+    return new KeptException<E>(e);
+}
+
+}  // namespace
+
+// Called inside a catch block: the exception being handled is the one kept.
+void XMLHandler::keepFailure()
+{
+    if (failed) return;
+    failed = true;
+    try {
+        throw;
+    } catch (const VornFatalException& e) {
+        failure.reset(keep(e));
+    } catch (const VornConversionException& e) {
+        failure.reset(keep(e));
+    } catch (const VornParserException& e) {
+        failure.reset(keep(e));
+    } catch (const VornRecoverableException& e) {
+        failure.reset(keep(e));
+    } catch (const VornException& e) {
+        failure.reset(keep(e));
+    } catch (const xercesc::XMLException& e) {
+        // The parser's own failure, thrown again as one the worker reports
+        // the same way (code, place and the code's text).
+        failure.reset(keep(xercesc::RuntimeException(e.getSrcFile(), e.getSrcLine(), e.getCode())));
+    } catch (const xercesc::OutOfMemoryException& e) {
+        failure.reset(keep(e));
+    } catch (const std::bad_alloc& e) {
+        failure.reset(keep(e));
+    } catch (const std::exception& e) {
+        failure.reset(keep(std::runtime_error(e.what())));
+    } catch (...) {
+        failure.reset(keep(std::runtime_error("unknown exception in the XML handler")));
+    }
+}
+
+void XMLHandler::rethrowFailure()
+{
+    if (!failed) return;
+    std::unique_ptr<KeptFailure> kept(std::move(failure));
+    failed = false;
+    // Only a failure to allocate its copy leaves a failure without one.
+    if (!kept) throw std::bad_alloc();
+    kept->rethrow();
+}
+
+void XMLHandler::resetForDocument()
+{
+    while (!itemStack.empty()) popItem();
+    characters.clear();
+    failed = false;
+    failure.reset();
+}
+
+void XMLHandler::returnToPool(ParseItem* item) { parseItemFactory->returnParseItem(item); }
+
+void XMLHandler::popItem()
+{
+    ParseItem* item = itemStack.back();
+    itemStack.pop_back();
+    returnToPool(item);
+}
+
+void XMLHandler::assignPrefix(WorkerInfoPtr& info)
+{
+    if (!prefixPending) return;
+    if (info.isNull()) info = new XMLWorkerInfo;
+    info->setProperty(XMLWorkerInfo::PREFIX, PWFData(prefixText));
+    prefixPending = false;
+}
+
+// --- document ---
+
+// Each document gets start-message information of its own: the host keeps
+// the object with the tree it built, and a later message must not change
+// what an earlier tree carries.
+void XMLHandler::startDocument()
+{
+    static const char* const function = "XMLHandler::startDocument";
+    if (failed) return;
+    try {
+        if (traceOn()) VornLog::FastEntryItem(this, function, true) << end;
+        while (!itemStack.empty()) popItem();
+        namespaceTexts.clear();
+        namespaceKnown.clear();
+        startMessageInfo = new XMLStartMsgInfo;
+        topLevelSaved = false;
+        topEndInfo = nullptr;
+        ParseItem* root;
+        if (subTreeMode && xmlDictionary && startStructIndex >= 0)
+            root = parseItemFactory->getParseItem(owner(), nullptr, xmlDictionary, nullptr, nullString,
+                                                  WHERE_TYPE_MEMBER, startStructIndex, -1, PARSE_ITEM_DOCUMENT_ROOT);
+        else
+            root = parseItemFactory->getParseItem(owner(), nullptr, nullptr, nullptr, nullString, 0xFFFF,
+                                                  PARSE_ITEM_DOCUMENT_ROOT, -1);
+        itemStack.push_back(root);
+        if (traceOn()) VornLog::FastExitItem(this, function, true) << end;
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::endDocument()
+{
+    static const char* const function = "XMLHandler::endDocument";
+    if (failed) return;
+    try {
+        if (traceOn()) VornLog::FastEntryItem(this, function, true) << end;
+        ParseItem* root = itemStack.back();
+        itemStack.pop_back();
+        // Comments and processing instructions after the root element go
+        // with the root item, that is nowhere.
+        assignPrefix(root->endWorkerInfo);
+        delete root;
+        if (topLevelSaved) {
+            if (topWhereDefined == WHERE_TYPE || topWhereDefined == WHERE_SELF_DEFINED)
+                fiHandler->endMessageContent(topName.c_str(), topNamespace, topEndInfo);
+            else
+                fiHandler->endMessageContent(topTagId, topEndInfo);
+        }
+        fiHandler->endMessage(endMessageInfo);
+        if (traceOn()) VornLog::FastExitItem(this, function, true) << end;
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::resetDocument() { DebugScope scope(this, "XMLHandler::resetDocument"); }
+
+void XMLHandler::XMLDecl(const XMLCh* const versionStr, const XMLCh* const, const XMLCh* const standaloneStr,
+                         const XMLCh* const)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::XMLDecl");
+    try {
+        XMLStartMsgInfo* info = startInfoOf(startMessageInfo);
+        if (hasText(versionStr)) info->setProperty(XMLStartMsgInfo::VERSION, PWFData(VornWstring(fromXMLCh(versionStr))));
+        if (hasText(standaloneStr))
+            info->setProperty(XMLStartMsgInfo::STANDALONE, PWFData(VornWstring(fromXMLCh(standaloneStr))));
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::startPrefixMarkup(const VornWstring& opening)
+{
+    if (prefixPending) {
+        if (traceOn())
+            VornLog::FastTraceItem(this, "XMLHandler::startPrefixMarkup", true)
+                << "A prefix is already present. Appending" << end;
+        prefixText.append(opening);
+    } else {
+        prefixPending = true;
+        prefixText = opening;
+    }
+}
+
+void XMLHandler::docComment(const XMLCh* const comment)
+{
+    static const char* const function = "XMLHandler::docComment";
+    if (failed) return;
+    try {
+        const unsigned short* text = comment ? fromXMLCh(comment) : nullString.c_str();
+        if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << text << end;
+        const unsigned int length = VornWstring::stringLength(text);
+        if (length >= ZDL_COMMENT_START.length() &&
+            VornWstring::compareElements(text, ZDL_COMMENT_START.c_str(), ZDL_COMMENT_START.length()) == 0) {
+            if (debugOn()) VornLog::FastDebugTraceItem(this, function, true) << "Ignoring ZDL generated comment" << end;
+            return;
+        }
+        resetDocCharacters(false);
+        startPrefixMarkup(kCommentOpen);
+        appendUnits(prefixText, text, length);
+        prefixText.append(kCommentClose);
+        if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::docPI(const XMLCh* const target, const XMLCh* const data)
+{
+    static const char* const function = "XMLHandler::docPI";
+    if (failed) return;
+    try {
+        if (debugOn())
+            VornLog::FastDebugEntryItem(this, function, true)
+                << (target ? fromXMLCh(target) : nullString.c_str()) << (data ? fromXMLCh(data) : nullString.c_str())
+                << end;
+        resetDocCharacters(false);
+        startPrefixMarkup(kPIOpen);
+        append(prefixText, target);
+        if (hasText(data)) {
+            prefixText.append(kSpace);
+            append(prefixText, data);
+        }
+        prefixText.append(kPIClose);
+        if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool)
+{
+    if (debugOn()) {
+        VornWstring text;
+        if (chars) text.assignInternal(fromXMLCh(chars), static_cast<unsigned int>(length), 0);
+        VornLog::FastDebugEntryItem(this, "XMLHandler::ignorableWhitespace", true) << text << end;
+    }
+    if (debugOn()) VornLog::FastDebugExitItem(this, "XMLHandler::ignorableWhitespace", true) << end;
+}
+
+void XMLHandler::startEntityReference(const xercesc::XMLEntityDecl&)
+{
+    DebugScope scope(this, "XMLHandler::startEntityReference");
+}
+
+void XMLHandler::endEntityReference(const xercesc::XMLEntityDecl&)
+{
+    DebugScope scope(this, "XMLHandler::endEntityReference");
+}
+
+// --- errors ---
+
+void XMLHandler::error(const unsigned int errCode, const XMLCh* const errDomain, const ErrTypes type,
+                       const XMLCh* const errorText, const XMLCh* const systemId, const XMLCh* const publicId,
+                       const XMLFileLoc lineNum, const XMLFileLoc colNum)
+{
+    static const char* const function = "XMLHandler::error";
+    // Only the first report of a document counts: it is what went wrong,
+    // the rest follows from it.
+    if (failed) return;
+    try {
+        const unsigned short* text = errorText ? fromXMLCh(errorText) : nullString.c_str();
+        const unsigned short* pub = publicId ? fromXMLCh(publicId) : nullString.c_str();
+        if (traceOn()) {
+            VornLog::FastEntryItem(this, function, true) << end;
+            VornLog::FastTraceItem(this, function, true) << "errCode = " << errCode << end;
+            VornLog::FastTraceItem(this, function, true)
+                << "errDomain = " << (errDomain ? fromXMLCh(errDomain) : nullString.c_str()) << end;
+            VornLog::FastTraceItem(this, function, true) << "errType = " << static_cast<int>(type) << end;
+            VornLog::FastTraceItem(this, function, true) << "errorText = " << text << end;
+            VornLog::FastTraceItem(this, function, true)
+                << "systemId = " << (systemId ? fromXMLCh(systemId) : nullString.c_str()) << end;
+            VornLog::FastTraceItem(this, function, true) << "publicId = " << pub << end;
+            VornLog::FastTraceItem(this, function, true) << "lineNum = " << static_cast<unsigned long long>(lineNum)
+                                                          << end;
+            VornLog::FastTraceItem(this, function, true) << "colNum = " << static_cast<unsigned long long>(colNum)
+                                                          << end;
+        }
+        const VornWstring msg = traceGetMsg();
+        const VornWstring element = traceGetCurXMLElement();
+        vornThrow<VornParserException>(this, kSourceFile, 1329, function, "CP_XML_XERCES_PARSER_EXCEPTION",
+                                       CP_XML_XERCES_PARSER_EXCEPTION,
+                                       "XMLHandler::error reported from the Xerces parser", errCode, pub,
+                                       static_cast<unsigned long long>(lineNum),
+                                       static_cast<unsigned long long>(colNum), text, msg, element);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::resetErrors() { DebugScope scope(this, "XMLHandler::resetErrors"); }
+
+// --- entities: nothing outside the document is read ---
+
+void XMLHandler::endInputSource(const xercesc::InputSource&)
+{
+    DebugScope scope(this, "XMLHandler::endInputSource");
+}
+
+bool XMLHandler::expandSystemId(const XMLCh* const, xercesc::XMLBuffer&)
+{
+    DebugScope scope(this, "XMLHandler::expandSystemId");
+    return true;
+}
+
+void XMLHandler::resetEntities() { DebugScope scope(this, "XMLHandler::resetEntities"); }
+
+// Every external entity, and the external DTD subset should the scanner
+// ever ask for it, reads as empty. A null answer would make the scanner open
+// the identifier itself, so there is always a source.
+xercesc::InputSource* XMLHandler::resolveEntity(xercesc::XMLResourceIdentifier*)
+{
+    DebugScope scope(this, "XMLHandler::resolveEntity");
+    return new (memoryManager) xercesc::MemBufInputSource(kNoBytes, 0, xercesc::XMLUni::fgZeroLenString, false,
+                                                          memoryManager);
+}
+
+void XMLHandler::startInputSource(const xercesc::InputSource&)
+{
+    DebugScope scope(this, "XMLHandler::startInputSource");
+}
+
+// --- DOCTYPE and internal subset ---
+
+void XMLHandler::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh* const publicId,
+                             const XMLCh* const systemId, const bool, const bool)
+{
+    static const char* const function = "XMLHandler::doctypeDecl";
+    if (failed) return;
+    try {
+        if (traceOn()) VornLog::FastEntryItem(this, function, true) << end;
+        assignPrefix(startMessageInfo);
+        XMLStartMsgInfo* info = startInfoOf(startMessageInfo);
+        info->setProperty(XMLStartMsgInfo::PUBLIC_ID,
+                          PWFData(VornWstring(publicId ? fromXMLCh(publicId) : nullString.c_str())));
+        info->setProperty(XMLStartMsgInfo::SYSTEM_ID,
+                          PWFData(VornWstring(systemId ? fromXMLCh(systemId) : nullString.c_str())));
+        if (traceOn()) VornLog::FastExitItem(this, function, true) << end;
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::startIntSubset()
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::startIntSubset");
+    internalSubset.clear();
+}
+
+void XMLHandler::endIntSubset()
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::endIntSubset");
+    try {
+        startInfoOf(startMessageInfo)->setProperty(XMLStartMsgInfo::INTERNAL_SUBSET, PWFData(internalSubset));
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+// A literal re-parses to the text it came from: the quote it does not hold
+// encloses it; with both quotes in it, the double quote goes as a character
+// reference. An entity value is the replacement text: a percent sign would
+// start a parameter-entity reference and a character reference would be
+// expanded once more, so those become references of their own; a reference
+// to a general entity, which the parser left as it was, stays. An attribute
+// default is normalised text: markup characters and white space that
+// normalisation would change go as references.
+void XMLHandler::appendLiteral(const XMLCh* value, bool entityValue)
+{
+    const unsigned short* text = value ? fromXMLCh(value) : nullString.c_str();
+    const unsigned int length = VornWstring::stringLength(text);
+    bool hasQuote = false;
+    bool hasApostrophe = false;
+    for (unsigned int i = 0; i < length; ++i) {
+        hasQuote = hasQuote || text[i] == '"';
+        hasApostrophe = hasApostrophe || text[i] == '\'';
+    }
+    const bool apostrophes = hasQuote && !hasApostrophe;
+    const VornWstring& quote = apostrophes ? kApostrophe : kQuote;
+    internalSubset.append(quote);
+    for (unsigned int i = 0; i < length; ++i) {
+        const unsigned short c = text[i];
+        bool escape = false;
+        if (c == '"' && !apostrophes) escape = true;
+        else if (entityValue) escape = c == '%' || (c == '&' && !startsEntityReference(text, i));
+        else escape = c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r';
+        if (escape)
+            appendCharRef(internalSubset, c);
+        else
+            appendUnit(internalSubset, c);
+    }
+    internalSubset.append(quote);
+}
+
+// Identifiers know no references: each is taken as it stands, in the quote
+// it does not hold (a well-formed identifier never holds both).
+void XMLHandler::appendIdentifier(const XMLCh* identifier)
+{
+    bool hasQuote = false;
+    for (const XMLCh* p = identifier; *p; ++p) hasQuote = hasQuote || *p == u'"';
+    const VornWstring& quote = hasQuote ? kApostrophe : kQuote;
+    internalSubset.append(quote);
+    append(internalSubset, identifier);
+    internalSubset.append(quote);
+}
+
+void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId)
+{
+    if (hasText(publicId)) {
+        internalSubset.append(kSpace);
+        append(internalSubset, xercesc::XMLUni::fgPubIDString);
+        internalSubset.append(kSpace);
+        appendIdentifier(publicId);
+    }
+    if (hasText(systemId)) {
+        if (!hasText(publicId)) {
+            internalSubset.append(kSpace);
+            append(internalSubset, xercesc::XMLUni::fgSysIDString);
+        }
+        internalSubset.append(kSpace);
+        appendIdentifier(systemId);
+    }
+}
+
+void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::elementDecl");
+    try {
+        internalSubset.append(kElementDecl);
+        internalSubset.append(kSpace);
+        append(internalSubset, decl.getFullName());
+        internalSubset.append(kSpace);
+        append(internalSubset, decl.getFormattedContentModel());
+        internalSubset.append(kClose);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::startAttList(const xercesc::DTDElementDecl& decl)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::startAttList");
+    try {
+        internalSubset.append(kAttListDecl);
+        internalSubset.append(kSpace);
+        append(internalSubset, decl.getFullName());
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+// The blanks between the definitions come from doctypeWhitespace.
+void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef& def, const bool)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::attDef");
+    try {
+        append(internalSubset, def.getFullName());
+        internalSubset.append(kSpace);
+        const xercesc::XMLAttDef::AttTypes type = def.getType();
+        if (type == xercesc::XMLAttDef::Notation || type == xercesc::XMLAttDef::Enumeration) {
+            if (type == xercesc::XMLAttDef::Notation) {
+                append(internalSubset, xercesc::XMLUni::fgNotationString);
+                internalSubset.append(kSpace);
+            }
+            internalSubset.append(kOpenParen);
+            for (const XMLCh* p = def.getEnumeration(); p && *p; ++p) {
+                if (*p == u' ')
+                    internalSubset.append(kBar);
+                else
+                    appendUnit(internalSubset, static_cast<unsigned short>(*p));
+            }
+            internalSubset.append(kCloseParen);
+        } else {
+            append(internalSubset, xercesc::XMLAttDef::getAttTypeString(type, memoryManager));
+        }
+        const xercesc::XMLAttDef::DefAttTypes defaultType = def.getDefaultType();
+        if (defaultType == xercesc::XMLAttDef::Fixed || defaultType == xercesc::XMLAttDef::Required ||
+            defaultType == xercesc::XMLAttDef::Implied) {
+            internalSubset.append(kSpace);
+            append(internalSubset, xercesc::XMLAttDef::getDefAttTypeString(defaultType, memoryManager));
+        }
+        if (hasText(def.getValue())) {
+            internalSubset.append(kSpace);
+            appendLiteral(def.getValue(), false);
+        }
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::endAttList(const xercesc::DTDElementDecl&)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::endAttList");
+    try {
+        internalSubset.append(kClose);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPEDecl, const bool)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::entityDecl");
+    try {
+        internalSubset.append(kEntityDecl);
+        if (isPEDecl) {
+            internalSubset.append(kSpace);
+            internalSubset.append(kPercent);
+        }
+        internalSubset.append(kSpace);
+        append(internalSubset, decl.getName());
+        appendIdentifiers(decl.getPublicId(), decl.getSystemId());
+        if (hasText(decl.getNotationName())) {
+            internalSubset.append(kSpace);
+            append(internalSubset, xercesc::XMLUni::fgNDATAString);
+            internalSubset.append(kSpace);
+            append(internalSubset, decl.getNotationName());
+        }
+        if (decl.getValue() && !decl.isExternal()) {
+            internalSubset.append(kSpace);
+            appendLiteral(decl.getValue(), true);
+        }
+        internalSubset.append(kClose);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::notationDecl(const xercesc::XMLNotationDecl& decl, const bool)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::notationDecl");
+    try {
+        internalSubset.append(kNotationDecl);
+        internalSubset.append(kSpace);
+        append(internalSubset, decl.getName());
+        appendIdentifiers(decl.getPublicId(), decl.getSystemId());
+        internalSubset.append(kClose);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::doctypeComment(const XMLCh* const comment)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::doctypeComment");
+    try {
+        internalSubset.append(kCommentOpen);
+        append(internalSubset, comment);
+        internalSubset.append(kCommentClose);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::doctypePI(const XMLCh* const target, const XMLCh* const data)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::doctypePI");
+    try {
+        internalSubset.append(kPIOpen);
+        append(internalSubset, target);
+        if (hasText(data)) {
+            internalSubset.append(kSpace);
+            append(internalSubset, data);
+        }
+        internalSubset.append(kPIClose);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::doctypeWhitespace(const XMLCh* const chars, const XMLSize_t length)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::doctypeWhitespace");
+    try {
+        if (chars) appendUnits(internalSubset, fromXMLCh(chars), static_cast<unsigned int>(length));
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::endExtSubset() { DebugScope scope(this, "XMLHandler::endExtSubset"); }
+
+void XMLHandler::resetDocType() { DebugScope scope(this, "XMLHandler::resetDocType"); }
+
+void XMLHandler::startExtSubset() { DebugScope scope(this, "XMLHandler::startExtSubset"); }
+
+void XMLHandler::TextDecl(const XMLCh* const, const XMLCh* const) { DebugScope scope(this, "XMLHandler::TextDecl"); }

@@ -1,0 +1,341 @@
+// The XML handler: what the XML parser's scanner calls for everything it
+// reads, turned into the host's parse events.
+//
+// The worker (xmlworker.h) creates one handler at its first initializeParse
+// and keeps it for every message it parses. The scanner (Xerces-C's
+// DTD-grammar scanner, driven progressively by the worker) calls the
+// low-level document, error, entity and DOCTYPE callbacks below; the handler
+// keeps a stack of parse items (parseitem.h), one per open element, gathers
+// character data until an element's value is complete, looks each element
+// and attribute up in the current XML descriptor and sends the matching
+// FIHandler events. Comments and processing instructions, the XML
+// declaration and the DOCTYPE travel with the events as worker information
+// (xmlworkerinfo.h).
+//
+// No exception ever leaves a callback into the scanner: the first failure of
+// a document is kept and every later callback of that document does
+// nothing; the worker throws it (rethrowFailure) once the scanner has
+// returned.
+//
+// The members are spread over source files by concern: set-up and document
+// events (xmlhandler.cpp), elements and text (xmlhandlerelements.cpp),
+// attributes (xmlhandlerattributes.cpp), element lookup
+// (xmlhandlerlookup.cpp), type attributes, lists and unions
+// (xmlhandlertypes.cpp) and text conversion (xmlhandlerconvert.cpp).
+// One worker and thread; no locks.
+#ifndef XMLHANDLER_H
+#define XMLHANDLER_H
+
+#include "datacnv.h"
+#include "parseitem.h"
+#include "pwfdata.h"
+#include "vornlog.h"
+#include "vornwstring.h"
+#include "workerinfo.h"
+
+#include <xercesc/framework/XMLDocumentHandler.hpp>
+#include <xercesc/framework/XMLEntityHandler.hpp>
+#include <xercesc/framework/XMLErrorReporter.hpp>
+#include <xercesc/util/RefVectorOf.hpp>
+#include <xercesc/validators/DTD/DocTypeHandler.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class MemoryManager;
+class XMLScanner;
+class XMLAttr;
+XERCES_CPP_NAMESPACE_END
+
+class BitstreamBuffer;
+class FIHandler;
+class MessageInfo;
+class ParseItemFactory;
+class XMLDictionaryInfo;
+
+// Xerces-C's XMLCh is char16_t, ours unsigned short: the one place the
+// pointers change type.
+inline const XMLCh* toXMLCh(const unsigned short* text) { return reinterpret_cast<const XMLCh*>(text); }
+inline const unsigned short* fromXMLCh(const XMLCh* text) { return reinterpret_cast<const unsigned short*>(text); }
+
+class XMLHandler : public xercesc::XMLDocumentHandler,
+                   public xercesc::XMLErrorReporter,
+                   public xercesc::XMLEntityHandler,
+                   public xercesc::DocTypeHandler,
+                   public VornOwnedLogSource {
+public:
+    // Capacity of the buffer a namespace name is fetched into from the
+    // scanner.
+    static const unsigned int DEFAULT_XMLBUFFER_CAPACITY = 255;
+    // Modulus of the worker's URI string pool.
+    static const unsigned int DEFAULT_XMLSTRINGPOOL_MODULUS = 109;
+    // What the trace getters give when there is nothing to name.
+    static const VornWstring nullString;
+    // True when KORV_IGNORE_XSI_TYPE was defined (any value) when the
+    // library was loaded: type attributes are then not interpreted.
+    static const bool _ignore_xsi_type;
+
+    // A handler tracing under owner, for messages with the identifier
+    // messageId; sub-tree mode when info's "subTreeBitStream" is above 0.
+    // memoryManager (namespace buffers, resolved entity sources) and factory
+    // (the worker's item pool) are not owned and must outlive the handler.
+    XMLHandler(const VornNamedLogSource* owner, int32_t messageId, MessageInfo* info,
+               xercesc::MemoryManager* memoryManager, ParseItemFactory* factory);
+    // Hands the items still open back to the pool (or deletes them).
+    ~XMLHandler() override;
+
+    // --- set-up, called by the worker ---
+    // The host's sink; until one is set (or after null) the events go
+    // nowhere, so that a parse without a sink cannot crash.
+    void setFIHandler(FIHandler* sink);
+    FIHandler* getFIHandler() const;
+    // The current descriptor (null: none); not owned.
+    void setXMLWireFormatDescriptor(const XMLDictionaryInfo* descriptor) { xmlDictionary = descriptor; }
+    const XMLDictionaryInfo* getXMLWireFormatDescriptor() const { return xmlDictionary; }
+    // Gives the converter the current message set's date-time settings;
+    // nothing without a descriptor.
+    void SetDateTimeProperties();
+    // Namespaces on exactly when the current descriptor asks for them;
+    // without a descriptor the switch keeps its value.
+    void setNamespaceInfo();
+    // Only traced: the scanner reads the bytes through the worker's input
+    // source.
+    void setBuffer(const BitstreamBuffer* buffer, int32_t ccsid, EEndian endian, int32_t bomLength);
+    // Throws the first failure of the current document and forgets it;
+    // nothing when there is none. The worker calls it after every scanFirst
+    // and scanNext.
+    void rethrowFailure();
+    struct KeptFailure;  // a kept failure, a copy of the exception's own type
+    // Whether a failure is being kept.
+    bool hasFailure() const { return failed; }
+    // Empties the item stack (back to the pool) and forgets a kept failure,
+    // so that the next document starts afresh after an abandoned scan.
+    void resetForDocument();
+    // The innermost open item, or null.
+    const ParseItem* topItem() const { return itemStack.empty() ? nullptr : itemStack.back(); }
+
+    // Attaches the pending prefix (comments and processing instructions) to
+    // info, creating an XMLWorkerInfo when info is empty; nothing when no
+    // prefix is pending.
+    void assignPrefix(WorkerInfoPtr& info);
+
+    // --- document handler ---
+    void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override;
+    void docComment(const XMLCh* const comment) override;
+    void docPI(const XMLCh* const target, const XMLCh* const data) override;
+    void endDocument() override;
+    void endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int uriId, const bool isRoot,
+                    const XMLCh* const prefixName) override;
+    void endEntityReference(const xercesc::XMLEntityDecl& entDecl) override;
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override;
+    void resetDocument() override;
+    void startDocument() override;
+    void startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int uriId,
+                      const XMLCh* const prefixName, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
+                      const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override;
+    void startEntityReference(const xercesc::XMLEntityDecl& entDecl) override;
+    void XMLDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr, const XMLCh* const standaloneStr,
+                 const XMLCh* const autoEncodingStr) override;
+
+    // --- error reporter: every report, warnings included, fails the document
+    // with 0xC00013FD ---
+    void error(const unsigned int errCode, const XMLCh* const errDomain, const ErrTypes type,
+               const XMLCh* const errorText, const XMLCh* const systemId, const XMLCh* const publicId,
+               const XMLFileLoc lineNum, const XMLFileLoc colNum) override;
+    void resetErrors() override;
+
+    // --- entity handler: nothing outside the document is ever read ---
+    void endInputSource(const xercesc::InputSource& inputSource) override;
+    // True, buffer unchanged.
+    bool expandSystemId(const XMLCh* const systemId, xercesc::XMLBuffer& toFill) override;
+    void resetEntities() override;
+    // An empty source (never null): external entities and an external DTD
+    // subset read as empty. The scanner owns the source.
+    xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resourceIdentifier) override;
+    void startInputSource(const xercesc::InputSource& inputSource) override;
+
+    // --- DOCTYPE handler: the internal subset is rebuilt as text ---
+    void attDef(const xercesc::DTDElementDecl& elemDecl, const xercesc::DTDAttDef& attDef,
+                const bool ignoring) override;
+    void doctypeComment(const XMLCh* const comment) override;
+    void doctypeDecl(const xercesc::DTDElementDecl& elemDecl, const XMLCh* const publicId,
+                     const XMLCh* const systemId, const bool hasIntSubset, const bool hasExtSubset) override;
+    void doctypePI(const XMLCh* const target, const XMLCh* const data) override;
+    void doctypeWhitespace(const XMLCh* const chars, const XMLSize_t length) override;
+    void elementDecl(const xercesc::DTDElementDecl& decl, const bool isIgnored) override;
+    void endAttList(const xercesc::DTDElementDecl& elemDecl) override;
+    void endIntSubset() override;
+    void endExtSubset() override;
+    void entityDecl(const xercesc::DTDEntityDecl& entityDecl, const bool isPEDecl, const bool isIgnored) override;
+    void resetDocType() override;
+    void notationDecl(const xercesc::XMLNotationDecl& notDecl, const bool isIgnored) override;
+    void startAttList(const xercesc::DTDElementDecl& elemDecl) override;
+    void startIntSubset() override;
+    void startExtSubset() override;
+    void TextDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr) override;
+
+    // --- elements, text and attributes ---
+    // Finds the definition of a start element, pushes its item and sends its
+    // start event. name is the local name with namespaces on, else the
+    // qualified name; uri is empty for none.
+    void processElement(const unsigned short* name, const VornWstring& uri,
+                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount, bool isEmpty);
+    // One attribute of the element on top of the stack.
+    void processAttribute(const xercesc::XMLAttr* attr);
+    // Flushes the gathered character data as the top item's value, or drops
+    // it; endOfContent when the top item's content ended (an element starts
+    // or ends). The gathered text is empty afterwards.
+    void resetDocCharacters(bool endOfContent);
+    // The namespace text of a URI identifier of the scanner ("EMPTY" and
+    // none give the empty text).
+    void getNamespace(unsigned int uriId, VornWstring& uri) const;
+
+    // --- element lookup, type attributes, lists, unions, text conversion ---
+    // (definitions in xmlhandlerlookup.cpp, xmlhandlertypes.cpp and
+    // xmlhandlerconvert.cpp)
+
+    // The type index convertStringToData takes to mean "the item's own
+    // value type" (type row 0 is a real row, so 0 cannot say that).
+    static const int32_t ITEM_OWN_TYPE = -1;
+
+    // Element lookup. typeIndex: the type of the enclosing item (-1 none).
+    // True with where and index of the definition; false with -1 and -1.
+    // attrs: the start element's attributes, of which the scanner's first
+    // attrCount belong to this element (the vector is reused).
+    bool getDefFromXMLStartElement(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
+                                   const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                                   EWhereDefined& where, int32_t& index);
+    // Whether the start element matches the message (element) row tagIndex;
+    // false for a negative tagIndex (a member without an element).
+    bool matchMessageDefAgainstXMLStartElement(int32_t tagIndex, const unsigned short* name, const VornWstring& uri,
+                                               const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
+                                               unsigned int attrCount);
+    // The type-member row of the attribute member name/uri of the type, or
+    // -1.
+    int32_t getTypeMemberIndexFromXMLAttributeName(int32_t typeIndex, const unsigned short* name,
+                                                   const VornWstring& uri) const;
+    // The type-member row that should receive the item's next text content,
+    // or -1.
+    int32_t getNextSimpleTypeMemberIndex(const ParseItem* item);
+    // Records a type-member child's row in its parent item.
+    void setLastSimpleChildMemberIndex(ParseItem* child) const;
+    // Whether the attribute is set aside before any lookup (namespace
+    // declarations, schema locations).
+    bool ignoreAttribute(const unsigned short* localName, const VornWstring& uri) const;
+    // Trace labels for error inserts; nullString when there is nothing.
+    const VornWstring& traceGetMsg();
+    VornWstring traceGetCurXMLElement();
+    VornWstring traceGetMsgSet();
+    const VornWstring& traceGetElementName(int32_t id);
+
+    // Type attributes: the type row named by an xsi:type value, -1 when
+    // none, -2 when the lookup reports an error.
+    int getTypeIndexFromXsiTypeAttribute(VornWstring& value);
+    // The qualified name with its prefix replaced by the namespace text and
+    // a colon, or the local name alone.
+    VornWstring resolveXsiTypePrefix(const unsigned short* qname);
+    // Lists and unions: send the data events of a list or union value.
+    // listType: the list whose items are being resolved, or -1.
+    void resolveListType(ParseItem* item, const VornBufferedWstring<16>& text, int32_t listType);
+    bool resolveUnionType(ParseItem* item, const VornBufferedWstring<16>& text, int32_t listType, bool checkOnly);
+    int32_t getNextUnionMemberIndex(const ParseItem* item, std::vector<int32_t>& stack);
+    void parseList(const VornBufferedWstring<16>& text, std::vector<VornBufferedWstring<16>>& items);
+    bool resolveUnionOfList(ParseItem* item, const VornBufferedWstring<16>& text, int32_t listType);
+
+    // Text conversion. text: length units, terminated (the null-text and
+    // boolean comparisons read up to the terminating 0). item may be null
+    // (a string value). typeIndex: a type row whose logical type applies, or
+    // ITEM_OWN_TYPE. Recoverable failures arrive as 0xC000151C.
+    PWFData convertStringToData(const unsigned short* text, int32_t length, ParseItem* item, int32_t typeIndex);
+    bool stringAsBoolean(const unsigned short* text, int32_t length);
+
+private:
+    // getDefFromXMLStartElement and getTypeMemberIndexFromXMLAttributeName
+    // with the types the search has entered: a type is searched once, so a
+    // type that contains itself ends the search instead of the stack.
+    bool findStartElementDef(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
+                             const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                             EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes);
+    int32_t findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
+                                std::vector<int32_t>& enteredTypes) const;
+    // Whether one of the element's first attrCount attributes is the ID
+    // attribute idName (in namespace row idNamespace, -1 none) with idValue.
+    bool hasIdAttribute(const VornWstring& idName, int32_t idNamespace, const VornWstring& idValue,
+                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount) const;
+    // The local name and namespace text of a qualified name resolved as an
+    // attribute name by the scanner (an unprefixed name has no namespace).
+    void resolveQName(const unsigned short* qname, VornWstring& localName, VornWstring& uri);
+    // A pool item for one list item of item, whose type is itemType; the
+    // caller gives it back.
+    ParseItem* listItemChild(const ParseItem* item, int32_t itemType);
+
+    // --- end of lookups ---
+
+private:
+    XMLHandler(const XMLHandler&) = delete;
+    XMLHandler& operator=(const XMLHandler&) = delete;
+    friend class XMLWorker;  // sets namespacesOn, xmlScanner, startStructIndex and reads itemStack
+
+    // Keeps the first failure of the document (the current exception);
+    // later ones are dropped.
+    void keepFailure();
+    // Hands an item back to the pool (at most 64 kept) or deletes it.
+    void returnToPool(ParseItem* item);
+    // Pops the top item and hands it back.
+    void popItem();
+    // Element and text bodies, run under the callbacks' guards.
+    void doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigned int uriId,
+                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount, bool isEmpty,
+                        bool isRoot);
+    void doEndElement(bool isRoot);
+    // Saves the top-level message item's end values for endDocument.
+    void saveTopLevel(const ParseItem* item);
+    // Appends a comment or processing instruction to the prefix.
+    void startPrefixMarkup(const VornWstring& opening);
+    // The element row of an item (-1 when it has none) and its member row.
+    int32_t tagIndexOf(const ParseItem* item) const;
+    static int32_t memberIndexOf(const ParseItem* item);
+    // Whether the attribute namespace matches a dictionary namespace index.
+    bool namespaceMatches(int32_t namespaceIndex, const VornWstring& uri) const;
+    // Sends one attribute as an element of its own (member or global).
+    void sendAttributeElement(ParseItem& item, const unsigned short* value, int32_t length);
+    // Appends DTD identifiers (PUBLIC/SYSTEM) to the internal subset.
+    void appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId);
+    void appendIdentifier(const XMLCh* identifier);
+    // Appends a quoted literal, quoted so that it reads back the same.
+    void appendLiteral(const XMLCh* value, bool entityValue);
+
+    FIHandler* fiHandler;                       // not owned; a sink that drops every event until set
+    std::vector<ParseItem*> itemStack;          // bottom: document root; top: innermost open element
+    int32_t messageId;                          // set to the top-level message's tag id at its start
+    MessageInfo* messageInfo;                   // not owned
+    WorkerInfoPtr startMessageInfo;             // the XMLStartMsgInfo sent with startMessage
+    WorkerInfoPtr endMessageInfo;               // always empty
+    const XMLDictionaryInfo* xmlDictionary;     // current descriptor; not owned
+    DataCnv dataCnv;
+    bool namespacesOn;
+    bool subTreeMode;                           // "subTreeBitStream" > 0 at construction
+    int32_t startStructIndex;                   // type member a sub-tree starts at; -1 none
+    xercesc::MemoryManager* memoryManager;      // not owned
+    ParseItemFactory* parseItemFactory;         // not owned
+    VornBufferedWstring<16> characters;         // character data since the last flush
+    xercesc::XMLScanner* xmlScanner;            // not owned; set by the worker
+    int32_t topWhereDefined;                    // saved when the top-level message ends
+    int32_t topTagId;
+    VornBufferedWstring<16> topName;
+    VornBufferedWstring<16> topNamespace;
+    WorkerInfoPtr topEndInfo;
+    bool prefixPending;                         // prefixText waits to be attached
+    VornBufferedWstring<16> prefixText;         // comments and processing instructions as markup
+    VornBufferedWstring<16> internalSubset;     // the rebuilt DTD internal subset
+    bool topLevelSaved;                         // topWhereDefined... belong to this document
+    mutable std::vector<int32_t> lookupTypes;         // types a lookup entered, reused
+    mutable std::vector<VornWstring> namespaceTexts;  // by URI number, this document's
+    mutable std::vector<bool> namespaceKnown;
+    bool failed;                                // a failure of this document is kept
+    std::unique_ptr<KeptFailure> failure;       // the first one (null only when it could not be kept)
+};
+
+#endif

@@ -1,0 +1,159 @@
+// Text value conversion: every simple value the parse sends starts as text
+// and becomes a typed value here, by the logical type of its definition.
+//
+// Texts are read by their length only: a list piece, an attribute value or
+// the gathered characters are compared and converted over exactly their
+// units, never up to a terminator that may lie further on.
+#include "xmlhandler.h"
+
+#include "cpbase64converter.h"
+#include "xmlconstants.h"
+#include "xmldictionaryinfo.h"
+#include "xmlmessages.h"
+#include "xmlworkerutility.h"
+#include "vornthrow.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+namespace {
+
+constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
+inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
+
+const char* const kSourceFile = "rur/pwf/xml/xmlhandler";
+
+const UChar* asUChar(const unsigned short* text) { return reinterpret_cast<const UChar*>(text); }
+
+// Whether the length units of text are exactly expected (a null expected
+// text is the empty text).
+bool sameText(const unsigned short* text, int32_t length, const VornWstring& expected)
+{
+    return static_cast<unsigned int>(length) == expected.length() &&
+           VornWstring::compareElements(text, expected.c_str(), expected.length()) == 0;
+}
+
+bool sameText(const unsigned short* text, int32_t length, const unsigned short* expected)
+{
+    const unsigned int n = expected ? VornWstring::stringLength(expected) : 0;
+    return static_cast<unsigned int>(length) == n && (n == 0 || VornWstring::compareElements(text, expected, n) == 0);
+}
+
+// Equal under full case folding, as a case-blind comparison of the whole
+// texts.
+bool sameTextIgnoringCase(const unsigned short* text, int32_t length, const VornWstring& expected)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t order = u_strCaseCompare(asUChar(text), length, asUChar(expected.c_str()),
+                                           static_cast<int32_t>(expected.length()), U_FOLD_CASE_DEFAULT, &status);
+    return U_SUCCESS(status) && order == 0;
+}
+
+}  // namespace
+
+PWFData XMLHandler::convertStringToData(const unsigned short* text, int32_t length, ParseItem* item,
+                                        int32_t typeIndex)
+{
+    static const char* const function = "XMLHandler::convertStringToData";
+    static const unsigned short noUnits[1] = {0};
+    if (!text) {
+        text = noUnits;
+        length = 0;
+    }
+    if (debugOn())
+        VornLog::FastDebugEntryItem(this, function, true)
+            << VornWstring().assignInternal(text, static_cast<unsigned int>(length), 0) << length << end;
+
+    PWFData value;
+    try {
+        if (!item) {
+            value = PWFData(text, length);
+        } else {
+            ELogicalType logical = LT_NONE;
+            if (typeIndex != ITEM_OWN_TYPE && xmlDictionary) {
+                const prf_SMD_TYPE_DEFINITION& type = xmlDictionary->prf_getSMDTypeDefinition(typeIndex);
+                logical = static_cast<ELogicalType>(type.GetLogicalType());
+            } else {
+                logical = item->getValueLogicalType();
+            }
+            if (debugOn())
+                VornLog::FastDebugTraceItem(this, function, true) << "Logical type = " << static_cast<int32_t>(logical)
+                                                                  << end;
+            const bool isNull = item->isNullable() && ((item->getNullMode() == 1 && length == 0) ||
+                                                       (item->getNullMode() == 2 &&
+                                                        sameText(text, length, item->getNullText())));
+            if (isNull) {
+                if (VornLog::isActive(VornLog::Trace))
+                    VornLog::FastTraceItem(this, function, true) << "Detected null value as part of value." << end;
+                value = PWFData(logical);
+            } else {
+                switch (logical) {
+                case LT_STRING: value = PWFData(text, length); break;
+                case LT_INTEGER:
+                    value = PWFData(dataCnv.StrToInt64(text, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS,
+                                                       TRIM_NONE, JUST_LEFT, '0', true),
+                                    false);
+                    break;
+                case LT_FLOAT: value = PWFData(dataCnv.StrToDbl(text, length)); break;
+                case LT_BINARY:
+                    value = item->getDataEncoding() == ENCODING_BASE64 ? CPBase64Converter::binFromBase64(text, length)
+                                                                       : dataCnv.StrToBin(text, length);
+                    break;
+                case LT_BOOLEAN: value = PWFData(stringAsBoolean(text, length)); break;
+                case LT_INTERVAL: value = PWFData(dataCnv.StrToInterval(text, length)); break;
+                case LT_DATETIME: value = PWFData(dataCnv.StrToDateTime(text, item->getFormat(), length)); break;
+                case LT_DECIMAL:
+                    value = dataCnv.StrToDec(text, length, false, 0, DataCnv::US_DECIMAL, SIGN_LEADING,
+                                             DataCnv::US_MINUS, DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, '0', true);
+                    break;
+                default:
+                    vornThrow<VornParserException>(this, kSourceFile, 1879, function, "CP_XML_INTERNAL_ERROR",
+                                                   CP_XML_INTERNAL_ERROR, "XML Internal Error", "Invalid logical type");
+                }
+            }
+        }
+    } catch (const VornRecoverableException& e) {
+        // The description of the value type, unless the type itself is what
+        // could not be read.
+        ELogicalType described = LT_STRING;
+        if (item) {
+            try {
+                described = item->getValueLogicalType();
+            } catch (const VornRecoverableException&) {
+                described = static_cast<ELogicalType>(-1);
+            }
+        }
+        vornThrow<VornParserException>(this, kSourceFile, 1895, function, "CP_XML_DATA_READ_CONVERSION_ERROR",
+                                       CP_XML_DATA_READ_CONVERSION_ERROR,
+                                       "Error converting characters into a data value", traceGetMsg(),
+                                       traceGetCurXMLElement(), XMLUtils::traceGetLogicalTypeDesc(described), e);
+    } catch (...) {
+        if (VornLog::isActive(VornLog::Trace))
+            VornLog::FastTraceItem(this, function, true) << "Unexpected exception caught. Rethrowing" << end;
+        throw;
+    }
+    if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << value.getDebugString() << end;
+    return value;
+}
+
+bool XMLHandler::stringAsBoolean(const unsigned short* text, int32_t length)
+{
+    static const unsigned short noUnits[1] = {0};
+    if (!text) {
+        text = noUnits;
+        length = 0;
+    }
+    if (xmlDictionary) {
+        const prf_XML_MSET_DEFINITION& set = xmlDictionary->getXMLMsgSetDefinition();
+        // The message set's own texts come before the defaults.
+        if (sameText(text, length, set.booleanTrueValue)) return true;
+        if (sameText(text, length, set.booleanFalseValue)) return false;
+    }
+    if (sameTextIgnoringCase(text, length, defaultBoolTrueValue)) return true;
+    if (sameTextIgnoringCase(text, length, defaultBoolFalseValue)) return false;
+    if (sameText(text, length, defaultBoolOneValue)) return true;
+    if (sameText(text, length, defaultBoolZeroValue)) return false;
+    const DataCnv numbers;
+    return numbers.StrToInt32(text, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT,
+                              '0', true) != 0;
+}

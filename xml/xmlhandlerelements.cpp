@@ -1,0 +1,382 @@
+// The XML handler's elements and text: for every start element it decides
+// what the element stands for (a skipped outer root tag, a null marker, a
+// message, a dictionary element or member, a self-defined element), pushes
+// a parse item and sends the start event; character data is gathered and
+// sent as one value when the element's value is complete; the end element
+// sends the end event and gives the item back to the pool.
+#include "xmlhandler.h"
+
+#include "fihandler.h"
+#include "xmlconstants.h"
+#include "xmldictionaryinfo.h"
+#include "xmlmessages.h"
+#include "xmlworkerutility.h"
+#include "vornthrow.h"
+
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLElementDecl.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+
+namespace {
+
+const char* const kSourceFile = "rur/pwf/xml/xmlhandler";
+constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
+const VornWstring kEmptyUri = convertString(L"EMPTY");
+// URI numbers above this are looked up each time instead of kept.
+constexpr unsigned int kMaxKnownNamespaces = 1024;
+
+// Item types the handler gives the items it makes itself.
+constexpr unsigned short kStructural = 0xFFFF;
+constexpr unsigned short kSelfDefinedSimple = 0;
+constexpr unsigned short kSelfDefinedComplex = 2;
+constexpr unsigned short kSelfDefinedMessage = 5;
+// Composition code of a message type.
+constexpr int32_t kMessageComposition = 7;
+// Null mode: the element named by the null text marks its parent null.
+constexpr int32_t kNullElementMode = 3;
+
+// A debug entry and exit record around a callback, written at level 4 and
+// above (the exit also when the callback fails).
+class DebugScope {
+public:
+    DebugScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
+    {
+        if (VornLog::isActive(VornLog::DebugEntry)) VornLog::FastDebugEntryItem(iSource, iFunction, true) << end;
+    }
+    ~DebugScope()
+    {
+        if (VornLog::isActive(VornLog::DebugExit)) VornLog::FastDebugExitItem(iSource, iFunction, true) << end;
+    }
+    DebugScope(const DebugScope&) = delete;
+    DebugScope& operator=(const DebugScope&) = delete;
+
+private:
+    const VornLogSource* iSource;
+    const char* iFunction;
+};
+
+inline bool traceOn() { return VornLog::isActive(VornLog::Trace); }
+inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
+
+}  // namespace
+
+// Each namespace text is made once per document and then shared by every
+// item and event that names it (the scanner numbers the URIs of a document
+// afresh, so the texts are forgotten at its start).
+void XMLHandler::getNamespace(unsigned int uriId, VornWstring& uri) const
+{
+    if (uriId < namespaceTexts.size() && namespaceKnown[uriId]) {
+        uri = namespaceTexts[uriId];
+        return;
+    }
+    const XMLCh* text = xmlScanner ? xmlScanner->getURIText(uriId) : nullptr;
+    VornWstring found;
+    if (text && *text && !(kEmptyUri == fromXMLCh(text))) found = VornWstring(fromXMLCh(text));
+    if (uriId < kMaxKnownNamespaces) {
+        if (uriId >= namespaceTexts.size()) {
+            namespaceTexts.resize(uriId + 1);
+            namespaceKnown.resize(uriId + 1, false);
+        }
+        namespaceTexts[uriId] = found;
+        namespaceKnown[uriId] = true;
+    }
+    uri = found;
+}
+
+int32_t XMLHandler::tagIndexOf(const ParseItem* item) const
+{
+    switch (item->getWhereDefined()) {
+    case WHERE_TAG: return item->getRowIndex();
+    case WHERE_TYPE_MEMBER:
+        return item->getDictionary()->prf_getSMDTypeMemberDefinition(item->getRowIndex()).GetTagIndex();
+    default: return -1;
+    }
+}
+
+int32_t XMLHandler::memberIndexOf(const ParseItem* item)
+{
+    return item->getWhereDefined() == WHERE_TYPE_MEMBER ? item->getRowIndex() : -1;
+}
+
+void XMLHandler::startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int uriId,
+                              const XMLCh* const, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
+                              const XMLSize_t attrCount, const bool isEmpty, const bool isRoot)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::startElement");
+    try {
+        doStartElement(elemDecl, uriId, attrList, attrCount, isEmpty, isRoot);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigned int uriId,
+                                const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount,
+                                bool isEmpty, bool isRoot)
+{
+    VornBufferedWstring<16> uri;
+    const unsigned short* name;
+    if (namespacesOn) {
+        name = fromXMLCh(elemDecl.getElementName()->getLocalPart());
+        getNamespace(uriId, uri);
+    } else {
+        name = fromXMLCh(elemDecl.getFullName());
+    }
+
+    if (isRoot) {
+        fiHandler->startMessage(startMessageInfo);
+        // Markup between the DOCTYPE (or the start) and the root element is
+        // not kept.
+        prefixPending = false;
+    }
+
+    ParseItem* parent = itemStack.back();
+    if (!subTreeMode && isRoot && xmlDictionary && xmlDictionary->rootTagNameMatch(name)) {
+        characters.clear();
+        itemStack.push_back(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
+                                                           PARSE_ITEM_ROOT_TAG, -1));
+    } else if (parent->isNullable() && parent->getNullMode() == kNullElementMode && parent->getNullText() &&
+               VornWstring(parent->getNullText()) == name) {
+        characters.clear();
+        WorkerInfoPtr info;
+        assignPrefix(info);
+        fiHandler->data(PWFData(parent->getValueLogicalType()), info, -1, -1);
+        parent->valueSent = true;
+        itemStack.push_back(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
+                                                           PARSE_ITEM_NULL_ELEMENT, -1));
+    } else {
+        resetDocCharacters(true);
+        const unsigned int count = static_cast<unsigned int>(attrCount);
+        processElement(name, uri, attrList, count, isEmpty);
+        for (unsigned int i = 0; i < count; ++i) processAttribute(attrList.elementAt(i));
+    }
+
+    // An element whose value belongs in an attribute that is not there.
+    ParseItem* top = itemStack.back();
+    const ERender render = top->getRender();
+    if (!top->valueSent && (render == RENDER_VALUE_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE)) {
+        fiHandler->data(PWFData(top->getValueLogicalType()), WorkerInfoPtr(), -1, -1);
+        top->valueSent = true;
+    }
+
+    if (isEmpty) doEndElement(isRoot);
+}
+
+void XMLHandler::processElement(const unsigned short* name, const VornWstring& uri,
+                                const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                                bool isEmpty)
+{
+    static const char* const function = "XMLHandler::processElement";
+    if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << name << uri << isEmpty << end;
+
+    int32_t typeScan = -1;
+    if (!_ignore_xsi_type) {
+        VornBufferedWstring<16> attrUri;
+        for (unsigned int i = 0; i < attrCount; ++i) {
+            const xercesc::XMLAttr* attr = attrs.elementAt(i);
+            if (!(XML_XSI_TYPE_STR == fromXMLCh(attr->getName()))) continue;
+            getNamespace(attr->getURIId(), attrUri);
+            if (!(attrUri == XML_XSI_NAMESPACE_URI)) continue;
+            VornWstring value(fromXMLCh(attr->getValue()));
+            if (debugOn())
+                VornLog::FastDebugTraceItem(this, function, true) << "xsi:type attribute found with value : " << value
+                                                                  << end;
+            typeScan = getTypeIndexFromXsiTypeAttribute(value);
+        }
+    }
+
+    ParseItem* parent = itemStack.back();
+    const int32_t parentType = parent->getTypeIndex();
+    EWhereDefined where = WHERE_NOT_FOUND;
+    int32_t row = -1;
+    getDefFromXMLStartElement(parentType, name, uri, attrs, attrCount, where, row);
+    const int32_t itemTypeIndex = typeScan == -2 ? -1 : typeScan;
+    const bool parentIsTop =
+        parent->parseItemType == PARSE_ITEM_DOCUMENT_ROOT || parent->parseItemType == PARSE_ITEM_ROOT_TAG;
+
+    if (where == WHERE_NOT_FOUND || where == WHERE_TYPE) {
+        const bool messageLevel =
+            parentIsTop || (xmlDictionary && parentType >= 0 &&
+                            xmlDictionary->prf_getSMDTypeDefinition(parentType).composition == kMessageComposition);
+        if (messageLevel) {
+            ParseItem* item = parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri,
+                                                             kSelfDefinedMessage, PARSE_ITEM_MESSAGE, itemTypeIndex);
+            itemStack.push_back(item);
+            assignPrefix(item->startWorkerInfo);
+            fiHandler->startEmbeddedMessage();
+            if (!fiHandler->startMessageContent(name, uri, item->getItemType(), item->startWorkerInfo, typeScan))
+                vornThrow<VornParserException>(this, kSourceFile, 640, function, "CP_XML_INTERNAL_ERROR",
+                                               CP_XML_INTERNAL_ERROR, "XML Internal Error",
+                                               "startMessageContent returned false.");
+        } else {
+            unsigned short itemType = kSelfDefinedSimple;
+            if (itemTypeIndex >= 0 && xmlDictionary &&
+                xmlDictionary->prf_getSMDTypeDefinition(itemTypeIndex).GetLogicalType() == 0)
+                itemType = kSelfDefinedComplex;
+            ParseItem* item = parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, itemType,
+                                                             PARSE_ITEM_ELEMENT, itemTypeIndex);
+            itemStack.push_back(item);
+            assignPrefix(item->startWorkerInfo);
+            fiHandler->startElement(name, uri, item->getItemType(), item->startWorkerInfo, -1, typeScan);
+        }
+    } else {
+        ParseItem* item = parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, where, row,
+                                                         itemTypeIndex, PARSE_ITEM_DERIVED);
+        itemStack.push_back(item);
+        const int32_t tagIndex = tagIndexOf(item);
+        if (item->parseItemType == PARSE_ITEM_MESSAGE || (subTreeMode && parentIsTop)) {
+            int32_t localId = 0;
+            int32_t& id = parentIsTop ? messageId : localId;
+            id = item->getTagId();
+            if (!fiHandler->startMessageContent(id, item->getItemType(), item->startWorkerInfo, item->getMemberId(),
+                                                typeScan, tagIndex, memberIndexOf(item)))
+                vornThrow<VornParserException>(this, kSourceFile, 730, function, "CP_XML_INTERNAL_ERROR",
+                                               CP_XML_INTERNAL_ERROR, "XML Internal Error",
+                                               "startMessageContent returned false. Does not support this");
+        } else {
+            assignPrefix(item->startWorkerInfo);
+            fiHandler->startElement(item->getTagId(), item->getItemType(), item->startWorkerInfo, -1, 0, typeScan,
+                                    tagIndex, -1);
+        }
+    }
+    if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
+}
+
+void XMLHandler::endElement(const xercesc::XMLElementDecl&, const unsigned int, const bool isRoot,
+                            const XMLCh* const)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::endElement");
+    try {
+        doEndElement(isRoot);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::saveTopLevel(const ParseItem* item)
+{
+    topWhereDefined = item->getWhereDefined();
+    topTagId = item->getTagId();
+    topName = item->elementName;
+    topNamespace = item->elementNamespace;
+    topEndInfo = item->endWorkerInfo;
+    topLevelSaved = true;
+}
+
+// Elements the dictionary does not define by a row (self-defined, or named
+// only by a type attribute) end by name, as they started.
+void XMLHandler::doEndElement(bool isRoot)
+{
+    resetDocCharacters(true);
+    ParseItem* top = itemStack.back();
+    const bool byName = top->getWhereDefined() == WHERE_SELF_DEFINED || top->getWhereDefined() == WHERE_TYPE;
+    switch (top->parseItemType) {
+    case PARSE_ITEM_ROOT_TAG:
+    case PARSE_ITEM_NULL_ELEMENT: break;
+    case PARSE_ITEM_MESSAGE:
+        assignPrefix(top->endWorkerInfo);
+        if ((top->parent && top->parent->parseItemType == PARSE_ITEM_ROOT_TAG) || isRoot)
+            saveTopLevel(top);
+        else if (byName)
+            fiHandler->endMessageContent(top->getXMLName(), top->elementNamespace, top->endWorkerInfo);
+        else
+            fiHandler->endMessageContent(top->getTagId(), top->endWorkerInfo);
+        break;
+    case PARSE_ITEM_ELEMENT:
+        assignPrefix(top->endWorkerInfo);
+        if (subTreeMode && isRoot)
+            saveTopLevel(top);
+        else if (byName)
+            fiHandler->endElement(top->getXMLName(), top->elementNamespace, top->endWorkerInfo);
+        else
+            fiHandler->endElement(top->getTagId(), top->endWorkerInfo);
+        break;
+    default:
+        vornThrow<VornParserException>(this, kSourceFile, 1259, "XMLHandler::endElement", "CP_XML_INTERNAL_ERROR",
+                                       CP_XML_INTERNAL_ERROR, "XML Internal Error", "Item Type undefined.");
+    }
+    popItem();
+}
+
+void XMLHandler::docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool)
+{
+    if (failed) return;
+    DebugScope scope(this, "XMLHandler::docCharacters");
+    try {
+        if (itemStack.empty()) return;
+        if (itemStack.back()->parseItemType == PARSE_ITEM_ROOT_TAG) {
+            VornWstring text;
+            text.assignInternal(fromXMLCh(chars), static_cast<unsigned int>(length), 0);
+            const VornWstring element = traceGetCurXMLElement();
+            vornThrow<VornParserException>(this, kSourceFile, 1056, "XMLHandler::docCharacters",
+                                           "CP_XML_ROOTELEMENT_DATA_ERROR", CP_XML_ROOTELEMENT_DATA_ERROR,
+                                           "XML Parser: Unexpected data found before start of message content", text,
+                                           element);
+        }
+        characters.appendInternal(fromXMLCh(chars), static_cast<unsigned int>(length), 0);
+    } catch (...) {
+        keepFailure();
+    }
+}
+
+void XMLHandler::resetDocCharacters(bool endOfContent)
+{
+    static const char* const function = "XMLHandler::resetDocCharacters";
+    // The document root stands for no element: in a sub-tree it is the
+    // start member, whose own value is not in this document.
+    if (itemStack.empty() || itemStack.back()->parseItemType == PARSE_ITEM_DOCUMENT_ROOT) {
+        characters.clear();
+        return;
+    }
+    if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << endOfContent << end;
+    ParseItem* top = itemStack.back();
+    const unsigned short* text = characters.c_str();
+    const int32_t length = static_cast<int32_t>(characters.length());
+    const int32_t type = top->getTypeIndex();
+    const ERender render = top->getRender();
+
+    if (xmlDictionary && type >= 0 && xmlDictionary->getItemTypeIndex(type) >= 0 && !top->valueSent) {
+        resolveListType(top, characters, -1);
+        top->valueSent = true;
+    } else if (length > 0 && xmlDictionary && type >= 0 && xmlDictionary->isUnion(type) && !top->valueSent) {
+        resolveUnionType(top, characters, -1, false);
+        top->valueSent = true;
+    } else if ((length > 0 || endOfContent) && top->getValueLogicalType() >= 1 && render != RENDER_NONE &&
+               render != RENDER_ATTRIBUTE && render != RENDER_VALUE_ATTRIBUTE &&
+               render != RENDER_ID_AND_VALUE_ATTRIBUTE && !top->valueSent) {
+        WorkerInfoPtr info;
+        assignPrefix(info);
+        fiHandler->data(convertStringToData(text, length, top, ITEM_OWN_TYPE), info, -1, -1);
+        top->valueSent = true;
+    } else {
+        const int32_t member = length > 0 ? getNextSimpleTypeMemberIndex(top) : -1;
+        if (member >= 0) {
+            // The text of a complex element goes to its anonymous simple
+            // member, which sends no events of its own.
+            ParseItem anonymous(owner(), top, xmlDictionary, nullptr, nullString, WHERE_TYPE_MEMBER, member, -1,
+                                PARSE_ITEM_DERIVED);
+            WorkerInfoPtr info;
+            assignPrefix(info);
+            fiHandler->data(convertStringToData(text, length, &anonymous, ITEM_OWN_TYPE), info, -1, -1);
+            anonymous.valueSent = true;
+            setLastSimpleChildMemberIndex(&anonymous);
+        } else if (length > 0 && top->getWhereDefined() != WHERE_SELF_DEFINED && top->getLogicalType() >= 1 &&
+                   top->valueSent) {
+            WorkerInfoPtr dropped;
+            assignPrefix(dropped);
+            if (traceOn())
+                VornLog::FastTraceItem(this, function, true)
+                    << "Warning: the following character data is being ignored as a data event has already been "
+                       "sent for this simple element."
+                    << characters << end;
+        } else if (length > 0 && !XMLUtils::isAllWhitespace(text, static_cast<uint32_t>(length))) {
+            WorkerInfoPtr info;
+            assignPrefix(info);
+            fiHandler->data(convertStringToData(text, length, nullptr, ITEM_OWN_TYPE), info, -1, -1);
+        }
+    }
+    characters.clear();
+    if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
+}

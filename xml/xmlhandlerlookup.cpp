@@ -1,0 +1,359 @@
+// Element definition lookup: which dictionary definition a start element or
+// an attribute stands for, which anonymous member receives a complex
+// element's text, and the labels the error inserts name things by.
+//
+// Every row is read through the descriptor's checked access, so a row index
+// outside its table is 0xC000157E, never a read. The searches that follow a
+// member into another type (members of class 'S' without an element, and
+// attribute members) remember the types they entered: a type that contains
+// itself, directly or round a cycle, is searched once.
+#include "xmlhandler.h"
+
+#include "fihandler.h"
+#include "xmlconstants.h"
+#include "xmldictionaryinfo.h"
+
+#include <xercesc/framework/XMLAttr.hpp>
+
+#include <algorithm>
+
+namespace {
+
+constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
+inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
+
+constexpr int32_t kCompositionSequence = 5;
+constexpr int32_t kCompositionOrderedSet = 6;
+constexpr int32_t kCompositionMessage = 7;
+
+// The first member row of a type, or -1 when it has none. The row the type
+// names is read checked; a row that belongs to another type ends the list.
+int32_t firstMemberOf(const XMLDictionaryInfo& d, int32_t type)
+{
+    const prf_SMD_TYPE_DEFINITION& t = d.prf_getSMDTypeDefinition(type);
+    if (t.firstMemberIndex < 0) return -1;
+    return d.prf_getSMDTypeMemberDefinition(t.firstMemberIndex).parentTypeId == t.typeId ? t.firstMemberIndex : -1;
+}
+
+// The member row after row when it still belongs to the type typeId, else -1.
+int32_t nextMemberOf(const XMLDictionaryInfo& d, int32_t row, int32_t typeId)
+{
+    const int32_t next = row + 1;
+    if (next < 0 || static_cast<size_t>(next) >= d.iTypeMemberDefs.size()) return -1;
+    return d.prf_getSMDTypeMemberDefinition(next).parentTypeId == typeId ? next : -1;
+}
+
+int32_t typeIdOf(const XMLDictionaryInfo& d, int32_t type) { return d.prf_getSMDTypeDefinition(type).typeId; }
+
+const VornWstring& namespaceText(const XMLDictionaryInfo& d, int32_t index)
+{
+    return d.iNamespaceRecords.get(static_cast<unsigned int>(index)).text;
+}
+
+// A null name reads as the empty name.
+bool sameName(const VornWstring& dictionaryName, const unsigned short* name)
+{
+    return dictionaryName == name;
+}
+
+bool entered(const std::vector<int32_t>& types, int32_t type)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+}  // namespace
+
+// --- start elements -------------------------------------------------------------------------
+
+bool XMLHandler::getDefFromXMLStartElement(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
+                                           const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
+                                           unsigned int attrCount, EWhereDefined& where, int32_t& index)
+{
+    static const char* const function = "XMLHandler::getDefFromXMLStartElement";
+    if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << typeIndex << name << uri << end;
+    // The list of entered types is kept from lookup to lookup so that a
+    // lookup does not allocate.
+    lookupTypes.clear();
+    const bool found = findStartElementDef(typeIndex, name, uri, attrs, attrCount, where, index, lookupTypes);
+    if (debugOn())
+        VornLog::FastDebugExitItem(this, function, true)
+            << found << static_cast<int32_t>(where) << index << end;
+    return found;
+}
+
+bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
+                                     const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                                     EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes)
+{
+    static const char* const function = "XMLHandler::getDefFromXMLStartElement";
+    where = WHERE_NOT_FOUND;
+    index = -1;
+    const XMLDictionaryInfo* d = xmlDictionary;
+    if (!d) return false;
+    if (typeIndex >= 0) enteredTypes.push_back(typeIndex);
+
+    // Message phase: under the document (or a skipped root tag), or inside
+    // a type whose content is an embedded message.
+    const ParseItem* top = itemStack.empty() ? nullptr : itemStack.back();
+    const bool messageLevel =
+        (typeIndex >= 0 && d->prf_getSMDTypeDefinition(typeIndex).composition == kCompositionMessage) ||
+        (top && (top->parseItemType == PARSE_ITEM_DOCUMENT_ROOT || top->parseItemType == PARSE_ITEM_ROOT_TAG));
+    if (messageLevel) {
+        if (typeIndex >= 0) {
+            const int32_t typeId = typeIdOf(*d, typeIndex);
+            for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId)) {
+                const int32_t tag = d->prf_getSMDTypeMemberDefinition(i).GetTagIndex();
+                if (matchMessageDefAgainstXMLStartElement(tag, name, uri, attrs, attrCount)) {
+                    if (debugOn())
+                        VornLog::FastDebugTraceItem(this, function, true)
+                            << "Matched against message as type member, memberIndex" << i << end;
+                    where = WHERE_TYPE_MEMBER;
+                    index = i;
+                    return true;
+                }
+            }
+        }
+        fiHandler->startEmbeddedMessage();
+        const int32_t tags = static_cast<int32_t>(d->iTagDefs.size());
+        for (int32_t r = 0; r < tags; ++r) {
+            if (d->prf_getSMDTagDefinition(r).tagClass != 'M') continue;
+            if (matchMessageDefAgainstXMLStartElement(r, name, uri, attrs, attrCount)) {
+                if (debugOn())
+                    VornLog::FastDebugTraceItem(this, function, true)
+                        << "Matched against message, tagIndex" << r << end;
+                where = WHERE_TAG;
+                index = r;
+                return true;
+            }
+        }
+        fiHandler->endEmbeddedMessage(false, true);
+        if (!subTreeMode) return false;
+    }
+
+    // Member phase.
+    if (typeIndex >= 0) {
+        const int32_t typeId = typeIdOf(*d, typeIndex);
+        for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId)) {
+            const prf_SMD_TYPEMEMBER_DEFINITION& member = d->prf_getSMDTypeMemberDefinition(i);
+            if (member.elementId != 0) {
+                const prf_XML_TYPEMEMBER_DEFINITION& xml = d->prf_getXMLTypeMemberDefinition(i);
+                if (!sameName(xml.xmlName, name)) continue;
+                const int32_t tag = member.GetTagIndex();
+                const int32_t ns = tag >= 0 ? d->prf_getSMDTagDefinition(tag).namespaceIndex : -1;
+                if (xml.render == RENDER_ELEMENT || xml.render == RENDER_VALUE_ATTRIBUTE) {
+                    if (namespacesOn && !(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) continue;
+                    if (debugOn())
+                        VornLog::FastDebugTraceItem(this, function, true)
+                            << "Matched against type member element name, memberIndex" << i << end;
+                    where = WHERE_TYPE_MEMBER;
+                    index = i;
+                    return true;
+                }
+                if (xml.render == RENDER_ID_ATTRIBUTE || xml.render == RENDER_ID_AND_VALUE_ATTRIBUTE) {
+                    if (namespacesOn) {
+                        if (tag < 0) continue;
+                        if (!(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) continue;
+                    }
+                    if (!hasIdAttribute(xml.idAttrName, xml.idAttrNamespace, xml.idAttrVal, attrs, attrCount))
+                        continue;
+                    if (debugOn())
+                        VornLog::FastDebugTraceItem(this, function, true)
+                            << "Matched against type member id attribute, memberIndex" << i << end;
+                    where = WHERE_TYPE_MEMBER;
+                    index = i;
+                    return true;
+                }
+                continue;
+            }
+            if (member.kind != 'S') continue;
+            // The member stands for the members of its type: look there.
+            const int32_t inner = member.GetTypeIndex();
+            if (inner >= 0 && entered(enteredTypes, inner)) continue;
+            EWhereDefined innerWhere = WHERE_NOT_FOUND;
+            int32_t innerIndex = -1;
+            if (!findStartElementDef(inner, name, uri, attrs, attrCount, innerWhere, innerIndex, enteredTypes))
+                continue;
+            if (innerWhere == WHERE_TYPE_MEMBER ||
+                (inner >= 0 && d->prf_getSMDTypeDefinition(inner).composition == kCompositionMessage) ||
+                (innerWhere == WHERE_TAG && d->prf_getSMDTagDefinition(innerIndex).tagClass == 'M')) {
+                where = innerWhere;
+                index = innerIndex;
+                return true;
+            }
+        }
+    }
+
+    // Element phase: the global elements by XML name and namespace.
+    const TAG_STYLE style = d->getDictionaryVersion() >= 600 ? TAG_STYLE_ELEMENT : TAG_STYLE_ANY;
+    const int32_t row = d->getXMLTagDefs().getElementIndexFromXMLElement(name, uri, style);
+    if (row >= 0) {
+        if (debugOn())
+            VornLog::FastDebugTraceItem(this, function, true)
+                << "Matched against element definition xml name, tagIndex" << row << end;
+        where = WHERE_TAG;
+        index = row;
+        return true;
+    }
+    return false;
+}
+
+bool XMLHandler::matchMessageDefAgainstXMLStartElement(int32_t tagIndex, const unsigned short* name,
+                                                       const VornWstring& uri,
+                                                       const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
+                                                       unsigned int attrCount)
+{
+    const XMLDictionaryInfo* d = xmlDictionary;
+    // A member without an element names no message.
+    if (!d || tagIndex < 0) return false;
+    const prf_XML_TAG_DEFINITION& xml = d->prf_getXMLTagDefinition(tagIndex);
+    if (!sameName(xml.xmlName, name)) return false;
+    if (namespacesOn) {
+        const int32_t ns = d->prf_getSMDTagDefinition(tagIndex).namespaceIndex;
+        if (!(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) return false;
+    }
+    if (xml.render == RENDER_ELEMENT) return true;
+    return hasIdAttribute(xml.idAttrName, xml.idAttrNamespace, xml.idAttrVal, attrs, attrCount);
+}
+
+bool XMLHandler::hasIdAttribute(const VornWstring& idName, int32_t idNamespace, const VornWstring& idValue,
+                                const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount) const
+{
+    // The scanner reuses its attribute vector: only the first attrCount
+    // entries belong to this element.
+    const XMLSize_t count = std::min<XMLSize_t>(attrCount, attrs.size());
+    for (XMLSize_t a = 0; a < count; ++a) {
+        const xercesc::XMLAttr* attr = attrs.elementAt(a);
+        if (!sameName(idName, fromXMLCh(attr->getName())) || !sameName(idValue, fromXMLCh(attr->getValue())))
+            continue;
+        if (!namespacesOn) return true;
+        VornWstring attrUri;
+        getNamespace(attr->getURIId(), attrUri);
+        if (idNamespace < 0 ? attrUri.length() == 0 : namespaceText(*xmlDictionary, idNamespace) == attrUri)
+            return true;
+    }
+    return false;
+}
+
+// --- attributes -----------------------------------------------------------------------------
+
+int32_t XMLHandler::getTypeMemberIndexFromXMLAttributeName(int32_t typeIndex, const unsigned short* name,
+                                                           const VornWstring& uri) const
+{
+    lookupTypes.clear();
+    return findAttributeMember(typeIndex, name, uri, lookupTypes);
+}
+
+int32_t XMLHandler::findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
+                                        std::vector<int32_t>& enteredTypes) const
+{
+    const XMLDictionaryInfo* d = xmlDictionary;
+    if (!d || typeIndex < 0) return -1;
+    enteredTypes.push_back(typeIndex);
+    const int32_t typeId = typeIdOf(*d, typeIndex);
+    for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId)) {
+        const prf_SMD_TYPEMEMBER_DEFINITION& member = d->prf_getSMDTypeMemberDefinition(i);
+        const prf_XML_TYPEMEMBER_DEFINITION& xml = d->prf_getXMLTypeMemberDefinition(i);
+        if (xml.render == RENDER_ATTRIBUTE && sameName(xml.xmlName, name)) {
+            const int32_t tag = member.GetTagIndex();
+            const int32_t ns = tag >= 0 ? d->prf_getSMDTagDefinition(tag).namespaceIndex : -1;
+            if (tag >= 0 && ns >= 0) {
+                if (namespaceText(*d, ns) == uri) return i;
+            } else if (uri.length() == 0) {
+                return i;
+            }
+        }
+        if (member.elementId == 0) {
+            const int32_t inner = member.GetTypeIndex();
+            if (inner < 0 || entered(enteredTypes, inner)) continue;
+            const int32_t found = findAttributeMember(inner, name, uri, enteredTypes);
+            if (found >= 0) return found;
+        }
+    }
+    return -1;
+}
+
+bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstring& uri) const
+{
+    static const char* const function = "XMLHandler::ignoreAttribute";
+    if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << localName << uri << end;
+    const bool ignore = uri == XML_XMLNS_NAMESPACE_URI || XML_NAMESPACEATTR_STR == localName ||
+                        (uri == XML_XSI_NAMESPACE_URI && (XML_XSI_SCHEMALOCATION_STR == localName ||
+                                                          XML_XSI_NONAMESPACESCHEMALOCATION_STR == localName));
+    if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << localName << uri << ignore << end;
+    return ignore;
+}
+
+// --- text of complex elements ---------------------------------------------------------------
+
+int32_t XMLHandler::getNextSimpleTypeMemberIndex(const ParseItem* item)
+{
+    const XMLDictionaryInfo* d = xmlDictionary;
+    if (!d || !item) return -1;
+    const int32_t type = item->getTypeIndex();
+    if (type < 0) return -1;
+
+    const int32_t composition = d->prf_getSMDTypeDefinition(type).composition;
+    int32_t row;
+    int32_t walkTypeId;
+    const int32_t last = item->lastSimpleChildMemberIndex;
+    if ((composition == kCompositionSequence || composition == kCompositionOrderedSet) && last >= 0) {
+        // Ordered content: the next text goes to a member after the last one.
+        walkTypeId = d->prf_getSMDTypeMemberDefinition(last).parentTypeId;
+        row = nextMemberOf(*d, last, walkTypeId);
+    } else {
+        row = firstMemberOf(*d, type);
+        walkTypeId = typeIdOf(*d, type);
+    }
+
+    // Types the walk went into: one that contains itself is entered once.
+    std::vector<int32_t> enteredTypes(1, type);
+    while (row >= 0) {
+        const prf_SMD_TYPEMEMBER_DEFINITION& member = d->prf_getSMDTypeMemberDefinition(row);
+        if (member.elementId == 0) {
+            const int32_t memberType = member.GetTypeIndex();
+            const int32_t logical = d->prf_getSMDTypeDefinition(memberType).GetLogicalType();
+            const int32_t baseLogical = logical == 0 ? d->getBaseLogicalType(memberType) : 0;
+            if (logical > 0 || baseLogical > 0) return row;
+            const int32_t inner = firstMemberOf(*d, memberType);
+            if (inner >= 0 && !entered(enteredTypes, memberType)) {
+                enteredTypes.push_back(memberType);
+                walkTypeId = typeIdOf(*d, memberType);
+                row = inner;
+                continue;
+            }
+        }
+        row = nextMemberOf(*d, row, walkTypeId);
+    }
+    return -1;
+}
+
+void XMLHandler::setLastSimpleChildMemberIndex(ParseItem* child) const
+{
+    if (child && child->parent && child->getWhereDefined() == WHERE_TYPE_MEMBER)
+        child->parent->lastSimpleChildMemberIndex = child->getRowIndex();
+}
+
+// --- trace labels ---------------------------------------------------------------------------
+
+const VornWstring& XMLHandler::traceGetMsg() { return traceGetElementName(messageId); }
+
+VornWstring XMLHandler::traceGetCurXMLElement()
+{
+    if (itemStack.empty()) return nullString;
+    const ParseItem* top = itemStack.back();
+    if (top->elementNamespace.length() == 0) return VornWstring(top->getXMLName());
+    return top->elementNamespace + XML_COLON_STR + VornWstring(top->getXMLName());
+}
+
+VornWstring XMLHandler::traceGetMsgSet()
+{
+    if (!xmlDictionary) return nullString;
+    return xmlDictionary->getTraceMsgSetNameID();
+}
+
+const VornWstring& XMLHandler::traceGetElementName(int32_t id)
+{
+    const StdDictionaryInfo* names = xmlDictionary ? xmlDictionary->getBaseDictionary() : nullptr;
+    if (!names || id <= 0) return nullString;
+    return names->getTraceTextForID(id);
+}
