@@ -1,6 +1,7 @@
 #include "nxdparser.h"
 
 #include "cpunicodeconverter.h"
+#include "droppinghandler.h"
 #include "fihandler.h"
 #include "lumodictionaryinfo.h"
 #include "messageinfo.h"
@@ -19,54 +20,7 @@ namespace {
 const int32_t kSimpleElementTagClass = 70;  // 'F'
 const int32_t kMessageTagClass = 77;        // 'M'
 
-// The sink of a parser that was given none: the events go nowhere, so a
-// host may still run a parse for its length alone.
-class NullHandler : public FIHandler {
-public:
-    void startMessage(const WorkerInfoPtr&) override {}
-    void endMessage(const WorkerInfoPtr&) override {}
-    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
-                             int32_t) override
-    {
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t) override
-    {
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                             int32_t) override
-    {
-        return true;
-    }
-    void endMessageContent(int32_t, const WorkerInfoPtr&) override {}
-    void endMessageContent(const unsigned short*, const WorkerInfoPtr&) override {}
-    void endMessageContent(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
-    void startElement(int32_t, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                      int32_t) override {}
-    void startElement(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t, int32_t) override {}
-    void startElement(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&, int32_t,
-                      int32_t) override {}
-    void endElement(int32_t, const WorkerInfoPtr&) override {}
-    void endElement(const unsigned short*, const WorkerInfoPtr&) override {}
-    void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
-    void startEmbeddedMessage() override {}
-    void startEmbeddedMessage(int&) override {}
-    void endEmbeddedMessage(bool, bool) override {}
-    bool haveEmbeddedMessageId() override { return false; }
-    void data(const PWFData&, const WorkerInfoPtr&, int32_t, int32_t) override {}
-    void simpleElement(const PWFData&, const VornWstring&, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                       const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                       int32_t) override {}
-    void projectId(const unsigned short*) override {}
-    void projectDependencies(const std::vector<VornWstring>&) override {}
-};
 
-NullHandler& nullHandler()
-{
-    static NullHandler handler;
-    return handler;
-}
 
 // A debug entry and exit record of a parser operation at level 4 and above.
 class DebugScope {
@@ -138,7 +92,7 @@ int32_t NXDParser::elementIdOf(const NXDItemIdentity& id)
     return id.getDictionary()->prf_getSMDTagDefinition(id.getTagIndex()).id;
 }
 
-FIHandler& NXDParser::sink() const { return iHandler ? *iHandler : nullHandler(); }
+FIHandler& NXDParser::sink() const { return iHandler ? *iHandler : droppingHandler(); }
 
 // --- message settings ----------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // entity resolution and error reports.
 #include "xmlhandler.h"
 
+#include "droppinghandler.h"
 #include "fihandler.h"
 #include "messageinfo.h"
 #include "xmlconstants.h"
@@ -116,54 +117,7 @@ bool startsEntityReference(const unsigned short* text, unsigned int i)
 
 XMLStartMsgInfo* startInfoOf(const WorkerInfoPtr& info) { return static_cast<XMLStartMsgInfo*>(info.get()); }
 
-// The sink of a handler that was given none: every event is dropped, every
-// question answered yes.
-class DroppingSink : public FIHandler {
-public:
-    void startMessage(const WorkerInfoPtr&) override {}
-    void endMessage(const WorkerInfoPtr&) override {}
-    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
-                             int32_t) override
-    {
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t) override
-    {
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                             int32_t) override
-    {
-        return true;
-    }
-    void endMessageContent(int32_t, const WorkerInfoPtr&) override {}
-    void endMessageContent(const unsigned short*, const WorkerInfoPtr&) override {}
-    void endMessageContent(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
-    void startElement(int32_t, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                      int32_t) override {}
-    void startElement(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t, int32_t) override {}
-    void startElement(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&, int32_t,
-                      int32_t) override {}
-    void endElement(int32_t, const WorkerInfoPtr&) override {}
-    void endElement(const unsigned short*, const WorkerInfoPtr&) override {}
-    void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
-    void startEmbeddedMessage() override {}
-    void startEmbeddedMessage(int&) override {}
-    void endEmbeddedMessage(bool, bool) override {}
-    bool haveEmbeddedMessageId() override { return false; }
-    void data(const PWFData&, const WorkerInfoPtr&, int32_t, int32_t) override {}
-    void simpleElement(const PWFData&, const VornWstring&, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                       const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                       int32_t) override {}
-    void projectId(const unsigned short*) override {}
-    void projectDependencies(const std::vector<VornWstring>&) override {}
-};
 
-FIHandler* droppingSink()
-{
-    static DroppingSink sink;
-    return &sink;
-}
 
 }  // namespace
 
@@ -173,7 +127,7 @@ const bool XMLHandler::_ignore_xsi_type = std::getenv("KORV_IGNORE_XSI_TYPE") !=
 XMLHandler::XMLHandler(const VornNamedLogSource* owner, int32_t msgId, MessageInfo* info,
                        xercesc::MemoryManager* manager, ParseItemFactory* factory)
     : VornOwnedLogSource(owner),
-      fiHandler(droppingSink()),
+      fiHandler(&droppingHandler()),
       messageId(msgId),
       messageInfo(info),
       startMessageInfo(new XMLStartMsgInfo),
@@ -199,9 +153,9 @@ XMLHandler::~XMLHandler()
     while (!itemStack.empty()) popItem();
 }
 
-void XMLHandler::setFIHandler(FIHandler* sink) { fiHandler = sink ? sink : droppingSink(); }
+void XMLHandler::setFIHandler(FIHandler* sink) { fiHandler = sink ? sink : &droppingHandler(); }
 
-FIHandler* XMLHandler::getFIHandler() const { return fiHandler == droppingSink() ? nullptr : fiHandler; }
+FIHandler* XMLHandler::getFIHandler() const { return fiHandler == &droppingHandler() ? nullptr : fiHandler; }
 
 void XMLHandler::SetDateTimeProperties()
 {
