@@ -20,6 +20,7 @@
 // is linear.
 #include "bitstreamworker.h"
 #include "bytebuffers.h"
+#include "countinghandler.h"
 #include "dictionaryinfo.h"
 #include "fihandler.h"
 #include "nxdworkerfactory.h"
@@ -96,69 +97,6 @@ const std::string& message(size_t size, Standard standard = ORDERS)
     return m;
 }
 
-// Counts the events; keeps nothing.
-class CountingHandler : public FIHandler {
-public:
-    long long events = 0;
-    void startMessage(const WorkerInfoPtr&) override { ++events; }
-    void endMessage(const WorkerInfoPtr&) override { ++events; }
-    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
-                             int32_t) override
-    {
-        ++events;
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t) override
-    {
-        ++events;
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                             int32_t) override
-    {
-        ++events;
-        return true;
-    }
-    void endMessageContent(int32_t, const WorkerInfoPtr&) override { ++events; }
-    void endMessageContent(const unsigned short*, const WorkerInfoPtr&) override { ++events; }
-    void endMessageContent(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override { ++events; }
-    void startElement(int32_t, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                      int32_t) override
-    {
-        ++events;
-    }
-    void startElement(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t, int32_t) override
-    {
-        ++events;
-    }
-    void startElement(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&, int32_t,
-                      int32_t) override
-    {
-        ++events;
-    }
-    void endElement(int32_t, const WorkerInfoPtr&) override { ++events; }
-    void endElement(const unsigned short*, const WorkerInfoPtr&) override { ++events; }
-    void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override { ++events; }
-    void startEmbeddedMessage() override {}
-    void startEmbeddedMessage(int& id) override { id = -1; }
-    void endEmbeddedMessage(bool, bool) override {}
-    bool haveEmbeddedMessageId() override { return false; }
-    void data(const PWFData& value, const WorkerInfoPtr&, int32_t, int32_t) override
-    {
-        benchmark::DoNotOptimize(&value);
-        ++events;
-    }
-    void simpleElement(const PWFData& value, const VornWstring&, const VornWstring&, unsigned short,
-                       const WorkerInfoPtr&, const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
-                       int32_t, int32_t) override
-    {
-        benchmark::DoNotOptimize(&value);
-        ++events;
-    }
-    void projectId(const unsigned short*) override {}
-    void projectDependencies(const std::vector<VornWstring>&) override {}
-};
-
 struct DescriptorReleaser {
     void operator()(DictionaryInfo* d) const
     {
@@ -232,7 +170,7 @@ void parseWith(benchmark::State& state, const StandardSet& set, Standard standar
     worker->setWireFormatDescriptor(descriptor.get());
     const std::string& s = message(static_cast<size_t>(state.range(0)), standard);
     ByteInputBuffer input(s);
-    CountingHandler sink;
+    vornbench::CountingHandler sink;
     for (auto _ : state) {
         worker->initializeParse(1, nullptr, set.message);
         worker->setFIHandler(&sink);
@@ -270,7 +208,7 @@ void LumoParse(benchmark::State& state)
 
     const std::string& s = message(static_cast<size_t>(state.range(0)));
     ByteInputBuffer input(s);
-    CountingHandler sink;
+    vornbench::CountingHandler sink;
     for (auto _ : state) {
         worker->initializeParse(1, nullptr, orders.orders);
         worker->setFIHandler(&sink);

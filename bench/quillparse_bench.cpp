@@ -16,6 +16,7 @@
 // gives the time per file of both sides and their ratio.
 #include "benchbuffers.h"
 #include "benchsupport.h"
+#include "countinghandler.h"
 #include "quilltrades.h"
 #include "bitstreambuffer.h"
 #include "fihandler.h"
@@ -33,59 +34,13 @@ namespace {
 
 
 
-// A handler that looks at each value and otherwise does nothing.
-class CountingHandler final : public FIHandler {
-public:
-    int64_t events = 0;
-    int64_t checksum = 0;
-    void startMessage(const WorkerInfoPtr&) override { ++events; }
-    void endMessage(const WorkerInfoPtr&) override { ++events; }
-    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
-                             int32_t) override
-    {
-        ++events;
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t) override
-    {
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                             int32_t) override { return true; }
-    void endMessageContent(int32_t, const WorkerInfoPtr&) override { ++events; }
-    void endMessageContent(const unsigned short*, const WorkerInfoPtr&) override {}
-    void endMessageContent(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
-    void startElement(int32_t, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                      int32_t) override { ++events; }
-    void startElement(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t, int32_t) override {}
-    void startElement(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&, int32_t,
-                      int32_t) override {}
-    void endElement(int32_t, const WorkerInfoPtr&) override { ++events; }
-    void endElement(const unsigned short*, const WorkerInfoPtr&) override {}
-    void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override {}
-    void startEmbeddedMessage() override {}
-    void startEmbeddedMessage(int&) override {}
-    void endEmbeddedMessage(bool, bool) override {}
-    bool haveEmbeddedMessageId() override { return false; }
-    void data(const PWFData& value, const WorkerInfoPtr&, int32_t, int32_t) override
-    {
-        ++events;
-        checksum += value.getDataLength();
-    }
-    void simpleElement(const PWFData&, const VornWstring&, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                       const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                       int32_t) override {}
-    void projectId(const unsigned short*) override {}
-    void projectDependencies(const std::vector<VornWstring>&) override {}
-};
-
 void QuillParse(benchmark::State& state, size_t bytes)
 {
     const std::vector<unsigned char>& data = records(bytes);
     Trades& t = trades();
     QuillWorker* worker = new QuillWorker(&owner());
     worker->setWireFormatDescriptor(&t.descriptor);
-    CountingHandler handler;
+    vornbench::CountingHandler handler;
     vornbench::BytesInput input(data);
     const unsigned long long before = vornbench::allocations();
     for (auto _ : state) {

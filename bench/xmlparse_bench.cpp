@@ -17,6 +17,7 @@
 // of both sides and their ratio. A third case per size parses with the
 // message property that gives the worker a pool of freed small blocks.
 #include "benchsupport.h"
+#include "countinghandler.h"
 #include "bitstreamworker.h"
 #include "bytebuffers.h"
 #include "dictionaryinfo.h"
@@ -39,64 +40,6 @@
 #include <string>
 
 namespace {
-
-// A handler that looks at each value and otherwise does nothing.
-class CountingHandler final : public FIHandler {
-public:
-    int64_t events = 0;
-    int64_t checksum = 0;
-    void startMessage(const WorkerInfoPtr&) override { ++events; }
-    void endMessage(const WorkerInfoPtr&) override { ++events; }
-    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
-                             int32_t) override
-    {
-        ++events;
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t) override
-    {
-        ++events;
-        return true;
-    }
-    bool startMessageContent(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                             int32_t) override
-    {
-        ++events;
-        return true;
-    }
-    void endMessageContent(int32_t, const WorkerInfoPtr&) override { ++events; }
-    void endMessageContent(const unsigned short*, const WorkerInfoPtr&) override { ++events; }
-    void endMessageContent(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override { ++events; }
-    void startElement(int32_t, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                      int32_t) override { ++events; }
-    void startElement(const unsigned short*, unsigned short, const WorkerInfoPtr&, int32_t, int32_t) override
-    {
-        ++events;
-    }
-    void startElement(const unsigned short*, const VornWstring&, unsigned short, const WorkerInfoPtr&, int32_t,
-                      int32_t) override { ++events; }
-    void endElement(int32_t, const WorkerInfoPtr&) override { ++events; }
-    void endElement(const unsigned short*, const WorkerInfoPtr&) override { ++events; }
-    void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override { ++events; }
-    void startEmbeddedMessage() override {}
-    void startEmbeddedMessage(int& id) override { id = -1; }
-    void endEmbeddedMessage(bool, bool) override {}
-    bool haveEmbeddedMessageId() override { return false; }
-    void data(const PWFData& value, const WorkerInfoPtr&, int32_t, int32_t) override
-    {
-        ++events;
-        checksum += value.getDataLength();
-    }
-    void simpleElement(const PWFData& value, const VornWstring&, const VornWstring&, unsigned short,
-                       const WorkerInfoPtr&, const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
-                       int32_t, int32_t) override
-    {
-        ++events;
-        checksum += value.getDataLength();
-    }
-    void projectId(const unsigned short*) override {}
-    void projectDependencies(const std::vector<VornWstring>&) override {}
-};
 
 struct DescriptorReleaser {
     void operator()(DictionaryInfo* d) const
@@ -186,7 +129,7 @@ void WorkerParse(benchmark::State& state, size_t bytes, int64_t poolSize)
     Plugin& p = plugin();
     BitstreamWorker* worker = p.loader.factory()->createBitstreamWorker(nullptr);
     worker->setWireFormatDescriptor(p.orders.get());
-    CountingHandler handler;
+    vornbench::CountingHandler handler;
     MessageInfo info;
     if (poolSize > 0) info.setProperty(convertString(L"xmlMemoryManagerPoolSize"), poolSize);
     ByteInputBuffer input(d.bytes);
