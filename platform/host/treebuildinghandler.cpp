@@ -335,11 +335,15 @@ void TreeBuildingHandler::endEmbeddedMessage(bool, bool) { embeddedMessageEnded(
 
 bool TreeBuildingHandler::haveEmbeddedMessageId() { return answerHaveEmbeddedMessageId(); }
 
-void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, int32_t itemType, int32_t)
+void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, int32_t itemType, int32_t listType)
 {
     if (iOpen.empty()) outOfPlace("data");
     Open& top = iOpen.back();
     MessageTreeNode* target = top.node;
+    // An item of the list a union took: the node holds list items, as a
+    // list node does, or they would be written run together.
+    if (itemType >= 0 && listType >= 0 && target->getItemTypeIndex() < 0 && !top.valueSet && !target->hasChildren())
+        target->itemTypeIndex(itemType);
     if (top.valueSet || target->hasChildren() || (itemType >= 0 && target->getItemTypeIndex() >= 0))
         target = &target->add().category(UNDEFINED_CATEGORY);
     if (top.refused)

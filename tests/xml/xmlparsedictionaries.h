@@ -5,6 +5,10 @@
 
 #include "dictbuilder.h"
 #include "xmldictbuilder.h"
+#include "wtext.h"
+
+#include <map>
+#include <string>
 
 // A message "msg" in urn:t: a string a, an integer n, a complex c holding
 // a string d, an attribute member code (integer), an integer v whose value
@@ -98,6 +102,79 @@ struct RootedDictionary {
             b.memberProperty(m, L"XML Name", tag == s ? L"s" : tag == e ? L"e" : tag == n ? L"n" : L"f");
         }
     }
+};
+
+// Lists and unions over an integer type at type row 0 (a real row: member
+// type 0 must not read as "the item's own type"), a string and a boolean.
+// Each list or union type is the type of one member element of the message,
+// named after the type.
+struct ListsAndUnionsSet {
+    ListsAndUnionsSet()
+    {
+        b.name(L"TYPES").messageSet(L"TYP");
+        integer = b.simpleType(L"int", LT_INTEGER);
+        string = b.simpleType(L"string", LT_STRING);
+        boolean = b.simpleType(L"boolean", LT_BOOLEAN);
+        body = b.complexType(L"Body");
+        intList = list(L"intList", integer);
+        intOrString = unionOf(L"intOrString", {integer, string});
+        // Nested: its members take its place in the outer union.
+        nested = unionOf(L"nested", {integer, boolean});
+        b.type(nested).logicalType = LT_NONE;
+        nestedFirst = unionOf(L"nestedFirst", {nested, string});
+        withList = unionOf(L"withList", {integer, intList, string});
+        intOrBool = unionOf(L"intOrBool", {integer, boolean});
+        unions = list(L"unions", intOrString);
+        // A union whose list member holds unions with a list member: that
+        // innermost list would be a list of lists and is passed over.
+        listOrString = unionOf(L"listOrString", {intList, string});
+        listOfUnions = list(L"listOfUnions", listOrString);
+        viaList = unionOf(L"viaList", {boolean, listOfUnions});
+        // A type derived from a union takes the base's member types.
+        derived = b.derivedType(L"derived", intOrString);
+        // A union that holds itself.
+        selfish = unionOf(L"selfish", {});
+        b.type(selfish).logicalType = LT_NONE;
+        b.localMember(selfish, L"", selfish, TagClass::SimpleElement);
+        b.localMember(selfish, L"", integer, TagClass::SimpleElement);
+
+        const std::pair<const wchar_t*, int32_t> elements[] = {
+            {L"intList", intList}, {L"intOrString", intOrString}, {L"nestedFirst", nestedFirst},
+            {L"withList", withList}, {L"intOrBool", intOrBool}, {L"unions", unions}, {L"viaList", viaList},
+            {L"selfish", selfish}, {L"derived", derived}};
+        for (const auto& e : elements) {
+            const int32_t tag = b.element(e.first, e.second, TagClass::SimpleElement);
+            b.tagProperty(tag, L"XML Name", e.first);
+            const int32_t m = b.member(body, tag);
+            b.memberProperty(m, L"XML Name", e.first);
+            tags[vornToUtf8(convertString(e.first))] = tag;
+            kinds[vornToUtf8(convertString(e.first))] = b.type(e.second).variety == 5 ? 12 : 1;
+        }
+        // A global element (no member): its list items are described by
+        // the item type alone.
+        const int32_t global = b.element(L"globalList", intList, TagClass::SimpleElement);
+        b.tagProperty(global, L"XML Name", L"globalList");
+        tags["globalList"] = global;
+        kinds["globalList"] = 12;
+        msg = b.message(L"M", body);
+        b.tagProperty(msg, L"XML Name", L"M");
+    }
+    int32_t list(const wchar_t* name, int32_t item)
+    {
+        const int32_t t = b.listType(name, item);
+        b.type(t).variety = 5;
+        return t;
+    }
+    int32_t unionOf(const wchar_t* name, std::initializer_list<int32_t> members)
+    {
+        const int32_t t = b.unionType(name);
+        for (int32_t m : members) b.localMember(t, L"", m, TagClass::SimpleElement);
+        return t;
+    }
+    DictBuilder b = xmlDictBuilder();
+    int32_t integer, string, boolean, body, intList, intOrString, nested, nestedFirst, withList, intOrBool, unions,
+        listOrString, listOfUnions, viaList, selfish, derived, msg;
+    std::map<std::string, int32_t> tags, kinds;
 };
 
 #endif

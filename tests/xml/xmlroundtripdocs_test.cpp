@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class Set { None, Namespaced, Unnamespaced, Rooted, Orders };
+enum class Set { None, Namespaced, Unnamespaced, Rooted, Types, Orders };
 
 // The message set of each kind, built once.
 const DictBuilder* builderOf(Set set)
@@ -23,12 +23,14 @@ const DictBuilder* builderOf(Set set)
     static NamespacedDictionary namespaced;
     static NamespacedDictionary unnamespaced(false);
     static RootedDictionary rooted;
+    static ListsAndUnionsSet types;
     static XMLOrdersDictionary orders;
     switch (set) {
     case Set::None: return nullptr;
     case Set::Namespaced: return &namespaced.builder;
     case Set::Unnamespaced: return &unnamespaced.builder;
     case Set::Rooted: return &rooted.builder;
+    case Set::Types: return &types.b;
     case Set::Orders: return &orders.builder;
     }
     return nullptr;
@@ -60,11 +62,15 @@ struct Doc {
     // takes its end tag with it: the element's content stays).
     std::map<std::string, std::string> changes;
     int64_t ccsid = 0;  // 0: no property
+    // The written document, the comment's date as DATE; empty: not checked.
+    std::string exactly = "";
 };
 
 std::vector<Doc> documents()
 {
     const std::string ns = "<t:msg xmlns:t='urn:t'";
+    const std::string decl = "<?xml version=\"1.0\"?>";
+    const std::string comment = "<!--ZDL Generated XML Output on :DATE-->";
     const std::string xsiUri = kXsi;
     const std::string xsi = "xmlns:xsi='" + xsiUri + "'";
     const std::string cafe = "<r><a>caf\xE9</a></r>";
@@ -85,7 +91,12 @@ std::vector<Doc> documents()
          {{"attr {" + xsiUri + "}schemaLocation=urn:t t.xsd", ""},
           {"text ignored", ""},
           {"attr {" + xsiUri + "}nil=false", ""},
-          {"attr {" + xsiUri + "}type=t:Other", "attr {" + xsiUri + "}type=ns1:Other"}}},
+          {"attr {" + xsiUri + "}type=t:Other", "attr {" + xsiUri + "}type=ns1:Other"}},
+         0,
+         decl + "<!DOCTYPE msg>" + comment +
+             "<ns1:msg xmlns:ns1=\"urn:t\" code=\"7\" colour=\"red\"><ns1:v val=\"12\"></ns1:v><ns1:v></ns1:v>"
+             "<ns1:e xmlns:ns2=\"" + xsiUri + "\" ns2:nil=\"true\"></ns1:e><ns1:e>text</ns1:e>"
+             "<ns1:a xmlns:ns2=\"" + xsiUri + "\" ns2:type=\"ns1:Other\">z</ns1:a></ns1:msg>"},
         {"qualified names without namespaces", Set::Unnamespaced,
          "<msg xmlns:p='urn:p' p:x='1'><a>s</a><p:q>r</p:q></msg>", {}},
         {"comments and instructions", Set::Namespaced,
@@ -97,7 +108,11 @@ std::vector<Doc> documents()
           {"comment dropped", ""},
           {"comment lost", ""},
           {"text y", ""},
-          {"comment after", ""}}},
+          {"comment after", ""}},
+         0,
+         decl + "<!--a--><?p d?><!DOCTYPE msg [ <!ELEMENT t:a (#PCDATA)> ]>" + comment +
+             "<ns1:msg xmlns:ns1=\"urn:t\"><!--before a--><ns1:a>x</ns1:a><?pi?><ns1:n>1</ns1:n><ns1:c><?q r s?>"
+             "<ns1:d>w</ns1:d><!--end of c--></ns1:c><!--before end--></ns1:msg>"},
         {"version 1.1, public identifier", Set::Namespaced,
          "<?xml version='1.1'?><!--p--><!DOCTYPE t:msg PUBLIC 'pub' 'sys'>" + ns + "/>",
          {{"doctype t:msg public=pub system=sys", ""}}},
@@ -113,7 +128,10 @@ std::vector<Doc> documents()
         {"root tag, nulls, texts", Set::Rooted,
          "<Envelope><Order>\n  <s>a&amp;b</s>\n  <e><NULL/></e><n>0000</n><n>00000</n>"
          "<free>one<x/>two</free></Order></Envelope>",
-         {{"start Envelope", ""}, {"text 00000", "text 0"}}},
+         {{"start Envelope", ""}, {"text 00000", "text 0"}},
+         0,
+         decl + "<!DOCTYPE Order>" + comment +
+             "<Order><s>a&amp;b</s><e><NULL/></e><n>0000</n><n>0</n><free>one<x></x>two</free></Order>"},
         {"message without its root tag", Set::Rooted, "<Order><s>a&amp;b</s><f>c&amp;d</f></Order>", {}},
         {"UTF-8", Set::None, "<r><a>caf\xC3\xA9</a></r>", {}},
         {"UTF-8 with a mark", Set::None, "\xEF\xBB\xBF<r><a>caf\xC3\xA9</a></r>", {}},
@@ -121,13 +139,30 @@ std::vector<Doc> documents()
         {"UTF-16BE with a mark", Set::None, utf16(cafe, true), {}},
         {"UTF-16LE by ccsid", Set::None, utf16(cafe, false), {}, 1200},
         {"entities within the limit", Set::None,
-         "<!DOCTYPE r [<!ENTITY a 'ab'><!ENTITY b '&a;&a;&a;'>]><r>&b;&b;</r>", {}},
+         "<!DOCTYPE r [<!ENTITY a 'ab'><!ENTITY b '&a;&a;&a;'>]><r>&b;&b;</r>", {}, 0,
+         decl + "<!DOCTYPE r [<!ENTITY a \"ab\"><!ENTITY b \"&a;&a;&a;\">]>" + comment + "<r>abababababab</r>"},
         {"rebuilt internal subset", Set::None, "<!DOCTYPE r [" + subset + "]><r d='1'>&q;|&pct;|&am;</r>", {}},
         // Read from UTF-16, a version that is not "1." and digits, which
         // the parser let through, was written as it stood and the written
         // document could not be read.
         {"version not a version number", Set::Namespaced,
          utf16("<?xml version=\"1.\xF1\xF1\xD2\" encoding=\"UTF-16\"?><a><b>x</b></a>", false), {}},
+        // A union that took its list member was written run together
+        // ("12" for "1 2", "1x" for "1 x").
+        {"lists and unions", Set::Types,
+         "<M><intList>1 2 3</intList><globalList>4 5</globalList><intOrString>12</intOrString>"
+         "<intOrString>ab</intOrString><nestedFirst>true</nestedFirst><nestedFirst>7</nestedFirst>"
+         "<nestedFirst>x</nestedFirst><withList>1 2</withList><withList>1 b</withList><unions>1 x</unions>"
+         "<viaList>1 x</viaList><viaList>false</viaList><derived>12</derived><derived>x</derived>"
+         "<selfish>5</selfish></M>",
+         {},
+         0,
+         decl + "<!DOCTYPE M>" + comment +
+             "<M><intList>1 2 3</intList><globalList>4 5</globalList><intOrString>12</intOrString>"
+             "<intOrString>ab</intOrString><nestedFirst>true</nestedFirst><nestedFirst>7</nestedFirst>"
+             "<nestedFirst>x</nestedFirst><withList>1 2</withList><withList>1 b</withList><unions>1 x</unions>"
+             "<viaList>1 x</viaList><viaList>false</viaList><derived>12</derived><derived>x</derived>"
+             "<selfish>5</selfish></M>"},
         {"sample order", Set::Orders, readSample("order.xml"), {{"doctype ord:order", "doctype order"}}},
     };
 }
@@ -174,5 +209,8 @@ TEST(XMLRoundTripDocuments, EveryParsedDocumentWritesBack)
         }
         EXPECT_EQ(read(written, d.set), expected) << written;
         EXPECT_EQ(withoutDate(roundTrip(written)), withoutDate(written));
+        if (!d.exactly.empty()) {
+            EXPECT_EQ(withoutDate(written), d.exactly);
+        }
     }
 }
