@@ -118,50 +118,6 @@ std::string data(const std::string& value, int32_t type = -1, int32_t list = -1)
     return "data(" + value + ", -, " + str(type) + ", " + str(list) + ")";
 }
 
-// A message "M" of a sequence type, its elements added by the tests; the
-// events of the message around its content.
-struct MessageSet {
-    MessageSet()
-    {
-        b.name(L"LOOKUP").messageSet(L"LKP");
-        str = b.simpleType(L"string", LT_STRING);
-        integer = b.simpleType(L"int", LT_INTEGER);
-        body = b.complexType(L"Body");
-    }
-    // Declares the message after the other elements (so that their rows
-    // come first).
-    void finish()
-    {
-        msg = b.message(L"M", body);
-        b.tagProperty(msg, L"XML Name", L"M");
-    }
-    int32_t element(const wchar_t* name, int32_t type, int32_t tagClass = 0)
-    {
-        const int32_t e = b.element(name, type, tagClass);
-        b.tagProperty(e, L"XML Name", name);
-        return e;
-    }
-    int32_t member(int32_t type, int32_t tag, const wchar_t* name)
-    {
-        const int32_t m = b.member(type, tag);
-        b.memberProperty(m, L"XML Name", name);
-        return m;
-    }
-    std::vector<std::string> around(std::vector<std::string> content) const
-    {
-        std::vector<std::string> events = {"startMessage(wi1)", "startEmbeddedMessage()",
-                                           "startMessageContent(" + std::to_string(b.tagId(msg)) +
-                                               ", 6, -, 0, -1, " + std::to_string(msg) + ", -1)"};
-        events.insert(events.end(), content.begin(), content.end());
-        events.push_back("endMessageContent(" + std::to_string(b.tagId(msg)) + ", -)");
-        events.push_back("endMessage(-)");
-        return events;
-    }
-
-    DictBuilder b = xmlDictBuilder();
-    int32_t str, integer, body, msg = -1;
-};
-
 }  // namespace
 
 // --- element lookup ---------------------------------------------------------------------------
@@ -171,27 +127,10 @@ struct MessageSet {
 // another type, a global element, and an element nobody defines.
 TEST(XMLHandlerLookupTest, ElementsAreFoundAsMembersIdAttributesAndGlobalElements)
 {
-    MessageSet s;
+    MembersSet set;
+    MessageSet& s = set.s;
     DictBuilder& b = s.b;
-    const int32_t inner = b.complexType(L"Inner");
-    const int32_t a = s.element(L"A", s.integer);
-    const int32_t itemB = s.element(L"B", s.str);
-    const int32_t itemC = s.element(L"C", s.str);
-    const int32_t v = s.element(L"V", s.integer);
-    const int32_t d = s.element(L"D", s.str);
-    const int32_t g = s.element(L"G", s.str);
-    s.member(s.body, a, L"a");
-    const int32_t mb = s.member(s.body, itemB, L"item");
-    b.memberProperty(mb, L"Render", 2).memberProperty(mb, L"ID Attribute Name", L"kind");
-    b.memberProperty(mb, L"ID Attribute Value", L"b");
-    const int32_t mc = s.member(s.body, itemC, L"item");
-    b.memberProperty(mc, L"Render", 2).memberProperty(mc, L"ID Attribute Name", L"kind");
-    b.memberProperty(mc, L"ID Attribute Value", L"c");
-    const int32_t mv = s.member(s.body, v, L"v");
-    b.memberProperty(mv, L"Render", 3).memberProperty(mv, L"Value Attribute Name", L"val");
-    b.localMember(s.body, L"", inner, TagClass::ComplexElement);
-    s.member(inner, d, L"d");
-    s.finish();
+    const int32_t a = set.a, itemB = set.itemB, itemC = set.itemC, v = set.v, d = set.d, g = set.g;
 
     Parse parse(b);
     RecordCapture debugRecords(4);  // the lookups' records are written too
@@ -618,32 +557,6 @@ TEST(XMLHandlerConvertTest, BooleanTexts)
 // --- type attributes and nil ------------------------------------------------------------------
 
 namespace {
-
-const char* const kXsi = "http://www.w3.org/2001/XMLSchema-instance";
-
-// A message set with namespaces, a complex type "urn:t^Special" holding an
-// integer member p, a simple type "Plain" and a nillable integer member v.
-struct TypedSet {
-    TypedSet()
-    {
-        s.b.namespaceFlag(1);
-        special = s.b.complexType(L"urn:t^Special");
-        plain = s.b.simpleType(L"Plain", LT_STRING);
-        p = s.element(L"P", s.integer);
-        s.member(special, p, L"p");
-        v = s.element(L"V", s.integer);
-        s.member(s.body, v, L"v");
-        s.b.nillable(v);
-        s.b.messageSetProperty(L"Encoding Null Num", 5);
-        s.finish();
-    }
-    std::string document(const std::string& content) const
-    {
-        return "<M xmlns:xsi=\"" + std::string(kXsi) + "\" xmlns:t=\"urn:t\">" + content + "</M>";
-    }
-    MessageSet s;
-    int32_t special, plain, p, v;
-};
 
 std::vector<std::string> typeAttribute(const std::string& value)
 {

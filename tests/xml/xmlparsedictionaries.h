@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // A message "msg" in urn:t: a string a, an integer n, a complex c holding
 // a string d, an attribute member code (integer), an integer v whose value
@@ -175,6 +176,108 @@ struct ListsAndUnionsSet {
     int32_t integer, string, boolean, body, intList, intOrString, nested, nestedFirst, withList, intOrBool, unions,
         listOrString, listOfUnions, viaList, selfish, derived, msg;
     std::map<std::string, int32_t> tags, kinds;
+};
+
+const char* const kXsi = "http://www.w3.org/2001/XMLSchema-instance";
+
+// A message "M" of a sequence type, its elements added by the tests; the
+// events of the message around its content.
+struct MessageSet {
+    MessageSet()
+    {
+        b.name(L"LOOKUP").messageSet(L"LKP");
+        str = b.simpleType(L"string", LT_STRING);
+        integer = b.simpleType(L"int", LT_INTEGER);
+        body = b.complexType(L"Body");
+    }
+    // Declares the message after the other elements (so that their rows
+    // come first).
+    void finish()
+    {
+        msg = b.message(L"M", body);
+        b.tagProperty(msg, L"XML Name", L"M");
+    }
+    int32_t element(const wchar_t* name, int32_t type, int32_t tagClass = 0)
+    {
+        const int32_t e = b.element(name, type, tagClass);
+        b.tagProperty(e, L"XML Name", name);
+        return e;
+    }
+    int32_t member(int32_t type, int32_t tag, const wchar_t* name)
+    {
+        const int32_t m = b.member(type, tag);
+        b.memberProperty(m, L"XML Name", name);
+        return m;
+    }
+    std::vector<std::string> around(std::vector<std::string> content) const
+    {
+        std::vector<std::string> events = {"startMessage(wi1)", "startEmbeddedMessage()",
+                                           "startMessageContent(" + std::to_string(b.tagId(msg)) +
+                                               ", 6, -, 0, -1, " + std::to_string(msg) + ", -1)"};
+        events.insert(events.end(), content.begin(), content.end());
+        events.push_back("endMessageContent(" + std::to_string(b.tagId(msg)) + ", -)");
+        events.push_back("endMessage(-)");
+        return events;
+    }
+
+    DictBuilder b = xmlDictBuilder();
+    int32_t str, integer, body, msg = -1;
+};
+
+// A message set with namespaces, a complex type "urn:t^Special" holding an
+// integer member p, a simple type "Plain" and a nillable integer member v.
+struct TypedSet {
+    TypedSet()
+    {
+        s.b.namespaceFlag(1);
+        special = s.b.complexType(L"urn:t^Special");
+        plain = s.b.simpleType(L"Plain", LT_STRING);
+        p = s.element(L"P", s.integer);
+        s.member(special, p, L"p");
+        v = s.element(L"V", s.integer);
+        s.member(s.body, v, L"v");
+        s.b.nillable(v);
+        s.b.messageSetProperty(L"Encoding Null Num", 5);
+        s.finish();
+    }
+    std::string document(const std::string& content) const
+    {
+        return "<M xmlns:xsi=\"" + std::string(kXsi) + "\" xmlns:t=\"urn:t\">" + content + "</M>";
+    }
+    MessageSet s;
+    int32_t special, plain, p, v;
+};
+
+// A message M with an integer member a, two members "item" told apart by
+// their ID attribute kind (b and c), an integer v whose value is in its
+// attribute val, an anonymous member of type Inner holding a string d, and
+// a global element G that no member names.
+struct MembersSet {
+    MembersSet()
+    {
+        DictBuilder& b = s.b;
+        const int32_t inner = b.complexType(L"Inner");
+        a = s.element(L"A", s.integer);
+        itemB = s.element(L"B", s.str);
+        itemC = s.element(L"C", s.str);
+        v = s.element(L"V", s.integer);
+        d = s.element(L"D", s.str);
+        g = s.element(L"G", s.str);
+        s.member(s.body, a, L"a");
+        const int32_t mb = s.member(s.body, itemB, L"item");
+        b.memberProperty(mb, L"Render", 2).memberProperty(mb, L"ID Attribute Name", L"kind");
+        b.memberProperty(mb, L"ID Attribute Value", L"b");
+        const int32_t mc = s.member(s.body, itemC, L"item");
+        b.memberProperty(mc, L"Render", 2).memberProperty(mc, L"ID Attribute Name", L"kind");
+        b.memberProperty(mc, L"ID Attribute Value", L"c");
+        const int32_t mv = s.member(s.body, v, L"v");
+        b.memberProperty(mv, L"Render", 3).memberProperty(mv, L"Value Attribute Name", L"val");
+        b.localMember(s.body, L"", inner, TagClass::ComplexElement);
+        s.member(inner, d, L"d");
+        s.finish();
+    }
+    MessageSet s;
+    int32_t a, itemB, itemC, v, d, g;
 };
 
 #endif

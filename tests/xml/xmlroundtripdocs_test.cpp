@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class Set { None, Namespaced, Unnamespaced, Rooted, Types, Orders };
+enum class Set { None, Namespaced, Unnamespaced, Rooted, Types, Members, Typed, Orders };
 
 // The message set of each kind, built once.
 const DictBuilder* builderOf(Set set)
@@ -24,6 +24,8 @@ const DictBuilder* builderOf(Set set)
     static NamespacedDictionary unnamespaced(false);
     static RootedDictionary rooted;
     static ListsAndUnionsSet types;
+    static MembersSet members;
+    static TypedSet typed;
     static XMLOrdersDictionary orders;
     switch (set) {
     case Set::None: return nullptr;
@@ -31,6 +33,8 @@ const DictBuilder* builderOf(Set set)
     case Set::Unnamespaced: return &unnamespaced.builder;
     case Set::Rooted: return &rooted.builder;
     case Set::Types: return &types.b;
+    case Set::Members: return &members.s.b;
+    case Set::Typed: return &typed.s.b;
     case Set::Orders: return &orders.builder;
     }
     return nullptr;
@@ -50,8 +54,6 @@ std::string utf16(const std::string& latin1, bool bigEndian)
                                                       : std::string{static_cast<char>(c), '\0'};
     return bytes;
 }
-
-const char* const kXsi = "http://www.w3.org/2001/XMLSchema-instance";
 
 struct Doc {
     const char* name;
@@ -163,6 +165,16 @@ std::vector<Doc> documents()
              "<nestedFirst>x</nestedFirst><withList>1 2</withList><withList>1 b</withList><unions>1 x</unions>"
              "<viaList>1 x</viaList><viaList>false</viaList><derived>12</derived><derived>x</derived>"
              "<selfish>5</selfish></M>"},
+        {"members by name, ID attribute and value attribute", Set::Members,
+         "<M><a>5</a><item kind=\"c\">x</item><item other=\"1\" kind=\"b\">y</item><item other=\"2\">i</item>"
+         "<d>z</d><v val=\"7\"/><G>q</G><u>w</u></M>",
+         {}},
+        {"type attributes", Set::Typed,
+         "<M " + xsi + " xmlns:t='urn:t'><x xsi:type='t:Special'><p>5</p></x><y xsi:type='t:Nope'>w</y>"
+         "<z xsi:type='Plain'>q</z><v xsi:nil='true'/><v xsi:nil='false'>3</v></M>",
+         {{"attr {" + xsiUri + "}type=t:Special", "attr {" + xsiUri + "}type=ns2:Special"},
+          {"attr {" + xsiUri + "}type=t:Nope", "attr {" + xsiUri + "}type=ns2:Nope"},
+          {"attr {" + xsiUri + "}nil=false", ""}}},
         {"sample order", Set::Orders, readSample("order.xml"), {{"doctype ord:order", "doctype order"}}},
     };
 }
