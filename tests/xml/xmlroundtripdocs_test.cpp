@@ -143,6 +143,10 @@ std::vector<Doc> documents()
         {"entities within the limit", Set::None,
          "<!DOCTYPE r [<!ENTITY a 'ab'><!ENTITY b '&a;&a;&a;'>]><r>&b;&b;</r>", {}, 0,
          decl + "<!DOCTYPE r [<!ENTITY a \"ab\"><!ENTITY b \"&a;&a;&a;\">]>" + comment + "<r>abababababab</r>"},
+        {"external subset and entities, not read", Set::None,
+         "<!DOCTYPE r SYSTEM 'file:///nowhere/external.dtd' [\n<!ENTITY e SYSTEM 'file:///nowhere/entity.txt'>\n"
+         "<!ENTITY % pe SYSTEM 'parameter.ent'>\n%pe;\n]>\n<r>[&e;]</r>",
+         {}},
         {"rebuilt internal subset", Set::None, "<!DOCTYPE r [" + subset + "]><r d='1'>&q;|&pct;|&am;</r>", {}},
         // Read from UTF-16, a version that is not "1." and digits, which
         // the parser let through, was written as it stood and the written
