@@ -2,7 +2,22 @@
 // message sets: each written document is well-formed for the XML library,
 // holds the original's content but for the writer's rules (listed per
 // document as line changes of the content the XML library reads), and its
-// tree, read again, writes to the same bytes.
+// tree, read again, writes to the same bytes. The writer's rules the
+// documents show:
+// - the declaration is the writer's (version 1.0 unless the input's is
+//   another version number, no encoding for UTF-8); a UTF-16 input without
+//   a "ccsid" is written in UTF-8;
+// - the DOCTYPE is named by the root without its prefix; with a message
+//   set its identifiers are the message set's (none here);
+// - not carried by the parse, so not written: white space between
+//   elements, markup after the DOCTYPE and after the root, a comment and
+//   the text after it inside a simple element, xsi:schemaLocation,
+//   xsi:nil="false", text beside a value attribute;
+// - prefixes are ns1, ns2, ... without a preferred one, inside type
+//   attribute values too; entities are expanded and attribute defaults
+//   written; empty elements get an end tag;
+// - values are written in their type's form ("00000" as 0);
+// - the message set's root tag is not written around a defined message.
 #include "xmlordersdictionary.h"
 #include "xmlparsedictionaries.h"
 #include "xmlroundtripfixture.h"
@@ -11,7 +26,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <memory>
 
 namespace {
 
@@ -183,12 +197,9 @@ std::vector<Doc> documents()
     };
 }
 
-// The content the XML library reads, with namespaces when the message set
-// has them.
-std::vector<std::string> read(const std::string& bytes, Set set)
-{
-    return content(bytes, set != Set::None && set != Set::Unnamespaced && set != Set::Rooted);
-}
+// Namespace processing when the document is read with a message set that
+// has names in namespaces or none; qualified names otherwise.
+bool namespacesOf(Set set) { return set != Set::None && set != Set::Unnamespaced && set != Set::Rooted; }
 
 }  // namespace
 
@@ -205,11 +216,11 @@ TEST(XMLRoundTripDocuments, EveryParsedDocumentWritesBack)
             ADD_FAILURE() << describeFailure(e);
             continue;
         }
-        const bool namespaces = d.set == Set::Namespaced || d.set == Set::Orders;
+        const bool namespaces = namespacesOf(d.set);
         EXPECT_EQ(xmlWellFormedError(written, namespaces), "") << written;
         std::vector<std::string> expected;
         std::vector<bool> keepEnd;  // per open element: is its end tag written
-        for (const std::string& line : read(d.document, d.set)) {
+        for (const std::string& line : content(d.document, namespaces)) {
             const auto change = d.changes.find(line);
             const bool start = line.rfind("start ", 0) == 0;
             if (line == "end") {
@@ -223,7 +234,7 @@ TEST(XMLRoundTripDocuments, EveryParsedDocumentWritesBack)
             }
             if (start) keepEnd.push_back(change == d.changes.end() || !change->second.empty());
         }
-        EXPECT_EQ(read(written, d.set), expected) << written;
+        EXPECT_EQ(content(written, namespaces), expected) << written;
         EXPECT_EQ(withoutDate(roundTrip(written)), withoutDate(written));
         if (!d.exactly.empty()) {
             EXPECT_EQ(withoutDate(written), d.exactly);
