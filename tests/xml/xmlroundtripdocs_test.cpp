@@ -161,6 +161,11 @@ std::vector<Doc> documents()
          "<!DOCTYPE r SYSTEM 'file:///nowhere/external.dtd' [\n<!ENTITY e SYSTEM 'file:///nowhere/entity.txt'>\n"
          "<!ENTITY % pe SYSTEM 'parameter.ent'>\n%pe;\n]>\n<r>[&e;]</r>",
          {}},
+        // A carriage return in an entity's value was written into the
+        // rebuilt subset as it stood, and read again as a line feed.
+        {"carriage return in an entity value", Set::None,
+         "<!DOCTYPE r [<!ENTITY e 'a&#13;b&#13;&#10;c'>]><r>&e;</r>", {}, 0,
+         decl + "<!DOCTYPE r [<!ENTITY e \"a&#13;b&#13;\nc\">]>" + comment + "<r>a&#13;b&#13;\nc</r>"},
         {"rebuilt internal subset", Set::None, "<!DOCTYPE r [" + subset + "]><r d='1'>&q;|&pct;|&am;</r>", {}},
         // Read from UTF-16, a version that is not "1." and digits, which
         // the parser let through, was written as it stood and the written
