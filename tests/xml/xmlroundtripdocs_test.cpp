@@ -198,6 +198,17 @@ std::vector<Doc> documents()
          {{"attr {" + xsiUri + "}type=t:Special", "attr {" + xsiUri + "}type=ns2:Special"},
           {"attr {" + xsiUri + "}type=t:Nope", "attr {" + xsiUri + "}type=ns2:Nope"},
           {"attr {" + xsiUri + "}nil=false", ""}}},
+        // Date-times of a dateTime member read in other forms failed the
+        // write (0xC0001705): each is written in the form it was read in.
+        {"date-times in other forms", Set::Orders,
+         "<ord:order xmlns:ord='urn:example:orders' id='1'><ord:date>2024</ord:date><ord:date>2024-03</ord:date>"
+         "<ord:date>2024-03-01</ord:date><ord:date>10:30:00</ord:date><ord:date>--03-01</ord:date></ord:order>",
+         {},
+         0,
+         decl + "<!DOCTYPE order>" + comment +
+             "<ord:order xmlns:ord=\"urn:example:orders\" id=\"1\"><ord:date>2024</ord:date>"
+             "<ord:date>2024-03</ord:date><ord:date>2024-03-01</ord:date><ord:date>10:30:00</ord:date>"
+             "<ord:date>--03-01</ord:date></ord:order>"},
         {"sample order", Set::Orders, readSample("order.xml"), {{"doctype ord:order", "doctype order"}}},
     };
 }
