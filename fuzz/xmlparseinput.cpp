@@ -1,4 +1,5 @@
 #include "xmlparseinput.h"
+#include "xmlfuzzsetup.h"
 
 #include "bitstreamworker.h"
 #include "bytebuffers.h"
@@ -22,8 +23,7 @@ namespace {
 
 [[noreturn]] void broken(const char* what)
 {
-    std::fprintf(stderr, "xmlParseInput: %s\n", what);
-    std::abort();
+    xmlFuzzFinding(what);
 }
 
 // Checks that the events nest: every end closes a start, values arrive
@@ -159,27 +159,7 @@ private:
     std::vector<WorkerInfoPtr> iKept;
 };
 
-struct DescriptorReleaser {
-    void operator()(DictionaryInfo* d) const
-    {
-        if (d) d->release();
-    }
-};
-
-struct WorkerReleaser {
-    void operator()(BitstreamWorker* w) const
-    {
-        if (w) w->release(true);
-    }
-};
-
-struct Fixture {
-    PluginLoader loader;
-    std::unique_ptr<DictionaryInfo, DescriptorReleaser> orders;
-    std::string sample;
-};
-
-Fixture* theFixture = nullptr;
+XMLFuzzSetUp* theFixture = nullptr;
 
 std::string contents(const std::string& path)
 {
@@ -215,7 +195,7 @@ void xmlParseSetUp(const std::string& pluginPath, const std::string& sampleDir)
     if (theFixture) return;
     // The host sets up the XML library's platform for its plug-ins.
     xercesc::XMLPlatformUtils::Initialize();
-    Fixture* f = new Fixture;
+    XMLFuzzSetUp* f = new XMLFuzzSetUp;
     if (!f->loader.load(pluginPath)) {
         std::fprintf(stderr, "xmlParseSetUp: %s\n", f->loader.error().c_str());
         std::abort();
@@ -228,14 +208,26 @@ void xmlParseSetUp(const std::string& pluginPath, const std::string& sampleDir)
     theFixture = f;
 }
 
+XMLFuzzSetUp& xmlFuzzSetUp()
+{
+    if (!theFixture) broken("xmlParseSetUp not called");
+    return *theFixture;
+}
+
+void xmlFuzzFinding(const char* what)
+{
+    std::fprintf(stderr, "xml fuzz: %s\n", what);
+    std::abort();
+}
+
 bool xmlParseInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return false;
     if (!theFixture) broken("xmlParseSetUp not called");
-    Fixture& f = *theFixture;
+    XMLFuzzSetUp& f = *theFixture;
     const unsigned mode = data[0] % 4;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.loader.factory()->createBitstreamWorker(nullptr));
+    XMLFuzzWorker worker(f.loader.factory()->createBitstreamWorker(nullptr));
     if (mode != 1) worker->setWireFormatDescriptor(f.orders.get());
     MessageInfo info;
     if (mode == 2) info.setProperty(convertString(L"ccsid"), int64_t{1200});

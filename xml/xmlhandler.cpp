@@ -534,8 +534,9 @@ void XMLHandler::endIntSubset()
 // A literal re-parses to the text it came from: the quote it does not hold
 // encloses it; with both quotes in it, the double quote goes as a character
 // reference. An entity value is the replacement text: a percent sign would
-// start a parameter-entity reference and a character reference would be
-// expanded once more, so those become references of their own; a reference
+// start a parameter-entity reference, a character reference would be
+// expanded once more and a carriage return read as a line feed, so those
+// become references of their own; a reference
 // to a general entity, which the parser left as it was, stays. An attribute
 // default is normalised text: markup characters and white space that
 // normalisation would change go as references.
@@ -556,7 +557,7 @@ void XMLHandler::appendLiteral(const XMLCh* value, bool entityValue)
         const unsigned short c = text[i];
         bool escape = false;
         if (c == '"' && !apostrophes) escape = true;
-        else if (entityValue) escape = c == '%' || (c == '&' && !startsEntityReference(text, i));
+        else if (entityValue) escape = c == '%' || c == '\r' || (c == '&' && !startsEntityReference(text, i));
         else escape = c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r';
         if (escape)
             appendCharRef(internalSubset, c);

@@ -21,6 +21,15 @@
 
 namespace {
 
+// "1." followed by digits: the only versions a declaration can name.
+bool isVersionNumber(const unsigned short* v)
+{
+    if (!v || v[0] != '1' || v[1] != '.' || !v[2]) return false;
+    for (v += 2; *v; ++v)
+        if (*v < '0' || *v > '9') return false;
+    return true;
+}
+
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
@@ -273,10 +282,11 @@ void XMLWriter::outputDocumentStart(MsgWriteItem& root)
     if (!getSuppressXMLDecl()) {
         if (CPUnicodeConverter::IsUnicode(w->getCodepage()) && w->getByteOrder() != -1) XMLPrinter::outputBOM(w);
         XMLPrinter::appendStr(w, XML_DECL_START_STR);
-        // A declaration without its version is no XML: an empty version
-        // setting writes the default.
+        // A declaration without its version is no XML, nor is one whose
+        // version is not "1." and digits, which a parser may refuse:
+        // such a version writes the default.
         const unsigned short* version = getXMLVersion(documentStart);
-        if (!version || !version[0]) version = XML_VERSION_1_0.c_str();
+        if (!isVersionNumber(version)) version = XML_VERSION_1_0.c_str();
         {
             XMLPrinter::appendStr(w, XML_VERSION_ATTR_STR);
             XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);

@@ -19,6 +19,32 @@
 
 namespace {
 
+// True unless typeName names an ISO form ("dateTime", "date", "gYear", ...)
+// whose fields the value lacks. The parse reads a value of such a type in
+// any ISO form (a year alone for a dateTime); that value is written in its
+// own form, as it was read, not refused.
+bool hasFieldsOfForm(const PWFDateTime& t, const VornWstring& typeName)
+{
+    auto is = [&typeName](const char* name) {
+        const unsigned short* n = typeName.c_str();
+        size_t k = 0;
+        while (name[k] && n[k] == static_cast<unsigned char>(name[k])) ++k;
+        return !name[k] && !n[k];
+    };
+    const bool year = t.year != PWFDateTime::UNSET, month = t.month != PWFDateTime::UNSET,
+               day = t.day != PWFDateTime::UNSET;
+    const bool time = t.hour != PWFDateTime::UNSET && t.minute != PWFDateTime::UNSET && t.second != PWFDateTime::UNSET;
+    if (is("dateTime")) return year && month && day && time;
+    if (is("date")) return year && month && day;
+    if (is("time")) return time;
+    if (is("gYear")) return year;
+    if (is("gYearMonth")) return year && month;
+    if (is("gMonth")) return month;
+    if (is("gMonthDay")) return month && day;
+    if (is("gDay")) return day;
+    return true;
+}
+
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
@@ -266,8 +292,10 @@ void XMLWriter::outputPWFData(WriteItem& item)
         const StdDictionaryInfo* base = item.getDictionary() ? item.getDictionary()->getBaseDictionary() : nullptr;
         if (!base) base = item.getDictionary();
         const VornWstring typeName = type >= 0 && base ? base->getEventualParentTypeName(type) : VornWstring();
-        const PWFData text = converter.StrFromDateTime(value.getDateTimeValue(), item.getFormat(),
-                                                       typeName.length() > 0 ? typeName.c_str() : nullptr);
+        const PWFDateTime& dateTime = value.getDateTimeValue();
+        const PWFData text = converter.StrFromDateTime(
+            dateTime, item.getFormat(),
+            typeName.length() > 0 && hasFieldsOfForm(dateTime, typeName) ? typeName.c_str() : nullptr);
         appendValue(text.getStringValue(), text.getStringLength());
         break;
     }

@@ -250,12 +250,13 @@ bool TreeBuildingHandler::startMessageContent(int32_t& elementId, unsigned short
 }
 
 bool TreeBuildingHandler::startMessageContent(const unsigned short* name, unsigned short kind,
-                                              const WorkerInfoPtr& info, int32_t)
+                                              const WorkerInfoPtr& info, int32_t typeIndex)
 {
     bool accepted = answerContent(nullptr);
     MessageTreeNode& node = open(BY_NAME, "startMessageContent");
     if (name) node.name(textOf(name));
-    node.category(kind).startInfo(info);
+    // The type a type attribute gave the element, which the write needs.
+    node.category(kind).typeIndex(typeIndex).startInfo(info);
     iOpen.back().refused = !accepted;
     return accepted;
 }
@@ -296,11 +297,12 @@ void TreeBuildingHandler::startElement(int32_t elementId, unsigned short kind, c
 }
 
 void TreeBuildingHandler::startElement(const unsigned short* name, unsigned short kind, const WorkerInfoPtr& info,
-                                       int32_t, int32_t)
+                                       int32_t, int32_t typeIndex)
 {
     MessageTreeNode& node = open(BY_NAME, "startElement");
     if (name) node.name(textOf(name));
-    node.category(kind).startInfo(info);
+    // The type a type attribute gave the element, which the write needs.
+    node.category(kind).typeIndex(typeIndex).startInfo(info);
 }
 
 void TreeBuildingHandler::startElement(const unsigned short* name, const VornWstring& namespaceURI,
@@ -333,11 +335,15 @@ void TreeBuildingHandler::endEmbeddedMessage(bool, bool) { embeddedMessageEnded(
 
 bool TreeBuildingHandler::haveEmbeddedMessageId() { return answerHaveEmbeddedMessageId(); }
 
-void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, int32_t itemType, int32_t)
+void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, int32_t itemType, int32_t listType)
 {
     if (iOpen.empty()) outOfPlace("data");
     Open& top = iOpen.back();
     MessageTreeNode* target = top.node;
+    // An item of the list a union took: the node holds list items, as a
+    // list node does, or they would be written run together.
+    if (itemType >= 0 && listType >= 0 && target->getItemTypeIndex() < 0 && !top.valueSet && !target->hasChildren())
+        target->itemTypeIndex(itemType);
     if (top.valueSet || target->hasChildren() || (itemType >= 0 && target->getItemTypeIndex() >= 0))
         target = &target->add().category(UNDEFINED_CATEGORY);
     if (top.refused)

@@ -46,7 +46,9 @@
 //   and the list item type of its type.
 // - A data event that names a list item type (its third argument 0 or
 //   more) on a list node is one item of the list: it always becomes a child
-//   without a name.
+//   without a name. One that names its list type too (the fourth argument:
+//   a union took its list member) makes a node without an item type a list
+//   of that item type first.
 // - startMessage and endMessage at the top give the document's start and
 //   end information; inside a message (an embedded message) they add nothing.
 // - An embedded message of kind 0xFFFF that the host accepts becomes a node

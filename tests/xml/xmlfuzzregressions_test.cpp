@@ -1,8 +1,10 @@
-// Replays through the fuzz target's checks (fuzz/xmlparseinput.h) the inputs
-// the XML parse fuzzer once failed on (tests/xml/fuzzregressions) and the
-// shipped sample in every mode: it parses but read as UTF-16. A broken
-// check aborts the test.
+// Replays through the fuzz targets' checks (fuzz/xmlparseinput.h,
+// fuzz/xmlroundtripinput.h) the inputs the XML parse fuzzer (*.bin) and
+// the parse-then-write fuzzer (*.rt) once failed on
+// (tests/xml/fuzzregressions) and the shipped sample in every mode: it
+// parses but read as UTF-16. A broken check aborts the test.
 #include "xmlparseinput.h"
+#include "xmlroundtripinput.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,12 @@ bool replay(const std::string& input)
     return xmlParseInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
+bool replayRoundTrip(const std::string& input)
+{
+    xmlParseSetUp(XML_PLUGIN_PATH, XML_SAMPLE_DIR);
+    return xmlRoundTripInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+}
+
 }  // namespace
 
 TEST(XMLFuzzRegressions, EveryKeptInputPassesTheChecks)
@@ -48,6 +56,12 @@ TEST(XMLFuzzRegressions, EveryKeptInputPassesTheChecks)
     for (const std::string& path : filesIn(FUZZ_REGRESSIONS_DIR, ".bin")) {
         SCOPED_TRACE(path);
         replay(contents(path));
+    }
+    const std::vector<std::string> roundTrips = filesIn(FUZZ_REGRESSIONS_DIR, ".rt");
+    EXPECT_FALSE(roundTrips.empty());
+    for (const std::string& path : roundTrips) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(replayRoundTrip(contents(path)));
     }
 }
 
@@ -58,5 +72,6 @@ TEST(XMLFuzzRegressions, TheSampleInEveryMode)
     for (char mode = 0; mode < 4; ++mode) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(replay(std::string(1, mode) + sample), mode != 2);
+        EXPECT_EQ(replayRoundTrip(std::string(1, mode) + sample), mode != 2);
     }
 }

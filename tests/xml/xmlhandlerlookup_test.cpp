@@ -12,6 +12,7 @@
 #include "recordinghandler.h"
 #include "vornexception.h"
 #include "xmldictbuilder.h"
+#include "xmlparsedictionaries.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -117,50 +118,6 @@ std::string data(const std::string& value, int32_t type = -1, int32_t list = -1)
     return "data(" + value + ", -, " + str(type) + ", " + str(list) + ")";
 }
 
-// A message "M" of a sequence type, its elements added by the tests; the
-// events of the message around its content.
-struct MessageSet {
-    MessageSet()
-    {
-        b.name(L"LOOKUP").messageSet(L"LKP");
-        str = b.simpleType(L"string", LT_STRING);
-        integer = b.simpleType(L"int", LT_INTEGER);
-        body = b.complexType(L"Body");
-    }
-    // Declares the message after the other elements (so that their rows
-    // come first).
-    void finish()
-    {
-        msg = b.message(L"M", body);
-        b.tagProperty(msg, L"XML Name", L"M");
-    }
-    int32_t element(const wchar_t* name, int32_t type, int32_t tagClass = 0)
-    {
-        const int32_t e = b.element(name, type, tagClass);
-        b.tagProperty(e, L"XML Name", name);
-        return e;
-    }
-    int32_t member(int32_t type, int32_t tag, const wchar_t* name)
-    {
-        const int32_t m = b.member(type, tag);
-        b.memberProperty(m, L"XML Name", name);
-        return m;
-    }
-    std::vector<std::string> around(std::vector<std::string> content) const
-    {
-        std::vector<std::string> events = {"startMessage(wi1)", "startEmbeddedMessage()",
-                                           "startMessageContent(" + std::to_string(b.tagId(msg)) +
-                                               ", 6, -, 0, -1, " + std::to_string(msg) + ", -1)"};
-        events.insert(events.end(), content.begin(), content.end());
-        events.push_back("endMessageContent(" + std::to_string(b.tagId(msg)) + ", -)");
-        events.push_back("endMessage(-)");
-        return events;
-    }
-
-    DictBuilder b = xmlDictBuilder();
-    int32_t str, integer, body, msg = -1;
-};
-
 }  // namespace
 
 // --- element lookup ---------------------------------------------------------------------------
@@ -170,27 +127,10 @@ struct MessageSet {
 // another type, a global element, and an element nobody defines.
 TEST(XMLHandlerLookupTest, ElementsAreFoundAsMembersIdAttributesAndGlobalElements)
 {
-    MessageSet s;
+    MembersSet set;
+    MessageSet& s = set.s;
     DictBuilder& b = s.b;
-    const int32_t inner = b.complexType(L"Inner");
-    const int32_t a = s.element(L"A", s.integer);
-    const int32_t itemB = s.element(L"B", s.str);
-    const int32_t itemC = s.element(L"C", s.str);
-    const int32_t v = s.element(L"V", s.integer);
-    const int32_t d = s.element(L"D", s.str);
-    const int32_t g = s.element(L"G", s.str);
-    s.member(s.body, a, L"a");
-    const int32_t mb = s.member(s.body, itemB, L"item");
-    b.memberProperty(mb, L"Render", 2).memberProperty(mb, L"ID Attribute Name", L"kind");
-    b.memberProperty(mb, L"ID Attribute Value", L"b");
-    const int32_t mc = s.member(s.body, itemC, L"item");
-    b.memberProperty(mc, L"Render", 2).memberProperty(mc, L"ID Attribute Name", L"kind");
-    b.memberProperty(mc, L"ID Attribute Value", L"c");
-    const int32_t mv = s.member(s.body, v, L"v");
-    b.memberProperty(mv, L"Render", 3).memberProperty(mv, L"Value Attribute Name", L"val");
-    b.localMember(s.body, L"", inner, TagClass::ComplexElement);
-    s.member(inner, d, L"d");
-    s.finish();
+    const int32_t a = set.a, itemB = set.itemB, itemC = set.itemC, v = set.v, d = set.d, g = set.g;
 
     Parse parse(b);
     RecordCapture debugRecords(4);  // the lookups' records are written too
@@ -379,73 +319,9 @@ TEST(XMLHandlerLookupTest, RowIndexOutsideItsTableIsAnError)
 
 namespace {
 
-// Lists and unions over an integer type at type row 0 (a real row: member
-// type 0 must not read as "the item's own type"), a string and a boolean.
-// Each list or union type is the type of one member element of the message,
-// named after the type.
-struct ListsAndUnions {
-    ListsAndUnions()
-    {
-        b.name(L"TYPES").messageSet(L"TYP");
-        integer = b.simpleType(L"int", LT_INTEGER);
-        string = b.simpleType(L"string", LT_STRING);
-        boolean = b.simpleType(L"boolean", LT_BOOLEAN);
-        body = b.complexType(L"Body");
-        intList = list(L"intList", integer);
-        intOrString = unionOf(L"intOrString", {integer, string});
-        // Nested: its members take its place in the outer union.
-        nested = unionOf(L"nested", {integer, boolean});
-        b.type(nested).logicalType = LT_NONE;
-        nestedFirst = unionOf(L"nestedFirst", {nested, string});
-        withList = unionOf(L"withList", {integer, intList, string});
-        intOrBool = unionOf(L"intOrBool", {integer, boolean});
-        unions = list(L"unions", intOrString);
-        // A union whose list member holds unions with a list member: that
-        // innermost list would be a list of lists and is passed over.
-        listOrString = unionOf(L"listOrString", {intList, string});
-        listOfUnions = list(L"listOfUnions", listOrString);
-        viaList = unionOf(L"viaList", {boolean, listOfUnions});
-        // A type derived from a union takes the base's member types.
-        derived = b.derivedType(L"derived", intOrString);
-        // A union that holds itself.
-        selfish = unionOf(L"selfish", {});
-        b.type(selfish).logicalType = LT_NONE;
-        b.localMember(selfish, L"", selfish, TagClass::SimpleElement);
-        b.localMember(selfish, L"", integer, TagClass::SimpleElement);
-
-        const std::pair<const wchar_t*, int32_t> elements[] = {
-            {L"intList", intList}, {L"intOrString", intOrString}, {L"nestedFirst", nestedFirst},
-            {L"withList", withList}, {L"intOrBool", intOrBool}, {L"unions", unions}, {L"viaList", viaList},
-            {L"selfish", selfish}, {L"derived", derived}};
-        for (const auto& e : elements) {
-            const int32_t tag = b.element(e.first, e.second, TagClass::SimpleElement);
-            b.tagProperty(tag, L"XML Name", e.first);
-            const int32_t m = b.member(body, tag);
-            b.memberProperty(m, L"XML Name", e.first);
-            tags[vornToUtf8(convertString(e.first))] = tag;
-            kinds[vornToUtf8(convertString(e.first))] = b.type(e.second).variety == 5 ? 12 : 1;
-        }
-        // A global element (no member): its list items are described by
-        // the item type alone.
-        const int32_t global = b.element(L"globalList", intList, TagClass::SimpleElement);
-        b.tagProperty(global, L"XML Name", L"globalList");
-        tags["globalList"] = global;
-        kinds["globalList"] = 12;
-        msg = b.message(L"M", body);
-        b.tagProperty(msg, L"XML Name", L"M");
-    }
-    int32_t list(const wchar_t* name, int32_t item)
-    {
-        const int32_t t = b.listType(name, item);
-        b.type(t).variety = 5;
-        return t;
-    }
-    int32_t unionOf(const wchar_t* name, std::initializer_list<int32_t> members)
-    {
-        const int32_t t = b.unionType(name);
-        for (int32_t m : members) b.localMember(t, L"", m, TagClass::SimpleElement);
-        return t;
-    }
+// The message set of lists and unions (xmlparsedictionaries.h) with the
+// events of one element.
+struct ListsAndUnions : ListsAndUnionsSet {
     // The events of <M><name>text</name></M>: the message, the element,
     // content, the ends (or the failure after content).
     std::vector<std::string> events(const std::string& name, std::vector<std::string> content) const
@@ -464,10 +340,6 @@ struct ListsAndUnions {
         return all;
     }
 
-    DictBuilder b = xmlDictBuilder();
-    int32_t integer, string, boolean, body, intList, intOrString, nested, nestedFirst, withList, intOrBool, unions,
-        listOrString, listOfUnions, viaList, selfish, derived, msg;
-    std::map<std::string, int32_t> tags, kinds;
 };
 
 }  // namespace
@@ -685,32 +557,6 @@ TEST(XMLHandlerConvertTest, BooleanTexts)
 // --- type attributes and nil ------------------------------------------------------------------
 
 namespace {
-
-const char* const kXsi = "http://www.w3.org/2001/XMLSchema-instance";
-
-// A message set with namespaces, a complex type "urn:t^Special" holding an
-// integer member p, a simple type "Plain" and a nillable integer member v.
-struct TypedSet {
-    TypedSet()
-    {
-        s.b.namespaceFlag(1);
-        special = s.b.complexType(L"urn:t^Special");
-        plain = s.b.simpleType(L"Plain", LT_STRING);
-        p = s.element(L"P", s.integer);
-        s.member(special, p, L"p");
-        v = s.element(L"V", s.integer);
-        s.member(s.body, v, L"v");
-        s.b.nillable(v);
-        s.b.messageSetProperty(L"Encoding Null Num", 5);
-        s.finish();
-    }
-    std::string document(const std::string& content) const
-    {
-        return "<M xmlns:xsi=\"" + std::string(kXsi) + "\" xmlns:t=\"urn:t\">" + content + "</M>";
-    }
-    MessageSet s;
-    int32_t special, plain, p, v;
-};
 
 std::vector<std::string> typeAttribute(const std::string& value)
 {

@@ -27,6 +27,7 @@
 #include "treebuildinghandler.h"
 #include "vorncommand.h"
 #include "xmlinfoset.h"
+#include "xmlroundtripfixture.h"
 #include "xmltesthelpers.h"
 
 #include <gtest/gtest.h>
@@ -38,88 +39,10 @@
 
 namespace {
 
-PluginLoader& xmlPlugin()
-{
-    static PluginLoader* const loader = [] {
-        PluginLoader* l = new PluginLoader;
-        EXPECT_TRUE(l->load(XML_PLUGIN_PATH)) << l->error();
-        return l;
-    }();
-    return *loader;
-}
-
 std::string readSample(const char* name)
 {
     std::ifstream in(std::string(XML_SAMPLE_DIR) + "/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The date of the generated comment, which depends on the clock, as DATE.
-std::string withoutDate(const std::string& text)
-{
-    return std::regex_replace(text, std::regex("<!--ZDL Generated XML Output on :[^-]*-->"),
-                              "<!--ZDL Generated XML Output on :DATE-->");
-}
-
-// One worker (with the descriptor of builder, or none) that parses documents
-// into the host's tree and writes each back.
-class RoundTrip {
-public:
-    explicit RoundTrip(const DictBuilder* builder)
-    {
-        BitstreamWorkerFactory* factory = xmlPlugin().factory();
-        if (builder) {
-            iDescriptor = factory->createDescriptor();
-            builder->loadInto(*iDescriptor);
-        }
-        iWorker = factory->createBitstreamWorker(nullptr);
-        if (iDescriptor) iWorker->setWireFormatDescriptor(iDescriptor);
-    }
-    ~RoundTrip()
-    {
-        iWorker->release(true);
-        if (iDescriptor) iDescriptor->release();
-    }
-
-    // The bytes the tree of document is written as.
-    std::string operator()(const std::string& document)
-    {
-        TreeBuildingHandler sink(iDescriptor ? iDescriptor->getBaseDictionary() : nullptr);
-        iWorker->initializeParse(-1, &info, 0);
-        iWorker->setFIHandler(&sink);
-        ByteInputBuffer input(document);
-        iWorker->parseFirst(&input, nullptr, false, 0, -1);
-        while (iWorker->hasNext()) iWorker->parseNext();
-        EXPECT_TRUE(sink.complete());
-        sink.tree().setWorker(iWorker);
-        if (!iWriting) iWorker->initializeWrite(&info, &input, &info, nullptr);
-        iWriting = true;
-        iWorker->setFIMessageTree(&sink.tree());
-        ByteOutputBuffer out;
-        iWorker->write(&out, nullptr, 0);
-        return out.text();
-    }
-
-    MessageInfo info;
-
-private:
-    DictionaryInfo* iDescriptor = nullptr;
-    BitstreamWorker* iWorker = nullptr;
-    bool iWriting = false;
-};
-
-// The document's content as the XML library reads it, white space between
-// elements and the generated comment left out.
-std::vector<std::string> content(const std::string& bytes, bool namespaces)
-{
-    InfosetOptions options;
-    options.namespaces = namespaces;
-    options.dropBlankText = true;
-    std::vector<std::string> lines = xmlInfoset(bytes, options);
-    std::vector<std::string> kept;
-    for (const std::string& line : lines)
-        if (line.rfind("comment ZDL Generated XML Output on :", 0) != 0) kept.push_back(line);
-    return kept;
 }
 
 }  // namespace

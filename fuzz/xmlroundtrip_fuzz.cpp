@@ -1,0 +1,17 @@
+// Parses arbitrary bytes through the XML plug-in into the host's tree and
+// writes the tree back (xmlroundtripinput.h): a written document that does
+// not parse again, or does not write again to itself, is a finding.
+#include "xmlparseinput.h"
+#include "xmlroundtripinput.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    xmlParseSetUp(XML_PLUGIN_PATH, XML_SAMPLE_DIR);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    (void)xmlRoundTripInput(data, size);
+    return 0;
+}

@@ -1,0 +1,259 @@
+// Parse, then write, of the documents the parse tests read, with their
+// message sets: each written document is well-formed for the XML library,
+// holds the original's content but for the writer's rules (listed per
+// document as line changes of the content the XML library reads), and its
+// tree, read again, writes to the same bytes. The writer's rules the
+// documents show:
+// - the declaration is the writer's (version 1.0 unless the input's is
+//   another version number, no encoding for UTF-8); a UTF-16 input without
+//   a "ccsid" is written in UTF-8;
+// - the DOCTYPE is named by the root without its prefix; with a message
+//   set its identifiers are the message set's (none here);
+// - not carried by the parse, so not written: white space between
+//   elements, markup after the DOCTYPE and after the root, a comment and
+//   the text after it inside a simple element, xsi:schemaLocation,
+//   xsi:nil="false", text beside a value attribute;
+// - prefixes are ns1, ns2, ... without a preferred one, inside type
+//   attribute values too; entities are expanded and attribute defaults
+//   written; empty elements get an end tag;
+// - values are written in their type's form ("00000" as 0);
+// - the message set's root tag is not written around a defined message.
+#include "xmlordersdictionary.h"
+#include "xmlparsedictionaries.h"
+#include "xmlroundtripfixture.h"
+#include "xmltesthelpers.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+enum class Set { None, Namespaced, Unnamespaced, Rooted, Types, Members, Typed, Orders };
+
+// The message set of each kind, built once.
+const DictBuilder* builderOf(Set set)
+{
+    static NamespacedDictionary namespaced;
+    static NamespacedDictionary unnamespaced(false);
+    static RootedDictionary rooted;
+    static ListsAndUnionsSet types;
+    static MembersSet members;
+    static TypedSet typed;
+    static XMLOrdersDictionary orders;
+    switch (set) {
+    case Set::None: return nullptr;
+    case Set::Namespaced: return &namespaced.builder;
+    case Set::Unnamespaced: return &unnamespaced.builder;
+    case Set::Rooted: return &rooted.builder;
+    case Set::Types: return &types.b;
+    case Set::Members: return &members.s.b;
+    case Set::Typed: return &typed.s.b;
+    case Set::Orders: return &orders.builder;
+    }
+    return nullptr;
+}
+
+std::string readSample(const char* name)
+{
+    std::ifstream in(std::string(XML_SAMPLE_DIR) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// latin1 as UTF-16 in one byte order behind a byte-order mark.
+std::string utf16(const std::string& latin1, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (unsigned char c : latin1) bytes += bigEndian ? std::string{'\0', static_cast<char>(c)}
+                                                      : std::string{static_cast<char>(c), '\0'};
+    return bytes;
+}
+
+struct Doc {
+    const char* name;
+    Set set;
+    std::string document;
+    // Content lines of the original the writer changes by its rules: the
+    // line it becomes, or "" when it is not written (a start tag left out
+    // takes its end tag with it: the element's content stays).
+    std::map<std::string, std::string> changes;
+    int64_t ccsid = 0;  // 0: no property
+    // The written document, the comment's date as DATE; empty: not checked.
+    std::string exactly = "";
+};
+
+std::vector<Doc> documents()
+{
+    const std::string ns = "<t:msg xmlns:t='urn:t'";
+    const std::string decl = "<?xml version=\"1.0\"?>";
+    const std::string comment = "<!--ZDL Generated XML Output on :DATE-->";
+    const std::string xsiUri = kXsi;
+    const std::string xsi = "xmlns:xsi='" + xsiUri + "'";
+    const std::string cafe = "<r><a>caf\xE9</a></r>";
+    const std::string subset =
+        "<!ENTITY q \"say &#34;hi&#34; it's\"><!ENTITY pct 'one &#37; two'><!ENTITY am 'A &#38;#38; B &amp; C'>"
+        "<!ENTITY % pe 'ignored'><!NOTATION n SYSTEM 'viewer'><!--note--><?tool run fast?>\n"
+        "<!NOTATION m PUBLIC \"it's\nhere\" 'sys'><!ELEMENT r (#PCDATA)>"
+        "<!ATTLIST r a CDATA 'x&lt;y&amp;z \"q\"' b (one|two) 'two' c NOTATION (n) #IMPLIED d CDATA #REQUIRED>"
+        "<!ELEMENT x ANY><!ELEMENT y EMPTY><!ELEMENT z (#PCDATA|x|y)*><!ELEMENT w (x,(y|z)+,r?)>"
+        "<!ATTLIST w i ID #IMPLIED j IDREFS #IMPLIED k NMTOKEN #FIXED 'k1' l ENTITY #IMPLIED>"
+        "<!ENTITY pic SYSTEM 'pic.gif' NDATA n><!ENTITY % decl '<!ENTITY inner \"in\">'>%decl;";
+    return {
+        {"elements by member", Set::Namespaced,
+         ns + " code='42'><t:a>hello</t:a><t:n>-17</t:n><t:c><t:d>x</t:d></t:c></t:msg>", {}},
+        {"attributes of each kind", Set::Namespaced,
+         ns + " " + xsi + " xsi:schemaLocation='urn:t t.xsd' code='7' colour='red'><t:v val='12'>ignored</t:v>"
+              "<t:v/><t:e xsi:nil='true'/><t:e xsi:nil='false'>text</t:e><t:a xsi:type='t:Other'>z</t:a></t:msg>",
+         {{"attr {" + xsiUri + "}schemaLocation=urn:t t.xsd", ""},
+          {"text ignored", ""},
+          {"attr {" + xsiUri + "}nil=false", ""},
+          {"attr {" + xsiUri + "}type=t:Other", "attr {" + xsiUri + "}type=ns1:Other"}},
+         0,
+         decl + "<!DOCTYPE msg>" + comment +
+             "<ns1:msg xmlns:ns1=\"urn:t\" code=\"7\" colour=\"red\"><ns1:v val=\"12\"></ns1:v><ns1:v></ns1:v>"
+             "<ns1:e xmlns:ns2=\"" + xsiUri + "\" ns2:nil=\"true\"></ns1:e><ns1:e>text</ns1:e>"
+             "<ns1:a xmlns:ns2=\"" + xsiUri + "\" ns2:type=\"ns1:Other\">z</ns1:a></ns1:msg>"},
+        {"qualified names without namespaces", Set::Unnamespaced,
+         "<msg xmlns:p='urn:p' p:x='1'><a>s</a><p:q>r</p:q></msg>", {}},
+        {"comments and instructions", Set::Namespaced,
+         "<?xml version='1.0' standalone='yes'?>\n<!--a--><?p d?><!--ZDL Generated XML Output on : today-->\n"
+         "<!DOCTYPE t:msg SYSTEM 's.dtd' [ <!ELEMENT t:a (#PCDATA)> ]>\n<!--dropped-->\n" +
+             ns + "><!--before a--><t:a>x<!--lost-->y</t:a><?pi?><t:n>1</t:n>"
+                  "<t:c><?q r s?><t:d>w</t:d><!--end of c--></t:c><!--before end--></t:msg>\n<!--after-->",
+         {{"doctype t:msg system=s.dtd", "doctype msg"},
+          {"comment dropped", ""},
+          {"comment lost", ""},
+          {"text y", ""},
+          {"comment after", ""}},
+         0,
+         decl + "<!--a--><?p d?><!DOCTYPE msg [ <!ELEMENT t:a (#PCDATA)> ]>" + comment +
+             "<ns1:msg xmlns:ns1=\"urn:t\"><!--before a--><ns1:a>x</ns1:a><?pi?><ns1:n>1</ns1:n><ns1:c><?q r s?>"
+             "<ns1:d>w</ns1:d><!--end of c--></ns1:c><!--before end--></ns1:msg>"},
+        {"version 1.1, public identifier", Set::Namespaced,
+         "<?xml version='1.1'?><!--p--><!DOCTYPE t:msg PUBLIC 'pub' 'sys'>" + ns + "/>",
+         {{"doctype t:msg public=pub system=sys", ""}}},
+        {"empty message", Set::Namespaced, ns + "/>", {}},
+        {"undefined namespace", Set::Namespaced, "<u:x xmlns:u='urn:first'><u:y>1</u:y></u:x>", {}},
+        {"comments in a row", Set::Namespaced,
+         "<!--ZDL Generated XML Output on : today-->" + ns + "><!--a--><!--b--><t:a>x<!--c-->y</t:a></t:msg>",
+         {{"comment c", ""}, {"text y", ""}}},
+        {"self-defined element among members", Set::Namespaced,
+         ns + " code='1'><!--c--><t:a>x</t:a><u>y</u></t:msg>", {}},
+        {"typed only by its type attribute", Set::Namespaced,
+         ns + " " + xsi + "><t:zz xsi:type='int'>5</t:zz></t:msg>", {}},
+        {"root tag, nulls, texts", Set::Rooted,
+         "<Envelope><Order>\n  <s>a&amp;b</s>\n  <e><NULL/></e><n>0000</n><n>00000</n>"
+         "<free>one<x/>two</free></Order></Envelope>",
+         {{"start Envelope", ""}, {"text 00000", "text 0"}},
+         0,
+         decl + "<!DOCTYPE Order>" + comment +
+             "<Order><s>a&amp;b</s><e><NULL/></e><n>0000</n><n>0</n><free>one<x></x>two</free></Order>"},
+        {"message without its root tag", Set::Rooted, "<Order><s>a&amp;b</s><f>c&amp;d</f></Order>", {}},
+        {"UTF-8", Set::None, "<r><a>caf\xC3\xA9</a></r>", {}},
+        {"UTF-8 with a mark", Set::None, "\xEF\xBB\xBF<r><a>caf\xC3\xA9</a></r>", {}},
+        {"UTF-16LE with a mark", Set::None, utf16(cafe, false), {}},
+        {"UTF-16BE with a mark", Set::None, utf16(cafe, true), {}},
+        {"UTF-16LE by ccsid", Set::None, utf16(cafe, false), {}, 1200},
+        {"entities within the limit", Set::None,
+         "<!DOCTYPE r [<!ENTITY a 'ab'><!ENTITY b '&a;&a;&a;'>]><r>&b;&b;</r>", {}, 0,
+         decl + "<!DOCTYPE r [<!ENTITY a \"ab\"><!ENTITY b \"&a;&a;&a;\">]>" + comment + "<r>abababababab</r>"},
+        {"external subset and entities, not read", Set::None,
+         "<!DOCTYPE r SYSTEM 'file:///nowhere/external.dtd' [\n<!ENTITY e SYSTEM 'file:///nowhere/entity.txt'>\n"
+         "<!ENTITY % pe SYSTEM 'parameter.ent'>\n%pe;\n]>\n<r>[&e;]</r>",
+         {}},
+        // A carriage return in an entity's value was written into the
+        // rebuilt subset as it stood, and read again as a line feed.
+        {"carriage return in an entity value", Set::None,
+         "<!DOCTYPE r [<!ENTITY e 'a&#13;b&#13;&#10;c'>]><r>&e;</r>", {}, 0,
+         decl + "<!DOCTYPE r [<!ENTITY e \"a&#13;b&#13;\nc\">]>" + comment + "<r>a&#13;b&#13;\nc</r>"},
+        {"rebuilt internal subset", Set::None, "<!DOCTYPE r [" + subset + "]><r d='1'>&q;|&pct;|&am;</r>", {}},
+        // Read from UTF-16, a version that is not "1." and digits, which
+        // the parser let through, was written as it stood and the written
+        // document could not be read.
+        {"version not a version number", Set::Namespaced,
+         utf16("<?xml version=\"1.\xF1\xF1\xD2\" encoding=\"UTF-16\"?><a><b>x</b></a>", false), {}},
+        // A union that took its list member was written run together
+        // ("12" for "1 2", "1x" for "1 x").
+        {"lists and unions", Set::Types,
+         "<M><intList>1 2 3</intList><globalList>4 5</globalList><intOrString>12</intOrString>"
+         "<intOrString>ab</intOrString><nestedFirst>true</nestedFirst><nestedFirst>7</nestedFirst>"
+         "<nestedFirst>x</nestedFirst><withList>1 2</withList><withList>1 b</withList><unions>1 x</unions>"
+         "<viaList>1 x</viaList><viaList>false</viaList><derived>12</derived><derived>x</derived>"
+         "<selfish>5</selfish></M>",
+         {},
+         0,
+         decl + "<!DOCTYPE M>" + comment +
+             "<M><intList>1 2 3</intList><globalList>4 5</globalList><intOrString>12</intOrString>"
+             "<intOrString>ab</intOrString><nestedFirst>true</nestedFirst><nestedFirst>7</nestedFirst>"
+             "<nestedFirst>x</nestedFirst><withList>1 2</withList><withList>1 b</withList><unions>1 x</unions>"
+             "<viaList>1 x</viaList><viaList>false</viaList><derived>12</derived><derived>x</derived>"
+             "<selfish>5</selfish></M>"},
+        {"members by name, ID attribute and value attribute", Set::Members,
+         "<M><a>5</a><item kind=\"c\">x</item><item other=\"1\" kind=\"b\">y</item><item other=\"2\">i</item>"
+         "<d>z</d><v val=\"7\"/><G>q</G><u>w</u></M>",
+         {}},
+        {"type attributes", Set::Typed,
+         "<M " + xsi + " xmlns:t='urn:t'><x xsi:type='t:Special'><p>5</p></x><y xsi:type='t:Nope'>w</y>"
+         "<z xsi:type='Plain'>q</z><v xsi:nil='true'/><v xsi:nil='false'>3</v></M>",
+         {{"attr {" + xsiUri + "}type=t:Special", "attr {" + xsiUri + "}type=ns2:Special"},
+          {"attr {" + xsiUri + "}type=t:Nope", "attr {" + xsiUri + "}type=ns2:Nope"},
+          {"attr {" + xsiUri + "}nil=false", ""}}},
+        // Date-times of a dateTime member read in other forms failed the
+        // write (0xC0001705): each is written in the form it was read in.
+        {"date-times in other forms", Set::Orders,
+         "<ord:order xmlns:ord='urn:example:orders' id='1'><ord:date>2024</ord:date><ord:date>2024-03</ord:date>"
+         "<ord:date>2024-03-01</ord:date><ord:date>10:30:00</ord:date><ord:date>--03-01</ord:date></ord:order>",
+         {},
+         0,
+         decl + "<!DOCTYPE order>" + comment +
+             "<ord:order xmlns:ord=\"urn:example:orders\" id=\"1\"><ord:date>2024</ord:date>"
+             "<ord:date>2024-03</ord:date><ord:date>2024-03-01</ord:date><ord:date>10:30:00</ord:date>"
+             "<ord:date>--03-01</ord:date></ord:order>"},
+        {"sample order", Set::Orders, readSample("order.xml"), {{"doctype ord:order", "doctype order"}}},
+    };
+}
+
+// Namespace processing when the document is read with a message set that
+// has names in namespaces or none; qualified names otherwise.
+bool namespacesOf(Set set) { return set != Set::None && set != Set::Unnamespaced && set != Set::Rooted; }
+
+}  // namespace
+
+TEST(XMLRoundTripDocuments, EveryParsedDocumentWritesBack)
+{
+    for (const Doc& d : documents()) {
+        SCOPED_TRACE(d.name);
+        RoundTrip roundTrip(builderOf(d.set));
+        if (d.ccsid) roundTrip.info.setProperty(W(L"ccsid"), d.ccsid);
+        std::string written;
+        try {
+            written = roundTrip(d.document);
+        } catch (const VornException& e) {
+            ADD_FAILURE() << describeFailure(e);
+            continue;
+        }
+        const bool namespaces = namespacesOf(d.set);
+        EXPECT_EQ(xmlWellFormedError(written, namespaces), "") << written;
+        std::vector<std::string> expected;
+        std::vector<bool> keepEnd;  // per open element: is its end tag written
+        for (const std::string& line : content(d.document, namespaces)) {
+            const auto change = d.changes.find(line);
+            const bool start = line.rfind("start ", 0) == 0;
+            if (line == "end") {
+                ASSERT_FALSE(keepEnd.empty());
+                if (keepEnd.back()) expected.push_back(line);
+                keepEnd.pop_back();
+            } else if (change == d.changes.end()) {
+                expected.push_back(line);
+            } else if (!change->second.empty()) {
+                expected.push_back(change->second);
+            }
+            if (start) keepEnd.push_back(change == d.changes.end() || !change->second.empty());
+        }
+        EXPECT_EQ(content(written, namespaces), expected) << written;
+        EXPECT_EQ(withoutDate(roundTrip(written)), withoutDate(written));
+        if (!d.exactly.empty()) {
+            EXPECT_EQ(withoutDate(written), d.exactly);
+        }
+    }
+}
