@@ -60,7 +60,7 @@ const std::vector<unsigned char>& records(size_t bytes)
     static std::map<size_t, std::vector<unsigned char>> made;
     std::vector<unsigned char>& data = made[bytes];
     if (!data.empty()) return data;
-    static const char symbols[][7] = {"IBM   ", "ACME  ", "GLOBEX", "INITEC", "UMBRL ", "HOOLI "};
+    static const char symbols[][7] = {"WIDGT ", "ACME  ", "GLOBEX", "INITEC", "UMBRL ", "HOOLI "};
     std::mt19937_64 random(20240229);
     const size_t count = bytes / kRecordBytes;
     data.resize(count * kRecordBytes);

@@ -22,7 +22,7 @@ struct NamedCodePage {
     const char* name;
 };
 
-// Code pages better known by a standard name than by their IBM number.
+// Code pages better known by a standard name than by their CCSID.
 const NamedCodePage NAMED_CODE_PAGES[] = {
     {367, "US-ASCII"}, {819, "ISO-8859-1"}, {1250, "windows-1250"}, {1251, "windows-1251"},
     {1252, "windows-1252"}, {1253, "windows-1253"}, {1254, "windows-1254"}, {1255, "windows-1255"},

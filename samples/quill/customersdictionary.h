@@ -1,6 +1,7 @@
 // The sample CUSTOMERS message set: a customer master file as a mainframe
-// batch job writes it, in EBCDIC (code page 37), big-endian, with IBM
-// hexadecimal floats and packed decimals most significant byte first.
+// batch job writes it, in EBCDIC (code page 37), big-endian, with
+// base-16-exponent hexadecimal floats and packed decimals most significant
+// byte first.
 //
 // The file is one message, CustomerFile: customer records one after the
 // other up to the end of the file. A record (79 bytes, plus 13 per
