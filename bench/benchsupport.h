@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,15 @@ void pair(const std::string& name, Ours&& ours, Baseline&& baseline)
     single(name + "/ours", std::forward<Ours>(ours));
     single(name + "/baseline", std::forward<Baseline>(baseline));
 }
+
+// The file sizes the whole-message parse and write benchmarks run at: a
+// small message with its set-up, and two that show whether the cost grows
+// linearly.
+struct FileSize {
+    const char* name;
+    size_t bytes;
+};
+constexpr FileSize kFileSizes[] = {{"1KB", 1 << 10}, {"100KB", 100 << 10}, {"10MB", 10 << 20}};
 
 // Defined by each benchmark file; called once before the run.
 void registerBenchmarks();

@@ -57,15 +57,6 @@ void QuillParse(benchmark::State& state, size_t bytes)
     state.counters["allocs/record"] = static_cast<double>(used) / perRun;
 }
 
-struct Trade {
-    uint32_t id;
-    int64_t account;
-    int32_t quantity;
-    double price;
-    char symbol[7];
-    uint16_t flags;
-};
-
 void PlainDecode(benchmark::State& state, size_t bytes)
 {
     const std::vector<unsigned char>& data = records(bytes);
@@ -73,22 +64,7 @@ void PlainDecode(benchmark::State& state, size_t bytes)
     for (auto _ : state) {
         const unsigned char* p = data.data();
         for (Trade& t : decoded) {
-            uint32_t u32;
-            uint64_t u64;
-            uint16_t u16;
-            std::memcpy(&u32, p, 4);
-            t.id = __builtin_bswap32(u32);
-            std::memcpy(&u64, p + 4, 8);
-            t.account = static_cast<int64_t>(__builtin_bswap64(u64));
-            std::memcpy(&u32, p + 12, 4);
-            t.quantity = static_cast<int32_t>(__builtin_bswap32(u32));
-            std::memcpy(&u64, p + 16, 8);
-            u64 = __builtin_bswap64(u64);
-            std::memcpy(&t.price, &u64, 8);
-            std::memcpy(t.symbol, p + 24, 6);
-            t.symbol[6] = 0;
-            std::memcpy(&u16, p + 30, 2);
-            t.flags = __builtin_bswap16(u16);
+            decodeTrade(p, t);
             p += kRecordBytes;
         }
         benchmark::DoNotOptimize(decoded.data());
@@ -101,11 +77,7 @@ void PlainDecode(benchmark::State& state, size_t bytes)
 
 void vornbench::registerBenchmarks()
 {
-    const struct {
-        const char* name;
-        size_t bytes;
-    } sizes[] = {{"1KB", 1 << 10}, {"100KB", 100 << 10}, {"10MB", 10 << 20}};
-    for (const auto& size : sizes) {
+    for (const FileSize& size : kFileSizes) {
         const size_t bytes = size.bytes;
         pair(std::string("quill parse ") + size.name,
              [bytes](benchmark::State& state) { QuillParse(state, bytes); },

@@ -95,6 +95,37 @@ void perFile(benchmark::State& state, const std::vector<unsigned char>& data)
         benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One record as plain C++ holds it, and its decode with memcpy and byte
+// swaps: the baselines' side of both benchmarks.
+struct Trade {
+    uint32_t id;
+    int64_t account;
+    int32_t quantity;
+    double price;
+    char symbol[7];
+    uint16_t flags;
+};
+
+inline void decodeTrade(const unsigned char* p, Trade& t)
+{
+    uint32_t u32;
+    uint64_t u64;
+    uint16_t u16;
+    std::memcpy(&u32, p, 4);
+    t.id = __builtin_bswap32(u32);
+    std::memcpy(&u64, p + 4, 8);
+    t.account = static_cast<int64_t>(__builtin_bswap64(u64));
+    std::memcpy(&u32, p + 12, 4);
+    t.quantity = static_cast<int32_t>(__builtin_bswap32(u32));
+    std::memcpy(&u64, p + 16, 8);
+    u64 = __builtin_bswap64(u64);
+    std::memcpy(&t.price, &u64, 8);
+    std::memcpy(t.symbol, p + 24, 6);
+    t.symbol[6] = 0;
+    std::memcpy(&u16, p + 30, 2);
+    t.flags = __builtin_bswap16(u16);
+}
+
 }  // namespace
 
 #endif

@@ -196,11 +196,7 @@ void LibrarySax2(benchmark::State& state, size_t bytes)
 
 void vornbench::registerBenchmarks()
 {
-    const struct {
-        const char* name;
-        size_t bytes;
-    } sizes[] = {{"1KB", 1 << 10}, {"100KB", 100 << 10}, {"10MB", 10 << 20}};
-    for (const auto& size : sizes) {
+    for (const FileSize& size : kFileSizes) {
         const size_t bytes = size.bytes;
         pair(std::string("xml parse ") + size.name,
              [bytes](benchmark::State& state) { WorkerParse(state, bytes, 0); },
