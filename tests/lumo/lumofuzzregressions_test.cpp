@@ -2,6 +2,7 @@
 // failed on (tests/lumo/fuzzregressions) and the shipped samples under every
 // mode. A broken check aborts the test.
 #include "lumoparseinput.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,33 +15,13 @@
 
 namespace {
 
-std::vector<std::string> filesIn(const std::string& directory, const std::string& suffix)
-{
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                files.push_back(directory + "/" + name);
-        }
-        closedir(dir);
-    }
-    return files;
-}
-
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TEST(LumoFuzzRegressions, EveryKeptInputPassesTheChecks)
 {
     const std::vector<std::string> inputs = filesIn(FUZZ_REGRESSIONS_DIR, ".bin");
     for (const std::string& path : inputs) {
-        const std::string bytes = contents(path);
+        const std::string bytes = fileContents(path);
         SCOPED_TRACE(path);
         lumoParseInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
@@ -55,7 +36,7 @@ TEST(LumoFuzzRegressions, TheSamplesInEveryMode)
         samples.insert(samples.end(), some.begin(), some.end());
     }
     for (const std::string& path : samples) {
-        const std::string sample = contents(path);
+        const std::string sample = fileContents(path);
         for (char mode = 0; mode < 11; ++mode) {
             const std::string input = std::string(1, mode) + sample;
             SCOPED_TRACE(path + " mode " + std::to_string(mode));

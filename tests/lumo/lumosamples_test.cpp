@@ -3,6 +3,7 @@
 // it (samples/lumo/NAME.tree) and is written back by vorn write and vorn
 // roundtrip.
 #include "vorncommand.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Which dictionary and message a sample file is parsed with, by the start of
 // its name, and the tree it must give (NAME.tree, or NAME.generic.tree for
@@ -90,7 +85,7 @@ TEST(LumoSamples, EachParsesToItsShippedTree)
             std::ostringstream out, err;
             EXPECT_EQ(runVorn(9, argv, out, err), 0) << name << " " << set.dictionary << ": " << err.str();
             const std::string base = input.substr(0, input.size() - std::string(set.extension).size());
-            EXPECT_EQ(out.str(), contents(base + set.treeSuffix)) << name << " " << set.dictionary;
+            EXPECT_EQ(out.str(), fileContents(base + set.treeSuffix)) << name << " " << set.dictionary;
         }
     }
 }
@@ -106,7 +101,7 @@ TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
     ASSERT_GE(names.size(), 2u);
     for (const std::string& name : names) {
         const std::string input = std::string(LUMO_SAMPLES_DIR) + "/" + name;
-        const std::string bytes = contents(input);
+        const std::string bytes = fileContents(input);
         ASSERT_EQ(bytes.back(), '\'') << name;
         const std::string expected = bytes.substr(0, bytes.size() - 1);
 
@@ -116,7 +111,7 @@ TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
         std::ostringstream out, err;
         EXPECT_EQ(runVorn(11, write, out, err), 0) << name << ": " << err.str();
         EXPECT_EQ(out.str(), "") << name;
-        EXPECT_EQ(contents(file), expected) << name;
+        EXPECT_EQ(fileContents(file), expected) << name;
         std::remove(file.c_str());
 
         const char* toStdout[] = {"vorn", "write", "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary.c_str(),

@@ -1,6 +1,7 @@
 // The shipped CUSTOMERS sample through the sample host command, as the
 // README's main job runs it: the printed tree is compared as a whole.
-#include "vorncommand.h"
+#include "testfiles.h"
+#include "vornrun.h"
 
 #include <gtest/gtest.h>
 
@@ -12,44 +13,26 @@
 
 namespace {
 
-std::string readAll(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int vorn(std::vector<std::string> args, std::string& out, std::string& err)
-{
-    args.insert(args.begin(), "vorn");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream o, e;
-    const int status = runVorn(static_cast<int>(argv.size()), argv.data(), o, e);
-    out = o.str();
-    err = e.str();
-    return status;
-}
-
 TEST(QuillSample, CustomerFileParsesIntoItsTree)
 {
     std::string out, err;
-    ASSERT_EQ(vorn({"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
+    ASSERT_EQ(runVornArgs({"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
                     CUSTOMERS_LOGICAL, "--message", "CustomerFile", CUSTOMERS_DATA},
                    out, err),
               0)
         << err;
-    EXPECT_EQ(out, readAll(CUSTOMERS_TREE));
+    EXPECT_EQ(out, fileContents(CUSTOMERS_TREE));
 }
 
 TEST(QuillSample, TruncatedFileFailsWithTheRepeatError)
 {
     // The last record cut inside its transaction: the customers repeat to
     // the end of the file, so the error names the occurrence.
-    const std::string data = readAll(CUSTOMERS_DATA);
+    const std::string data = fileContents(CUSTOMERS_DATA);
     const std::string path = testing::TempDir() + "customers_cut.dat";
     std::ofstream(path, std::ios::binary) << data.substr(0, data.size() - 40);
     std::string out, err;
-    EXPECT_EQ(vorn({"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
+    EXPECT_EQ(runVornArgs({"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
                     CUSTOMERS_LOGICAL, "--message", "CustomerFile", path},
                    out, err),
               2);
@@ -69,20 +52,20 @@ TEST(QuillSample, CustomerFileIsWrittenBackWithThePreferredZonedSign)
     // zoned number is written with the preferred positive sign).
     const std::string path = testing::TempDir() + "customers_written.dat";
     std::string out, err;
-    ASSERT_EQ(vorn({"write", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
+    ASSERT_EQ(runVornArgs({"write", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
                     CUSTOMERS_LOGICAL, "--message", "CustomerFile", "--output", path, CUSTOMERS_DATA},
                    out, err),
               0)
         << err;
-    std::string expected = readAll(CUSTOMERS_DATA);
+    std::string expected = fileContents(CUSTOMERS_DATA);
     ASSERT_EQ(expected.size(), 276u);
     ASSERT_EQ(static_cast<unsigned char>(expected[39]), 0xC0);
     ASSERT_EQ(static_cast<unsigned char>(expected[223]), 0xC0);
     expected[39] = expected[223] = static_cast<char>(0xF0);
-    EXPECT_EQ(readAll(path.c_str()), expected);
+    EXPECT_EQ(fileContents(path.c_str()), expected);
     std::remove(path.c_str());
 
-    EXPECT_EQ(vorn({"roundtrip", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
+    EXPECT_EQ(runVornArgs({"roundtrip", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
                     CUSTOMERS_LOGICAL, "--message", "CustomerFile", CUSTOMERS_DATA},
                    out, err),
               1)

@@ -4,6 +4,7 @@
 // (tests/xml/fuzzregressions) and the shipped sample in every mode: it
 // parses but read as UTF-16. A broken check aborts the test.
 #include "xmlparseinput.h"
+#include "testfiles.h"
 #include "xmlroundtripinput.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> filesIn(const std::string& directory, const std::string& suffix)
-{
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                files.push_back(directory + "/" + name);
-        }
-        closedir(dir);
-    }
-    return files;
-}
-
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 bool replay(const std::string& input)
 {
@@ -55,19 +36,19 @@ TEST(XMLFuzzRegressions, EveryKeptInputPassesTheChecks)
 {
     for (const std::string& path : filesIn(FUZZ_REGRESSIONS_DIR, ".bin")) {
         SCOPED_TRACE(path);
-        replay(contents(path));
+        replay(fileContents(path));
     }
     const std::vector<std::string> roundTrips = filesIn(FUZZ_REGRESSIONS_DIR, ".rt");
     EXPECT_FALSE(roundTrips.empty());
     for (const std::string& path : roundTrips) {
         SCOPED_TRACE(path);
-        EXPECT_TRUE(replayRoundTrip(contents(path)));
+        EXPECT_TRUE(replayRoundTrip(fileContents(path)));
     }
 }
 
 TEST(XMLFuzzRegressions, TheSampleInEveryMode)
 {
-    const std::string sample = contents(std::string(XML_SAMPLE_DIR) + "/order.xml");
+    const std::string sample = fileContents(std::string(XML_SAMPLE_DIR) + "/order.xml");
     ASSERT_FALSE(sample.empty());
     for (char mode = 0; mode < 4; ++mode) {
         SCOPED_TRACE(mode);

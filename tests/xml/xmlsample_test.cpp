@@ -1,6 +1,7 @@
 // The shipped XML sample through the sample host command, as the README's
 // main job runs it: the printed tree is compared as a whole.
-#include "vorncommand.h"
+#include "testfiles.h"
+#include "vornrun.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,6 @@
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int vorn(std::vector<std::string> args, std::string& out, std::string& err)
-{
-    args.insert(args.begin(), "vorn");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream o, e;
-    const int status = runVorn(static_cast<int>(argv.size()), argv.data(), o, e);
-    out = o.str();
-    err = e.str();
-    return status;
-}
-
 const std::string kSample = std::string(XML_SAMPLE_DIR) + "/order.xml";
 
 }  // namespace
@@ -37,11 +20,11 @@ const std::string kSample = std::string(XML_SAMPLE_DIR) + "/order.xml";
 TEST(XMLSample, OrderParsesIntoItsTree)
 {
     std::string out, err;
-    ASSERT_EQ(vorn({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY, kSample}, out, err),
+    ASSERT_EQ(runVornArgs({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY, kSample}, out, err),
               0)
         << err;
     EXPECT_EQ(err, "");
-    EXPECT_EQ(out, readAll(std::string(XML_SAMPLE_DIR) + "/order.tree"));
+    EXPECT_EQ(out, fileContents(std::string(XML_SAMPLE_DIR) + "/order.tree"));
 }
 
 // The sample spoilt two ways: cut inside an element (the XML library's
@@ -49,7 +32,7 @@ TEST(XMLSample, OrderParsesIntoItsTree)
 // the message and the element, the converter's failure nested).
 TEST(XMLSample, SpoiltOrdersFailWithTheirErrors)
 {
-    const std::string sample = readAll(kSample);
+    const std::string sample = fileContents(kSample);
     std::string badQuantity = sample;
     badQuantity.replace(badQuantity.find("<ord:qty>2<"), 11, "<ord:qty>two<");
     const struct {
@@ -69,7 +52,7 @@ TEST(XMLSample, SpoiltOrdersFailWithTheirErrors)
         const std::string path = testing::TempDir() + "spoilt_order.xml";
         std::ofstream(path, std::ios::binary) << c.document;
         std::string out, err;
-        EXPECT_EQ(vorn({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY, path}, out, err),
+        EXPECT_EQ(runVornArgs({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY, path}, out, err),
                   2);
         EXPECT_EQ(err, "vorn: parse failed\n" + c.error);
         std::remove(path.c_str());
