@@ -244,8 +244,8 @@ public:
     void parseList(const VornBufferedWstring<16>& text, std::vector<VornBufferedWstring<16>>& items);
     bool resolveUnionOfList(ParseItem* item, const VornBufferedWstring<16>& text, int32_t listType);
 
-    // Text conversion. text: length units, terminated (the null-text and
-    // boolean comparisons read up to the terminating 0). item may be null
+    // Text conversion. text: length units, not necessarily terminated (the
+    // null-text and boolean comparisons cover exactly those units). item may be null
     // (a string value). typeIndex: a type row whose logical type applies, or
     // ITEM_OWN_TYPE. Recoverable failures arrive as 0xC000151C.
     PWFData convertStringToData(const unsigned short* text, int32_t length, ParseItem* item, int32_t typeIndex);

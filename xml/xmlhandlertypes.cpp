@@ -47,12 +47,13 @@ bool belongsTo(const XMLDictionaryInfo& d, int32_t row, int32_t typeId)
     return d.prf_getSMDTypeMemberDefinition(row).parentTypeId == typeId;
 }
 
-// The type that holds a union's member types: the type itself, or its base
-// when the type is derived from a union.
+// The type that holds a union's member types: its base when the type is
+// derived from a union (a restriction of a union is a union too, but keeps
+// no members of its own), else the type itself.
 int32_t unionHolder(const XMLDictionaryInfo& d, int32_t type)
 {
     const prf_SMD_TYPE_DEFINITION& t = d.prf_getSMDTypeDefinition(type);
-    if (t.variety != kVarietyUnion && t.baseTypeId != 0) {
+    if (t.baseTypeId != 0) {
         const int32_t base = d.getTypeDefIndex(t.baseTypeId);
         if (d.prf_getSMDTypeDefinition(base).variety == kVarietyUnion) return base;
     }

@@ -728,3 +728,26 @@ TEST(XMLHandlerLookupTest, GlobalAttributesAreElementsOnlyBeforeVersion600)
         EXPECT_EQ(parse("<M><GA>v</GA></M>"), s.around(version < 600 ? asElement : selfDefined));
     }
 }
+
+// A union restricted from another union is itself a union by its variety,
+// yet its member types are the base's: it resolves like the base.
+TEST(XMLHandlerTypesTest, UnionRestrictedFromAUnionTakesTheBaseMembers)
+{
+    struct Restricted : ListsAndUnions {
+        Restricted()
+        {
+            restricted = b.derivedType(L"restricted", intOrString);
+            b.type(restricted).variety = 6;
+            const int32_t tag = b.element(L"restricted", restricted, TagClass::SimpleElement);
+            b.tagProperty(tag, L"XML Name", L"restricted");
+            b.memberProperty(b.member(body, tag), L"XML Name", L"restricted");
+            tags["restricted"] = tag;
+            kinds["restricted"] = 1;
+        }
+        int32_t restricted;
+    } t;
+    EXPECT_EQ(Parse(t.b)("<M><restricted>12</restricted></M>"),
+              t.events("restricted", {data("integer:12", t.integer)}));
+    EXPECT_EQ(Parse(t.b)("<M><restricted>ab</restricted></M>"),
+              t.events("restricted", {data("string:\"ab\"", t.string)}));
+}
