@@ -12,6 +12,7 @@
 #include "fihandler.h"
 #include "xmlconstants.h"
 #include "xmldictionaryinfo.h"
+#include "xmltypemembers.h"
 
 #include <xercesc/framework/XMLAttr.hpp>
 
@@ -19,31 +20,14 @@
 
 namespace {
 
+using namespace xmltypemembers;
+
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 constexpr int32_t kCompositionSequence = 5;
 constexpr int32_t kCompositionOrderedSet = 6;
 constexpr int32_t kCompositionMessage = 7;
-
-// The first member row of a type, or -1 when it has none. The row the type
-// names is read checked; a row that belongs to another type ends the list.
-int32_t firstMemberOf(const XMLDictionaryInfo& d, int32_t type)
-{
-    const prf_SMD_TYPE_DEFINITION& t = d.prf_getSMDTypeDefinition(type);
-    if (t.firstMemberIndex < 0) return -1;
-    return d.prf_getSMDTypeMemberDefinition(t.firstMemberIndex).parentTypeId == t.typeId ? t.firstMemberIndex : -1;
-}
-
-// The member row after row when it still belongs to the type typeId, else -1.
-int32_t nextMemberOf(const XMLDictionaryInfo& d, int32_t row, int32_t typeId)
-{
-    const int32_t next = row + 1;
-    if (next < 0 || static_cast<size_t>(next) >= d.iTypeMemberDefs.size()) return -1;
-    return d.prf_getSMDTypeMemberDefinition(next).parentTypeId == typeId ? next : -1;
-}
-
-int32_t typeIdOf(const XMLDictionaryInfo& d, int32_t type) { return d.prf_getSMDTypeDefinition(type).typeId; }
 
 const VornWstring& namespaceText(const XMLDictionaryInfo& d, int32_t index)
 {

@@ -15,6 +15,7 @@
 #include "xmlmessages.h"
 #include "xmlworkerutility.h"
 #include "vornthrow.h"
+#include "xmltypemembers.h"
 
 #include <xercesc/framework/XMLBuffer.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
@@ -22,6 +23,8 @@
 #include <algorithm>
 
 namespace {
+
+using namespace xmltypemembers;
 
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
@@ -31,21 +34,6 @@ const unsigned short kEmptyName[1] = {0};
 
 constexpr int32_t kVarietyList = 5;
 constexpr int32_t kVarietyUnion = 6;
-
-int32_t firstMemberOf(const XMLDictionaryInfo& d, int32_t type)
-{
-    const prf_SMD_TYPE_DEFINITION& t = d.prf_getSMDTypeDefinition(type);
-    if (t.firstMemberIndex < 0) return -1;
-    return d.prf_getSMDTypeMemberDefinition(t.firstMemberIndex).parentTypeId == t.typeId ? t.firstMemberIndex : -1;
-}
-
-int32_t typeIdOf(const XMLDictionaryInfo& d, int32_t type) { return d.prf_getSMDTypeDefinition(type).typeId; }
-
-bool belongsTo(const XMLDictionaryInfo& d, int32_t row, int32_t typeId)
-{
-    if (row < 0 || static_cast<size_t>(row) >= d.iTypeMemberDefs.size()) return false;
-    return d.prf_getSMDTypeMemberDefinition(row).parentTypeId == typeId;
-}
 
 // The type that holds a union's member types: its base when the type is
 // derived from a union (a restriction of a union is a union too, but keeps
