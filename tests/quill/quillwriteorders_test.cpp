@@ -489,6 +489,12 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          "error " + overflow + "length-encoded string"},
         {"fixed string too long", QuillField::fixedString(L"F", 2), text(L"abc"), "error " + overflow + "fixed-length string"},
         {"integer from a boolean", QuillField::binary(L"F", 2).skip(1, 1), PWFData(true), ".."},
+        // Skips and alignments are the dictionary's: a run of padding beyond
+        // the bound fails before anything is reserved.
+        {"lead skip beyond the bound", QuillField::binary(L"F", 2).skip(268435457, 0), PWFData(1LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid pad length. | 268435457"},
+        {"alignment gap beyond the bound", QuillField::binary(L"F", 2).skip(1, 0).align(1 << 30), PWFData(1LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid pad length. | 1073741823"},
     };
     for (const Case& c : cases) {
         QuillDictBuilder b;
