@@ -433,6 +433,33 @@ TEST(QuillWriteEmbedded, UnderTheHostsOwnDescriptorAndAfterAFailure)
     EXPECT_EQ(s.write(sink.tree()), input);
 }
 
+TEST(QuillWriteEmbedded, LeadPaddingIsTheEmbeddedMessagesOwn)
+{
+    // W's lead padding is written once the embedded message's own settings
+    // are in force ('#'), its trail padding after they are gone ('.').
+    QuillDictBuilder outerSet;
+    outerSet.byteAlignPad(L'.');
+    QuillDictBuilder::Message& outer = outerSet.message(L"Outer");
+    outer.add(QuillField::binary(L"A", 1));
+    outer.add(QuillField::embedded(L"W").skip(1, 1));
+    outer.add(QuillField::binary(L"B", 2));
+    QuillDictBuilder otherSet;
+    otherSet.byteAlignPad(L'#');
+    QuillDictBuilder::Message& other = otherSet.message(L"Other");
+    other.add(QuillField::binary(L"Z", 2));
+    DescriptorPtr otherDescriptor = loadQuillDescriptor(otherSet);
+    QuillSession s(outerSet);
+    TreeBuildingHandler sink(&outerSet.logical());
+    sink.setWorker(&s.worker());
+    sink.answerMessageContent(HostAnswer::acceptingAsIs());
+    sink.answerMessageContent(HostAnswer::accepting(otherSet.messageId(other), otherDescriptor.get()));
+    s.worker().initializeParse(outerSet.messageId(outer), nullptr, -1);
+    s.worker().setFIHandler(&sink);
+    ByteInputBuffer in(bytes({1, 0, 3, 4, 0, 1, 2}));
+    s.worker().parse(&in, nullptr, 0, -1);
+    EXPECT_EQ(s.write(sink.tree()), bytes({1, '#', 3, 4, '.', 1, 2}));
+}
+
 TEST(QuillWriteEmbedded, NestingIsBounded)
 {
     // A message that embeds itself, in a tree 300 levels deep: the walk,
