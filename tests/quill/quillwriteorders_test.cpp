@@ -205,6 +205,22 @@ TEST(QuillWriteOrders, ASubTreeIsWrittenFromItsOwnRoot)
     std::vector<int32_t> path = {b.memberId(m, st)};
     EXPECT_EQ(s.worker().write(&out, &path, b.messageId(m)), 5);
     EXPECT_EQ(out.text(), bytes({1, 2}) + "ab ");
+
+    // The errors of a sub-tree write name the tree's root where they name
+    // the message.
+    MessageTree withoutY;
+    withoutY.root(L"S").tagId(b.tagId(m, st)).memberId(b.memberId(m, st)).category(3)
+        .add(L"X").tagId(b.tagId(m, x)).memberId(b.memberId(m, x)).category(1).value(PWFData(258LL));
+    withoutY.setWorker(&s.worker());
+    s.worker().setFIMessageTree(&withoutY);
+    try {
+        s.worker().write(&out, &path, b.messageId(m));
+        ADD_FAILURE() << "the write went through without Y";
+    } catch (const VornException& e) {
+        EXPECT_EQ(describe(e), "0xC000142F | Quill General Error | 0 | QuillWorker::write | S {0xC00014E6 | Quill "
+                               "Writing error | 0 | CMessage::write | S | /S/X {0xC00014E0 | Quill Logical Tree - "
+                               "Message Definition Mismatch | S | Y}}");
+    }
 }
 
 // ---- null modes ------------------------------------------------------------------------
