@@ -538,6 +538,8 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          "error 0xC00014E2 | Quill Internal Error | Invalid pad length. | 268435457"},
         {"alignment gap beyond the bound", QuillField::binary(L"F", 2).skip(1, 0).align(1 << 30), PWFData(1LL),
          "error 0xC00014E2 | Quill Internal Error | Invalid pad length. | 1073741823"},
+        {"negative trail skip", QuillField::binary(L"F", 2).skip(0, -3), PWFData(1LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid pad length. | -3"},
     };
     for (const Case& c : cases) {
         QuillDictBuilder b;
