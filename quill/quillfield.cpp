@@ -216,6 +216,10 @@ void CField::writeNull(int32_t length)
             cannotBeNull(this, iWorker, row);
         const int32_t bytes = iWorker->GetOutputStringLength(row, length);
         if (bytes < 0) cannotBeNull(this, iWorker, row);
+        // The nulls are made here before the field writer sees them: a
+        // referenced length beyond the bound fails before they are.
+        if (bytes > QuillWorker::kMaxFieldBytes)
+            QUILL_INTERNAL_ERROR(this, "CField::write", "Invalid field length.", bytes);
         const unsigned short nullCharacter = row->NullValue[0];
         if (row->NullCharIsChar == 1) {
             VornBufferedWstring<16> one;

@@ -359,7 +359,12 @@ void CMessage::writeEmbedded()
                 iWorker->SetLastChildMsgInfo(tag, member);
                 const int64_t lead = static_cast<int64_t>(iRow->LeadSkipCount) +
                                      (iChildMessageRow ? iChildMessageRow->LeadSkipCount : 0);
-                if (iRepeatIndex == 0 && lead != 0) iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(lead), pad);
+                // The lead padding is the embedded message's own: its
+                // settings are in force from here on; the trail padding
+                // below comes after they are gone.
+                if (iRepeatIndex == 0 && lead != 0)
+                    iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(lead),
+                                                        iWorker->projectSettings().ByteAlignPad);
                 if (it.isBitStream()) {
                     writeUnchanged(it.getData());
                 } else {

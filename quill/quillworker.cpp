@@ -569,7 +569,6 @@ int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<in
         if (!iMessageCursor->found())
             VORN_THROW(VornParserException, this, function, E_RekP_REKQuillMsgIdNotInQuillFile,
                        "Message Id not in Quill File", 0, function, VornWstring(getTraceProjectIdentifier()));
-        if (subTree) iMessageId = pathMessageId;
         const QUILL_ROW_INFO* rootRow = subTree ? getRowOfRoot(path) : nullptr;
         std::unique_ptr<CMessage> root(subTree ? new CMessage(this, nullptr, owner(), rootRow, false)
                                                : new CMessage(this, nullptr, owner(), 0));

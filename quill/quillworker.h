@@ -287,6 +287,11 @@ public:
     // descriptor's rows and the tree's embedded messages nest is bounded by
     // kMaxWriteNesting (0xC00014E2 beyond it).
     static constexpr int32_t kMaxWriteNesting = 256;
+    // Lengths, skips and alignment gaps come from the dictionary and, for
+    // referenced lengths, from earlier values: one field or one run of
+    // padding never takes more than this many bytes, so that a bad count
+    // fails instead of reserving gigabytes.
+    static constexpr int32_t kMaxFieldBytes = int32_t{256} << 20;
     int32_t& writeNesting() { return iWriteNesting; }
     // The member ids (1 or more) from the root down to the node of at, into
     // path. withGroups: the group members a node's partial member path names

@@ -101,7 +101,8 @@ void QuillWorker::PadWritableBitstreamBuffer(int32_t n, unsigned char fill)
 {
     static const char* const function = "QuillWorker::PadWritableBitstreamBuffer";
     QuillTraceScope trace(this, function);
-    if (!iOutputBuffer || n < 0) QUILL_INTERNAL_ERROR(this, function, "Buffer release failed.");
+    if (!iOutputBuffer) QUILL_INTERNAL_ERROR(this, function, "Buffer release failed.");
+    if (n < 0 || n > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, function, "Invalid pad length.", n);
     if (n == 0) return;
     void* room = iOutputBuffer->reserve(n);
     if (!room) QUILL_INTERNAL_ERROR(this, function, "Buffer release failed.");

@@ -18,10 +18,7 @@ namespace {
 
 const char* const WRITE_FUNCTION = "QuillWorker::WriteDataToBitstream";
 
-// Lengths and skips come from the dictionary and, for referenced lengths,
-// from earlier values: one field never takes more than this, so that a bad
-// count fails instead of reserving gigabytes.
-constexpr int64_t kMaxFieldBytes = int64_t{256} << 20;
+constexpr int64_t kMaxFieldBytes = QuillWorker::kMaxFieldBytes;
 
 EJustification justificationOf(const QUILL_ROW_INFO* row) { return row->StringJust == 'L' ? JUST_LEFT : JUST_RIGHT; }
 

@@ -205,6 +205,22 @@ TEST(QuillWriteOrders, ASubTreeIsWrittenFromItsOwnRoot)
     std::vector<int32_t> path = {b.memberId(m, st)};
     EXPECT_EQ(s.worker().write(&out, &path, b.messageId(m)), 5);
     EXPECT_EQ(out.text(), bytes({1, 2}) + "ab ");
+
+    // The errors of a sub-tree write name the tree's root where they name
+    // the message.
+    MessageTree withoutY;
+    withoutY.root(L"S").tagId(b.tagId(m, st)).memberId(b.memberId(m, st)).category(3)
+        .add(L"X").tagId(b.tagId(m, x)).memberId(b.memberId(m, x)).category(1).value(PWFData(258LL));
+    withoutY.setWorker(&s.worker());
+    s.worker().setFIMessageTree(&withoutY);
+    try {
+        s.worker().write(&out, &path, b.messageId(m));
+        ADD_FAILURE() << "the write went through without Y";
+    } catch (const VornException& e) {
+        EXPECT_EQ(describe(e), "0xC000142F | Quill General Error | 0 | QuillWorker::write | S {0xC00014E6 | Quill "
+                               "Writing error | 0 | CMessage::write | S | /S/X {0xC00014E0 | Quill Logical Tree - "
+                               "Message Definition Mismatch | S | Y}}");
+    }
 }
 
 // ---- null modes ------------------------------------------------------------------------
@@ -433,6 +449,33 @@ TEST(QuillWriteEmbedded, UnderTheHostsOwnDescriptorAndAfterAFailure)
     EXPECT_EQ(s.write(sink.tree()), input);
 }
 
+TEST(QuillWriteEmbedded, LeadPaddingIsTheEmbeddedMessagesOwn)
+{
+    // W's lead padding is written once the embedded message's own settings
+    // are in force ('#'), its trail padding after they are gone ('.').
+    QuillDictBuilder outerSet;
+    outerSet.byteAlignPad(L'.');
+    QuillDictBuilder::Message& outer = outerSet.message(L"Outer");
+    outer.add(QuillField::binary(L"A", 1));
+    outer.add(QuillField::embedded(L"W").skip(1, 1));
+    outer.add(QuillField::binary(L"B", 2));
+    QuillDictBuilder otherSet;
+    otherSet.byteAlignPad(L'#');
+    QuillDictBuilder::Message& other = otherSet.message(L"Other");
+    other.add(QuillField::binary(L"Z", 2));
+    DescriptorPtr otherDescriptor = loadQuillDescriptor(otherSet);
+    QuillSession s(outerSet);
+    TreeBuildingHandler sink(&outerSet.logical());
+    sink.setWorker(&s.worker());
+    sink.answerMessageContent(HostAnswer::acceptingAsIs());
+    sink.answerMessageContent(HostAnswer::accepting(otherSet.messageId(other), otherDescriptor.get()));
+    s.worker().initializeParse(outerSet.messageId(outer), nullptr, -1);
+    s.worker().setFIHandler(&sink);
+    ByteInputBuffer in(bytes({1, 0, 3, 4, 0, 1, 2}));
+    s.worker().parse(&in, nullptr, 0, -1);
+    EXPECT_EQ(s.write(sink.tree()), bytes({1, '#', 3, 4, '.', 1, 2}));
+}
+
 TEST(QuillWriteEmbedded, NestingIsBounded)
 {
     // A message that embeds itself, in a tree 300 levels deep: the walk,
@@ -489,6 +532,14 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          "error " + overflow + "length-encoded string"},
         {"fixed string too long", QuillField::fixedString(L"F", 2), text(L"abc"), "error " + overflow + "fixed-length string"},
         {"integer from a boolean", QuillField::binary(L"F", 2).skip(1, 1), PWFData(true), ".."},
+        // Skips and alignments are the dictionary's: a run of padding beyond
+        // the bound fails before anything is reserved.
+        {"lead skip beyond the bound", QuillField::binary(L"F", 2).skip(268435457, 0), PWFData(1LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid pad length. | 268435457"},
+        {"alignment gap beyond the bound", QuillField::binary(L"F", 2).skip(1, 0).align(1 << 30), PWFData(1LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid pad length. | 1073741823"},
+        {"negative trail skip", QuillField::binary(L"F", 2).skip(0, -3), PWFData(1LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid pad length. | -3"},
     };
     for (const Case& c : cases) {
         QuillDictBuilder b;
