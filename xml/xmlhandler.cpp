@@ -343,7 +343,10 @@ void XMLHandler::docComment(const XMLCh* const comment)
         const unsigned int length = VornWstring::stringLength(text);
         if (length >= ZDL_COMMENT_START.length() &&
             VornWstring::compareElements(text, ZDL_COMMENT_START.c_str(), ZDL_COMMENT_START.length()) == 0) {
-            if (debugOn()) VornLog::FastDebugTraceItem(this, function, true) << "Ignoring ZDL generated comment" << end;
+            if (debugOn()) {
+                VornLog::FastDebugTraceItem(this, function, true) << "Ignoring ZDL generated comment" << end;
+                VornLog::FastDebugExitItem(this, function, true) << end;
+            }
             return;
         }
         resetDocCharacters(false);
