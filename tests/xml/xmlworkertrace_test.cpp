@@ -10,7 +10,50 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The records that tell a failure was passed on, in order.
+Lines rethrowRecords(const Lines& lines)
+{
+    Lines texts;
+    for (const std::string& line : lines) {
+        for (const char* text : {"CPException exception caught during parsing. Rethrowing",
+                                 "CPException exception caught. Rethrowing", "Unexpected exception caught. Rethrowing"})
+            if (line.find(text) != std::string::npos) {
+                texts.push_back(text);
+                break;
+            }
+    }
+    return texts;
+}
+
 }  // namespace
+
+// A parser report in the prolog fails parseFirst, one in the body fails
+// parseNext; each is noted once, with the text of the call it failed in.
+TEST(XMLWorkerTrace, FailureNotedOnceByTheCallItFailedIn)
+{
+    NamespacedDictionary dictionary;
+    const struct {
+        const char* document;
+        const char* record;
+    } cases[] = {
+        {"<?xml version='1.0'?><!DOCTYPE t:msg [<!ELEMENT>]><t:msg xmlns:t='urn:t'/>",
+         "CPException exception caught. Rethrowing"},
+        {"<t:msg xmlns:t='urn:t'><t:a></t:msg>", "CPException exception caught during parsing. Rethrowing"},
+    };
+    for (const auto& c : cases) {
+        Lines lines;
+        Lines events;
+        {
+            RecordCapture capture(3);
+            XMLParseSession session(&dictionary.builder);
+            events = session.parse(c.document);
+            lines = capture.lines();
+        }
+        ASSERT_FALSE(events.empty()) << c.document;
+        EXPECT_EQ(events.back().substr(0, 16), "error 0xC00013FD") << c.document;
+        EXPECT_EQ(rethrowRecords(lines), Lines({c.record})) << c.document << ::testing::PrintToString(lines);
+    }
+}
 
 // Every debug entry record of a callback has its exit record, also where the
 // callback stops early: an attribute set aside or a generated comment.
