@@ -320,11 +320,11 @@ void XMLHandler::XMLDecl(const XMLCh* const versionStr, const XMLCh* const, cons
     }
 }
 
-void XMLHandler::startPrefixMarkup(const VornWstring& opening)
+void XMLHandler::startPrefixMarkup(const VornWstring& opening, const char* function)
 {
     if (prefixPending) {
         if (traceOn())
-            VornLog::FastTraceItem(this, "XMLHandler::startPrefixMarkup", true)
+            VornLog::FastTraceItem(this, function, true)
                 << "A prefix is already present. Appending" << end;
         prefixText.append(opening);
     } else {
@@ -350,7 +350,7 @@ void XMLHandler::docComment(const XMLCh* const comment)
             return;
         }
         resetDocCharacters(false);
-        startPrefixMarkup(kCommentOpen);
+        startPrefixMarkup(kCommentOpen, function);
         appendUnits(prefixText, text, length);
         prefixText.append(kCommentClose);
         if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
@@ -369,7 +369,7 @@ void XMLHandler::docPI(const XMLCh* const target, const XMLCh* const data)
                 << (target ? fromXMLCh(target) : nullString.c_str()) << (data ? fromXMLCh(data) : nullString.c_str())
                 << end;
         resetDocCharacters(false);
-        startPrefixMarkup(kPIOpen);
+        startPrefixMarkup(kPIOpen, function);
         append(prefixText, target);
         if (hasText(data)) {
             prefixText.append(kSpace);

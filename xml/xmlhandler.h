@@ -314,8 +314,9 @@ private:
     void doEndElement(bool isRoot);
     // Saves the top-level message item's end values for endDocument.
     void saveTopLevel(const ParseItem* item);
-    // Appends a comment or processing instruction to the prefix.
-    void startPrefixMarkup(const VornWstring& opening);
+    // Starts the markup of a comment or processing instruction in the
+    // prefix; its trace record names the callback (function).
+    void startPrefixMarkup(const VornWstring& opening, const char* function);
     // The element row of an item (-1 when it has none) and its member row.
     int32_t tagIndexOf(const ParseItem* item) const;
     static int32_t memberIndexOf(const ParseItem* item);

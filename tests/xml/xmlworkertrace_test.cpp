@@ -83,3 +83,24 @@ TEST(XMLWorkerTrace, EveryDebugEntryHasItsExit)
         EXPECT_EQ(count(std::string("debug-exit ") + c.function), c.entries) << c.function;
     }
 }
+
+// A comment or processing instruction added to a pending prefix is noted by
+// the callback that added it.
+TEST(XMLWorkerTrace, AppendedPrefixNotedByItsCallback)
+{
+    NamespacedDictionary dictionary;
+    Lines lines;
+    {
+        RecordCapture capture(3);
+        XMLParseSession session(&dictionary.builder);
+        const Lines events = session.parse("<t:msg xmlns:t='urn:t'><!--a--><?p d?><!--b--><t:a>x</t:a></t:msg>");
+        ASSERT_EQ(events.size(), 8u) << ::testing::PrintToString(events);
+        EXPECT_EQ(propertyText(session.sink().workerInfo(2), 0), "<!--a--><?p d?><!--b-->");
+        lines = capture.lines();
+    }
+    Lines appended;
+    for (const std::string& line : lines)
+        if (line.find("A prefix is already present. Appending") != std::string::npos) appended.push_back(line);
+    EXPECT_EQ(appended, Lines({"trace XMLHandler::docPI | A prefix is already present. Appending",
+                               "trace XMLHandler::docComment | A prefix is already present. Appending"}));
+}
