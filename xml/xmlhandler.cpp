@@ -53,27 +53,6 @@ const XMLByte kNoBytes[1] = {0};
 inline bool traceOn() { return VornLog::isActive(VornLog::Trace); }
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
-
-// A debug entry and exit record around a callback, written at level 4 and
-// above (the exit also when the callback fails).
-class DebugScope {
-public:
-    DebugScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
-    {
-        if (VornLog::isActive(VornLog::DebugEntry)) VornLog::FastDebugEntryItem(iSource, iFunction, true) << end;
-    }
-    ~DebugScope()
-    {
-        if (VornLog::isActive(VornLog::DebugExit)) VornLog::FastDebugExitItem(iSource, iFunction, true) << end;
-    }
-    DebugScope(const DebugScope&) = delete;
-    DebugScope& operator=(const DebugScope&) = delete;
-
-private:
-    const VornLogSource* iSource;
-    const char* iFunction;
-};
-
 inline bool hasText(const XMLCh* text) { return text && *text; }
 
 inline void append(VornWstring& to, const XMLCh* text)
@@ -324,13 +303,13 @@ void XMLHandler::endDocument()
     }
 }
 
-void XMLHandler::resetDocument() { DebugScope scope(this, "XMLHandler::resetDocument"); }
+void XMLHandler::resetDocument() { XMLHandlerDebugScope scope(this, "XMLHandler::resetDocument"); }
 
 void XMLHandler::XMLDecl(const XMLCh* const versionStr, const XMLCh* const, const XMLCh* const standaloneStr,
                          const XMLCh* const)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::XMLDecl");
+    XMLHandlerDebugScope scope(this, "XMLHandler::XMLDecl");
     try {
         XMLStartMsgInfo* info = startInfoOf(startMessageInfo);
         if (hasText(versionStr)) info->setProperty(XMLStartMsgInfo::VERSION, PWFData(VornWstring(fromXMLCh(versionStr))));
@@ -341,11 +320,11 @@ void XMLHandler::XMLDecl(const XMLCh* const versionStr, const XMLCh* const, cons
     }
 }
 
-void XMLHandler::startPrefixMarkup(const VornWstring& opening)
+void XMLHandler::startPrefixMarkup(const VornWstring& opening, const char* function)
 {
     if (prefixPending) {
         if (traceOn())
-            VornLog::FastTraceItem(this, "XMLHandler::startPrefixMarkup", true)
+            VornLog::FastTraceItem(this, function, true)
                 << "A prefix is already present. Appending" << end;
         prefixText.append(opening);
     } else {
@@ -364,11 +343,14 @@ void XMLHandler::docComment(const XMLCh* const comment)
         const unsigned int length = VornWstring::stringLength(text);
         if (length >= ZDL_COMMENT_START.length() &&
             VornWstring::compareElements(text, ZDL_COMMENT_START.c_str(), ZDL_COMMENT_START.length()) == 0) {
-            if (debugOn()) VornLog::FastDebugTraceItem(this, function, true) << "Ignoring ZDL generated comment" << end;
+            if (debugOn()) {
+                VornLog::FastDebugTraceItem(this, function, true) << "Ignoring ZDL generated comment" << end;
+                VornLog::FastDebugExitItem(this, function, true) << end;
+            }
             return;
         }
         resetDocCharacters(false);
-        startPrefixMarkup(kCommentOpen);
+        startPrefixMarkup(kCommentOpen, function);
         appendUnits(prefixText, text, length);
         prefixText.append(kCommentClose);
         if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
@@ -387,7 +369,7 @@ void XMLHandler::docPI(const XMLCh* const target, const XMLCh* const data)
                 << (target ? fromXMLCh(target) : nullString.c_str()) << (data ? fromXMLCh(data) : nullString.c_str())
                 << end;
         resetDocCharacters(false);
-        startPrefixMarkup(kPIOpen);
+        startPrefixMarkup(kPIOpen, function);
         append(prefixText, target);
         if (hasText(data)) {
             prefixText.append(kSpace);
@@ -412,12 +394,12 @@ void XMLHandler::ignorableWhitespace(const XMLCh* const chars, const XMLSize_t l
 
 void XMLHandler::startEntityReference(const xercesc::XMLEntityDecl&)
 {
-    DebugScope scope(this, "XMLHandler::startEntityReference");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startEntityReference");
 }
 
 void XMLHandler::endEntityReference(const xercesc::XMLEntityDecl&)
 {
-    DebugScope scope(this, "XMLHandler::endEntityReference");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endEntityReference");
 }
 
 // --- errors ---
@@ -460,36 +442,36 @@ void XMLHandler::error(const unsigned int errCode, const XMLCh* const errDomain,
     }
 }
 
-void XMLHandler::resetErrors() { DebugScope scope(this, "XMLHandler::resetErrors"); }
+void XMLHandler::resetErrors() { XMLHandlerDebugScope scope(this, "XMLHandler::resetErrors"); }
 
 // --- entities: nothing outside the document is read ---
 
 void XMLHandler::endInputSource(const xercesc::InputSource&)
 {
-    DebugScope scope(this, "XMLHandler::endInputSource");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endInputSource");
 }
 
 bool XMLHandler::expandSystemId(const XMLCh* const, xercesc::XMLBuffer&)
 {
-    DebugScope scope(this, "XMLHandler::expandSystemId");
+    XMLHandlerDebugScope scope(this, "XMLHandler::expandSystemId");
     return true;
 }
 
-void XMLHandler::resetEntities() { DebugScope scope(this, "XMLHandler::resetEntities"); }
+void XMLHandler::resetEntities() { XMLHandlerDebugScope scope(this, "XMLHandler::resetEntities"); }
 
 // Every external entity, and the external DTD subset should the scanner
 // ever ask for it, reads as empty. A null answer would make the scanner open
 // the identifier itself, so there is always a source.
 xercesc::InputSource* XMLHandler::resolveEntity(xercesc::XMLResourceIdentifier*)
 {
-    DebugScope scope(this, "XMLHandler::resolveEntity");
+    XMLHandlerDebugScope scope(this, "XMLHandler::resolveEntity");
     return new (memoryManager) xercesc::MemBufInputSource(kNoBytes, 0, xercesc::XMLUni::fgZeroLenString, false,
                                                           memoryManager);
 }
 
 void XMLHandler::startInputSource(const xercesc::InputSource&)
 {
-    DebugScope scope(this, "XMLHandler::startInputSource");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startInputSource");
 }
 
 // --- DOCTYPE and internal subset ---
@@ -516,14 +498,14 @@ void XMLHandler::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh* const 
 void XMLHandler::startIntSubset()
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::startIntSubset");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startIntSubset");
     internalSubset.clear();
 }
 
 void XMLHandler::endIntSubset()
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::endIntSubset");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endIntSubset");
     try {
         startInfoOf(startMessageInfo)->setProperty(XMLStartMsgInfo::INTERNAL_SUBSET, PWFData(internalSubset));
     } catch (...) {
@@ -600,7 +582,7 @@ void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId)
 void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::elementDecl");
+    XMLHandlerDebugScope scope(this, "XMLHandler::elementDecl");
     try {
         internalSubset.append(kElementDecl);
         internalSubset.append(kSpace);
@@ -616,7 +598,7 @@ void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
 void XMLHandler::startAttList(const xercesc::DTDElementDecl& decl)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::startAttList");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startAttList");
     try {
         internalSubset.append(kAttListDecl);
         internalSubset.append(kSpace);
@@ -630,7 +612,7 @@ void XMLHandler::startAttList(const xercesc::DTDElementDecl& decl)
 void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef& def, const bool)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::attDef");
+    XMLHandlerDebugScope scope(this, "XMLHandler::attDef");
     try {
         append(internalSubset, def.getFullName());
         internalSubset.append(kSpace);
@@ -669,7 +651,7 @@ void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef
 void XMLHandler::endAttList(const xercesc::DTDElementDecl&)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::endAttList");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endAttList");
     try {
         internalSubset.append(kClose);
     } catch (...) {
@@ -680,7 +662,7 @@ void XMLHandler::endAttList(const xercesc::DTDElementDecl&)
 void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPEDecl, const bool)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::entityDecl");
+    XMLHandlerDebugScope scope(this, "XMLHandler::entityDecl");
     try {
         internalSubset.append(kEntityDecl);
         if (isPEDecl) {
@@ -709,7 +691,7 @@ void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPED
 void XMLHandler::notationDecl(const xercesc::XMLNotationDecl& decl, const bool)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::notationDecl");
+    XMLHandlerDebugScope scope(this, "XMLHandler::notationDecl");
     try {
         internalSubset.append(kNotationDecl);
         internalSubset.append(kSpace);
@@ -724,7 +706,7 @@ void XMLHandler::notationDecl(const xercesc::XMLNotationDecl& decl, const bool)
 void XMLHandler::doctypeComment(const XMLCh* const comment)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::doctypeComment");
+    XMLHandlerDebugScope scope(this, "XMLHandler::doctypeComment");
     try {
         internalSubset.append(kCommentOpen);
         append(internalSubset, comment);
@@ -737,7 +719,7 @@ void XMLHandler::doctypeComment(const XMLCh* const comment)
 void XMLHandler::doctypePI(const XMLCh* const target, const XMLCh* const data)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::doctypePI");
+    XMLHandlerDebugScope scope(this, "XMLHandler::doctypePI");
     try {
         internalSubset.append(kPIOpen);
         append(internalSubset, target);
@@ -754,7 +736,7 @@ void XMLHandler::doctypePI(const XMLCh* const target, const XMLCh* const data)
 void XMLHandler::doctypeWhitespace(const XMLCh* const chars, const XMLSize_t length)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::doctypeWhitespace");
+    XMLHandlerDebugScope scope(this, "XMLHandler::doctypeWhitespace");
     try {
         if (chars) appendUnits(internalSubset, fromXMLCh(chars), static_cast<unsigned int>(length));
     } catch (...) {
@@ -762,10 +744,10 @@ void XMLHandler::doctypeWhitespace(const XMLCh* const chars, const XMLSize_t len
     }
 }
 
-void XMLHandler::endExtSubset() { DebugScope scope(this, "XMLHandler::endExtSubset"); }
+void XMLHandler::endExtSubset() { XMLHandlerDebugScope scope(this, "XMLHandler::endExtSubset"); }
 
-void XMLHandler::resetDocType() { DebugScope scope(this, "XMLHandler::resetDocType"); }
+void XMLHandler::resetDocType() { XMLHandlerDebugScope scope(this, "XMLHandler::resetDocType"); }
 
-void XMLHandler::startExtSubset() { DebugScope scope(this, "XMLHandler::startExtSubset"); }
+void XMLHandler::startExtSubset() { XMLHandlerDebugScope scope(this, "XMLHandler::startExtSubset"); }
 
-void XMLHandler::TextDecl(const XMLCh* const, const XMLCh* const) { DebugScope scope(this, "XMLHandler::TextDecl"); }
+void XMLHandler::TextDecl(const XMLCh* const, const XMLCh* const) { XMLHandlerDebugScope scope(this, "XMLHandler::TextDecl"); }

@@ -55,6 +55,28 @@ class MessageInfo;
 class ParseItemFactory;
 class XMLDictionaryInfo;
 
+// A debug entry and exit record around a handler callback, written at
+// level 4 and above (the exit also when the callback fails).
+class XMLHandlerDebugScope {
+public:
+    XMLHandlerDebugScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
+    {
+        if (VornLog::isActive(VornLog::DebugEntry))
+            VornLog::FastDebugEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    ~XMLHandlerDebugScope()
+    {
+        if (VornLog::isActive(VornLog::DebugExit))
+            VornLog::FastDebugExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+    }
+    XMLHandlerDebugScope(const XMLHandlerDebugScope&) = delete;
+    XMLHandlerDebugScope& operator=(const XMLHandlerDebugScope&) = delete;
+
+private:
+    const VornLogSource* iSource;
+    const char* iFunction;
+};
+
 // Xerces-C's XMLCh is char16_t, ours unsigned short: the one place the
 // pointers change type.
 inline const XMLCh* toXMLCh(const unsigned short* text) { return reinterpret_cast<const XMLCh*>(text); }
@@ -292,8 +314,9 @@ private:
     void doEndElement(bool isRoot);
     // Saves the top-level message item's end values for endDocument.
     void saveTopLevel(const ParseItem* item);
-    // Appends a comment or processing instruction to the prefix.
-    void startPrefixMarkup(const VornWstring& opening);
+    // Starts the markup of a comment or processing instruction in the
+    // prefix; its trace record names the callback (function).
+    void startPrefixMarkup(const VornWstring& opening, const char* function);
     // The element row of an item (-1 when it has none) and its member row.
     int32_t tagIndexOf(const ParseItem* item) const;
     static int32_t memberIndexOf(const ParseItem* item);

@@ -52,8 +52,8 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
     const unsigned short* localName = fromXMLCh(attr->getName());
     const unsigned short* value = attr->getValue() ? fromXMLCh(attr->getValue()) : nullString.c_str();
     const int32_t length = static_cast<int32_t>(VornWstring::stringLength(value));
+    XMLHandlerDebugScope scope(this, function);
     if (debugOn()) {
-        VornLog::FastDebugEntryItem(this, function, true) << end;
         VornLog::FastDebugTraceItem(this, function, true) << "name" << localName << end;
         VornLog::FastDebugTraceItem(this, function, true) << "value" << value << end;
     }
@@ -148,5 +148,4 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
     fiHandler->data(convertStringToData(value, length, nullptr, ITEM_OWN_TYPE), WorkerInfoPtr(), -1, -1);
     item.valueSent = true;
     fiHandler->endElement(marked.c_str(), uri, item.endWorkerInfo);
-    if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
 }

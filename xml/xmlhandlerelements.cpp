@@ -35,26 +35,6 @@ constexpr int32_t kMessageComposition = 7;
 // Null mode: the element named by the null text marks its parent null.
 constexpr int32_t kNullElementMode = 3;
 
-// A debug entry and exit record around a callback, written at level 4 and
-// above (the exit also when the callback fails).
-class DebugScope {
-public:
-    DebugScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
-    {
-        if (VornLog::isActive(VornLog::DebugEntry)) VornLog::FastDebugEntryItem(iSource, iFunction, true) << end;
-    }
-    ~DebugScope()
-    {
-        if (VornLog::isActive(VornLog::DebugExit)) VornLog::FastDebugExitItem(iSource, iFunction, true) << end;
-    }
-    DebugScope(const DebugScope&) = delete;
-    DebugScope& operator=(const DebugScope&) = delete;
-
-private:
-    const VornLogSource* iSource;
-    const char* iFunction;
-};
-
 inline bool traceOn() { return VornLog::isActive(VornLog::Trace); }
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
@@ -103,7 +83,7 @@ void XMLHandler::startElement(const xercesc::XMLElementDecl& elemDecl, const uns
                               const XMLSize_t attrCount, const bool isEmpty, const bool isRoot)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::startElement");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startElement");
     try {
         doStartElement(elemDecl, uriId, attrList, attrCount, isEmpty, isRoot);
     } catch (...) {
@@ -247,7 +227,7 @@ void XMLHandler::endElement(const xercesc::XMLElementDecl&, const unsigned int, 
                             const XMLCh* const)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::endElement");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endElement");
     try {
         doEndElement(isRoot);
     } catch (...) {
@@ -303,7 +283,7 @@ void XMLHandler::doEndElement(bool isRoot)
 void XMLHandler::docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool)
 {
     if (failed) return;
-    DebugScope scope(this, "XMLHandler::docCharacters");
+    XMLHandlerDebugScope scope(this, "XMLHandler::docCharacters");
     try {
         if (itemStack.empty()) return;
         if (itemStack.back()->parseItemType == PARSE_ITEM_ROOT_TAG) {

@@ -235,13 +235,11 @@ int32_t XMLWorker::parse(const BitstreamBuffer* buffer, std::vector<int32_t>* me
     return result;
 }
 
-void XMLWorker::throwKeptFailure(const char* function)
+// The scan's catch blocks trace the failure, turn a parser failure into the
+// worker's own and mark the worker failed.
+void XMLWorker::throwKeptFailure()
 {
-    if (!xmlHandler->hasFailure()) return;
-    exceptionSeen = true;
-    moreToScan = false;
-    if (traceOn()) VornLog::FastTraceItem(this, function, true) << "CPException exception caught. Rethrowing" << end;
-    xmlHandler->rethrowFailure();
+    if (xmlHandler->hasFailure()) xmlHandler->rethrowFailure();
 }
 
 int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, bool isEmbedded,
@@ -288,6 +286,7 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         inputSource = new xercesc::MemBufInputSource(bytes ? bytes : kNoBytes, length, kBufferId, false, memoryManager);
         if (encodingName.length() != 0) inputSource->setEncoding(toXMLCh(encodingName.c_str()));
         moreToScan = xmlScanner->scanFirst(*inputSource, scanToken);
+        throwKeptFailure();
     } catch (const xercesc::XMLException& e) {
         moreToScan = false;
         xercesFailure(function, __LINE__, "An error has been reported by the XERCES component during scanFirst", e,
@@ -303,7 +302,6 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         if (traceOn()) VornLog::FastTraceItem(this, function, true) << "Unexpected exception caught. Rethrowing" << end;
         throw;
     }
-    throwKeptFailure(function);
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
     return 0;
 }
@@ -331,10 +329,10 @@ int32_t XMLWorker::parseNext()
     if (exceptionSeen || !moreToScan) return 0;
     try {
         moreToScan = xmlScanner->scanNext(scanToken);
-        throwKeptFailure(function);
+        throwKeptFailure();
         while (moreToScan && valuePending()) {
             moreToScan = xmlScanner->scanNext(scanToken);
-            throwKeptFailure(function);
+            throwKeptFailure();
         }
     } catch (const xercesc::XMLException& e) {
         moreToScan = false;

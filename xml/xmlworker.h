@@ -91,8 +91,8 @@ private:
     void buildParser(int32_t messageId, MessageInfo* info);
     void buildMemoryManager(MessageInfo* info);
     // After a scan call: a failure the handler kept is thrown now that the
-    // scanner has returned (the worker is failed from then on).
-    void throwKeptFailure(const char* function);
+    // scanner has returned, inside the scan's try block.
+    void throwKeptFailure();
     // Whether the repeat rule of parseNext scans again.
     bool valuePending() const;
     // Tells the handler and the scanner about the current descriptor.
