@@ -550,33 +550,37 @@ void XMLHandler::appendLiteral(const XMLCh* value, bool entityValue)
 }
 
 // Identifiers know no references: each is taken as it stands, in the quote
-// it does not hold (a well-formed identifier never holds both).
+// it does not hold (a well-formed identifier never holds both). The parser
+// gives an empty literal as none: it is written as "".
 void XMLHandler::appendIdentifier(const XMLCh* identifier)
 {
     bool hasQuote = false;
-    for (const XMLCh* p = identifier; *p; ++p) hasQuote = hasQuote || *p == u'"';
+    for (const XMLCh* p = identifier; p && *p; ++p) hasQuote = hasQuote || *p == u'"';
     const VornWstring& quote = hasQuote ? kApostrophe : kQuote;
     internalSubset.append(quote);
     append(internalSubset, identifier);
     internalSubset.append(quote);
 }
 
-void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId)
+// The identifiers of an external entity or a notation, which always has
+// some: an empty system literal (which the parser gives as none) is written
+// as SYSTEM "", so that the declaration does not lose its only identifier.
+// After a public identifier an entity needs its system literal, a notation
+// only when there is one.
+void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId, bool systemAfterPublic)
 {
+    internalSubset.append(kSpace);
     if (hasText(publicId)) {
-        internalSubset.append(kSpace);
         append(internalSubset, xercesc::XMLUni::fgPubIDString);
         internalSubset.append(kSpace);
         appendIdentifier(publicId);
-    }
-    if (hasText(systemId)) {
-        if (!hasText(publicId)) {
-            internalSubset.append(kSpace);
-            append(internalSubset, xercesc::XMLUni::fgSysIDString);
-        }
+        if (!systemAfterPublic && !hasText(systemId)) return;
         internalSubset.append(kSpace);
-        appendIdentifier(systemId);
+    } else {
+        append(internalSubset, xercesc::XMLUni::fgSysIDString);
+        internalSubset.append(kSpace);
     }
+    appendIdentifier(systemId);
 }
 
 void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
@@ -639,7 +643,9 @@ void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef
             internalSubset.append(kSpace);
             append(internalSubset, xercesc::XMLAttDef::getDefAttTypeString(defaultType, memoryManager));
         }
-        if (hasText(def.getValue())) {
+        // A plain or fixed default has a value, also an empty one, which
+        // the declaration cannot leave out.
+        if (defaultType == xercesc::XMLAttDef::Default || defaultType == xercesc::XMLAttDef::Fixed) {
             internalSubset.append(kSpace);
             appendLiteral(def.getValue(), false);
         }
@@ -671,14 +677,14 @@ void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPED
         }
         internalSubset.append(kSpace);
         append(internalSubset, decl.getName());
-        appendIdentifiers(decl.getPublicId(), decl.getSystemId());
+        if (decl.isExternal()) appendIdentifiers(decl.getPublicId(), decl.getSystemId(), true);
         if (hasText(decl.getNotationName())) {
             internalSubset.append(kSpace);
             append(internalSubset, xercesc::XMLUni::fgNDATAString);
             internalSubset.append(kSpace);
             append(internalSubset, decl.getNotationName());
         }
-        if (decl.getValue() && !decl.isExternal()) {
+        if (!decl.isExternal()) {
             internalSubset.append(kSpace);
             appendLiteral(decl.getValue(), true);
         }
@@ -696,7 +702,7 @@ void XMLHandler::notationDecl(const xercesc::XMLNotationDecl& decl, const bool)
         internalSubset.append(kNotationDecl);
         internalSubset.append(kSpace);
         append(internalSubset, decl.getName());
-        appendIdentifiers(decl.getPublicId(), decl.getSystemId());
+        appendIdentifiers(decl.getPublicId(), decl.getSystemId(), false);
         internalSubset.append(kClose);
     } catch (...) {
         keepFailure();

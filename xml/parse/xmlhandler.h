@@ -324,8 +324,9 @@ private:
     bool namespaceMatches(int32_t namespaceIndex, const VornWstring& uri) const;
     // Sends one attribute as an element of its own (member or global).
     void sendAttributeElement(ParseItem& item, const unsigned short* value, int32_t length);
-    // Appends DTD identifiers (PUBLIC/SYSTEM) to the internal subset.
-    void appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId);
+    // Appends the DTD identifiers (PUBLIC/SYSTEM) of an external entity
+    // (systemAfterPublic) or a notation to the internal subset.
+    void appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId, bool systemAfterPublic);
     void appendIdentifier(const XMLCh* identifier);
     // Appends a quoted literal, quoted so that it reads back the same.
     void appendLiteral(const XMLCh* value, bool entityValue);
