@@ -271,6 +271,9 @@ public:
     // (a string value). typeIndex: a type row whose logical type applies, or
     // ITEM_OWN_TYPE. Recoverable failures arrive as 0xC000151C.
     PWFData convertStringToData(const unsigned short* text, int32_t length, ParseItem* item, int32_t typeIndex);
+    // The same for a whole string; a string value shares its storage, so
+    // that a long text is not copied.
+    PWFData convertStringToData(const VornWstring& text, ParseItem* item, int32_t typeIndex);
     bool stringAsBoolean(const unsigned short* text, int32_t length);
 
 private:
@@ -282,6 +285,10 @@ private:
                              EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes);
     int32_t findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                 std::vector<int32_t>& enteredTypes) const;
+    // Both convertStringToData forms: whole, when not null, is the string
+    // text and length stand for.
+    PWFData convertText(const unsigned short* text, int32_t length, const VornWstring* whole, ParseItem* item,
+                        int32_t typeIndex);
     // Whether one of the element's first attrCount attributes is the ID
     // attribute idName (in namespace row idNamespace, -1 none) with idValue.
     bool hasIdAttribute(const VornWstring& idName, int32_t idNamespace, const VornWstring& idValue,

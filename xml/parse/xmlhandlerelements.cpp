@@ -328,7 +328,7 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
                render != RENDER_ID_AND_VALUE_ATTRIBUTE && !top->valueSent) {
         WorkerInfoPtr info;
         assignPrefix(info);
-        fiHandler->data(convertStringToData(text, length, top, ITEM_OWN_TYPE), info, -1, -1);
+        fiHandler->data(convertStringToData(characters, top, ITEM_OWN_TYPE), info, -1, -1);
         top->valueSent = true;
     } else {
         const int32_t member = length > 0 ? getNextSimpleTypeMemberIndex(top) : -1;
@@ -339,7 +339,7 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
                                 PARSE_ITEM_DERIVED);
             WorkerInfoPtr info;
             assignPrefix(info);
-            fiHandler->data(convertStringToData(text, length, &anonymous, ITEM_OWN_TYPE), info, -1, -1);
+            fiHandler->data(convertStringToData(characters, &anonymous, ITEM_OWN_TYPE), info, -1, -1);
             anonymous.valueSent = true;
             setLastSimpleChildMemberIndex(&anonymous);
         } else if (length > 0 && top->getWhereDefined() != WHERE_SELF_DEFINED && top->getLogicalType() >= 1 &&
@@ -354,7 +354,7 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
         } else if (length > 0 && !XMLUtils::isAllWhitespace(text, static_cast<uint32_t>(length))) {
             WorkerInfoPtr info;
             assignPrefix(info);
-            fiHandler->data(convertStringToData(text, length, nullptr, ITEM_OWN_TYPE), info, -1, -1);
+            fiHandler->data(convertStringToData(characters, nullptr, ITEM_OWN_TYPE), info, -1, -1);
         }
     }
     characters.clear();

@@ -284,6 +284,9 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         }
         static const XMLByte kNoBytes[1] = {0};
         inputSource = new xercesc::MemBufInputSource(bytes ? bytes : kNoBytes, length, kBufferId, false, memoryManager);
+        // The host's bytes are read where they are: a copy would hold the
+        // whole message a second time for the length of the parse.
+        inputSource->setCopyBufToStream(false);
         if (encodingName.length() != 0) inputSource->setEncoding(toXMLCh(encodingName.c_str()));
         moreToScan = xmlScanner->scanFirst(*inputSource, scanToken);
         throwKeptFailure();
