@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <new>
 
-// The header in front of every block: the list links and the block's size
-// class (0 for a block too large to pool, then its size does not matter).
+// The header in front of every block: the list links, the block's size
+// class (0 for a block too large to pool) and the bytes asked for it.
 struct alignas(16) VornXmlMemoryManager::Block {
     Block* prev;
     Block* next;
     size_t sizeClass;
+    size_t size;
 };
 
 namespace {
@@ -26,7 +27,7 @@ constexpr uint32_t DC_VALUE_OUT_OF_RANGE = 0xC0001701;
 }  // namespace
 
 VornXmlMemoryManager::VornXmlMemoryManager(uint32_t poolSize)
-    : iHead(nullptr), iFree(), iOutstanding(0), iPooledBytes(0), iPoolSize(poolSize)
+    : iHead(nullptr), iFree(), iOutstanding(0), iOutstandingBytes(0), iPooledBytes(0), iPoolSize(poolSize)
 {
     if (poolSize > MAX_POOL_SIZE)
         vornThrow<VornConversionException>(nullptr, "vornxmlmemorymanager", __LINE__,
@@ -88,6 +89,8 @@ void* VornXmlMemoryManager::allocate(XMLSize_t size)
         if (!b) throw xercesc::OutOfMemoryException();
     }
     b->sizeClass = sizeClass;
+    b->size = size;
+    iOutstandingBytes += size;
     link(b);
     return b + 1;
 }
@@ -97,6 +100,7 @@ void VornXmlMemoryManager::deallocate(void* p)
     if (!p) return;
     Block* b = static_cast<Block*>(p) - 1;
     unlink(b);
+    iOutstandingBytes -= b->size;
     const size_t bytes = b->sizeClass * kClassBytes;
     if (b->sizeClass && iPooledBytes + bytes <= iPoolSize) {
         b->next = iFree[b->sizeClass - 1];

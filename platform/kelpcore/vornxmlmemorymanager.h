@@ -39,8 +39,9 @@ public:
     // Gives a block back (null does nothing); only blocks of this manager.
     void deallocate(void* p) override;
 
-    // Blocks handed out and not given back.
+    // Blocks handed out and not given back, and the bytes asked for them.
     size_t outstandingBlocks() const { return iOutstanding; }
+    size_t outstandingBytes() const { return iOutstandingBytes; }
     // Bytes held in the pool.
     size_t pooledBytes() const { return iPooledBytes; }
 
@@ -61,6 +62,7 @@ private:
     Block* iHead;                     // blocks handed out
     Block* iFree[SIZE_CLASSES];       // pooled blocks by size class
     size_t iOutstanding;
+    size_t iOutstandingBytes;
     size_t iPooledBytes;
     size_t iPoolSize;
 };

@@ -14,6 +14,9 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLNotationDecl.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
+#include <xercesc/internal/XMLReader.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/RuntimeException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -21,6 +24,8 @@
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -123,6 +128,11 @@ XMLHandler::XMLHandler(const VornNamedLogSource* owner, int32_t msgId, MessageIn
       topTagId(-1),
       prefixPending(false),
       topLevelSaved(false),
+      documentBytes(0),
+      expansionBound(expansionLimit(0)),
+      expandedCharacters(0),
+      attributeCharacters(0),
+      chargedReader(0),
       failed(false)
 {
 }
@@ -222,12 +232,78 @@ void XMLHandler::rethrowFailure()
     kept->rethrow();
 }
 
-void XMLHandler::resetForDocument()
+void XMLHandler::resetForDocument(uint64_t documentBytes)
 {
     while (!itemStack.empty()) popItem();
     characters.clear();
     failed = false;
     failure.reset();
+    this->documentBytes = documentBytes;
+    expansionBound = expansionLimit(documentBytes);
+    expandedCharacters = 0;
+    attributeCharacters = 0;
+    chargedReader = 0;
+}
+
+// --- entity expansion ---
+
+uint64_t XMLHandler::expansionLimit(uint64_t documentBytes)
+{
+    return std::max(EXPANSION_ALLOWANCE, documentBytes * EXPANSION_FACTOR);
+}
+
+void XMLHandler::throwExpansionLimit(const char* function)
+{
+    xercesc::ReaderMgr::LastExtEntityInfo where;
+    where.lineNumber = 0;
+    where.colNumber = 0;
+    if (xmlScanner) xmlScanner->getReaderMgr()->getLastExtEntityInfo(where);
+    const VornWstring msg = traceGetMsg();
+    const VornWstring element = traceGetCurXMLElement();
+    vornThrow<VornParserException>(this, kSourceFile, __LINE__, function, "CP_XML_XERCES_PARSER_EXCEPTION",
+                                   CP_XML_XERCES_PARSER_EXCEPTION, "Entity expansion limit exceeded",
+                                   "Entity references may add at most 1000000 characters to a document, or 5 times "
+                                   "its size in bytes when that is more",
+                                   static_cast<unsigned long long>(expansionBound),
+                                   static_cast<unsigned long long>(where.lineNumber),
+                                   static_cast<unsigned long long>(where.colNumber), msg, element);
+}
+
+bool XMLHandler::chargeExpansion(uint64_t length, const char* function)
+{
+    if (failed) return false;
+    expandedCharacters += length;
+    if (expandedCharacters <= expansionBound) return true;
+    try {
+        throwExpansionLimit(function);
+    } catch (...) {
+        keepFailure();
+    }
+    // The scanner stops the document as it stops one that is not well
+    // formed: its report comes back to error(), which keeps nothing more,
+    // and its fatal-error exception unwinds the scan from here.
+    if (xmlScanner) {
+        char bound[24];
+        std::snprintf(bound, sizeof bound, "%llu", static_cast<unsigned long long>(expansionBound));
+        xmlScanner->emitError(xercesc::XMLErrs::EntityExpansionLimitExceeded, bound);
+    }
+    return false;
+}
+
+// A parameter entity's text reaches the handler as the declarations,
+// comments and white space it holds; the entity is charged when the first
+// of them arrives (reader numbers grow, so a reader charged before is
+// known by its number).
+bool XMLHandler::chargeCurrentEntity(const char* function)
+{
+    if (failed) return false;
+    if (!xmlScanner) return true;
+    const xercesc::ReaderMgr* readers = xmlScanner->getReaderMgr();
+    const xercesc::XMLEntityDecl* entity = readers->getCurrentEntity();
+    const xercesc::XMLReader* reader = readers->getCurrentReader();
+    if (!entity || !reader || reader->getReaderNum() <= chargedReader) return true;
+    chargedReader = reader->getReaderNum();
+    return chargeExpansion(entity->getValueLen(), function);
 }
 
 void XMLHandler::returnToPool(ParseItem* item) { parseItemFactory->returnParseItem(item); }
@@ -392,9 +468,10 @@ void XMLHandler::ignorableWhitespace(const XMLCh* const chars, const XMLSize_t l
     if (debugOn()) VornLog::FastDebugExitItem(this, "XMLHandler::ignorableWhitespace", true) << end;
 }
 
-void XMLHandler::startEntityReference(const xercesc::XMLEntityDecl&)
+void XMLHandler::startEntityReference(const xercesc::XMLEntityDecl& entDecl)
 {
     XMLHandlerDebugScope scope(this, "XMLHandler::startEntityReference");
+    chargeExpansion(entDecl.getValueLen(), "XMLHandler::startEntityReference");
 }
 
 void XMLHandler::endEntityReference(const xercesc::XMLEntityDecl&)
@@ -587,6 +664,7 @@ void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::elementDecl");
+    if (!chargeCurrentEntity("XMLHandler::elementDecl")) return;
     try {
         internalSubset.append(kElementDecl);
         internalSubset.append(kSpace);
@@ -603,6 +681,7 @@ void XMLHandler::startAttList(const xercesc::DTDElementDecl& decl)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::startAttList");
+    if (!chargeCurrentEntity("XMLHandler::startAttList")) return;
     try {
         internalSubset.append(kAttListDecl);
         internalSubset.append(kSpace);
@@ -617,6 +696,7 @@ void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::attDef");
+    if (!chargeCurrentEntity("XMLHandler::attDef")) return;
     try {
         append(internalSubset, def.getFullName());
         internalSubset.append(kSpace);
@@ -658,6 +738,7 @@ void XMLHandler::endAttList(const xercesc::DTDElementDecl&)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::endAttList");
+    if (!chargeCurrentEntity("XMLHandler::endAttList")) return;
     try {
         internalSubset.append(kClose);
     } catch (...) {
@@ -669,6 +750,7 @@ void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPED
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::entityDecl");
+    if (!chargeCurrentEntity("XMLHandler::entityDecl")) return;
     try {
         internalSubset.append(kEntityDecl);
         if (isPEDecl) {
@@ -698,6 +780,7 @@ void XMLHandler::notationDecl(const xercesc::XMLNotationDecl& decl, const bool)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::notationDecl");
+    if (!chargeCurrentEntity("XMLHandler::notationDecl")) return;
     try {
         internalSubset.append(kNotationDecl);
         internalSubset.append(kSpace);
@@ -713,6 +796,7 @@ void XMLHandler::doctypeComment(const XMLCh* const comment)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::doctypeComment");
+    if (!chargeCurrentEntity("XMLHandler::doctypeComment")) return;
     try {
         internalSubset.append(kCommentOpen);
         append(internalSubset, comment);
@@ -726,6 +810,7 @@ void XMLHandler::doctypePI(const XMLCh* const target, const XMLCh* const data)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::doctypePI");
+    if (!chargeCurrentEntity("XMLHandler::doctypePI")) return;
     try {
         internalSubset.append(kPIOpen);
         append(internalSubset, target);
@@ -743,6 +828,7 @@ void XMLHandler::doctypeWhitespace(const XMLCh* const chars, const XMLSize_t len
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::doctypeWhitespace");
+    if (!chargeCurrentEntity("XMLHandler::doctypeWhitespace")) return;
     try {
         if (chars) appendUnits(internalSubset, fromXMLCh(chars), static_cast<unsigned int>(length));
     } catch (...) {

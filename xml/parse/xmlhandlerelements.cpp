@@ -16,6 +16,7 @@
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLElementDecl.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 namespace {
 
@@ -84,6 +85,22 @@ void XMLHandler::startElement(const xercesc::XMLElementDecl& elemDecl, const uns
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::startElement");
+    // The scanner expanded the references in the attribute values itself.
+    // What it gave is charged by what the values hold beyond the document's
+    // own bytes, which no value can hold without references; a default
+    // copies text of the DTD into the element and is charged whole.
+    uint64_t given = 0;
+    uint64_t defaulted = 0;
+    for (XMLSize_t i = 0; i < attrCount; ++i) {
+        const xercesc::XMLAttr* attr = attrList.elementAt(i);
+        (attr->getSpecified() ? given : defaulted) += xercesc::XMLString::stringLen(attr->getValue());
+    }
+    const uint64_t beyondBefore = attributeCharacters > documentBytes ? attributeCharacters - documentBytes : 0;
+    attributeCharacters += given;
+    const uint64_t beyond = attributeCharacters > documentBytes ? attributeCharacters - documentBytes : 0;
+    if ((beyond > beyondBefore || defaulted) &&
+        !chargeExpansion(beyond - beyondBefore + defaulted, "XMLHandler::startElement"))
+        return;
     try {
         doStartElement(elemDecl, uriId, attrList, attrCount, isEmpty, isRoot);
     } catch (...) {

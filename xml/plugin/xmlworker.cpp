@@ -1,6 +1,7 @@
 #include "xmlworker.h"
 
 #include "bitstreambuffer.h"
+#include "xmlboundedmemorymanager.h"
 #include "messageinfo.h"
 #include "xmldictionaryinfo.h"
 #include "xmlhandler.h"
@@ -35,6 +36,13 @@ const unsigned short kEmpty[] = {0};
 // them: enough for any real message, far too few for a document that
 // multiplies a few bytes into gigabytes through nested entities.
 constexpr XMLSize_t kEntityExpansionLimit = 50000;
+
+// What the XML library may hold for one document, per character of the
+// document and of its entity expansion bound: room for a value of that
+// length in the library's growing buffers and for the declarations of a
+// large internal subset, which take some twenty bytes for each of their
+// bytes.
+constexpr uint64_t kLibraryBytesPerCharacter = 8;
 
 // The item types of elements of tag class 'S'.
 constexpr unsigned short kComplexElement = 3;
@@ -77,7 +85,9 @@ XMLWorker::~XMLWorker()
     xmlWriter.reset();
     delete grammarResolver;
     delete securityManager;
-    ownMemoryManager.reset();  // after every object that allocated from it
+    // After every object that allocated from them.
+    boundedMemory.reset();
+    ownMemoryManager.reset();
 }
 
 void XMLWorker::notInitialised(const char* function, bool parseSide) const
@@ -130,7 +140,8 @@ void XMLWorker::buildMemoryManager(MessageInfo* info)
         }
         ownMemoryManager.reset(new VornXmlMemoryManager(0));
     }
-    memoryManager = ownMemoryManager.get();
+    boundedMemory.reset(new XMLBoundedMemoryManager(ownMemoryManager.get()));
+    memoryManager = boundedMemory.get();
 }
 
 void XMLWorker::buildParser(int32_t messageId, MessageInfo* info)
@@ -273,7 +284,6 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         // A scan the host left unfinished is closed before the next starts.
         if (moreToScan) xmlScanner->scanReset(scanToken);
         moreToScan = false;
-        xmlHandler->resetForDocument();
         delete inputSource;
         inputSource = nullptr;
         const XMLByte* bytes = nullptr;
@@ -282,6 +292,9 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
             bytes = static_cast<const XMLByte*>(buffer->getData(0));
             length = bytes ? static_cast<XMLSize_t>(buffer->getLength()) : 0;
         }
+        xmlHandler->resetForDocument(length);
+        const uint64_t characters = length + XMLHandler::expansionLimit(length);
+        boundedMemory->bound(static_cast<size_t>(characters * kLibraryBytesPerCharacter));
         static const XMLByte kNoBytes[1] = {0};
         inputSource = new xercesc::MemBufInputSource(bytes ? bytes : kNoBytes, length, kBufferId, false, memoryManager);
         // The host's bytes are read where they are: a copy would hold the
@@ -294,6 +307,9 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         moreToScan = false;
         xercesFailure(function, __LINE__, "An error has been reported by the XERCES component during scanFirst", e,
                       true);
+    } catch (const xercesc::OutOfMemoryException&) {
+        scanOutOfMemory(function);
+        throw;
     } catch (const VornException&) {
         exceptionSeen = true;
         moreToScan = false;
@@ -307,6 +323,14 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     }
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
     return 0;
+}
+
+void XMLWorker::scanOutOfMemory(const char* function)
+{
+    exceptionSeen = true;
+    moreToScan = false;
+    if (boundedMemory->refusedForBound()) xmlHandler->throwExpansionLimit(function);
+    if (traceOn()) VornLog::FastTraceItem(this, function, true) << "Unexpected exception caught. Rethrowing" << end;
 }
 
 bool XMLWorker::valuePending() const
@@ -340,6 +364,9 @@ int32_t XMLWorker::parseNext()
     } catch (const xercesc::XMLException& e) {
         moreToScan = false;
         xercesFailure(function, __LINE__, "An error has been reported by the XERCES component", e, true);
+    } catch (const xercesc::OutOfMemoryException&) {
+        scanOutOfMemory(function);
+        throw;
     } catch (const VornException&) {
         exceptionSeen = true;
         moreToScan = false;
