@@ -322,9 +322,10 @@ TEST(XMLRoundTripDocuments, InternalSubsetsReadBackToTheSameDeclarations)
             const std::string written = roundTrip(document);
             EXPECT_EQ(declarations(written), declarations(document)) << written;
             EXPECT_EQ(withoutDate(roundTrip(written)), withoutDate(written));
-            if (!c.rebuilt.empty())
+            if (!c.rebuilt.empty()) {
                 EXPECT_EQ(written.substr(0, written.find("]>") + 2),
                           "<?xml version=\"1.0\"?><!DOCTYPE r [" + c.rebuilt + "]>");
+            }
         } catch (const VornException& e) {
             ADD_FAILURE() << describe(e);
         }
