@@ -77,6 +77,13 @@ public:
     DataCnv(const DataCnv&) = delete;
     DataCnv& operator=(const DataCnv&) = delete;
 
+    // True when other was made with (or since set to) the same settings, so
+    // that either converts every value as the other does. A worker keeps
+    // its converter from message to message while this holds: the converter
+    // keeps its code-page map, its date patterns and their date library
+    // objects.
+    bool hasSameSettings(const DataCnv& other) const;
+
     int32_t getCodePage() const { return iCcsid; }
     EEndian getEndian() const { return iEndian; }
     EFloatFmt getFloatFormat() const { return iFloatFormat; }

@@ -370,8 +370,10 @@ static int32_t dayOfWeek(const VornWstring& name)
 
 struct DataCnv::DateTimeCache {
     struct Pattern {
+        std::vector<unsigned short> key;  // the pattern's units, for finding it again
         VornWstring text;
         PatternInfo info;
+        int32_t digitWidth = 0;  // letters of an all-numeric pattern, else 0
         FixedDatePattern fixed;
         bool isFixed = false;
         std::unique_ptr<icu::SimpleDateFormat> format;
@@ -435,16 +437,17 @@ struct DataCnv::DateTimeCache {
 DataCnv::DateTimeCache::Pattern& DataCnv::DateTimeCache::pattern(const unsigned short* format, int32_t n)
 {
     auto same = [&](const Pattern* p) {
-        return p->text.length() == static_cast<unsigned int>(n) &&
-               std::memcmp(p->text.c_str(), format, static_cast<size_t>(n) * 2) == 0;
+        return p->key.size() == static_cast<size_t>(n) && std::memcmp(p->key.data(), format, p->key.size() * 2) == 0;
     };
     if (last && same(last)) return *last;
     for (const auto& p : patterns)
         if (same(p.get())) return *(last = p.get());
     std::unique_ptr<Pattern> p(new Pattern());
+    p->key.assign(format, format + n);
     p->text = wtext(format, n);
     p->info = inspect(format, n);
     if (!p->info.valid) DC_FAIL(logSource, "DataCnv::dateTimeCache", DC_INVALID_FORMAT, "Date-time format refused", p->text);
+    if (!isAllDigitPattern(format, p->digitWidth)) p->digitWidth = 0;
     p->isFixed = p->fixed.compile(format, n);
     if (patterns.size() == kMaxPatterns) patterns.clear();
     patterns.push_back(std::move(p));
@@ -583,14 +586,16 @@ PWFDateTime DataCnv::StrToDateTime(const unsigned short* text, const unsigned sh
         if (!text || !parseIso(text, n, v)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n));
         return v;
     }
+    DateTimeCache& c = dateTimes();
+    DateTimeCache::Pattern& p = c.pattern(format, fn_);
     // Digits that went through a number (a zoned or packed field read as a
     // decimal) have lost their leading zeros; an all-numeric pattern gets
     // them back, or "93000" would not read as 09:30:00 under HHmmss.
     const unsigned short* in = text;
     int32_t inLength = n;
     unsigned short filled[64];
-    int32_t width = 0;
-    if (text && n > 0 && isAllDigitPattern(format, width) && n < width && width <= 64) {
+    int32_t width = p.digitWidth;
+    if (text && n > 0 && n < width && width <= 64) {
         bool digits = true;
         for (int32_t i = 0; i < n && digits; ++i) digits = text[i] >= '0' && text[i] <= '9';
         if (digits) {
@@ -601,8 +606,6 @@ PWFDateTime DataCnv::StrToDateTime(const unsigned short* text, const unsigned sh
             inLength = width;
         }
     }
-    DateTimeCache& c = dateTimes();
-    DateTimeCache::Pattern& p = c.pattern(format, fn_);
     WallFields w;
     int32_t offset = 0;
     if (p.isFixed && c.fixedPatterns && in && p.fixed.read(iCenturyWindow, in, inLength, w) &&

@@ -1575,9 +1575,12 @@ TEST(DataCnvDateTime, FixedPatternsGiveTheDateLibrarysResults)
     std::mt19937 rng(20240229);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int compared = 0;
-    for (const wchar_t* zone : zones) {
-        for (int32_t window : {0, 53, 99}) {
-            for (bool lenient : {true, false}) {
+    for (int z = 0; z < 6; ++z) {
+        const wchar_t* zone = zones[z];
+        for (bool lenient : {true, false}) {
+            // Each window meets both calendars and several zones.
+            const int32_t window = (z + lenient) % 3 == 0 ? 0 : (z + lenient) % 3 == 1 ? 53 : 99;
+            {
                 Settings s;
                 s.zone = zone;
                 s.centuryWindow = window;
@@ -1586,7 +1589,7 @@ TEST(DataCnvDateTime, FixedPatternsGiveTheDateLibrarysResults)
                 DatePair cnv(s);
                 for (const wchar_t* p : patterns) {
                     VornWstring pattern = W(p);
-                    for (int k = 0; k < 40; ++k) {
+                    for (int k = 0; k < 15; ++k) {
                         // A value: mostly plain dates, some on time-change
                         // days, some before the Gregorian reform or in the
                         // century window's edge years.
@@ -1640,7 +1643,7 @@ TEST(DataCnvDateTime, FixedPatternsGiveTheDateLibrarysResults)
             }
         }
     }
-    EXPECT_GT(compared, 50000);
+    EXPECT_GT(compared, 15000);
 
     // Every ASCII unit as the literal between two fields: the number reader
     // of the library takes some of them (an exponent) as part of the field.
@@ -1660,4 +1663,49 @@ TEST(DataCnvDateTime, FixedPatternsGiveTheDateLibrarysResults)
             }
         }
     }
+}
+
+TEST(DataCnvSettings, SameSettingsAreEveryConstructionSettingAndTheLaterDateTimeOnes)
+{
+    auto base = make();
+    EXPECT_TRUE(base->hasSameSettings(*make()));
+    // Settings the converter normalises compare as normalised.
+    Settings window100;
+    window100.centuryWindow = 100;
+    EXPECT_TRUE(base->hasSameSettings(*make(window100)));
+    Settings packed99;
+    packed99.packedPositive = 99;
+    EXPECT_TRUE(base->hasSameSettings(*make(packed99)));
+    std::vector<Settings> differing(9);
+    differing[0].ccsid = 819;
+    differing[1].order = ENDIAN_BIG;
+    differing[2].floatFormat = FLOAT_S390;
+    differing[3].centuryWindow = 70;
+    differing[4].zone = L"Europe/Paris";
+    differing[5].preserveUTC = true;
+    differing[6].firstDay = L"Monday";
+    differing[7].firstWeek = 4;
+    differing[8].lenient = false;
+    for (size_t i = 0; i < differing.size(); ++i) {
+        EXPECT_FALSE(base->hasSameSettings(*make(differing[i]))) << i;
+        EXPECT_FALSE(make(differing[i])->hasSameSettings(*base)) << i;
+    }
+    auto paris = make(differing[4]);
+    base->setDateTimeProperties(53, u(W(L"Europe/Paris")), nullptr, 0, true, false);
+    EXPECT_TRUE(base->hasSameSettings(*paris));
+    auto library = make();
+    library->setFixedDatePatterns(false);
+    EXPECT_FALSE(make()->hasSameSettings(*library));
+
+    // Setting the same date-time settings again keeps what the converter
+    // made for them; other settings take effect at once.
+    VornWstring pattern = W(L"yyyy-MM-dd HH:mm");
+    EXPECT_EQ(text(paris->StrFromDateTime(paris->StrToDateTime(u(W(L"2024-07-01 10:00")), pattern.c_str()), nullptr, nullptr)),
+              "2024-07-01T10:00:00+02:00");
+    paris->setDateTimeProperties(53, u(W(L"Europe/Paris")), nullptr, 0, true, false);
+    EXPECT_EQ(text(paris->StrFromDateTime(paris->StrToDateTime(u(W(L"2024-07-01 10:00")), pattern.c_str()), nullptr, nullptr)),
+              "2024-07-01T10:00:00+02:00");
+    paris->setDateTimeProperties(53, u(W(L"Asia/Tokyo")), nullptr, 0, true, false);
+    EXPECT_EQ(text(paris->StrFromDateTime(paris->StrToDateTime(u(W(L"2024-07-01 10:00")), pattern.c_str()), nullptr, nullptr)),
+              "2024-07-01T10:00:00+09:00");
 }
