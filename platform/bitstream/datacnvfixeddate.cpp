@@ -24,7 +24,7 @@ bool FixedDatePattern::compile(const unsigned short* f, int32_t n)
     int32_t written = 0;
     auto add = [&](Kind kind, int32_t width, unsigned short unit) {
         if (iCount == kMaxSteps || written + width > kMaxSteps) return false;
-        iSteps[iCount++] = Step{kind, static_cast<uint8_t>(width), false, unit};
+        iSteps[iCount++] = Step{kind, static_cast<uint8_t>(width), false, true, 0, PLAIN, 0, unit};
         written += width;
         return true;
     };
@@ -72,6 +72,18 @@ bool FixedDatePattern::compile(const unsigned short* f, int32_t n)
         if (!ok || (seen & (1u << field))) return false;
         seen |= 1u << field;
         if (!add(kind, kind == AMPM ? 2 : count, 0)) return false;
+        // The slot of the value (year, month, day, hour, minute, second,
+        // millisecond) and the largest value read here; above it the
+        // library decides (month and day are checked with the date).
+        static const uint16_t maxima[] = {0, 0, 9999, 99, 99, 99, 23, 12, 11, 24, 59, 59, 999, 0};
+        Step& step = iSteps[iCount - 1];
+        step.slot = static_cast<uint8_t>(field);
+        step.max = maxima[kind];
+        step.mode = kind == YEAR2                          ? WINDOW
+                    : kind == HOUR_k || kind == HOUR_h     ? MAX_IS_ZERO
+                    : kind == FRACTION && count == 2       ? TIMES_10
+                    : kind == FRACTION && count == 1       ? TIMES_100
+                                                           : PLAIN;
         fields = true;
         i += count;
     }
@@ -83,6 +95,7 @@ bool FixedDatePattern::compile(const unsigned short* f, int32_t n)
         const Step& next = iSteps[k + 1];
         if (!numeric(iSteps[k].kind)) continue;
         iSteps[k].abuts = numeric(next.kind);
+        iSteps[k].checkNext = !iSteps[k].abuts && next.kind != LITERAL;
         // The library's number reader takes an E after digits for an
         // exponent.
         if (next.kind == LITERAL && (next.unit == 'E' || next.unit == 'e')) return false;
@@ -92,6 +105,10 @@ bool FixedDatePattern::compile(const unsigned short* f, int32_t n)
 
 bool FixedDatePattern::read(int32_t centuryWindow, const unsigned short* t, int32_t n, WallFields& w) const
 {
+    // The fields by slot (see compile), the calendar's defaults to start.
+    static int32_t WallFields::*const slots[] = {&WallFields::year,   &WallFields::month,  &WallFields::day,
+                                                 &WallFields::hour,   &WallFields::minute, &WallFields::second,
+                                                 &WallFields::milli};
     w = WallFields();
     bool pm = false;
     int32_t i = 0;
@@ -121,49 +138,27 @@ bool FixedDatePattern::read(int32_t centuryWindow, const unsigned short* t, int3
             continue;
         }
         if (n - i < s.width) return false;
-        int32_t v = 0;
-        for (int32_t j = 0; j < s.width; ++j) {
-            unsigned short u = t[i + j];
-            if (!isDigit(u)) return false;
-            v = v * 10 + (u - '0');
+        const unsigned short* p = t + i;
+        uint32_t v = static_cast<uint32_t>(p[0]) - '0';
+        if (v > 9) return false;
+        for (int32_t j = 1; j < s.width; ++j) {
+            const uint32_t d = static_cast<uint32_t>(p[j]) - '0';
+            if (d > 9) return false;
+            v = v * 10 + d;
         }
         i += s.width;
         // A field that no numeric field follows takes every digit there is,
-        // whatever its width.
-        if (!s.abuts && i < n && (isDigit(t[i]) || t[i] >= 0x80)) return false;
-        switch (s.kind) {
-        case YEAR: w.year = v; break;
-        case YEAR2: w.year = v < centuryWindow ? 2000 + v : 1900 + v; break;
-        case MONTH: w.month = v; break;
-        case DAY: w.day = v; break;
-        case HOUR_H:
-            if (v > 23) return false;
-            w.hour = v;
-            break;
-        case HOUR_k:
-            if (v > 24) return false;
-            w.hour = v == 24 ? 0 : v;
-            break;
-        case HOUR_h:
-            if (v > 12) return false;
-            w.hour = v == 12 ? 0 : v;
-            break;
-        case HOUR_K:
-            if (v > 11) return false;
-            w.hour = v;
-            break;
-        case MINUTE:
-            if (v > 59) return false;
-            w.minute = v;
-            break;
-        case SECOND:
-            if (v > 59) return false;
-            w.second = v;
-            break;
-        default:  // FRACTION: digits of a second, left-justified to milliseconds
-            w.milli = s.width == 1 ? v * 100 : s.width == 2 ? v * 10 : v;
-            break;
+        // whatever its width (a literal after it is checked as a literal).
+        if (s.checkNext && i < n && (isDigit(t[i]) || t[i] >= 0x80)) return false;
+        if (v > s.max) return false;
+        switch (s.mode) {
+        case WINDOW: v += v < static_cast<uint32_t>(centuryWindow) ? 2000 : 1900; break;
+        case MAX_IS_ZERO: v = v == s.max ? 0 : v; break;  // hour 24 of kk, 12 of hh
+        case TIMES_10: v *= 10; break;                     // fractions left-justified
+        case TIMES_100: v *= 100; break;
+        default: break;
         }
+        w.*slots[s.slot] = static_cast<int32_t>(v);
     }
     if (i != n) return false;
     if (pm) w.hour += 12;

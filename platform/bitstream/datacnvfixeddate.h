@@ -83,10 +83,16 @@ private:
     enum Kind : uint8_t {
         LITERAL, SPACE, YEAR, YEAR2, MONTH, DAY, HOUR_H, HOUR_h, HOUR_K, HOUR_k, MINUTE, SECOND, FRACTION, AMPM
     };
+    // What a numeric field's digits become.
+    enum Mode : uint8_t { PLAIN, WINDOW, MAX_IS_ZERO, TIMES_10, TIMES_100 };
     struct Step {
         Kind kind;
         uint8_t width;   // digits of a numeric field
         bool abuts;      // a numeric field followed directly by another one
+        bool checkNext;  // a numeric field whose next unit must not be a digit
+        uint8_t slot;    // a numeric field's value: year, month, day, hour, minute, second, millisecond
+        Mode mode;
+        uint16_t max;    // the largest value of a numeric field read here
         unsigned short unit;  // a literal's unit
     };
     Step iSteps[kMaxSteps];

@@ -505,6 +505,19 @@ DataCnv::DateTimeCache& DataCnv::dateTimes() const
     return *iDateTime;
 }
 
+// The pattern of the previous conversion when format is that pattern again
+// (a worker converts field after field with the same few patterns), found
+// without measuring or looking up format; else null.
+static DataCnv::DateTimeCache::Pattern* samePatternAgain(DataCnv::DateTimeCache* c, const unsigned short* format)
+{
+    if (!c || !c->last || !format) return nullptr;
+    const std::vector<unsigned short>& key = c->last->key;
+    size_t k = 0;
+    while (k < key.size() && format[k] == key[k]) ++k;
+    // Every unit matched is not 0, so format goes on to at least its k-th.
+    return k == key.size() && format[k] == 0 ? c->last : nullptr;
+}
+
 void DataCnv::setFixedDatePatterns(bool enabled)
 {
     iFixedDatePatterns = enabled;
@@ -580,14 +593,19 @@ PWFDateTime DataCnv::StrToDateTime(const unsigned short* text, const unsigned sh
 {
     const char* fn = "DataCnv::StrToDateTime";
     int32_t n = unitLength(text, length);
-    int32_t fn_ = unitLength(format, -1);
-    if (isIsoFormat(format, fn_)) {
-        PWFDateTime v;
-        if (!text || !parseIso(text, n, v)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n));
-        return v;
+    DateTimeCache::Pattern* again = samePatternAgain(iDateTime.get(), format);
+    if (!again) {
+        int32_t fn_ = unitLength(format, -1);
+        if (isIsoFormat(format, fn_)) {
+            PWFDateTime v;
+            if (!text || !parseIso(text, n, v))
+                DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n));
+            return v;
+        }
+        again = &dateTimes().pattern(format, fn_);
     }
-    DateTimeCache& c = dateTimes();
-    DateTimeCache::Pattern& p = c.pattern(format, fn_);
+    DateTimeCache& c = *iDateTime;
+    DateTimeCache::Pattern& p = *again;
     // Digits that went through a number (a zoned or packed field read as a
     // decimal) have lost their leading zeros; an all-numeric pattern gets
     // them back, or "93000" would not read as 09:30:00 under HHmmss.
@@ -641,17 +659,22 @@ PWFData DataCnv::StrFromDateTime(const PWFDateTime& value, const unsigned short*
                                  const unsigned short* typeName) const
 {
     const char* fn = "DataCnv::StrFromDateTime";
-    int32_t fn_ = unitLength(format, -1);
     if (!validFields(value)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time value", value.year, value.month, value.day);
-    if (isIsoFormat(format, fn_)) {
-        unsigned short out[kIsoTextRoom];
-        int32_t n = formatIso(value, kindFromName(typeName, value.kind), iPreserveUTC, out);
-        if (n < 0)
-            DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Date-time lacks fields of its form", value.year, value.month, value.day);
-        return PWFData(out, n, LT_STRING);
+    DateTimeCache::Pattern* again = samePatternAgain(iDateTime.get(), format);
+    if (!again) {
+        int32_t fn_ = unitLength(format, -1);
+        if (isIsoFormat(format, fn_)) {
+            unsigned short out[kIsoTextRoom];
+            int32_t n = formatIso(value, kindFromName(typeName, value.kind), iPreserveUTC, out);
+            if (n < 0)
+                DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Date-time lacks fields of its form", value.year,
+                        value.month, value.day);
+            return PWFData(out, n, LT_STRING);
+        }
+        again = &dateTimes().pattern(format, fn_);
     }
-    DateTimeCache& c = dateTimes();
-    DateTimeCache::Pattern& p = c.pattern(format, fn_);
+    DateTimeCache& c = *iDateTime;
+    DateTimeCache::Pattern& p = *again;
     auto or_ = [](int32_t v, int32_t d) { return v == UNSET ? d : v; };
     WallFields w;
     w.year = or_(value.year, 1970);
