@@ -13,10 +13,11 @@
 // Defaults: 4 threads, 1000 parses per thread, 100 copies of the file (27.6
 // KB, 300 customer records, 400 dates), 3 rounds. Each thread has its own
 // worker and its own copy of the descriptor, as separate message flows of a
-// host do. A round runs the single thread, then the N threads; on a shared
-// machine other work only ever takes time away, so each figure is the best
-// round's, as the benchmarks take the fastest repetition. Voluntary
-// switches are counted over all rounds.
+// host do. A round runs the single thread, then the N threads, and its
+// share is its slowest thread against its own single thread; on a shared
+// machine the load of others changes from round to round, so the summary
+// is the median round's, with the range. Voluntary switches are counted
+// over all rounds.
 #include "benchbuffers.h"
 #include "countinghandler.h"
 #include "customersdictionary.h"
@@ -151,41 +152,49 @@ int main(int argc, char** argv)
     std::printf("customers.dat x %d (%zu bytes), %d parses per thread, %d rounds\n", copies, data.size(), parses,
                 rounds);
 
-    double singleRate = 0;
+    // Each round's share is its slowest thread against the single thread of
+    // the same round, which ran just before it under much the same load.
+    struct Round {
+        ThreadResult single;
+        std::vector<ThreadResult> many;
+        double share;
+    };
+    std::vector<Round> all;
     long singleSwitches = 0, manySwitches = 0;
-    int64_t events = 0;
-    std::vector<ThreadResult> best;  // the threads of the round whose slowest thread was fastest
-    double bestSlowest = 0;
     for (int r = 0; r < rounds; ++r) {
-        const ThreadResult single = run(data, 1, parses).front();
-        singleRate = std::max(singleRate, single.parses / single.cpu);
-        singleSwitches += single.switches;
-        events = single.events / single.parses;
-        std::vector<ThreadResult> many = run(data, threads, parses);
+        Round round{run(data, 1, parses).front(), run(data, threads, parses), 0};
+        const double rate = round.single.parses / round.single.cpu;
         double slowest = 1e300;
-        for (const ThreadResult& t : many) {
+        for (const ThreadResult& t : round.many) {
             slowest = std::min(slowest, t.parses / t.cpu);
             manySwitches += t.switches;
         }
-        if (slowest > bestSlowest) {
-            bestSlowest = slowest;
-            best = many;
-        }
+        singleSwitches += round.single.switches;
+        round.share = slowest / rate;
+        std::printf("round %d: 1 thread %.1f parses per CPU-second; %d threads: slowest %.1f, share %.2f\n", r + 1,
+                    rate, threads, slowest, round.share);
+        all.push_back(std::move(round));
     }
-    std::printf("1 thread : %8.1f parses per CPU-second, %7.2f MB/s, %6.3f voluntary switches per parse, %lld events per parse\n",
-                singleRate, singleRate * mb, static_cast<double>(singleSwitches) / (static_cast<double>(parses) * rounds),
-                static_cast<long long>(events));
+    std::sort(all.begin(), all.end(), [](const Round& a, const Round& b) { return a.share < b.share; });
+    const Round& median = all[all.size() / 2];
+    const double singleRate = median.single.parses / median.single.cpu;
+    std::printf("median round:\n");
+    std::printf("1 thread : %8.1f parses per CPU-second, %7.2f MB/s, %lld events per parse\n", singleRate,
+                singleRate * mb, static_cast<long long>(median.single.events / median.single.parses));
     double wall = 0;
-    for (size_t t = 0; t < best.size(); ++t) {
-        const ThreadResult& r = best[t];
+    for (size_t t = 0; t < median.many.size(); ++t) {
+        const ThreadResult& r = median.many[t];
         const double rate = r.parses / r.cpu;
         wall = std::max(wall, r.wall);
         std::printf("thread %zu of %d: %8.1f parses per CPU-second (%.2f of one thread), CPU %.0f%% of its wall time\n",
                     t + 1, threads, rate, rate / singleRate, 100.0 * r.cpu / r.wall);
     }
-    std::printf("%d threads: lowest share of one thread's work per CPU-second %.2f, %.3f voluntary switches per parse, %.1f parses per wall-second in all\n",
-                threads, bestSlowest / singleRate,
-                static_cast<double>(manySwitches) / (static_cast<double>(parses) * threads * rounds),
+    std::printf("%d threads: slowest thread's share of one thread's work per CPU-second %.2f (median of %d rounds, "
+                "%.2f to %.2f), %.2f parses per wall-second in all\n",
+                threads, median.share, rounds, all.front().share, all.back().share,
                 static_cast<double>(parses) * threads / wall);
+    std::printf("voluntary context switches per parse over all rounds: 1 thread %.3f, %d threads %.3f\n",
+                static_cast<double>(singleSwitches) / (static_cast<double>(parses) * rounds), threads,
+                static_cast<double>(manySwitches) / (static_cast<double>(parses) * threads * rounds));
     return 0;
 }
