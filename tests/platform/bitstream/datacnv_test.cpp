@@ -771,6 +771,11 @@ TEST(DataCnvDateTime, IsoFormsRoundTripAndBadDatesFail)
     }
     PWFDateTime time = cnv->StrToDateTime(u(W(L"10:00:00")), nullptr);
     EXPECT_EQ(failure([&] { cnv->StrFromDateTime(time, nullptr, u(W(L"dateTime"))); }).number, DC_INVALID_DATETIME);
+    // A value that claims more fraction digits than a nanosecond has writes
+    // the nine there are.
+    time.nanosecond = 123456789;
+    time.fractionDigits = 12;
+    EXPECT_EQ(text(cnv->StrFromDateTime(time, nullptr, nullptr)), "10:00:00.123456789");
 }
 
 TEST(DataCnvDateTime, PatternsWithCenturyWindowZonesLeniencyAndWeeks)
