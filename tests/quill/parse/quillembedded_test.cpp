@@ -45,9 +45,9 @@ void answer(QuillSession& s, const HostAnswer& embedded)
 }
 
 // The events of the embedded message's frame up to the host's answer.
-Expect& embeddedOpening(Expect& e, int32_t w)
+Expect& embeddedOpening(Expect& e, int32_t w, int32_t repeat = 0)
 {
-    e.line("startMessage(-)").line("projectDependencies([])").open(w).line("startEmbeddedMessage()");
+    e.line("startMessage(-)").line("projectDependencies([])").open(w, repeat).line("startEmbeddedMessage()");
     return e.line("startMessageContent(-1, 65535, -, " + Expect::n(e.member(w)) + ", -1, -1, -1)");
 }
 
@@ -66,6 +66,60 @@ TEST(QuillEmbedded, AcceptedInTheSameMessageSet)
     e.field(set.bb, "integer:258").endMessage();
     EXPECT_EVENTS(s.parse(bytes({1, 2, 3, 1, 2}), e.messageId()), e);
     EXPECT_EQ(s.lastResult(), 5);
+}
+
+TEST(QuillEmbedded, EveryOccurrenceOfARepeatingEmbeddedMessageIsParsed)
+{
+    // Outer: N (1 byte), W (the embedded message Inner, as the case repeats
+    // it), then B (2 bytes) unless W repeats to the end. Each occurrence asks
+    // the host again and is parsed in full; none of its bytes is read as a
+    // field after it.
+    struct Case {
+        const char* what;
+        QuillField w;
+        std::string input;
+        int occurrences;
+        bool tail;
+    };
+    const std::vector<Case> cases = {
+        {"a fixed count", QuillField::embedded(L"W").repeat(2), bytes({1, 2, 3, 4, 5, 1, 2}), 2, true},
+        // N is row 1.
+        {"a count N holds", QuillField::embedded(L"W").repeatFrom(1), bytes({3, 2, 3, 4, 5, 6, 7, 1, 2}), 3, true},
+        {"a count of 0", QuillField::embedded(L"W").repeatFrom(1), bytes({0, 1, 2}), 0, true},
+        {"to the end of the input", QuillField::embedded(L"W").repeatToEnd(), bytes({1, 2, 3, 4, 5}), 2, false},
+        // The lead bytes come before the first occurrence, the trail bytes
+        // after each, as the writer puts them.
+        {"lead and trail bytes", QuillField::embedded(L"W").repeat(2).skip(1, 1),
+         bytes({1, 0xEE, 2, 3, 0xEE, 4, 5, 0xEE, 1, 2}), 2, true},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        b.endian(L'B');
+        QuillDictBuilder::Message& outer = b.message(L"Outer");
+        QuillDictBuilder::Message& inner = b.message(L"Inner");
+        const int32_t n = outer.add(QuillField::binary(L"N", 1));
+        const int32_t w = outer.add(c.w);
+        const int32_t bb = c.tail ? outer.add(QuillField::binary(L"B", 2)) : 0;
+        const int32_t x = inner.add(QuillField::binary(L"X", 1));
+        const int32_t y = inner.add(QuillField::binary(L"Y", 1));
+        const int32_t innerId = b.messageId(inner);
+        QuillSession s(b);
+        s.handler().answerMessageContent(HostAnswer::acceptingAsIs());
+        Expect e(b, outer);
+        e.message().field(n, "integer:" + std::to_string(static_cast<unsigned char>(c.input[0])));
+        for (int k = 0; k < c.occurrences; ++k) {
+            s.handler().answerMessageContent(HostAnswer::accepting(innerId));
+            Expect in(b, inner);
+            embeddedOpening(e, w, k);
+            e.append(in.field(x, "integer:" + std::to_string(2 * k + 2)).field(y, "integer:" + std::to_string(2 * k + 3)));
+            e.line("endMessageContent(" + Expect::n(innerId) + ", -)").close(w);
+        }
+        if (c.tail) e.field(bb, "integer:258");
+        e.endMessage();
+        EXPECT_EVENTS(s.parse(c.input, e.messageId()), e) << c.what;
+        EXPECT_EQ(s.lastResult(), static_cast<int32_t>(c.input.size())) << c.what;
+        EXPECT_EQ(s.handler().pendingAnswers(), 0u) << c.what;
+    }
 }
 
 TEST(QuillEmbedded, AcceptedUnderTheHostsOwnDescriptor)
@@ -88,6 +142,37 @@ TEST(QuillEmbedded, AcceptedUnderTheHostsOwnDescriptor)
     e.line("endMessageContent(" + Expect::n(otherId) + ", -)").close(set.w);
     e.field(set.bb, "integer:258").endMessage();
     EXPECT_EVENTS(s.parse(bytes({1, 3, 4, 1, 2}), e.messageId()), e);
+    EXPECT_EQ(s.handler().pushedDescriptors(), 0u);
+    EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
+}
+
+TEST(QuillEmbedded, EachOccurrenceUnderTheHostsOwnDescriptor)
+{
+    // W repeats twice; the host pushes its own descriptor for each occurrence
+    // and pops it when the occurrence ends. B is read with the outer
+    // message's settings again.
+    QuillDictBuilder b;
+    b.endian(L'B');
+    QuillDictBuilder::Message& outer = b.message(L"Outer");
+    const int32_t w = outer.add(QuillField::embedded(L"W").repeat(2));
+    const int32_t bb = outer.add(QuillField::binary(L"B", 2));
+    OtherSet other;
+    DescriptorPtr otherDescriptor = loadQuillDescriptor(other.b);
+    QuillSession s(b);
+    const int32_t otherId = other.b.messageId(other.other);
+    s.handler().setWorker(&s.worker());
+    s.handler().answerMessageContent(HostAnswer::acceptingAsIs());
+    Expect e(b, outer);
+    e.message();
+    for (int k = 0; k < 2; ++k) {
+        s.handler().answerMessageContent(HostAnswer::accepting(otherId, otherDescriptor.get()));
+        Expect z(other.b, other.other);
+        embeddedOpening(e, w, k);
+        e.append(z.field(other.z, k == 0 ? "integer:772" : "integer:1286"));
+        e.line("endMessageContent(" + Expect::n(otherId) + ", -)").close(w);
+    }
+    e.field(bb, "integer:258").endMessage();
+    EXPECT_EVENTS(s.parse(bytes({3, 4, 5, 6, 1, 2}), e.messageId()), e);
     EXPECT_EQ(s.handler().pushedDescriptors(), 0u);
     EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
 }

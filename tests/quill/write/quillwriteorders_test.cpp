@@ -401,6 +401,43 @@ TEST(QuillWriteEmbedded, EmbeddedMessagesComeBack)
               input);
 }
 
+TEST(QuillWriteEmbedded, ARepeatingEmbeddedMessageComesBack)
+{
+    // Outer: N (1 byte), W (the embedded message Inner, as the case repeats
+    // it), then B (2 bytes) unless W repeats to the end. Parsed occurrence by
+    // occurrence and written back byte for byte.
+    struct Case {
+        const char* what;
+        QuillField w;
+        std::string input;
+        int occurrences;
+        bool tail;
+    };
+    const std::vector<Case> cases = {
+        {"a fixed count", QuillField::embedded(L"W").repeat(2), bytes({1, 2, 3, 4, 5, 1, 2}), 2, true},
+        // N is row 1.
+        {"a count N holds", QuillField::embedded(L"W").repeatFrom(1), bytes({3, 2, 3, 4, 5, 6, 7, 1, 2}), 3, true},
+        {"to the end of the input", QuillField::embedded(L"W").repeatToEnd(), bytes({1, 2, 3, 4, 5}), 2, false},
+        {"lead and trail bytes", QuillField::embedded(L"W").repeat(2).skip(1, 1), bytes({1}) + "." +
+         bytes({2, 3}) + "." + bytes({4, 5}) + "." + bytes({1, 2}), 2, true},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        b.endian(L'B').byteAlignPad(L'.');
+        QuillDictBuilder::Message& outer = b.message(L"Outer");
+        QuillDictBuilder::Message& inner = b.message(L"Inner");
+        outer.add(QuillField::binary(L"N", 1));
+        outer.add(c.w);
+        if (c.tail) outer.add(QuillField::binary(L"B", 2));
+        inner.add(QuillField::binary(L"X", 1));
+        inner.add(QuillField::binary(L"Y", 1));
+        QuillSession s(b);
+        std::vector<HostAnswer> answers = {HostAnswer::acceptingAsIs()};
+        for (int k = 0; k < c.occurrences; ++k) answers.push_back(HostAnswer::accepting(b.messageId(inner)));
+        EXPECT_EQ(s.roundTrip(c.input, b.messageId(outer), b, nullptr, answers), c.input) << c.what;
+    }
+}
+
 TEST(QuillWriteEmbedded, UnderTheHostsOwnDescriptorAndAfterAFailure)
 {
     // The embedded message's node carries a descriptor of its own: the host
