@@ -104,7 +104,70 @@ int32_t CContext::repeatCountFor(const QUILL_ROW_INFO* row, bool bounded)
     if (repeating >= 0) return repeating;
     const int64_t target = -static_cast<int64_t>(repeating);
     if (target == row->RowNumber) return repeating;  // to the end of the bitstream
-    return bounded ? iWorker->getRepeatCountValue(target, row) : iWorker->getChildValue(target, row);
+    return bounded && occurrenceTakesInput(*row) ? iWorker->getRepeatCountValue(target, row)
+                                                 : iWorker->getChildValue(target, row);
+}
+
+bool CContext::valueTakesInput(const QUILL_ROW_INFO& row) const
+{
+    // A length another field holds counts when that field has been read.
+    auto length = [&](int32_t fieldLength) -> int64_t {
+        return fieldLength >= 0 ? fieldLength : iWorker->storedChildValue(-static_cast<int64_t>(fieldLength));
+    };
+    switch (row.PhysicalType) {
+    case QUILL_PT_BINARY_INTEGER:
+    case QUILL_PT_EXTERNAL_DECIMAL:
+    case QUILL_PT_FLOAT:
+    case QUILL_PT_PACKED_DECIMAL:
+    case QUILL_PT_BOOLEAN:
+    case QUILL_PT_SECONDS:
+    case QUILL_PT_MILLISECONDS: return row.FieldLength > 0;
+    case QUILL_PT_LENGTH_PREFIXED_1:
+    case QUILL_PT_LENGTH_PREFIXED_2:
+    case QUILL_PT_NULL_TERMINATED: return true;  // a length prefix or a terminator at least
+    case QUILL_PT_FIXED_LENGTH:
+    case QUILL_PT_BINARY: return row.LengthUnits != QUILL_LU_REST && length(row.FieldLength) > 0;
+    default: return false;
+    }
+}
+
+bool CContext::occurrenceTakesInput(const QUILL_ROW_INFO& row, int32_t depth) const
+{
+    // Beyond any real nesting: not known, so not bounded.
+    if (depth > kMaxChoiceNesting) return false;
+    if (row.TrailSkipCount > 0) return true;
+    const QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+    const int32_t children = cursor.ChildCountOf(row);
+    // The children by index arithmetic: the walk must not move the cursor.
+    auto forEachChild = [&](auto visit) {
+        int32_t rowNumber = row.RowNumber + 1;
+        for (int32_t i = 0; i < children; ++i) {
+            const QUILL_ROW_INFO& child = cursor.GetRow(rowNumber);
+            if (!visit(child)) return false;
+            rowNumber = child.RowNumber + child.NextSiblingOffset;
+        }
+        return true;
+    };
+    switch (row.TypeComposition) {
+    case QUILL_TC_SIMPLE: return valueTakesInput(row);
+    case QUILL_TC_CHOICE:
+        // Whichever branch a parse takes.
+        return children > 0 &&
+               forEachChild([&](const QUILL_ROW_INFO& child) { return occurrenceTakesInput(child, depth + 1); });
+    case QUILL_TC_STRUCTURE:
+    case QUILL_TC_UNORDERED:
+    case QUILL_TC_MESSAGE:
+    case QUILL_TC_STRUCTURE_5:
+    case QUILL_TC_STRUCTURE_6:
+        // A value of its own is read as a new field every occurrence, its
+        // lead bytes included; so is each child that occurs a fixed number
+        // of times.
+        if (row.LogicalType != 0 && (row.LeadSkipCount > 0 || valueTakesInput(row))) return true;
+        return !forEachChild([&](const QUILL_ROW_INFO& child) {
+            return !(child.Repeating > 0 && (child.LeadSkipCount > 0 || occurrenceTakesInput(child, depth + 1)));
+        });
+    default: return false;  // an embedded message: the host says what it holds
+    }
 }
 
 void CContext::beginOccurrence() { iOccurrenceStart = iWorker->getCurOffset(); }

@@ -42,7 +42,9 @@ CMessage::CMessage(QuillWorker* worker, CContext* parent, const VornNamedLogSour
         if (iRepeatCount < 0) {
             const int64_t target = -static_cast<int64_t>(iRepeatCount);
             if (worker->subTreeMode()) iRepeatCount = 1;
-            else if (target != row->RowNumber) iRepeatCount = worker->getRepeatCountValue(target, row);
+            else if (target != row->RowNumber)
+                iRepeatCount = occurrenceTakesInput(*row) ? worker->getRepeatCountValue(target, row)
+                                                          : worker->getChildValue(target, row);
         }
     } catch (...) {
         // The destructor does not run for an object that was never made.

@@ -204,10 +204,13 @@ public:
     // The value stored for key, of the element of row that refers to it:
     // 0xC0001558 when none is stored, 0xC0001559 when it is below 0.
     int32_t getChildValue(int64_t key, const QUILL_ROW_INFO* row);
-    // getChildValue for a repeat count; during a parse also 0xC0001559 when
-    // the count exceeds the input left, so that no count read from the data
-    // can make the parse loop longer than the data.
+    // getChildValue for the repeat count of occurrences that each take
+    // input; during a parse also 0xC0001559 when the count exceeds the input
+    // left, so that no count read from the data makes the parse open more
+    // such occurrences than the data can hold.
     int32_t getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row);
+    // The value stored for key; -1 when none is (never throws).
+    int32_t storedChildValue(int64_t key) const;
     // What a referenced field's value stores: integers, decimals (their
     // whole part), floats and digit texts, limited to 0..INT32_MAX or -1.
     static int32_t referencedValueOf(const PWFData& value);
