@@ -433,6 +433,11 @@ void CContext::CheckDefaultValue()
         iNotInTree = true;
         return;
     }
+    treeMismatch(function);
+}
+
+void CContext::treeMismatch(const char* function) const
+{
     VORN_THROW(VornParserException, this, function, CP_QUILL_TREE_MESSAGE_MISMATCH,
                "Quill Logical Tree - Message Definition Mismatch", iWorker->getTraceMessageName(), elementName(iRow));
 }

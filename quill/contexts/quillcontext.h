@@ -153,6 +153,9 @@ protected:
     void beginOccurrence();
     // The row's element name, for error inserts.
     const VornWstring& elementName(const QUILL_ROW_INFO* row) const;
+    // 0xC00014E0: the tree lacks this element and it has no default to be
+    // written from.
+    [[noreturn]] void treeMismatch(const char* function) const;
     // Write helpers: the element's own value (a complex element with a
     // logical type) before its children; raw bytes of the node written
     // unchanged (the element's skips and alignment are its caller's); the

@@ -179,6 +179,44 @@ TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
     }
 }
 
+TEST(QuillWriteOrders, AMissingStructureWithAValueOfItsOwn)
+{
+    // M: A (1 byte), S (a structure with a 1-byte value of its own and C, 1
+    // byte, inside), Z (1 byte); the tree lacks S. Its value is written as a
+    // missing simple element is: from its default, as its null value, or
+    // with the numbered error for a missing element.
+    struct Case {
+        const char* what;
+        int32_t mode;
+        QuillField s;
+        QuillField c;
+        std::string written;
+    };
+    auto withValue = [](QuillField f) { return f.logical(LT_INTEGER).physical(QUILL_PT_BINARY_INTEGER).length(1); };
+    const std::vector<Case> cases = {
+        {"no default", 0, withValue(QuillField::structure(L"S")), QuillField::binary(L"C", 1).defaultValue(PWFData(5LL)),
+         kGeneral + "/M/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | S}}"},
+        {"a default", 0, withValue(QuillField::structure(L"S")).defaultValue(PWFData(6LL)),
+         QuillField::binary(L"C", 1).defaultValue(PWFData(5LL)), bytes({1, 6, 5, 7})},
+        {"a null value", 1, withValue(QuillField::structure(L"S")).nullable(QUILL_NULL_VALUE, L"0"),
+         QuillField::binary(L"C", 1).nullable(QUILL_NULL_VALUE, L"9"), bytes({1, 0, 9, 7})},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        b.missingElementMode(c.mode);
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t first = m.add(QuillField::binary(L"A", 1));
+        const int32_t st = m.add(c.s);
+        m.add(st, c.c);
+        const int32_t last = m.add(QuillField::binary(L"Z", 1));
+        QuillSession s(b);
+        TreeOf t(b, m);
+        t.field(first, PWFData(1LL));
+        t.field(last, PWFData(7LL));
+        EXPECT_EQ(s.write(t.tree()), c.written) << c.what;
+    }
+}
+
 TEST(QuillWriteOrders, ASubTreeIsWrittenFromItsOwnRoot)
 {
     // In sub-tree mode with a member path the tree's root is the member the
