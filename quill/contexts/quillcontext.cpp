@@ -532,12 +532,9 @@ void CContext::writeTreeRun(CContext& child, bool& moveDown)
         ++child.iRepeatIndex;
         if (iWorker->nodesTaken() == before) break;
     }
-    const int32_t minimum = iWorker->minimumOccurrences(row);
-    while (child.iRepeatIndex < minimum) {
-        child.CheckDefaultValue();
-        child.write(moveDown);
-        ++child.iRepeatIndex;
-    }
+    // No default occurrences follow, whatever the member's minimum: a parse
+    // reads none where the input has ended, so a tree without any (the tree
+    // of an empty record among them) is written without any.
 }
 
 void CContext::writeOrdered(bool& moveDown)
@@ -660,7 +657,8 @@ void CContext::writeUnordered(bool& moveDown)
         const auto found = children.find(child.iRow->Id);
         const int32_t m = found == children.end() ? -1 : found->second;
         if (m < 0) {
-            if (child.iRepeatCount < 0) child.iRepeatCount = iWorker->minimumOccurrences(child.iRow);
+            // One that repeats to the end (a negative count) has none, as in
+            // the ordered write.
             for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
                 child.CheckDefaultValue();
                 child.write(f);
@@ -689,11 +687,9 @@ void CContext::writeUnordered(bool& moveDown)
         }
         int32_t n = child.iRepeatCount;
         bool open = false;
-        int32_t minimum = 0;
         if (n < 0) {
             n = 0;
             open = true;
-            minimum = iWorker->minimumOccurrences(child.iRow);
         }
         bool positioned = false;
         for (child.iRepeatIndex = 0; child.iRepeatIndex < n || open; ++child.iRepeatIndex) {
@@ -714,9 +710,7 @@ void CContext::writeUnordered(bool& moveDown)
                 pending = false;
                 positioned = false;
             } else if (open) {
-                if (child.iRepeatIndex >= minimum) break;
-                child.CheckDefaultValue();
-                child.write(f);
+                break;  // the occurrences the tree holds are all it has
             } else {
                 child.CheckDefaultValue();
                 child.write(f);

@@ -164,7 +164,8 @@ protected:
     void writeUnchanged(const PWFData& value);
     void leaveElementNode(bool childrenWentDown, const char* function);
     // The occurrences of child that the tree holds, for an element that
-    // repeats as often as the tree says; then defaults up to its minimum.
+    // repeats to the end of the record: as many as the tree has, none
+    // included.
     void writeTreeRun(CContext& child, bool& moveDown);
     // The node offered belongs to child: one of its occurrences, or, for a
     // group without an element, a node inside the group.

@@ -307,9 +307,6 @@ public:
     {
         return at.getMemberId() >= 1 || !at.getPartialMemberPath().empty();
     }
-    // The logical member's minimum occurrences of row (0xC000157E when the
-    // logical dictionary has no such member).
-    int32_t minimumOccurrences(const QUILL_ROW_INFO* row) const;
     // "/name" for each node from the root down to the iterator's node; the
     // iterator is left on the root.
     VornWstring getTraceFullWriterPath();

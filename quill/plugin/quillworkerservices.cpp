@@ -356,18 +356,6 @@ bool QuillWorker::nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) c
     }
 }
 
-int32_t QuillWorker::minimumOccurrences(const QUILL_ROW_INFO* row) const
-{
-    const StdDictionaryInfo* names = iCurrentDescriptor ? iCurrentDescriptor->getBaseDictionary() : nullptr;
-    if (!names) return 0;
-    const int32_t index = names->getStructDefIndexFromMbrID(row->Id);
-    // The member's own record; a dictionary that was not post-processed has
-    // no processed records, and an index outside the records fails their
-    // bounds check.
-    if (index >= 0 && index < names->iStructTableDefs.getRowCount()) return names->iStructTableDefs.getRow(index).minOccurs;
-    return names->prf_getSMDTypeMemberDefinition(index).minOccurs;
-}
-
 VornWstring QuillWorker::getTraceFullWriterPath()
 {
     VornWstring path;

@@ -8,6 +8,8 @@
 #include "datacnv.h"
 #include "messagetree.h"
 
+#include <functional>
+
 using namespace quilltest;
 
 namespace {
@@ -214,6 +216,49 @@ TEST(QuillWriteOrders, AMissingStructureWithAValueOfItsOwn)
         t.field(first, PWFData(1LL));
         t.field(last, PWFData(7LL));
         EXPECT_EQ(s.write(t.tree()), c.written) << c.what;
+    }
+}
+
+TEST(QuillWriteOrders, NoOccurrenceOfARepeatToTheEndIsWrittenAsNone)
+{
+    // A record whose only content repeats to the end parses from no input
+    // into a message with no occurrence; that tree is written as no bytes,
+    // whatever the member's minimum occurrences.
+    struct Case {
+        const char* what;
+        std::function<void(QuillDictBuilder::Message&)> layout;
+        std::string input;
+    };
+    const std::vector<Case> cases = {
+        {"records of fields",
+         [](QuillDictBuilder::Message& m) {
+             const int32_t r = m.add(QuillField::structure(L"Record").repeatToEnd());
+             m.add(r, QuillField::fixedString(L"RecordType", 2));
+             m.add(r, QuillField::binary(L"Id", 1));
+         },
+         ""},
+        {"one field", [](QuillDictBuilder::Message& m) { m.add(QuillField::binary(L"F", 1).repeatToEnd()); }, ""},
+        {"a group without an element",
+         [](QuillDictBuilder::Message& m) {
+             const int32_t g = m.add(QuillField::structure(L"G").untagged().repeatToEnd());
+             m.add(g, QuillField::binary(L"F", 1));
+         },
+         ""},
+        {"after a field, in unordered content",
+         [](QuillDictBuilder::Message& m) {
+             const int32_t u = m.add(QuillField::unordered(L"U"));
+             m.add(u, QuillField::binary(L"A", 1));
+             const int32_t r = m.add(u, QuillField::structure(L"Record").repeatToEnd());
+             m.add(r, QuillField::binary(L"Id", 1));
+         },
+         bytes({1})},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        QuillDictBuilder::Message& m = b.message(L"M");
+        c.layout(m);
+        QuillSession s(b);
+        EXPECT_EQ(s.roundTrip(c.input, b.messageId(m), b), c.input) << c.what;
     }
 }
 
