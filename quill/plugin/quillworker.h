@@ -379,6 +379,14 @@ private:
     void commitOutput(int32_t n);
     const unsigned short* dateTimeTypeName(VornWstring& holder) const;
     [[noreturn]] void overflow(const QUILL_ROW_INFO* row, const char* what) const;
+    // 0xC00014E2 with text, the field's name and its logical type: a value
+    // of a type the field's physical form cannot take.
+    [[noreturn]] void wrongValueType(const QUILL_ROW_INFO* row, const char* text) const;
+    // 0xC0001435: a value no boolean representation stands for.
+    [[noreturn]] void invalidBoolean(const QUILL_ROW_INFO* row, const VornWstring& value) const;
+    // v as a date-time: itself, or a text in the standard date-time form;
+    // any other type fails with wrongValueType(row, wrongType).
+    PWFData dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const;
     // Ends whatever a failed write left: contexts' bookkeeping, the
     // embedded-message stack, the member path and the pending node.
     void abandonWrite();

@@ -651,7 +651,41 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         {"prefix of 256", QuillField::prefixed1(L"F"), PWFData(convertString(std::wstring(256, L'a').c_str())),
          "error " + overflow + "length-encoded string"},
         {"fixed string too long", QuillField::fixedString(L"F", 2), text(L"abc"), "error " + overflow + "fixed-length string"},
-        {"integer from a boolean", QuillField::binary(L"F", 2).skip(1, 1), PWFData(true), ".."},
+        // A value of another type is written when it converts exactly to
+        // the field's type, and fails naming the field otherwise: never
+        // written as nothing or as zeros.
+        {"float from the decimal 1.5", QuillField::floating(L"F", 4), PWFData(convertString(L"1.5"), LT_DECIMAL),
+         bytes({0x3F, 0xC0, 0, 0})},
+        {"zoned from the text 12", QuillField::zoned(L"F", 3).pad(L"0"), text(L"12"), "012"},
+        {"signed zoned from the text -1.5", QuillField::zoned(L"F", 3).sign(SIGN_SIGNED).decimals(1).pad(L"0"), text(L"-1.5"),
+         "01u"},
+        {"boolean from the text true", QuillField::boolean(L"F", 2), text(L"true"), bytes({0xE8, 0xE8})},
+        {"boolean from the text FALSE", QuillField::boolean(L"F", 2), text(L"FALSE"), bytes({0xD5, 0xD5})},
+        {"boolean from the text 1", QuillField::boolean(L"F", 2), text(L"1"), bytes({0xE8, 0xE8})},
+        {"seconds from a date-time text", QuillField::seconds(L"F"), text(L"1970-01-01T00:01:00Z"),
+         bytes({0, 0, 0, 0x3C})},
+        {"integer from a boolean", QuillField::binary(L"F", 2).skip(1, 1), PWFData(true),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for integer physical type. | F | 4"},
+        {"float from a boolean", QuillField::floating(L"F", 4), PWFData(true),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for float physical type. | F | 6"},
+        {"zoned from a boolean", QuillField::zoned(L"F", 3), PWFData(true),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for external decimal physical type. | F | 16"},
+        // A text that spells no value fails in the converter, which names it.
+        {"zoned from a text that is no number", QuillField::zoned(L"F", 3), text(L"12x"),
+         "error 0xC0001700 | Not a decimal | 12x"},
+        {"boolean from the text yes", QuillField::boolean(L"F", 2), text(L"yes"),
+         "error 0xC0001435 | Invalid Quill Data | F | Boolean | yes"},
+        {"boolean from a float", QuillField::boolean(L"F", 2), PWFData(1.5),
+         "error 0xC0001435 | Invalid Quill Data | F | Boolean | 1.5"},
+        {"binary from a text", QuillField::bytes(L"F", 2), text(L"ab"),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 10"},
+        {"binary date from an integer", QuillField::bytes(L"F", 4).logical(LT_DATETIME).format(L"yyyyMMdd"),
+         PWFData(20190315LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 15"},
+        {"seconds from an integer", QuillField::seconds(L"F"), PWFData(60LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for seconds physical type. | F | 15"},
+        {"milliseconds from a text that is no date-time", QuillField::milliseconds(L"F"), text(L"soon"),
+         "error 0xC0001705 | Invalid date-time | soon"},
         // Skips and alignments are the dictionary's: a run of padding beyond
         // the bound fails before anything is reserved.
         {"lead skip beyond the bound", QuillField::binary(L"F", 2).skip(268435457, 0), PWFData(1LL),
@@ -663,7 +697,7 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
     };
     for (const Case& c : cases) {
         QuillDictBuilder b;
-        b.booleanTrue({0xE8, 0xE8}).booleanFalse({0xD5, 0xD5}).booleanNull({0x40, 0x40}).byteAlignPad(L'.');
+        b.booleanTrue({0xE8, 0xE8}).booleanFalse({0xD5, 0xD5}).booleanNull({0x40, 0x40}).byteAlignPad(L'.').endian(L'B');
         QuillDictBuilder::Message& m = b.message(L"M");
         const int32_t f = m.add(c.field);
         QuillSession s(b);
