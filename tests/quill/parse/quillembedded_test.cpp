@@ -2,6 +2,7 @@
 // host's own descriptor, refused and resumed, and a parse abandoned inside
 // one (under the sanitizers a double delete or a leak fails the test).
 #include "quillpluginfixture.h"
+#include "quillrepeatingembedded.h"
 
 #include "datacnv.h"
 
@@ -70,80 +71,29 @@ TEST(QuillEmbedded, AcceptedInTheSameMessageSet)
 
 TEST(QuillEmbedded, EveryOccurrenceOfARepeatingEmbeddedMessageIsParsed)
 {
-    // Outer: N (1 byte), W (the embedded message Inner, as the case repeats
-    // it), then B (2 bytes) unless W repeats to the end. Each occurrence asks
-    // the host again and is parsed in full; none of its bytes is read as a
-    // field after it.
-    struct Case {
-        const char* what;
-        QuillField w;
-        std::string input;
-        int occurrences;
-        bool tail;
-    };
-    const std::vector<Case> cases = {
-        {"a fixed count", QuillField::embedded(L"W").repeat(2), bytes({1, 2, 3, 4, 5, 1, 2}), 2, true},
-        // N is row 1.
-        {"a count N holds", QuillField::embedded(L"W").repeatFrom(1), bytes({3, 2, 3, 4, 5, 6, 7, 1, 2}), 3, true},
-        {"a count of 0", QuillField::embedded(L"W").repeatFrom(1), bytes({0, 1, 2}), 0, true},
-        {"to the end of the input", QuillField::embedded(L"W").repeatToEnd(), bytes({1, 2, 3, 4, 5}), 2, false},
-        // The lead bytes come before the first occurrence, the trail bytes
-        // after each, as the writer puts them.
-        {"lead and trail bytes", QuillField::embedded(L"W").repeat(2).skip(1, 1),
-         bytes({1, 0xEE, 2, 3, 0xEE, 4, 5, 0xEE, 1, 2}), 2, true},
-    };
-    for (const Case& c : cases) {
-        QuillDictBuilder b;
-        b.endian(L'B');
-        QuillDictBuilder::Message& outer = b.message(L"Outer");
-        QuillDictBuilder::Message& inner = b.message(L"Inner");
-        const int32_t n = outer.add(QuillField::binary(L"N", 1));
-        const int32_t w = outer.add(c.w);
-        const int32_t bb = c.tail ? outer.add(QuillField::binary(L"B", 2)) : 0;
-        const int32_t x = inner.add(QuillField::binary(L"X", 1));
-        const int32_t y = inner.add(QuillField::binary(L"Y", 1));
-        const int32_t innerId = b.messageId(inner);
-        QuillSession s(b);
+    // Each occurrence asks the host again and is parsed in full; none of its
+    // bytes is read as a field after it.
+    for (const RepeatingEmbeddedCase& c : repeatingEmbeddedCases()) {
+        RepeatingEmbeddedSet set(c);
+        const int32_t innerId = set.b.messageId(set.inner);
+        QuillSession s(set.b);
         s.handler().answerMessageContent(HostAnswer::acceptingAsIs());
-        Expect e(b, outer);
-        e.message().field(n, "integer:" + std::to_string(static_cast<unsigned char>(c.input[0])));
+        Expect e(set.b, set.outer);
+        e.message().field(set.n, "integer:" + std::to_string(static_cast<unsigned char>(c.input[0])));
         for (int k = 0; k < c.occurrences; ++k) {
             s.handler().answerMessageContent(HostAnswer::accepting(innerId));
-            Expect in(b, inner);
-            embeddedOpening(e, w, k);
-            e.append(in.field(x, "integer:" + std::to_string(2 * k + 2)).field(y, "integer:" + std::to_string(2 * k + 3)));
-            e.line("endMessageContent(" + Expect::n(innerId) + ", -)").close(w);
+            Expect in(set.b, set.inner);
+            embeddedOpening(e, set.w, k);
+            e.append(in.field(set.x, "integer:" + std::to_string(2 * k + 2))
+                         .field(set.y, "integer:" + std::to_string(2 * k + 3)));
+            e.line("endMessageContent(" + Expect::n(innerId) + ", -)").close(set.w);
         }
-        if (c.tail) e.field(bb, "integer:258");
+        if (c.tail) e.field(set.bb, "integer:258");
         e.endMessage();
         EXPECT_EVENTS(s.parse(c.input, e.messageId()), e) << c.what;
         EXPECT_EQ(s.lastResult(), static_cast<int32_t>(c.input.size())) << c.what;
         EXPECT_EQ(s.handler().pendingAnswers(), 0u) << c.what;
     }
-}
-
-TEST(QuillEmbedded, AcceptedUnderTheHostsOwnDescriptor)
-{
-    // The host pushes the embedded message's descriptor and pops it when the
-    // message ends; B after it is still read with the outer message's
-    // settings (big-endian), which that pop must leave in place.
-    EmbeddedSet set;
-    OtherSet other;
-    DescriptorPtr otherDescriptor = loadQuillDescriptor(other.b);
-    QuillSession s(set.b);
-    const int32_t otherId = other.b.messageId(other.other);
-    s.handler().setWorker(&s.worker());
-    answer(s, HostAnswer::accepting(otherId, otherDescriptor.get()));
-    Expect e(set.b, set.outer);
-    Expect z(other.b, other.other);
-    e.message().field(set.a, "integer:1");
-    embeddedOpening(e, set.w);
-    e.append(z.field(other.z, "integer:772"));
-    e.line("endMessageContent(" + Expect::n(otherId) + ", -)").close(set.w);
-    e.field(set.bb, "integer:258").endMessage();
-    EXPECT_EVENTS(s.parse(bytes({1, 3, 4, 1, 2}), e.messageId()), e);
-    EXPECT_EQ(s.handler().pushedDescriptors(), 0u);
-    EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
 }
 
 TEST(QuillEmbedded, EachOccurrenceUnderTheHostsOwnDescriptor)

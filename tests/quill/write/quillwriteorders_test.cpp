@@ -4,6 +4,7 @@
 // not have (a text writer bound to an old buffer, reads past a value, a
 // repeat that never ends, a worker left unusable by a failed write).
 #include "quillpluginfixture.h"
+#include "quillrepeatingembedded.h"
 
 #include "datacnv.h"
 #include "messagetree.h"
@@ -154,7 +155,11 @@ TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
         int32_t mode;
         QuillField field;
         std::string written;
+        std::vector<QuillField> children = {};  // of field, a structure
     };
+    // A structure with a 1-byte value of its own: that value is missing with
+    // it, and is written as a missing simple element is.
+    auto withValue = [](QuillField f) { return f.logical(LT_INTEGER).physical(QUILL_PT_BINARY_INTEGER).length(1); };
     const std::vector<Case> cases = {
         {"default value", 0, QuillField::binary(L"F", 2).defaultValue(PWFData(258LL)), bytes({1, 1, 2, 7})},
         {"no default", 0, QuillField::binary(L"F", 2),
@@ -165,51 +170,21 @@ TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
                     "Value specified | M | F}}"},
         {"unknown mode", 2, QuillField::binary(L"F", 2),
          kGeneral + "/M/E {0xC00014E2 | Quill Internal Error | Invalid Output Policy for Missing Elements. | F}}"},
+        {"structure value, no default", 0, withValue(QuillField::structure(L"S")),
+         kGeneral + "/M/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | S}}",
+         {QuillField::binary(L"C", 1).defaultValue(PWFData(5LL))}},
+        {"structure value, default value", 0, withValue(QuillField::structure(L"S")).defaultValue(PWFData(6LL)),
+         bytes({1, 6, 5, 7}), {QuillField::binary(L"C", 1).defaultValue(PWFData(5LL))}},
+        {"structure value, null value", 1, withValue(QuillField::structure(L"S")).nullable(QUILL_NULL_VALUE, L"0"),
+         bytes({1, 0, 9, 7}), {QuillField::binary(L"C", 1).nullable(QUILL_NULL_VALUE, L"9")}},
     };
     for (const Case& c : cases) {
         QuillDictBuilder b;
         b.missingElementMode(c.mode);
         QuillDictBuilder::Message& m = b.message(L"M");
         const int32_t first = m.add(QuillField::binary(L"A", 1));
-        m.add(c.field);
-        const int32_t last = m.add(QuillField::binary(L"Z", 1));
-        QuillSession s(b);
-        TreeOf t(b, m);
-        t.field(first, PWFData(1LL));
-        t.field(last, PWFData(7LL));
-        EXPECT_EQ(s.write(t.tree()), c.written) << c.what;
-    }
-}
-
-TEST(QuillWriteOrders, AMissingStructureWithAValueOfItsOwn)
-{
-    // M: A (1 byte), S (a structure with a 1-byte value of its own and C, 1
-    // byte, inside), Z (1 byte); the tree lacks S. Its value is written as a
-    // missing simple element is: from its default, as its null value, or
-    // with the numbered error for a missing element.
-    struct Case {
-        const char* what;
-        int32_t mode;
-        QuillField s;
-        QuillField c;
-        std::string written;
-    };
-    auto withValue = [](QuillField f) { return f.logical(LT_INTEGER).physical(QUILL_PT_BINARY_INTEGER).length(1); };
-    const std::vector<Case> cases = {
-        {"no default", 0, withValue(QuillField::structure(L"S")), QuillField::binary(L"C", 1).defaultValue(PWFData(5LL)),
-         kGeneral + "/M/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | S}}"},
-        {"a default", 0, withValue(QuillField::structure(L"S")).defaultValue(PWFData(6LL)),
-         QuillField::binary(L"C", 1).defaultValue(PWFData(5LL)), bytes({1, 6, 5, 7})},
-        {"a null value", 1, withValue(QuillField::structure(L"S")).nullable(QUILL_NULL_VALUE, L"0"),
-         QuillField::binary(L"C", 1).nullable(QUILL_NULL_VALUE, L"9"), bytes({1, 0, 9, 7})},
-    };
-    for (const Case& c : cases) {
-        QuillDictBuilder b;
-        b.missingElementMode(c.mode);
-        QuillDictBuilder::Message& m = b.message(L"M");
-        const int32_t first = m.add(QuillField::binary(L"A", 1));
-        const int32_t st = m.add(c.s);
-        m.add(st, c.c);
+        const int32_t missing = m.add(c.field);
+        for (const QuillField& child : c.children) m.add(missing, child);
         const int32_t last = m.add(QuillField::binary(L"Z", 1));
         QuillSession s(b);
         TreeOf t(b, m);
@@ -486,38 +461,13 @@ TEST(QuillWriteEmbedded, EmbeddedMessagesComeBack)
 
 TEST(QuillWriteEmbedded, ARepeatingEmbeddedMessageComesBack)
 {
-    // Outer: N (1 byte), W (the embedded message Inner, as the case repeats
-    // it), then B (2 bytes) unless W repeats to the end. Parsed occurrence by
-    // occurrence and written back byte for byte.
-    struct Case {
-        const char* what;
-        QuillField w;
-        std::string input;
-        int occurrences;
-        bool tail;
-    };
-    const std::vector<Case> cases = {
-        {"a fixed count", QuillField::embedded(L"W").repeat(2), bytes({1, 2, 3, 4, 5, 1, 2}), 2, true},
-        // N is row 1.
-        {"a count N holds", QuillField::embedded(L"W").repeatFrom(1), bytes({3, 2, 3, 4, 5, 6, 7, 1, 2}), 3, true},
-        {"to the end of the input", QuillField::embedded(L"W").repeatToEnd(), bytes({1, 2, 3, 4, 5}), 2, false},
-        {"lead and trail bytes", QuillField::embedded(L"W").repeat(2).skip(1, 1), bytes({1}) + "." +
-         bytes({2, 3}) + "." + bytes({4, 5}) + "." + bytes({1, 2}), 2, true},
-    };
-    for (const Case& c : cases) {
-        QuillDictBuilder b;
-        b.endian(L'B').byteAlignPad(L'.');
-        QuillDictBuilder::Message& outer = b.message(L"Outer");
-        QuillDictBuilder::Message& inner = b.message(L"Inner");
-        outer.add(QuillField::binary(L"N", 1));
-        outer.add(c.w);
-        if (c.tail) outer.add(QuillField::binary(L"B", 2));
-        inner.add(QuillField::binary(L"X", 1));
-        inner.add(QuillField::binary(L"Y", 1));
-        QuillSession s(b);
+    // Parsed occurrence by occurrence and written back byte for byte.
+    for (const RepeatingEmbeddedCase& c : repeatingEmbeddedCases()) {
+        RepeatingEmbeddedSet set(c);
+        QuillSession s(set.b);
         std::vector<HostAnswer> answers = {HostAnswer::acceptingAsIs()};
-        for (int k = 0; k < c.occurrences; ++k) answers.push_back(HostAnswer::accepting(b.messageId(inner)));
-        EXPECT_EQ(s.roundTrip(c.input, b.messageId(outer), b, nullptr, answers), c.input) << c.what;
+        for (int k = 0; k < c.occurrences; ++k) answers.push_back(HostAnswer::accepting(set.b.messageId(set.inner)));
+        EXPECT_EQ(s.roundTrip(c.input, set.b.messageId(set.outer), set.b, nullptr, answers), c.input) << c.what;
     }
 }
 
