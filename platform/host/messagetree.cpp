@@ -26,7 +26,11 @@ public:
     {
         // NONE and the flag bit of a node's record are never an index.
         if (iSize >= 0x7FFFFFFFu) throw std::length_error("message tree too large");
-        if ((iSize & MASK) == 0) iBlocks.emplace_back(new T[size_t(1) << BITS]);
+        if ((iSize & MASK) == 0) {
+            // Owned before the list can fail to take it.
+            std::unique_ptr<T[]> block(new T[size_t(1) << BITS]);
+            iBlocks.push_back(std::move(block));
+        }
         (*this)[iSize] = item;
         return iSize++;
     }
