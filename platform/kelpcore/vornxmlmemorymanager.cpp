@@ -5,6 +5,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -24,7 +25,30 @@ constexpr size_t kClassBytes = 16;
 // hold), the failure a bad pool size is.
 constexpr uint32_t DC_VALUE_OUT_OF_RANGE = 0xC0001701;
 
+// The tests' failing block: a countdown to it, and whether it came.
+std::atomic<uint64_t> gFailCountdown{0};
+std::atomic<bool> gFailed{false};
+
+// Whether this block is the one the tests want to fail.
+bool failThisBlock()
+{
+    uint64_t left = gFailCountdown.load(std::memory_order_relaxed);
+    while (left != 0 && !gFailCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+    }
+    if (left != 1) return false;
+    gFailed.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 }  // namespace
+
+void VornXmlMemoryManager::failAllocationAt(uint64_t n)
+{
+    gFailed.store(false, std::memory_order_relaxed);
+    gFailCountdown.store(n, std::memory_order_relaxed);
+}
+
+bool VornXmlMemoryManager::allocationFailed() { return gFailed.load(std::memory_order_relaxed); }
 
 VornXmlMemoryManager::VornXmlMemoryManager(uint32_t poolSize)
     : iHead(nullptr), iFree(), iOutstanding(0), iOutstandingBytes(0), iPooledBytes(0), iPoolSize(poolSize)
@@ -76,6 +100,7 @@ void VornXmlMemoryManager::unlink(Block* b)
 
 void* VornXmlMemoryManager::allocate(XMLSize_t size)
 {
+    if (failThisBlock()) throw xercesc::OutOfMemoryException();
     const size_t sizeClass = iPoolSize && size <= SIZE_CLASSES * kClassBytes ? (size + kClassBytes - 1) / kClassBytes : 0;
     Block* b = nullptr;
     if (sizeClass && iFree[sizeClass - 1]) {

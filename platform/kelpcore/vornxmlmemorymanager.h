@@ -45,6 +45,12 @@ public:
     // Bytes held in the pool.
     size_t pooledBytes() const { return iPooledBytes; }
 
+    // For the tests of exhausted memory: the n-th block asked of any manager
+    // from now on (counting from 1) fails as an exhausted heap would (0:
+    // none), and allocationFailed() tells whether it came. Process-wide.
+    static void failAllocationAt(uint64_t n);
+    static bool allocationFailed();
+
     // Names of the message properties that configure the manager: the pool
     // size, and three chunk sizes that are only reported.
     static const VornWstring& getMemoryManagerPoolSize();

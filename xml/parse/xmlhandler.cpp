@@ -191,10 +191,22 @@ XMLHandler::KeptFailure* keep(const E& e)
 }  // namespace
 
 // Called inside a catch block: the exception being handled is the one kept.
+// Keeping it takes memory: when there is none, nothing is kept and
+// rethrowFailure reports exhausted memory, so that no exception leaves the
+// callback all the same.
 void XMLHandler::keepFailure()
 {
     if (failed) return;
     failed = true;
+    try {
+        keepCurrentException();
+    } catch (...) {
+        failure.reset();
+    }
+}
+
+void XMLHandler::keepCurrentException()
+{
     try {
         throw;
     } catch (const VornFatalException& e) {
@@ -308,6 +320,17 @@ bool XMLHandler::chargeCurrentEntity(const char* function)
 
 void XMLHandler::returnToPool(ParseItem* item) { parseItemFactory->returnParseItem(item); }
 
+ParseItem* XMLHandler::pushItem(ParseItem* item)
+{
+    try {
+        itemStack.push_back(item);
+    } catch (...) {
+        returnToPool(item);
+        throw;
+    }
+    return item;
+}
+
 void XMLHandler::popItem()
 {
     ParseItem* item = itemStack.back();
@@ -347,7 +370,7 @@ void XMLHandler::startDocument()
         else
             root = parseItemFactory->getParseItem(owner(), nullptr, nullptr, nullptr, nullString, 0xFFFF,
                                                   PARSE_ITEM_DOCUMENT_ROOT, -1);
-        itemStack.push_back(root);
+        pushItem(root);
         if (traceOn()) VornLog::FastExitItem(this, function, true) << end;
     } catch (...) {
         keepFailure();

@@ -335,6 +335,8 @@ private:
     // Keeps the first failure of the document (the current exception);
     // later ones are dropped.
     void keepFailure();
+    // Keeps a copy of the current exception, of its own type.
+    void keepCurrentException();
     // Charges length characters of replacement text to the document. Past
     // the bound the document fails and the scan stops: false (when the
     // scanner did not stop it at once, the callback must return).
@@ -347,6 +349,9 @@ private:
     void returnToPool(ParseItem* item);
     // Pops the top item and hands it back.
     void popItem();
+    // Puts a new item on the stack; when the stack cannot grow (no memory),
+    // the item goes back to the pool. Returns the item.
+    ParseItem* pushItem(ParseItem* item);
     // Element and text bodies, run under the callbacks' guards.
     void doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigned int uriId,
                         const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount, bool isEmpty,

@@ -131,7 +131,7 @@ void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigne
     ParseItem* parent = itemStack.back();
     if (!subTreeMode && isRoot && xmlDictionary && xmlDictionary->rootTagNameMatch(name)) {
         characters.clear();
-        itemStack.push_back(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
+        pushItem(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
                                                            PARSE_ITEM_ROOT_TAG, -1));
     } else if (parent->isNullable() && parent->getNullMode() == kNullElementMode && parent->getNullText() &&
                VornWstring(parent->getNullText()) == name) {
@@ -140,7 +140,7 @@ void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigne
         assignPrefix(info);
         fiHandler->data(PWFData(parent->getValueLogicalType()), info, -1, -1);
         parent->valueSent = true;
-        itemStack.push_back(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
+        pushItem(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
                                                            PARSE_ITEM_NULL_ELEMENT, -1));
     } else {
         resetDocCharacters(true);
@@ -199,7 +199,7 @@ void XMLHandler::processElement(const unsigned short* name, const VornWstring& u
         if (messageLevel) {
             ParseItem* item = parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri,
                                                              kSelfDefinedMessage, PARSE_ITEM_MESSAGE, itemTypeIndex);
-            itemStack.push_back(item);
+            pushItem(item);
             assignPrefix(item->startWorkerInfo);
             fiHandler->startEmbeddedMessage();
             if (!fiHandler->startMessageContent(name, uri, item->getItemType(), item->startWorkerInfo, typeScan))
@@ -213,14 +213,14 @@ void XMLHandler::processElement(const unsigned short* name, const VornWstring& u
                 itemType = kSelfDefinedComplex;
             ParseItem* item = parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, itemType,
                                                              PARSE_ITEM_ELEMENT, itemTypeIndex);
-            itemStack.push_back(item);
+            pushItem(item);
             assignPrefix(item->startWorkerInfo);
             fiHandler->startElement(name, uri, item->getItemType(), item->startWorkerInfo, -1, typeScan);
         }
     } else {
         ParseItem* item = parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, where, row,
                                                          itemTypeIndex, PARSE_ITEM_DERIVED);
-        itemStack.push_back(item);
+        pushItem(item);
         const int32_t tagIndex = tagIndexOf(item);
         if (item->parseItemType == PARSE_ITEM_MESSAGE || (subTreeMode && parentIsTop)) {
             int32_t localId = 0;

@@ -8,6 +8,7 @@
 #include "xmlmessages.h"
 #include "xmlworkerutility.h"
 #include "xmlwriter.h"
+#include "vornmemoryerror.h"
 #include "vornxmlmemorymanager.h"
 #include "vornthrow.h"
 
@@ -22,6 +23,8 @@
 #include <xercesc/util/XMLUniDefs.hpp>
 #include <xercesc/validators/DTD/DTDValidator.hpp>
 #include <xercesc/validators/common/GrammarResolver.hpp>
+
+#include <new>
 
 namespace {
 
@@ -47,6 +50,10 @@ constexpr uint64_t kLibraryBytesPerCharacter = 8;
 // The item types of elements of tag class 'S'.
 constexpr unsigned short kComplexElement = 3;
 constexpr unsigned short kComplexTypeElement = 10;
+
+// Exhausted memory, as the plug-in numbers its failures: its internal error
+// with the text "Cannot Allocate Memory" (vornmemoryerror.h).
+const VornMemoryError kMemoryError = {CP_XML_INTERNAL_ERROR, "CP_XML_INTERNAL_ERROR", "XML Worker Internal Error"};
 
 inline bool traceOn() { return VornLog::isActive(VornLog::Trace); }
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
@@ -197,7 +204,7 @@ void XMLWorker::buildParser(int32_t messageId, MessageInfo* info)
     xmlHandler->SetDateTimeProperties();
 }
 
-void XMLWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
+void XMLWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t) try
 {
     static const char* const function = "XMLWorker::initializeParse";
     if (!parseInitialised) {
@@ -207,6 +214,8 @@ void XMLWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
             xercesFailure(function, __LINE__,
                           "An error has been reported by the XERCES component during initialisation/creation", e,
                           false);
+        } catch (const xercesc::OutOfMemoryException&) {
+            VORN_MEMORY_ERROR(this, function, kMemoryError);
         }
     }
     if (info) {
@@ -227,6 +236,8 @@ void XMLWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
     if (traceOn())
         VornLog::FastTraceItem(this, function, true)
             << "No CCSID(&1), encoding (&2)." << messageCcsid << static_cast<int32_t>(messageEndian) << end;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "XMLWorker::initializeParse", kMemoryError);
 }
 
 void XMLWorker::setFIHandler(FIHandler* handler)
@@ -254,7 +265,7 @@ void XMLWorker::throwKeptFailure()
 }
 
 int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, bool isEmbedded,
-                              int32_t, int32_t)
+                              int32_t, int32_t) try
 {
     static const char* const function = "XMLWorker::parseFirst";
     if (!parseInitialised) notInitialised(function, true);
@@ -309,7 +320,8 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
                       true);
     } catch (const xercesc::OutOfMemoryException&) {
         scanOutOfMemory(function);
-        throw;
+    } catch (const std::bad_alloc&) {
+        scanOutOfMemory(function);
     } catch (const VornException&) {
         exceptionSeen = true;
         moreToScan = false;
@@ -323,6 +335,9 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     }
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
     return 0;
+} catch (const std::bad_alloc&) {
+    // Outside the scan: the worker is not failed by it.
+    VORN_MEMORY_ERROR(this, "XMLWorker::parseFirst", kMemoryError);
 }
 
 void XMLWorker::scanOutOfMemory(const char* function)
@@ -330,7 +345,7 @@ void XMLWorker::scanOutOfMemory(const char* function)
     exceptionSeen = true;
     moreToScan = false;
     if (boundedMemory->refusedForBound()) xmlHandler->throwExpansionLimit(function);
-    if (traceOn()) VornLog::FastTraceItem(this, function, true) << "Unexpected exception caught. Rethrowing" << end;
+    VORN_MEMORY_ERROR(this, function, kMemoryError);
 }
 
 bool XMLWorker::valuePending() const
@@ -366,7 +381,8 @@ int32_t XMLWorker::parseNext()
         xercesFailure(function, __LINE__, "An error has been reported by the XERCES component", e, true);
     } catch (const xercesc::OutOfMemoryException&) {
         scanOutOfMemory(function);
-        throw;
+    } catch (const std::bad_alloc&) {
+        scanOutOfMemory(function);
     } catch (const VornException&) {
         exceptionSeen = true;
         moreToScan = false;
@@ -437,7 +453,7 @@ void XMLWorker::release(bool deleteWorker)
 }
 
 void XMLWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer* input, const MessageInfo* inputInfo,
-                                bool* flag)
+                                bool* flag) try
 {
     static const char* const function = "XMLWorker::initializeWrite";
     if (flag) *flag = true;
@@ -459,6 +475,8 @@ void XMLWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer* input,
     // Only a writer that is wholly set up is kept.
     xmlWriter = std::move(writer);
     writeInitialised = true;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "XMLWorker::initializeWrite", kMemoryError);
 }
 
 void XMLWorker::setFIMessageTree(const FIMessageTree* tree)
@@ -473,8 +491,10 @@ const FIMessageTree* XMLWorker::getFIMessageTree() const
     return xmlWriter->getFIMessageTree();
 }
 
-int32_t XMLWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId)
+int32_t XMLWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId) try
 {
     if (!writeInitialised) notInitialised("XMLWorker::write", false);
     return xmlWriter->write(buffer, memberPath, rootId);
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "XMLWorker::write", kMemoryError);
 }

@@ -101,10 +101,11 @@ private:
     // A Xerces-C failure as 0xC00013FD, the worker failed first.
     [[noreturn]] void xercesFailure(const char* function, int32_t line, const char* text,
                                     const xercesc::XMLException& e, bool withElement);
-    // The XML library's memory ran out during a scan: the worker fails; when
-    // the document's bound refused the memory, its entity references
-    // expanded past their bound (0xC00013FD), otherwise the exception goes on.
-    void scanOutOfMemory(const char* function);
+    // Memory ran out during a scan: the worker fails, with the entity
+    // expansion failure (0xC00013FD) when the document's bound refused the
+    // XML library's memory, otherwise with the memory error (0xC0001519
+    // "Cannot Allocate Memory").
+    [[noreturn]] void scanOutOfMemory(const char* function);
 
     XMLHandler* xmlHandler;                            // owned; null until the first initializeParse
     xercesc::XMLScanner* xmlScanner;                   // owned
