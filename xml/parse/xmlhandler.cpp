@@ -576,11 +576,32 @@ void XMLHandler::startInputSource(const xercesc::InputSource&)
 
 // --- DOCTYPE and internal subset ---
 
+// The XML library does not look at the characters of a system literal: one
+// that holds a character XML does not allow (a control character, U+FFFE,
+// U+FFFF) would be kept and could never be written. The document is not
+// well-formed: it is refused with the library's own report, as the library
+// refuses such a character anywhere else, and the report stops the scan.
+bool XMLHandler::systemLiteralAllowed(const XMLCh* literal)
+{
+    for (const XMLCh* p = literal; p && *p; ++p) {
+        const unsigned short u = static_cast<unsigned short>(*p);
+        const bool allowed = u >= 0x20 ? u < 0xFFFE : (u == '\t' || u == '\n' || u == '\r');
+        if (allowed) continue;
+        if (xmlScanner) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(u));
+            xmlScanner->emitError(xercesc::XMLErrs::InvalidCharacter, code);
+        }
+        return false;
+    }
+    return true;
+}
+
 void XMLHandler::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh* const publicId,
                              const XMLCh* const systemId, const bool, const bool)
 {
     static const char* const function = "XMLHandler::doctypeDecl";
-    if (failed) return;
+    if (failed || !systemLiteralAllowed(systemId)) return;
     try {
         if (traceOn()) VornLog::FastEntryItem(this, function, true) << end;
         assignPrefix(startMessageInfo);
@@ -773,7 +794,7 @@ void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPED
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::entityDecl");
-    if (!chargeCurrentEntity("XMLHandler::entityDecl")) return;
+    if (!chargeCurrentEntity("XMLHandler::entityDecl") || !systemLiteralAllowed(decl.getSystemId())) return;
     try {
         internalSubset.append(kEntityDecl);
         if (isPEDecl) {
@@ -803,7 +824,7 @@ void XMLHandler::notationDecl(const xercesc::XMLNotationDecl& decl, const bool)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::notationDecl");
-    if (!chargeCurrentEntity("XMLHandler::notationDecl")) return;
+    if (!chargeCurrentEntity("XMLHandler::notationDecl") || !systemLiteralAllowed(decl.getSystemId())) return;
     try {
         internalSubset.append(kNotationDecl);
         internalSubset.append(kSpace);

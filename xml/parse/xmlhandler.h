@@ -369,6 +369,10 @@ private:
     bool namespaceMatches(int32_t namespaceIndex, const VornWstring& uri) const;
     // Sends one attribute as an element of its own (member or global).
     void sendAttributeElement(ParseItem& item, const unsigned short* value, int32_t length);
+    // Whether a system literal holds only characters XML allows; otherwise
+    // the document fails with the XML library's "invalid character" report,
+    // which stops the scan.
+    bool systemLiteralAllowed(const XMLCh* literal);
     // Appends the DTD identifiers (PUBLIC/SYSTEM) of an external entity
     // (systemAfterPublic) or a notation to the internal subset.
     void appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId, bool systemAfterPublic);

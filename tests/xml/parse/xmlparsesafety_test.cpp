@@ -250,3 +250,25 @@ TEST(XMLParseSafety, EntityExpansionIsBoundedByTheDocumentSize)
                               "most 1000000 characters to a document, or 5 times its size in bytes when that is more "
                               "| 1000000 | 1 | 100066 |  | r"}));
 }
+
+// The XML library takes any character into a system literal, but a control
+// character there makes the document not well-formed, and the writer could
+// never write it back: the literal is refused with the library's own
+// report, in the DOCTYPE as in an entity or notation declaration.
+TEST(XMLParseSafety, SystemLiteralsHoldOnlyXmlCharacters)
+{
+    const std::string report = "error 0xC00013FD | XMLHandler::error reported from the Xerces parser | 175 |  | 1 | ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<!DOCTYPE r SYSTEM 'x\x1b.dtd'><r/>", "28 | invalid character 0x1B |  | "},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM 'x\x01'>]><r/>", "37 | invalid character 0x1 |  | "},
+        {"<!DOCTYPE r [<!NOTATION n PUBLIC 'p' 'x\x1f'>]><r/>", "42 | invalid character 0x1F |  | "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        XMLParseSession session;
+        EXPECT_EQ(session.parse(c.first), Events({report + c.second}));
+    }
+    // Tab, line feed and carriage return are characters.
+    XMLParseSession session;
+    EXPECT_EQ(session.parse("<!DOCTYPE r SYSTEM 'a\tb'><r/>").back(), "endMessage(-)");
+}
