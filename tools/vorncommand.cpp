@@ -45,6 +45,8 @@ const char* const USAGE =
     "  --message NAME        the message to parse (default: none named; the plug-in decides)\n"
     "  --property KEY=VALUE  a message property such as ccsid=1200 or encoding=17; repeatable\n"
     "  --events              parse: print the events, one a line, instead of the tree\n"
+    "  --detail              parse: also print each node's kind, identifiers, indexes and\n"
+    "                        worker information after its name and value\n"
 
     "  --output FILE         write: the file to write to\n"
     "\n"
@@ -60,6 +62,7 @@ struct Options {
     std::string message;
     std::vector<std::pair<std::string, std::string>> properties;
     bool events = false;
+    bool detail = false;
     std::string output;
     std::string input;
 };
@@ -170,6 +173,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& wh
             if (!value(o.output)) return false;
         } else if (arg == "--events" && o.command == "parse") {
             o.events = true;
+        } else if (arg == "--detail" && o.command == "parse") {
+            o.detail = true;
 
         } else if (arg == "--property") {
             std::string pair;
@@ -350,15 +355,14 @@ int run(const Options& o, std::ostream& out)
     Session session(o);
     session.open();
     if (o.command == "parse" && o.events) {
-        RecordingHandler recorder;
+        RecordingHandler recorder(&out);
         session.parse(recorder);
-        for (const std::string& line : recorder.events()) out << line << '\n';
         return 0;
     }
     TreeBuildingHandler sink(session.names());
     session.parseTree(sink);
     if (o.command == "parse") {
-        out << printTree(sink.tree());
+        printTree(sink.tree(), out, o.detail ? TreeLines::DETAILED : TreeLines::BRIEF);
         return 0;
     }
     ByteOutputBuffer written;

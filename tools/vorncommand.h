@@ -11,11 +11,13 @@
 // plug-in whose dictionary holds only its own format's tables: it names the
 // messages and nodes and is attached to the descriptor), --property
 // KEY=VALUE (a message property, an integer when the value is one;
-// repeatable), --events (parse: print the event lines instead of the tree).
+// repeatable), --events (parse: print the event lines instead of the tree),
+// --detail (parse: the tree's DETAILED lines, see printTree).
 //
-// parse prints the logical tree (printTree) or the events; write parses
-// INPUT and writes its tree back (to standard output or FILE); roundtrip
-// does both and reports "identical" or the offset of the first difference.
+// parse prints the logical tree or the events, streamed as they come;
+// write parses INPUT and writes its tree back (to standard output or FILE);
+// roundtrip does both and reports "identical" or the offset of the first
+// difference.
 // Exit status: 0 success (roundtrip: identical), 1 roundtrip found a
 // difference, 2 a usage error or a failure, which is printed with its
 // message number, key, inserts and nested causes.

@@ -28,16 +28,28 @@ bool appendEscape(std::string& out, uint32_t c)
 
 }  // namespace
 
-std::string quotedText(const unsigned short* units, size_t count)
+void appendQuotedText(std::string& out, const unsigned short* units, size_t count)
 {
-    std::string out = "\"";
+    out += '"';
     for (size_t i = 0; i < count; ++i) {
         uint32_t c = units[i];
+        // Plain ASCII, the common case, goes straight through.
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
         if (!appendEscape(out, c)) vornAppendUtf8(out, c);
     }
-    return out + '"';
+    out += '"';
+}
+
+std::string quotedText(const unsigned short* units, size_t count)
+{
+    std::string out;
+    appendQuotedText(out, units, count);
+    return out;
 }
 
 std::string quotedUtf8(const std::string& text)
@@ -68,15 +80,24 @@ std::string quotedUtf8(const std::string& text)
     return out + '"';
 }
 
-std::string valueText(const PWFData& value)
+void appendValueText(std::string& out, const PWFData& value)
 {
     if (!value.isNull()) {
         ELogicalType type = value.getDataLogicalType();
-        if (type == LT_STRING || type == LT_DECIMAL)
-            return (type == LT_STRING ? "string:" : "decimal:") +
-                   quotedText(value.getStringValue(), static_cast<size_t>(value.getStringLength()));
+        if (type == LT_STRING || type == LT_DECIMAL) {
+            out += type == LT_STRING ? "string:" : "decimal:";
+            appendQuotedText(out, value.getStringValue(), static_cast<size_t>(value.getStringLength()));
+            return;
+        }
     }
-    return value.debugText();
+    out += value.debugText();
+}
+
+std::string valueText(const PWFData& value)
+{
+    std::string out;
+    appendValueText(out, value);
+    return out;
 }
 
 namespace {

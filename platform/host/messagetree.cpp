@@ -3,7 +3,10 @@
 #include "hosttext.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -768,17 +771,39 @@ MessageTreeNode& MessageTreeNode::embedded(const DictionaryInfo* descriptor)
 
 namespace {
 
-std::string nameText(const FITreeIterator& it)
+// Indentation grows to this depth and no further, so that a deep tree's print
+// stays linear in its size; deeper lines lead with their depth instead.
+const size_t MAX_INDENT_DEPTH = 32;
+// The print is handed to its stream in pieces of about this size.
+const size_t PRINT_CHUNK = 1 << 16;
+
+void appendNumber(std::string& s, int32_t v)
 {
-    const unsigned short* name = it.getTagName();
-    return name ? quotedText(name, VornWstring::stringLength(name)) : std::string("-");
+    char buf[16];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, r.ptr);
 }
 
-std::string nodeText(const FITreeIterator& it)
+void appendName(std::string& s, const FITreeIterator& it)
 {
-    std::string s = nameText(it) + " kind=" + std::to_string(it.getCategory());
+    const unsigned short* name = it.getTagName();
+    if (name)
+        appendQuotedText(s, name, VornWstring::stringLength(name));
+    else
+        s += '-';
+}
+
+// The node's fields that differ from a new node's, in brackets.
+void appendFields(std::string& s, const FITreeIterator& it)
+{
+    s += "  (kind=";
+    appendNumber(s, it.getCategory());
     auto field = [&s](const char* label, int32_t value, int32_t none) {
-        if (value != none) s += std::string(" ") + label + "=" + std::to_string(value);
+        if (value == none) return;
+        s += ' ';
+        s += label;
+        s += '=';
+        appendNumber(s, value);
     };
     field("tag", it.getTagId(), 0);
     field("member", it.getMemberId(), 0);
@@ -787,20 +812,53 @@ std::string nodeText(const FITreeIterator& it)
     field("memberIndex", it.getMemberIndex(), -1);
     field("tagIndex", it.getTagIndex(), -1);
     field("repeat", it.getRepeatIndex(), 0);
-    if (it.getNamespaceURI().length() > 0) s += " ns=" + quotedText(it.getNamespaceURI());
+    const VornWstring& ns = it.getNamespaceURI();
+    if (ns.length() > 0) {
+        s += " ns=";
+        appendQuotedText(s, ns.c_str(), ns.length());
+    }
     const std::vector<FIPartialMember>& partial = it.getPartialMemberPath();
     if (!partial.empty()) {
         s += " partial=[";
-        for (size_t i = 0; i < partial.size(); ++i)
-            s += (i ? ", " : "") + std::to_string(partial[i].occurrence) + ":" +
-                 std::to_string(partial[i].typeMemberIndex);
-        s += "]";
+        for (size_t i = 0; i < partial.size(); ++i) {
+            if (i) s += ", ";
+            appendNumber(s, partial[i].occurrence);
+            s += ':';
+            appendNumber(s, partial[i].typeMemberIndex);
+        }
+        s += ']';
     }
     if (!it.getStartWorkerInfo().isNull()) s += " start=wi";
     if (!it.getDataWorkerInfo().isNull()) s += " data=wi";
     if (!it.getEndWorkerInfo().isNull()) s += " end=wi";
     if (it.hasTreeChanged()) s += " changed";
-    if (!it.getData().isNothing()) s += std::string(" = ") + (it.isBitStream() ? "bitstream " : "") + valueText(it.getData());
+    s += ')';
+}
+
+// One node's line without its indentation.
+void appendNode(std::string& s, const FITreeIterator& it, TreeLines lines)
+{
+    appendName(s, it);
+    const PWFData& value = it.getData();
+    if (!value.isNothing()) {
+        s += " = ";
+        if (it.isBitStream()) s += "bitstream ";
+        appendValueText(s, value);
+    }
+    if (lines == TreeLines::DETAILED) appendFields(s, it);
+}
+
+std::string nodeText(const FITreeIterator& it)
+{
+    std::string s;
+    appendNode(s, it, TreeLines::DETAILED);
+    return s;
+}
+
+std::string nameText(const FITreeIterator& it)
+{
+    std::string s;
+    appendName(s, it);
     return s;
 }
 
@@ -825,25 +883,43 @@ bool moveOnward(FITreeIterator& it, size_t& depth)
 
 }  // namespace
 
-std::string printTree(const FIMessageTree& tree)
+void printTree(const FIMessageTree& tree, std::ostream& out, TreeLines lines)
 {
-    std::string out = documentText(tree);
-    if (!out.empty()) out += '\n';
+    std::string buffer;
+    buffer.reserve(PRINT_CHUNK + 4096);
+    if (lines == TreeLines::DETAILED) {
+        buffer = documentText(tree);
+        if (!buffer.empty()) buffer += '\n';
+    }
     FITreeIterator it = tree.getRootIterator();
-    if (it.isNull()) return out;
     size_t depth = 0;
-    do {
-        out.append(depth * 2, ' ');
-        out += nodeText(it) + '\n';
-        if (it.moveToFirstChild()) {
-            ++depth;
-            continue;
+    for (bool more = !it.isNull(); more;) {
+        buffer.append(std::min(depth, MAX_INDENT_DEPTH) * 2, ' ');
+        if (depth > MAX_INDENT_DEPTH) {
+            buffer += '[';
+            buffer += std::to_string(depth);
+            buffer += "] ";
         }
-        if (!moveOnward(it, depth)) break;
-    } while (true);
-    return out;
+        appendNode(buffer, it, lines);
+        buffer += '\n';
+        if (buffer.size() >= PRINT_CHUNK) {
+            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+        if (it.moveToFirstChild())
+            ++depth;
+        else
+            more = moveOnward(it, depth);
+    }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
+std::string printTree(const FIMessageTree& tree, TreeLines lines)
+{
+    std::ostringstream out;
+    printTree(tree, out, lines);
+    return out.str();
+}
 std::string treeDifference(const FIMessageTree& ta, const FIMessageTree& tb)
 {
     if (documentText(ta) != documentText(tb)) return "document: " + documentText(ta) + " != " + documentText(tb);

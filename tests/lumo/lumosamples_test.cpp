@@ -79,11 +79,11 @@ TEST(LumoSamples, EachParsesToItsShippedTree)
         for (const SampleSet& set : kSets) {
             if (!matches(name, set)) continue;
             const std::string dictionary = std::string(SAMPLE_DICTIONARIES) + "/" + set.dictionary;
-            const char* argv[] = {"vorn",          "parse",     "--plugin",
-                                  LUMOWORKER_PATH,  "--dictionary", dictionary.c_str(),
-                                  "--message",      set.message, input.c_str()};
+            const char* argv[] = {"vorn",        "parse",          "--detail",   "--plugin",
+                                  LUMOWORKER_PATH, "--dictionary", dictionary.c_str(), "--message",
+                                  set.message,   input.c_str()};
             std::ostringstream out, err;
-            EXPECT_EQ(runVorn(9, argv, out, err), 0) << name << " " << set.dictionary << ": " << err.str();
+            EXPECT_EQ(runVorn(10, argv, out, err), 0) << name << " " << set.dictionary << ": " << err.str();
             const std::string base = input.substr(0, input.size() - std::string(set.extension).size());
             EXPECT_EQ(out.str(), fileContents(base + set.treeSuffix)) << name << " " << set.dictionary;
         }

@@ -16,8 +16,8 @@ namespace {
 TEST(QuillSample, CustomerFileParsesIntoItsTree)
 {
     std::string out, err;
-    ASSERT_EQ(runVornArgs({"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
-                    CUSTOMERS_LOGICAL, "--message", "CustomerFile", CUSTOMERS_DATA},
+    ASSERT_EQ(runVornArgs({"parse", "--detail", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT,
+                           "--logical", CUSTOMERS_LOGICAL, "--message", "CustomerFile", CUSTOMERS_DATA},
                    out, err),
               0)
         << err;

@@ -83,11 +83,21 @@ TEST_F(Vorn, ParsePrintsTheTreeOrTheEvents)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
-              "\"Order\" kind=6 tag=101 member=-1 type=2 tagIndex=0\n"
-              "  \"Id\" kind=1 tag=102 member=-1 type=1 tagIndex=1 = integer:7\n"
-              "  \"Name\" kind=1 tag=103 member=-1 type=0 tagIndex=2 = string:\"x\"\n"
-              "  \"Free\" kind=5 = string:\"y\"\n");
+              "\"Order\"\n"
+              "  \"Id\" = integer:7\n"
+              "  \"Name\" = string:\"x\"\n"
+              "  \"Free\" = string:\"y\"\n");
 
+    args.insert(args.begin() + 1, "--detail");
+    r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\"Order\"  (kind=6 tag=101 member=-1 type=2 tagIndex=0)\n"
+              "  \"Id\" = integer:7  (kind=1 tag=102 member=-1 type=1 tagIndex=1)\n"
+              "  \"Name\" = string:\"x\"  (kind=1 tag=103 member=-1 type=0 tagIndex=2)\n"
+              "  \"Free\" = string:\"y\"  (kind=5)\n");
+
+    args.erase(args.begin() + 1);
     args.push_back("--events");
     r = run(args);
     EXPECT_EQ(r.status, 0) << r.err;

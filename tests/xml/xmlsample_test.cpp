@@ -20,7 +20,9 @@ const std::string kSample = std::string(XML_SAMPLE_DIR) + "/order.xml";
 TEST(XMLSample, OrderParsesIntoItsTree)
 {
     std::string out, err;
-    ASSERT_EQ(runVornArgs({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY, kSample}, out, err),
+    ASSERT_EQ(runVornArgs({"parse", "--detail", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY,
+                           kSample},
+                          out, err),
               0)
         << err;
     EXPECT_EQ(err, "");
