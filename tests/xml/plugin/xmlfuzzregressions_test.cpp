@@ -1,7 +1,7 @@
 // Replays through the fuzz targets' checks (fuzz/xmlparseinput.h,
 // fuzz/xmlroundtripinput.h) the inputs the XML parse fuzzer (*.bin) and
 // the parse-then-write fuzzer (*.rt) once failed on
-// (tests/xml/fuzzregressions) and the shipped sample in every mode: it
+// (tests/xml/plugin/fuzzregressions) and the shipped sample in every mode: it
 // parses but read as UTF-16. A broken check aborts the test.
 #include "xmlparseinput.h"
 #include "testfiles.h"

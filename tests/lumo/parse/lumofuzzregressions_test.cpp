@@ -1,5 +1,5 @@
 // Replays through the fuzz target's checks the inputs the Lumo fuzzer once
-// failed on (tests/lumo/fuzzregressions) and the shipped samples under every
+// failed on (tests/lumo/parse/fuzzregressions) and the shipped samples under every
 // mode. A broken check aborts the test.
 #include "lumoparseinput.h"
 #include "testfiles.h"

@@ -229,7 +229,7 @@ TEST(XMLRoundTripDocuments, EveryParsedDocumentWritesBack)
         try {
             written = roundTrip(d.document);
         } catch (const VornException& e) {
-            ADD_FAILURE() << describeFailure(e);
+            ADD_FAILURE() << describe(e);
             continue;
         }
         const bool namespaces = namespacesOf(d.set);
