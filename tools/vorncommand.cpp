@@ -81,6 +81,7 @@ const char* keyForNumber(uint32_t number)
         {HOST_FILE_ERROR, "HOST_FILE_ERROR"},
         {HOST_PLUGIN_ERROR, "HOST_PLUGIN_ERROR"},
         {HOST_UNKNOWN_MESSAGE, "HOST_UNKNOWN_MESSAGE"},
+        {HOST_UNPARSED_BYTES, "HOST_UNPARSED_BYTES"},
         {DICT_LOAD_TRUNCATED, "DICT_LOAD_TRUNCATED"},
         {DICT_LOAD_BAD_HEADER, "DICT_LOAD_BAD_HEADER"},
         {DICT_LOAD_BAD_TABLE_NUMBER, "DICT_LOAD_BAD_TABLE_NUMBER"},
@@ -298,6 +299,21 @@ public:
                  !sink.tree().empty() ? "the message did not end" : "no message started");
     }
 
+    // Fails when the parse ended before the end of the input: the input was
+    // not the message (or not in the code page and byte order it was read
+    // in), or more followed it. A worker that does not count the bytes it
+    // parsed (the XML worker answers -1) is taken at its word.
+    void checkAllParsed() const
+    {
+        const int32_t parsed = iWorker->getNumBytesParsed();
+        const int32_t length = iInput->getLength();
+        if (parsed < 0 || parsed >= length) return;
+        const std::string left =
+            std::to_string(length - parsed) + " bytes from offset " + std::to_string(parsed) + " were not parsed";
+        fail("Session::checkAllParsed", "HOST_UNPARSED_BYTES", HOST_UNPARSED_BYTES, "Input not parsed to its end",
+             left.c_str());
+    }
+
     // Writes the tree into out, which is made ready for about the input's size.
     void write(MessageTree& tree, ByteOutputBuffer& out)
     {
@@ -357,14 +373,19 @@ int run(const Options& o, std::ostream& out)
     if (o.command == "parse" && o.events) {
         RecordingHandler recorder(&out);
         session.parse(recorder);
+        session.checkAllParsed();
         return 0;
     }
     TreeBuildingHandler sink(session.names());
     session.parseTree(sink);
+    // What was parsed is printed either way: it shows where the parse
+    // stopped.
     if (o.command == "parse") {
         printTree(sink.tree(), out, o.detail ? TreeLines::DETAILED : TreeLines::BRIEF);
+        session.checkAllParsed();
         return 0;
     }
+    session.checkAllParsed();
     ByteOutputBuffer written;
     session.write(sink.tree(), written);
     const std::vector<unsigned char>& bytes = written.bytes();

@@ -18,6 +18,9 @@
 // write parses INPUT and writes its tree back (to standard output or FILE);
 // roundtrip does both and reports "identical" or the offset of the first
 // difference.
+// A parse that ends before the end of its input fails (HOST_UNPARSED_BYTES,
+// saying how many bytes from which offset were not parsed) once parse has
+// printed what it got, and before write and roundtrip write anything.
 // Exit status: 0 success (roundtrip: identical), 1 roundtrip found a
 // difference, 2 a usage error or a failure, which is printed with its
 // message number, key, inserts and nested causes.

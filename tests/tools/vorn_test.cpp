@@ -113,6 +113,27 @@ TEST_F(Vorn, ParsePrintsTheTreeOrTheEvents)
               "endMessage(-)\n");
 }
 
+// The events of a parse that stops before the end of its input are printed
+// as they came, then the failure says which bytes were left.
+TEST_F(Vorn, EventsOfAParseThatLeavesBytesComeBeforeItsFailure)
+{
+    std::string input = file("more.txt", "Order{Id=7;}Order{Id=8;}");
+    std::vector<std::string> args = common(input);
+    args.insert(args.begin(), {"parse", "--events"});
+    Result r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out,
+              "startMessage(-)\n"
+              "startMessageContent(101, 6, -, -1, 2, 0, -1)\n"
+              "simpleElement(integer:7, \"\", \"\", 1, -, -, -, 102, -1, 1, 1, 0)\n"
+              "endMessageContent(101, -)\n"
+              "endMessage(-)\n");
+    EXPECT_EQ(withoutLines(r.err),
+              "vorn: parse failed\n"
+              "0xC00016B5 HOST_UNPARSED_BYTES in Session::checkAllParsed (vorncommand:N): \"Input not parsed to its "
+              "end\", \"12 bytes from offset 12 were not parsed\"\n");
+}
+
 TEST_F(Vorn, WriteAndRoundtripGiveTheBytesBack)
 {
     const std::string text = "(n)Order{Name=\xE6\x97\xA5;Id=-3;}";
