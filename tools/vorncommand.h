@@ -1,10 +1,13 @@
 // The sample host command: runs a plug-in over a bitstream the way the host
 // does and shows what came out.
 //
-//   vorn parse     --plugin PATH --dictionary FILE [options] INPUT
-//   vorn write     --plugin PATH --dictionary FILE [options] [--output FILE] INPUT
-//   vorn roundtrip --plugin PATH --dictionary FILE [options] INPUT
+//   vorn parse     --plugin PATH [--dictionary FILE] [options] INPUT
+//   vorn write     --plugin PATH [--dictionary FILE] [options] [--output FILE] INPUT
+//   vorn roundtrip --plugin PATH [--dictionary FILE] [options] INPUT
 //   vorn --help
+//
+// INPUT "-" is standard input. Without --dictionary the worker gets no
+// descriptor (a plug-in that parses without one).
 //
 // options: --message NAME (the message to parse; without it the plug-in is
 // told none), --logical FILE (the message set's logical dictionary, for a
@@ -29,6 +32,9 @@
 
 #include <iosfwd>
 
+// Runs the command line argv; an INPUT of "-" is read from in (standard
+// input for the first form). Returns the exit status.
 int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+int runVorn(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 #endif

@@ -121,7 +121,10 @@ struct TextTraits {
         return item.length() == t.length &&
                (t.length == 0 || std::memcmp(item.c_str(), t.units, t.length * sizeof(unsigned short)) == 0);
     }
-    static bool equal(const VornWstring& item, const VornWstring& s) { return equal(item, Text{s.c_str(), s.length()}); }
+    static bool equal(const VornWstring& item, const VornWstring& s)
+    {
+        return equal(item, Text{s.c_str(), s.length()});
+    }
     static VornWstring make(const VornWstring& s) { return s; }
 };
 
@@ -433,7 +436,10 @@ void MessageTree::setFields(NodeId node, const MessageTreeFields& f)
     setFields(node, shape(f), f.repeatIndex, f.value, f.partialMemberPath);
 }
 
-MessageTree::ShapeId MessageTree::shape(const MessageTreeFields& f) { return iStore->shapes.intern(iStore->shapeOf(f)); }
+MessageTree::ShapeId MessageTree::shape(const MessageTreeFields& f)
+{
+    return iStore->shapes.intern(iStore->shapeOf(f));
+}
 
 void MessageTree::setFields(NodeId node, ShapeId shape, int32_t repeatIndex, const PWFData* value,
                             const std::vector<FIPartialMember>* path)

@@ -253,7 +253,8 @@ struct TreeBuildingHandler::Model {
         if (row < 0 || row >= d.iStructTableDefs.getRowCount()) return;
         const int32_t ownerType = d.getTypeDefIndex(d.iStructTableDefs.getRow(row).parentTypeId);
         a.placement = Answer::DIRECT;
-        if (key.parentType < 0 || ownerType == key.parentType || !groupChain(d, key.parentType, ownerType, 0, a.chain)) {
+        if (key.parentType < 0 || ownerType == key.parentType ||
+            !groupChain(d, key.parentType, ownerType, 0, a.chain)) {
             a.chain.clear();
             return;
         }
