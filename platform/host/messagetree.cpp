@@ -2,13 +2,17 @@
 
 #include "hosttext.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -71,23 +75,27 @@ public:
     template <class Key>
     uint32_t intern(const Key& key)
     {
-        if ((size_t(iItems.size()) + 1) * 2 > iSlots.size()) grow();
+        if ((iSlotted + 1) * 2 > iSlots.size()) grow();
         const size_t mask = iSlots.size() - 1;
         for (size_t s = Traits::hash(key) & mask;; s = (s + 1) & mask) {
             const uint32_t entry = iSlots[s];
             if (entry == 0) {
                 const uint32_t index = iItems.push(Traits::make(key));
                 iSlots[s] = index + 1;
+                ++iSlotted;
                 return index;
             }
             if (Traits::equal(iItems[entry - 1], key)) return entry - 1;
         }
     }
+    // Adds an item that is not looked for again, without finding its equal.
+    uint32_t append(const T& item) { return iItems.push(item); }
     const T& operator[](uint32_t i) const { return iItems[i]; }
     void clear()
     {
         iItems.clear();
         iSlots.clear();
+        iSlotted = 0;
     }
 
 private:
@@ -95,16 +103,19 @@ private:
     {
         std::vector<uint32_t> slots(iSlots.empty() ? 64 : iSlots.size() * 2, 0);
         const size_t mask = slots.size() - 1;
-        for (uint32_t i = 0; i < iItems.size(); ++i) {
-            size_t s = Traits::hash(iItems[i]) & mask;
+        for (const uint32_t entry : iSlots) {
+            if (entry == 0) continue;
+            size_t s = Traits::hash(iItems[entry - 1]) & mask;
             while (slots[s] != 0) s = (s + 1) & mask;
-            slots[s] = i + 1;
+            slots[s] = entry;
         }
         iSlots.swap(slots);
     }
 
     BlockList<T, BITS> iItems;
     std::vector<uint32_t> iSlots;
+    // Items in the slots (the others were appended).
+    size_t iSlotted = 0;
 };
 
 // Names and namespaces. A text copied from a VornWstring shares its buffer.
@@ -230,6 +241,59 @@ static_assert(sizeof(NodeRecord) == 8, "a node is two words");
 
 const uint32_t EXTRAS = 0x80000000u;
 const uint16_t FAR = 0xFFFF;
+// Attributes with a repeat index from this on are kept for their node alone.
+const int32_t UNSHARED_REPEAT = 256;
+
+// The nodes' records: the first few thousand in a small block, the rest in
+// blocks of 2 MB that the kernel is asked to back with huge pages, so that
+// the memory of a file-sized tree is faulted in a few pages at a time (the
+// first touch of each fresh 4 KB page costs more than filling it).
+class NodeList {
+public:
+    NodeList() : iSmall(new NodeRecord[SMALL]) {}
+    NodeRecord& operator[](uint32_t i)
+    {
+        return i < SMALL ? iSmall[i] : iBlocks[(i - SMALL) >> BITS].get()[(i - SMALL) & MASK];
+    }
+    const NodeRecord& operator[](uint32_t i) const
+    {
+        return i < SMALL ? iSmall[i] : iBlocks[(i - SMALL) >> BITS].get()[(i - SMALL) & MASK];
+    }
+    uint32_t size() const { return iSize; }
+    // The index of the new record.
+    uint32_t push(const NodeRecord& record)
+    {
+        // NONE and the flag bit of a node's attributes are never an index.
+        if (iSize >= 0x7FFFFFFFu) throw std::length_error("message tree too large");
+        if (iSize >= SMALL && ((iSize - SMALL) & MASK) == 0) {
+            void* block = std::aligned_alloc(BLOCK_BYTES, BLOCK_BYTES);
+            if (!block) throw std::bad_alloc();
+            // Only a hint: without huge pages the block works the same.
+            ::madvise(block, BLOCK_BYTES, MADV_HUGEPAGE);
+            iBlocks.emplace_back(static_cast<NodeRecord*>(block));
+        }
+        (*this)[iSize] = record;
+        return iSize++;
+    }
+    void clear()
+    {
+        iBlocks.clear();
+        iSize = 0;
+    }
+
+private:
+    static constexpr uint32_t SMALL = 4096;
+    static constexpr unsigned BITS = 18;
+    static constexpr uint32_t MASK = (1u << BITS) - 1;
+    static constexpr size_t BLOCK_BYTES = sizeof(NodeRecord) << BITS;
+    struct Free {
+        void operator()(NodeRecord* p) const { std::free(p); }
+    };
+    std::unique_ptr<NodeRecord[]> iSmall;
+    std::vector<std::unique_ptr<NodeRecord, Free>> iBlocks;
+    uint32_t iSize = 0;
+};
+static_assert(std::is_trivially_destructible<NodeRecord>::value, "blocks of records are freed without destruction");
 
 }  // namespace
 
@@ -245,7 +309,7 @@ struct MessageTree::Extras {
 };
 
 struct MessageTree::Store {
-    BlockList<NodeRecord, 13> nodes;
+    NodeList nodes;
     // Parents FAR back, by node in the order the nodes were made; next
     // siblings FAR on.
     std::vector<std::pair<uint32_t, uint32_t>> farParents;
@@ -450,8 +514,12 @@ void MessageTree::setFields(NodeId node, ShapeId shape, int32_t repeatIndex, con
     a.value = value ? s.values.intern(*value) + 1 : 0;
     a.path = path && !path->empty() ? s.paths.intern(*path) + 1 : 0;
     a.repeatIndex = repeatIndex;
+    // A node repeated that often is about the only one of its attributes:
+    // looking for its equal would only fill the table (a file of records
+    // under one root has a repeat index per record).
+    const uint32_t index = repeatIndex >= UNSHARED_REPEAT ? s.attributes.append(a) : s.attributes.intern(a);
     uint32_t& word = s.nodes[node].attributes;
-    word = s.attributes.intern(a) | (word & EXTRAS);
+    word = index | (word & EXTRAS);
 }
 
 MessageTree::Extras& MessageTree::extras(NodeId node)

@@ -170,7 +170,13 @@ struct TreeBuildingHandler::Answer {
 };
 
 struct TreeBuildingHandler::Model {
+    struct Recent {
+        ModelKey key;
+        Answer* answer;
+    };
+    static constexpr size_t RECENT = 256;
     std::unordered_map<ModelKey, Answer, ModelKeyHash> answers;
+    Recent recents[RECENT] = {};
     std::unordered_map<TypeKey, int32_t, TypeKeyHash> types;
 
     // contentType, its dictionary lookups done once.
@@ -185,11 +191,17 @@ struct TreeBuildingHandler::Model {
 
     Answer& answer(const ModelKey& key)
     {
+        // The answers asked for lately, in front of the table of all.
+        Recent& recent = recents[ModelKeyHash()(key) & (RECENT - 1)];
+        if (recent.answer && recent.key == key) return *recent.answer;
         auto found = answers.find(key);
-        if (found != answers.end()) return found->second;
-        Answer& a = answers[key];
-        work(key, a);
-        return a;
+        Answer* a = found != answers.end() ? &found->second : nullptr;
+        if (!a) {
+            a = &answers[key];
+            work(key, *a);
+        }
+        recent = Recent{key, a};
+        return *a;
     }
 
     void work(const ModelKey& key, Answer& a)
@@ -303,7 +315,7 @@ TreeBuildingHandler::Open& TreeBuildingHandler::open(Form form, const char* even
     }
     const MessageTree::NodeId node = iTree.addNode(parent);
     if (pushed) iTree.setEmbedded(node, pushed);
-    iOpen.push_back(Open{node, MessageTreeFields(), names, form, false, false, false, {}, {}});
+    iOpen.push_back(Open{node, MessageTreeFields(), names, form, false, false, false, false, -1, {}, {}});
     return iOpen.back();
 }
 
@@ -332,7 +344,15 @@ TreeBuildingHandler::Answer& TreeBuildingHandler::identify(Open& top, uint32_t f
     if (parent) {
         key.flags |= HAS_PARENT;
         if (parent->names == top.names) key.flags |= PARENT_SAME_NAMES;
-        if (top.names) key.parentType = iModel->typeOf(*top.names, parent->fields);
+        if (top.names) {
+            // A parent's children are named by its own dictionary but for the
+            // first node of an embedded message with a dictionary of its own.
+            if (!parent->contentTypeKnown || parent->names != top.names) {
+                parent->contentType = iModel->typeOf(*top.names, parent->fields);
+                parent->contentTypeKnown = parent->names == top.names;
+            }
+            key.parentType = parent->contentType;
+        }
     }
     Answer& a = iModel->answer(key);
     if (a.name) f.name = a.name;
