@@ -2,8 +2,9 @@
 // scripts/run.sh runs them: each message parses to the tree shipped beside
 // it (samples/lumo/NAME.tree) and is written back by vorn write and vorn
 // roundtrip.
-#include "vorncommand.h"
 #include "testfiles.h"
+#include "vorncommand.h"
+#include "vornrun.h"
 
 #include <gtest/gtest.h>
 
@@ -156,17 +157,11 @@ TEST(LumoSamples, BytesLeftUnparsedAreAFailure)
 {
     auto run = [](const std::string& command, const std::vector<std::string>& options, const std::string& file,
                   std::string& out, std::string& err) {
-        std::vector<std::string> args = {"vorn", command, "--plugin", LUMOWORKER_PATH, "--dictionary",
-                                         kOrdersDictionary, "--message", "ORDERS"};
+        std::vector<std::string> args = {command, "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary,
+                                         "--message", "ORDERS"};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(file);
-        std::vector<const char*> argv;
-        for (const std::string& a : args) argv.push_back(a.c_str());
-        std::ostringstream o, e;
-        const int status = runVorn(static_cast<int>(argv.size()), argv.data(), o, e);
-        out = o.str();
-        err = e.str();
-        return status;
+        return runVornArgs(args, out, err);
     };
     const std::string sample = std::string(LUMO_SAMPLES_DIR) + "/orders1.edi";
     const std::string orders = fileContents(sample);
