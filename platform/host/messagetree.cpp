@@ -152,27 +152,51 @@ struct ValueTraits {
         h = mix(h, uint64_t(v.getInt64Value()));
         return hashBytes(h, &v.getDateTimeValue(), sizeof(PWFDateTime));
     }
+    // For each type, what its accessors answer from (the others answer a
+    // constant, or what these give converted).
     static bool equal(const PWFData& a, const PWFData& b)
     {
-        if (a.getDataLogicalType() != b.getDataLogicalType() || a.isNull() != b.isNull() ||
-            a.isUnsigned() != b.isUnsigned() || a.getDataLength() != b.getDataLength() ||
-            a.getStringLength() != b.getStringLength())
+        const ELogicalType type = a.getDataLogicalType();
+        if (type != b.getDataLogicalType() || a.isNull() != b.isNull() || a.isUnsigned() != b.isUnsigned() ||
+            a.getDataLength() != b.getDataLength())
             return false;
-        const unsigned short* ta = a.getStringValue();
-        const unsigned short* tb = b.getStringValue();
-        if ((ta == nullptr) != (tb == nullptr)) return false;
-        if (ta && std::memcmp(ta, tb, size_t(a.getStringLength()) * sizeof(unsigned short)) != 0) return false;
-        const unsigned char* ba = a.getBinaryValue();
-        const unsigned char* bb = b.getBinaryValue();
-        if ((ba == nullptr) != (bb == nullptr)) return false;
-        if (ba && a.getDataLength() > 0 && std::memcmp(ba, bb, size_t(a.getDataLength())) != 0) return false;
-        const double da = a.getDoubleValue(), db = b.getDoubleValue();
-        return a.getInt64Value() == b.getInt64Value() && std::memcmp(&da, &db, sizeof da) == 0 &&
-               a.getBoolValue() == b.getBoolValue() &&
-               std::memcmp(&a.getDateTimeValue(), &b.getDateTimeValue(), sizeof(PWFDateTime)) == 0 &&
-               std::memcmp(&a.getIntervalValue(), &b.getIntervalValue(), sizeof(PWFInterval)) == 0;
+        switch (type) {
+        case LT_STRING:
+        case LT_DECIMAL: {
+            const unsigned short* ta = a.getStringValue();
+            const unsigned short* tb = b.getStringValue();
+            const size_t n = size_t(a.getStringLength());
+            return n == size_t(b.getStringLength()) && (n == 0 || std::memcmp(ta, tb, n * sizeof *ta) == 0);
+        }
+        case LT_BINARY: {
+            const unsigned char* ba = a.getBinaryValue();
+            const unsigned char* bb = b.getBinaryValue();
+            if ((ba == nullptr) != (bb == nullptr)) return false;
+            return !ba || a.getDataLength() <= 0 || std::memcmp(ba, bb, size_t(a.getDataLength())) == 0;
+        }
+        case LT_INTEGER: return a.getInt64Value() == b.getInt64Value();
+        case LT_FLOAT: {
+            const double da = a.getDoubleValue(), db = b.getDoubleValue();
+            return std::memcmp(&da, &db, sizeof da) == 0;
+        }
+        case LT_BOOLEAN: return a.getBoolValue() == b.getBoolValue();
+        case LT_DATETIME:
+            return std::memcmp(&a.getDateTimeValue(), &b.getDateTimeValue(), sizeof(PWFDateTime)) == 0;
+        case LT_INTERVAL:
+            return std::memcmp(&a.getIntervalValue(), &b.getIntervalValue(), sizeof(PWFInterval)) == 0;
+        default: return true;
+        }
     }
-    static const PWFData& make(const PWFData& v) { return v; }
+    // A text is copied into a value of its own (a short one into the
+    // value's own buffer) rather than shared: the tree keeps no buffer of
+    // the parse's, which may be larger than the text, nor memory it borrowed.
+    static PWFData make(const PWFData& v)
+    {
+        const ELogicalType type = v.getDataLogicalType();
+        if ((type == LT_STRING || type == LT_DECIMAL) && !v.isNull())
+            return PWFData(v.getStringValue(), v.getStringLength(), type, OWN_COPY);
+        return v;
+    }
 };
 
 typedef std::vector<FIPartialMember> PartialPath;
@@ -315,7 +339,7 @@ struct MessageTree::Store {
     std::vector<std::pair<uint32_t, uint32_t>> farParents;
     std::unordered_map<uint32_t, uint32_t> farNexts;
     InternPool<VornWstring, TextTraits, 8> texts;
-    InternPool<PWFData, ValueTraits, 6> values;
+    InternPool<PWFData, ValueTraits, 9> values;
     InternPool<PartialPath, PathTraits, 6> paths;
     InternPool<Shape, WordTraits<Shape>, 8> shapes;
     InternPool<Attributes, WordTraits<Attributes>, 10> attributes;
