@@ -141,7 +141,7 @@ const size_t READ_CHUNK = 1 << 16;
 }
 
 // Appends n bytes to bytes; offsets and lengths are 32-bit throughout.
-void appendRead(std::vector<unsigned char>& bytes, const char* chunk, size_t n, const std::string& path)
+void appendRead(std::vector<unsigned char>& bytes, const unsigned char* chunk, size_t n, const std::string& path)
 {
     if (bytes.size() + n > static_cast<size_t>(INT32_MAX)) cannotRead(__LINE__, path, "over 2 GB");
     bytes.insert(bytes.end(), chunk, chunk + n);
@@ -153,9 +153,10 @@ void appendRead(std::vector<unsigned char>& bytes, const char* chunk, size_t n, 
 std::vector<unsigned char> readFile(const std::string& path, std::istream& in)
 {
     std::vector<unsigned char> bytes;
-    char chunk[READ_CHUNK];
+    unsigned char chunk[READ_CHUNK];
     if (path == "-") {
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) appendRead(bytes, chunk, size_t(in.gcount()), path);
+        while (in.read(reinterpret_cast<char*>(chunk), sizeof chunk) || in.gcount() > 0)
+            appendRead(bytes, chunk, size_t(in.gcount()), path);
         if (in.bad()) cannotRead(__LINE__, path, "read failed");
         return bytes;
     }

@@ -2,6 +2,7 @@
 
 #include "vornwstring.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -82,12 +83,37 @@ std::string quotedUtf8(const std::string& text)
 
 void appendValueText(std::string& out, const PWFData& value)
 {
+    // The common types are appended in place (a file-sized tree prints
+    // millions of them), in the form PWFData::debugText gives.
     if (!value.isNull()) {
-        ELogicalType type = value.getDataLogicalType();
-        if (type == LT_STRING || type == LT_DECIMAL) {
-            out += type == LT_STRING ? "string:" : "decimal:";
+        char buf[32];
+        switch (value.getDataLogicalType()) {
+        case LT_STRING:
+        case LT_DECIMAL:
+            out += value.getDataLogicalType() == LT_STRING ? "string:" : "decimal:";
             appendQuotedText(out, value.getStringValue(), static_cast<size_t>(value.getStringLength()));
             return;
+        case LT_INTEGER: {
+            out += "integer:";
+            const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value.getInt64Value());
+            out.append(buf, r.ptr);
+            return;
+        }
+        case LT_FLOAT:
+            out.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "float:%.17g", value.getDoubleValue())));
+            return;
+        case LT_BOOLEAN: out += value.getBoolValue() ? "boolean:true" : "boolean:false"; return;
+        case LT_BINARY: {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "binary:";
+            const unsigned char* bytes = value.getBinaryValue();
+            for (int32_t i = 0; bytes && i < value.getDataLength(); ++i) {
+                out += hex[bytes[i] >> 4];
+                out += hex[bytes[i] & 15];
+            }
+            return;
+        }
+        default: break;
         }
     }
     out += value.debugText();

@@ -546,6 +546,22 @@ void MessageTree::setFields(NodeId node, ShapeId shape, int32_t repeatIndex, con
     word = index | (word & EXTRAS);
 }
 
+const PWFData& MessageTree::setValue(NodeId node, const PWFData& value, bool bitStream)
+{
+    Store& s = *iStore;
+    uint32_t& word = s.nodes[node].attributes;
+    Attributes a = s.attributes[word & ~EXTRAS];
+    Shape shape = s.shapes[a.shape];
+    if (((shape.flags & BIT_STREAM) != 0) != bitStream) {
+        shape.flags ^= BIT_STREAM;
+        a.shape = s.shapes.intern(shape);
+    }
+    a.value = s.values.intern(value) + 1;
+    const uint32_t index = a.repeatIndex >= UNSHARED_REPEAT ? s.attributes.append(a) : s.attributes.intern(a);
+    word = index | (word & EXTRAS);
+    return s.values[a.value - 1];
+}
+
 MessageTree::Extras& MessageTree::extras(NodeId node)
 {
     iStore->nodes[node].attributes |= EXTRAS;

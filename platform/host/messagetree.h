@@ -170,6 +170,9 @@ public:
     ShapeId shape(const MessageTreeFields& fields);
     void setFields(NodeId node, ShapeId shape, int32_t repeatIndex, const PWFData* value,
                    const std::vector<FIPartialMember>* partialMemberPath);
+    // Gives a node a value (raw bytes to write unchanged when bitStream),
+    // keeping its other fields; returns the tree's copy of the value.
+    const PWFData& setValue(NodeId node, const PWFData& value, bool bitStream);
     // Changes whenever the tree is dropped.
     uint32_t generation() const { return iGeneration; }
     void setStartInfo(NodeId node, const WorkerInfoPtr& info);

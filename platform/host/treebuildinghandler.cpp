@@ -178,6 +178,24 @@ struct TreeBuildingHandler::Model {
     std::unordered_map<ModelKey, Answer, ModelKeyHash> answers;
     Recent recents[RECENT] = {};
     std::unordered_map<TypeKey, int32_t, TypeKeyHash> types;
+    // The shape of a value that is not its node's own (a node without a
+    // name, of category 0), plain and as raw bytes, in the tree's generation
+    // noted.
+    uint32_t valueShapeGeneration = 0;
+    MessageTree::ShapeId valueShapes[2] = {0, 0};
+
+    MessageTree::ShapeId valueShape(MessageTree& tree, bool bitStream)
+    {
+        if (valueShapeGeneration != tree.generation()) {
+            MessageTreeFields f;
+            f.category = UNDEFINED_CATEGORY;
+            valueShapes[0] = tree.shape(f);
+            f.bitStream = true;
+            valueShapes[1] = tree.shape(f);
+            valueShapeGeneration = tree.generation();
+        }
+        return valueShapes[bitStream ? 1 : 0];
+    }
 
     // contentType, its dictionary lookups done once.
     int32_t typeOf(const StdDictionaryInfo& d, const MessageTreeFields& node)
@@ -554,17 +572,14 @@ void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, 
         commit(top);
     }
     MessageTree::NodeId target = top.node;
-    MessageTreeFields fields = top.fields;
     if (top.valueSet || top.hasChildren || (itemType >= 0 && top.fields.itemTypeIndex >= 0)) {
         target = iTree.addNode(top.node);
         top.hasChildren = true;
-        fields = MessageTreeFields();
-        fields.category = UNDEFINED_CATEGORY;
+        iTree.setFields(target, iModel->valueShape(iTree, top.refused), 0, &value, nullptr);
+    } else {
+        top.fields.value = &iTree.setValue(target, value, top.refused);
+        top.fields.bitStream = top.refused;
     }
-    fields.value = &value;
-    fields.bitStream = top.refused;
-    iTree.setFields(target, fields);
-    if (target == top.node) top.fields = iTree.fields(target);
     iTree.setDataInfo(target, info);
     top.valueSet = true;
 }

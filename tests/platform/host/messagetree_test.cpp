@@ -384,11 +384,10 @@ TEST(MessageTreeTest, DeepTreesPrintLinearlyAndInPieces)
     EXPECT_EQ(counted.total, expected);
     EXPECT_LT(counted.largest, size_t(1) << 17);
 
-    std::istringstream lines(printTree(tree, TreeLines::BRIEF));
-    std::string line;
-    for (uint32_t d = 0; d <= 33 && std::getline(lines, line); ++d) {
-        if (d == 31) EXPECT_EQ(line, std::string(62, ' ') + "\"E\"");
-        if (d == 32) EXPECT_EQ(line, std::string(64, ' ') + "\"E\"");
-        if (d == 33) EXPECT_EQ(line, std::string(64, ' ') + "[33] \"E\"");
-    }
+    std::istringstream print(printTree(tree, TreeLines::BRIEF));
+    std::vector<std::string> lines(34);
+    for (std::string& line : lines) std::getline(print, line);
+    EXPECT_EQ(lines[31], std::string(62, ' ') + "\"E\"");
+    EXPECT_EQ(lines[32], std::string(64, ' ') + "\"E\"");
+    EXPECT_EQ(lines[33], std::string(64, ' ') + "[33] \"E\"");
 }
