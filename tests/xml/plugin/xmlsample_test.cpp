@@ -103,10 +103,11 @@ TEST(XMLSample, QuillSampleDictionaries)
 
     out.clear();
     err.clear();
-    EXPECT_EQ(runVornArgs({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", dir + "/customers.logical", path},
+    EXPECT_EQ(runVornArgs({"parse", "--detail", "--plugin", XML_PLUGIN_PATH, "--dictionary",
+                           dir + "/customers.logical", path},
                           out, err),
               0)
         << err;
-    EXPECT_EQ(out, "document start=wi\n\"CustomerFile\" kind=6 tag=101 tagIndex=0\n  \"Note\" kind=0 = string:\"x\"\n");
+    EXPECT_EQ(out, "document start=wi\n\"CustomerFile\"  (kind=6 tag=101 tagIndex=0)\n  \"Note\" = string:\"x\"  (kind=0)\n");
     std::remove(path.c_str());
 }
