@@ -358,7 +358,7 @@ void TreeBuildingHandler::simpleElement(const PWFData& value, const VornWstring&
                                         const VornWstring& namespaceURI, unsigned short kind,
                                         const WorkerInfoPtr& startInfo, const WorkerInfoPtr& dataInfo,
                                         const WorkerInfoPtr& endInfo, int32_t elementId, int32_t memberId,
-                                        int32_t tagIndex, int32_t typeIndex, int32_t)
+                                        int32_t tagIndex, int32_t typeIndex, int32_t repeatIndex)
 {
     MessageTreeNode& node = open(BY_ID, "simpleElement");
     if (name.length() > 0)
@@ -367,6 +367,7 @@ void TreeBuildingHandler::simpleElement(const PWFData& value, const VornWstring&
         nameById(node, elementId);
     node.namespaceURI(namespaceURI).category(kind).tagId(elementId).memberId(memberId).tagIndex(tagIndex);
     node.typeIndex(typeIndex).startInfo(startInfo).dataInfo(dataInfo).endInfo(endInfo).value(value);
+    if (repeatIndex > 0) node.repeatIndex(repeatIndex);
     placeMember(node);
     iOpen.pop_back();
     nodeEnded();
