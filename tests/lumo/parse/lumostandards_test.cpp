@@ -402,26 +402,28 @@ TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
 {
     // An empty element, repetition or component sends no event, but the
     // repeat indexes of what follows keep their places: "::9" and "++" come
-    // back as they were, and so does a segment that is only a tag. The
-    // release character is written again before a separator in a value
-    // (EDIFACT), and the last terminator is held back.
+    // back as they were, and so does a segment that is only a tag. Empty
+    // positions at the end of a segment are kept as empty ones. The release
+    // character is written again before a separator in a value (EDIFACT),
+    // and the last terminator is held back.
     {
         EdifactGeneric set;
         LumoRoundTrip trip(set.builder, set.message);
-        expectRoundTrips(trip, {{"UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'ODI'UNZ+1+7'",
-                                 "UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'ODI'UNZ+1+7"},
+        expectRoundTrips(trip, {{"UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'ODI'DTM+137::'FTX+AAI+++'UNZ+1+7'",
+                                 "UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'ODI'DTM+137::'FTX+AAI+++'UNZ+1+7"},
                                 {"UNA|#./ ~UNB#A|B*C~UNZ#1~", "UNA|#./ ~UNB#A|B*C~UNZ#1"}});
     }
     {
         X12Generic set;
         LumoRoundTrip trip(set.builder, set.message);
         const std::string isa = sample("po850-1.x12").substr(0, 106);
-        const std::string in = isa + "BEG*00*SA*P1**20240315~PO1*1*2*EA^^PK*::X~IEA*1*1~";
+        const std::string in = isa + "BEG*00*SA*P1**20240315~PO1*1*2*EA^^PK*::X^~N1*ST**~IEA*1*1~";
         EXPECT_EQ(trip(in), in.substr(0, in.size() - 1)) << trip.lastTree();
     }
     {
         Hl7Generic set;
         LumoRoundTrip trip(set.builder, set.message);
-        expectRoundTrips(trip, {{"MSH|^~\\&|A||B\rPID|1||4^^^H&&ISO~5||X\r", "MSH|^~\\&|A||B\rPID|1||4^^^H&&ISO~5||X"}});
+        expectRoundTrips(trip, {{"MSH|^~\\&|A||B|\rPID|1||4^^^H&&ISO~5||X^&\rPV1|\r",
+                                 "MSH|^~\\&|A||B|\rPID|1||4^^^H&&ISO~5||X^&\rPV1|"}});
     }
 }
