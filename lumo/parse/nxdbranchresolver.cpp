@@ -634,6 +634,9 @@ bool NXDBranchResolver::isPresentInBitstreamInner(NXDModelIteratorPath& path)
     }
     case NO_BITSTREAM_TEST:
     default:
+        if (NXDModelInterface::isTypePresent(position) &&
+            position.getDictionary()->prf_getSMDTypeDefinition(position.getTypeIndex()).GetLogicalType() == 0)
+            skipWhitespaceBetweenSegments(position);
         debugTrace(function, "It is not possible to detect whether this item is present in the bitstream, so the "
                              "parser is assuming that it is present");
         return true;
@@ -654,7 +657,16 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
 
 bool NXDBranchResolver::groupIndicatorTest(const NXDItemIdentity& position)
 {
-    return iScanner->bitStreamMatchesData(groupIndicatorOf(position), -1, false);
+    const int32_t entry = reader().iOffset;
+    skipWhitespaceBetweenSegments(position);
+    if (iScanner->bitStreamMatchesData(groupIndicatorOf(position), -1, false)) return true;
+    reader().iOffset = entry;
+    return false;
+}
+
+void NXDBranchResolver::skipWhitespaceBetweenSegments(const NXDItemIdentity& position)
+{
+    if (isTagged(iModelInterface.GetParentDataElementSeparation(position))) skipPreTagWhitespace(position);
 }
 
 const MarkupString& NXDBranchResolver::groupIndicatorOf(const NXDItemIdentity& position) const

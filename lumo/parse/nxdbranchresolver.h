@@ -129,6 +129,12 @@ private:
     bool tagTest(const NXDItemIdentity& position);
     bool groupIndicatorTest(const NXDItemIdentity& position);
     void skipPreTagWhitespace(const NXDItemIdentity& position);
+    // Under messaging standards 3 and 4 the white space between the children
+    // of a tagged structure (line breaks between segments) is skipped before
+    // every test there, not only before a tag: before a group indicator and
+    // before a complex member that nothing identifies (a segment read by its
+    // position). A skip before a test that fails is taken back.
+    void skipWhitespaceBetweenSegments(const NXDItemIdentity& position);
     // The group indicator of the position's type as in force for this
     // message (empty without a type).
     const MarkupString& groupIndicatorOf(const NXDItemIdentity& position) const;

@@ -175,6 +175,11 @@ int32_t NXDParser::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     iReader.reset(new SpawnableTextBufferReader(buffer, iCcsid, iByteOrder, iCodePageConverter.get()));
     iHexConverter.reset(new NXDHexMnemonicConverter(owner(), iCodePageConverter.get()));
     iMatcher.reset(new NXDTerminatingMarkupMatcher(owner(), iReader.get(), iHexConverter.get()));
+    // Messaging standards 3 and 4 are text whose segments may be separated
+    // by line breaks of any form.
+    const EMessageStandard standard =
+        iDescriptor ? iDescriptor->getLumoMsgSetDefinition().messagingStandard : iMessagingStandard;
+    iMatcher->setLineBreaksAreLayout(standard == 3 || standard == 4);
     iScanner.reset(new NXDScanner(owner(), iReader.get(), iMatcher.get(), iHexConverter.get()));
 
     if (memberPath) {
