@@ -404,26 +404,24 @@ TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
     // repeat indexes of what follows keep their places: "::9" and "++" come
     // back as they were, and so does a segment that is only a tag. Empty
     // positions at the end of a segment are kept as empty ones. The release
-    // character is written again before a separator in a value (EDIFACT),
-    // and the last terminator is held back.
+    // character is written again before a separator in a value (EDIFACT);
+    // each segment, the last one too, ends with its own terminator.
     {
         EdifactGeneric set;
         LumoRoundTrip trip(set.builder, set.message);
-        expectRoundTrips(trip, {{"UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'ODI'DTM+137::'FTX+AAI+++'UNZ+1+7'",
-                                 "UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'ODI'DTM+137::'FTX+AAI+++'UNZ+1+7"},
-                                {"UNA|#./ ~UNB#A|B*C~UNZ#1~", "UNA|#./ ~UNB#A|B*C~UNZ#1"}});
+        expectRoundTrips(trip, {{"UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'ODI'DTM+137::'FTX+AAI+++'UNZ+1+7'", nullptr},
+                                {"UNA|#./ ~UNB#A|B*C~UNZ#1~", nullptr}});
     }
     {
         X12Generic set;
         LumoRoundTrip trip(set.builder, set.message);
         const std::string isa = sample("po850-1.x12").substr(0, 106);
         const std::string in = isa + "BEG*00*SA*P1**20240315~PO1*1*2*EA^^PK*::X^~N1*ST**~IEA*1*1~";
-        EXPECT_EQ(trip(in), in.substr(0, in.size() - 1)) << trip.lastTree();
+        EXPECT_EQ(trip(in), in) << trip.lastTree();
     }
     {
         Hl7Generic set;
         LumoRoundTrip trip(set.builder, set.message);
-        expectRoundTrips(trip, {{"MSH|^~\\&|A||B|\rPID|1||4^^^H&&ISO~5||X^&\rPV1|\r",
-                                 "MSH|^~\\&|A||B|\rPID|1||4^^^H&&ISO~5||X^&\rPV1|"}});
+        expectRoundTrips(trip, {{"MSH|^~\\&|A||B|\rPID|1||4^^^H&&ISO~5||X^&\rPV1|\r", nullptr}});
     }
 }
