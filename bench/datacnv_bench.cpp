@@ -1033,37 +1033,73 @@ void floats()
         });
 }
 
-// ---- date-times (no plain C++ equivalent of the date library) ----
+// ---- date-times ----
+// A date pattern of fixed numeric fields is read and written by the
+// converter itself; its same-run baseline is the ISO form of the same
+// date-time, which has always been. A pattern with a month name still goes
+// through the date library (its objects kept by the converter).
 
 void dateTimes()
 {
     static std::vector<unsigned short> iso = units("2024-02-29T23:59:59.123+05:30");
     iso.push_back(0);
+    static std::vector<unsigned short> isoPlain = units("2024-02-29T23:59:59");
+    isoPlain.push_back(0);
     static std::vector<unsigned short> text = units("29/02/24 23:59:59");
     text.push_back(0);
     static std::vector<unsigned short> readPattern = units("dd/MM/yy HH:mm:ss");
     readPattern.push_back(0);
     static std::vector<unsigned short> writePattern = units("yyyy-MM-dd HH:mm:ss");
     writePattern.push_back(0);
+    static std::vector<unsigned short> namedText = units("Thu, 29 Feb 2024");
+    namedText.push_back(0);
+    static std::vector<unsigned short> namedPattern = units("EEE, d MMM yyyy");
+    namedPattern.push_back(0);
     vornbench::single("ISO date-time text -> date-time", [](benchmark::State& st) {
         DataCnv& c = bigEndian();
         timed(st, [&](size_t) {
             benchmark::DoNotOptimize(c.StrToDateTime(iso.data(), nullptr, static_cast<int32_t>(iso.size() - 1)));
         });
     });
-    vornbench::single("pattern date-time text -> date-time", [](benchmark::State& st) {
+    vornbench::pair(
+        "fixed-pattern date-time text -> date-time (baseline: ISO text)",
+        [](benchmark::State& st) {
+            DataCnv& c = bigEndian();
+            timed(st, [&](size_t) {
+                benchmark::DoNotOptimize(
+                    c.StrToDateTime(text.data(), readPattern.data(), static_cast<int32_t>(text.size() - 1)));
+            });
+        },
+        [](benchmark::State& st) {
+            DataCnv& c = bigEndian();
+            timed(st, [&](size_t) {
+                benchmark::DoNotOptimize(
+                    c.StrToDateTime(isoPlain.data(), nullptr, static_cast<int32_t>(isoPlain.size() - 1)));
+            });
+        });
+    vornbench::pair(
+        "date-time -> fixed-pattern date-time text (baseline: ISO text)",
+        [](benchmark::State& st) {
+            DataCnv& c = bigEndian();
+            PWFDateTime v = c.StrToDateTime(isoPlain.data(), nullptr, -1);
+            timed(st, [&](size_t) {
+                PWFData t = c.StrFromDateTime(v, writePattern.data(), nullptr);
+                benchmark::DoNotOptimize(t);
+            });
+        },
+        [](benchmark::State& st) {
+            DataCnv& c = bigEndian();
+            PWFDateTime v = c.StrToDateTime(isoPlain.data(), nullptr, -1);
+            timed(st, [&](size_t) {
+                PWFData t = c.StrFromDateTime(v, nullptr, nullptr);
+                benchmark::DoNotOptimize(t);
+            });
+        });
+    vornbench::single("month-name date-time text -> date-time (date library)", [](benchmark::State& st) {
         DataCnv& c = bigEndian();
         timed(st, [&](size_t) {
             benchmark::DoNotOptimize(
-                c.StrToDateTime(text.data(), readPattern.data(), static_cast<int32_t>(text.size() - 1)));
-        });
-    });
-    vornbench::single("date-time -> pattern date-time text", [](benchmark::State& st) {
-        DataCnv& c = bigEndian();
-        PWFDateTime v = c.StrToDateTime(iso.data(), nullptr, -1);
-        timed(st, [&](size_t) {
-            PWFData t = c.StrFromDateTime(v, writePattern.data(), nullptr);
-            benchmark::DoNotOptimize(t);
+                c.StrToDateTime(namedText.data(), namedPattern.data(), static_cast<int32_t>(namedText.size() - 1)));
         });
     });
 }

@@ -45,6 +45,7 @@ const char* const USAGE =
     "  --message NAME        the message to parse (default: none named; the plug-in decides)\n"
     "  --property KEY=VALUE  a message property such as ccsid=1200 or encoding=17; repeatable\n"
     "  --events              parse: print the events, one a line, instead of the tree\n"
+
     "  --output FILE         write: the file to write to\n"
     "\n"
     "exit status: 0 success (roundtrip: identical), 1 roundtrip differs, 2 usage error or failure\n";
@@ -106,15 +107,25 @@ template <class... A>
     vornThrow<VornParserException>(nullptr, FILE_NAME, __LINE__, function, key, number, inserts...);
 }
 
-std::string readFile(const std::string& path)
+std::vector<unsigned char> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), "read failed");
+    std::vector<unsigned char> bytes;
+    // Read once into a buffer of the file's size: a file-sized input is
+    // neither copied nor grown on the way in.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
     // Offsets and lengths are 32-bit throughout.
-    if (bytes.size() > static_cast<size_t>(INT32_MAX))
+    if (size > static_cast<std::streamoff>(INT32_MAX))
         fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), "over 2 GB");
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+    }
+    if (in.bad() || in.gcount() != size)
+        fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), "read failed");
     return bytes;
 }
 
@@ -159,6 +170,7 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& wh
             if (!value(o.output)) return false;
         } else if (arg == "--events" && o.command == "parse") {
             o.events = true;
+
         } else if (arg == "--property") {
             std::string pair;
             if (!value(pair)) return false;
@@ -225,26 +237,26 @@ public:
         if (!iLoader.load(iOptions.plugin))
             fail(function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used", iOptions.plugin.c_str(),
                  iLoader.error().c_str());
-        std::string dictionary = readFile(iOptions.dictionary);
+        std::vector<unsigned char> dictionary = readFile(iOptions.dictionary);
         iDescriptor = iLoader.factory()->createDescriptor();
         if (!iDescriptor)
             fail(function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used", iOptions.plugin.c_str(),
                  "its factory created no descriptor");
-        iDescriptor->FromQLBuffer(dictionary.data(), static_cast<unsigned int>(dictionary.size()), false);
+        iDescriptor->FromQLBuffer(reinterpret_cast<const char*>(dictionary.data()), static_cast<unsigned int>(dictionary.size()), false);
         // The host's own view of the dictionary names the nodes. A plug-in's
         // dictionary may carry tables the standard dictionary does not know:
         // then the tree goes without names, unless the message set's logical
         // dictionary is given beside it.
         if (!iOptions.logical.empty()) {
-            std::string logical = readFile(iOptions.logical);
-            iNames.FromQLBuffer(logical.data(), static_cast<unsigned int>(logical.size()), false);
+            std::vector<unsigned char> logical = readFile(iOptions.logical);
+            iNames.FromQLBuffer(reinterpret_cast<const char*>(logical.data()), static_cast<unsigned int>(logical.size()), false);
             iNames.populateMaps();
             iHaveNames = true;
             // The descriptor names messages and elements in its errors by it.
             iDescriptor->setBaseDictionary(&iNames);
         } else {
             try {
-                iNames.FromQLBuffer(dictionary.data(), static_cast<unsigned int>(dictionary.size()), false);
+                iNames.FromQLBuffer(reinterpret_cast<const char*>(dictionary.data()), static_cast<unsigned int>(dictionary.size()), false);
                 iNames.populateMaps();
                 iHaveNames = true;
             } catch (const VornException&) {
@@ -258,17 +270,16 @@ public:
             fail(function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used", iOptions.plugin.c_str(),
                  "its factory created no worker");
         iWorker->setWireFormatDescriptor(iDescriptor);
-        iInput = readFile(iOptions.input);
+        iInput.reset(new ByteInputBuffer(readFile(iOptions.input)));
     }
 
     // Parses the input into the sink, step by step.
     void parse(AnsweringHandler& sink)
     {
-        ByteInputBuffer buffer(iInput);
         sink.setWorker(iWorker);
         iWorker->initializeParse(iMessageId, &iInfo, iMessageIndex);
         iWorker->setFIHandler(&sink);
-        iWorker->parseFirst(&buffer, nullptr, false, 0, -1);
+        iWorker->parseFirst(iInput.get(), nullptr, false, 0, -1);
         while (iWorker->hasNext()) iWorker->parseNext();
     }
 
@@ -279,22 +290,21 @@ public:
         if (!sink.complete())
             fail("Session::parseTree", "HOST_EVENT_OUT_OF_PLACE", HOST_EVENT_OUT_OF_PLACE,
                  "Event out of place in the message tree", "end of parse",
-                 sink.tree().rootNode() ? "the message did not end" : "no message started");
+                 !sink.tree().empty() ? "the message did not end" : "no message started");
     }
 
-    std::string write(MessageTree& tree)
+    // Writes the tree into out, which is made ready for about the input's size.
+    void write(MessageTree& tree, ByteOutputBuffer& out)
     {
-        ByteInputBuffer input(iInput);
-        ByteOutputBuffer out;
         bool flag = false;
+        out.expect(iInput->bytes().size() + iInput->bytes().size() / 8 + 4096);
         tree.setWorker(iWorker);
-        iWorker->initializeWrite(&iInfo, &input, &iInfo, &flag);
+        iWorker->initializeWrite(&iInfo, iInput.get(), &iInfo, &flag);
         iWorker->setFIMessageTree(&tree);
         iWorker->write(&out, nullptr, 0);
-        return out.text();
     }
 
-    const std::string& input() const { return iInput; }
+    const std::vector<unsigned char>& input() const { return iInput->bytes(); }
     // The dictionary that names the tree's nodes: the one loaded beside the
     // plug-in's, else the descriptor's own view of the message set (an XML
     // descriptor is a standard dictionary with tables of its own).
@@ -332,7 +342,7 @@ private:
     MessageInfo iInfo;
     int32_t iMessageId = -1;
     int32_t iMessageIndex = -1;
-    std::string iInput;
+    std::unique_ptr<ByteInputBuffer> iInput;
 };
 
 int run(const Options& o, std::ostream& out)
@@ -351,27 +361,29 @@ int run(const Options& o, std::ostream& out)
         out << printTree(sink.tree());
         return 0;
     }
-    std::string written = session.write(sink.tree());
+    ByteOutputBuffer written;
+    session.write(sink.tree(), written);
+    const std::vector<unsigned char>& bytes = written.bytes();
     if (o.command == "write") {
         if (o.output.empty()) {
-            out.write(written.data(), static_cast<std::streamsize>(written.size()));
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             return 0;
         }
         std::ofstream file(o.output, std::ios::binary);
-        file.write(written.data(), static_cast<std::streamsize>(written.size()));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         file.close();
         if (!file)
             fail("run", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot write file", o.output.c_str(), std::strerror(errno));
         return 0;
     }
-    const std::string& input = session.input();
+    const std::vector<unsigned char>& input = session.input();
     size_t common = 0;
-    while (common < input.size() && common < written.size() && input[common] == written[common]) ++common;
-    if (common == input.size() && common == written.size()) {
+    while (common < input.size() && common < bytes.size() && input[common] == bytes[common]) ++common;
+    if (common == input.size() && common == bytes.size()) {
         out << "identical (" << input.size() << " bytes)\n";
         return 0;
     }
-    out << "differs at offset " << common << " (input " << input.size() << " bytes, written " << written.size()
+    out << "differs at offset " << common << " (input " << input.size() << " bytes, written " << bytes.size()
         << " bytes)\n";
     return 1;
 }

@@ -9,9 +9,9 @@
 // options: --message NAME (the message to parse; without it the plug-in is
 // told none), --logical FILE (the message set's logical dictionary, for a
 // plug-in whose dictionary holds only its own format's tables: it names the
-// messages and nodes and is attached to the descriptor), --property KEY=VALUE (a message property, an integer when the
-// value is one; repeatable), --events (parse: print the event lines instead
-// of the tree).
+// messages and nodes and is attached to the descriptor), --property
+// KEY=VALUE (a message property, an integer when the value is one;
+// repeatable), --events (parse: print the event lines instead of the tree).
 //
 // parse prints the logical tree (printTree) or the events; write parses
 // INPUT and writes its tree back (to standard output or FILE); roundtrip

@@ -129,6 +129,10 @@ void NXDParser::initializeParse(int32_t messageId, MessageInfo* info, int32_t me
         converter.reset(new DataCnv(iCcsid, static_cast<EEndian>(iByteOrder), FLOAT_IEEE, 53, nullptr, false,
                                     nullptr, 0, true, 12, false, MSG_STANDARD_NONE, nullptr));
     }
+    // The converter in force converts as the new one would: it stays, with
+    // what it has built up (code-page map, date patterns and their date
+    // library objects), instead of being made again for every message.
+    if (iDataConverter && iDataConverter->hasSameSettings(*converter)) return;
     // Each data converter owns the code-page converter it is given and
     // deletes it with itself: one converter per initializeParse would
     // otherwise stay with the parser for its whole life.

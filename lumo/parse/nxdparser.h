@@ -44,8 +44,10 @@ public:
 
     // FIParser. The first call with a message id other than 0 fixes the
     // message id, index, information, code page, byte order and sub-tree
-    // mode for the parser's life (-1 throws 0x40001530); every call creates
-    // a new data converter, which the caller (the worker) takes over.
+    // mode for the parser's life (-1 throws 0x40001530). Every call creates
+    // a new data converter, which the caller (the worker) takes over, unless
+    // the converter in force (getDataConverter) has the same settings: that
+    // one then stays in force.
     void initializeParse(int32_t messageId, MessageInfo* info, int32_t messageIndex) override;
     void setFIHandler(FIHandler* handler) override;
     FIHandler* getFIHandler() const override;

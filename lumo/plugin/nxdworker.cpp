@@ -84,14 +84,25 @@ void NXDWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t me
         iParser = std::move(parser);
         iParserCreated = true;
     }
-    iParser->initializeParse(messageId, info, messageIndex);
-    // The parser made a new converter for this message; the stack owns it.
     // One converter per descriptor level: a message parsed at the level of
-    // the previous one replaces its converter, so a worker that parses any
-    // number of messages keeps one converter, while a descriptor pushed for
-    // an embedded message still gets one of its own for release to pop.
+    // the previous one replaces its converter, or keeps it when the settings
+    // are the same, so a worker that parses any number of messages keeps one
+    // converter, while a descriptor pushed for an embedded message still gets
+    // one of its own for release to pop.
+    const bool sameLevel = !iDataConverters.empty() && iDataConverters.size() >= iDescriptors.size();
+    // The parser keeps the converter it is given if it can; a new level has
+    // none to keep.
+    iParser->setDataConverter(sameLevel ? iDataConverters.back().get() : nullptr);
+    try {
+        iParser->initializeParse(messageId, info, messageIndex);
+    } catch (...) {
+        iParser->setDataConverter(iDataConverters.empty() ? nullptr : iDataConverters.back().get());
+        throw;
+    }
+    if (sameLevel && iParser->getDataConverter() == iDataConverters.back().get()) return;
+    // The parser made a new converter for this message; the stack owns it.
     std::unique_ptr<DataCnv> converter(iParser->getDataConverter());
-    if (!iDataConverters.empty() && iDataConverters.size() >= iDescriptors.size()) {
+    if (sameLevel) {
         iDataConverters.back() = std::move(converter);
         return;
     }

@@ -30,6 +30,7 @@ CLumoWriter::CLumoWriter(const VornNamedLogSource* owner)
       iDescriptor(nullptr),
       iSubTree(false)
 {
+    iSpareConverters.reserve(CLumoWriterFormatter::kMaxSpareConverters);
 }
 
 CLumoWriter::~CLumoWriter() {}
@@ -93,7 +94,8 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
     std::unique_ptr<CLumoWriterLeafNode> leaf;
     std::unique_ptr<CLumoWriterComplexNode> root;
     try {
-        formatter.reset(new (std::nothrow) CLumoWriterFormatter(owner(), this, out, iCcsid, iByteOrder));
+        formatter.reset(new (std::nothrow) CLumoWriterFormatter(owner(), this, out, iCcsid, iByteOrder,
+                                                                 &iSpareConverters));
         if (!formatter) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
         leaf.reset(new (std::nothrow) CLumoWriterLeafNode(owner(), formatter.get()));
         if (!leaf) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");

@@ -13,6 +13,7 @@
 #include "vornlog.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CLumoDictionaryInfo;
@@ -61,6 +62,8 @@ private:
     const CLumoDictionaryInfo* iDescriptor;
     FITreeIterator iTreeIterator;
     bool iSubTree;
+    // The converters of earlier writes, for the next write's formatter.
+    std::vector<std::unique_ptr<DataCnv>> iSpareConverters;
 };
 
 #endif

@@ -72,12 +72,14 @@ void CLumoLeafNodeProperties::initialize()
 // --- construction --------------------------------------------------------------------------------
 
 CLumoWriterFormatter::CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer,
-                                           WritableBitstreamBuffer* out, int32_t ccsid, EEndian order)
+                                           WritableBitstreamBuffer* out, int32_t ccsid, EEndian order,
+                                           ConverterShelf* shelf)
     : CLumoDictionaryContext(writer ? writer->getLumoWireFormatDescriptor() : nullptr),
       VornOwnedLogSource(owner),
       iPathCount(0),
       iWriter(writer),
       iOutput(out),
+      iShelf(shelf),
       iCcsid(ccsid),
       iByteOrder(order),
       iUncommittedCount(0),
@@ -98,7 +100,20 @@ CLumoWriterFormatter::~CLumoWriterFormatter()
 {
     iTextWriter.reset();
     // Converters before the parameters whose texts they were given.
-    while (!iFrames.empty()) iFrames.pop_back();
+    while (!iFrames.empty()) popFrame();
+}
+
+void CLumoWriterFormatter::popFrame() noexcept
+{
+    Frame& f = top();
+    // The hexadecimal converter borrows the data converter's code-page
+    // converter: it goes first.
+    f.hex.reset();
+    if (iShelf && f.converter && iShelf->capacity() >= kMaxSpareConverters) {
+        if (iShelf->size() == kMaxSpareConverters) iShelf->erase(iShelf->begin());
+        iShelf->push_back(std::move(f.converter));  // within the reserved room: cannot throw
+    }
+    iFrames.pop_back();
 }
 
 // --- message-set parameters --------------------------------------------------------------------
@@ -168,6 +183,14 @@ void CLumoWriterFormatter::initializeMsgSetParameters(int32_t ccsid, EEndian ord
                                                  p.preserveUTC, p.firstDayOfWeek, p.firstWeekOfYear, true, 12, false,
                                                  MSG_STANDARD_NONE, nullptr));
     if (!f.converter) allocationFailed(this, function);
+    if (iShelf) {
+        for (auto kept = iShelf->begin(); kept != iShelf->end(); ++kept) {
+            if (!(*kept)->hasSameSettings(*f.converter)) continue;
+            f.converter = std::move(*kept);
+            iShelf->erase(kept);
+            break;
+        }
+    }
     if (!f.converter->getUnicodeConverter()) {
         CPUnicodeConverter* unicode =
             new (std::nothrow) CPUnicodeConverter(f.converter->getCodePage(), f.converter->getEndian());
@@ -184,7 +207,7 @@ void CLumoWriterFormatter::popMsgSetParameters()
 {
     LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterFormatter::popMsgSetParameters")
         << VornLog::FastItem::end;
-    if (iFrames.size() > 1) iFrames.pop_back();
+    if (iFrames.size() > 1) popFrame();
 }
 
 const LumoMessageSetParameters& CLumoWriterFormatter::getParameters() const { return top().params; }

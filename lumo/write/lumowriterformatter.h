@@ -112,11 +112,20 @@ public:
     // dictionary must not decide how much memory a write takes.
     static constexpr int64_t MAX_FIELD_LENGTH = int64_t{1} << 24;
 
+    // Data converters a writer keeps from one write to the next: a formatter
+    // takes one whose settings are those of a message set it pushes, and
+    // puts its converters back when it pops the message set or goes, so
+    // that their code-page maps and date patterns are built once per worker.
+    // At most kMaxSpareConverters are kept (room reserved by the owner).
+    using ConverterShelf = std::vector<std::unique_ptr<DataCnv>>;
+    static constexpr size_t kMaxSpareConverters = 4;
+
     // Binds the writer's current descriptor, pushes its message-set
-    // parameters and creates the text writer over out. The writer and out
-    // are borrowed and must outlive the formatter.
+    // parameters and creates the text writer over out. The writer, out and
+    // the shelf (may be null: no converter is kept) are borrowed and must
+    // outlive the formatter.
     CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer, WritableBitstreamBuffer* out,
-                         int32_t ccsid, EEndian order);
+                         int32_t ccsid, EEndian order, ConverterShelf* shelf = nullptr);
     virtual ~CLumoWriterFormatter();
     CLumoWriterFormatter(const CLumoWriterFormatter&) = delete;
     CLumoWriterFormatter& operator=(const CLumoWriterFormatter&) = delete;
@@ -225,6 +234,8 @@ private:
     struct Frame;
 
     Frame& top() const { return *iFrames.back(); }
+    // Pops the top frame, its converter onto the shelf.
+    void popFrame() noexcept;
     void buildParameters(Frame& frame) const;
     void resolveServiceMarkups(LumoMessageSetParameters& params, const Frame& frame) const;
     // Text through the text writer's buffered append, counted.
@@ -252,6 +263,7 @@ private:
     WritableBitstreamBuffer* iOutput;
     std::unique_ptr<TextBufferWriter> iTextWriter;
     std::vector<std::unique_ptr<Frame>> iFrames;
+    ConverterShelf* iShelf;
     int32_t iCcsid;
     EEndian iByteOrder;
     std::vector<UncommittedSpecialString> iUncommitted;

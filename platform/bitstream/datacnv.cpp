@@ -31,13 +31,32 @@ void DataCnv::setDateTimeProperties(int32_t centuryWindow, const unsigned short*
                                     const unsigned short* firstDay, int32_t firstWeek, bool lenient,
                                     bool preserveUTC)
 {
-    iCenturyWindow = centuryWindow >= 0 && centuryWindow <= 99 ? centuryWindow : 53;
-    iTimeZone = wtext(timeZone, unitLength(timeZone, -1));
-    iFirstDay = wtext(firstDay, unitLength(firstDay, -1));
+    int32_t window = centuryWindow >= 0 && centuryWindow <= 99 ? centuryWindow : 53;
+    VornWstring zone = wtext(timeZone, unitLength(timeZone, -1));
+    VornWstring first = wtext(firstDay, unitLength(firstDay, -1));
+    // The same settings again (a worker sets them per message) keep the
+    // patterns and date library objects made for them.
+    if (iDateTime && window == iCenturyWindow && zone == iTimeZone && first == iFirstDay && firstWeek == iFirstWeek &&
+        lenient == iLenient) {
+        iPreserveUTC = preserveUTC;
+        return;
+    }
+    iCenturyWindow = window;
+    iTimeZone = zone;
+    iFirstDay = first;
     iFirstWeek = firstWeek;
     iLenient = lenient;
     iPreserveUTC = preserveUTC;
     resetDateTimeCache();
+}
+
+bool DataCnv::hasSameSettings(const DataCnv& o) const
+{
+    return iCcsid == o.iCcsid && iEndian == o.iEndian && iFloatFormat == o.iFloatFormat &&
+           iCenturyWindow == o.iCenturyWindow && iTimeZone == o.iTimeZone && iPreserveUTC == o.iPreserveUTC &&
+           iFirstDay == o.iFirstDay && iFirstWeek == o.iFirstWeek && iLenient == o.iLenient &&
+           iPackedPositive == o.iPackedPositive && iStrict == o.iStrict && iStandard == o.iStandard &&
+           iLogSource == o.iLogSource && iFixedDatePatterns == o.iFixedDatePatterns;
 }
 
 void DataCnv::SwapEnds(unsigned char* out, const unsigned char* in, int32_t length)

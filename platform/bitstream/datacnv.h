@@ -77,6 +77,13 @@ public:
     DataCnv(const DataCnv&) = delete;
     DataCnv& operator=(const DataCnv&) = delete;
 
+    // True when other was made with (or since set to) the same settings, so
+    // that either converts every value as the other does. A worker keeps
+    // its converter from message to message while this holds: the converter
+    // keeps its code-page map, its date patterns and their date library
+    // objects.
+    bool hasSameSettings(const DataCnv& other) const;
+
     int32_t getCodePage() const { return iCcsid; }
     EEndian getEndian() const { return iEndian; }
     EFloatFmt getFloatFormat() const { return iFloatFormat; }
@@ -95,6 +102,11 @@ public:
 
     void setDateTimeProperties(int32_t centuryWindow, const unsigned short* timeZone, const unsigned short* firstDay,
                                int32_t firstWeek, bool lenient, bool preserveUTC);
+    // Date patterns of fixed-width numeric fields and literal text are read
+    // and written by the converter itself (enabled, the default) or, like
+    // every other pattern, by the date library. Both give the same results;
+    // the tests compare them.
+    void setFixedDatePatterns(bool enabled);
 
     // out[length - 1 - i] = in[i]; the buffers must not overlap.
     static void SwapEnds(unsigned char* out, const unsigned char* in, int32_t length);
@@ -294,14 +306,15 @@ public:
                                   bool fixedLength, int32_t& written) const;
 
     struct CodePageMap;   // byte <-> unit tables of a single-byte code page
-    struct DateTimeCache; // ICU objects of the last date pattern used
+    struct DateTimeCache; // the date patterns met, the zone and their ICU objects
 
 private:
     void adoptUnicodeConverter(CPUnicodeConverter* converter, void (*release)(CPUnicodeConverter*));
     // The code page's map, built on first use (inline in datacnvimpl.h).
     const CodePageMap& codePage() const;
     const CodePageMap& buildCodePage() const;
-    DateTimeCache& dateTimeCache(const unsigned short* format, int32_t formatLength) const;
+    // The date-time state for the current settings, made on first use.
+    DateTimeCache& dateTimes() const;
     void resetDateTimeCache();
 
     int32_t iCcsid;
@@ -320,6 +333,7 @@ private:
     CPUnicodeConverter* iUnicodeConverter;
     void (*iReleaseConverter)(CPUnicodeConverter*);
     mutable std::unique_ptr<CodePageMap> iCodePage;
+    bool iFixedDatePatterns = true;
     mutable std::unique_ptr<DateTimeCache> iDateTime;
 };
 

@@ -3,7 +3,9 @@
 // calendar carrying the message's time zone, first day of week, first week
 // of year, leniency and century window.
 #include "datacnvimpl.h"
+#include "datacnvfixeddate.h"
 
+#include <unicode/basictz.h>
 #include <unicode/gregocal.h>
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace datacnv;
 using icu::UnicodeString;
@@ -18,25 +21,6 @@ using icu::UnicodeString;
 namespace {
 
 constexpr int32_t UNSET = PWFDateTime::UNSET;
-
-bool isLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int32_t daysInMonth(long long y, int32_t m)
-{
-    static const int32_t dim[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : dim[m - 1];
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-long long daysFromCivil(long long y, int32_t m, int32_t d)
-{
-    y -= m <= 2;
-    long long era = (y >= 0 ? y : y - 399) / 400;
-    long long yoe = y - era * 400;
-    long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 void civilFromDays(long long z, long long& y, int32_t& m, int32_t& d)
 {
@@ -193,13 +177,6 @@ void put(VornWstring& s, const char* text)
     s.appendInternal(u, static_cast<unsigned int>(k), 0);
 }
 
-void putNumber(VornWstring& s, long long v, int32_t width)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, v < 0 ? "-%0*lld" : "%0*lld", width, v < 0 ? -v : v);
-    put(s, buf);
-}
-
 int32_t kindFromName(const unsigned short* name, int32_t fallback)
 {
     static const struct { const char* name; int32_t kind; } names[] = {
@@ -215,7 +192,40 @@ int32_t kindFromName(const unsigned short* name, int32_t fallback)
     return fallback;
 }
 
-bool formatIso(const PWFDateTime& v, int32_t kind, bool preserveUTC, VornWstring& s)
+// Units an ISO text takes at most: an 11-unit year, the rest of a
+// date-time, nine fraction digits and an offset.
+constexpr int32_t kIsoTextRoom = 64;
+
+// ISO text put together unit by unit in the caller's buffer.
+struct IsoWriter {
+    unsigned short* out;
+    int32_t n = 0;
+    void text(const char* t)
+    {
+        while (*t) out[n++] = static_cast<unsigned char>(*t++);
+    }
+    // At least width digits, a minus sign before them for a negative number.
+    void number(long long v, int32_t width)
+    {
+        unsigned long long m = static_cast<unsigned long long>(v);
+        if (v < 0) {
+            out[n++] = '-';
+            m = 0ULL - m;
+        }
+        unsigned short digits[20];
+        int32_t k = 0;
+        do {
+            digits[k++] = static_cast<unsigned short>('0' + m % 10);
+            m /= 10;
+        } while (m);
+        for (int32_t i = k; i < width; ++i) out[n++] = '0';
+        while (k) out[n++] = digits[--k];
+    }
+};
+
+// The ISO form of a kind into out (kIsoTextRoom units); the units written,
+// or -1 when the value lacks a field of the form.
+int32_t formatIso(const PWFDateTime& v, int32_t kind, bool preserveUTC, unsigned short* out)
 {
     bool date = kind == PWFDateTime::DATETIME || kind == PWFDateTime::DATE;
     bool time = kind == PWFDateTime::DATETIME || kind == PWFDateTime::TIME;
@@ -224,46 +234,50 @@ bool formatIso(const PWFDateTime& v, int32_t kind, bool preserveUTC, VornWstring
     bool day = date || kind == PWFDateTime::GMONTHDAY || kind == PWFDateTime::GDAY;
     if ((year && v.year == UNSET) || (month && v.month == UNSET) || (day && v.day == UNSET) ||
         (time && (v.hour == UNSET || v.minute == UNSET || v.second == UNSET)))
-        return false;
-    if (year) putNumber(s, v.year, 4);
-    if (!year && (month || day)) put(s, month ? "-" : "--");
+        return -1;
+    IsoWriter s{out};
+    if (year) s.number(v.year, 4);
+    if (!year && (month || day)) s.text(month ? "-" : "--");
     if (month) {
-        put(s, "-");
-        putNumber(s, v.month, 2);
+        s.text("-");
+        s.number(v.month, 2);
     }
     if (day) {
-        put(s, "-");
-        putNumber(s, v.day, 2);
+        s.text("-");
+        s.number(v.day, 2);
     }
     if (time) {
-        if (date) put(s, "T");
-        putNumber(s, v.hour, 2);
-        put(s, ":");
-        putNumber(s, v.minute, 2);
-        put(s, ":");
-        putNumber(s, v.second, 2);
+        if (date) s.text("T");
+        s.number(v.hour, 2);
+        s.text(":");
+        s.number(v.minute, 2);
+        s.text(":");
+        s.number(v.second, 2);
         int32_t nanos = v.nanosecond == UNSET ? 0 : v.nanosecond;
         int32_t digits = v.fractionDigits != UNSET && v.fractionDigits > 0 ? v.fractionDigits : 0;
         if (!digits && nanos) {
             digits = 9;
             for (int32_t t = nanos; t % 10 == 0; t /= 10) --digits;
         }
+        if (digits > 9) digits = 9;
         if (digits) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, ".%09d", nanos);
-            buf[1 + digits] = 0;
-            put(s, buf);
+            // The first digits of the nine-digit fraction.
+            s.text(".");
+            int32_t from = s.n;
+            s.number(nanos, 9);
+            s.n = from + digits;
         }
     }
     if (v.zoneForm == PWFDateTime::ZONE_UTC_Z && preserveUTC) {
-        put(s, "Z");
+        s.text("Z");
     } else if (v.zoneForm != PWFDateTime::ZONE_NONE) {
         int32_t z = v.zoneMinutes;
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%c%02d:%02d", z < 0 ? '-' : '+', (z < 0 ? -z : z) / 60, (z < 0 ? -z : z) % 60);
-        put(s, buf);
+        s.text(z < 0 ? "-" : "+");
+        s.number((z < 0 ? -z : z) / 60, 2);
+        s.text(":");
+        s.number((z < 0 ? -z : z) % 60, 2);
     }
-    return true;
+    return s.n;
 }
 
 bool isIsoFormat(const unsigned short* format, int32_t n)
@@ -337,21 +351,178 @@ bool datacnv::isAllDigitPattern(const unsigned short* format, int32_t& width)
     }
     return true;
 }
-
 // ---------------------------------------------------------------------------
-// The ICU objects of the last pattern
+// Date patterns. Each pattern a converter meets is inspected and compiled
+// once and kept; the date library's objects for it are made only when the
+// library has to read or write it, and then kept as well. Workers keep their
+// converters from message to message, so a message set's handful of
+// patterns costs the library's set-up once per worker.
+
+static int32_t dayOfWeek(const VornWstring& name)
+{
+    if (name.length() < 2) return 0;
+    unsigned short a = name.c_str()[0] | 0x20, b = name.c_str()[1] | 0x20;
+    static const char* days[] = {"su", "mo", "tu", "we", "th", "fr", "sa"};
+    for (int32_t i = 0; i < 7; ++i)
+        if (a == days[i][0] && b == days[i][1]) return i + 1;  // UCAL_SUNDAY is 1
+    return 0;
+}
 
 struct DataCnv::DateTimeCache {
-    VornWstring pattern;
-    std::unique_ptr<icu::SimpleDateFormat> format;
-    std::unique_ptr<icu::Calendar> calendar;
-    std::unique_ptr<icu::TimeZone> zone;  // the converter's zone or GMT
-    bool hasZone = false;                 // the converter has a time zone
-    bool calendarZoneIsDefault = true;    // the calendar still has that zone
-    PatternInfo info;
+    struct Pattern {
+        std::vector<unsigned short> key;  // the pattern's units, for finding it again
+        VornWstring text;
+        PatternInfo info;
+        int32_t digitWidth = 0;  // letters of an all-numeric pattern, else 0
+        FixedDatePattern fixed;
+        bool isFixed = false;
+        std::unique_ptr<icu::SimpleDateFormat> format;
+        std::unique_ptr<icu::Calendar> calendar;
+        bool calendarZoneIsDefault = true;  // the calendar still has the converter's zone
+    };
+
+    // The settings the objects are made with.
+    int32_t centuryWindow;
+    VornWstring zoneId;
+    VornWstring firstDay;
+    int32_t firstWeek;
+    bool lenient;
+    bool fixedPatterns;  // fixed patterns read and written without the library
+    const VornLogSource* logSource;
+
+    bool hasZone;  // the converter has a time zone
+    std::unique_ptr<icu::TimeZone> zoneObject;  // its zone, or GMT; made on first need
+    const icu::BasicTimeZone* basicZone = nullptr;
+    std::vector<std::unique_ptr<Pattern>> patterns;
+    Pattern* last = nullptr;
+
+    // A message set uses a few patterns; a converter fed ever new ones
+    // starts its collection again past this many.
+    static constexpr size_t kMaxPatterns = 32;
+
+    const icu::TimeZone& zone()
+    {
+        if (!zoneObject) {
+            if (hasZone)
+                zoneObject.reset(icu::TimeZone::createTimeZone(
+                    UnicodeString(reinterpret_cast<const UChar*>(zoneId.c_str()), static_cast<int32_t>(zoneId.length()))));
+            else
+                zoneObject.reset(icu::TimeZone::getGMT()->clone());
+            basicZone = dynamic_cast<const icu::BasicTimeZone*>(zoneObject.get());
+        }
+        return *zoneObject;
+    }
+
+    // The zone's offset at a local time, as the calendar takes it (the
+    // earlier offset in a repeated hour); false where the zone skips that
+    // local time, whose handling is the calendar's.
+    bool offsetAtLocal(long long local, int32_t& offset)
+    {
+        zone();
+        if (!basicZone) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t raw = 0, dst = 0, raw2 = 0, dst2 = 0;
+        basicZone->getOffsetFromLocal(static_cast<UDate>(local), UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER, raw, dst,
+                                      status);
+        basicZone->getOffset(static_cast<UDate>(local - raw - dst), false, raw2, dst2, status);
+        if (U_FAILURE(status) || raw + dst != raw2 + dst2) return false;
+        offset = raw2 + dst2;
+        return true;
+    }
+
+    Pattern& pattern(const unsigned short* format, int32_t n);
+    void makeLibraryObjects(Pattern& p);
 };
 
+DataCnv::DateTimeCache::Pattern& DataCnv::DateTimeCache::pattern(const unsigned short* format, int32_t n)
+{
+    auto same = [&](const Pattern* p) {
+        return p->key.size() == static_cast<size_t>(n) && std::memcmp(p->key.data(), format, p->key.size() * 2) == 0;
+    };
+    if (last && same(last)) return *last;
+    for (const auto& p : patterns)
+        if (same(p.get())) return *(last = p.get());
+    std::unique_ptr<Pattern> p(new Pattern());
+    p->key.assign(format, format + n);
+    p->text = wtext(format, n);
+    p->info = inspect(format, n);
+    if (!p->info.valid) DC_FAIL(logSource, "DataCnv::dateTimeCache", DC_INVALID_FORMAT, "Date-time format refused", p->text);
+    if (!isAllDigitPattern(format, p->digitWidth)) p->digitWidth = 0;
+    p->isFixed = p->fixed.compile(format, n);
+    if (patterns.size() == kMaxPatterns) patterns.clear();
+    patterns.push_back(std::move(p));
+    return *(last = patterns.back().get());
+}
+
+void DataCnv::DateTimeCache::makeLibraryObjects(Pattern& p)
+{
+    const char* fn = "DataCnv::dateTimeCache";
+    if (p.format) return;
+    const icu::TimeZone& tz = zone();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale("en_US_POSIX");
+    std::unique_ptr<icu::Calendar> calendar(new icu::GregorianCalendar(tz, locale, status));
+    int32_t first = dayOfWeek(firstDay);
+    if (first) calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(first));
+    if (firstWeek >= 1 && firstWeek <= 7) calendar->setMinimalDaysInFirstWeek(static_cast<uint8_t>(firstWeek));
+    calendar->setLenient(lenient);
+    UnicodeString pattern(reinterpret_cast<const UChar*>(p.text.c_str()), static_cast<int32_t>(p.text.length()));
+    std::unique_ptr<icu::SimpleDateFormat> format(new icu::SimpleDateFormat(pattern, locale, status));
+    if (U_FAILURE(status)) DC_FAIL(logSource, fn, DC_INVALID_FORMAT, "Date-time format refused", p.text);
+    // Leniency is the calendar's only (the 30th of February rolls over into
+    // March): the pattern's separators, field widths and field order are
+    // always matched strictly, or "2024-02-29" would read under dd/MM/yyyy
+    // as some date in year 34.
+    format->setLenient(false);
+    format->setCalendarLenient(lenient);
+    // Two-digit years fall in the hundred years from 1900 + century window.
+    icu::GregorianCalendar start(tz, locale, status);
+    start.clear();
+    start.set(1900 + centuryWindow, UCAL_JANUARY, 1, 0, 0, 0);
+    format->set2DigitYearStart(start.getTime(status), status);
+    if (U_FAILURE(status)) DC_FAIL(logSource, fn, DC_INVALID_FORMAT, "Date-time format refused", p.text);
+    p.calendar = std::move(calendar);
+    p.format = std::move(format);
+    p.calendarZoneIsDefault = true;
+}
+
 void DataCnv::resetDateTimeCache() { iDateTime.reset(); }
+
+DataCnv::DateTimeCache& DataCnv::dateTimes() const
+{
+    if (!iDateTime) {
+        std::unique_ptr<DateTimeCache> c(new DateTimeCache());
+        c->centuryWindow = iCenturyWindow;
+        c->zoneId = iTimeZone;
+        c->firstDay = iFirstDay;
+        c->firstWeek = iFirstWeek;
+        c->lenient = iLenient;
+        c->fixedPatterns = iFixedDatePatterns;
+        c->logSource = iLogSource;
+        c->hasZone = iTimeZone.length() > 0;
+        iDateTime = std::move(c);
+    }
+    return *iDateTime;
+}
+
+// The pattern of the previous conversion when format is that pattern again
+// (a worker converts field after field with the same few patterns), found
+// without measuring or looking up format; else null.
+static DataCnv::DateTimeCache::Pattern* samePatternAgain(DataCnv::DateTimeCache* c, const unsigned short* format)
+{
+    if (!c || !c->last || !format) return nullptr;
+    const std::vector<unsigned short>& key = c->last->key;
+    size_t k = 0;
+    while (k < key.size() && format[k] == key[k]) ++k;
+    // Every unit matched is not 0, so format goes on to at least its k-th.
+    return k == key.size() && format[k] == 0 ? c->last : nullptr;
+}
+
+void DataCnv::setFixedDatePatterns(bool enabled)
+{
+    iFixedDatePatterns = enabled;
+    resetDateTimeCache();
+}
 
 // Construction lives here, where the cache of ICU objects is complete.
 DataCnv::DataCnv(int32_t ccsid, EEndian byteOrder, EFloatFmt floatFormat, int32_t centuryWindow,
@@ -379,80 +550,70 @@ DataCnv::~DataCnv()
     if (iUnicodeConverter && iReleaseConverter) iReleaseConverter(iUnicodeConverter);
 }
 
-
-static int32_t dayOfWeek(const VornWstring& name)
-{
-    if (name.length() < 2) return 0;
-    unsigned short a = name.c_str()[0] | 0x20, b = name.c_str()[1] | 0x20;
-    static const char* days[] = {"su", "mo", "tu", "we", "th", "fr", "sa"};
-    for (int32_t i = 0; i < 7; ++i)
-        if (a == days[i][0] && b == days[i][1]) return i + 1;  // UCAL_SUNDAY is 1
-    return 0;
-}
-
-DataCnv::DateTimeCache& DataCnv::dateTimeCache(const unsigned short* format, int32_t formatLength) const
-{
-    const char* fn = "DataCnv::dateTimeCache";
-    if (iDateTime && iDateTime->pattern.length() == static_cast<unsigned int>(formatLength) &&
-        std::memcmp(iDateTime->pattern.c_str(), format, static_cast<size_t>(formatLength) * 2) == 0)
-        return *iDateTime;
-    std::unique_ptr<DateTimeCache> c(new DateTimeCache());
-    c->pattern = wtext(format, formatLength);
-    c->info = inspect(format, formatLength);
-    if (!c->info.valid) DC_FAIL(iLogSource, fn, DC_INVALID_FORMAT, "Date-time format refused", c->pattern);
-    UErrorCode status = U_ZERO_ERROR;
-    c->hasZone = iTimeZone.length() > 0;
-    if (c->hasZone)
-        c->zone.reset(icu::TimeZone::createTimeZone(
-            UnicodeString(reinterpret_cast<const UChar*>(iTimeZone.c_str()), static_cast<int32_t>(iTimeZone.length()))));
-    else
-        c->zone.reset(icu::TimeZone::getGMT()->clone());
-    icu::Locale locale("en_US_POSIX");
-    c->calendar.reset(new icu::GregorianCalendar(*c->zone, locale, status));
-    int32_t first = dayOfWeek(iFirstDay);
-    if (first) c->calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(first));
-    if (iFirstWeek >= 1 && iFirstWeek <= 7) c->calendar->setMinimalDaysInFirstWeek(static_cast<uint8_t>(iFirstWeek));
-    c->calendar->setLenient(iLenient);
-    UnicodeString pattern(reinterpret_cast<const UChar*>(format), formatLength);
-    c->format.reset(new icu::SimpleDateFormat(pattern, locale, status));
-    if (U_FAILURE(status)) DC_FAIL(iLogSource, fn, DC_INVALID_FORMAT, "Date-time format refused", c->pattern);
-    // Leniency is the calendar's only (the 30th of February rolls over into
-    // March): the pattern's separators, field widths and field order are
-    // always matched strictly, or "2024-02-29" would read under dd/MM/yyyy
-    // as some date in year 34.
-    c->format->setLenient(false);
-    c->format->setCalendarLenient(iLenient);
-    // Two-digit years fall in the hundred years from 1900 + century window.
-    icu::GregorianCalendar start(*c->zone, locale, status);
-    start.clear();
-    start.set(1900 + iCenturyWindow, UCAL_JANUARY, 1, 0, 0, 0);
-    c->format->set2DigitYearStart(start.getTime(status), status);
-    if (U_FAILURE(status)) DC_FAIL(iLogSource, fn, DC_INVALID_FORMAT, "Date-time format refused", c->pattern);
-    iDateTime = std::move(c);
-    return *iDateTime;
-}
-
 // ---------------------------------------------------------------------------
 // Text
+
+namespace {
+
+// A value of the fields a pattern names (the kinds and fields as the
+// pattern's letters say), from wall-clock fields and a zone offset.
+PWFDateTime patternValue(const PatternInfo& info, const WallFields& w, bool zoned, int32_t offset)
+{
+    PWFDateTime v;
+    if (info.date) {
+        v.year = w.year;
+        v.kind = info.time ? PWFDateTime::DATETIME : PWFDateTime::DATE;
+        if (!info.month && !info.day && info.onlyYear) {
+            v.kind = PWFDateTime::GYEAR;
+        } else {
+            v.month = w.month;
+            if (info.month && !info.day) v.kind = PWFDateTime::GYEARMONTH;
+            else v.day = w.day;
+        }
+    } else if (info.time) {
+        v.kind = PWFDateTime::TIME;
+    }
+    if (info.time || !info.date) {
+        v.hour = w.hour;
+        v.minute = w.minute;
+        v.second = w.second;
+        v.nanosecond = w.milli * 1000000;
+        if (info.fractionDigits) v.fractionDigits = info.fractionDigits < 9 ? info.fractionDigits : 9;
+    }
+    if (zoned) {
+        v.zoneForm = PWFDateTime::ZONE_OFFSET;
+        v.zoneMinutes = offset / 60000;
+    }
+    return v;
+}
+
+}  // namespace
 
 PWFDateTime DataCnv::StrToDateTime(const unsigned short* text, const unsigned short* format, int32_t length) const
 {
     const char* fn = "DataCnv::StrToDateTime";
     int32_t n = unitLength(text, length);
-    int32_t fn_ = unitLength(format, -1);
-    PWFDateTime v;
-    if (isIsoFormat(format, fn_)) {
-        if (!text || !parseIso(text, n, v)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n));
-        return v;
+    DateTimeCache::Pattern* again = samePatternAgain(iDateTime.get(), format);
+    if (!again) {
+        int32_t fn_ = unitLength(format, -1);
+        if (isIsoFormat(format, fn_)) {
+            PWFDateTime v;
+            if (!text || !parseIso(text, n, v))
+                DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n));
+            return v;
+        }
+        again = &dateTimes().pattern(format, fn_);
     }
+    DateTimeCache& c = *iDateTime;
+    DateTimeCache::Pattern& p = *again;
     // Digits that went through a number (a zoned or packed field read as a
     // decimal) have lost their leading zeros; an all-numeric pattern gets
     // them back, or "93000" would not read as 09:30:00 under HHmmss.
     const unsigned short* in = text;
     int32_t inLength = n;
     unsigned short filled[64];
-    int32_t width = 0;
-    if (text && n > 0 && isAllDigitPattern(format, width) && n < width && width <= 64) {
+    int32_t width = p.digitWidth;
+    if (text && n > 0 && n < width && width <= 64) {
         bool digits = true;
         for (int32_t i = 0; i < n && digits; ++i) digits = text[i] >= '0' && text[i] <= '9';
         if (digits) {
@@ -463,70 +624,76 @@ PWFDateTime DataCnv::StrToDateTime(const unsigned short* text, const unsigned sh
             inLength = width;
         }
     }
-    DateTimeCache& c = dateTimeCache(format, fn_);
-    icu::Calendar& cal = *c.calendar;
+    WallFields w;
+    int32_t offset = 0;
+    if (p.isFixed && c.fixedPatterns && in && p.fixed.read(iCenturyWindow, in, inLength, w) &&
+        (!c.hasZone || c.offsetAtLocal(w.localMillis(), offset)))
+        return patternValue(p.info, w, c.hasZone, offset);
+
+    c.makeLibraryObjects(p);
+    icu::Calendar& cal = *p.calendar;
     cal.clear();
-    if (!c.calendarZoneIsDefault) cal.setTimeZone(*c.zone);
-    c.calendarZoneIsDefault = !c.info.zone;  // parsing a zone replaces it
+    if (!p.calendarZoneIsDefault) cal.setTimeZone(c.zone());
+    p.calendarZoneIsDefault = !p.info.zone;  // parsing a zone replaces it
     static const UChar empty[1] = {0};
     UnicodeString input(false, in ? reinterpret_cast<const UChar*>(in) : empty, inLength);
     icu::ParsePosition pos(0);
-    c.format->parse(input, cal, pos);
+    p.format->parse(input, cal, pos);
     UErrorCode status = U_ZERO_ERROR;
     if (pos.getErrorIndex() >= 0 || pos.getIndex() != inLength)
-        DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Date-time does not match its format", wtext(text, n), c.pattern);
-    int32_t year = cal.get(UCAL_EXTENDED_YEAR, status);
-    int32_t month = cal.get(UCAL_MONTH, status) + 1;
-    int32_t day = cal.get(UCAL_DATE, status);
-    int32_t hour = cal.get(UCAL_HOUR_OF_DAY, status);
-    int32_t minute = cal.get(UCAL_MINUTE, status);
-    int32_t second = cal.get(UCAL_SECOND, status);
-    int32_t milli = cal.get(UCAL_MILLISECOND, status);
-    int32_t offset = cal.get(UCAL_ZONE_OFFSET, status) + cal.get(UCAL_DST_OFFSET, status);
+        DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Date-time does not match its format", wtext(text, n), p.text);
+    w.year = cal.get(UCAL_EXTENDED_YEAR, status);
+    w.month = cal.get(UCAL_MONTH, status) + 1;
+    w.day = cal.get(UCAL_DATE, status);
+    w.hour = cal.get(UCAL_HOUR_OF_DAY, status);
+    w.minute = cal.get(UCAL_MINUTE, status);
+    w.second = cal.get(UCAL_SECOND, status);
+    w.milli = cal.get(UCAL_MILLISECOND, status);
+    offset = cal.get(UCAL_ZONE_OFFSET, status) + cal.get(UCAL_DST_OFFSET, status);
     if (U_FAILURE(status))
-        DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n), c.pattern);
-    const PatternInfo& info = c.info;
-    if (info.date) {
-        v.year = year;
-        v.kind = info.time ? PWFDateTime::DATETIME : PWFDateTime::DATE;
-        if (!info.month && !info.day && info.onlyYear) {
-            v.kind = PWFDateTime::GYEAR;
-        } else {
-            v.month = month;
-            if (info.month && !info.day) v.kind = PWFDateTime::GYEARMONTH;
-            else v.day = day;
-        }
-    } else if (info.time) {
-        v.kind = PWFDateTime::TIME;
-    }
-    if (info.time || !info.date) {
-        v.hour = hour;
-        v.minute = minute;
-        v.second = second;
-        v.nanosecond = milli * 1000000;
-        if (info.fractionDigits) v.fractionDigits = info.fractionDigits < 9 ? info.fractionDigits : 9;
-    }
-    if (info.zone || c.hasZone) {
-        v.zoneForm = PWFDateTime::ZONE_OFFSET;
-        v.zoneMinutes = offset / 60000;
-    }
-    return v;
+        DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time", wtext(text, n), p.text);
+    return patternValue(p.info, w, p.info.zone || c.hasZone, offset);
 }
 
 PWFData DataCnv::StrFromDateTime(const PWFDateTime& value, const unsigned short* format,
                                  const unsigned short* typeName) const
 {
     const char* fn = "DataCnv::StrFromDateTime";
-    int32_t fn_ = unitLength(format, -1);
     if (!validFields(value)) DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Invalid date-time value", value.year, value.month, value.day);
-    VornWstring s;
-    if (isIsoFormat(format, fn_)) {
-        if (!formatIso(value, kindFromName(typeName, value.kind), iPreserveUTC, s))
-            DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Date-time lacks fields of its form", value.year, value.month, value.day);
-        return PWFData(s);
+    DateTimeCache::Pattern* again = samePatternAgain(iDateTime.get(), format);
+    if (!again) {
+        int32_t fn_ = unitLength(format, -1);
+        if (isIsoFormat(format, fn_)) {
+            unsigned short out[kIsoTextRoom];
+            int32_t n = formatIso(value, kindFromName(typeName, value.kind), iPreserveUTC, out);
+            if (n < 0)
+                DC_FAIL(iLogSource, fn, DC_INVALID_DATETIME, "Date-time lacks fields of its form", value.year,
+                        value.month, value.day);
+            return PWFData(out, n, LT_STRING);
+        }
+        again = &dateTimes().pattern(format, fn_);
     }
-    DateTimeCache& c = dateTimeCache(format, fn_);
-    icu::Calendar& cal = *c.calendar;
+    DateTimeCache& c = *iDateTime;
+    DateTimeCache::Pattern& p = *again;
+    auto or_ = [](int32_t v, int32_t d) { return v == UNSET ? d : v; };
+    WallFields w;
+    w.year = or_(value.year, 1970);
+    w.month = or_(value.month, 1);
+    w.day = or_(value.day, 1);
+    w.hour = or_(value.hour, 0);
+    w.minute = or_(value.minute, 0);
+    w.second = or_(value.second, 0);
+    w.milli = or_(value.nanosecond, 0) / 1000000;
+    int32_t offset = 0;
+    if (p.isFixed && c.fixedPatterns &&
+        (value.zoneForm != PWFDateTime::ZONE_NONE || !c.hasZone || c.offsetAtLocal(w.localMillis(), offset))) {
+        unsigned short out[FixedDatePattern::kMaxSteps];
+        int32_t n = p.fixed.write(w, out);
+        if (n >= 0) return PWFData(out, n, LT_STRING);
+    }
+
+    c.makeLibraryObjects(p);
+    icu::Calendar& cal = *p.calendar;
     cal.clear();
     std::unique_ptr<icu::TimeZone> own;
     if (value.zoneForm != PWFDateTime::ZONE_NONE) {
@@ -535,21 +702,19 @@ PWFData DataCnv::StrFromDateTime(const PWFDateTime& value, const unsigned short*
         std::snprintf(id, sizeof id, "GMT%c%02d:%02d", z < 0 ? '-' : '+', (z < 0 ? -z : z) / 60, (z < 0 ? -z : z) % 60);
         own.reset(new icu::SimpleTimeZone(z * 60000, UnicodeString(id, -1, US_INV)));
         cal.setTimeZone(*own);
-        c.calendarZoneIsDefault = false;
-    } else if (!c.calendarZoneIsDefault) {
-        cal.setTimeZone(*c.zone);
-        c.calendarZoneIsDefault = true;
+        p.calendarZoneIsDefault = false;
+    } else if (!p.calendarZoneIsDefault) {
+        cal.setTimeZone(c.zone());
+        p.calendarZoneIsDefault = true;
     }
-    auto or_ = [](int32_t v, int32_t d) { return v == UNSET ? d : v; };
-    cal.set(or_(value.year, 1970), or_(value.month, 1) - 1, or_(value.day, 1), or_(value.hour, 0), or_(value.minute, 0),
-            or_(value.second, 0));
-    cal.set(UCAL_MILLISECOND, or_(value.nanosecond, 0) / 1000000);
+    cal.set(w.year, w.month - 1, w.day, w.hour, w.minute, w.second);
+    cal.set(UCAL_MILLISECOND, w.milli);
     UnicodeString out;
     icu::FieldPosition fp;
-    c.format->format(cal, out, fp);
-    s.assignInternal(reinterpret_cast<const unsigned short*>(out.getBuffer()), static_cast<unsigned int>(out.length()), 0);
-    return PWFData(s);
+    p.format->format(cal, out, fp);
+    return PWFData(reinterpret_cast<const unsigned short*>(out.getBuffer()), out.length(), LT_STRING);
 }
+
 
 // ---------------------------------------------------------------------------
 // Seconds and milliseconds
@@ -568,11 +733,11 @@ long long DataCnv::MilliSecondsFromDateTime(const PWFDateTime& value, const unsi
     if (value.zoneForm != PWFDateTime::ZONE_NONE) {
         ms -= static_cast<long long>(value.zoneMinutes) * 60000;
     } else if (iTimeZone.length()) {
-        std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(
-            UnicodeString(reinterpret_cast<const UChar*>(iTimeZone.c_str()), static_cast<int32_t>(iTimeZone.length()))));
+        // The converter's zone, made once rather than per value.
+        const icu::TimeZone& tz = dateTimes().zone();
         int32_t raw = 0, dst = 0;
         UErrorCode status = U_ZERO_ERROR;
-        tz->getOffset(static_cast<UDate>(ms), true, raw, dst, status);
+        tz.getOffset(static_cast<UDate>(ms), true, raw, dst, status);
         ms -= raw + dst;
     }
     return ms;

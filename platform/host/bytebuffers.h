@@ -13,6 +13,8 @@ public:
     explicit ByteInputBuffer(std::vector<unsigned char> bytes);
     explicit ByteInputBuffer(const std::string& bytes);
 
+    const std::vector<unsigned char>& bytes() const { return iBytes; }
+
     const void* getData(int32_t offset) const override;
     const void* getData(int32_t* available, int32_t offset) const override;
     int32_t getLength() const override;
@@ -37,6 +39,9 @@ public:
 
     // Makes every following commit fail (a full buffer), or succeed again.
     void refuseCommits(bool refuse) { iRefuseCommits = refuse; }
+    // Makes room for bytes in all, so that an output of about that size
+    // grows without being copied.
+    void expect(size_t bytes) { iBytes.reserve(bytes); }
 
     const std::vector<unsigned char>& bytes() const { return iBytes; }
     std::string text() const { return std::string(iBytes.begin(), iBytes.end()); }

@@ -2,137 +2,769 @@
 
 #include "hosttext.h"
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 
-static VornWstring wide(const wchar_t* text) { return VornWstringConvertor::toVornWstring(text); }
+namespace {
 
-MessageTreeNode::MessageTreeNode(MessageTree* tree, const wchar_t* name)
-    : iTree(tree), iEmbedded(nullptr), iPushed(0)
-{
-    if (name) {
-        iHasName = true;
-        iName = wide(name);
+const uint32_t NONE = FITreeNodes::NO_NODE;
+
+// Items in blocks of 2^BITS: appending never moves the items already there,
+// so references to them stay valid, and a large list never needs one large
+// allocation (nor the copy of a doubling vector).
+template <class T, unsigned BITS>
+class BlockList {
+public:
+    T& operator[](uint32_t i) { return iBlocks[i >> BITS][i & MASK]; }
+    const T& operator[](uint32_t i) const { return iBlocks[i >> BITS][i & MASK]; }
+    uint32_t size() const { return iSize; }
+    // The index of the new item.
+    uint32_t push(const T& item)
+    {
+        // NONE and the flag bit of a node's record are never an index.
+        if (iSize >= 0x7FFFFFFFu) throw std::length_error("message tree too large");
+        if ((iSize & MASK) == 0) iBlocks.emplace_back(new T[size_t(1) << BITS]);
+        (*this)[iSize] = item;
+        return iSize++;
     }
+    void clear()
+    {
+        iBlocks.clear();
+        iSize = 0;
+    }
+
+private:
+    static constexpr uint32_t MASK = (1u << BITS) - 1;
+    std::vector<std::unique_ptr<T[]>> iBlocks;
+    uint32_t iSize = 0;
+};
+
+inline size_t mix(size_t h, uint64_t v) { return (h ^ v) * 0x9E3779B97F4A7C15ull; }
+
+inline size_t finish(size_t h) { return h ^ (h >> 32) ^ (h >> 17); }
+
+size_t hashBytes(size_t h, const void* bytes, size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = mix(h, w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    return finish(mix(h, tail ^ (uint64_t(n) << 56)));
 }
 
-MessageTreeNode::~MessageTreeNode() {}
+// Items kept once: intern gives the index of the item equal to a key, adding
+// one made from the key when there is none. Open addressing over the items'
+// indexes.
+template <class T, class Traits, unsigned BITS>
+class InternPool {
+public:
+    template <class Key>
+    uint32_t intern(const Key& key)
+    {
+        if ((size_t(iItems.size()) + 1) * 2 > iSlots.size()) grow();
+        const size_t mask = iSlots.size() - 1;
+        for (size_t s = Traits::hash(key) & mask;; s = (s + 1) & mask) {
+            const uint32_t entry = iSlots[s];
+            if (entry == 0) {
+                const uint32_t index = iItems.push(Traits::make(key));
+                iSlots[s] = index + 1;
+                return index;
+            }
+            if (Traits::equal(iItems[entry - 1], key)) return entry - 1;
+        }
+    }
+    const T& operator[](uint32_t i) const { return iItems[i]; }
+    void clear()
+    {
+        iItems.clear();
+        iSlots.clear();
+    }
+
+private:
+    void grow()
+    {
+        std::vector<uint32_t> slots(iSlots.empty() ? 64 : iSlots.size() * 2, 0);
+        const size_t mask = slots.size() - 1;
+        for (uint32_t i = 0; i < iItems.size(); ++i) {
+            size_t s = Traits::hash(iItems[i]) & mask;
+            while (slots[s] != 0) s = (s + 1) & mask;
+            slots[s] = i + 1;
+        }
+        iSlots.swap(slots);
+    }
+
+    BlockList<T, BITS> iItems;
+    std::vector<uint32_t> iSlots;
+};
+
+// Names and namespaces. A text copied from a VornWstring shares its buffer.
+struct Text {
+    const unsigned short* units;
+    unsigned int length;
+};
+
+struct TextTraits {
+    static size_t hash(const Text& t) { return hashBytes(0, t.units, t.length * sizeof(unsigned short)); }
+    static size_t hash(const VornWstring& s) { return hash(Text{s.c_str(), s.length()}); }
+    static bool equal(const VornWstring& item, const Text& t)
+    {
+        return item.length() == t.length &&
+               (t.length == 0 || std::memcmp(item.c_str(), t.units, t.length * sizeof(unsigned short)) == 0);
+    }
+    static bool equal(const VornWstring& item, const VornWstring& s) { return equal(item, Text{s.c_str(), s.length()}); }
+    static VornWstring make(const VornWstring& s) { return s; }
+};
+
+// Values are equal when nothing a reader can ask of them differs: two equal
+// values are one value, whichever way each was made.
+struct ValueTraits {
+    static size_t hash(const PWFData& v)
+    {
+        size_t h = mix(mix(0, uint64_t(v.getDataLogicalType())), uint64_t(v.isNull()) << 1 | v.isUnsigned());
+        if (const unsigned short* text = v.getStringValue())
+            return hashBytes(h, text, size_t(v.getStringLength()) * sizeof(unsigned short));
+        if (const unsigned char* bytes = v.getBinaryValue())
+            return hashBytes(h, bytes, size_t(v.getDataLength() > 0 ? v.getDataLength() : 0));
+        h = mix(h, uint64_t(v.getInt64Value()));
+        return hashBytes(h, &v.getDateTimeValue(), sizeof(PWFDateTime));
+    }
+    static bool equal(const PWFData& a, const PWFData& b)
+    {
+        if (a.getDataLogicalType() != b.getDataLogicalType() || a.isNull() != b.isNull() ||
+            a.isUnsigned() != b.isUnsigned() || a.getDataLength() != b.getDataLength() ||
+            a.getStringLength() != b.getStringLength())
+            return false;
+        const unsigned short* ta = a.getStringValue();
+        const unsigned short* tb = b.getStringValue();
+        if ((ta == nullptr) != (tb == nullptr)) return false;
+        if (ta && std::memcmp(ta, tb, size_t(a.getStringLength()) * sizeof(unsigned short)) != 0) return false;
+        const unsigned char* ba = a.getBinaryValue();
+        const unsigned char* bb = b.getBinaryValue();
+        if ((ba == nullptr) != (bb == nullptr)) return false;
+        if (ba && a.getDataLength() > 0 && std::memcmp(ba, bb, size_t(a.getDataLength())) != 0) return false;
+        const double da = a.getDoubleValue(), db = b.getDoubleValue();
+        return a.getInt64Value() == b.getInt64Value() && std::memcmp(&da, &db, sizeof da) == 0 &&
+               a.getBoolValue() == b.getBoolValue() &&
+               std::memcmp(&a.getDateTimeValue(), &b.getDateTimeValue(), sizeof(PWFDateTime)) == 0 &&
+               std::memcmp(&a.getIntervalValue(), &b.getIntervalValue(), sizeof(PWFInterval)) == 0;
+    }
+    static const PWFData& make(const PWFData& v) { return v; }
+};
+
+typedef std::vector<FIPartialMember> PartialPath;
+
+struct PathTraits {
+    static size_t hash(const PartialPath& p)
+    {
+        return hashBytes(p.size(), p.data(), p.size() * sizeof(FIPartialMember));
+    }
+    static bool equal(const PartialPath& a, const PartialPath& b)
+    {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].occurrence != b[i].occurrence || a[i].typeMemberIndex != b[i].typeMemberIndex) return false;
+        return true;
+    }
+    static const PartialPath& make(const PartialPath& p) { return p; }
+};
+
+// The fields many nodes share; a reference to a text, value or path is its
+// index plus one, 0 for none.
+struct Shape {
+    uint32_t name;
+    uint32_t namespaceURI;
+    int32_t tagId;
+    int32_t memberId;
+    int32_t typeIndex;
+    int32_t itemTypeIndex;
+    int32_t memberIndex;
+    int32_t tagIndex;
+    int32_t category;
+    uint32_t flags;
+};
+static_assert(sizeof(Shape) == 40, "a shape is ten words");
+
+const uint32_t BIT_STREAM = 1;
+const uint32_t TREE_CHANGED = 2;
+
+// What one node holds.
+struct Attributes {
+    uint32_t shape;
+    uint32_t value;
+    uint32_t path;
+    int32_t repeatIndex;
+};
+static_assert(sizeof(Attributes) == 16, "a node's attributes are four words");
+
+template <class T>
+struct WordTraits {
+    static size_t hash(const T& item) { return hashBytes(0, &item, sizeof item); }
+    static bool equal(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    static const T& make(const T& item) { return item; }
+};
+
+// One node's attributes and place: how many nodes back its parent was made
+// and how many nodes on its next sibling (0: none), FAR when that does not
+// fit and the number is kept in a table. A parse makes a node's parent and
+// next sibling close to it, but for the children of large nodes. EXTRAS in
+// attributes marks a node with an entry in the table of rare fields.
+struct NodeRecord {
+    uint32_t attributes;
+    uint16_t parentStep;
+    uint16_t nextStep;
+};
+static_assert(sizeof(NodeRecord) == 8, "a node is two words");
+
+const uint32_t EXTRAS = 0x80000000u;
+const uint16_t FAR = 0xFFFF;
+
+}  // namespace
+
+struct MessageTree::Extras {
+    WorkerInfoPtr start;
+    WorkerInfoPtr data;
+    WorkerInfoPtr end;
+    bool hasMemberIdPath = false;
+    std::vector<int32_t> memberIdPath;
+    const DictionaryInfo* embedded = nullptr;
+    // Descriptors this node pushed and has not popped.
+    int32_t pushed = 0;
+};
+
+struct MessageTree::Store {
+    BlockList<NodeRecord, 13> nodes;
+    // Parents FAR back, by node in the order the nodes were made; next
+    // siblings FAR on.
+    std::vector<std::pair<uint32_t, uint32_t>> farParents;
+    std::unordered_map<uint32_t, uint32_t> farNexts;
+    InternPool<VornWstring, TextTraits, 8> texts;
+    InternPool<PWFData, ValueTraits, 6> values;
+    InternPool<PartialPath, PathTraits, 6> paths;
+    InternPool<Shape, WordTraits<Shape>, 8> shapes;
+    InternPool<Attributes, WordTraits<Attributes>, 10> attributes;
+    std::unordered_map<uint32_t, Extras> extras;
+    // First children not made right after their parent (a tree built out of
+    // document order).
+    std::unordered_map<uint32_t, uint32_t> firstChildren;
+    // The latest node made and its ancestors, root first: where the next node
+    // of a tree built in document order is added.
+    std::vector<uint32_t> path;
+    // The handles of a tree built by hand.
+    std::vector<std::unique_ptr<MessageTreeNode>> handles;
+    std::unordered_map<uint32_t, MessageTreeNode*> handleOf;
+    uint32_t blankAttributes = 0;
+
+    Store() { clear(); }
+
+    void clear()
+    {
+        nodes.clear();
+        farParents.clear();
+        farNexts.clear();
+        texts.clear();
+        values.clear();
+        paths.clear();
+        shapes.clear();
+        attributes.clear();
+        extras.clear();
+        firstChildren.clear();
+        path.clear();
+        handleOf.clear();
+        handles.clear();
+        blankAttributes = attributes.intern(Attributes{shapes.intern(shapeOf(MessageTreeFields())), 0, 0, 0});
+    }
+
+    Shape shapeOf(const MessageTreeFields& f)
+    {
+        Shape s;
+        s.name = f.name ? texts.intern(*f.name) + 1 : 0;
+        s.namespaceURI = f.namespaceURI && f.namespaceURI->length() > 0 ? texts.intern(*f.namespaceURI) + 1 : 0;
+        s.tagId = f.tagId;
+        s.memberId = f.memberId;
+        s.typeIndex = f.typeIndex;
+        s.itemTypeIndex = f.itemTypeIndex;
+        s.memberIndex = f.memberIndex;
+        s.tagIndex = f.tagIndex;
+        s.category = f.category;
+        s.flags = (f.bitStream ? BIT_STREAM : 0) | (f.treeChanged ? TREE_CHANGED : 0);
+        return s;
+    }
+
+    const Attributes& attributesOf(uint32_t node) const { return attributes[nodes[node].attributes & ~EXTRAS]; }
+    const Shape& shapeOf(uint32_t node) const { return shapes[attributesOf(node).shape]; }
+
+    uint32_t parent(uint32_t node) const
+    {
+        const uint16_t step = nodes[node].parentStep;
+        if (step == 0) return NONE;
+        if (step != FAR) return node - step;
+        auto found = std::lower_bound(farParents.begin(), farParents.end(), std::make_pair(node, uint32_t(0)));
+        return found->second;
+    }
+
+    uint32_t next(uint32_t node) const
+    {
+        const uint16_t step = nodes[node].nextStep;
+        if (step == 0) return NONE;
+        if (step != FAR) return node + step;
+        return farNexts.find(node)->second;
+    }
+
+    void setNext(uint32_t node, uint32_t next)
+    {
+        const uint32_t step = next - node;
+        if (step < FAR) {
+            nodes[node].nextStep = static_cast<uint16_t>(step);
+        } else {
+            nodes[node].nextStep = FAR;
+            farNexts[node] = next;
+        }
+    }
+
+    uint32_t firstChild(uint32_t node) const
+    {
+        const uint32_t next = node + 1;
+        if (next < nodes.size() && nodes[next].parentStep == 1) return next;
+        if (firstChildren.empty()) return NONE;
+        auto found = firstChildren.find(node);
+        return found == firstChildren.end() ? NONE : found->second;
+    }
+
+    uint32_t previousSibling(uint32_t node) const
+    {
+        const uint32_t up = parent(node);
+        if (up == NONE || firstChild(up) == node) return NONE;
+        // Built in document order, the previous sibling is the node made just
+        // before this one or one of its ancestors.
+        uint32_t x = node - 1;
+        while (x != NONE && parent(x) != up) x = parent(x);
+        if (x != NONE && next(x) == node) return x;
+        x = firstChild(up);
+        while (next(x) != node) x = next(x);
+        return x;
+    }
+
+    uint32_t add(uint32_t up)
+    {
+        NodeRecord r{blankAttributes, 0, 0};
+        if (up == NONE) {
+            clear();
+            path.push_back(nodes.push(r));
+            return 0;
+        }
+        // The latest child of up: on the path when up is.
+        size_t k = path.size();
+        while (k > 0 && path[k - 1] != up) --k;
+        uint32_t last = NONE;
+        if (k > 0) {
+            if (k < path.size()) last = path[k];
+            path.resize(k);
+        } else {
+            last = firstChild(up);
+            path.clear();
+            for (uint32_t x = up; x != NONE; x = parent(x)) path.insert(path.begin(), x);
+        }
+        if (last != NONE)
+            while (next(last) != NONE) last = next(last);
+        const uint32_t node = nodes.size();
+        const uint32_t step = node - up;
+        r.parentStep = step < FAR ? static_cast<uint16_t>(step) : FAR;
+        nodes.push(r);
+        if (step >= FAR) farParents.emplace_back(node, up);
+        if (last != NONE)
+            setNext(last, node);
+        else if (node != up + 1)
+            firstChildren[up] = node;
+        path.push_back(node);
+        return node;
+    }
+};
+
+MessageTree::MessageTree() : iStore(new Store), iGeneration(0), iWorker(nullptr) {}
+
+MessageTree::~MessageTree() {}
+
+MessageTree::NodeId MessageTree::addNode(NodeId parent)
+{
+    if (parent != NO_NODE && parent >= iStore->nodes.size()) throw std::out_of_range("no such node in the tree");
+    if (parent == NO_NODE) ++iGeneration;
+    return iStore->add(parent);
+}
+
+size_t MessageTree::nodeCount() const { return iStore->nodes.size(); }
+
+bool MessageTree::empty() const { return iStore->nodes.size() == 0; }
+
+MessageTreeFields MessageTree::fields(NodeId node) const
+{
+    const Store& s = *iStore;
+    const Attributes& a = s.attributesOf(node);
+    const Shape& shape = s.shapes[a.shape];
+    MessageTreeFields f;
+    f.tagId = shape.tagId;
+    f.memberId = shape.memberId;
+    f.typeIndex = shape.typeIndex;
+    f.itemTypeIndex = shape.itemTypeIndex;
+    f.memberIndex = shape.memberIndex;
+    f.tagIndex = shape.tagIndex;
+    f.category = shape.category;
+    f.repeatIndex = a.repeatIndex;
+    f.name = shape.name ? &s.texts[shape.name - 1] : nullptr;
+    f.namespaceURI = shape.namespaceURI ? &s.texts[shape.namespaceURI - 1] : nullptr;
+    f.value = a.value ? &s.values[a.value - 1] : nullptr;
+    f.partialMemberPath = a.path ? &s.paths[a.path - 1] : nullptr;
+    f.bitStream = (shape.flags & BIT_STREAM) != 0;
+    f.treeChanged = (shape.flags & TREE_CHANGED) != 0;
+    return f;
+}
+
+void MessageTree::setFields(NodeId node, const MessageTreeFields& f)
+{
+    setFields(node, shape(f), f.repeatIndex, f.value, f.partialMemberPath);
+}
+
+MessageTree::ShapeId MessageTree::shape(const MessageTreeFields& f) { return iStore->shapes.intern(iStore->shapeOf(f)); }
+
+void MessageTree::setFields(NodeId node, ShapeId shape, int32_t repeatIndex, const PWFData* value,
+                            const std::vector<FIPartialMember>* path)
+{
+    Store& s = *iStore;
+    Attributes a;
+    a.shape = shape;
+    a.value = value ? s.values.intern(*value) + 1 : 0;
+    a.path = path && !path->empty() ? s.paths.intern(*path) + 1 : 0;
+    a.repeatIndex = repeatIndex;
+    uint32_t& word = s.nodes[node].attributes;
+    word = s.attributes.intern(a) | (word & EXTRAS);
+}
+
+MessageTree::Extras& MessageTree::extras(NodeId node)
+{
+    iStore->nodes[node].attributes |= EXTRAS;
+    return iStore->extras[node];
+}
+
+const MessageTree::Extras* MessageTree::findExtras(NodeId node) const
+{
+    if (!(iStore->nodes[node].attributes & EXTRAS)) return nullptr;
+    auto found = iStore->extras.find(node);
+    return found == iStore->extras.end() ? nullptr : &found->second;
+}
+
+void MessageTree::setStartInfo(NodeId node, const WorkerInfoPtr& info)
+{
+    if (!info.isNull() || findExtras(node)) extras(node).start = info;
+}
+
+void MessageTree::setDataInfo(NodeId node, const WorkerInfoPtr& info)
+{
+    if (!info.isNull() || findExtras(node)) extras(node).data = info;
+}
+
+void MessageTree::setEndInfo(NodeId node, const WorkerInfoPtr& info)
+{
+    if (!info.isNull() || findExtras(node)) extras(node).end = info;
+}
+
+void MessageTree::setMemberIdPath(NodeId node, std::vector<int32_t> path)
+{
+    Extras& e = extras(node);
+    e.hasMemberIdPath = true;
+    e.memberIdPath = std::move(path);
+}
+
+void MessageTree::setEmbedded(NodeId node, const DictionaryInfo* descriptor)
+{
+    if (descriptor || findExtras(node)) extras(node).embedded = descriptor;
+}
+
+const DictionaryInfo* MessageTree::embedded(NodeId node) const
+{
+    const Extras* e = findExtras(node);
+    return e ? e->embedded : nullptr;
+}
+
+MessageTreeNode& MessageTree::handle(NodeId node) const
+{
+    Store& s = *iStore;
+    auto found = s.handleOf.find(node);
+    if (found != s.handleOf.end()) return *found->second;
+    s.handles.emplace_back(new MessageTreeNode(const_cast<MessageTree*>(this), node));
+    return *(s.handleOf[node] = s.handles.back().get());
+}
+
+MessageTreeNode& MessageTree::root(const wchar_t* name)
+{
+    MessageTreeNode& node = handle(addNode(NO_NODE));
+    if (name) node.name(VornWstringConvertor::toVornWstring(name));
+    return node;
+}
+
+MessageTreeNode& MessageTree::root() { return root(nullptr); }
+
+MessageTreeNode* MessageTree::rootNode() const { return empty() ? nullptr : &handle(0); }
+
+void MessageTree::clear()
+{
+    iStore->clear();
+    ++iGeneration;
+    iDocumentStart = WorkerInfoPtr();
+    iDocumentEnd = WorkerInfoPtr();
+}
+
+FITreeIterator MessageTree::getRootIterator() const
+{
+    return empty() ? FITreeIterator() : FITreeIterator(this, 0);
+}
+
+uint32_t MessageTree::firstChild(uint32_t node) const { return iStore->firstChild(node); }
+uint32_t MessageTree::nextSibling(uint32_t node) const { return iStore->next(node); }
+uint32_t MessageTree::previousSibling(uint32_t node) const { return iStore->previousSibling(node); }
+uint32_t MessageTree::parent(uint32_t node) const { return iStore->parent(node); }
+int32_t MessageTree::tagId(uint32_t node) const { return iStore->shapeOf(node).tagId; }
+int32_t MessageTree::memberId(uint32_t node) const { return iStore->shapeOf(node).memberId; }
+int32_t MessageTree::typeIndex(uint32_t node) const { return iStore->shapeOf(node).typeIndex; }
+int32_t MessageTree::itemTypeIndex(uint32_t node) const { return iStore->shapeOf(node).itemTypeIndex; }
+int32_t MessageTree::memberIndex(uint32_t node) const { return iStore->shapeOf(node).memberIndex; }
+int32_t MessageTree::tagIndex(uint32_t node) const { return iStore->shapeOf(node).tagIndex; }
+int32_t MessageTree::category(uint32_t node) const { return iStore->shapeOf(node).category; }
+int32_t MessageTree::repeatIndex(uint32_t node) const { return iStore->attributesOf(node).repeatIndex; }
+bool MessageTree::isBitStream(uint32_t node) const { return (iStore->shapeOf(node).flags & BIT_STREAM) != 0; }
+bool MessageTree::hasTreeChanged(uint32_t node) const { return (iStore->shapeOf(node).flags & TREE_CHANGED) != 0; }
+
+const unsigned short* MessageTree::tagName(uint32_t node) const
+{
+    const uint32_t name = iStore->shapeOf(node).name;
+    return name ? iStore->texts[name - 1].c_str() : nullptr;
+}
+
+const VornWstring& MessageTree::namespaceURI(uint32_t node) const
+{
+    static const VornWstring none;
+    const uint32_t uri = iStore->shapeOf(node).namespaceURI;
+    return uri ? iStore->texts[uri - 1] : none;
+}
+
+std::vector<int32_t> MessageTree::memberIdPath(uint32_t node) const
+{
+    const Extras* e = findExtras(node);
+    if (e && e->hasMemberIdPath) return e->memberIdPath;
+    // The member ids (1 or more) of the nodes from the root down to this one.
+    std::vector<int32_t> path;
+    for (uint32_t n = node; n != NONE; n = iStore->parent(n)) {
+        const int32_t member = iStore->shapeOf(n).memberId;
+        if (member >= 1) path.push_back(member);
+    }
+    return std::vector<int32_t>(path.rbegin(), path.rend());
+}
+
+const std::vector<FIPartialMember>& MessageTree::partialMemberPath(uint32_t node) const
+{
+    static const PartialPath none;
+    const uint32_t path = iStore->attributesOf(node).path;
+    return path ? iStore->paths[path - 1] : none;
+}
+
+const PWFData& MessageTree::data(uint32_t node) const
+{
+    static const PWFData nothing;
+    const uint32_t value = iStore->attributesOf(node).value;
+    return value ? iStore->values[value - 1] : nothing;
+}
+
+const WorkerInfoPtr& MessageTree::startWorkerInfo(uint32_t node) const
+{
+    const Extras* e = findExtras(node);
+    return e ? e->start : WorkerInfoPtr::defaultWIP;
+}
+
+const WorkerInfoPtr& MessageTree::dataWorkerInfo(uint32_t node) const
+{
+    const Extras* e = findExtras(node);
+    return e ? e->data : WorkerInfoPtr::defaultWIP;
+}
+
+const WorkerInfoPtr& MessageTree::endWorkerInfo(uint32_t node) const
+{
+    const Extras* e = findExtras(node);
+    return e ? e->end : WorkerInfoPtr::defaultWIP;
+}
+
+bool MessageTree::loadDictionaryAndDescriptor(uint32_t node) const
+{
+    Extras* e = const_cast<Extras*>(findExtras(node));
+    if (!e || !e->embedded || !iWorker) return false;
+    iWorker->setWireFormatDescriptor(e->embedded);
+    ++e->pushed;
+    return true;
+}
+
+bool MessageTree::releaseDictionaryAndDescriptor(uint32_t node) const
+{
+    Extras* e = const_cast<Extras*>(findExtras(node));
+    if (!e || e->pushed == 0 || !iWorker) return false;
+    --e->pushed;
+    iWorker->release(false);
+    return true;
+}
+
+MessageTreeFields MessageTreeNode::fields() const { return iTree->fields(iNode); }
+
+template <class Change>
+MessageTreeNode& MessageTreeNode::change(Change c)
+{
+    MessageTreeFields f = iTree->fields(iNode);
+    c(f);
+    iTree->setFields(iNode, f);
+    return *this;
+}
 
 MessageTreeNode& MessageTreeNode::add(const wchar_t* name)
 {
-    std::unique_ptr<MessageTreeNode> child(new MessageTreeNode(iTree, name));
-    child->iParent = this;
-    if (!iChildren.empty()) {
-        MessageTreeNode* last = iChildren.back().get();
-        last->iNextSibling = child.get();
-        child->iPreviousSibling = last;
-    } else {
-        iFirstChild = child.get();
-    }
-    iChildren.push_back(std::move(child));
-    return *iChildren.back();
+    MessageTreeNode& child = iTree->handle(iTree->addNode(iNode));
+    if (name) child.name(VornWstringConvertor::toVornWstring(name));
+    return child;
 }
 
 MessageTreeNode& MessageTreeNode::add() { return add(nullptr); }
 
+MessageTreeNode* MessageTreeNode::parent() const
+{
+    const uint32_t p = iTree->parent(iNode);
+    return p == NONE ? nullptr : &iTree->handle(p);
+}
+
+bool MessageTreeNode::hasChildren() const { return iTree->firstChild(iNode) != NONE; }
+
+const VornWstring& MessageTreeNode::getNamespaceURI() const { return iTree->namespaceURI(iNode); }
+
+const PWFData& MessageTreeNode::getValue() const { return iTree->data(iNode); }
+
+const DictionaryInfo* MessageTreeNode::getEmbeddedDescriptor() const { return iTree->embedded(iNode); }
+
 MessageTreeNode& MessageTreeNode::name(const VornWstring& n)
 {
-    iHasName = true;
-    iName = n;
-    return *this;
+    return change([&n](MessageTreeFields& f) { f.name = &n; });
+}
+
+MessageTreeNode& MessageTreeNode::namespaceURI(const VornWstring& uri)
+{
+    return change([&uri](MessageTreeFields& f) { f.namespaceURI = &uri; });
 }
 
 MessageTreeNode& MessageTreeNode::namespaceURI(const wchar_t* uri)
 {
-    iNamespaceURI = wide(uri);
-    return *this;
+    return namespaceURI(VornWstringConvertor::toVornWstring(uri));
+}
+
+MessageTreeNode& MessageTreeNode::tagId(int32_t v)
+{
+    return change([v](MessageTreeFields& f) { f.tagId = v; });
+}
+
+MessageTreeNode& MessageTreeNode::memberId(int32_t v)
+{
+    return change([v](MessageTreeFields& f) { f.memberId = v; });
+}
+
+MessageTreeNode& MessageTreeNode::typeIndex(int32_t v)
+{
+    return change([v](MessageTreeFields& f) { f.typeIndex = v; });
+}
+
+MessageTreeNode& MessageTreeNode::itemTypeIndex(int32_t v)
+{
+    return change([v](MessageTreeFields& f) { f.itemTypeIndex = v; });
+}
+
+MessageTreeNode& MessageTreeNode::memberIndex(int32_t v)
+{
+    return change([v](MessageTreeFields& f) { f.memberIndex = v; });
+}
+
+MessageTreeNode& MessageTreeNode::tagIndex(int32_t v)
+{
+    return change([v](MessageTreeFields& f) { f.tagIndex = v; });
+}
+
+MessageTreeNode& MessageTreeNode::category(int32_t v)
+{
+    return change([v](MessageTreeFields& f) { f.category = v; });
+}
+
+MessageTreeNode& MessageTreeNode::repeatIndex(int32_t v)
+{
+    return change([v](MessageTreeFields& f) { f.repeatIndex = v; });
+}
+
+MessageTreeNode& MessageTreeNode::treeChanged(bool v)
+{
+    return change([v](MessageTreeFields& f) { f.treeChanged = v; });
 }
 
 MessageTreeNode& MessageTreeNode::partialMemberPath(std::vector<FIPartialMember> path)
 {
-    iPartialMemberPath = std::move(path);
-    return *this;
+    return change([&path](MessageTreeFields& f) { f.partialMemberPath = &path; });
 }
 
 MessageTreeNode& MessageTreeNode::memberIdPath(std::vector<int32_t> path)
 {
-    iHasMemberIdPath = true;
-    iMemberIdPath = std::move(path);
+    iTree->setMemberIdPath(iNode, std::move(path));
     return *this;
 }
 
 MessageTreeNode& MessageTreeNode::value(const PWFData& v)
 {
-    iValue = v;
-    iBitStream = false;
-    return *this;
+    return change([&v](MessageTreeFields& f) {
+        f.value = &v;
+        f.bitStream = false;
+    });
 }
 
 MessageTreeNode& MessageTreeNode::bitStream(const std::string& bytes)
 {
-    iValue = PWFData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<long>(bytes.size()), LT_BINARY,
-                     OWN_COPY);
-    iBitStream = true;
-    return *this;
+    return bitStreamValue(PWFData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<int32_t>(bytes.size()), LT_BINARY, OWN_COPY));
 }
 
 MessageTreeNode& MessageTreeNode::bitStreamValue(const PWFData& v)
 {
-    iValue = v;
-    iBitStream = true;
+    return change([&v](MessageTreeFields& f) {
+        f.value = &v;
+        f.bitStream = true;
+    });
+}
+
+MessageTreeNode& MessageTreeNode::startInfo(const WorkerInfoPtr& info)
+{
+    iTree->setStartInfo(iNode, info);
     return *this;
 }
 
-bool MessageTreeNode::loadDictionaryAndDescriptor()
+MessageTreeNode& MessageTreeNode::dataInfo(const WorkerInfoPtr& info)
 {
-    BitstreamWorker* worker = iTree->worker();
-    if (!iEmbedded || !worker) return false;
-    worker->setWireFormatDescriptor(iEmbedded);
-    ++iPushed;
-    return true;
+    iTree->setDataInfo(iNode, info);
+    return *this;
 }
 
-bool MessageTreeNode::releaseDictionaryAndDescriptor()
+MessageTreeNode& MessageTreeNode::endInfo(const WorkerInfoPtr& info)
 {
-    BitstreamWorker* worker = iTree->worker();
-    if (iPushed == 0 || !worker) return false;
-    --iPushed;
-    worker->release(false);
-    return true;
+    iTree->setEndInfo(iNode, info);
+    return *this;
 }
 
-MessageTree::MessageTree() : iWorker(nullptr) {}
-
-MessageTree::~MessageTree() { dismantle(std::move(iRoot)); }
-
-void MessageTree::dismantle(std::unique_ptr<MessageTreeNode> root)
+MessageTreeNode& MessageTreeNode::embedded(const DictionaryInfo* descriptor)
 {
-    std::vector<std::unique_ptr<MessageTreeNode>> pending;
-    if (root) pending.push_back(std::move(root));
-    while (!pending.empty()) {
-        std::unique_ptr<MessageTreeNode> node = std::move(pending.back());
-        pending.pop_back();
-        for (std::unique_ptr<MessageTreeNode>& child : node->iChildren) pending.push_back(std::move(child));
-        node->iChildren.clear();
-    }
+    iTree->setEmbedded(iNode, descriptor);
+    return *this;
 }
-
-MessageTreeNode& MessageTree::root(const wchar_t* name)
-{
-    dismantle(std::move(iRoot));
-    iRoot.reset(new MessageTreeNode(this, name));
-    return *iRoot;
-}
-
-MessageTreeNode& MessageTree::root() { return root(nullptr); }
-
-void MessageTree::clear()
-{
-    dismantle(std::move(iRoot));
-    iDocumentStart = WorkerInfoPtr();
-    iDocumentEnd = WorkerInfoPtr();
-}
-
-FITreeIterator MessageTree::getRootIterator() const { return FITreeIterator(iRoot.get()); }
 
 namespace {
 

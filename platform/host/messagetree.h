@@ -8,53 +8,83 @@
 // A node starts with tag and member id 0, every index -1, category 1,
 // occurrence 0, no name, no value and no worker information.
 //
-// TreeBuildingHandler builds one from a parse's events; printTree and
-// treeDifference work on any FIMessageTree.
+// TreeBuildingHandler builds one from a parse's events, by node number
+// (addNode, setFields); printTree and treeDifference work on any
+// FIMessageTree.
 #ifndef MESSAGETREE_H
 #define MESSAGETREE_H
 
 #include "bitstreamworker.h"
 #include "fimessagetree.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+// Everything a node holds but its place in the tree and its worker
+// information. Null pointers: no name, no namespace, no value (nothing), no
+// partial member path. Given to MessageTree::setFields, the pointed-to
+// objects are copied (or found among the tree's own); from
+// MessageTree::fields they point into the tree and stay valid as long as the
+// tree keeps its nodes.
+struct MessageTreeFields {
+    int32_t tagId = 0;
+    int32_t memberId = 0;
+    int32_t typeIndex = -1;
+    int32_t itemTypeIndex = -1;
+    int32_t memberIndex = -1;
+    int32_t tagIndex = -1;
+    int32_t category = 1;
+    int32_t repeatIndex = 0;
+    const VornWstring* name = nullptr;
+    const VornWstring* namespaceURI = nullptr;
+    const PWFData* value = nullptr;
+    const std::vector<FIPartialMember>* partialMemberPath = nullptr;
+    bool bitStream = false;  // the value is raw bytes to write unchanged
+    bool treeChanged = false;
+};
+
 class MessageTree;
 
-class MessageTreeNode : public FITreeNode {
+// A node of a tree built by hand: a handle that the tree keeps for as long as
+// the node lives, so that the references the building calls return stay
+// valid. Each setter changes one field and returns the node.
+class MessageTreeNode {
 public:
-    ~MessageTreeNode() override;
+    MessageTreeNode(const MessageTreeNode&) = delete;
+    MessageTreeNode& operator=(const MessageTreeNode&) = delete;
 
     // Appends a child; a null name makes a node without a name.
     MessageTreeNode& add(const wchar_t* name);
     // Appends a child without a name.
     MessageTreeNode& add();
-    MessageTreeNode* parent() const { return static_cast<MessageTreeNode*>(iParent); }
-    bool hasChildren() const { return !iChildren.empty(); }
+    // Null for the root.
+    MessageTreeNode* parent() const;
+    bool hasChildren() const;
     // What the node holds so far.
-    int32_t getTagId() const { return iTagId; }
-    int32_t getMemberId() const { return iMemberId; }
-    int32_t getMemberIndex() const { return iMemberIndex; }
-    int32_t getTypeIndex() const { return iTypeIndex; }
-    int32_t getTagIndex() const { return iTagIndex; }
-    int32_t getItemTypeIndex() const { return iItemTypeIndex; }
-    const VornWstring& getNamespaceURI() const { return iNamespaceURI; }
+    int32_t getTagId() const { return fields().tagId; }
+    int32_t getMemberId() const { return fields().memberId; }
+    int32_t getMemberIndex() const { return fields().memberIndex; }
+    int32_t getTypeIndex() const { return fields().typeIndex; }
+    int32_t getTagIndex() const { return fields().tagIndex; }
+    int32_t getItemTypeIndex() const { return fields().itemTypeIndex; }
+    const VornWstring& getNamespaceURI() const;
     // Null for a node without a name.
-    const VornWstring* getName() const { return iHasName ? &iName : nullptr; }
-    const PWFData& getValue() const { return iValue; }
-    const DictionaryInfo* getEmbeddedDescriptor() const { return iEmbedded; }
+    const VornWstring* getName() const { return fields().name; }
+    const PWFData& getValue() const;
+    const DictionaryInfo* getEmbeddedDescriptor() const;
 
     MessageTreeNode& name(const VornWstring& n);
-    MessageTreeNode& namespaceURI(const VornWstring& uri) { iNamespaceURI = uri; return *this; }
-    MessageTreeNode& tagId(int32_t v) { iTagId = v; return *this; }
-    MessageTreeNode& memberId(int32_t v) { iMemberId = v; return *this; }
-    MessageTreeNode& typeIndex(int32_t v) { iTypeIndex = v; return *this; }
-    MessageTreeNode& itemTypeIndex(int32_t v) { iItemTypeIndex = v; return *this; }
-    MessageTreeNode& memberIndex(int32_t v) { iMemberIndex = v; return *this; }
-    MessageTreeNode& tagIndex(int32_t v) { iTagIndex = v; return *this; }
-    MessageTreeNode& category(int32_t v) { iCategory = v; return *this; }
-    MessageTreeNode& repeatIndex(int32_t v) { iRepeatIndex = v; return *this; }
+    MessageTreeNode& namespaceURI(const VornWstring& uri);
+    MessageTreeNode& tagId(int32_t v);
+    MessageTreeNode& memberId(int32_t v);
+    MessageTreeNode& typeIndex(int32_t v);
+    MessageTreeNode& itemTypeIndex(int32_t v);
+    MessageTreeNode& memberIndex(int32_t v);
+    MessageTreeNode& tagIndex(int32_t v);
+    MessageTreeNode& category(int32_t v);
+    MessageTreeNode& repeatIndex(int32_t v);
     MessageTreeNode& namespaceURI(const wchar_t* uri);
     MessageTreeNode& partialMemberPath(std::vector<FIPartialMember> path);
     // Replaces the member-id path the tree derives from the nodes' member ids.
@@ -64,33 +94,39 @@ public:
     MessageTreeNode& bitStream(const std::string& bytes);
     // Any value marked as a bit stream.
     MessageTreeNode& bitStreamValue(const PWFData& v);
-    MessageTreeNode& treeChanged(bool v) { iTreeChanged = v; return *this; }
-    MessageTreeNode& startInfo(const WorkerInfoPtr& info) { iStartInfo = info; return *this; }
-    MessageTreeNode& dataInfo(const WorkerInfoPtr& info) { iDataInfo = info; return *this; }
-    MessageTreeNode& endInfo(const WorkerInfoPtr& info) { iEndInfo = info; return *this; }
+    MessageTreeNode& treeChanged(bool v);
+    MessageTreeNode& startInfo(const WorkerInfoPtr& info);
+    MessageTreeNode& dataInfo(const WorkerInfoPtr& info);
+    MessageTreeNode& endInfo(const WorkerInfoPtr& info);
     // An embedded message with a dictionary of its own: loading pushes this
     // descriptor on the tree's worker, releasing pops it.
-    MessageTreeNode& embedded(const DictionaryInfo* descriptor) { iEmbedded = descriptor; return *this; }
-
-    // Pushes the embedded descriptor on the tree's worker (setWireFormatDescriptor):
-    // true when pushed; false without a descriptor or a worker.
-    bool loadDictionaryAndDescriptor() override;
-    // Pops one descriptor this node pushed (release(false)); false, popping
-    // nothing, when none of its pushes is outstanding.
-    bool releaseDictionaryAndDescriptor() override;
+    MessageTreeNode& embedded(const DictionaryInfo* descriptor);
 
 private:
     friend class MessageTree;
-    MessageTreeNode(MessageTree* tree, const wchar_t* name);
+    MessageTreeNode(MessageTree* tree, uint32_t node) : iTree(tree), iNode(node) {}
+    MessageTreeFields fields() const;
+    template <class Change>
+    MessageTreeNode& change(Change c);
 
     MessageTree* iTree;
-    std::vector<std::unique_ptr<MessageTreeNode>> iChildren;
-    const DictionaryInfo* iEmbedded;
-    int32_t iPushed;
+    uint32_t iNode;
 };
 
-class MessageTree : public FIMessageTree {
+// The tree keeps a file-sized message in a few times the file's memory: a
+// node is an 8-byte record (what it holds, and how far back its parent and
+// how far on its next sibling are) in blocks of records, linked by number; a
+// first child is the node made right after its parent when the tree is built
+// in document order, as a parse builds it. What nodes hold is kept once for
+// all the nodes that hold the same: names (sharing the dictionary's text),
+// values, namespaces, partial member paths and the combinations of the
+// numeric fields. Worker information and the other rare fields sit in a
+// table beside the nodes that have them.
+class MessageTree : public FIMessageTree, private FITreeNodes {
 public:
+    typedef uint32_t NodeId;
+    static constexpr NodeId NO_NODE = FITreeNodes::NO_NODE;
+
     MessageTree();
     ~MessageTree();
     MessageTree(const MessageTree&) = delete;
@@ -101,7 +137,8 @@ public:
     // The same without a name.
     MessageTreeNode& root();
     // The root; null for an empty tree.
-    MessageTreeNode* rootNode() const { return iRoot.get(); }
+    MessageTreeNode* rootNode() const;
+    bool empty() const;
     // Drops the nodes and the document information.
     void clear();
     // The worker on which embedded messages push and pop descriptors.
@@ -114,10 +151,70 @@ public:
     WorkerInfoPtr getDocumentStartInfo() const override { return iDocumentStart; }
     WorkerInfoPtr getDocumentEndInfo() const override { return iDocumentEnd; }
 
+    // Building by node number, for a sink that builds file-sized trees: no
+    // handle is made per node. A node is made with the fields of a new
+    // MessageTreeFields.
+    // Appends a child to parent and returns it; NO_NODE makes a new root,
+    // dropping any earlier tree. A tree built in document order (each node
+    // added to the latest node or one of its ancestors) links each node in
+    // constant time; other orders are slower, not wrong.
+    NodeId addNode(NodeId parent);
+    MessageTreeFields fields(NodeId node) const;
+    void setFields(NodeId node, const MessageTreeFields& fields);
+    // The fields many nodes share (all but the repeat index, the value and
+    // the partial member path), kept once: a sink that makes many nodes of
+    // the same shape finds it once and sets nodes by it. A shape stays valid
+    // until the tree is dropped (generation() then changes).
+    typedef uint32_t ShapeId;
+    ShapeId shape(const MessageTreeFields& fields);
+    void setFields(NodeId node, ShapeId shape, int32_t repeatIndex, const PWFData* value,
+                   const std::vector<FIPartialMember>* partialMemberPath);
+    // Changes whenever the tree is dropped.
+    uint32_t generation() const { return iGeneration; }
+    void setStartInfo(NodeId node, const WorkerInfoPtr& info);
+    void setDataInfo(NodeId node, const WorkerInfoPtr& info);
+    void setEndInfo(NodeId node, const WorkerInfoPtr& info);
+    void setMemberIdPath(NodeId node, std::vector<int32_t> path);
+    void setEmbedded(NodeId node, const DictionaryInfo* descriptor);
+    const DictionaryInfo* embedded(NodeId node) const;
+    size_t nodeCount() const;
+
 private:
-    std::unique_ptr<MessageTreeNode> iRoot;
-    // Frees a tree node by node: its depth comes from the input.
-    static void dismantle(std::unique_ptr<MessageTreeNode> root);
+    friend class MessageTreeNode;
+    struct Store;
+    struct Extras;
+
+    MessageTreeNode& handle(NodeId node) const;
+    Extras& extras(NodeId node);
+    const Extras* findExtras(NodeId node) const;
+
+    uint32_t firstChild(uint32_t node) const override;
+    uint32_t nextSibling(uint32_t node) const override;
+    uint32_t previousSibling(uint32_t node) const override;
+    uint32_t parent(uint32_t node) const override;
+    int32_t tagId(uint32_t node) const override;
+    int32_t memberId(uint32_t node) const override;
+    int32_t typeIndex(uint32_t node) const override;
+    int32_t itemTypeIndex(uint32_t node) const override;
+    int32_t memberIndex(uint32_t node) const override;
+    int32_t tagIndex(uint32_t node) const override;
+    int32_t category(uint32_t node) const override;
+    int32_t repeatIndex(uint32_t node) const override;
+    const unsigned short* tagName(uint32_t node) const override;
+    const VornWstring& namespaceURI(uint32_t node) const override;
+    std::vector<int32_t> memberIdPath(uint32_t node) const override;
+    const std::vector<FIPartialMember>& partialMemberPath(uint32_t node) const override;
+    const PWFData& data(uint32_t node) const override;
+    bool isBitStream(uint32_t node) const override;
+    const WorkerInfoPtr& startWorkerInfo(uint32_t node) const override;
+    const WorkerInfoPtr& dataWorkerInfo(uint32_t node) const override;
+    const WorkerInfoPtr& endWorkerInfo(uint32_t node) const override;
+    bool hasTreeChanged(uint32_t node) const override;
+    bool loadDictionaryAndDescriptor(uint32_t node) const override;
+    bool releaseDictionaryAndDescriptor(uint32_t node) const override;
+
+    std::unique_ptr<Store> iStore;
+    uint32_t iGeneration;
     BitstreamWorker* iWorker;
     WorkerInfoPtr iDocumentStart;
     WorkerInfoPtr iDocumentEnd;

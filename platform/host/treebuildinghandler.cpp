@@ -4,6 +4,8 @@
 #include "stddictionaryinfo.h"
 #include "vornthrowcore.h"
 
+#include <unordered_map>
+
 namespace {
 
 const char* const FILE_NAME = "treebuildinghandler";
@@ -40,13 +42,13 @@ bool groupChain(const StdDictionaryInfo& d, int32_t from, int32_t to, int depth,
 
 // The type whose members a node's children are: the node's own type, else
 // its member's or its element's; -1 when none is known.
-int32_t contentType(const StdDictionaryInfo& d, const MessageTreeNode& node)
+int32_t contentType(const StdDictionaryInfo& d, const MessageTreeFields& node)
 {
-    if (node.getTypeIndex() >= 0) return node.getTypeIndex();
-    const int32_t member = node.getMemberIndex();
+    if (node.typeIndex >= 0) return node.typeIndex;
+    const int32_t member = node.memberIndex;
     if (member >= 0 && member < d.iStructTableDefs.getRowCount())
         return d.iStructTableDefs.getRow(member).typePropertiesIndex;
-    const int32_t tag = node.getTagIndex();
+    const int32_t tag = node.tagIndex;
     if (tag >= 0 && tag < d.iTagTableDefs.getRowCount()) return d.iTagTableDefs.getRow(tag).typePropertiesIndex;
     return -1;
 }
@@ -82,9 +84,190 @@ int32_t listItemType(const StdDictionaryInfo& d, int32_t type)
     return base >= 0 && base < types ? d.iTypeTableDefs.getRow(base).itemTypeIndex : -1;
 }
 
+// What the dictionary in force says about a node opened by identifier:
+// its name, the fields the message model fills in and its place among its
+// parent's children. The same event in the same place always gets the same
+// answer, and a file-sized message asks the same few questions millions of
+// times, so each answer is worked out once per parse.
+struct ModelKey {
+    const StdDictionaryInfo* names;
+    int32_t tagId;
+    int32_t memberId;
+    int32_t typeIndex;
+    int32_t tagIndex;
+    int32_t memberIndex;
+    int32_t parentType;  // the type of the parent's content in names
+    uint32_t flags;
+    bool operator==(const ModelKey& o) const
+    {
+        return names == o.names && tagId == o.tagId && memberId == o.memberId && typeIndex == o.typeIndex &&
+               tagIndex == o.tagIndex && memberIndex == o.memberIndex && parentType == o.parentType &&
+               flags == o.flags;
+    }
+};
+
+// Key flags: the node is filled in from the model (not a simple element);
+// it is named by its identifier; it has a parent; the parent is named by the
+// same dictionary.
+const uint32_t FILL = 1, NAME_BY_ID = 2, HAS_PARENT = 4, PARENT_SAME_NAMES = 8;
+
+struct ModelKeyHash {
+    size_t operator()(const ModelKey& k) const
+    {
+        size_t h = reinterpret_cast<uintptr_t>(k.names);
+        for (int32_t v : {k.tagId, k.memberId, k.typeIndex, k.tagIndex, k.memberIndex, k.parentType,
+                          static_cast<int32_t>(k.flags)})
+            h = (h ^ static_cast<uint32_t>(v)) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+};
+
+// The type of a node's content in a dictionary, for a node without a type
+// index of its own.
+struct TypeKey {
+    const StdDictionaryInfo* names;
+    int32_t memberIndex;
+    int32_t tagIndex;
+    bool operator==(const TypeKey& o) const
+    {
+        return names == o.names && memberIndex == o.memberIndex && tagIndex == o.tagIndex;
+    }
+};
+
+struct TypeKeyHash {
+    size_t operator()(const TypeKey& k) const
+    {
+        size_t h = reinterpret_cast<uintptr_t>(k.names);
+        h = (h ^ static_cast<uint32_t>(k.memberIndex)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ static_cast<uint32_t>(k.tagIndex)) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+};
+
 }  // namespace
 
-TreeBuildingHandler::TreeBuildingHandler(const StdDictionaryInfo* names) : iNames(names) {}
+struct TreeBuildingHandler::Answer {
+    const VornWstring* name = nullptr;
+    int32_t memberId = 0;
+    int32_t memberIndex = -1;
+    int32_t itemTypeIndex = -1;
+    bool hasNamespace = false;
+    VornWstring namespaceURI;
+    // Where the node lies among its parent's children: nothing to say, a
+    // member of the parent's own type (the parent's group state starts
+    // again), or a member inside left-out members: their rows (chain), below
+    // each the next one's row or the node's own (rows), and whether that one
+    // repeats.
+    enum Placement { UNPLACED, DIRECT, IN_GROUPS } placement = UNPLACED;
+    std::vector<int32_t> chain;
+    std::vector<int32_t> rows;
+    std::vector<bool> repeats;
+    // The tree's shape of the node (with this category), while the tree's
+    // generation is the one noted.
+    uint32_t shapeGeneration = 0;
+    int32_t shapeCategory = 0;
+    MessageTree::ShapeId shape = 0;
+};
+
+struct TreeBuildingHandler::Model {
+    std::unordered_map<ModelKey, Answer, ModelKeyHash> answers;
+    std::unordered_map<TypeKey, int32_t, TypeKeyHash> types;
+
+    // contentType, its dictionary lookups done once.
+    int32_t typeOf(const StdDictionaryInfo& d, const MessageTreeFields& node)
+    {
+        if (node.typeIndex >= 0) return node.typeIndex;
+        const TypeKey key{&d, node.memberIndex, node.tagIndex};
+        auto found = types.find(key);
+        if (found != types.end()) return found->second;
+        return types[key] = contentType(d, node);
+    }
+
+    Answer& answer(const ModelKey& key)
+    {
+        auto found = answers.find(key);
+        if (found != answers.end()) return found->second;
+        Answer& a = answers[key];
+        work(key, a);
+        return a;
+    }
+
+    void work(const ModelKey& key, Answer& a)
+    {
+        const StdDictionaryInfo* d = key.names;
+        a.memberId = key.memberId;
+        a.memberIndex = key.memberIndex;
+        if (d && (key.flags & NAME_BY_ID)) {
+            const VornWstring& name = d->getTraceTextForID(key.tagId);
+            if (name.length() > 0) a.name = &name;
+        }
+        if (!d) return;
+        if (key.flags & FILL) fill(*d, key, a);
+        place(*d, key, a);
+    }
+
+    // The fields the message model fills in (the XML parser sends element
+    // rows only): the member of the parent's type whose element it is, the
+    // element's namespace, the list item type of its type.
+    void fill(const StdDictionaryInfo& d, const ModelKey& key, Answer& a)
+    {
+        const int32_t tag = key.tagIndex;
+        if (tag < 0 || tag >= d.iTagTableDefs.getRowCount()) return;
+        // The parent's type is only known in its own dictionary: not across
+        // the start of an embedded message with one of its own.
+        if (a.memberId <= 0 && a.memberIndex < 0 && (key.flags & HAS_PARENT) && (key.flags & PARENT_SAME_NAMES)) {
+            const int32_t row = memberOfElement(d, key.parentType, tag, 0);
+            if (row >= 0) {
+                a.memberId = d.iStructTableDefs.getRow(row).memberId;
+                a.memberIndex = row;
+            }
+        }
+        const SMD_TAG_DEFINITION& element = d.iTagTableDefs.getRow(tag);
+        const bool namespaces = d.getDictionaryVersion() >= 4 && d.iMsgSetDefs.getRowCount() > 0 &&
+                                d.iMsgSetDefs.getRow(0).namespaceFlag == 1;
+        if (namespaces && element.namespaceIndex >= 0 && element.namespaceIndex < d.iNamespaceDefs.getRowCount()) {
+            const unsigned short* uri = d.iNamespaceDefs.getRow(element.namespaceIndex).text;
+            if (uri && uri[0]) {
+                a.hasNamespace = true;
+                a.namespaceURI = textOf(uri);
+            }
+        }
+        MessageTreeFields node;
+        node.typeIndex = key.typeIndex;
+        node.memberIndex = a.memberIndex;
+        node.tagIndex = key.tagIndex;
+        a.itemTypeIndex = listItemType(d, contentType(d, node));
+    }
+
+    // A member id without a member index gets the member's row; a member
+    // that lies inside members the parse sends no events for (groups) gets
+    // the chain of them.
+    void place(const StdDictionaryInfo& d, const ModelKey& key, Answer& a)
+    {
+        if (!(key.flags & HAS_PARENT)) return;
+        int32_t row = a.memberIndex;
+        if (row < 0 && a.memberId > 0) {
+            row = d.getStructDefIndexFromMbrID(a.memberId);
+            if (row >= 0) a.memberIndex = row;
+        }
+        if (row < 0 || row >= d.iStructTableDefs.getRowCount()) return;
+        const int32_t ownerType = d.getTypeDefIndex(d.iStructTableDefs.getRow(row).parentTypeId);
+        a.placement = Answer::DIRECT;
+        if (key.parentType < 0 || ownerType == key.parentType || !groupChain(d, key.parentType, ownerType, 0, a.chain)) {
+            a.chain.clear();
+            return;
+        }
+        a.placement = Answer::IN_GROUPS;
+        a.rows.assign(a.chain.begin() + 1, a.chain.end());
+        a.rows.push_back(row);
+        for (int32_t r : a.rows) {
+            const int32_t maxOccurs = d.iStructTableDefs.getRow(r).maxOccurs;
+            a.repeats.push_back(maxOccurs != 0 && maxOccurs != 1);
+        }
+    }
+};
+
+TreeBuildingHandler::TreeBuildingHandler(const StdDictionaryInfo* names) : iNames(names), iModel(new Model) {}
 
 TreeBuildingHandler::~TreeBuildingHandler() {}
 
@@ -94,6 +277,7 @@ void TreeBuildingHandler::reset()
     iOpen.clear();
     iProjectId = VornWstring();
     iDependencies.clear();
+    iModel.reset(new Model);
     resetDepth();
 }
 
@@ -102,99 +286,88 @@ void TreeBuildingHandler::outOfPlace(const char* event) const
     vornThrow<VornParserException>(nullptr, FILE_NAME, __LINE__, "TreeBuildingHandler::outOfPlace",
                                    "HOST_EVENT_OUT_OF_PLACE", HOST_EVENT_OUT_OF_PLACE,
                                    "Event out of place in the message tree", event,
-                                   iTree.rootNode() ? "after the message ended" : "before the message started");
+                                   iTree.empty() ? "before the message started" : "after the message ended");
 }
 
-MessageTreeNode& TreeBuildingHandler::open(Form form, const char* event)
+TreeBuildingHandler::Open& TreeBuildingHandler::open(Form form, const char* event)
 {
-    if (iOpen.empty() && iTree.rootNode()) outOfPlace(event);
+    if (iOpen.empty() && !iTree.empty()) outOfPlace(event);
     const DictionaryInfo* pushed = nodeOpening();
     const StdDictionaryInfo* names = iOpen.empty() ? iNames : iOpen.back().names;
     if (pushed && pushed->getBaseDictionary()) names = pushed->getBaseDictionary();
-    MessageTreeNode& node = iOpen.empty() ? iTree.root() : iOpen.back().node->add();
-    if (pushed) node.embedded(pushed);
-    iOpen.push_back(Open{&node, names, form, false, false, {}, {}});
-    return node;
+    MessageTree::NodeId parent = MessageTree::NO_NODE;
+    if (!iOpen.empty()) {
+        parent = iOpen.back().node;
+        iOpen.back().hasChildren = true;
+    }
+    const MessageTree::NodeId node = iTree.addNode(parent);
+    if (pushed) iTree.setEmbedded(node, pushed);
+    iOpen.push_back(Open{node, MessageTreeFields(), names, form, false, false, false, {}, {}});
+    return iOpen.back();
 }
 
-void TreeBuildingHandler::placeMember(MessageTreeNode& node)
+void TreeBuildingHandler::commit(Open& top)
 {
-    const StdDictionaryInfo* d = iOpen.back().names;
-    if (!d || iOpen.size() < 2) return;
-    Open& parent = iOpen[iOpen.size() - 2];
-    int32_t row = node.getMemberIndex();
-    if (row < 0 && node.getMemberId() > 0) {
-        row = d->getStructDefIndexFromMbrID(node.getMemberId());
-        if (row >= 0) node.memberIndex(row);
+    iTree.setFields(top.node, top.fields);
+    top.fields = iTree.fields(top.node);
+}
+
+void TreeBuildingHandler::commit(Open& top, Answer& a)
+{
+    const MessageTreeFields& f = top.fields;
+    if (a.shapeGeneration != iTree.generation() || a.shapeCategory != f.category) {
+        a.shape = iTree.shape(f);
+        a.shapeGeneration = iTree.generation();
+        a.shapeCategory = f.category;
     }
-    if (row < 0 || row >= d->iStructTableDefs.getRowCount()) return;
-    const int32_t parentType = contentType(*d, *parent.node);
-    const int32_t ownerType = d->getTypeDefIndex(d->iStructTableDefs.getRow(row).parentTypeId);
-    std::vector<int32_t> chain;
-    if (parentType < 0 || ownerType == parentType || !groupChain(*d, parentType, ownerType, 0, chain)) {
-        parent.childPath.clear();
-        parent.childRows.clear();
-        return;
+    iTree.setFields(top.node, a.shape, f.repeatIndex, f.value, f.partialMemberPath);
+}
+
+TreeBuildingHandler::Answer& TreeBuildingHandler::identify(Open& top, uint32_t flags)
+{
+    MessageTreeFields& f = top.fields;
+    ModelKey key{top.names, f.tagId, f.memberId, f.typeIndex, f.tagIndex, f.memberIndex, -1, flags};
+    Open* parent = iOpen.size() >= 2 ? &iOpen[iOpen.size() - 2] : nullptr;
+    if (parent) {
+        key.flags |= HAS_PARENT;
+        if (parent->names == top.names) key.flags |= PARENT_SAME_NAMES;
+        if (top.names) key.parentType = iModel->typeOf(*top.names, parent->fields);
     }
-    // Below each left-out member: the next one, and below the last the
-    // node's own member row.
-    std::vector<int32_t> rows(chain.begin() + 1, chain.end());
-    rows.push_back(row);
-    std::vector<FIPartialMember> path;
-    bool continuing = true;
-    for (size_t j = 0; j < chain.size(); ++j) {
-        int32_t occurrence = 0;
-        if (continuing && j < parent.childPath.size() && parent.childPath[j].typeMemberIndex == chain[j]) {
-            occurrence = parent.childPath[j].occurrence;
-            const int32_t previous = parent.childRows[j];
-            const int32_t maxOccurs = d->iStructTableDefs.getRow(rows[j]).maxOccurs;
-            const bool repeats = maxOccurs != 0 && maxOccurs != 1;
-            if (rows[j] < previous || (rows[j] == previous && !repeats)) {
-                ++occurrence;
+    Answer& a = iModel->answer(key);
+    if (a.name) f.name = a.name;
+    f.memberId = a.memberId;
+    f.memberIndex = a.memberIndex;
+    if (a.hasNamespace) f.namespaceURI = &a.namespaceURI;
+    if (f.itemTypeIndex < 0 && a.itemTypeIndex >= 0) f.itemTypeIndex = a.itemTypeIndex;
+    if (a.placement == Answer::DIRECT) {
+        parent->childPath.clear();
+        parent->childRows.clear();
+    } else if (a.placement == Answer::IN_GROUPS) {
+        // Each left-out member's occurrence, counted from the parent's
+        // earlier children: a member row that does not follow the previous
+        // child's in the same group starts the group again, unless it repeats.
+        std::vector<FIPartialMember> path;
+        bool continuing = true;
+        for (size_t j = 0; j < a.chain.size(); ++j) {
+            int32_t occurrence = 0;
+            if (continuing && j < parent->childPath.size() && parent->childPath[j].typeMemberIndex == a.chain[j]) {
+                occurrence = parent->childPath[j].occurrence;
+                const int32_t previous = parent->childRows[j];
+                if (a.rows[j] < previous || (a.rows[j] == previous && !a.repeats[j])) {
+                    ++occurrence;
+                    continuing = false;
+                }
+            } else {
                 continuing = false;
             }
-        } else {
-            continuing = false;
+            path.push_back(FIPartialMember{occurrence, a.chain[j]});
         }
-        path.push_back(FIPartialMember{occurrence, chain[j]});
+        parent->childPath = path;
+        parent->childRows = a.rows;
+        // The tree copies the path, or finds it among its own.
+        f.partialMemberPath = &parent->childPath;
     }
-    node.partialMemberPath(path);
-    parent.childPath = path;
-    parent.childRows = rows;
-}
-
-void TreeBuildingHandler::fillFromModel(MessageTreeNode& node)
-{
-    const StdDictionaryInfo* d = iOpen.back().names;
-    const int32_t tag = node.getTagIndex();
-    if (!d || tag < 0 || tag >= d->iTagTableDefs.getRowCount()) return;
-    // The parent's type is only known in its own dictionary: not across the
-    // start of an embedded message with one of its own.
-    if (node.getMemberId() <= 0 && node.getMemberIndex() < 0 && iOpen.size() >= 2 &&
-        iOpen[iOpen.size() - 2].names == d) {
-        const int32_t row = memberOfElement(*d, contentType(*d, *iOpen[iOpen.size() - 2].node), tag, 0);
-        if (row >= 0) node.memberId(d->iStructTableDefs.getRow(row).memberId).memberIndex(row);
-    }
-    const SMD_TAG_DEFINITION& element = d->iTagTableDefs.getRow(tag);
-    const bool namespaces = d->getDictionaryVersion() >= 4 && d->iMsgSetDefs.getRowCount() > 0 &&
-                            d->iMsgSetDefs.getRow(0).namespaceFlag == 1;
-    if (namespaces && node.getNamespaceURI().length() == 0 && element.namespaceIndex >= 0 &&
-        element.namespaceIndex < d->iNamespaceDefs.getRowCount()) {
-        const unsigned short* uri = d->iNamespaceDefs.getRow(element.namespaceIndex).text;
-        if (uri && uri[0]) node.namespaceURI(textOf(uri));
-    }
-    if (node.getItemTypeIndex() < 0) {
-        const int32_t item = listItemType(*d, contentType(*d, node));
-        if (item >= 0) node.itemTypeIndex(item);
-    }
-}
-
-void TreeBuildingHandler::nameById(MessageTreeNode& node, int32_t id)
-{
-    const StdDictionaryInfo* names = iOpen.empty() ? iNames : iOpen.back().names;
-    if (!names) return;
-    const VornWstring& name = names->getTraceTextForID(id);
-    if (name.length() > 0) node.name(name);
+    return a;
 }
 
 void TreeBuildingHandler::close(Form form, int32_t id, const unsigned short* name, const WorkerInfoPtr& info,
@@ -202,29 +375,29 @@ void TreeBuildingHandler::close(Form form, int32_t id, const unsigned short* nam
 {
     if (iOpen.empty()) outOfPlace(event);
     const Open& top = iOpen.back();
-    MessageTreeNode& node = *top.node;
+    const MessageTreeFields& node = top.fields;
     bool mismatch = false;
-    if (form == BY_ID && top.form == BY_ID) mismatch = node.getTagId() != id;
+    if (form == BY_ID && top.form == BY_ID) mismatch = node.tagId != id;
     if (form == BY_NAME && top.form == BY_NAME) {
-        const VornWstring* own = node.getName();
+        const VornWstring* own = node.name;
         mismatch = own ? !(*own == textOf(name)) : name != nullptr;
     }
     if (mismatch) {
-        std::string expected = top.form == BY_ID ? std::to_string(node.getTagId())
-                                                 : (node.getName() ? vornToUtf8(*node.getName()) : "(no name)");
+        std::string expected = top.form == BY_ID ? std::to_string(node.tagId)
+                                                 : (node.name ? vornToUtf8(*node.name) : "(no name)");
         std::string given = form == BY_ID ? std::to_string(id) : (name ? vornToUtf8(textOf(name)) : "(no name)");
         vornThrow<VornParserException>(nullptr, FILE_NAME, __LINE__, "TreeBuildingHandler::close", "HOST_END_MISMATCH",
                                        HOST_END_MISMATCH, "End event does not match the open node", event,
                                        expected.c_str(), given.c_str());
     }
-    node.endInfo(info);
+    iTree.setEndInfo(top.node, info);
     iOpen.pop_back();
     nodeEnded();
 }
 
 void TreeBuildingHandler::startMessage(const WorkerInfoPtr& info)
 {
-    if (iOpen.empty() && !iTree.rootNode()) iTree.setDocumentStartInfo(info);
+    if (iOpen.empty() && iTree.empty()) iTree.setDocumentStartInfo(info);
 }
 
 void TreeBuildingHandler::endMessage(const WorkerInfoPtr& info)
@@ -237,35 +410,40 @@ bool TreeBuildingHandler::startMessageContent(int32_t& elementId, unsigned short
                                               int32_t memberIndex)
 {
     bool accepted = answerContent(&elementId);
-    MessageTreeNode& node = open(BY_ID, "startMessageContent");
-    int32_t category = kind;
-    if (kind == EMBEDDED_KIND && accepted) category = EMBEDDED_MESSAGE_CATEGORY;
-    node.tagId(elementId).category(category).memberId(memberId).typeIndex(typeIndex).tagIndex(tagIndex);
-    node.memberIndex(memberIndex).startInfo(info);
-    iOpen.back().refused = !accepted;
-    nameById(node, elementId);
-    fillFromModel(node);
-    placeMember(node);
+    Open& top = open(BY_ID, "startMessageContent");
+    MessageTreeFields& f = top.fields;
+    f.tagId = elementId;
+    f.category = kind == EMBEDDED_KIND && accepted ? EMBEDDED_MESSAGE_CATEGORY : kind;
+    f.memberId = memberId;
+    f.typeIndex = typeIndex;
+    f.tagIndex = tagIndex;
+    f.memberIndex = memberIndex;
+    top.refused = !accepted;
+    commit(top, identify(top, FILL | NAME_BY_ID));
+    iTree.setStartInfo(top.node, info);
     return accepted;
 }
 
 bool TreeBuildingHandler::startMessageContent(const unsigned short* name, unsigned short kind,
                                               const WorkerInfoPtr& info, int32_t typeIndex)
 {
-    bool accepted = answerContent(nullptr);
-    MessageTreeNode& node = open(BY_NAME, "startMessageContent");
-    if (name) node.name(textOf(name));
-    // The type a type attribute gave the element, which the write needs.
-    node.category(kind).typeIndex(typeIndex).startInfo(info);
-    iOpen.back().refused = !accepted;
-    return accepted;
+    return startMessageContent(name, VornWstring(), kind, info, typeIndex);
 }
 
 bool TreeBuildingHandler::startMessageContent(const unsigned short* name, const VornWstring& namespaceURI,
-                                              unsigned short kind, const WorkerInfoPtr& info, int32_t a)
+                                              unsigned short kind, const WorkerInfoPtr& info, int32_t typeIndex)
 {
-    bool accepted = startMessageContent(name, kind, info, a);
-    iOpen.back().node->namespaceURI(namespaceURI);
+    bool accepted = answerContent(nullptr);
+    Open& top = open(BY_NAME, "startMessageContent");
+    const VornWstring own = textOf(name);
+    if (name) top.fields.name = &own;
+    top.fields.namespaceURI = &namespaceURI;
+    // The type a type attribute gave the element, which the write needs.
+    top.fields.category = kind;
+    top.fields.typeIndex = typeIndex;
+    top.refused = !accepted;
+    commit(top);
+    iTree.setStartInfo(top.node, info);
     return accepted;
 }
 
@@ -288,28 +466,37 @@ void TreeBuildingHandler::startElement(int32_t elementId, unsigned short kind, c
                                        int32_t repeatIndex, int32_t memberId, int32_t typeIndex, int32_t tagIndex,
                                        int32_t memberIndex)
 {
-    MessageTreeNode& node = open(BY_ID, "startElement");
-    node.tagId(elementId).category(kind).repeatIndex(repeatIndex).memberId(memberId).typeIndex(typeIndex);
-    node.tagIndex(tagIndex).memberIndex(memberIndex).startInfo(info);
-    nameById(node, elementId);
-    fillFromModel(node);
-    placeMember(node);
+    Open& top = open(BY_ID, "startElement");
+    MessageTreeFields& f = top.fields;
+    f.tagId = elementId;
+    f.category = kind;
+    f.repeatIndex = repeatIndex;
+    f.memberId = memberId;
+    f.typeIndex = typeIndex;
+    f.tagIndex = tagIndex;
+    f.memberIndex = memberIndex;
+    commit(top, identify(top, FILL | NAME_BY_ID));
+    iTree.setStartInfo(top.node, info);
 }
 
 void TreeBuildingHandler::startElement(const unsigned short* name, unsigned short kind, const WorkerInfoPtr& info,
-                                       int32_t, int32_t typeIndex)
+                                       int32_t a, int32_t typeIndex)
 {
-    MessageTreeNode& node = open(BY_NAME, "startElement");
-    if (name) node.name(textOf(name));
-    // The type a type attribute gave the element, which the write needs.
-    node.category(kind).typeIndex(typeIndex).startInfo(info);
+    startElement(name, VornWstring(), kind, info, a, typeIndex);
 }
 
 void TreeBuildingHandler::startElement(const unsigned short* name, const VornWstring& namespaceURI,
-                                       unsigned short kind, const WorkerInfoPtr& info, int32_t a, int32_t b)
+                                       unsigned short kind, const WorkerInfoPtr& info, int32_t, int32_t typeIndex)
 {
-    startElement(name, kind, info, a, b);
-    iOpen.back().node->namespaceURI(namespaceURI);
+    Open& top = open(BY_NAME, "startElement");
+    const VornWstring own = textOf(name);
+    if (name) top.fields.name = &own;
+    top.fields.namespaceURI = &namespaceURI;
+    // The type a type attribute gave the element, which the write needs.
+    top.fields.category = kind;
+    top.fields.typeIndex = typeIndex;
+    commit(top);
+    iTree.setStartInfo(top.node, info);
 }
 
 void TreeBuildingHandler::endElement(int32_t elementId, const WorkerInfoPtr& info)
@@ -339,18 +526,25 @@ void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, 
 {
     if (iOpen.empty()) outOfPlace("data");
     Open& top = iOpen.back();
-    MessageTreeNode* target = top.node;
     // An item of the list a union took: the node holds list items, as a
     // list node does, or they would be written run together.
-    if (itemType >= 0 && listType >= 0 && target->getItemTypeIndex() < 0 && !top.valueSet && !target->hasChildren())
-        target->itemTypeIndex(itemType);
-    if (top.valueSet || target->hasChildren() || (itemType >= 0 && target->getItemTypeIndex() >= 0))
-        target = &target->add().category(UNDEFINED_CATEGORY);
-    if (top.refused)
-        target->bitStreamValue(value);
-    else
-        target->value(value);
-    target->dataInfo(info);
+    if (itemType >= 0 && listType >= 0 && top.fields.itemTypeIndex < 0 && !top.valueSet && !top.hasChildren) {
+        top.fields.itemTypeIndex = itemType;
+        commit(top);
+    }
+    MessageTree::NodeId target = top.node;
+    MessageTreeFields fields = top.fields;
+    if (top.valueSet || top.hasChildren || (itemType >= 0 && top.fields.itemTypeIndex >= 0)) {
+        target = iTree.addNode(top.node);
+        top.hasChildren = true;
+        fields = MessageTreeFields();
+        fields.category = UNDEFINED_CATEGORY;
+    }
+    fields.value = &value;
+    fields.bitStream = top.refused;
+    iTree.setFields(target, fields);
+    if (target == top.node) top.fields = iTree.fields(target);
+    iTree.setDataInfo(target, info);
     top.valueSet = true;
 }
 
@@ -360,15 +554,29 @@ void TreeBuildingHandler::simpleElement(const PWFData& value, const VornWstring&
                                         const WorkerInfoPtr& endInfo, int32_t elementId, int32_t memberId,
                                         int32_t tagIndex, int32_t typeIndex, int32_t repeatIndex)
 {
-    MessageTreeNode& node = open(BY_ID, "simpleElement");
-    if (name.length() > 0)
-        node.name(name);
-    else
-        nameById(node, elementId);
-    node.namespaceURI(namespaceURI).category(kind).tagId(elementId).memberId(memberId).tagIndex(tagIndex);
-    node.typeIndex(typeIndex).startInfo(startInfo).dataInfo(dataInfo).endInfo(endInfo).value(value);
-    if (repeatIndex > 0) node.repeatIndex(repeatIndex);
-    placeMember(node);
+    Open& top = open(BY_ID, "simpleElement");
+    MessageTreeFields& f = top.fields;
+    f.namespaceURI = &namespaceURI;
+    f.category = kind;
+    f.tagId = elementId;
+    f.memberId = memberId;
+    f.tagIndex = tagIndex;
+    f.typeIndex = typeIndex;
+    f.value = &value;
+    // Below 0 (open content) is none.
+    if (repeatIndex > 0) f.repeatIndex = repeatIndex;
+    Answer& a = identify(top, name.length() > 0 ? 0 : NAME_BY_ID);
+    // The shape a simple element named by its identifier and without a
+    // namespace shares with the others of its place.
+    if (name.length() > 0 || namespaceURI.length() > 0) {
+        if (name.length() > 0) f.name = &name;
+        iTree.setFields(top.node, f);
+    } else {
+        commit(top, a);
+    }
+    iTree.setStartInfo(top.node, startInfo);
+    iTree.setDataInfo(top.node, dataInfo);
+    iTree.setEndInfo(top.node, endInfo);
     iOpen.pop_back();
     nodeEnded();
 }

@@ -67,6 +67,7 @@
 #include "answeringhandler.h"
 #include "messagetree.h"
 
+#include <memory>
 #include <vector>
 
 class StdDictionaryInfo;
@@ -80,7 +81,7 @@ public:
     MessageTree& tree() { return iTree; }
     const MessageTree& tree() const { return iTree; }
     // True once the root has ended.
-    bool complete() const { return iTree.rootNode() && iOpen.empty(); }
+    bool complete() const { return !iTree.empty() && iOpen.empty(); }
     // Drops the tree and what was kept beside it, for another parse.
     void reset();
     const VornWstring& projectIdentifier() const { return iProjectId; }
@@ -121,25 +122,38 @@ public:
 
 private:
     enum Form { BY_ID, BY_NAME };
+    struct Answer;
     struct Open {
-        MessageTreeNode* node;
+        MessageTree::NodeId node;
+        // What the node holds so far (pointing into the tree once set).
+        MessageTreeFields fields;
         const StdDictionaryInfo* names;  // names the identifiers below it
         Form form;
         bool refused;                    // its content goes to the host as one value
         bool valueSet;
+        bool hasChildren;
         // The partial member path of the latest child, and its member row
         // below each of the path's members.
         std::vector<FIPartialMember> childPath;
         std::vector<int32_t> childRows;
     };
-    MessageTreeNode& open(Form form, const char* event);
-    void placeMember(MessageTreeNode& node);
-    void fillFromModel(MessageTreeNode& node);
-    void nameById(MessageTreeNode& node, int32_t id);
+    Open& open(Form form, const char* event);
+    // Gives the top node its fields and takes them back as the tree keeps them.
+    void commit(Open& top);
+    // The same for fields the dictionary's answer gave, by the answer's shape.
+    void commit(Open& top, Answer& answer);
+    // Names the top node by its identifier (flags say whether), fills in
+    // what the dictionary in force knows of it and places it among its
+    // parent's children.
+    Answer& identify(Open& top, uint32_t flags);
     void close(Form form, int32_t id, const unsigned short* name, const WorkerInfoPtr& info, const char* event);
     [[noreturn]] void outOfPlace(const char* event) const;
 
+    struct Model;
+
     const StdDictionaryInfo* iNames;
+    // The dictionary's answers for this parse.
+    std::unique_ptr<Model> iModel;
     MessageTree iTree;
     std::vector<Open> iOpen;
     VornWstring iProjectId;

@@ -16,61 +16,65 @@ struct FIPartialMember {
     int32_t typeMemberIndex;  // its standard type-member row
 };
 
-// A node of a host's message tree. The host's tree derives from it, links the
-// nodes and fills the fields; the iterator only reads them, and asks the node
-// to switch dictionaries for an embedded message.
-class FITreeNode {
+// A host's message tree as its iterator reads it. The tree numbers its nodes
+// and answers for a node by its number; the iterator holds the tree and a
+// number, so that a host can keep its nodes however it likes (the host's
+// stand-in keeps them packed in blocks). The iterator never asks about
+// NO_NODE.
+class FITreeNodes {
 public:
-    FITreeNode();
-    virtual ~FITreeNode();
-    FITreeNode(const FITreeNode&) = delete;
-    FITreeNode& operator=(const FITreeNode&) = delete;
+    static constexpr uint32_t NO_NODE = 0xFFFFFFFFu;
+
+    // The node's neighbours; NO_NODE when there is none.
+    virtual uint32_t firstChild(uint32_t node) const = 0;
+    virtual uint32_t nextSibling(uint32_t node) const = 0;
+    virtual uint32_t previousSibling(uint32_t node) const = 0;
+    virtual uint32_t parent(uint32_t node) const = 0;
+
+    // What the node holds, as FITreeIterator's members of the same names
+    // describe. References and pointers stay valid as long as the tree
+    // keeps the node.
+    virtual int32_t tagId(uint32_t node) const = 0;
+    virtual int32_t memberId(uint32_t node) const = 0;
+    virtual int32_t typeIndex(uint32_t node) const = 0;
+    virtual int32_t itemTypeIndex(uint32_t node) const = 0;
+    virtual int32_t memberIndex(uint32_t node) const = 0;
+    virtual int32_t tagIndex(uint32_t node) const = 0;
+    virtual int32_t category(uint32_t node) const = 0;
+    virtual int32_t repeatIndex(uint32_t node) const = 0;
+    virtual const unsigned short* tagName(uint32_t node) const = 0;
+    virtual const VornWstring& namespaceURI(uint32_t node) const = 0;
+    virtual std::vector<int32_t> memberIdPath(uint32_t node) const = 0;
+    virtual const std::vector<FIPartialMember>& partialMemberPath(uint32_t node) const = 0;
+    virtual const PWFData& data(uint32_t node) const = 0;
+    virtual bool isBitStream(uint32_t node) const = 0;
+    virtual const WorkerInfoPtr& startWorkerInfo(uint32_t node) const = 0;
+    virtual const WorkerInfoPtr& dataWorkerInfo(uint32_t node) const = 0;
+    virtual const WorkerInfoPtr& endWorkerInfo(uint32_t node) const = 0;
+    virtual bool hasTreeChanged(uint32_t node) const = 0;
 
     // True when the node is an embedded message with a dictionary of its own
-    // and that dictionary's descriptor was pushed on the worker; false (the
-    // default) when nothing was switched.
-    virtual bool loadDictionaryAndDescriptor();
+    // and that dictionary's descriptor was pushed on the worker; false when
+    // nothing was switched.
+    virtual bool loadDictionaryAndDescriptor(uint32_t node) const = 0;
     // Undoes the latest switch of this node: true when a descriptor was popped.
-    virtual bool releaseDictionaryAndDescriptor();
+    virtual bool releaseDictionaryAndDescriptor(uint32_t node) const = 0;
 
 protected:
-    friend class FITreeIterator;
-
-    FITreeNode* iParent;
-    FITreeNode* iFirstChild;
-    FITreeNode* iNextSibling;
-    FITreeNode* iPreviousSibling;
-    int32_t iTagId;
-    int32_t iMemberId;
-    int32_t iTypeIndex;
-    int32_t iItemTypeIndex;
-    int32_t iMemberIndex;
-    int32_t iTagIndex;
-    int32_t iCategory;
-    int32_t iRepeatIndex;
-    bool iHasName;
-    VornWstring iName;
-    VornWstring iNamespaceURI;
-    std::vector<FIPartialMember> iPartialMemberPath;
-    // Given by the host when it keeps its own; otherwise the member ids (1 or
-    // more) of the nodes from the root down to this one.
-    bool iHasMemberIdPath;
-    std::vector<int32_t> iMemberIdPath;
-    PWFData iValue;
-    bool iBitStream;
-    bool iTreeChanged;
-    WorkerInfoPtr iStartInfo;
-    WorkerInfoPtr iDataInfo;
-    WorkerInfoPtr iEndInfo;
+    ~FITreeNodes() {}
 };
 
 class FITreeIterator {
 public:
-    FITreeIterator() : iNode(nullptr) {}
-    explicit FITreeIterator(FITreeNode* node) : iNode(node) {}
+    FITreeIterator() : iTree(nullptr), iNode(FITreeNodes::NO_NODE) {}
+    // On node of tree; null when tree is null or node is NO_NODE.
+    FITreeIterator(const FITreeNodes* tree, uint32_t node)
+        : iTree(node == FITreeNodes::NO_NODE ? nullptr : tree), iNode(tree ? node : FITreeNodes::NO_NODE)
+    {
+    }
 
-    bool isNull() const { return iNode == nullptr; }
-    bool isValid() const { return iNode != nullptr; }
+    bool isNull() const { return iTree == nullptr; }
+    bool isValid() const { return iTree != nullptr; }
 
     // True when the iterator moved; false, and the position unchanged, when
     // there is no such node.
@@ -103,7 +107,10 @@ public:
     bool releaseDictionaryAndDescriptor();
 
 private:
-    FITreeNode* iNode;
+    bool moveTo(uint32_t node);
+
+    const FITreeNodes* iTree;
+    uint32_t iNode;
 };
 
 #endif

@@ -104,7 +104,70 @@ int32_t CContext::repeatCountFor(const QUILL_ROW_INFO* row, bool bounded)
     if (repeating >= 0) return repeating;
     const int64_t target = -static_cast<int64_t>(repeating);
     if (target == row->RowNumber) return repeating;  // to the end of the bitstream
-    return bounded ? iWorker->getRepeatCountValue(target, row) : iWorker->getChildValue(target, row);
+    return bounded && occurrenceTakesInput(*row) ? iWorker->getRepeatCountValue(target, row)
+                                                 : iWorker->getChildValue(target, row);
+}
+
+bool CContext::valueTakesInput(const QUILL_ROW_INFO& row) const
+{
+    // A length another field holds counts when that field has been read.
+    auto length = [&](int32_t fieldLength) -> int64_t {
+        return fieldLength >= 0 ? fieldLength : iWorker->storedChildValue(-static_cast<int64_t>(fieldLength));
+    };
+    switch (row.PhysicalType) {
+    case QUILL_PT_BINARY_INTEGER:
+    case QUILL_PT_EXTERNAL_DECIMAL:
+    case QUILL_PT_FLOAT:
+    case QUILL_PT_PACKED_DECIMAL:
+    case QUILL_PT_BOOLEAN:
+    case QUILL_PT_SECONDS:
+    case QUILL_PT_MILLISECONDS: return row.FieldLength > 0;
+    case QUILL_PT_LENGTH_PREFIXED_1:
+    case QUILL_PT_LENGTH_PREFIXED_2:
+    case QUILL_PT_NULL_TERMINATED: return true;  // a length prefix or a terminator at least
+    case QUILL_PT_FIXED_LENGTH:
+    case QUILL_PT_BINARY: return row.LengthUnits != QUILL_LU_REST && length(row.FieldLength) > 0;
+    default: return false;
+    }
+}
+
+bool CContext::occurrenceTakesInput(const QUILL_ROW_INFO& row, int32_t depth) const
+{
+    // Beyond any real nesting: not known, so not bounded.
+    if (depth > kMaxChoiceNesting) return false;
+    if (row.TrailSkipCount > 0) return true;
+    const QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+    const int32_t children = cursor.ChildCountOf(row);
+    // The children by index arithmetic: the walk must not move the cursor.
+    auto forEachChild = [&](auto visit) {
+        int32_t rowNumber = row.RowNumber + 1;
+        for (int32_t i = 0; i < children; ++i) {
+            const QUILL_ROW_INFO& child = cursor.GetRow(rowNumber);
+            if (!visit(child)) return false;
+            rowNumber = child.RowNumber + child.NextSiblingOffset;
+        }
+        return true;
+    };
+    switch (row.TypeComposition) {
+    case QUILL_TC_SIMPLE: return valueTakesInput(row);
+    case QUILL_TC_CHOICE:
+        // Whichever branch a parse takes.
+        return children > 0 &&
+               forEachChild([&](const QUILL_ROW_INFO& child) { return occurrenceTakesInput(child, depth + 1); });
+    case QUILL_TC_STRUCTURE:
+    case QUILL_TC_UNORDERED:
+    case QUILL_TC_MESSAGE:
+    case QUILL_TC_STRUCTURE_5:
+    case QUILL_TC_STRUCTURE_6:
+        // A value of its own is read as a new field every occurrence, its
+        // lead bytes included; so is each child that occurs a fixed number
+        // of times.
+        if (row.LogicalType != 0 && (row.LeadSkipCount > 0 || valueTakesInput(row))) return true;
+        return !forEachChild([&](const QUILL_ROW_INFO& child) {
+            return !(child.Repeating > 0 && (child.LeadSkipCount > 0 || occurrenceTakesInput(child, depth + 1)));
+        });
+    default: return false;  // an embedded message: the host says what it holds
+    }
 }
 
 void CContext::beginOccurrence() { iOccurrenceStart = iWorker->getCurOffset(); }
@@ -370,6 +433,11 @@ void CContext::CheckDefaultValue()
         iNotInTree = true;
         return;
     }
+    treeMismatch(function);
+}
+
+void CContext::treeMismatch(const char* function) const
+{
     VORN_THROW(VornParserException, this, function, CP_QUILL_TREE_MESSAGE_MISMATCH,
                "Quill Logical Tree - Message Definition Mismatch", iWorker->getTraceMessageName(), elementName(iRow));
 }
@@ -464,12 +532,9 @@ void CContext::writeTreeRun(CContext& child, bool& moveDown)
         ++child.iRepeatIndex;
         if (iWorker->nodesTaken() == before) break;
     }
-    const int32_t minimum = iWorker->minimumOccurrences(row);
-    while (child.iRepeatIndex < minimum) {
-        child.CheckDefaultValue();
-        child.write(moveDown);
-        ++child.iRepeatIndex;
-    }
+    // No default occurrences follow, whatever the member's minimum: a parse
+    // reads none where the input has ended, so a tree without any (the tree
+    // of an empty record among them) is written without any.
 }
 
 void CContext::writeOrdered(bool& moveDown)
@@ -592,7 +657,8 @@ void CContext::writeUnordered(bool& moveDown)
         const auto found = children.find(child.iRow->Id);
         const int32_t m = found == children.end() ? -1 : found->second;
         if (m < 0) {
-            if (child.iRepeatCount < 0) child.iRepeatCount = iWorker->minimumOccurrences(child.iRow);
+            // One that repeats to the end (a negative count) has none, as in
+            // the ordered write.
             for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
                 child.CheckDefaultValue();
                 child.write(f);
@@ -621,11 +687,9 @@ void CContext::writeUnordered(bool& moveDown)
         }
         int32_t n = child.iRepeatCount;
         bool open = false;
-        int32_t minimum = 0;
         if (n < 0) {
             n = 0;
             open = true;
-            minimum = iWorker->minimumOccurrences(child.iRow);
         }
         bool positioned = false;
         for (child.iRepeatIndex = 0; child.iRepeatIndex < n || open; ++child.iRepeatIndex) {
@@ -646,9 +710,7 @@ void CContext::writeUnordered(bool& moveDown)
                 pending = false;
                 positioned = false;
             } else if (open) {
-                if (child.iRepeatIndex >= minimum) break;
-                child.CheckDefaultValue();
-                child.write(f);
+                break;  // the occurrences the tree holds are all it has
             } else {
                 child.CheckDefaultValue();
                 child.write(f);

@@ -131,9 +131,16 @@ protected:
     // The repeat count of row: its Repeating; minus its own RowNumber
     // (repeat to the end of the bitstream) stays negative; minus another
     // RowNumber is the value that row's field produced, which during a parse
-    // must not exceed the input left unless the count is not used to repeat
-    // (bounded false).
+    // must not exceed the input left when each occurrence takes input and
+    // the count is used to repeat (bounded).
     int32_t repeatCountFor(const QUILL_ROW_INFO* row, bool bounded = true);
+    // Whether each occurrence of row after its first takes at least one byte
+    // of input, as far as the dictionary and the lengths read so far tell;
+    // false when that is not known (an embedded message, a length still
+    // unread, a repeat by a count).
+    bool occurrenceTakesInput(const QUILL_ROW_INFO& row, int32_t depth = 0) const;
+    // Whether the value of row, read as a field, takes at least one byte.
+    bool valueTakesInput(const QUILL_ROW_INFO& row) const;
     // A new context for a child row by its composition (0: the shared field
     // context, re-initialised).
     CContext* childFor(const QUILL_ROW_INFO* row, const char* function);
@@ -146,6 +153,9 @@ protected:
     void beginOccurrence();
     // The row's element name, for error inserts.
     const VornWstring& elementName(const QUILL_ROW_INFO* row) const;
+    // 0xC00014E0: the tree lacks this element and it has no default to be
+    // written from.
+    [[noreturn]] void treeMismatch(const char* function) const;
     // Write helpers: the element's own value (a complex element with a
     // logical type) before its children; raw bytes of the node written
     // unchanged (the element's skips and alignment are its caller's); the
@@ -154,7 +164,8 @@ protected:
     void writeUnchanged(const PWFData& value);
     void leaveElementNode(bool childrenWentDown, const char* function);
     // The occurrences of child that the tree holds, for an element that
-    // repeats as often as the tree says; then defaults up to its minimum.
+    // repeats to the end of the record: as many as the tree has, none
+    // included.
     void writeTreeRun(CContext& child, bool& moveDown);
     // The node offered belongs to child: one of its occurrences, or, for a
     // group without an element, a node inside the group.

@@ -148,7 +148,12 @@ void CField::write(bool&)
         value = &it.getData();
     } else {
         switch (iWorker->projectSettings().MissingElementMode) {
-        case 0: made = iWorker->messageCursor().descriptor()->getValueDefs().getData(row->DefaultValueIndex); break;
+        case 0:
+            // A structure's own value goes missing with its structure, which
+            // does not ask for a default the way a simple element does.
+            if (row->DefaultValueIndex < 0) treeMismatch(function);
+            made = iWorker->messageCursor().descriptor()->getValueDefs().getData(row->DefaultValueIndex);
+            break;
         case 1:
             if (row->NullValueSet != 1)
                 VORN_THROW(VornParserException, this, function, CP_QUILL_NULL_VALUE_NOT_SET, "Null value not specified.",

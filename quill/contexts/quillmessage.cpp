@@ -42,7 +42,9 @@ CMessage::CMessage(QuillWorker* worker, CContext* parent, const VornNamedLogSour
         if (iRepeatCount < 0) {
             const int64_t target = -static_cast<int64_t>(iRepeatCount);
             if (worker->subTreeMode()) iRepeatCount = 1;
-            else if (target != row->RowNumber) iRepeatCount = worker->getRepeatCountValue(target, row);
+            else if (target != row->RowNumber)
+                iRepeatCount = occurrenceTakesInput(*row) ? worker->getRepeatCountValue(target, row)
+                                                          : worker->getChildValue(target, row);
         }
     } catch (...) {
         // The destructor does not run for an object that was never made.
@@ -135,6 +137,7 @@ void CMessage::start()
     QuillTraceScope trace(this, function);
     if (iChildIndex != 0) return;
     beginOccurrence();
+    iContentRefused = false;
     FIHandler& handler = iWorker->handler();
     handler.startMessage(WorkerInfoPtr::defaultWIP);
     handler.projectDependencies(noDependencies());
@@ -178,11 +181,11 @@ void CMessage::start()
     if (!iWorker->SetLastChildMsgInfo(id, 0))
         QUILL_INTERNAL_ERROR(this, function, "Embedded message row information not found.",
                              "Required inner message ID is:", id);
+    // The member's repeat count and occurrence index stay: this is one
+    // occurrence of the member, and the next one is opened from it again.
     iRow = iWorker->messageCursor().GetMessageRow(0);
     iChildCount = numChildren();
     iChildIndex = 0;
-    iRepeatCount = 0;
-    iRepeatIndex = 0;
     if (iRow->TypeComposition == QUILL_TC_CHOICE) setChoiceLength();
 }
 
@@ -233,7 +236,9 @@ void CMessage::end()
             releaseChild(child);
         }
     }
-    if (iRepeatIndex == 0) {
+    // An embedded message's trail bytes follow each of its occurrences, as
+    // they are written.
+    if (iRepeatIndex == 0 || iParent) {
         const int64_t trail = skips(false);
         if (trail != 0) iWorker->SkipDataFromBitstream(static_cast<int32_t>(trail));
     }
@@ -248,6 +253,17 @@ void CMessage::end()
         const int32_t wrapper = iWorker->GetLastWrapperID();
         handler.endMessageContent(iContentRefused ? -1 : iWorker->GetLastChildMsgID(), WorkerInfoPtr::defaultWIP);
         if (wrapper > 0) handler.endElement(wrapper, WorkerInfoPtr::defaultWIP);
+        if (iEmbeddedRow) {
+            // The occurrence is over: the member in the enclosing message is
+            // this context's row again, and the enclosing message's cursor
+            // and values are back, so that the next occurrence asks the host
+            // for its message as the first did.
+            iWorker->RestoreParentMessageContext();
+            iRow = iEmbeddedRow;
+            iEmbeddedRow = nullptr;
+            iChildMessageRow = nullptr;
+            iChildCount = 1;
+        }
     }
     const bool again = anotherOccurrence();
     stack.pop_back();

@@ -194,8 +194,12 @@ void QuillWorker::installFrame(std::unique_ptr<QUILL_PROJECT_INFO> settings, std
 {
     const size_t depth = iDescriptorStack.size();
     if (!iFrames.empty() && iFrames.back().depth == depth) {
-        iFrames.back().settings = std::move(settings);
-        iFrames.back().converter = std::move(converter);
+        Frame& frame = iFrames.back();
+        frame.settings = std::move(settings);
+        // A converter that converts as the new one would stays, with what it
+        // has built up (code-page map, date patterns and their date library
+        // objects), instead of being made again for every message.
+        if (!frame.converter || !frame.converter->hasSameSettings(*converter)) frame.converter = std::move(converter);
         return;
     }
     iFrames.push_back(Frame{depth, std::move(settings), std::move(converter)});

@@ -204,10 +204,13 @@ public:
     // The value stored for key, of the element of row that refers to it:
     // 0xC0001558 when none is stored, 0xC0001559 when it is below 0.
     int32_t getChildValue(int64_t key, const QUILL_ROW_INFO* row);
-    // getChildValue for a repeat count; during a parse also 0xC0001559 when
-    // the count exceeds the input left, so that no count read from the data
-    // can make the parse loop longer than the data.
+    // getChildValue for the repeat count of occurrences that each take
+    // input; during a parse also 0xC0001559 when the count exceeds the input
+    // left, so that no count read from the data makes the parse open more
+    // such occurrences than the data can hold.
     int32_t getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row);
+    // The value stored for key; -1 when none is (never throws).
+    int32_t storedChildValue(int64_t key) const;
     // What a referenced field's value stores: integers, decimals (their
     // whole part), floats and digit texts, limited to 0..INT32_MAX or -1.
     static int32_t referencedValueOf(const PWFData& value);
@@ -304,9 +307,6 @@ public:
     {
         return at.getMemberId() >= 1 || !at.getPartialMemberPath().empty();
     }
-    // The logical member's minimum occurrences of row (0xC000157E when the
-    // logical dictionary has no such member).
-    int32_t minimumOccurrences(const QUILL_ROW_INFO* row) const;
     // "/name" for each node from the root down to the iterator's node; the
     // iterator is left on the root.
     VornWstring getTraceFullWriterPath();
@@ -379,6 +379,14 @@ private:
     void commitOutput(int32_t n);
     const unsigned short* dateTimeTypeName(VornWstring& holder) const;
     [[noreturn]] void overflow(const QUILL_ROW_INFO* row, const char* what) const;
+    // 0xC00014E2 with text, the field's name and its logical type: a value
+    // of a type the field's physical form cannot take.
+    [[noreturn]] void wrongValueType(const QUILL_ROW_INFO* row, const char* text) const;
+    // 0xC0001435: a value no boolean representation stands for.
+    [[noreturn]] void invalidBoolean(const QUILL_ROW_INFO* row, const VornWstring& value) const;
+    // v as a date-time: itself, or a text in the standard date-time form;
+    // any other type fails with wrongValueType(row, wrongType).
+    PWFData dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const;
     // Ends whatever a failed write left: contexts' bookkeeping, the
     // embedded-message stack, the member path and the pending node.
     void abandonWrite();

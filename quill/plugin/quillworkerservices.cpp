@@ -236,11 +236,18 @@ int32_t QuillWorker::getChildValue(int64_t key, const QUILL_ROW_INFO* row)
     return it->second;
 }
 
+int32_t QuillWorker::storedChildValue(int64_t key) const
+{
+    if (key < INT32_MIN || key > INT32_MAX) return -1;
+    const auto it = iReferencedValues.find(static_cast<int32_t>(key));
+    return it == iReferencedValues.end() ? -1 : it->second;
+}
+
 int32_t QuillWorker::getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row)
 {
     const int32_t count = getChildValue(key, row);
-    // Every occurrence that can be told from the next one takes input: a
-    // count beyond the input left is not one the data can hold.
+    // Each occurrence takes input: a count beyond the input left is not one
+    // the data can hold.
     if (iBufferReader && count > remainingBytes()) referenceError(true, key, count, row);
     return count;
 }
@@ -347,18 +354,6 @@ bool QuillWorker::nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) c
         if (id != iTreePath[--t]) return false;
         more = node.moveToParent();
     }
-}
-
-int32_t QuillWorker::minimumOccurrences(const QUILL_ROW_INFO* row) const
-{
-    const StdDictionaryInfo* names = iCurrentDescriptor ? iCurrentDescriptor->getBaseDictionary() : nullptr;
-    if (!names) return 0;
-    const int32_t index = names->getStructDefIndexFromMbrID(row->Id);
-    // The member's own record; a dictionary that was not post-processed has
-    // no processed records, and an index outside the records fails their
-    // bounds check.
-    if (index >= 0 && index < names->iStructTableDefs.getRowCount()) return names->iStructTableDefs.getRow(index).minOccurs;
-    return names->prf_getSMDTypeMemberDefinition(index).minOccurs;
 }
 
 VornWstring QuillWorker::getTraceFullWriterPath()

@@ -66,6 +66,11 @@ void QuillWorker::commitOutput(int32_t n)
     if (!iOutputBuffer->commit(n)) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Buffer release failed.");
 }
 
+void QuillWorker::wrongValueType(const QUILL_ROW_INFO* row, const char* text) const
+{
+    QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, text, VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
+}
+
 void QuillWorker::overflow(const QUILL_ROW_INFO* row, const char* what) const
 {
     VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKQuillDataOverflow, "Quill Data Overflow Error", 0,
@@ -125,7 +130,8 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
 
     switch (p) {
     case QUILL_PT_BINARY_INTEGER: {
-        if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING) return;
+        if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING)
+            wrongValueType(row, "Invalid logical type for integer physical type.");
         unsigned char* out = reserveOutput(n);
         if (type == LT_INTEGER) c.IntFromInt64(v.getInt64Value(), out, n, sign);
         else if (type == LT_FLOAT) c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
@@ -134,7 +140,10 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         return;
     }
     case QUILL_PT_EXTERNAL_DECIMAL: {
-        if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DATETIME && type != LT_DECIMAL) return;
+        // A text is taken as the decimal it spells, as the other numeric
+        // forms take it.
+        if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DATETIME && type != LT_DECIMAL && type != LT_STRING)
+            wrongValueType(row, "Invalid logical type for external decimal physical type.");
         const unsigned short* positive = nullptr;
         const unsigned short* negative = nullptr;
         zonedSigns(c.IsCcsidEBCDIC(), row->ZonedSignLetters != 0, positive, negative);
@@ -149,8 +158,8 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         } else if (type == LT_FLOAT) {
             c.ExtDecFromDbl(v.getDoubleValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
                             positive, negative);
-        } else if (type == LT_DECIMAL) {
-            c.ExtDecFromDec(v.getDecimalValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
+        } else if (type == LT_DECIMAL || type == LT_STRING) {
+            c.ExtDecFromDec(v.getStringValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
                             positive, negative);
         } else {
             VornWstring typeName;
@@ -162,11 +171,13 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         return;
     }
     case QUILL_PT_FLOAT: {
+        // A decimal is converted from its digits, as a text is.
+        if (type != LT_STRING && type != LT_DECIMAL && type != LT_INTEGER && type != LT_FLOAT)
+            wrongValueType(row, "Invalid logical type for float physical type.");
         unsigned char* out = reserveOutput(n);
-        if (type == LT_STRING) c.FltFromDec(v.getStringValue(), out, n, 0);
-        else if (type == LT_INTEGER) c.FltFromDbl(static_cast<double>(v.getInt64Value()), out, n);
+        if (type == LT_INTEGER) c.FltFromDbl(static_cast<double>(v.getInt64Value()), out, n);
         else if (type == LT_FLOAT) c.FltFromDbl(v.getDoubleValue(), out, n);
-        else std::memset(out, 0, static_cast<size_t>(n));  // no conversion: zeros rather than stale bytes
+        else c.FltFromDec(v.getStringValue(), out, n, 0);
         commitOutput(n);
         return;
     }
@@ -190,32 +201,50 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     case QUILL_PT_BOOLEAN: writeBoolean(row, v); return;
     case QUILL_PT_BINARY:
         if (row->LogicalType == LT_BINARY) {
-            const int32_t valueLength = type == LT_BINARY ? v.getDataLength() : 0;
+            // Bytes only: any other value would be written as bytes 0.
+            if (type != LT_BINARY) wrongValueType(row, "Invalid logical type for binary physical type.");
+            const int32_t valueLength = v.getDataLength();
             int64_t room = n < 0 ? length : n;
             if (row->LengthUnits == QUILL_LU_REST) room = valueLength;
             if (valueLength > room) overflow(row, "Binary");
             appendRaw(v, static_cast<int32_t>(std::min<int64_t>(room, kMaxFieldBytes + 1)));
         } else if (row->LogicalType == LT_DATETIME) {
+            const PWFData when = dateTimeOf(row, v, "Invalid logical type for binary physical type.");
             unsigned char* out = reserveOutput(n);
-            c.BinaryFromDateTime(v.getDateTimeValue(), out, n, format);
+            c.BinaryFromDateTime(when.getDateTimeValue(), out, n, format);
             commitOutput(n);
+        } else {
+            // The reader has no value for such a row either.
+            wrongValueType(row, "Invalid logical type for binary physical type.");
         }
         return;
     case QUILL_PT_SECONDS: {
-        const int32_t seconds = c.SecondsFromDateTime(v.getDateTimeValue(), format);
+        const PWFData when = dateTimeOf(row, v, "Invalid logical type for seconds physical type.");
+        const int32_t seconds = c.SecondsFromDateTime(when.getDateTimeValue(), format);
         unsigned char* out = reserveOutput(n);
         c.IntFromInt32(seconds, out, n, SIGN_SIGNED);
         commitOutput(n);
         return;
     }
     case QUILL_PT_MILLISECONDS: {
-        const long long ms = c.MilliSecondsFromDateTime(v.getDateTimeValue(), format);
+        const PWFData when = dateTimeOf(row, v, "Invalid logical type for milliseconds physical type.");
+        const long long ms = c.MilliSecondsFromDateTime(when.getDateTimeValue(), format);
         unsigned char* out = reserveOutput(n);
         c.IntFromInt64(ms, out, n, SIGN_SIGNED);
         commitOutput(n);
         return;
     }
     default: return;  // another physical type writes nothing for the value
+    }
+}
+
+PWFData QuillWorker::dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const
+{
+    // A date-time of any other type would be written as the start of 1970.
+    switch (v.getDataLogicalType()) {
+    case LT_DATETIME: return v;
+    case LT_STRING: return StandardStrToData(LT_DATETIME, v.getStringValue(), v.getStringLength());
+    default: wrongValueType(row, wrongType);
     }
 }
 
@@ -351,11 +380,29 @@ void QuillWorker::writeBoolean(const QUILL_ROW_INFO* row, const PWFData& v)
                            CPUtils::binaryDump(bytes, bytes ? have : 0));
             break;
         }
-        default: return;  // no representation for other values
+        case LT_STRING:
+        case LT_DECIMAL: {
+            // The message set's boolean texts.
+            PWFData flag;
+            try {
+                flag = StandardStrToData(LT_BOOLEAN, v.getStringValue(), v.getStringLength());
+            } catch (const VornRecoverableException&) {
+                invalidBoolean(row, StandardStrFromData(v));
+            }
+            chosen = flag.getBoolValue() ? &settings.BoolTrueRep : &settings.BoolFalseRep;
+            break;
+        }
+        default: invalidBoolean(row, StandardStrFromData(v));  // no representation for other values
         }
     }
     const int32_t n = representationLength(*chosen);
     if (n > 0) iOutputBuffer->append(chosen->bytes, n);
+}
+
+void QuillWorker::invalidBoolean(const QUILL_ROW_INFO* row, const VornWstring& value) const
+{
+    VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKInvalidQuillData, "Invalid Quill Data",
+               VornWstring(getTraceTextForID(row->TagId)), "Boolean", value);
 }
 
 // --- output lengths ------------------------------------------------------------------------

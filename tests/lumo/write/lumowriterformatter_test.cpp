@@ -391,6 +391,41 @@ CLumoLeafNodeProperties fixed(int32_t logicalType, int64_t length, EJustificatio
 
 CLumoLeafNodeProperties variable(int32_t logicalType) { return fixed(logicalType, 0, JUST_NONE); }
 
+TEST(LumoWriterFormatter, ConvertersOfEarlierWritesAreKeptForTheNext)
+{
+    // The writer hands each write's formatter the converters of the writes
+    // before: one of the same settings is taken instead of a new one, and
+    // every converter goes back when the formatter goes.
+    Formatter f;
+    f.load();
+    CLumoWriterFormatter::ConverterShelf shelf;
+    shelf.reserve(CLumoWriterFormatter::kMaxSpareConverters);
+    auto formatter = [&](int32_t ccsid, EEndian order) {
+        return std::unique_ptr<CLumoWriterFormatter>(
+            new CLumoWriterFormatter(&writerOwner(), &f.writer, &f.out, ccsid, order, &shelf));
+    };
+    std::unique_ptr<CLumoWriterFormatter> fm = formatter(1208, ENDIAN_LITTLE);
+    DataCnv* first = fm->getDataConverter();
+    fm.reset();
+    ASSERT_EQ(shelf.size(), 1u);
+    EXPECT_EQ(shelf.front().get(), first);
+    fm = formatter(1208, ENDIAN_LITTLE);
+    EXPECT_EQ(fm->getDataConverter(), first);
+    EXPECT_TRUE(shelf.empty());
+    fm.reset();
+    // Other settings: a converter of their own; both are kept then.
+    fm = formatter(1200, ENDIAN_BIG);
+    EXPECT_NE(fm->getDataConverter(), first);
+    EXPECT_EQ(fm->getDataConverter()->getCodePage(), 1200);
+    EXPECT_EQ(shelf.size(), 1u);
+    fm.reset();
+    EXPECT_EQ(shelf.size(), 2u);
+    // The shelf holds the latest few.
+    for (int32_t ccsid : {1208, 1200, 819, 37, 500, 1047}) formatter(ccsid, ENDIAN_LITTLE).reset();
+    EXPECT_EQ(shelf.size(), CLumoWriterFormatter::kMaxSpareConverters);
+    EXPECT_EQ(shelf.back()->getCodePage(), 1047);
+}
+
 }  // namespace values
 
 TEST(LumoWriterFormatterValues, FixedLengthStrings)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -770,6 +771,11 @@ TEST(DataCnvDateTime, IsoFormsRoundTripAndBadDatesFail)
     }
     PWFDateTime time = cnv->StrToDateTime(u(W(L"10:00:00")), nullptr);
     EXPECT_EQ(failure([&] { cnv->StrFromDateTime(time, nullptr, u(W(L"dateTime"))); }).number, DC_INVALID_DATETIME);
+    // A value that claims more fraction digits than a nanosecond has writes
+    // the nine there are.
+    time.nanosecond = 123456789;
+    time.fractionDigits = 12;
+    EXPECT_EQ(text(cnv->StrFromDateTime(time, nullptr, nullptr)), "10:00:00.123456789");
 }
 
 TEST(DataCnvDateTime, PatternsWithCenturyWindowZonesLeniencyAndWeeks)
@@ -1508,4 +1514,203 @@ TEST(DataCnvFastPaths, FloatsIntoWholeFieldsRoundTheirShortestText)
         got.assignInternal(out, static_cast<unsigned int>(n), 0);
         EXPECT_EQ(U8(got), t.text) << t.value;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Fixed numeric date patterns are read and written by the converter itself;
+// every answer must be the date library's. Each case runs the same text or
+// value through a converter that reads fixed patterns itself and through one
+// that leaves every pattern to the library, and compares the values or the
+// failures (number and inserts).
+
+namespace {
+
+// A read's outcome as one comparable line.
+std::string readOutcome(DataCnv& cnv, const VornWstring& text, const VornWstring& pattern)
+{
+    try {
+        PWFDateTime v = cnv.StrToDateTime(text.c_str(), pattern.c_str(), static_cast<int32_t>(text.length()));
+        std::ostringstream s;
+        s << v.year << ' ' << v.month << ' ' << v.day << ' ' << v.hour << ' ' << v.minute << ' ' << v.second << ' '
+          << v.nanosecond << ' ' << v.fractionDigits << ' ' << v.zoneMinutes << ' ' << v.zoneForm << ' ' << v.kind;
+        return s.str();
+    } catch (const VornConversionException& e) {
+        std::string r = "failure " + std::to_string(e.messageNumber());
+        for (const std::string& s : e.insertTexts()) r += "|" + s;
+        return r;
+    }
+}
+
+std::string writeOutcome(DataCnv& cnv, const PWFDateTime& v, const VornWstring& pattern)
+{
+    try {
+        return "text " + text(cnv.StrFromDateTime(v, pattern.c_str(), nullptr));
+    } catch (const VornConversionException& e) {
+        std::string r = "failure " + std::to_string(e.messageNumber());
+        for (const std::string& s : e.insertTexts()) r += "|" + s;
+        return r;
+    }
+}
+
+struct DatePair {
+    std::unique_ptr<DataCnv> own, library;
+    explicit DatePair(const Settings& s) : own(make(s)), library(make(s)) { library->setFixedDatePatterns(false); }
+};
+
+}  // namespace
+
+TEST(DataCnvDateTime, FixedPatternsGiveTheDateLibrarysResults)
+{
+    const wchar_t* patterns[] = {
+        L"yyyyMMdd", L"yyMMdd", L"ddMMyyyy", L"yyyy-MM-dd", L"dd/MM/yy", L"yyyy-MM-dd HH:mm:ss",
+        L"yyyy-MM-dd'T'HH:mm:ss.SSS", L"HHmmss", L"hh:mm a", L"dd.MM.yyyy hh:mm:ss aa", L"KK:mm a", L"kk:mm",
+        L"yyyyMMddHHmmssSS", L"ss.S", L"yyyy", L"yy", L"MM/yyyy", L"dd", L"yyyy MM  dd", L"'Date: 'yyyy''MM",
+        L"yyyy,MM,dd", L"yyyy+MM+dd", L"HH.mm", L"hhmma", L"MMddHHmm", L"yyyy\tMM-dd", L"yyyy-MM-dd'E'HH",
+    };
+    const wchar_t* zones[] = {nullptr, L"America/New_York", L"Europe/London", L"Australia/Lord_Howe", L"GMT+05:30",
+                              L"Nowhere/Nothing"};
+    // Days with a time change in those zones, where local times are skipped
+    // or repeated.
+    const int changeDays[][3] = {{2024, 3, 10}, {2024, 11, 3}, {2024, 3, 31}, {2024, 10, 27}, {2024, 4, 7},
+                                 {2024, 10, 6}, {1995, 10, 29}, {2038, 3, 14}};
+    // What a mutation puts into a text: digits, separators, white space,
+    // signs, letters, and digits and spaces from outside ASCII.
+    const unsigned short pool[] = {'0', '1', '5', '9', ' ', '\t', '-', '+', '.', ':', '/', 'A', 'p', 'M', 'x',
+                                   0x0661, 0x00A0, 0x3000, 0xFF11, 0x2028};
+    std::mt19937 rng(20240229);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int compared = 0;
+    for (int z = 0; z < 6; ++z) {
+        const wchar_t* zone = zones[z];
+        for (bool lenient : {true, false}) {
+            // Each window meets both calendars and several zones.
+            const int32_t window = (z + lenient) % 3 == 0 ? 0 : (z + lenient) % 3 == 1 ? 53 : 99;
+            {
+                Settings s;
+                s.zone = zone;
+                s.centuryWindow = window;
+                s.lenient = lenient;
+                s.preserveUTC = window == 53;
+                DatePair cnv(s);
+                for (const wchar_t* p : patterns) {
+                    VornWstring pattern = W(p);
+                    for (int k = 0; k < 15; ++k) {
+                        // A value: mostly plain dates, some on time-change
+                        // days, some before the Gregorian reform or in the
+                        // century window's edge years.
+                        PWFDateTime v;
+                        int choice = pick(0, 9);
+                        if (choice < 3) {
+                            const int* d = changeDays[pick(0, 7)];
+                            v.year = d[0], v.month = d[1], v.day = d[2];
+                        } else {
+                            v.year = choice == 3 ? pick(1400, 1600) : choice == 4 ? 1900 + window + pick(-1, 1) : pick(1583, 9999);
+                            v.month = pick(1, 12);
+                            v.day = pick(1, 28 + (choice == 5 ? 3 : 0));
+                            if (v.day > 28) v.day = std::min(v.day, v.month == 2 ? 29 : 30);
+                        }
+                        v.hour = pick(0, 23), v.minute = pick(0, 59), v.second = pick(0, 59);
+                        v.nanosecond = pick(0, 999) * 1000000;
+                        if (choice == 6) v.zoneForm = PWFDateTime::ZONE_OFFSET, v.zoneMinutes = pick(-14 * 60, 14 * 60);
+                        if (choice == 7) v.zoneForm = PWFDateTime::ZONE_UTC_Z, v.zoneMinutes = 0;
+                        if (choice == 8) v.year = pick(0, 1) ? PWFDateTime::UNSET : pick(10000, 12000);
+                        std::string written = writeOutcome(*cnv.library, v, pattern);
+                        ASSERT_EQ(writeOutcome(*cnv.own, v, pattern), written) << U8(pattern) << " " << v.year;
+                        ++compared;
+                        if (written.rfind("text ", 0) != 0) continue;
+                        std::u16string t;
+                        for (char c : written.substr(5)) t += static_cast<char16_t>(static_cast<unsigned char>(c));
+                        // The text as written, then mutated: a unit replaced,
+                        // put in, taken out, or two digits set to a value the
+                        // calendar rolls over or refuses.
+                        for (int m = 0; m < 3; ++m) {
+                            std::u16string x = t;
+                            int at = pick(0, static_cast<int>(x.size()));
+                            int how = m == 0 ? -1 : pick(0, 3);
+                            if (how == 0 && at < static_cast<int>(x.size())) x[at] = pool[pick(0, 19)];
+                            if (how == 1) x.insert(x.begin() + at, pool[pick(0, 19)]);
+                            if (how == 2 && at < static_cast<int>(x.size())) x.erase(x.begin() + at);
+                            if (how == 3 && at + 1 < static_cast<int>(x.size())) {
+                                static const char* odd[] = {"00", "13", "24", "29", "30", "31", "59", "60", "99"};
+                                const char* o = odd[pick(0, 8)];
+                                x[at] = o[0], x[at + 1] = o[1];
+                            }
+                            VornWstring in;
+                            in.assignInternal(reinterpret_cast<const unsigned short*>(x.data()),
+                                              static_cast<unsigned int>(x.size()), 0);
+                            ASSERT_EQ(readOutcome(*cnv.own, in, pattern), readOutcome(*cnv.library, in, pattern))
+                                << U8(pattern) << " [" << U8(in) << "] zone " << (zone ? U8(W(zone)) : "none")
+                                << " window " << window << " lenient " << lenient;
+                            ++compared;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 15000);
+
+    // Every ASCII unit as the literal between two fields: the number reader
+    // of the library takes some of them (an exponent) as part of the field.
+    for (bool lenient : {true, false}) {
+        Settings s;
+        s.lenient = lenient;
+        DatePair cnv(s);
+        for (unsigned short c = 0x20; c < 0x7F; ++c) {
+            if (c == '\'') continue;
+            unsigned short p[] = {'y', 'y', 'y', 'y', '\'', c, '\'', 'M', 'M', 'd', 'd', 0};
+            VornWstring pattern(p);
+            for (const char* t : {"2024?0229", "2024?02291", "2024?1", "2024? 02 29", "2024?+0229", "2024?-1229"}) {
+                VornWstring in = W(std::wstring(t, t + std::strlen(t)).c_str());
+                in.at(4) = c;
+                EXPECT_EQ(readOutcome(*cnv.own, in, pattern), readOutcome(*cnv.library, in, pattern))
+                    << U8(pattern) << " [" << U8(in) << "]";
+            }
+        }
+    }
+}
+
+TEST(DataCnvSettings, SameSettingsAreEveryConstructionSettingAndTheLaterDateTimeOnes)
+{
+    auto base = make();
+    EXPECT_TRUE(base->hasSameSettings(*make()));
+    // Settings the converter normalises compare as normalised.
+    Settings window100;
+    window100.centuryWindow = 100;
+    EXPECT_TRUE(base->hasSameSettings(*make(window100)));
+    Settings packed99;
+    packed99.packedPositive = 99;
+    EXPECT_TRUE(base->hasSameSettings(*make(packed99)));
+    std::vector<Settings> differing(9);
+    differing[0].ccsid = 819;
+    differing[1].order = ENDIAN_BIG;
+    differing[2].floatFormat = FLOAT_S390;
+    differing[3].centuryWindow = 70;
+    differing[4].zone = L"Europe/Paris";
+    differing[5].preserveUTC = true;
+    differing[6].firstDay = L"Monday";
+    differing[7].firstWeek = 4;
+    differing[8].lenient = false;
+    for (size_t i = 0; i < differing.size(); ++i) {
+        EXPECT_FALSE(base->hasSameSettings(*make(differing[i]))) << i;
+        EXPECT_FALSE(make(differing[i])->hasSameSettings(*base)) << i;
+    }
+    auto paris = make(differing[4]);
+    base->setDateTimeProperties(53, u(W(L"Europe/Paris")), nullptr, 0, true, false);
+    EXPECT_TRUE(base->hasSameSettings(*paris));
+    auto library = make();
+    library->setFixedDatePatterns(false);
+    EXPECT_FALSE(make()->hasSameSettings(*library));
+
+    // Setting the same date-time settings again keeps what the converter
+    // made for them; other settings take effect at once.
+    VornWstring pattern = W(L"yyyy-MM-dd HH:mm");
+    EXPECT_EQ(text(paris->StrFromDateTime(paris->StrToDateTime(u(W(L"2024-07-01 10:00")), pattern.c_str()), nullptr, nullptr)),
+              "2024-07-01T10:00:00+02:00");
+    paris->setDateTimeProperties(53, u(W(L"Europe/Paris")), nullptr, 0, true, false);
+    EXPECT_EQ(text(paris->StrFromDateTime(paris->StrToDateTime(u(W(L"2024-07-01 10:00")), pattern.c_str()), nullptr, nullptr)),
+              "2024-07-01T10:00:00+02:00");
+    paris->setDateTimeProperties(53, u(W(L"Asia/Tokyo")), nullptr, 0, true, false);
+    EXPECT_EQ(text(paris->StrFromDateTime(paris->StrToDateTime(u(W(L"2024-07-01 10:00")), pattern.c_str()), nullptr, nullptr)),
+              "2024-07-01T10:00:00+09:00");
 }

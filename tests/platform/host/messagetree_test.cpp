@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace {
 
 std::string name(const FITreeIterator& it)
@@ -132,4 +136,172 @@ TEST(MessageTreeTest, EmbeddedMessagesPushAndPopTheirDescriptor)
     EXPECT_FALSE(it.loadDictionaryAndDescriptor()) << "no dictionary of its own";
     EXPECT_FALSE(it.releaseDictionaryAndDescriptor());
     EXPECT_EQ(worker.iStack.size(), 1u);
+}
+
+namespace {
+
+// Every node in document order as "depth name", and for each the name of its
+// parent and of its previous sibling as the iterator finds them.
+std::vector<std::string> walk(const MessageTree& tree)
+{
+    std::vector<std::string> lines;
+    FITreeIterator it = tree.getRootIterator();
+    int depth = 0;
+    for (bool more = !it.isNull(); more;) {
+        FITreeIterator up = it, back = it;
+        std::string line = std::to_string(depth) + " " + name(it);
+        line += " parent=" + (up.moveToParent() ? name(up) : std::string("none"));
+        line += " previous=" + (back.moveToPreviousSibling() ? name(back) : std::string("none"));
+        lines.push_back(line);
+        if (it.moveToFirstChild()) {
+            ++depth;
+            continue;
+        }
+        while (!(more = it.moveToNextSibling()) && it.moveToParent()) --depth;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// A tree built by hand need not be built in document order: children added
+// to earlier nodes after later ones still come out in place.
+TEST(MessageTreeTest, NodesAddedOutOfDocumentOrderLinkWhereTheyWereAdded)
+{
+    MessageTree tree;
+    MessageTreeNode& root = tree.root(L"R");
+    MessageTreeNode& a = root.add(L"A");
+    MessageTreeNode& b = root.add(L"B");
+    MessageTreeNode& a1 = a.add(L"A1");
+    b.add(L"B1");
+    a.add(L"A2");
+    root.add(L"C");
+    a1.add(L"A11");
+    b.add(L"B2");
+    EXPECT_EQ(walk(tree), std::vector<std::string>({
+                              "0 R parent=none previous=none",
+                              "1 A parent=R previous=none",
+                              "2 A1 parent=A previous=none",
+                              "3 A11 parent=A1 previous=none",
+                              "2 A2 parent=A previous=A1",
+                              "1 B parent=R previous=A",
+                              "2 B1 parent=B previous=none",
+                              "2 B2 parent=B previous=B1",
+                              "1 C parent=R previous=B",
+                          }));
+    EXPECT_EQ(a.parent(), &root);
+    EXPECT_TRUE(a1.hasChildren());
+    EXPECT_FALSE(root.add(L"D").hasChildren());
+}
+
+// Parents and next siblings are kept as steps from the node; a wide or large
+// node puts them further away than a step holds.
+TEST(MessageTreeTest, NodesFarFromTheirParentOrNextSiblingLinkAllTheSame)
+{
+    const int children = 70000;
+    MessageTree tree;
+    MessageTreeNode& root = tree.root(L"R");
+    MessageTreeNode& big = root.add(L"Big");
+    for (int i = 0; i < children; ++i) big.add(L"x").repeatIndex(i);
+    root.add(L"Next");
+    EXPECT_EQ(tree.nodeCount(), size_t(children) + 3);
+
+    FITreeIterator it = tree.getRootIterator();
+    ASSERT_TRUE(it.moveToFirstChild() && it.moveToNextSibling());
+    EXPECT_EQ(name(it), "Next");
+    ASSERT_TRUE(it.moveToPreviousSibling());
+    EXPECT_EQ(name(it), "Big");
+    ASSERT_TRUE(it.moveToFirstChild());
+    int count = 1;
+    while (it.moveToNextSibling()) ++count;
+    EXPECT_EQ(count, children);
+    EXPECT_EQ(it.getRepeatIndex(), children - 1);
+    ASSERT_TRUE(it.moveToPreviousSibling());
+    EXPECT_EQ(it.getRepeatIndex(), children - 2);
+    ASSERT_TRUE(it.moveToParent());
+    EXPECT_EQ(name(it), "Big");
+    ASSERT_TRUE(it.moveToParent());
+    EXPECT_EQ(name(it), "R");
+}
+
+// Values are kept once for all the nodes that hold the same, and only then:
+// two values that a reader can tell apart stay two, even where
+// PWFData::operator== calls them equal.
+TEST(MessageTreeTest, EqualValuesAreKeptOnceAndOnlyEqualOnes)
+{
+    const unsigned short one[] = {'1', '.', '0'};
+    const unsigned short oneZero[] = {'1', '.', '0', '0'};
+    PWFDateTime tenths, millis;
+    tenths.year = millis.year = 2024;
+    tenths.nanosecond = millis.nanosecond = 500000000;
+    tenths.fractionDigits = 1;
+    millis.fractionDigits = 3;
+    PWFInterval plusZero, minusZero;
+    minusZero.sign = -1;
+    struct Case {
+        const char* what;
+        PWFData a;
+        PWFData b;
+    };
+    const Case apart[] = {
+        {"decimal digits", PWFData(one, 3, LT_DECIMAL), PWFData(oneZero, 4, LT_DECIMAL)},
+        {"string or decimal", PWFData(one, 3, LT_STRING), PWFData(one, 3, LT_DECIMAL)},
+        {"signedness", PWFData(1LL), PWFData(1LL, true)},
+        {"sign of zero", PWFData(0.0), PWFData(-0.0)},
+        {"fraction digits", PWFData(tenths), PWFData(millis)},
+        {"sign of a zero interval", PWFData(plusZero), PWFData(minusZero)},
+        {"null or empty", PWFData(LT_STRING), PWFData(one, 0, LT_STRING)},
+        {"boolean or integer", PWFData(true), PWFData(1LL)},
+    };
+    for (const Case& c : apart) {
+        SCOPED_TRACE(c.what);
+        MessageTree tree;
+        MessageTreeNode& root = tree.root(L"R");
+        const PWFData& a = root.add(L"a").value(c.a).getValue();
+        const PWFData& b = root.add(L"b").value(c.b).getValue();
+        EXPECT_NE(&a, &b);
+        EXPECT_EQ(a.getDataLogicalType(), c.a.getDataLogicalType());
+        EXPECT_EQ(b.getDataLogicalType(), c.b.getDataLogicalType());
+        EXPECT_EQ(a.isNull(), c.a.isNull());
+        EXPECT_EQ(b.isNull(), c.b.isNull());
+        EXPECT_EQ(b.isUnsigned(), c.b.isUnsigned());
+        EXPECT_EQ(b.getStringLength(), c.b.getStringLength());
+        EXPECT_EQ(std::signbit(b.getDoubleValue()), std::signbit(c.b.getDoubleValue()));
+        EXPECT_EQ(b.getDateTimeValue().fractionDigits, c.b.getDateTimeValue().fractionDigits);
+        EXPECT_EQ(b.getIntervalValue().sign, c.b.getIntervalValue().sign);
+    }
+
+    // Made three ways, one value.
+    const unsigned char bytes[] = {'1', '.', '0'};
+    MessageTree tree;
+    MessageTreeNode& root = tree.root(L"R");
+    const PWFData& owned = root.add(L"a").value(PWFData(one, 3, LT_STRING)).getValue();
+    const PWFData& borrowed = root.add(L"b").value(PWFData(one, 3, LT_STRING, OWN_BORROW)).getValue();
+    const PWFData& narrow = root.add(L"c").value(PWFData(bytes, 3, LT_STRING, OWN_COPY)).getValue();
+    EXPECT_EQ(&owned, &borrowed);
+    EXPECT_EQ(&owned, &narrow);
+}
+
+// A writer may hold a node's value, name or partial path while it walks on
+// (the XML writer keeps the value of every open element): what the tree
+// gives out stays where it is while the tree grows.
+TEST(MessageTreeTest, WhatTheTreeGivesOutStaysPutAsItGrows)
+{
+    MessageTree tree;
+    MessageTreeNode& root = tree.root(L"R");
+    root.add(L"first").value(PWFData(-1LL)).partialMemberPath({{0, 1}});
+    FITreeIterator it = tree.getRootIterator();
+    ASSERT_TRUE(it.moveToFirstChild());
+    const PWFData& value = it.getData();
+    const unsigned short* tagName = it.getTagName();
+    const std::vector<FIPartialMember>& path = it.getPartialMemberPath();
+    for (int i = 0; i < 5000; ++i) {
+        const std::wstring n = L"n" + std::to_wstring(i);
+        root.add(n.c_str()).value(PWFData(static_cast<long long>(i))).partialMemberPath({{i, i}});
+    }
+    EXPECT_EQ(value.debugText(), "integer:-1");
+    EXPECT_EQ(U8(VornWstring(tagName)), "first");
+    ASSERT_EQ(path.size(), 1u);
+    EXPECT_EQ(path[0].typeMemberIndex, 1);
+    EXPECT_EQ(&value, &it.getData());
 }

@@ -297,6 +297,35 @@ TEST(TreeBuildingHandlerTest, MembersOfGroupsGetTheirRowAndPartialMemberPath)
     EXPECT_EQ(m.gRow, 1);
 }
 
+// The sink works out what the dictionary says of a node once per parse and
+// keeps it beside the tree: a tree dropped between messages, by the sink or
+// by hand, is rebuilt as a new sink builds it.
+TEST(TreeBuildingHandlerTest, ATreeDroppedBetweenMessagesIsBuiltAfresh)
+{
+    Groups m;
+    auto message = [&m](FIHandler& h, std::vector<int32_t> members) {
+        int32_t id = 101;
+        h.startMessageContent(id, 6, none, -1, m.msgTypeIndex, m.msg, -1);
+        for (int32_t member : members) m.simple(h, member);
+        h.endMessageContent(101, none);
+    };
+    TreeBuildingHandler reused(&m.dictionary);
+    message(reused, {m.a, m.n, m.c, m.r, m.z});
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "reset" : "cleared");
+        if (way == 0)
+            reused.reset();
+        else
+            reused.tree().clear();
+        TreeBuildingHandler fresh(&m.dictionary);
+        message(reused, {m.z, m.r, m.a, m.n});
+        message(fresh, {m.z, m.r, m.a, m.n});
+        EXPECT_EQ(treeDifference(reused.tree(), fresh.tree()), "");
+        EXPECT_EQ(reused.tree().nodeCount(), 5u);
+        if (way == 0) reused.tree().clear();
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 // host's own descriptor, refused and resumed, and a parse abandoned inside
 // one (under the sanitizers a double delete or a leak fails the test).
 #include "quillpluginfixture.h"
+#include "quillrepeatingembedded.h"
 
 #include "datacnv.h"
 
@@ -45,9 +46,9 @@ void answer(QuillSession& s, const HostAnswer& embedded)
 }
 
 // The events of the embedded message's frame up to the host's answer.
-Expect& embeddedOpening(Expect& e, int32_t w)
+Expect& embeddedOpening(Expect& e, int32_t w, int32_t repeat = 0)
 {
-    e.line("startMessage(-)").line("projectDependencies([])").open(w).line("startEmbeddedMessage()");
+    e.line("startMessage(-)").line("projectDependencies([])").open(w, repeat).line("startEmbeddedMessage()");
     return e.line("startMessageContent(-1, 65535, -, " + Expect::n(e.member(w)) + ", -1, -1, -1)");
 }
 
@@ -68,26 +69,60 @@ TEST(QuillEmbedded, AcceptedInTheSameMessageSet)
     EXPECT_EQ(s.lastResult(), 5);
 }
 
-TEST(QuillEmbedded, AcceptedUnderTheHostsOwnDescriptor)
+TEST(QuillEmbedded, EveryOccurrenceOfARepeatingEmbeddedMessageIsParsed)
 {
-    // The host pushes the embedded message's descriptor and pops it when the
-    // message ends; B after it is still read with the outer message's
-    // settings (big-endian), which that pop must leave in place.
-    EmbeddedSet set;
+    // Each occurrence asks the host again and is parsed in full; none of its
+    // bytes is read as a field after it.
+    for (const RepeatingEmbeddedCase& c : repeatingEmbeddedCases()) {
+        RepeatingEmbeddedSet set(c);
+        const int32_t innerId = set.b.messageId(set.inner);
+        QuillSession s(set.b);
+        s.handler().answerMessageContent(HostAnswer::acceptingAsIs());
+        Expect e(set.b, set.outer);
+        e.message().field(set.n, "integer:" + std::to_string(static_cast<unsigned char>(c.input[0])));
+        for (int k = 0; k < c.occurrences; ++k) {
+            s.handler().answerMessageContent(HostAnswer::accepting(innerId));
+            Expect in(set.b, set.inner);
+            embeddedOpening(e, set.w, k);
+            e.append(in.field(set.x, "integer:" + std::to_string(2 * k + 2))
+                         .field(set.y, "integer:" + std::to_string(2 * k + 3)));
+            e.line("endMessageContent(" + Expect::n(innerId) + ", -)").close(set.w);
+        }
+        if (c.tail) e.field(set.bb, "integer:258");
+        e.endMessage();
+        EXPECT_EVENTS(s.parse(c.input, e.messageId()), e) << c.what;
+        EXPECT_EQ(s.lastResult(), static_cast<int32_t>(c.input.size())) << c.what;
+        EXPECT_EQ(s.handler().pendingAnswers(), 0u) << c.what;
+    }
+}
+
+TEST(QuillEmbedded, EachOccurrenceUnderTheHostsOwnDescriptor)
+{
+    // W repeats twice; the host pushes its own descriptor for each occurrence
+    // and pops it when the occurrence ends. B is read with the outer
+    // message's settings again.
+    QuillDictBuilder b;
+    b.endian(L'B');
+    QuillDictBuilder::Message& outer = b.message(L"Outer");
+    const int32_t w = outer.add(QuillField::embedded(L"W").repeat(2));
+    const int32_t bb = outer.add(QuillField::binary(L"B", 2));
     OtherSet other;
     DescriptorPtr otherDescriptor = loadQuillDescriptor(other.b);
-    QuillSession s(set.b);
+    QuillSession s(b);
     const int32_t otherId = other.b.messageId(other.other);
     s.handler().setWorker(&s.worker());
-    answer(s, HostAnswer::accepting(otherId, otherDescriptor.get()));
-    Expect e(set.b, set.outer);
-    Expect z(other.b, other.other);
-    e.message().field(set.a, "integer:1");
-    embeddedOpening(e, set.w);
-    e.append(z.field(other.z, "integer:772"));
-    e.line("endMessageContent(" + Expect::n(otherId) + ", -)").close(set.w);
-    e.field(set.bb, "integer:258").endMessage();
-    EXPECT_EVENTS(s.parse(bytes({1, 3, 4, 1, 2}), e.messageId()), e);
+    s.handler().answerMessageContent(HostAnswer::acceptingAsIs());
+    Expect e(b, outer);
+    e.message();
+    for (int k = 0; k < 2; ++k) {
+        s.handler().answerMessageContent(HostAnswer::accepting(otherId, otherDescriptor.get()));
+        Expect z(other.b, other.other);
+        embeddedOpening(e, w, k);
+        e.append(z.field(other.z, k == 0 ? "integer:772" : "integer:1286"));
+        e.line("endMessageContent(" + Expect::n(otherId) + ", -)").close(w);
+    }
+    e.field(bb, "integer:258").endMessage();
+    EXPECT_EVENTS(s.parse(bytes({3, 4, 5, 6, 1, 2}), e.messageId()), e);
     EXPECT_EQ(s.handler().pushedDescriptors(), 0u);
     EXPECT_EQ(s.worker().getWireFormatDescriptor(), &s.descriptor());
 }

@@ -5,6 +5,8 @@
 
 #include "datacnv.h"
 
+#include <functional>
+
 using namespace quilltest;
 
 namespace {
@@ -197,13 +199,14 @@ TEST(QuillParse, CountsAndLengthsFromEarlierFields)
 
 TEST(QuillParse, ACountBeyondTheInputIsRefused)
 {
-    // 4-byte count near 2^31 with occurrences that take no bytes: without a
-    // bound the parse would run for hours.
+    // 4-byte count near 2^31 of occurrences that take a byte each: refused
+    // before the first, rather than after 2 of them.
     QuillDictBuilder b;
     QuillDictBuilder::Message& m = b.message(L"M");
     const int32_t count = m.add(QuillField::binary(L"Count", 4));
     const int32_t g = m.add(QuillField::structure(L"G").repeatFrom(count));
     m.add(g, QuillField::binary(L"A", 1).repeat(0));
+    m.add(g, QuillField::binary(L"B", 1));
     QuillSession s(b);
     Expect e(b, m);
     // The count is checked when the repeating structure is opened, by the
@@ -226,6 +229,78 @@ TEST(QuillParse, ACountBeyondTheInputIsRefused)
         "Target of Length/Repeat Reference is invalid. | Target of Length/Repeat Reference - Invalid value. | N | F | "
         "Big | 2147483647}");
     EXPECT_EVENTS(t.parse(bytes({0, 0, 0, 1, 0, 0, 0, 2, 7, 7}), x.messageId()), x);
+}
+
+TEST(QuillParse, ACountOfOccurrencesThatTakeNoInputIsFollowed)
+{
+    // N (1 byte) holds a length, C (1 byte) a count; then R, the case's row
+    // that repeats C times, with its children; then Tail (1 byte). A count
+    // larger than the input left is refused only when each occurrence takes
+    // input.
+    struct Rows {
+        int32_t r, child;
+    };
+    using Occurrence = std::function<void(Expect&, const Rows&, int32_t)>;
+    struct Case {
+        const char* what;
+        QuillField r;
+        std::vector<QuillField> children;
+        std::string input;  // N, C, the occurrences' bytes, Tail
+        Occurrence occurrence;
+        std::string error = {};  // instead of the events: the innermost error
+    };
+    const Occurrence emptyString = [](Expect& e, const Rows& rows, int32_t k) { e.field(rows.r, "string:\"\"", k); };
+    const std::string refused = "0xC0001559 | Value of Target of Length/Repeat Reference is invalid. | Target of "
+                                "Length/Repeat Reference - Invalid value. | M | R | C | 3";
+    // N is row 1, C row 2.
+    const std::vector<Case> cases = {
+        {"a string of N = 0 bytes", QuillField::fixedString(L"R").lengthFrom(1).repeatFrom(2), {}, bytes({0, 3, 9}),
+         emptyString},
+        {"a string of 0 bytes", QuillField::fixedString(L"R", 0).repeatFrom(2), {}, bytes({0, 4, 9}), emptyString},
+        {"binary data of N = 0 bytes", QuillField::bytes(L"R", 0).lengthFrom(1).repeatFrom(2), {}, bytes({0, 2, 9}),
+         [](Expect& e, const Rows& rows, int32_t k) { e.field(rows.r, "binary:", k); }},
+        {"a group of such strings", QuillField::structure(L"R").repeatFrom(2),
+         {QuillField::fixedString(L"T").lengthFrom(1)}, bytes({0, 2, 9}),
+         [](Expect& e, const Rows& rows, int32_t k) { e.open(rows.r, k).field(rows.child, "string:\"\"").close(rows.r); }},
+        {"a group with nothing in it", QuillField::structure(L"R").repeatFrom(2),
+         {QuillField::binary(L"A", 1).repeat(0)}, bytes({0, 3, 9}),
+         [](Expect& e, const Rows& rows, int32_t k) { e.open(rows.r, k).close(rows.r); }},
+        {"a choice between such strings", QuillField::choice(L"R").repeatFrom(2),
+         {QuillField::fixedString(L"T").lengthFrom(1), QuillField::fixedString(L"U", 0)}, bytes({0, 3, 9}),
+         [](Expect& e, const Rows& rows, int32_t k) { e.open(rows.r, k).opaque(rows.r, "binary:", k).close(rows.r); }},
+        // Occurrences that take input are refused beyond it.
+        {"a string of N = 1 byte", QuillField::fixedString(L"R").lengthFrom(1).repeatFrom(2), {}, bytes({1, 3, 'a', 9}),
+         nullptr, refused},
+        {"a group with a trail byte", QuillField::structure(L"R").repeatFrom(2).skip(0, 1),
+         {QuillField::fixedString(L"T").lengthFrom(1)}, bytes({0, 3, 0, 9}), nullptr, refused},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t n = m.add(QuillField::binary(L"N", 1));
+        const int32_t count = m.add(QuillField::binary(L"C", 1));
+        Rows rows{m.add(c.r), 0};
+        for (const QuillField& child : c.children) {
+            const int32_t row = m.add(rows.r, child);
+            if (!rows.child) rows.child = row;
+        }
+        const int32_t tail = m.add(QuillField::binary(L"Tail", 1));
+        QuillSession s(b);
+        const std::vector<std::string> events = s.parse(c.input, b.messageId(m));
+        if (!c.error.empty()) {
+            ASSERT_FALSE(events.empty()) << c.what;
+            const std::string& last = events.back();
+            const size_t at = last.rfind('{');
+            EXPECT_EQ(last.substr(at + 1, last.find('}', at) - at - 1), c.error) << c.what;
+            continue;
+        }
+        Expect e(b, m);
+        const int32_t times = static_cast<unsigned char>(c.input[1]);
+        e.message().field(n, "integer:0").field(count, "integer:" + Expect::n(times));
+        for (int32_t k = 0; k < times; ++k) c.occurrence(e, rows, k);
+        e.field(tail, "integer:9").endMessage();
+        EXPECT_EVENTS(events, e) << c.what;
+    }
 }
 
 TEST(QuillParse, ANumericFieldWithALengthReferenceReadsNoBytesBackwards)

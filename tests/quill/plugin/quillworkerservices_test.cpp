@@ -7,6 +7,7 @@
 #include "quillmessage.h"
 #include "quillstructure.h"
 #include "quillworker.h"
+#include "messageinfo.h"
 
 #include "quilldictbuilder.h"
 #include "vornexception.h"
@@ -221,6 +222,29 @@ TEST(QuillWorkerServices, EmbeddedMessageStack)
     EXPECT_TRUE(w.RestoreParentWorkerInfo());
     EXPECT_EQ(w.embeddedDepth(), 0u);
     EXPECT_EQ(w.messageId(), outer);
+}
+
+TEST(QuillWorkerServices, OneConverterWhileTheSettingsStay)
+{
+    // A worker keeps its converter from message to message while the
+    // settings stay, so that what it builds up (its code-page map, date
+    // patterns and their date library objects) is made once per worker.
+    WorkerFixture f;
+    QuillWorker& w = *f.worker;
+    const DataCnv* converter = &w.converter();
+    for (int k = 0; k < 3; ++k) {
+        w.initializeParse(f.r.id(), nullptr, -1);
+        EXPECT_EQ(&w.converter(), converter) << k;
+    }
+    // Message properties that change a setting get a converter of their own.
+    MessageInfo littleEndian;
+    littleEndian.setProperty(W(L"encoding"), int64_t{0x222});
+    w.initializeParse(f.r.id(), &littleEndian, -1);
+    EXPECT_NE(&w.converter(), converter);
+    EXPECT_EQ(w.converter().getEndian(), ENDIAN_LITTLE);
+    const DataCnv* little = &w.converter();
+    w.initializeParse(f.r.id(), &littleEndian, -1);
+    EXPECT_EQ(&w.converter(), little);
 }
 
 TEST(QuillWorkerServices, ReferencedValues)

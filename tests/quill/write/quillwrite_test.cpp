@@ -77,6 +77,29 @@ TEST(QuillFieldWriter, NumbersComeBackByteForByte)
     });
 }
 
+TEST(QuillFieldWriter, SignsComeBackAsTheWriterPrefersThem)
+{
+    // The reader accepts every sign form; the writer writes the preferred
+    // one: packed C (positive) and D (negative), F when unsigned; zoned F
+    // when positive. A negative zero comes back as a positive zero.
+    const QuillField packed = QuillField::packed(L"F", 2).sign(SIGN_SIGNED);
+    const QuillField zoned = QuillField::zoned(L"F", 2).sign(SIGN_SIGNED).pad(L"0");
+    runRoundTrips({
+        {"packed C", packed, bytes({0x12, 0x3C})},
+        {"packed D", packed, bytes({0x12, 0x3D})},
+        {"packed F", packed, bytes({0x12, 0x3F}), bytes({0x12, 0x3C})},
+        {"packed A", packed, bytes({0x12, 0x3A}), bytes({0x12, 0x3C})},
+        {"packed E", packed, bytes({0x12, 0x3E}), bytes({0x12, 0x3C})},
+        {"packed B", packed, bytes({0x12, 0x3B}), bytes({0x12, 0x3D})},
+        {"packed negative zero", packed, bytes({0x00, 0x0D}), bytes({0x00, 0x0C})},
+        {"unsigned packed C", QuillField::packed(L"F", 2), bytes({0x12, 0x3C}), bytes({0x12, 0x3F})},
+        {"zoned F", zoned, bytes({0xF1, 0xF2}), "", 500},
+        {"zoned C", zoned, bytes({0xF1, 0xC2}), bytes({0xF1, 0xF2}), 500},
+        {"zoned D", zoned, bytes({0xF1, 0xD2}), "", 500},
+        {"zoned negative zero", zoned, bytes({0xF0, 0xD0}), bytes({0xF0, 0xF0}), 500},
+    });
+}
+
 TEST(QuillFieldWriter, TextsComeBackByteForByte)
 {
     runRoundTrips({

@@ -4,9 +4,12 @@
 // not have (a text writer bound to an old buffer, reads past a value, a
 // repeat that never ends, a worker left unusable by a failed write).
 #include "quillpluginfixture.h"
+#include "quillrepeatingembedded.h"
 
 #include "datacnv.h"
 #include "messagetree.h"
+
+#include <functional>
 
 using namespace quilltest;
 
@@ -152,7 +155,11 @@ TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
         int32_t mode;
         QuillField field;
         std::string written;
+        std::vector<QuillField> children = {};  // of field, a structure
     };
+    // A structure with a 1-byte value of its own: that value is missing with
+    // it, and is written as a missing simple element is.
+    auto withValue = [](QuillField f) { return f.logical(LT_INTEGER).physical(QUILL_PT_BINARY_INTEGER).length(1); };
     const std::vector<Case> cases = {
         {"default value", 0, QuillField::binary(L"F", 2).defaultValue(PWFData(258LL)), bytes({1, 1, 2, 7})},
         {"no default", 0, QuillField::binary(L"F", 2),
@@ -163,19 +170,70 @@ TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
                     "Value specified | M | F}}"},
         {"unknown mode", 2, QuillField::binary(L"F", 2),
          kGeneral + "/M/E {0xC00014E2 | Quill Internal Error | Invalid Output Policy for Missing Elements. | F}}"},
+        {"structure value, no default", 0, withValue(QuillField::structure(L"S")),
+         kGeneral + "/M/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | S}}",
+         {QuillField::binary(L"C", 1).defaultValue(PWFData(5LL))}},
+        {"structure value, default value", 0, withValue(QuillField::structure(L"S")).defaultValue(PWFData(6LL)),
+         bytes({1, 6, 5, 7}), {QuillField::binary(L"C", 1).defaultValue(PWFData(5LL))}},
+        {"structure value, null value", 1, withValue(QuillField::structure(L"S")).nullable(QUILL_NULL_VALUE, L"0"),
+         bytes({1, 0, 9, 7}), {QuillField::binary(L"C", 1).nullable(QUILL_NULL_VALUE, L"9")}},
     };
     for (const Case& c : cases) {
         QuillDictBuilder b;
         b.missingElementMode(c.mode);
         QuillDictBuilder::Message& m = b.message(L"M");
         const int32_t first = m.add(QuillField::binary(L"A", 1));
-        m.add(c.field);
+        const int32_t missing = m.add(c.field);
+        for (const QuillField& child : c.children) m.add(missing, child);
         const int32_t last = m.add(QuillField::binary(L"Z", 1));
         QuillSession s(b);
         TreeOf t(b, m);
         t.field(first, PWFData(1LL));
         t.field(last, PWFData(7LL));
         EXPECT_EQ(s.write(t.tree()), c.written) << c.what;
+    }
+}
+
+TEST(QuillWriteOrders, NoOccurrenceOfARepeatToTheEndIsWrittenAsNone)
+{
+    // A record whose only content repeats to the end parses from no input
+    // into a message with no occurrence; that tree is written as no bytes,
+    // whatever the member's minimum occurrences.
+    struct Case {
+        const char* what;
+        std::function<void(QuillDictBuilder::Message&)> layout;
+        std::string input;
+    };
+    const std::vector<Case> cases = {
+        {"records of fields",
+         [](QuillDictBuilder::Message& m) {
+             const int32_t r = m.add(QuillField::structure(L"Record").repeatToEnd());
+             m.add(r, QuillField::fixedString(L"RecordType", 2));
+             m.add(r, QuillField::binary(L"Id", 1));
+         },
+         ""},
+        {"one field", [](QuillDictBuilder::Message& m) { m.add(QuillField::binary(L"F", 1).repeatToEnd()); }, ""},
+        {"a group without an element",
+         [](QuillDictBuilder::Message& m) {
+             const int32_t g = m.add(QuillField::structure(L"G").untagged().repeatToEnd());
+             m.add(g, QuillField::binary(L"F", 1));
+         },
+         ""},
+        {"after a field, in unordered content",
+         [](QuillDictBuilder::Message& m) {
+             const int32_t u = m.add(QuillField::unordered(L"U"));
+             m.add(u, QuillField::binary(L"A", 1));
+             const int32_t r = m.add(u, QuillField::structure(L"Record").repeatToEnd());
+             m.add(r, QuillField::binary(L"Id", 1));
+         },
+         bytes({1})},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        QuillDictBuilder::Message& m = b.message(L"M");
+        c.layout(m);
+        QuillSession s(b);
+        EXPECT_EQ(s.roundTrip(c.input, b.messageId(m), b), c.input) << c.what;
     }
 }
 
@@ -401,6 +459,18 @@ TEST(QuillWriteEmbedded, EmbeddedMessagesComeBack)
               input);
 }
 
+TEST(QuillWriteEmbedded, ARepeatingEmbeddedMessageComesBack)
+{
+    // Parsed occurrence by occurrence and written back byte for byte.
+    for (const RepeatingEmbeddedCase& c : repeatingEmbeddedCases()) {
+        RepeatingEmbeddedSet set(c);
+        QuillSession s(set.b);
+        std::vector<HostAnswer> answers = {HostAnswer::acceptingAsIs()};
+        for (int k = 0; k < c.occurrences; ++k) answers.push_back(HostAnswer::accepting(set.b.messageId(set.inner)));
+        EXPECT_EQ(s.roundTrip(c.input, set.b.messageId(set.outer), set.b, nullptr, answers), c.input) << c.what;
+    }
+}
+
 TEST(QuillWriteEmbedded, UnderTheHostsOwnDescriptorAndAfterAFailure)
 {
     // The embedded message's node carries a descriptor of its own: the host
@@ -531,7 +601,41 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         {"prefix of 256", QuillField::prefixed1(L"F"), PWFData(convertString(std::wstring(256, L'a').c_str())),
          "error " + overflow + "length-encoded string"},
         {"fixed string too long", QuillField::fixedString(L"F", 2), text(L"abc"), "error " + overflow + "fixed-length string"},
-        {"integer from a boolean", QuillField::binary(L"F", 2).skip(1, 1), PWFData(true), ".."},
+        // A value of another type is written when it converts exactly to
+        // the field's type, and fails naming the field otherwise: never
+        // written as nothing or as zeros.
+        {"float from the decimal 1.5", QuillField::floating(L"F", 4), PWFData(convertString(L"1.5"), LT_DECIMAL),
+         bytes({0x3F, 0xC0, 0, 0})},
+        {"zoned from the text 12", QuillField::zoned(L"F", 3).pad(L"0"), text(L"12"), "012"},
+        {"signed zoned from the text -1.5", QuillField::zoned(L"F", 3).sign(SIGN_SIGNED).decimals(1).pad(L"0"), text(L"-1.5"),
+         "01u"},
+        {"boolean from the text true", QuillField::boolean(L"F", 2), text(L"true"), bytes({0xE8, 0xE8})},
+        {"boolean from the text FALSE", QuillField::boolean(L"F", 2), text(L"FALSE"), bytes({0xD5, 0xD5})},
+        {"boolean from the text 1", QuillField::boolean(L"F", 2), text(L"1"), bytes({0xE8, 0xE8})},
+        {"seconds from a date-time text", QuillField::seconds(L"F"), text(L"1970-01-01T00:01:00Z"),
+         bytes({0, 0, 0, 0x3C})},
+        {"integer from a boolean", QuillField::binary(L"F", 2).skip(1, 1), PWFData(true),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for integer physical type. | F | 4"},
+        {"float from a boolean", QuillField::floating(L"F", 4), PWFData(true),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for float physical type. | F | 6"},
+        {"zoned from a boolean", QuillField::zoned(L"F", 3), PWFData(true),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for external decimal physical type. | F | 16"},
+        // A text that spells no value fails in the converter, which names it.
+        {"zoned from a text that is no number", QuillField::zoned(L"F", 3), text(L"12x"),
+         "error 0xC0001700 | Not a decimal | 12x"},
+        {"boolean from the text yes", QuillField::boolean(L"F", 2), text(L"yes"),
+         "error 0xC0001435 | Invalid Quill Data | F | Boolean | yes"},
+        {"boolean from a float", QuillField::boolean(L"F", 2), PWFData(1.5),
+         "error 0xC0001435 | Invalid Quill Data | F | Boolean | 1.5"},
+        {"binary from a text", QuillField::bytes(L"F", 2), text(L"ab"),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 10"},
+        {"binary date from an integer", QuillField::bytes(L"F", 4).logical(LT_DATETIME).format(L"yyyyMMdd"),
+         PWFData(20190315LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 15"},
+        {"seconds from an integer", QuillField::seconds(L"F"), PWFData(60LL),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for seconds physical type. | F | 15"},
+        {"milliseconds from a text that is no date-time", QuillField::milliseconds(L"F"), text(L"soon"),
+         "error 0xC0001705 | Invalid date-time | soon"},
         // Skips and alignments are the dictionary's: a run of padding beyond
         // the bound fails before anything is reserved.
         {"lead skip beyond the bound", QuillField::binary(L"F", 2).skip(268435457, 0), PWFData(1LL),
@@ -543,7 +647,7 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
     };
     for (const Case& c : cases) {
         QuillDictBuilder b;
-        b.booleanTrue({0xE8, 0xE8}).booleanFalse({0xD5, 0xD5}).booleanNull({0x40, 0x40}).byteAlignPad(L'.');
+        b.booleanTrue({0xE8, 0xE8}).booleanFalse({0xD5, 0xD5}).booleanNull({0x40, 0x40}).byteAlignPad(L'.').endian(L'B');
         QuillDictBuilder::Message& m = b.message(L"M");
         const int32_t f = m.add(c.field);
         QuillSession s(b);
