@@ -5,9 +5,11 @@
 #include "dictbuilder.h"
 #include "dictionaryinfo.h"
 #include "fihandler.h"
+#include "messagetree.h"
 #include "nxdworkerfactory.h"
 #include "ordersdictionary.h"
 #include "standardsdictionaries.h"
+#include "treebuildinghandler.h"
 #include "vornexception.h"
 #include "vornlog.h"
 
@@ -174,9 +176,10 @@ struct Fixture {
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> orders;
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> lengths;
     int32_t ordersIndex = -1, mt = -1, me = -1;
-    // The EDIFACT, X12 and HL7 samples, generic and specific, in that order.
-    std::unique_ptr<DictionaryInfo, DescriptorReleaser> standards[6];
-    int32_t standardIndex[6] = {};
+    // The EDIFACT, X12 and HL7 samples, generic and specific, in that order,
+    // then the three generic sets writing CR LF after each segment.
+    std::unique_ptr<DictionaryInfo, DescriptorReleaser> standards[9];
+    int32_t standardIndex[9] = {};
     VornNamedLogSource owner{convertString(L"fuzz"), convertString(L"fuzz"), convertString(L"fuzz")};
 
     Fixture()
@@ -196,6 +199,9 @@ struct Fixture {
         load(3, X12PurchaseOrder());
         load(4, Hl7Generic());
         load(5, Hl7Admission());
+        load(6, EdifactGeneric(L"<CR><LF>"));
+        load(7, X12Generic(L"<CR><LF>"));
+        load(8, Hl7Generic(L"<CR><LF>"));
     }
 
     void load(int i, const StandardSet& set)
@@ -219,19 +225,68 @@ struct WorkerReleaser {
     }
 };
 
+// Parses bytes with the set at index and writes the tree back into
+// written; false when the parse ends in a numbered error.
+bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes, std::string& written)
+{
+    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.factory->createBitstreamWorker(&f.owner));
+    // The host places the nodes in the message set, as the writer needs.
+    TreeBuildingHandler sink(f.standards[set]->getBaseDictionary());
+    ByteInputBuffer input(bytes);
+    try {
+        worker->setWireFormatDescriptor(f.standards[set].get());
+        worker->initializeParse(1, nullptr, f.standardIndex[set]);
+        worker->setFIHandler(&sink);
+        worker->parse(&input, nullptr, 0, -1);
+    } catch (const VornException&) {
+        return false;
+    }
+    if (!sink.complete()) broken("a parse without a failure left its tree open");
+    ByteOutputBuffer out;
+    sink.tree().setWorker(worker.get());
+    try {
+        bool flag = false;
+        worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
+        worker->setFIMessageTree(&sink.tree());
+        worker->write(&out, nullptr, 0);
+    } catch (const VornException&) {
+        broken("the tree of a parse of a generic set cannot be written");
+    }
+    written = out.text();
+    return true;
+}
+
+// What the generic set at index parses is written back; that must parse to
+// what writes the same bytes again.
+void roundTrip(Fixture& f, int set, const std::vector<unsigned char>& bytes)
+{
+    std::string first, second;
+    if (!parseAndWrite(f, set, bytes, first)) return;
+    if (!parseAndWrite(f, set, std::vector<unsigned char>(first.begin(), first.end()), second))
+        broken("what a write gave does not parse");
+    if (second != first) broken("a written file is not written back as it is");
+}
+
 }  // namespace
 
 void lumoParseInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return;
     Fixture& f = fixture();
-    const unsigned mode = data[0] % 11;
+    const unsigned mode = data[0] % LUMO_FUZZ_MODES;
     const std::vector<unsigned char> bytes(data + 1, data + size);
+    if (mode >= LUMO_FUZZ_ROUND_TRIPS) {
+        // The generic sets are 0, 2 and 4.
+        roundTrip(f, static_cast<int>(mode - LUMO_FUZZ_ROUND_TRIPS) * 2, bytes);
+        return;
+    }
     ByteInputBuffer input(bytes);
     std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.factory->createBitstreamWorker(&f.owner));
     CheckingHandler sink;
-    const DictionaryInfo* descriptor = mode < 3 ? f.orders.get() : mode < 5 ? f.lengths.get() : f.standards[mode - 5].get();
-    const int32_t index = mode < 3 ? f.ordersIndex : mode == 3 ? f.mt : mode == 4 ? f.me : f.standardIndex[mode - 5];
+    const int set = mode >= LUMO_FUZZ_LINE_BREAKS ? static_cast<int>(mode - LUMO_FUZZ_LINE_BREAKS) + 6
+                                                   : static_cast<int>(mode) - LUMO_FUZZ_STANDARDS;
+    const DictionaryInfo* descriptor = mode < 3 ? f.orders.get() : mode < 5 ? f.lengths.get() : f.standards[set].get();
+    const int32_t index = mode < 3 ? f.ordersIndex : mode == 3 ? f.mt : mode == 4 ? f.me : f.standardIndex[set];
     bool failed = false;
     int32_t bytesParsed = 0;
     try {
