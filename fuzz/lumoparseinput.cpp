@@ -225,9 +225,67 @@ struct WorkerReleaser {
     }
 };
 
+std::u16string textOf(const FITreeIterator& node)
+{
+    const PWFData& v = node.getData();
+    const unsigned short* u = v.getStringValue();
+    return u ? std::u16string(u, u + v.getStringLength()) : std::u16string();
+}
+
+bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// Whether the markup characters in force after each service string of the
+// tree are distinct, and none but the segment terminator a line break: the
+// X12 element and component separators, terminator and the fixed repetition
+// separator "^"; the EDIFACT component and element separators, release
+// character, terminator and the fixed repetition separator "*"; the HL7
+// field, component, repetition and subcomponent separators (the segments end
+// with line breaks). Where two coincide, which markup a character is depends
+// on which wins, so no write can be held to give the file back.
+bool markupIsDistinct(const MessageTree& tree)
+{
+    FITreeIterator node = tree.getRootIterator();
+    if (node.isNull() || !node.moveToFirstChild()) return true;
+    char16_t subcomponent = u'&';  // kept when MSH-2 leaves it out
+    do {
+        const unsigned short* n = node.getTagName();
+        const std::u16string name = n ? std::u16string(n, n + 3) : std::u16string();
+        FITreeIterator part = node;
+        std::vector<std::u16string> values;
+        if (part.moveToFirstChild()) {
+            do values.push_back(textOf(part));
+            while (part.moveToNextSibling());
+        }
+        std::u16string markup;
+        char16_t terminator = 0;
+        if (name == u"ISA" && !values.empty() && values[0].size() >= 103) {
+            markup = {values[0][0], values[0][101], u'^'};
+            terminator = values[0][102];
+        } else if (name == u"UNA" && !values.empty() && values[0].size() >= 6) {
+            markup = {values[0][0], values[0][1], values[0][3], u'*'};
+            terminator = values[0][5];
+        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && values.size() >= 2 &&
+                   values[0].size() == 1 && values[1].size() >= 2) {
+            if (values[1].size() >= 4) subcomponent = values[1][3];
+            markup = {values[0][0], values[1][0], values[1][1], subcomponent};
+            terminator = u'\r';
+        } else {
+            continue;
+        }
+        for (size_t i = 0; i < markup.size(); ++i) {
+            if (isLineBreak(markup[i]) || markup[i] == terminator) return false;
+            for (size_t j = i + 1; j < markup.size(); ++j)
+                if (markup[i] == markup[j]) return false;
+        }
+    } while (node.moveToNextSibling());
+    return true;
+}
+
 // Parses bytes with the set at index and writes the tree back into
-// written; false when the parse ends in a numbered error.
-bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes, std::string& written)
+// written; false when the parse ends in a numbered error. distinct, when
+// given, tells whether the tree's markup is unambiguous.
+bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes, std::string& written,
+                   bool* distinct = nullptr)
 {
     std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.factory->createBitstreamWorker(&f.owner));
     // The host places the nodes in the message set, as the writer needs.
@@ -242,6 +300,7 @@ bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes,
         return false;
     }
     if (!sink.complete()) broken("a parse without a failure left its tree open");
+    if (distinct) *distinct = markupIsDistinct(sink.tree());
     ByteOutputBuffer out;
     sink.tree().setWorker(worker.get());
     try {
@@ -256,12 +315,13 @@ bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes,
     return true;
 }
 
-// What the generic set at index parses is written back; that must parse to
-// what writes the same bytes again.
+// What the generic set at index parses is written back; when its markup is
+// unambiguous that must parse to what writes the same bytes again.
 void roundTrip(Fixture& f, int set, const std::vector<unsigned char>& bytes)
 {
     std::string first, second;
-    if (!parseAndWrite(f, set, bytes, first)) return;
+    bool distinct = true;
+    if (!parseAndWrite(f, set, bytes, first, &distinct) || !distinct) return;
     if (!parseAndWrite(f, set, std::vector<unsigned char>(first.begin(), first.end()), second))
         broken("what a write gave does not parse");
     if (second != first) broken("a written file is not written back as it is");
