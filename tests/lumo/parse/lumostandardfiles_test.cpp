@@ -11,6 +11,7 @@
 #include "lumopluginfixture.h"
 #include "standardsdictionaries.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -465,5 +466,41 @@ TEST(LumoStandardFiles, SpecificSetsReadEveryLineBreakFormToTheSameTree)
                 EXPECT_EQ(trip.lastTree(), first);
             }
         }
+    }
+}
+
+TEST(LumoStandardFiles, TheDocumentedLimits)
+{
+    // The service strings carry no repetition separator: X12 reads ISA11 as
+    // data, and "!" is no repetition separator there, "^" is. HL7 escape
+    // sequences stay in the text, and an MSH-2 of five characters is refused.
+    struct Case {
+        const char* name;
+        Standard standard;
+        std::string input;
+        std::string found;  // in the tree, or the start of the failure
+    } cases[] = {
+        {"X12: ISA11 is data", X12,
+         "ISA*00*          *00*          *ZZ*A              *ZZ*B              *240402*0815*!*00501*000000001*0*P*:~"
+         "REF*DP*A!B^C~",
+         "REF|DP|A!B~C"},
+        {"HL7: escape sequences are text", HL7, "MSH|^~\\&|A\rNTE|1||x \\F\\ y \\E\\ z\r", "NTE|1||x \\F\\ y \\E\\ z"},
+        {"HL7: MSH-2 of five characters", HL7, "MSH|^~\\&#|A\rNTE|1\r",
+         "error 0x4000152D | Lumo General Error | EncodingCharacters | /HL7/MSH/EncodingCharacters | 10 "
+         "{0xC00015E2 | Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters | ^~\\&# | "
+         "EncodingCharacters}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StandardSet> set = genericSet(c.standard, L"");
+        LumoRoundTrip trip(set->builder, set->message);
+        const std::string written = trip(c.input);
+        if (c.found.rfind("error", 0) == 0) {
+            EXPECT_EQ(written, c.found);
+            continue;
+        }
+        EXPECT_EQ(written, c.input);
+        const Lines tree = positions(trip.tree());
+        EXPECT_NE(std::find(tree.begin(), tree.end(), c.found), tree.end()) << trip.lastTree();
     }
 }
