@@ -224,8 +224,8 @@ void HL7MemchrSplit(benchmark::State& state) { memchrSplit(state, HL7); }
 void X12FileMemchrSplit(benchmark::State& state) { memchrSplit(state, X12_FILE); }
 void HL7FileMemchrSplit(benchmark::State& state) { memchrSplit(state, HL7_FILE); }
 
-// Parses the message of the standard with the set given.
-void parseWith(benchmark::State& state, const StandardSet& set, Standard standard)
+// Parses the message of the standard with the message set given.
+void parseWith(benchmark::State& state, const DictBuilder& builder, int32_t messageIndex, Standard standard)
 {
     VornLog::iEffectiveLogFilter = 0;
     static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
@@ -235,7 +235,7 @@ void parseWith(benchmark::State& state, const StandardSet& set, Standard standar
         return;
     }
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> descriptor(factory->createDescriptor());
-    set.builder.loadInto(*descriptor);
+    builder.loadInto(*descriptor);
     static const VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
     std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(factory->createBitstreamWorker(&owner));
     worker->setWireFormatDescriptor(descriptor.get());
@@ -243,7 +243,7 @@ void parseWith(benchmark::State& state, const StandardSet& set, Standard standar
     ByteInputBuffer input(s);
     vornbench::CountingHandler sink;
     for (auto _ : state) {
-        worker->initializeParse(1, nullptr, set.message);
+        worker->initializeParse(1, nullptr, messageIndex);
         worker->setFIHandler(&sink);
         const int32_t parsed = worker->parse(&input, nullptr, 0, -1);
         if (parsed != static_cast<int32_t>(s.size())) {
@@ -256,6 +256,10 @@ void parseWith(benchmark::State& state, const StandardSet& set, Standard standar
         benchmark::Counter(static_cast<double>(sink.events) / static_cast<double>(state.iterations()));
 }
 
+void parseWith(benchmark::State& state, const StandardSet& set, Standard standard)
+{
+    parseWith(state, set.builder, set.message, standard);
+}
 void X12Parse(benchmark::State& state) { parseWith(state, X12PurchaseOrder(), X12); }
 void X12GenericParse(benchmark::State& state) { parseWith(state, X12Generic(), X12); }
 void HL7Parse(benchmark::State& state) { parseWith(state, Hl7Admission(), HL7); }
@@ -263,9 +267,11 @@ void HL7GenericParse(benchmark::State& state) { parseWith(state, Hl7Generic(), H
 void X12FileGenericParse(benchmark::State& state) { parseWith(state, X12Generic(L"<CR><LF>"), X12_FILE); }
 void HL7FileGenericParse(benchmark::State& state) { parseWith(state, Hl7Generic(L"<CR><LF>"), HL7_FILE); }
 
-// The tree of a file of the standard, built once by a parse with the set
-// given; then only writes are timed, each giving the file back whole.
-void writeWith(benchmark::State& state, const StandardSet& set, Standard standard)
+// The tree of a message of the standard, built once by a parse with the
+// message set given; then only writes are timed, each giving the message
+// back less lostAtEnd bytes.
+void writeWith(benchmark::State& state, const DictBuilder& builder, int32_t messageIndex, Standard standard,
+               int32_t lostAtEnd)
 {
     VornLog::iEffectiveLogFilter = 0;
     static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
@@ -275,9 +281,9 @@ void writeWith(benchmark::State& state, const StandardSet& set, Standard standar
         return;
     }
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> descriptor(factory->createDescriptor());
-    set.builder.loadInto(*descriptor);
+    builder.loadInto(*descriptor);
     StdDictionaryInfo names;
-    set.builder.loadInto(names);
+    builder.loadInto(names);
     names.populateMaps();
     static const VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
     std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(factory->createBitstreamWorker(&owner));
@@ -285,94 +291,8 @@ void writeWith(benchmark::State& state, const StandardSet& set, Standard standar
     const std::string& s = message(static_cast<size_t>(state.range(0)), standard);
     ByteInputBuffer input(s);
     TreeBuildingHandler sink(&names);
-    worker->initializeParse(1, nullptr, set.message);
-    worker->setFIHandler(&sink);
-    worker->parse(&input, nullptr, 0, -1);
-    if (!sink.complete()) {
-        state.SkipWithError("the file did not parse into a whole tree");
-        return;
-    }
-    sink.tree().setWorker(worker.get());
-    bool flag = false;
-    worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
-    worker->setFIMessageTree(&sink.tree());
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        ByteOutputBuffer out;
-        worker->write(&out, nullptr, 0);
-        if (out.getLength() != static_cast<int32_t>(s.size())) {
-            state.SkipWithError("the tree was not written back whole");
-            break;
-        }
-        benchmark::DoNotOptimize(out.bytes().data());
-        bytes += out.getLength();
-    }
-    state.SetBytesProcessed(bytes);
-}
-
-void X12FileGenericWrite(benchmark::State& state) { writeWith(state, X12Generic(L"<CR><LF>"), X12_FILE); }
-void HL7FileGenericWrite(benchmark::State& state) { writeWith(state, Hl7Generic(L"<CR><LF>"), HL7_FILE); }
-
-void LumoParse(benchmark::State& state)
-{
-    VornLog::iEffectiveLogFilter = 0;
-    static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
-    BitstreamWorkerFactory* factory = nullptr;
-    if (GetFactory(lumo, &factory) != 0) {
-        state.SkipWithError("no Lumo factory");
-        return;
-    }
-    OrdersDictionary orders;
-    std::unique_ptr<DictionaryInfo, DescriptorReleaser> descriptor(factory->createDescriptor());
-    orders.builder.loadInto(*descriptor);
-    static const VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
-    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(factory->createBitstreamWorker(&owner));
-    worker->setWireFormatDescriptor(descriptor.get());
-
-    const std::string& s = message(static_cast<size_t>(state.range(0)));
-    ByteInputBuffer input(s);
-    vornbench::CountingHandler sink;
-    for (auto _ : state) {
-        worker->initializeParse(1, nullptr, orders.orders);
-        worker->setFIHandler(&sink);
-        const int32_t parsed = worker->parse(&input, nullptr, 0, -1);
-        if (parsed != static_cast<int32_t>(s.size())) {
-            state.SkipWithError("the message was not parsed to its end");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
-    state.counters["events"] =
-        benchmark::Counter(static_cast<double>(sink.events) / static_cast<double>(state.iterations()));
-}
-
-// The tree of the message, built once by a parse; then only writes are
-// timed. The bytes written are the message less its last "'" (a write holds
-// a delimiter back until more follows).
-void LumoWrite(benchmark::State& state)
-{
-    VornLog::iEffectiveLogFilter = 0;
-    static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
-    BitstreamWorkerFactory* factory = nullptr;
-    if (GetFactory(lumo, &factory) != 0) {
-        state.SkipWithError("no Lumo factory");
-        return;
-    }
-    OrdersDictionary orders;
-    std::unique_ptr<DictionaryInfo, DescriptorReleaser> descriptor(factory->createDescriptor());
-    orders.builder.loadInto(*descriptor);
-    StdDictionaryInfo names;
-    orders.builder.loadInto(names);
-    names.populateMaps();
-    static const VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
-    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(factory->createBitstreamWorker(&owner));
-    worker->setWireFormatDescriptor(descriptor.get());
-
-    const std::string& s = message(static_cast<size_t>(state.range(0)));
-    ByteInputBuffer input(s);
-    TreeBuildingHandler sink(&names);
     sink.setWorker(worker.get());
-    worker->initializeParse(1, nullptr, orders.orders);
+    worker->initializeParse(1, nullptr, messageIndex);
     worker->setFIHandler(&sink);
     worker->parse(&input, nullptr, 0, -1);
     if (!sink.complete()) {
@@ -387,7 +307,7 @@ void LumoWrite(benchmark::State& state)
     for (auto _ : state) {
         ByteOutputBuffer out;
         worker->write(&out, nullptr, 0);
-        if (out.getLength() + 1 != static_cast<int32_t>(s.size())) {
+        if (out.getLength() + lostAtEnd != static_cast<int32_t>(s.size())) {
             state.SkipWithError("the tree was not written back");
             break;
         }
@@ -395,6 +315,32 @@ void LumoWrite(benchmark::State& state)
         bytes += out.getLength();
     }
     state.SetBytesProcessed(bytes);
+}
+
+// The generic sets give a file back whole.
+void X12FileGenericWrite(benchmark::State& state)
+{
+    const X12Generic set(L"<CR><LF>");
+    writeWith(state, set.builder, set.message, X12_FILE, 0);
+}
+void HL7FileGenericWrite(benchmark::State& state)
+{
+    const Hl7Generic set(L"<CR><LF>");
+    writeWith(state, set.builder, set.message, HL7_FILE, 0);
+}
+
+void LumoParse(benchmark::State& state)
+{
+    const OrdersDictionary orders;
+    parseWith(state, orders.builder, orders.orders, ORDERS);
+}
+
+// The bytes written are the message less its last "'" (a write holds a
+// delimiter back until more follows).
+void LumoWrite(benchmark::State& state)
+{
+    const OrdersDictionary orders;
+    writeWith(state, orders.builder, orders.orders, ORDERS, 1);
 }
 
 const int64_t kSizes[] = {1 << 10, 100 << 10, 10 << 20};

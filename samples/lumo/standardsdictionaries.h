@@ -151,6 +151,21 @@ public:
         return t;
     }
 
+    // A service segment of fixed length: tag (its group indicator), then one
+    // value of length characters, interpreted as a service string of kind;
+    // lineBreak (when not empty) follows.
+    int32_t serviceSegment(const wchar_t* typeName, const wchar_t* tag, const wchar_t* valueName, int64_t length,
+                           int64_t kind, const wchar_t* lineBreak)
+    {
+        const int32_t t = type(typeName, standards::kFixedLength);
+        builder.typeProperty(t, L"Group Indicator", tag);
+        if (lineBreak[0]) builder.typeProperty(t, L"Group Terminator", lineBreak);
+        const int32_t m = member(t, valueName, str, 1, 1);
+        builder.memberProperty(m, L"Length", length);
+        builder.memberProperty(m, L"Interpret Element Value", kind);
+        return t;
+    }
+
     // The root of a generic set: the segments of a file, each found by what
     // it starts with (a service segment by its tag, as group indicator) or
     // else taken as a generic segment. The members may come in any order
@@ -164,6 +179,20 @@ public:
         const int32_t t = builder.complexType(name, standards::kUnordered);
         builder.typeProperty(t, L"Data Element Separation", standards::kTaggedDelimited);
         return t;
+    }
+
+    // The message of a generic set for one service segment: name, a list of
+    // service segments (serviceTag, of serviceType) and generic segments
+    // ending with terminator.
+    void genericFile(const wchar_t* name, const wchar_t* serviceTag, int32_t serviceType,
+                     const std::wstring& terminator, const wchar_t* elementSep, const wchar_t* repetitionSep,
+                     const wchar_t* componentSep)
+    {
+        const int32_t file = segmentList((std::wstring(name) + L"FileType").c_str());
+        const int32_t segmentType = genericSegment(terminator.c_str(), elementSep, repetitionSep, componentSep);
+        member(file, serviceTag, serviceType, 0, -1);
+        member(file, L"Segment", segmentType, 0, 1);
+        message = builder.message(name, file);
     }
 
     // The generic segment: a tag, then elements (separated by elementSep),
@@ -199,14 +228,8 @@ public:
 // which is the segment terminator; lineBreak (when not empty) follows.
 inline int32_t edifactUna(StandardSet& s, const wchar_t* lineBreak = L"")
 {
-    using namespace standards;
-    const int32_t una = s.type(L"UNAType", kFixedLength);
-    s.builder.typeProperty(una, L"Group Indicator", L"UNA");
-    if (lineBreak[0]) s.builder.typeProperty(una, L"Group Terminator", lineBreak);
-    const int32_t m = s.member(una, L"ServiceCharacters", s.str, 1, 1);
-    s.builder.memberProperty(m, L"Length", 6);
-    s.builder.memberProperty(m, L"Interpret Element Value", kEdifactServiceString);
-    return una;
+    return s.serviceSegment(L"UNAType", L"UNA", L"ServiceCharacters", 6, standards::kEdifactServiceString,
+                            lineBreak);
 }
 
 inline void edifactMessageSet(StandardSet& s)
@@ -224,14 +247,9 @@ inline void edifactMessageSet(StandardSet& s)
 struct EdifactGeneric : StandardSet {
     explicit EdifactGeneric(const wchar_t* lineBreak = L"") : StandardSet(L"EDIFACT generic", L"EDIFACT_GENERIC")
     {
-        using namespace standards;
         edifactMessageSet(*this);
-        const int32_t file = segmentList(L"EdifactFileType");
-        const std::wstring terminator = std::wstring(L"<EDIFACT_GROUP_TERM>") + lineBreak;
-        const int32_t segmentType = genericSegment(terminator.c_str(), L"<EDIFACT_DS>", L"*", L"<EDIFACT_CS>");
-        member(file, L"UNA", edifactUna(*this, lineBreak), 0, -1);
-        member(file, L"Segment", segmentType, 0, 1);
-        message = builder.message(L"EDIFACT", file);
+        genericFile(L"EDIFACT", L"UNA", edifactUna(*this, lineBreak), std::wstring(L"<EDIFACT_GROUP_TERM>") + lineBreak,
+                    L"<EDIFACT_DS>", L"*", L"<EDIFACT_CS>");
     }
 };
 
@@ -365,14 +383,7 @@ struct EdifactInvoic : StandardSet {
 // the segment terminator last; lineBreak (when not empty) follows.
 inline int32_t x12Isa(StandardSet& s, const wchar_t* lineBreak = L"")
 {
-    using namespace standards;
-    const int32_t isa = s.type(L"ISAType", kFixedLength);
-    s.builder.typeProperty(isa, L"Group Indicator", L"ISA");
-    if (lineBreak[0]) s.builder.typeProperty(isa, L"Group Terminator", lineBreak);
-    const int32_t m = s.member(isa, L"InterchangeHeader", s.str, 1, 1);
-    s.builder.memberProperty(m, L"Length", 103);
-    s.builder.memberProperty(m, L"Interpret Element Value", kX12ServiceString);
-    return isa;
+    return s.serviceSegment(L"ISAType", L"ISA", L"InterchangeHeader", 103, standards::kX12ServiceString, lineBreak);
 }
 
 // Any X12 file: interchange headers (ISA) and segments. lineBreak is written
@@ -380,13 +391,8 @@ inline int32_t x12Isa(StandardSet& s, const wchar_t* lineBreak = L"")
 struct X12Generic : StandardSet {
     explicit X12Generic(const wchar_t* lineBreak = L"") : StandardSet(L"X12 generic", L"X12_GENERIC")
     {
-        using namespace standards;
-        const int32_t file = segmentList(L"X12FileType");
-        const std::wstring terminator = std::wstring(L"<X12_GROUP_TERM>") + lineBreak;
-        const int32_t segmentType = genericSegment(terminator.c_str(), L"<X12_DS>", L"^", L"<X12_CS>");
-        member(file, L"ISA", x12Isa(*this, lineBreak), 0, -1);
-        member(file, L"Segment", segmentType, 0, 1);
-        message = builder.message(L"X12", file);
+        genericFile(L"X12", L"ISA", x12Isa(*this, lineBreak), std::wstring(L"<X12_GROUP_TERM>") + lineBreak,
+                    L"<X12_DS>", L"^", L"<X12_CS>");
     }
 };
 
@@ -530,7 +536,7 @@ struct Hl7Generic : StandardSet {
     {
         using namespace standards;
         DictBuilder& b = builder;
-        const int32_t file = segmentList(L"Hl7FileType");
+        const int32_t file = segmentList(L"HL7FileType");
         const int32_t segmentType = genericSegment(terminator, L"<HL7_FS>", L"<HL7_RS>", L"<HL7_CS>", L"<HL7_SCS>");
         // The headers: tag, field separator, encoding characters, then the
         // rest as generic fields.
