@@ -230,7 +230,7 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
         // units (CR and LF share one) and the room for the copies.
         setUnitHead(u[0], unitHead(u[0]));
         setUnitHead(CR, unitHead(CR));
-        reserveGeometric(iUnitPool, units);
+        reserveGeometric(iUnitPool, std::max(units, 2u));
         if (body == units) {
             pushTextRecord(d, u, static_cast<int32_t>(units));
         } else if (body > 0) {

@@ -735,9 +735,12 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
     // its place. A member of which nothing at all is written (absent, and
     // no room to keep for it) passes them on: after the last member they
     // are not written.
+    // They are held back at this node's level, as pushed before the member.
     const bool writesAnything = endReason == NOT_ENDED || padTo > 0 || (extraAbsent && below(0));
-    if (writesAnything) {
+    if (writesAnything && delimitersDue > 0) {
+        iFormatter->lowerLevel();
         for (; delimitersDue > 0; --delimitersDue) pushDelimiter();
+        iFormatter->raiseLevel();
     }
 
     int64_t i = 0;
