@@ -236,9 +236,10 @@ inline void edifactMessageSet(StandardSet& s)
 {
     s.builder.messageSetProperty(L"Escape Character", L"<EDIFACT_ESC_CHAR>");
     // A value holding a separator is written with the release character
-    // before it.
+    // before it; so is a line break in a value, which would read as layout
+    // between segments.
     s.builder.messageSetProperty(L"Reserved Chars",
-                                 L"<EDIFACT_CS><EDIFACT_DS><EDIFACT_ESC_CHAR><EDIFACT_GROUP_TERM>");
+                                 L"<EDIFACT_CS><EDIFACT_DS><EDIFACT_ESC_CHAR><EDIFACT_GROUP_TERM><CR><LF>");
 }
 
 // Any EDIFACT file: UNA service string advices and segments. lineBreak is

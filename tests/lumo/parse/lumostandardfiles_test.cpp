@@ -504,3 +504,34 @@ TEST(LumoStandardFiles, TheDocumentedLimits)
         EXPECT_NE(std::find(tree.begin(), tree.end(), c.found), tree.end()) << trip.lastTree();
     }
 }
+
+TEST(LumoStandardFiles, ALineBreakInAValueIsDataWhereTheFileSaysSo)
+{
+    // A line break inside a value is data: EDIFACT writes it released, so
+    // that it never reads as layout between segments. Blanks after a
+    // terminator start the next segment's tag.
+    struct Case {
+        const char* name;
+        Standard standard;
+        std::string input;
+        std::string found;    // a line of positions()
+        std::string written;  // empty: the input
+    } cases[] = {
+        {"EDIFACT: released line breaks", EDIFACT, "UNB+UNOC:3+A+B'FTX+AAI+++LINE 1?\r?\nLINE 2'UNZ+1+7'",
+         "FTX|AAI|||LINE 1\r\nLINE 2", ""},
+        {"EDIFACT: a line break inside a value", EDIFACT, "UNB+UNOC:3+A+B'FTX+AAI+++LINE 1\nLINE 2'UNZ+1+7'",
+         "FTX|AAI|||LINE 1\nLINE 2", "UNB+UNOC:3+A+B'FTX+AAI+++LINE 1?\nLINE 2'UNZ+1+7'"},
+        {"X12: blanks before a tag", X12,
+         "ISA*00*          *00*          *ZZ*A              *ZZ*B              *240402*0815*^*00501*000000001*0*P*:~"
+         "  GS*PO~",
+         "  GS|PO", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StandardSet> set = genericSet(c.standard, L"");
+        LumoRoundTrip trip(set->builder, set->message);
+        EXPECT_EQ(trip(c.input), c.written.empty() ? c.input : c.written);
+        const Lines tree = positions(trip.tree());
+        EXPECT_NE(std::find(tree.begin(), tree.end(), c.found), tree.end()) << trip.lastTree();
+    }
+}
