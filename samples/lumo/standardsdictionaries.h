@@ -103,9 +103,11 @@ public:
         return t;
     }
 
-    // A type of the generic sets, where every element repeats: an empty
-    // element or repetition is passed over and reading goes on ("A++B",
-    // "|a~~b|"); with the default setting an empty repeat would end them.
+    // A type of the generic sets, where every element repeats and keeps the
+    // delimiters of absent ones: an empty element or repetition sends nothing
+    // and reading goes on ("A++B", "|a~~b|"), what follows it keeps its
+    // position, and an empty one at the end of a segment is kept as an empty
+    // occurrence; with the default setting an empty repeat would end them.
     int32_t repeatingType(const wchar_t* name, const wchar_t* delimiter = nullptr)
     {
         const int32_t t = type(name, standards::kAllElementsDelimited, delimiter);
