@@ -460,7 +460,7 @@ TEST(LumoStandardFiles, SpecificSetsReadEveryLineBreakFormToTheSameTree)
             EXPECT_EQ(written, plain.substr(0, plain.size() - 1));
             if (f == 0) {
                 first = trip.lastTree();
-                for (const char* kind : {" kind=0", " kind=4", " kind=5"})
+                for (const char* kind : {"(kind=0", "(kind=4", "(kind=5"})
                     EXPECT_EQ(first.find(kind), std::string::npos) << kind << "\n" << first;
             } else {
                 EXPECT_EQ(trip.lastTree(), first);
