@@ -469,6 +469,44 @@ TEST(LumoStandardFiles, SpecificSetsReadEveryLineBreakFormToTheSameTree)
     }
 }
 
+TEST(LumoStandardFiles, SpecificSetsDropEmptyPositionsAtTheEndOfASegment)
+{
+    // The specific sets suppress the delimiters of absent elements: an empty
+    // position inside a segment keeps its place (NAD's "::" in the sample),
+    // those at the end of a segment leave nothing and are not written. The
+    // write also holds back the last terminator.
+    struct Segment {
+        const char* inSample;
+        const char* read;
+        const char* written;
+    };
+    struct Case {
+        const char* name;
+        std::unique_ptr<StandardSet> set;
+        const char* sample;
+        std::vector<Segment> segments;
+    } cases[] = {
+        {"EDIFACT: a component and two elements", std::unique_ptr<StandardSet>(new EdifactInvoic), "invoic1.edi",
+         {{"DTM+137:20240315:102'", "DTM+137:20240315:'", "DTM+137:20240315'"},
+          {"NAD+SU+4012345500004::9'", "NAD+SU+4012345500004::9++'", "NAD+SU+4012345500004::9'"}}},
+        {"X12: an element of two segments", std::unique_ptr<StandardSet>(new X12PurchaseOrder), "po850-1.x12",
+         {{"N3*1 DOCK ROAD~", "N3*1 DOCK ROAD*~", "N3*1 DOCK ROAD~"}, {"CTT*2~", "CTT*2*~", "CTT*2~"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = sample(c.sample);
+        std::string input = file, expected = file.substr(0, file.size() - 1);
+        for (const Segment& segment : c.segments) {
+            const std::string from = segment.inSample;
+            ASSERT_NE(file.find(from), std::string::npos) << from;
+            input.replace(input.find(from), from.size(), segment.read);
+            expected.replace(expected.find(from), from.size(), segment.written);
+        }
+        LumoRoundTrip trip(c.set->builder, c.set->message);
+        EXPECT_EQ(trip(input), expected) << trip.lastTree();
+    }
+}
+
 TEST(LumoStandardFiles, TheDocumentedLimits)
 {
     // The service strings carry no repetition separator: X12 reads ISA11 as
