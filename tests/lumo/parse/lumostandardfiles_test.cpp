@@ -407,6 +407,7 @@ TEST(LumoStandardFiles, EveryLineBreakFormParsesToTheSameTree)
                 std::unique_ptr<StandardSet> set = genericSet(file.standard, forms[s].markup);
                 LumoRoundTrip trip(set->builder, set->message);
                 EXPECT_EQ(failureText(trip(input)), "");
+                EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(input.size()));
                 if (first.empty()) {
                     first = trip.lastTree();
                     EXPECT_EQ(positions(trip.tree()), file.tree);
@@ -436,8 +437,9 @@ TEST(LumoStandardFiles, SpecificSetsReadEveryLineBreakFormToTheSameTree)
 {
     // The shipped messages of each specific set, with line breaks between
     // their segments: every segment is still resolved by its tag (no
-    // unresolved, undefined or open element in the tree), and the write
-    // gives the form without line breaks back, but for its last terminator.
+    // unresolved, undefined or open element in the tree), the whole input
+    // is parsed, and the write gives the form without line breaks back, but
+    // for its last terminator.
     struct Specific {
         std::unique_ptr<StandardSet> set;
         Standard standard;
@@ -455,9 +457,12 @@ TEST(LumoStandardFiles, SpecificSetsReadEveryLineBreakFormToTheSameTree)
         for (int f = 0; f < 3; ++f) {
             SCOPED_TRACE(s.segments[0].substr(0, 3) + ", " + forms[f].name);
             LumoRoundTrip trip(s.set->builder, s.set->message);
-            const std::string written = trip(inForm(s.segments, forms[f]));
+            const std::string input = inForm(s.segments, forms[f]);
+            const std::string written = trip(input);
             const std::string plain = inForm(s.segments, forms[0]);
             EXPECT_EQ(written, plain.substr(0, plain.size() - 1));
+            // The last line break too: it follows the last terminator.
+            EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(input.size()));
             if (f == 0) {
                 first = trip.lastTree();
                 for (const char* kind : {"(kind=0", "(kind=4", "(kind=5"})
