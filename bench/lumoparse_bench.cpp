@@ -7,7 +7,12 @@
 // messages of the same sizes (samples/lumo/standardsdictionaries.h) are
 // parsed with the specific and with the generic set of their standard: an
 // 850 with as many PO1/PID lines as the size needs, an ADT^A01 with as many
-// NTE segments. The worker
+// NTE segments. Whole files of those standards, with CR LF after each
+// segment, go through the generic sets that write CR LF: X12 interchanges
+// of 500 order lines each, as many as the size needs, and an HL7 file of one
+// batch of admissions of 20 NTE segments each, with its file and batch
+// headers and trailers; the generic sets also write them back, whole. The
+// worker
 // parses each with parse() into a sink that counts the events, as a host
 // that builds nothing would. The baseline finds the same separators ("+",
 // ":", "=", "'") with memchr and keeps each field as a pointer and a length:
@@ -87,13 +92,69 @@ std::string hl7Message(size_t size)
     return s;
 }
 
-enum Standard { ORDERS = 0, X12 = 1, HL7 = 2 };
+// An X12 file of at least size bytes: interchanges of 500 order lines, CR
+// LF after each segment.
+std::string x12File(size_t size)
+{
+    std::string s;
+    char text[400];
+    for (int interchange = 1; s.size() < size; ++interchange) {
+        std::snprintf(text, sizeof text,
+                      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *240315*1200*^*00501*"
+                      "%09d*0*P*:~\r\nGS*PO*SENDERAPP*RECEIVERAPP*20240315*1200*%d*X*005010~\r\nST*850*0001~\r\n"
+                      "BEG*00*SA*PO-%d**20240315~\r\n",
+                      interchange, interchange, interchange);
+        s += text;
+        for (int n = 1; n <= 500 && s.size() + 40 < size; ++n) {
+            std::snprintf(text, sizeof text, "PO1*%d*%d*EA*%d.%02d**UP*%012d~\r\nPID*F****WIDGET %d~\r\n", n,
+                          n % 97 + 1, n % 500, n % 100, 345678 + n, n);
+            s += text;
+        }
+        std::snprintf(text, sizeof text, "CTT*1~\r\nSE*9*0001~\r\nGE*1*%d~\r\nIEA*1*%09d~\r\n", interchange,
+                      interchange);
+        s += text;
+    }
+    return s;
+}
+
+// An HL7 file of at least size bytes: a batch of admissions of 20 notes
+// each, segments ended by CR LF.
+std::string hl7File(size_t size)
+{
+    std::string s = "FHS|^~\\&|ADMIT|GENHOSP|||202403151200||ADT0315.HL7\r\nBHS|^~\\&|ADMIT|GENHOSP|||202403151200\r\n";
+    char text[400];
+    int messages = 0;
+    for (int n = 1; s.size() + 60 < size; ++n) {
+        if (n % 20 == 1) {
+            ++messages;
+            std::snprintf(text, sizeof text,
+                          "MSH|^~\\&|ADMIT|GENHOSP|RECEIVER|CENTRAL|202403151200||ADT^A01^ADT_A01|MSG%05d|P|2.5\r\n"
+                          "EVN|A01|202403151155\r\nPID|1||%d^^^GENHOSP&1.2.3&ISO^MR||DOE^JOHN^A||19800101|M\r\n",
+                          messages, 123456 + messages);
+            s += text;
+        }
+        std::snprintf(text, sizeof text, "NTE|%d||Note %d on file \\T\\ checked~second line %d\r\n", n, n, n);
+        s += text;
+    }
+    std::snprintf(text, sizeof text, "BTS|%d\r\nFTS|1\r\n", messages);
+    return s + text;
+}
+
+enum Standard { ORDERS = 0, X12 = 1, HL7 = 2, X12_FILE = 3, HL7_FILE = 4 };
 
 const std::string& message(size_t size, Standard standard = ORDERS)
 {
     static std::map<std::pair<int, size_t>, std::string> messages;
     std::string& m = messages[{standard, size}];
-    if (m.empty()) m = standard == X12 ? x12Message(size) : standard == HL7 ? hl7Message(size) : orderMessage(size);
+    if (m.empty()) {
+        switch (standard) {
+        case X12: m = x12Message(size); break;
+        case HL7: m = hl7Message(size); break;
+        case X12_FILE: m = x12File(size); break;
+        case HL7_FILE: m = hl7File(size); break;
+        default: m = orderMessage(size); break;
+        }
+    }
     return m;
 }
 
@@ -118,7 +179,15 @@ const std::vector<char>& separatorsOf(Standard standard)
     static const std::vector<char> orders{'\'', '+', ':', '='};
     static const std::vector<char> x12{'~', '*', '^', ':'};
     static const std::vector<char> hl7{'\r', '|', '~', '^', '&'};
-    return standard == X12 ? x12 : standard == HL7 ? hl7 : orders;
+    static const std::vector<char> x12File{'\n', '\r', '~', '*', '^', ':'};
+    static const std::vector<char> hl7File{'\n', '\r', '|', '~', '^', '&'};
+    switch (standard) {
+    case X12: return x12;
+    case HL7: return hl7;
+    case X12_FILE: return x12File;
+    case HL7_FILE: return hl7File;
+    default: return orders;
+    }
 }
 
 void memchrSplit(benchmark::State& state, Standard standard)
@@ -152,9 +221,11 @@ void memchrSplit(benchmark::State& state, Standard standard)
 void MemchrSplit(benchmark::State& state) { memchrSplit(state, ORDERS); }
 void X12MemchrSplit(benchmark::State& state) { memchrSplit(state, X12); }
 void HL7MemchrSplit(benchmark::State& state) { memchrSplit(state, HL7); }
+void X12FileMemchrSplit(benchmark::State& state) { memchrSplit(state, X12_FILE); }
+void HL7FileMemchrSplit(benchmark::State& state) { memchrSplit(state, HL7_FILE); }
 
-// Parses the message of the standard with the set given.
-void parseWith(benchmark::State& state, const StandardSet& set, Standard standard)
+// Parses the message of the standard with the message set given.
+void parseWith(benchmark::State& state, const DictBuilder& builder, int32_t messageIndex, Standard standard)
 {
     VornLog::iEffectiveLogFilter = 0;
     static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
@@ -164,7 +235,7 @@ void parseWith(benchmark::State& state, const StandardSet& set, Standard standar
         return;
     }
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> descriptor(factory->createDescriptor());
-    set.builder.loadInto(*descriptor);
+    builder.loadInto(*descriptor);
     static const VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
     std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(factory->createBitstreamWorker(&owner));
     worker->setWireFormatDescriptor(descriptor.get());
@@ -172,7 +243,7 @@ void parseWith(benchmark::State& state, const StandardSet& set, Standard standar
     ByteInputBuffer input(s);
     vornbench::CountingHandler sink;
     for (auto _ : state) {
-        worker->initializeParse(1, nullptr, set.message);
+        worker->initializeParse(1, nullptr, messageIndex);
         worker->setFIHandler(&sink);
         const int32_t parsed = worker->parse(&input, nullptr, 0, -1);
         if (parsed != static_cast<int32_t>(s.size())) {
@@ -185,12 +256,22 @@ void parseWith(benchmark::State& state, const StandardSet& set, Standard standar
         benchmark::Counter(static_cast<double>(sink.events) / static_cast<double>(state.iterations()));
 }
 
+void parseWith(benchmark::State& state, const StandardSet& set, Standard standard)
+{
+    parseWith(state, set.builder, set.message, standard);
+}
 void X12Parse(benchmark::State& state) { parseWith(state, X12PurchaseOrder(), X12); }
 void X12GenericParse(benchmark::State& state) { parseWith(state, X12Generic(), X12); }
 void HL7Parse(benchmark::State& state) { parseWith(state, Hl7Admission(), HL7); }
 void HL7GenericParse(benchmark::State& state) { parseWith(state, Hl7Generic(), HL7); }
+void X12FileGenericParse(benchmark::State& state) { parseWith(state, X12Generic(L"<CR><LF>"), X12_FILE); }
+void HL7FileGenericParse(benchmark::State& state) { parseWith(state, Hl7Generic(L"<CR><LF>"), HL7_FILE); }
 
-void LumoParse(benchmark::State& state)
+// The tree of a message of the standard, built once by a parse with the
+// message set given; then only writes are timed, each giving the message
+// back less lostAtEnd bytes.
+void writeWith(benchmark::State& state, const DictBuilder& builder, int32_t messageIndex, Standard standard,
+               int32_t lostAtEnd)
 {
     VornLog::iEffectiveLogFilter = 0;
     static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
@@ -199,57 +280,19 @@ void LumoParse(benchmark::State& state)
         state.SkipWithError("no Lumo factory");
         return;
     }
-    OrdersDictionary orders;
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> descriptor(factory->createDescriptor());
-    orders.builder.loadInto(*descriptor);
-    static const VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
-    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(factory->createBitstreamWorker(&owner));
-    worker->setWireFormatDescriptor(descriptor.get());
-
-    const std::string& s = message(static_cast<size_t>(state.range(0)));
-    ByteInputBuffer input(s);
-    vornbench::CountingHandler sink;
-    for (auto _ : state) {
-        worker->initializeParse(1, nullptr, orders.orders);
-        worker->setFIHandler(&sink);
-        const int32_t parsed = worker->parse(&input, nullptr, 0, -1);
-        if (parsed != static_cast<int32_t>(s.size())) {
-            state.SkipWithError("the message was not parsed to its end");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
-    state.counters["events"] =
-        benchmark::Counter(static_cast<double>(sink.events) / static_cast<double>(state.iterations()));
-}
-
-// The tree of the message, built once by a parse; then only writes are
-// timed. The bytes written are the message less its last "'" (a write holds
-// a delimiter back until more follows).
-void LumoWrite(benchmark::State& state)
-{
-    VornLog::iEffectiveLogFilter = 0;
-    static const unsigned short lumo[] = {'L', 'u', 'm', 'o', 0};
-    BitstreamWorkerFactory* factory = nullptr;
-    if (GetFactory(lumo, &factory) != 0) {
-        state.SkipWithError("no Lumo factory");
-        return;
-    }
-    OrdersDictionary orders;
-    std::unique_ptr<DictionaryInfo, DescriptorReleaser> descriptor(factory->createDescriptor());
-    orders.builder.loadInto(*descriptor);
+    builder.loadInto(*descriptor);
     StdDictionaryInfo names;
-    orders.builder.loadInto(names);
+    builder.loadInto(names);
     names.populateMaps();
     static const VornNamedLogSource owner(convertString(L"bench"), convertString(L"bench"), convertString(L"bench"));
     std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(factory->createBitstreamWorker(&owner));
     worker->setWireFormatDescriptor(descriptor.get());
-
-    const std::string& s = message(static_cast<size_t>(state.range(0)));
+    const std::string& s = message(static_cast<size_t>(state.range(0)), standard);
     ByteInputBuffer input(s);
     TreeBuildingHandler sink(&names);
     sink.setWorker(worker.get());
-    worker->initializeParse(1, nullptr, orders.orders);
+    worker->initializeParse(1, nullptr, messageIndex);
     worker->setFIHandler(&sink);
     worker->parse(&input, nullptr, 0, -1);
     if (!sink.complete()) {
@@ -264,7 +307,7 @@ void LumoWrite(benchmark::State& state)
     for (auto _ : state) {
         ByteOutputBuffer out;
         worker->write(&out, nullptr, 0);
-        if (out.getLength() + 1 != static_cast<int32_t>(s.size())) {
+        if (out.getLength() + lostAtEnd != static_cast<int32_t>(s.size())) {
             state.SkipWithError("the tree was not written back");
             break;
         }
@@ -272,6 +315,32 @@ void LumoWrite(benchmark::State& state)
         bytes += out.getLength();
     }
     state.SetBytesProcessed(bytes);
+}
+
+// The generic sets give a file back whole.
+void X12FileGenericWrite(benchmark::State& state)
+{
+    const X12Generic set(L"<CR><LF>");
+    writeWith(state, set.builder, set.message, X12_FILE, 0);
+}
+void HL7FileGenericWrite(benchmark::State& state)
+{
+    const Hl7Generic set(L"<CR><LF>");
+    writeWith(state, set.builder, set.message, HL7_FILE, 0);
+}
+
+void LumoParse(benchmark::State& state)
+{
+    const OrdersDictionary orders;
+    parseWith(state, orders.builder, orders.orders, ORDERS);
+}
+
+// The bytes written are the message less its last "'" (a write holds a
+// delimiter back until more follows).
+void LumoWrite(benchmark::State& state)
+{
+    const OrdersDictionary orders;
+    writeWith(state, orders.builder, orders.orders, ORDERS, 1);
 }
 
 const int64_t kSizes[] = {1 << 10, 100 << 10, 10 << 20};
@@ -290,6 +359,12 @@ BENCHMARK(X12GenericParse)->Apply(sizes);
 BENCHMARK(HL7MemchrSplit)->Apply(sizes);
 BENCHMARK(HL7Parse)->Apply(sizes);
 BENCHMARK(HL7GenericParse)->Apply(sizes);
+BENCHMARK(X12FileMemchrSplit)->Apply(sizes);
+BENCHMARK(X12FileGenericParse)->Apply(sizes);
+BENCHMARK(X12FileGenericWrite)->Apply(sizes);
+BENCHMARK(HL7FileMemchrSplit)->Apply(sizes);
+BENCHMARK(HL7FileGenericParse)->Apply(sizes);
+BENCHMARK(HL7FileGenericWrite)->Apply(sizes);
 
 // Prints as usual and keeps each benchmark's bytes per second for the
 // ratios printed at the end: the median when repetitions are asked for,
@@ -349,16 +424,20 @@ int main(int argc, char** argv)
     } rows[] = {{"X12Parse", "X12MemchrSplit", X12},
                 {"X12GenericParse", "X12MemchrSplit", X12},
                 {"HL7Parse", "HL7MemchrSplit", HL7},
-                {"HL7GenericParse", "HL7MemchrSplit", HL7}};
-    std::printf("\n%-16s %-10s %12s %12s %10s %12s\n", "parse", "size", "parse MB/s", "memchr MB/s", "memchr/x",
-                "parse ns/B");
+                {"HL7GenericParse", "HL7MemchrSplit", HL7},
+                {"X12FileGenericParse", "X12FileMemchrSplit", X12_FILE},
+                {"X12FileGenericWrite", "X12FileMemchrSplit", X12_FILE},
+                {"HL7FileGenericParse", "HL7FileMemchrSplit", HL7_FILE},
+                {"HL7FileGenericWrite", "HL7FileMemchrSplit", HL7_FILE}};
+    std::printf("\n%-20s %-10s %12s %12s %10s %12s\n", "parse or write", "size", "MB/s", "memchr MB/s", "memchr/x",
+                "ns/B");
     for (const Row& row : rows) {
         for (int64_t size : kSizes) {
             const std::string arg = "/" + std::to_string(size);
             auto parse = gBytesPerSecond.find(row.parse + arg);
             auto split = gBytesPerSecond.find(row.split + arg);
             if (parse == gBytesPerSecond.end() || split == gBytesPerSecond.end() || parse->second <= 0) continue;
-            std::printf("%-16s %-10lld %12.1f %12.1f %10.1f %12.2f\n", row.parse,
+            std::printf("%-20s %-10lld %12.1f %12.1f %10.1f %12.2f\n", row.parse,
                         static_cast<long long>(message(static_cast<size_t>(size), row.standard).size()),
                         parse->second / 1e6, split->second / 1e6, split->second / parse->second, 1e9 / parse->second);
         }

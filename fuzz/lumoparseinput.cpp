@@ -5,9 +5,11 @@
 #include "dictbuilder.h"
 #include "dictionaryinfo.h"
 #include "fihandler.h"
+#include "messagetree.h"
 #include "nxdworkerfactory.h"
 #include "ordersdictionary.h"
 #include "standardsdictionaries.h"
+#include "treebuildinghandler.h"
 #include "vornexception.h"
 #include "vornlog.h"
 
@@ -174,9 +176,10 @@ struct Fixture {
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> orders;
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> lengths;
     int32_t ordersIndex = -1, mt = -1, me = -1;
-    // The EDIFACT, X12 and HL7 samples, generic and specific, in that order.
-    std::unique_ptr<DictionaryInfo, DescriptorReleaser> standards[6];
-    int32_t standardIndex[6] = {};
+    // The EDIFACT, X12 and HL7 samples, generic and specific, in that order,
+    // then the three generic sets writing CR LF after each segment.
+    std::unique_ptr<DictionaryInfo, DescriptorReleaser> standards[9];
+    int32_t standardIndex[9] = {};
     VornNamedLogSource owner{convertString(L"fuzz"), convertString(L"fuzz"), convertString(L"fuzz")};
 
     Fixture()
@@ -196,6 +199,9 @@ struct Fixture {
         load(3, X12PurchaseOrder());
         load(4, Hl7Generic());
         load(5, Hl7Admission());
+        load(6, EdifactGeneric(L"<CR><LF>"));
+        load(7, X12Generic(L"<CR><LF>"));
+        load(8, Hl7Generic(L"<CR><LF>"));
     }
 
     void load(int i, const StandardSet& set)
@@ -219,19 +225,134 @@ struct WorkerReleaser {
     }
 };
 
+std::u16string textOf(const FITreeIterator& node)
+{
+    const PWFData& v = node.getData();
+    const unsigned short* u = v.getStringValue();
+    return u ? std::u16string(u, u + v.getStringLength()) : std::u16string();
+}
+
+bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// Whether the markup characters in force after each service string of the
+// tree are distinct, and none but the segment terminator a line break: the
+// X12 element and component separators, terminator and the fixed repetition
+// separator "^"; the EDIFACT component and element separators, release
+// character, terminator and the fixed repetition separator "*"; the HL7
+// field, component, repetition and subcomponent separators (the segments end
+// with line breaks). Where two coincide, which markup a character is depends
+// on which wins, so no write can be held to give the file back; nor where a
+// segment's tag begins with UNA (below).
+bool markupIsDistinct(const MessageTree& tree)
+{
+    FITreeIterator node = tree.getRootIterator();
+    if (node.isNull() || !node.moveToFirstChild()) return true;
+    char16_t subcomponent = u'&';  // kept when MSH-2 leaves it out
+    do {
+        const unsigned short* n = node.getTagName();
+        const std::u16string name = n ? std::u16string(n, n + 3) : std::u16string();
+        FITreeIterator part = node;
+        std::vector<std::u16string> values;
+        if (part.moveToFirstChild()) {
+            do values.push_back(textOf(part));
+            while (part.moveToNextSibling());
+        }
+        std::u16string markup;
+        char16_t terminator = 0;
+        if (name == u"ISA" && !values.empty() && values[0].size() >= 103) {
+            markup = {values[0][0], values[0][101], u'^'};
+            terminator = values[0][102];
+        } else if (name == u"UNA" && !values.empty() && values[0].size() >= 6) {
+            markup = {values[0][0], values[0][1], values[0][3], u'*'};
+            terminator = values[0][5];
+        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && values.size() >= 2 &&
+                   values[0].size() == 1 && values[1].size() >= 2) {
+            if (values[1].size() >= 4) subcomponent = values[1][3];
+            markup = {values[0][0], values[1][0], values[1][1], subcomponent};
+            terminator = u'\r';
+        } else if (name == u"Seg" && !values.empty() && values[0].compare(0, 3, u"UNA") == 0) {
+            // A segment whose tag reads UNA only through release characters
+            // ("U?NA"): the writer releases separators, not letters, so it is
+            // written as a UNA and read back as one.
+            return false;
+        } else {
+            continue;
+        }
+        for (size_t i = 0; i < markup.size(); ++i) {
+            if (isLineBreak(markup[i]) || markup[i] == terminator) return false;
+            for (size_t j = i + 1; j < markup.size(); ++j)
+                if (markup[i] == markup[j]) return false;
+        }
+    } while (node.moveToNextSibling());
+    return true;
+}
+
+// Parses bytes with the set at index and writes the tree back into
+// written; false when the parse ends in a numbered error. distinct, when
+// given, tells whether the tree's markup is unambiguous.
+bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes, std::string& written,
+                   bool* distinct = nullptr)
+{
+    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.factory->createBitstreamWorker(&f.owner));
+    // The host places the nodes in the message set, as the writer needs.
+    TreeBuildingHandler sink(f.standards[set]->getBaseDictionary());
+    ByteInputBuffer input(bytes);
+    try {
+        worker->setWireFormatDescriptor(f.standards[set].get());
+        worker->initializeParse(1, nullptr, f.standardIndex[set]);
+        worker->setFIHandler(&sink);
+        worker->parse(&input, nullptr, 0, -1);
+    } catch (const VornException&) {
+        return false;
+    }
+    if (!sink.complete()) broken("a parse without a failure left its tree open");
+    if (distinct) *distinct = markupIsDistinct(sink.tree());
+    ByteOutputBuffer out;
+    sink.tree().setWorker(worker.get());
+    try {
+        bool flag = false;
+        worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
+        worker->setFIMessageTree(&sink.tree());
+        worker->write(&out, nullptr, 0);
+    } catch (const VornException&) {
+        broken("the tree of a parse of a generic set cannot be written");
+    }
+    written = out.text();
+    return true;
+}
+
+// What the generic set at index parses is written back; when its markup is
+// unambiguous that must parse to what writes the same bytes again.
+void roundTrip(Fixture& f, int set, const std::vector<unsigned char>& bytes)
+{
+    std::string first, second;
+    bool distinct = true;
+    if (!parseAndWrite(f, set, bytes, first, &distinct) || !distinct) return;
+    if (!parseAndWrite(f, set, std::vector<unsigned char>(first.begin(), first.end()), second))
+        broken("what a write gave does not parse");
+    if (second != first) broken("a written file is not written back as it is");
+}
+
 }  // namespace
 
 void lumoParseInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return;
     Fixture& f = fixture();
-    const unsigned mode = data[0] % 11;
+    const unsigned mode = data[0] % LUMO_FUZZ_MODES;
     const std::vector<unsigned char> bytes(data + 1, data + size);
+    if (mode >= LUMO_FUZZ_ROUND_TRIPS) {
+        // The generic sets are 0, 2 and 4.
+        roundTrip(f, static_cast<int>(mode - LUMO_FUZZ_ROUND_TRIPS) * 2, bytes);
+        return;
+    }
     ByteInputBuffer input(bytes);
     std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.factory->createBitstreamWorker(&f.owner));
     CheckingHandler sink;
-    const DictionaryInfo* descriptor = mode < 3 ? f.orders.get() : mode < 5 ? f.lengths.get() : f.standards[mode - 5].get();
-    const int32_t index = mode < 3 ? f.ordersIndex : mode == 3 ? f.mt : mode == 4 ? f.me : f.standardIndex[mode - 5];
+    const int set = mode >= LUMO_FUZZ_LINE_BREAKS ? static_cast<int>(mode - LUMO_FUZZ_LINE_BREAKS) + 6
+                                                   : static_cast<int>(mode) - LUMO_FUZZ_STANDARDS;
+    const DictionaryInfo* descriptor = mode < 3 ? f.orders.get() : mode < 5 ? f.lengths.get() : f.standards[set].get();
+    const int32_t index = mode < 3 ? f.ordersIndex : mode == 3 ? f.mt : mode == 4 ? f.me : f.standardIndex[set];
     bool failed = false;
     int32_t bytesParsed = 0;
     try {

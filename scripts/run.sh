@@ -34,6 +34,16 @@ parse x12-850.dict PO850 samples/lumo/po850-1.x12
 parse x12.dict X12 samples/lumo/po850-2.x12
 parse hl7-adt.dict ADT_A01 samples/lumo/adt1.hl7
 parse hl7.dict HL7 samples/lumo/adt2.hl7
+# Files of several envelopes, with line breaks between their segments,
+# through the generic sets that write those line breaks: each comes back
+# byte for byte (vorn roundtrip exits 0 with "identical").
+for case in ediinterchanges.edi:edifact-crlf.dict:EDIFACT x12interchanges.x12:x12-lf.dict:X12 \
+            hl7batch.hl7:hl7-crlf.dict:HL7; do
+  IFS=: read -r file dict message <<< "$case"
+  echo "== vorn roundtrip --dictionary $dict samples/lumo/$file"
+  build/tools/vorn roundtrip --plugin build/lumo/liblumoworker.so --dictionary "$D/$dict" --message "$message" \
+    "samples/lumo/$file"
+done
 # The shipped Quill sample: a customer file in EBCDIC, parsed with its sample
 # dictionaries (the Quill tables and the logical dictionary that names them),
 # then written back. The round trip reports the first byte that differs: the

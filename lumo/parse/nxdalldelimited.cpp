@@ -72,6 +72,10 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                                                  MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
 {
     static const char* const function = "NXDAllElementsDelimited::parseSimpleElement";
+    // The first value follows this level's delimiter unless the member is
+    // the level's first; every later one follows a repeating element
+    // delimiter.
+    const bool afterDelimiter = isAt(markup, item, DELIMITER);
     {
         NXDSimpleItemHolder simple(newSimpleItem(item, factory));
         const int32_t m = maxOccursOf(child, -1);
@@ -112,6 +116,10 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                     } else if (isEndOfRepeats(item, after)) {
                         markup = after;
                         break;
+                    } else if (logicalTypeOf(child) == LT_STRING &&
+                               isTrailingEmptyPosition(item, i > 0 || afterDelimiter, after)) {
+                        // The last position, empty: kept as an empty text.
+                        simple->parseFirst(found.text);
                     }
                     markup = after;
                 }
@@ -151,6 +159,7 @@ bool NXDAllElementsDelimited::handleComplexChild(NXDComplexParseItem& item, NXDI
     NXDComplexParseItem* created = static_cast<NXDComplexParseItem*>(
         factory.getInstance(item.getParser(), &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX));
     created->initializeRepeat(0);
+    if (isAt(markup, item, DELIMITER)) created->setFlag(NXDParseItem::AFTER_DELIMITER);
     bool current = false;
     try {
         current = checkNextRepeat(item, *created, markup);

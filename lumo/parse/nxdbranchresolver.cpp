@@ -28,7 +28,7 @@ bool isTagged(int32_t separation)
     return separation == TAGGED_DELIMITED || separation == TAGGED_FIXED_LENGTH || separation == TAGGED_ENCODED_LENGTH;
 }
 bool isOpenContent(int32_t member) { return member == NXD_OPEN_ELEMENT || member == NXD_OPEN_DEFINED_ELEMENT; }
-bool isWhitespace(unsigned short u) { return (u >= 9 && u <= 13) || u == 32; }
+bool isLineBreak(unsigned short u) { return u == 0x0D || u == 0x0A; }
 
 // The standard member row of a present member.
 const prf_SMD_TYPEMEMBER_DEFINITION& memberRow(const NXDItemIdentity& id)
@@ -634,6 +634,9 @@ bool NXDBranchResolver::isPresentInBitstreamInner(NXDModelIteratorPath& path)
     }
     case NO_BITSTREAM_TEST:
     default:
+        if (NXDModelInterface::isTypePresent(position) &&
+            position.getDictionary()->prf_getSMDTypeDefinition(position.getTypeIndex()).GetLogicalType() == 0)
+            skipLineBreaksBetweenSegments(position);
         debugTrace(function, "It is not possible to detect whether this item is present in the bitstream, so the "
                              "parser is assuming that it is present");
         return true;
@@ -654,7 +657,16 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
 
 bool NXDBranchResolver::groupIndicatorTest(const NXDItemIdentity& position)
 {
-    return iScanner->bitStreamMatchesData(groupIndicatorOf(position), -1, false);
+    const int32_t entry = reader().iOffset;
+    skipLineBreaksBetweenSegments(position);
+    if (iScanner->bitStreamMatchesData(groupIndicatorOf(position), -1, false)) return true;
+    reader().iOffset = entry;
+    return false;
+}
+
+void NXDBranchResolver::skipLineBreaksBetweenSegments(const NXDItemIdentity& position)
+{
+    if (isTagged(iModelInterface.GetParentDataElementSeparation(position))) skipPreTagWhitespace(position, isLineBreak);
 }
 
 const MarkupString& NXDBranchResolver::groupIndicatorOf(const NXDItemIdentity& position) const
@@ -664,7 +676,7 @@ const MarkupString& NXDBranchResolver::groupIndicatorOf(const NXDItemIdentity& p
     return iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->groupIndicator);
 }
 
-void NXDBranchResolver::skipPreTagWhitespace(const NXDItemIdentity& position)
+void NXDBranchResolver::skipPreTagWhitespace(const NXDItemIdentity& position, bool (*skipped)(unsigned short))
 {
     const EMessageStandard standard = messagingStandardOf(position);
     if (standard != 3 && standard != 4) return;
@@ -672,7 +684,7 @@ void NXDBranchResolver::skipPreTagWhitespace(const NXDItemIdentity& position)
     int32_t offset = r.iOffset;
     unsigned short unit = 0;
     int width = 0;
-    while (r.getCharacterCached(&unit, &width, offset) && width > 0 && isWhitespace(unit)) offset += width;
+    while (r.getCharacterCached(&unit, &width, offset) && width > 0 && skipped(unit)) offset += width;
     r.iOffset = offset;
 }
 

@@ -128,7 +128,17 @@ private:
 
     bool tagTest(const NXDItemIdentity& position);
     bool groupIndicatorTest(const NXDItemIdentity& position);
-    void skipPreTagWhitespace(const NXDItemIdentity& position);
+    // Under messaging standards 3 and 4: moves the reader past the
+    // characters skipped tells (white space by default).
+    void skipPreTagWhitespace(const NXDItemIdentity& position, bool (*skipped)(unsigned short) = isWhitespace);
+    // Under messaging standards 3 and 4 the line breaks between the children
+    // of a tagged structure (between segments) are skipped before every test
+    // there, not only before a tag (where all white space is): before a
+    // group indicator and before a complex member that nothing identifies (a
+    // segment read by its position). A skip before a test that fails is
+    // taken back.
+    void skipLineBreaksBetweenSegments(const NXDItemIdentity& position);
+    static bool isWhitespace(unsigned short u) { return (u >= 9 && u <= 13) || u == 32; }
     // The group indicator of the position's type as in force for this
     // message (empty without a type).
     const MarkupString& groupIndicatorOf(const NXDItemIdentity& position) const;

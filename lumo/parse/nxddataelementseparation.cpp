@@ -182,6 +182,17 @@ bool NXDDataElementSeparation::isEndOfLevel(const NXDComplexParseItem& item, con
     return markup.meaning == END_OF_BITSTREAM;
 }
 
+bool NXDDataElementSeparation::isTrailingEmptyPosition(const NXDComplexParseItem& level, bool afterSeparator,
+                                                       const MarkupIdentifier& markup) const
+{
+    if (!afterSeparator || markup.meaning == END_OF_BITSTREAM) return false;
+    const int32_t separation = separationOf(level);
+    if (separation != ALL_ELEMENTS_DELIMITED && separation != VARIABLE_LENGTH_ELEMENTS_DELIMITED) return false;
+    const prf_LUMO_TYPE_DEFINITION* row = typeRow(level);
+    if (!row || row->suppressAbsentElementDelimiter == 1) return false;
+    return isEndOfLevel(level, markup);
+}
+
 // --- the level: start, loop, resume, close -------------------------------------------------------
 
 void NXDDataElementSeparation::parseFirst(NXDComplexParseItem&) const {}
@@ -301,13 +312,21 @@ void NXDDataElementSeparation::close(NXDComplexParseItem& item, MarkupIdentifier
     handleEndOfSpawnedBuffer(item, markup);
     parser.getMatcher()->removeTerminatingMarkupToLevel(-1);
     getMarkupFollowingComplexItem(item, markup);
-    if (!item.hasFlag(NXDParseItem::HOST_NODE_STARTED) && item.hasFlag(NXDParseItem::START_EVEN_IF_EMPTY))
-        item.startItem();
+    if (!item.hasFlag(NXDParseItem::HOST_NODE_STARTED)) {
+        const NXDComplexParseItem* parent = item.getParent();
+        const bool afterSeparator =
+            item.getIdentity()->getRepeatIndex() > 0 || item.hasFlag(NXDParseItem::AFTER_DELIMITER);
+        if (item.hasFlag(NXDParseItem::START_EVEN_IF_EMPTY) ||
+            (parent && !parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT) &&
+             isTrailingEmptyPosition(*parent, afterSeparator, markup)))
+            item.startItem();
+    }
     if (item.hasFlag(NXDParseItem::HOST_NODE_STARTED) && !item.hasFlag(NXDParseItem::SUB_TREE_ROOT))
         item.getTypeOfParseItem()->end(item);
 
     NXDComplexParseItem* parent = item.getParent();
     if (!parent) {
+        parser.skipFinalLineBreaks();
         parser.setCurrentItem(nullptr);
         item.release();
         return;

@@ -91,6 +91,15 @@ public:
     // A markup of an enclosing level; this level's group terminator or end
     // of level; or the end of the data.
     bool isEndOfLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup) const;
+    // Whether an empty position of a delimited level that keeps the
+    // delimiters of absent elements (Suppress Absent Element Delimiter not
+    // 1) is the last one of that level and was reached through one of its
+    // separators (afterSeparator: a repeating element delimiter, or the
+    // level's delimiter): the markup after it ends the level, other than by
+    // the end of the data. Such a position is reported as an empty
+    // occurrence, so that a write gives its separator back ("A:B:'").
+    bool isTrailingEmptyPosition(const NXDComplexParseItem& level, bool afterSeparator,
+                                 const MarkupIdentifier& markup) const;
     // Above a member-path parse: the iterator to the parent, no current item.
     void closeParentOfRoot(NXDComplexParseItem& item) const;
     // 0xC00015E6 when an unbounded repeat was started and consumed nothing.

@@ -50,7 +50,8 @@ public:
         SIBLINGS_ONLY = 4,         // the next sibling search tries no repeat of the last child
         MEMBER_PATH_ROOT = 8,      // the enclosing item of a member-path parse
         SUB_TREE_ROOT = 16,        // the root of a folder sub-tree
-        EMBEDDED_BY_HOST = 32      // its embedded message was named by the host
+        EMBEDDED_BY_HOST = 32,     // its embedded message was named by the host
+        AFTER_DELIMITER = 64       // reached through its parent's delimiter
     };
 
     // The common part: keeps parent, scanner and iterator, takes the level

@@ -179,6 +179,11 @@ int32_t NXDParser::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     iReader.reset(new SpawnableTextBufferReader(buffer, iCcsid, iByteOrder, iCodePageConverter.get()));
     iHexConverter.reset(new NXDHexMnemonicConverter(owner(), iCodePageConverter.get()));
     iMatcher.reset(new NXDTerminatingMarkupMatcher(owner(), iReader.get(), iHexConverter.get()));
+    // Messaging standards 3 and 4 are text whose segments may be separated
+    // by line breaks of any form.
+    const EMessageStandard standard =
+        iDescriptor ? iDescriptor->getLumoMsgSetDefinition().messagingStandard : iMessagingStandard;
+    iMatcher->setLineBreaksAreLayout(standard == 3 || standard == 4);
     iScanner.reset(new NXDScanner(owner(), iReader.get(), iMatcher.get(), iHexConverter.get()));
 
     if (memberPath) {
@@ -229,6 +234,17 @@ void NXDParser::runResumptions()
 }
 
 bool NXDParser::hasNext() const { return iCurrentItem != nullptr; }
+
+void NXDParser::skipFinalLineBreaks()
+{
+    if (!iReader || !iMatcher || !iMatcher->lineBreaksAreLayout()) return;
+    SpawnableTextBufferReader& r = *iReader;
+    int32_t offset = r.iOffset;
+    unsigned short unit = 0;
+    int width = 0;
+    while (r.getCharacterCached(&unit, &width, offset) && width > 0 && (unit == 0x0D || unit == 0x0A)) offset += width;
+    if (offset >= r.getEndOffset()) r.iOffset = offset;
+}
 
 int32_t NXDParser::getNumBytesParsed() const { return iReader ? iReader->iOffset : 0; }
 

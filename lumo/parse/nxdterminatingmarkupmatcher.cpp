@@ -42,7 +42,8 @@ NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSourc
                                                          SpawnableTextBufferReader* reader,
                                                          NXDHexMnemonicConverter* hexConverter)
     : VornOwnedLogSource(owner), iReader(reader), iHexConverter(hexConverter), iCurrentLevel(-1), iTextCount(0),
-      iHexCount(0), iVisibleBase(0), iEscapeSet(false), iEscape(0), iLastMatch(-1), iMarkupStart(-1),
+      iHexCount(0), iVisibleBase(0), iEscapeSet(false), iEscape(0), iLineBreaksAreLayout(false), iLastMatch(-1),
+      iMarkupStart(-1),
       iFirstMatch(-1), iDecodeMode(DECODE_READER), iStatefulEbcdic(false), iBinaryScan(false), iTextCapacity(0),
       iTextLength(0)
 {
@@ -190,9 +191,9 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
 
     // Everything that can fail happens before the record is pushed, so a
     // failure leaves the matcher as it was.
-    reserveGeometric(iDetails, 1);
+    reserveGeometric(iDetails, 2);
     const int32_t index = static_cast<int32_t>(iDetails.size());
-    Details d{iCurrentLevel, meaning, -1, 0, 0, 0, false};
+    Details d{iCurrentLevel, meaning, -1, 0, 0, 0, false, NO_LINE_BREAK, false};
     const VornWstring& text = markupText.getValue();
     const unsigned int units = text.length();
     if (markupText.containsHexValue()) {
@@ -220,21 +221,58 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
             ++iHexCount;
         }
     } else if (units > 0) {
-        d.first = text.c_str()[0];
-        setUnitHead(d.first, unitHead(d.first));  // creates the page before anything changes
-        const size_t start = iUnitPool.size();
-        reserveGeometric(iUnitPool, units);
-        iUnitPool.insert(iUnitPool.end(), text.c_str(), text.c_str() + units);
-        d.value = static_cast<uint32_t>(start);
-        d.length = static_cast<int32_t>(units);
-        d.nextOlder = unitHead(d.first);
-        setUnitHead(d.first, index);
-        ++iTextCount;
+        const unsigned short* u = text.c_str();
+        unsigned int body = units;
+        if (iLineBreaksAreLayout) {
+            while (body > 0 && (u[body - 1] == CR || u[body - 1] == LF)) --body;
+        }
+        // Everything that can fail is done first: the page of the first
+        // units (CR and LF share one) and the room for the copies.
+        setUnitHead(u[0], unitHead(u[0]));
+        setUnitHead(CR, unitHead(CR));
+        reserveGeometric(iUnitPool, std::max(units, 2u));
+        if (body == units) {
+            pushTextRecord(d, u, static_cast<int32_t>(units));
+        } else if (body > 0) {
+            d.lineBreak = ANY_LINE_BREAK;
+            pushTextRecord(d, u, static_cast<int32_t>(body));
+        } else {
+            // Only a line break: found from its first unit, CR or LF.
+            static const unsigned short cr = CR, lf = LF;
+            d.lineBreak = LINE_FEED;
+            pushTextRecord(d, &cr, 1);
+            d.lineBreak = NO_LINE_BREAK;
+            d.secondRecord = true;
+            pushTextRecord(d, &lf, 1);
+        }
+        return;
     }
     iDetails.push_back(d);  // room reserved above: cannot fail
 }
 
+void NXDTerminatingMarkupMatcher::pushTextRecord(Details d, const unsigned short* units, int32_t length)
+{
+    const int32_t index = static_cast<int32_t>(iDetails.size());
+    d.first = units[0];
+    const size_t start = iUnitPool.size();
+    iUnitPool.insert(iUnitPool.end(), units, units + length);
+    d.value = static_cast<uint32_t>(start);
+    d.length = length;
+    d.nextOlder = unitHead(d.first);
+    setUnitHead(d.first, index);
+    ++iTextCount;
+    iDetails.push_back(d);  // room reserved by the caller: cannot fail
+}
+
 void NXDTerminatingMarkupMatcher::removeLastMarkup()
+{
+    if (iDetails.empty()) return;
+    const bool second = iDetails.back().secondRecord;
+    removeLastRecord();
+    if (second) removeLastRecord();
+}
+
+void NXDTerminatingMarkupMatcher::removeLastRecord()
 {
     if (iDetails.empty()) return;
     const Details& d = iDetails.back();
@@ -264,7 +302,7 @@ void NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel(int32_t level)
         VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel", true)
             << level << iCurrentLevel << VornLog::FastItem::end;
     if (level == -1) level = iCurrentLevel;
-    while (!iDetails.empty() && iDetails.back().level >= level) removeLastMarkup();
+    while (!iDetails.empty() && iDetails.back().level >= level) removeLastRecord();
     iCurrentLevel = level < 0 ? -1 : level - 1;
 }
 
@@ -274,7 +312,7 @@ void NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup(const MarkupId
         VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup", true)
             << id.level << getTraceMeaningStr(id.meaning) << VornLog::FastItem::end;
     while (!iDetails.empty() && iDetails.back().level >= id.level && iDetails.back().meaning >= id.meaning)
-        removeLastMarkup();
+        removeLastRecord();
 }
 
 void NXDTerminatingMarkupMatcher::setEscapeCharacter(const MarkupString& escape)
@@ -330,7 +368,8 @@ int32_t NXDTerminatingMarkupMatcher::matchTextChain(const Window& w, int32_t rec
     int32_t bestUnits = 0;
     for (int32_t r = record; r >= iVisibleBase; r = iDetails[static_cast<size_t>(r)].nextOlder) {
         const Details& d = iDetails[static_cast<size_t>(r)];
-        if (r > newestAllowed || d.length <= bestUnits) continue;
+        const int32_t most = d.length + (d.lineBreak == ANY_LINE_BREAK ? 2 : d.lineBreak == LINE_FEED ? 1 : 0);
+        if (r > newestAllowed || most <= bestUnits) continue;
         const unsigned short* units = iUnitPool.data() + d.value;
         int32_t position = offset + firstWidth;
         bool same = true;
@@ -340,13 +379,37 @@ int32_t NXDTerminatingMarkupMatcher::matchTextChain(const Window& w, int32_t rec
             same = readChar(w, position, unit, width) && unit == units[i];
             position += width;
         }
-        if (same) {
+        if (!same) continue;
+        int32_t extraBytes = 0;
+        const int32_t total = d.length + matchLineBreak(w, position, d.lineBreak, extraBytes);
+        if (total > bestUnits) {
             best = r;
-            bestUnits = d.length;
-            matched = position - offset;
+            bestUnits = total;
+            matched = position + extraBytes - offset;
         }
     }
     return best;
+}
+
+int32_t NXDTerminatingMarkupMatcher::matchLineBreak(const Window& w, int32_t position, LineBreak kind,
+                                                    int32_t& extraBytes) const
+{
+    extraBytes = 0;
+    if (kind == NO_LINE_BREAK) return 0;
+    unsigned short unit = 0;
+    int32_t width = 0;
+    if (!readChar(w, position, unit, width)) return 0;
+    if (unit == LF) {
+        extraBytes = width;
+        return 1;
+    }
+    if (unit != CR || kind != ANY_LINE_BREAK) return 0;
+    extraBytes = width;
+    unsigned short next = 0;
+    int32_t nextWidth = 0;
+    if (!readChar(w, position + width, next, nextWidth) || next != LF) return 1;
+    extraBytes += nextWidth;
+    return 2;
 }
 
 int32_t NXDTerminatingMarkupMatcher::matchHexChain(const Window& w, int32_t record, int32_t offset,

@@ -67,6 +67,16 @@ public:
     void addTerminatingMarkup(const MarkupString& markup, _MARKUP_MEANING meaning);
     // Pops the newest markup; nothing when none is in force.
     void removeLastMarkup();
+
+    // Whether line breaks are layout between segments (messaging standards
+    // 3 and 4); off at construction, set before markup is added. Then the
+    // line break a text markup ends with (CR, LF or CR LF) stands for any
+    // line break: it matches CR LF, LF or CR, and, after other markup text,
+    // no line break at all. A markup that is only a line break ("<CR>")
+    // thus reads segments ended by CR, CR LF or LF alike; "'<CR><LF>" reads
+    // them with or without a line break after the "'".
+    void setLineBreaksAreLayout(bool on) { iLineBreaksAreLayout = on; }
+    bool lineBreaksAreLayout() const { return iLineBreaksAreLayout; }
     // Pops markup while the newest is at `level` or deeper (-1: the current
     // level); the current level then becomes `level` - 1 (-1 for a negative
     // level).
@@ -75,7 +85,8 @@ public:
     // those of `id`: {level, DELIMITER} drops a level's delimiters,
     // repeating element delimiters and separators but keeps its terminator.
     void removeTerminatingMarkupToMarkup(const MarkupIdentifier& id);
-    // Markup records in force, visible or hidden by a spawn.
+    // Markup records in force, visible or hidden by a spawn (a markup that
+    // is only a line break takes two while line breaks are layout).
     int32_t getMarkupCount() const { return static_cast<int32_t>(iDetails.size()); }
 
     // The level newly added markup receives. The separation kinds raise it to
@@ -168,6 +179,12 @@ public:
     static const char* getTraceMeaningStr(int32_t meaning);
 
 private:
+    // What may follow a text record's units as part of it.
+    enum LineBreak : uint8_t {
+        NO_LINE_BREAK,    // nothing
+        ANY_LINE_BREAK,   // CR LF, LF, CR or nothing
+        LINE_FEED         // LF or nothing (the CR record of a markup that is only a line break)
+    };
     // One markup in force. Records form a stack; records with the same first
     // unit (text) or first byte (hexadecimal) are chained newest first.
     struct Details {
@@ -178,7 +195,18 @@ private:
         uint32_t value;     // start of the copy in the unit or byte pool
         unsigned short first;
         bool hex;
+        LineBreak lineBreak;
+        // The second record of one markup (a line break's LF record): it
+        // goes with the record before it.
+        bool secondRecord;
     };
+    static constexpr unsigned short CR = 0x0D;
+    static constexpr unsigned short LF = 0x0A;
+    // Pushes one text record; the room in the record, unit-head and unit
+    // tables is the caller's to reserve.
+    void pushTextRecord(Details d, const unsigned short* units, int32_t length);
+    void removeLastRecord();
+
 
     // How characters are decoded: from a table where the code page allows,
     // through the reader otherwise.
@@ -199,6 +227,9 @@ private:
                           int32_t& matched) const;
     int32_t matchAt(const Window& w, int32_t offset, bool haveChar, unsigned short unit, int32_t width,
                     int32_t& matched) const;
+    // The units a line break of the given kind takes at position, and its
+    // bytes in extraBytes; 0 when none is there.
+    int32_t matchLineBreak(const Window& w, int32_t position, LineBreak kind, int32_t& extraBytes) const;
     int32_t unitHead(unsigned short unit) const { return iUnitHeads[unit >> 8][unit & 0xFF]; }
     void setUnitHead(unsigned short unit, int32_t record);
     int32_t matchShiftedHex(const Window& w, int32_t& position, int32_t width, unsigned short unit);
@@ -240,6 +271,7 @@ private:
 
     bool iEscapeSet;
     unsigned short iEscape;
+    bool iLineBreaksAreLayout;
 
     int32_t iLastMatch;
     int32_t iMarkupStart;

@@ -447,6 +447,7 @@ void CLumoWriterComplexNode::IdentifyInflexible()
 {
     groupIndicator(false);
     bool pending = simpleContent(INFLEXIBLE, false);
+    int32_t delimitersDue = 0;
     bool moved = false;
     bool exhausted = false;
     _END_REASON exhaustedBy = NOT_ENDED;
@@ -507,8 +508,8 @@ void CLumoWriterComplexNode::IdentifyInflexible()
             endReason = NOT_ENDED;
             absent = false;
         }
-        if (pending) pushDelimiter();
-        pending = OutputChild(endReason, rowIndex, element, type, absent);
+        if (pending) ++delimitersDue;
+        pending = OutputChild(endReason, rowIndex, element, type, absent, delimitersDue);
         if (!absent && (endReason == PATH_CHANGED || endReason == NO_MORE_SIBLINGS)) {
             exhausted = true;
             exhaustedBy = endReason;
@@ -590,6 +591,7 @@ void CLumoWriterComplexNode::IdentifyPhantom()
 {
     groupIndicator(false);
     bool pending = simpleContent(PHANTOM, true);
+    int32_t delimitersDue = 0;
     iMembers.reset();
     const bool firstOnly = iComposition == CHOICE || iComposition == MESSAGE;
     for (; iMembers.hasCurrent(); iMembers.next()) {
@@ -597,9 +599,9 @@ void CLumoWriterComplexNode::IdentifyPhantom()
         const prf_SMD_TYPEMEMBER_DEFINITION& memberRow = iDict->prf_getSMDTypeMemberDefinition(rowIndex);
         if (!firstOnly && memberRow.maxOccurs == 0) continue;
         const int32_t element = memberRow.elementId != 0 ? iDict->getTagDefs().GetIndex(memberRow.elementId) : -1;
-        if (pending) pushDelimiter();
+        if (pending) ++delimitersDue;
         _END_REASON endReason = DIFFERENT_CHILD;
-        pending = OutputChild(endReason, rowIndex, element, memberRow.memberTypeIndex, true);
+        pending = OutputChild(endReason, rowIndex, element, memberRow.memberTypeIndex, true, delimitersDue);
         if (firstOnly) break;
     }
     endGroup(false);
@@ -687,6 +689,13 @@ void CLumoWriterComplexNode::outputSelfDefWarning()
 bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex, int tagIndex, int typeIndex,
                                          bool absent)
 {
+    int32_t delimitersDue = 0;
+    return OutputChild(endReason, memberIndex, tagIndex, typeIndex, absent, delimitersDue);
+}
+
+bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex, int tagIndex, int typeIndex,
+                                         bool absent, int32_t& delimitersDue)
+{
     LevelRaise level(iFormatter);
     endReason = absent ? DIFFERENT_CHILD : NOT_ENDED;
     CLumoWriterNode* child = CreateOrSetupNode(absent, memberIndex, tagIndex, typeIndex);
@@ -717,10 +726,43 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
         extraAbsent = true;
     }
     auto below = [&](int64_t i) { return unbounded || i < maxOccurs; };
+    if (leaf && iSeparation == ALL_ELEMENTS_DELIMITED && iSuppress && iObserve && child->getLength() > 0 &&
+        !iFormatter->AreConflictingSpecialStrings(iDelimiter, child->getRepeatingElementDelimiter()))
+        extraAbsent = false;
+    auto pushRepeatingElementDelimiter = [&]() {
+        iFormatter->PushUncommittedSpecialString(child->getRepeatingElementDelimiter(), iSuppress);
+    };
+
+    // The delimiters of the members before this one that wrote nothing go
+    // out before its first occurrence, present or absent, so that it keeps
+    // its place. A member of which nothing at all is written (absent, and
+    // no room to keep for it) passes them on: after the last member they
+    // are not written.
+    // They are held back at this node's level, as pushed before the member.
+    const bool writesAnything = endReason == NOT_ENDED || padTo > 0 || (extraAbsent && below(0));
+    if (writesAnything && delimitersDue > 0) {
+        iFormatter->lowerLevel();
+        for (; delimitersDue > 0; --delimitersDue) pushDelimiter();
+        iFormatter->raiseLevel();
+    }
 
     int64_t i = 0;
     if (endReason == NOT_ENDED) {
         while (below(i)) {
+            if (repeatDelimiter && !iSuppress) {
+                // Repeats before this one that the tree has no node for were
+                // empty where they were read (an empty repeat sends nothing):
+                // a level that keeps the delimiters of absent elements writes
+                // them absent, so that this one keeps its place.
+                const int64_t at = iTree->getRepeatIndex();
+                for (; i < at && (unbounded || i + 1 < maxOccurs); ++i) {
+                    child->refreshMemberIterator();
+                    child->WritePhantom(static_cast<int>(i));
+                    iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
+                    pushRepeatingElementDelimiter();
+                }
+                child->refreshMemberIterator();
+            }
             child->Write(static_cast<int>(i));
             iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
             ++i;
@@ -733,8 +775,7 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
                 break;
             }
             if (iFormatter->isARepeat(iTree, child->getMemberIndex(), child->getTagIndex())) {
-                if (repeatDelimiter)
-                    iFormatter->PushUncommittedSpecialString(child->getRepeatingElementDelimiter(), iSuppress);
+                if (repeatDelimiter) pushRepeatingElementDelimiter();
                 child->refreshMemberIterator();
                 continue;
             }
@@ -742,21 +783,16 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
             break;
         }
     }
-    if (leaf && iSeparation == ALL_ELEMENTS_DELIMITED && iSuppress && iObserve && child->getLength() > 0 &&
-        !iFormatter->AreConflictingSpecialStrings(iDelimiter, child->getRepeatingElementDelimiter()))
-        extraAbsent = false;
     const bool phantoms = iSeparation != USE_DATA_PATTERN;
     if (extraAbsent && padTo <= i && below(i)) {
-        if (repeatDelimiter && !absent)
-            iFormatter->PushUncommittedSpecialString(child->getRepeatingElementDelimiter(), iSuppress);
+        if (repeatDelimiter && !absent) pushRepeatingElementDelimiter();
         child->refreshMemberIterator();
         if (phantoms) child->WritePhantom(static_cast<int>(i));
         iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
         ++i;
     }
     for (; i < padTo; ++i) {
-        if (repeatDelimiter && i != 0)
-            iFormatter->PushUncommittedSpecialString(child->getRepeatingElementDelimiter(), iSuppress);
+        if (repeatDelimiter && i != 0) pushRepeatingElementDelimiter();
         child->refreshMemberIterator();
         if (phantoms) child->WritePhantom(static_cast<int>(i));
         iFormatter->ClearUncommittedSpecialStrings(iDelimiter);

@@ -50,8 +50,16 @@ public:
     // Prepares the leaf (simple types) or the child complex node for a child.
     CLumoWriterNode* CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex);
     // Writes every occurrence of one member; returns whether the parent's
-    // delimiter must come before the next child.
+    // delimiter must come before the next child. Under a delimited level
+    // that keeps the delimiters of absent elements, a present occurrence
+    // whose tree node has a higher repeat index than the occurrences written
+    // so far follows absent ones up to it.
     bool OutputChild(_END_REASON& endReason, int memberIndex, int tagIndex, int typeIndex, bool absent);
+    // The same, with delimitersDue delimiters of this node held for the
+    // member: written before its first occurrence, present or absent, and
+    // left in delimitersDue when nothing of the member is written.
+    bool OutputChild(_END_REASON& endReason, int memberIndex, int tagIndex, int typeIndex, bool absent,
+                     int32_t& delimitersDue);
     void IdentifyFlexible();
     void IdentifyInflexible();
     void IdentifySingleOccurrence();

@@ -588,7 +588,7 @@ void TreeBuildingHandler::simpleElement(const PWFData& value, const VornWstring&
                                         const VornWstring& namespaceURI, unsigned short kind,
                                         const WorkerInfoPtr& startInfo, const WorkerInfoPtr& dataInfo,
                                         const WorkerInfoPtr& endInfo, int32_t elementId, int32_t memberId,
-                                        int32_t tagIndex, int32_t typeIndex, int32_t)
+                                        int32_t tagIndex, int32_t typeIndex, int32_t repeatIndex)
 {
     Open& top = open(BY_ID, "simpleElement");
     MessageTreeFields& f = top.fields;
@@ -599,6 +599,8 @@ void TreeBuildingHandler::simpleElement(const PWFData& value, const VornWstring&
     f.tagIndex = tagIndex;
     f.typeIndex = typeIndex;
     f.value = &value;
+    // Below 0 (open content) is none.
+    if (repeatIndex > 0) f.repeatIndex = repeatIndex;
     Answer& a = identify(top, name.length() > 0 ? 0 : NAME_BY_ID);
     // The shape a simple element named by its identifier and without a
     // namespace shares with the others of its place.

@@ -27,7 +27,9 @@
 //   refused (startMessageContent answered false) the value is a bit stream.
 // - simpleElement adds a whole child: value, name (or the dictionary's name
 //   for the element id), namespace, kind, element id, member id, tag and
-//   type indexes, and the three worker informations.
+//   type indexes, the three worker informations and its repeat index (the
+//   last argument; below 0 for none), so that a repeat keeps its position
+//   when an empty one before it sent nothing.
 // - A node opened by an identifier form is placed in the dictionary in force,
 //   as the host's tree iterator answers for it: a member id without a member
 //   index gets the member's row, and a member that lies inside members the
@@ -114,7 +116,7 @@ public:
     void simpleElement(const PWFData& value, const VornWstring& name, const VornWstring& namespaceURI,
                        unsigned short kind, const WorkerInfoPtr& startInfo, const WorkerInfoPtr& dataInfo,
                        const WorkerInfoPtr& endInfo, int32_t elementId, int32_t memberId, int32_t tagIndex,
-                       int32_t typeIndex, int32_t e) override;
+                       int32_t typeIndex, int32_t repeatIndex) override;
     void projectId(const unsigned short* id) override;
     void projectDependencies(const std::vector<VornWstring>& dependencies) override;
 

@@ -1,31 +1,47 @@
 // Sample message sets for the three text standards a delimited-text parser is
 // most often fed: EDIFACT, X12 and HL7 version 2. For each standard there is a
-// generic set, which reads any message of the standard at segment level, and
-// a set for one message type with named, typed fields.
+// generic set, which reads any file of the standard at segment level, and a
+// set for one message type with named, typed fields.
 //
-// Generic sets. A message is its service-string header (EDIFACT UNA, X12 ISA,
-// HL7 MSH up to its encoding characters), then any number of segments, each
-// a tag followed by repeating elements (data elements, X12 elements, HL7
-// fields); an element is a list of repetitions, a repetition a list of
-// components (HL7: of subcomponents). All of it is All Elements Delimited, so
-// the segments are taken in turn, whatever their tags:
+// Generic sets. A file is a list of segments: the service segments that
+// carry a service string (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and
+// file headers BHS and FHS), each recognised by its tag wherever it stands,
+// and every other segment as a tag followed by repeating elements (data
+// elements, X12 elements, HL7 fields); an element is a list of repetitions, a
+// repetition a list of components (HL7: of subcomponents). Each segment ends
+// with its own terminator, so a write gives back the last one too:
 //
-//   EDIFACT   [UNA:+.? ']UNB+UNOC:3+SENDER+...'UNH+...'...'UNZ+1+REF'
+//   EDIFACT   [UNA:+.? ']UNB+UNOC:3+SENDER+...'UNH+...'...'UNZ+1+REF'[UNA...]UNB+...
 //             segments ', elements +, repetitions *, components :, release ?
-//   X12       ISA*00*...*^*00501*...*P*:~GS*...~ST*...~...~IEA*1*...~
+//   X12       ISA*00*...*^*00501*...*P*:~GS*...~ST*...~...~IEA*1*...~ISA*...
 //             segments ~, elements *, repetitions ^, components :
-//   HL7       MSH|^~\&|...<CR>PID|...<CR>...
+//   HL7       [FHS|^~\&|...<CR>][BHS|^~\&|...<CR>]MSH|^~\&|...<CR>PID|...<CR>...[BTS|...<CR>FTS|...<CR>]
 //             segments <CR>, fields |, repetitions ~, components ^, subcomponents &
 //
-// The service strings change the separators for the rest of the message:
-// UNA's six characters, the 103 characters of ISA after its tag (the element
-// separator, ISA16 the component separator, then the segment terminator),
-// and MSH-1 and MSH-2. The separators that no service string carries are
-// fixed: the EDIFACT repetition separator '*' and the X12 repetition
-// separator '^' (ISA11 is read as data).
+// The service strings change the separators for what follows them: UNA's six
+// characters, the 103 characters of ISA after its tag (the element separator,
+// ISA16 the component separator, then the segment terminator), and MSH-1 and
+// MSH-2 (FHS and BHS alike). Each service segment of a file is read with its
+// own; an EDIFACT interchange without UNA keeps the characters in force. The
+// separators that no service string carries are fixed: the EDIFACT repetition
+// separator '*' and the X12 repetition separator '^' (ISA11 is read as data).
+// HL7 escape sequences (\F\, \S\, ...) stay in the text as they are.
+//
+// An empty element, repetition or component keeps its place: what follows it
+// carries its position (its repeat index), and an empty one at the end of a
+// segment is kept as an empty occurrence, so "NAD+BY++X:'" and "DTM+137::'"
+// come back as they were.
+//
+// Line breaks. Every set has messaging standard 3: line breaks between
+// segments are layout. A file with no line breaks, with LF or with CR LF after
+// each segment terminator (HL7: segments ended by CR, CR LF or LF) parses to
+// the same tree. A write puts after each segment what the set's terminator
+// names: the generic sets take it as an argument (none, "<LF>" or
+// "<CR><LF>"; for HL7 the terminator itself, "<CR>" when none is given), and
+// such a set still reads files of every form.
 //
 // Specific sets: an EDIFACT INVOIC, an X12 850 purchase order and an HL7
-// ADT^A01, each tagged at segment level with typed fields.
+// ADT^A01, each tagged at segment level with typed fields, for one message.
 //
 // The builders are shared by the dictionary program, the tests, the fuzz
 // target and the benchmark, so that all of them parse the same models.
@@ -47,6 +63,10 @@ const int64_t kX12ServiceString = 2;
 const int64_t kEdifactSyntaxLevel = 4;
 const int64_t kHl7FieldSeparator = 5;
 const int64_t kHl7EncodingCharacters = 6;
+// Messaging standard: text whose segments may be separated by line breaks.
+const int64_t kSegmentsAndLineBreaks = 3;
+// Type composition: members in any order.
+const int32_t kUnordered = 4;
 }  // namespace standards
 
 // A dictionary builder with the few shapes the samples are made of.
@@ -61,7 +81,7 @@ public:
     {
         DictBuilder& b = builder;
         b.name(name).messageSet(set);
-        b.messageSetProperty(L"Messaging Standard", int64_t{0});
+        b.messageSetProperty(L"Messaging Standard", standards::kSegmentsAndLineBreaks);
         b.messageSetProperty(L"Default CCSID", 1208);
         b.messageSetProperty(L"Trim Fix Len String", int64_t{0});
         b.messageSetProperty(L"Tag Length", int64_t{0});
@@ -83,9 +103,11 @@ public:
         return t;
     }
 
-    // A type of the generic sets, where every element repeats: an empty
-    // element or repetition is passed over and reading goes on ("A++B",
-    // "|a~~b|"); with the default setting an empty repeat would end them.
+    // A type of the generic sets, where every element repeats and keeps the
+    // delimiters of absent ones: an empty element or repetition sends nothing
+    // and reading goes on ("A++B", "|a~~b|"), what follows it keeps its
+    // position, and an empty one at the end of a segment is kept as an empty
+    // occurrence; with the default setting an empty repeat would end them.
     int32_t repeatingType(const wchar_t* name, const wchar_t* delimiter = nullptr)
     {
         const int32_t t = type(name, standards::kAllElementsDelimited, delimiter);
@@ -131,14 +153,60 @@ public:
         return t;
     }
 
+    // A service segment of fixed length: tag (its group indicator), then one
+    // value of length characters, interpreted as a service string of kind;
+    // lineBreak (when not empty) follows.
+    int32_t serviceSegment(const wchar_t* typeName, const wchar_t* tag, const wchar_t* valueName, int64_t length,
+                           int64_t kind, const wchar_t* lineBreak)
+    {
+        const int32_t t = type(typeName, standards::kFixedLength);
+        builder.typeProperty(t, L"Group Indicator", tag);
+        if (lineBreak[0]) builder.typeProperty(t, L"Group Terminator", lineBreak);
+        const int32_t m = member(t, valueName, str, 1, 1);
+        builder.memberProperty(m, L"Length", length);
+        builder.memberProperty(m, L"Interpret Element Value", kind);
+        return t;
+    }
+
+    // The root of a generic set: the segments of a file, each found by what
+    // it starts with (a service segment by its tag, as group indicator) or
+    // else taken as a generic segment. The members may come in any order
+    // and any number of times, and the generic segment is declared once:
+    // before each segment the search tries every member again from the
+    // first, so the service segments are tried before it, where a member
+    // declared to repeat would be taken again at once. The segments end
+    // with their own terminators, so the root has no delimiter.
+    int32_t segmentList(const wchar_t* name)
+    {
+        const int32_t t = builder.complexType(name, standards::kUnordered);
+        builder.typeProperty(t, L"Data Element Separation", standards::kTaggedDelimited);
+        return t;
+    }
+
+    // The message of a generic set for one service segment: name, a list of
+    // service segments (serviceTag, of serviceType) and generic segments
+    // ending with terminator.
+    void genericFile(const wchar_t* name, const wchar_t* serviceTag, int32_t serviceType,
+                     const std::wstring& terminator, const wchar_t* elementSep, const wchar_t* repetitionSep,
+                     const wchar_t* componentSep)
+    {
+        const int32_t file = segmentList((std::wstring(name) + L"FileType").c_str());
+        const int32_t segmentType = genericSegment(terminator.c_str(), elementSep, repetitionSep, componentSep);
+        member(file, serviceTag, serviceType, 0, -1);
+        member(file, L"Segment", segmentType, 0, 1);
+        message = builder.message(name, file);
+    }
+
     // The generic segment: a tag, then elements (separated by elementSep),
     // each a list of repetitions (repetitionSep), each a list of components
-    // (componentSep), and for HL7 each of those a list of subcomponents.
-    int32_t genericSegment(const wchar_t* elementSep, const wchar_t* repetitionSep, const wchar_t* componentSep,
-                           const wchar_t* subcomponentSep = nullptr)
+    // (componentSep), and for HL7 each of those a list of subcomponents; the
+    // segment ends with terminator.
+    int32_t genericSegment(const wchar_t* terminator, const wchar_t* elementSep, const wchar_t* repetitionSep,
+                           const wchar_t* componentSep, const wchar_t* subcomponentSep = nullptr)
     {
         using namespace standards;
         const int32_t segment = repeatingType(L"SegmentType", elementSep);
+        builder.typeProperty(segment, L"Group Terminator", terminator);
         const int32_t element = repeatingType(L"ElementType");
         elementType = element;
         const int32_t repetition = repeatingType(L"RepetitionType");
@@ -158,38 +226,33 @@ public:
 
 // --- EDIFACT -------------------------------------------------------------------------------------
 
-// The UNA service string advice: "UNA" and six characters.
-inline int32_t edifactUna(StandardSet& s)
+// The UNA service string advice: "UNA" and six characters, the last of
+// which is the segment terminator; lineBreak (when not empty) follows.
+inline int32_t edifactUna(StandardSet& s, const wchar_t* lineBreak = L"")
 {
-    using namespace standards;
-    const int32_t una = s.type(L"UNAType", kFixedLength);
-    s.builder.typeProperty(una, L"Group Indicator", L"UNA");
-    const int32_t m = s.member(una, L"ServiceCharacters", s.str, 1, 1);
-    s.builder.memberProperty(m, L"Length", 6);
-    s.builder.memberProperty(m, L"Interpret Element Value", kEdifactServiceString);
-    return una;
+    return s.serviceSegment(L"UNAType", L"UNA", L"ServiceCharacters", 6, standards::kEdifactServiceString,
+                            lineBreak);
 }
 
 inline void edifactMessageSet(StandardSet& s)
 {
     s.builder.messageSetProperty(L"Escape Character", L"<EDIFACT_ESC_CHAR>");
     // A value holding a separator is written with the release character
-    // before it.
+    // before it; so is a line break in a value, which would read as layout
+    // between segments.
     s.builder.messageSetProperty(L"Reserved Chars",
-                                 L"<EDIFACT_CS><EDIFACT_DS><EDIFACT_ESC_CHAR><EDIFACT_GROUP_TERM>");
+                                 L"<EDIFACT_CS><EDIFACT_DS><EDIFACT_ESC_CHAR><EDIFACT_GROUP_TERM><CR><LF>");
 }
 
+// Any EDIFACT file: UNA service string advices and segments. lineBreak is
+// written after each segment terminator and after UNA: none, "<LF>" or
+// "<CR><LF>".
 struct EdifactGeneric : StandardSet {
-    EdifactGeneric() : StandardSet(L"EDIFACT generic", L"EDIFACT_GENERIC")
+    explicit EdifactGeneric(const wchar_t* lineBreak = L"") : StandardSet(L"EDIFACT generic", L"EDIFACT_GENERIC")
     {
-        using namespace standards;
         edifactMessageSet(*this);
-        const int32_t interchange = repeatingType(L"InterchangeType");
-        const int32_t una = edifactUna(*this);
-        const int32_t segmentType = genericSegment(L"<EDIFACT_DS>", L"*", L"<EDIFACT_CS>");
-        member(interchange, L"UNA", una, 0, 1);
-        member(interchange, L"Segment", segmentType, 0, -1, L"<EDIFACT_GROUP_TERM>");
-        message = builder.message(L"EDIFACT", interchange);
+        genericFile(L"EDIFACT", L"UNA", edifactUna(*this, lineBreak), std::wstring(L"<EDIFACT_GROUP_TERM>") + lineBreak,
+                    L"<EDIFACT_DS>", L"*", L"<EDIFACT_CS>");
     }
 };
 
@@ -320,28 +383,19 @@ struct EdifactInvoic : StandardSet {
 
 // The interchange control header: "ISA" and 103 fixed characters, which
 // carry the element separator first, the component separator (ISA16) and
-// the segment terminator last.
-inline int32_t x12Isa(StandardSet& s)
+// the segment terminator last; lineBreak (when not empty) follows.
+inline int32_t x12Isa(StandardSet& s, const wchar_t* lineBreak = L"")
 {
-    using namespace standards;
-    const int32_t isa = s.type(L"ISAType", kFixedLength);
-    s.builder.typeProperty(isa, L"Group Indicator", L"ISA");
-    const int32_t m = s.member(isa, L"InterchangeHeader", s.str, 1, 1);
-    s.builder.memberProperty(m, L"Length", 103);
-    s.builder.memberProperty(m, L"Interpret Element Value", kX12ServiceString);
-    return isa;
+    return s.serviceSegment(L"ISAType", L"ISA", L"InterchangeHeader", 103, standards::kX12ServiceString, lineBreak);
 }
 
+// Any X12 file: interchange headers (ISA) and segments. lineBreak is written
+// after each segment terminator and after ISA: none, "<LF>" or "<CR><LF>".
 struct X12Generic : StandardSet {
-    X12Generic() : StandardSet(L"X12 generic", L"X12_GENERIC")
+    explicit X12Generic(const wchar_t* lineBreak = L"") : StandardSet(L"X12 generic", L"X12_GENERIC")
     {
-        using namespace standards;
-        const int32_t interchange = repeatingType(L"InterchangeType");
-        const int32_t isa = x12Isa(*this);
-        const int32_t segmentType = genericSegment(L"<X12_DS>", L"^", L"<X12_CS>");
-        member(interchange, L"ISA", isa, 1, 1);
-        member(interchange, L"Segment", segmentType, 0, -1, L"<X12_GROUP_TERM>");
-        message = builder.message(L"X12", interchange);
+        genericFile(L"X12", L"ISA", x12Isa(*this, lineBreak), std::wstring(L"<X12_GROUP_TERM>") + lineBreak,
+                    L"<X12_DS>", L"^", L"<X12_CS>");
     }
 };
 
@@ -476,19 +530,38 @@ inline int32_t hl7MshStart(StandardSet& s, const wchar_t* typeName)
     return msh;
 }
 
+// Any HL7 file: messages, batches and files, whose headers (MSH, BHS, FHS)
+// each carry the field separator and the encoding characters in force after
+// them, and segments (the trailers BTS and FTS among them). terminator ends
+// each segment: "<CR>", "<CR><LF>" or "<LF>".
 struct Hl7Generic : StandardSet {
-    Hl7Generic() : StandardSet(L"HL7 generic", L"HL7_GENERIC")
+    explicit Hl7Generic(const wchar_t* terminator = L"<CR>") : StandardSet(L"HL7 generic", L"HL7_GENERIC")
     {
         using namespace standards;
-        const int32_t messageType = repeatingType(L"MessageType", L"<CR>");
-        const int32_t segmentType = genericSegment(L"<HL7_FS>", L"<HL7_RS>", L"<HL7_CS>", L"<HL7_SCS>");
-        const int32_t msh = hl7MshStart(*this, L"MSHType");
-        builder.typeProperty(msh, L"Suppress Absent Element Delimiter", int64_t{0});
-        // The rest of MSH as generic fields.
-        member(msh, L"MSHField", elementType, 0, -1, L"<HL7_FS>");
-        member(messageType, L"MSH", msh, 1, 1);
-        member(messageType, L"Segment", segmentType, 0, -1, L"<CR>");
-        message = builder.message(L"HL7", messageType);
+        DictBuilder& b = builder;
+        const int32_t file = segmentList(L"HL7FileType");
+        const int32_t segmentType = genericSegment(terminator, L"<HL7_FS>", L"<HL7_RS>", L"<HL7_CS>", L"<HL7_SCS>");
+        // The headers: tag, field separator, encoding characters, then the
+        // rest as generic fields.
+        const int32_t fieldSeparator = b.element(L"FieldSeparator", str);
+        const int32_t encodingCharacters = b.element(L"EncodingCharacters", str);
+        const int32_t field = b.element(L"Field", elementType);
+        for (const wchar_t* tag : {L"FHS", L"BHS", L"MSH"}) {
+            const int32_t header = type((std::wstring(tag) + L"Type").c_str(), kVariableLengthElementsDelimited,
+                                        L"<HL7_FS>");
+            b.typeProperty(header, L"Group Indicator", tag);
+            b.typeProperty(header, L"Group Terminator", terminator);
+            b.typeProperty(header, L"Suppress Absent Element Delimiter", int64_t{0});
+            const int32_t fs = b.member(header, fieldSeparator, 1, 1);
+            b.memberProperty(fs, L"Length", 1);
+            b.memberProperty(fs, L"Interpret Element Value", kHl7FieldSeparator);
+            b.memberProperty(b.member(header, encodingCharacters, 1, 1), L"Interpret Element Value",
+                             kHl7EncodingCharacters);
+            b.memberProperty(b.member(header, field, 0, -1), L"Repeating Element Delimiter", L"<HL7_FS>");
+            member(file, tag, header, 0, -1);
+        }
+        member(file, L"Segment", segmentType, 0, 1);
+        message = b.message(L"HL7", file);
     }
 };
 

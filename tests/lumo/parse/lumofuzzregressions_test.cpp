@@ -37,7 +37,7 @@ TEST(LumoFuzzRegressions, TheSamplesInEveryMode)
     }
     for (const std::string& path : samples) {
         const std::string sample = fileContents(path);
-        for (char mode = 0; mode < 11; ++mode) {
+        for (char mode = 0; mode < static_cast<char>(LUMO_FUZZ_MODES); ++mode) {
             const std::string input = std::string(1, mode) + sample;
             SCOPED_TRACE(path + " mode " + std::to_string(mode));
             lumoParseInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());

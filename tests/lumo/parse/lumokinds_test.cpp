@@ -57,7 +57,7 @@ struct Model {
 
     // The events in short form:
     //   Name#r{ ... }   a complex element with its repeat index
-    //   Name=value      a simple element
+    //   Name=value      a simple element (Name#r=value for repeat r above 0)
     //   choice{ ... }   an unresolved choice
     //   data value      a value without an element
     // The message's own start and end events are left out; anything else
@@ -82,7 +82,8 @@ struct Model {
                 const size_t valueEnd = e.find(", \"");
                 const std::string value = e.substr(14, valueEnd - 14);
                 const std::vector<std::string> a = args(valueEnd + 2);
-                out.push_back(name(std::stoi(a[6])) + "=" + value);
+                const std::string repeat = a[10] == "0" || a[10] == "-1" ? "" : "#" + a[10];
+                out.push_back(name(std::stoi(a[6])) + repeat + "=" + value);
             } else if (e.rfind("startElement(", 0) == 0) {
                 const std::vector<std::string> a = args(13);
                 out.push_back(a[1] == "4" ? "choice{" : name(std::stoi(a[0])) + "#" + a[3] + "{");
@@ -125,12 +126,13 @@ TEST(LumoAllElementsDelimited, FieldsRepeatsAndEmptyFields)
         // An empty field sends nothing; the last field ends at the data's end.
         {"empty field", 3, "x,,z", {"A=string:\"x\"", "C=string:\"z\""}},
         {"three repeats", 3, "x,a*b*c,z",
-         {"A=string:\"x\"", "B=string:\"a\"", "B=string:\"b\"", "B=string:\"c\"", "C=string:\"z\""}},
+         {"A=string:\"x\"", "B=string:\"a\"", "B#1=string:\"b\"", "B#2=string:\"c\"", "C=string:\"z\""}},
         // From the last repeat allowed on, the RED is text of the value.
         {"two allowed", 2, "x,a*b*c,z",
-         {"A=string:\"x\"", "B=string:\"a\"", "B=string:\"b*c\"", "C=string:\"z\""}},
+         {"A=string:\"x\"", "B=string:\"a\"", "B#1=string:\"b*c\"", "C=string:\"z\""}},
         {"unbounded", -1, "x,a*b*c*d,z",
-         {"A=string:\"x\"", "B=string:\"a\"", "B=string:\"b\"", "B=string:\"c\"", "B=string:\"d\"", "C=string:\"z\""}},
+         {"A=string:\"x\"", "B=string:\"a\"", "B#1=string:\"b\"", "B#2=string:\"c\"", "B#3=string:\"d\"",
+          "C=string:\"z\""}},
         // The last member is read with the level's delimiter gone: its value
         // runs to the enclosing level's markup.
         {"last member keeps the delimiter as text", 3, "x,a,z,w", {"A=string:\"x\"", "B=string:\"a\"", "C=string:\"z,w\""}},
@@ -141,6 +143,49 @@ TEST(LumoAllElementsDelimited, FieldsRepeatsAndEmptyFields)
         const int32_t b = m.member(m.body, L"B", m.str, 0, c.maxOccurs);
         m.b.memberProperty(b, L"Repeating Element Delimiter", L"*");
         m.member(m.body, L"C", m.str);
+        EXPECT_EQ(parseBrief(m, c.input), c.expected) << c.name;
+    }
+}
+
+TEST(LumoAllElementsDelimited, ATrailingEmptyPositionIsKeptWhereAbsentDelimitersAre)
+{
+    // A (string) then B, repeating with "*", in a level ended by its group
+    // terminator "'". Keeping absent delimiters (suppress 0), the level
+    // reports an empty position it reached through one of its separators
+    // when the level ends right after it: a string as the empty text, a
+    // complex element without content; the end of the data invents nothing.
+    struct Case {
+        const char* name;
+        int64_t suppress;
+        char b;  // B's type: s string, i integer, c complex (one string V)
+        std::string input;
+        Lines expected;
+    } cases[] = {
+        {"after a repeat", 0, 's', "x,a*'", {"A=string:\"x\"", "B=string:\"a\"", "B#1=string:\"\""}},
+        {"after two empty repeats", 0, 's', "x,a**'", {"A=string:\"x\"", "B=string:\"a\"", "B#2=string:\"\""}},
+        {"after the delimiter", 0, 's', "x,'", {"A=string:\"x\"", "B=string:\"\""}},
+        {"not reached", 0, 's', "x'", {"A=string:\"x\""}},
+        {"in the middle", 0, 's', "x,*a'", {"A=string:\"x\"", "B#1=string:\"a\""}},
+        {"end of the data", 0, 's', "x,a*", {"A=string:\"x\"", "B=string:\"a\""}},
+        {"suppressed", 1, 's', "x,a*'", {"A=string:\"x\"", "B=string:\"a\""}},
+        {"not a string", 0, 'i', "x,1*'", {"A=string:\"x\"", "B=integer:1"}},
+        {"complex, after a repeat", 0, 'c', "x,v*'",
+         {"A=string:\"x\"", "B#0{", "V=string:\"v\"", "}", "B#1{", "}"}},
+        {"complex, after the delimiter", 0, 'c', "x,'", {"A=string:\"x\"", "B#0{", "}"}},
+        {"complex, end of the data", 0, 'c', "x,v*", {"A=string:\"x\"", "B#0{", "V=string:\"v\"", "}"}},
+    };
+    for (const Case& c : cases) {
+        Model m(ALL_ELEMENTS_DELIMITED, L",");
+        m.b.typeProperty(m.body, L"Suppress Absent Element Delimiter", c.suppress);
+        m.b.typeProperty(m.body, L"Group Terminator", L"'");
+        m.member(m.body, L"A", m.str);
+        int32_t type = c.b == 'i' ? m.integer : m.str;
+        if (c.b == 'c') {
+            type = m.type(L"C", ALL_ELEMENTS_DELIMITED, L":");
+            m.member(type, L"V", m.str, 0, 1);
+        }
+        const int32_t b = m.member(m.body, L"B", type, 0, -1);
+        m.b.memberProperty(b, L"Repeating Element Delimiter", L"*");
         EXPECT_EQ(parseBrief(m, c.input), c.expected) << c.name;
     }
 }
@@ -166,7 +211,7 @@ TEST(LumoAllElementsDelimited, SuppressAbsentElementDelimiterEndsTheRepeats)
         m.b.memberProperty(b, L"Repeating Element Delimiter", L"*");
         m.member(m.body, L"C", m.str, 0, 1);
         const Lines expected = suppress == 1 ? Lines{"B=string:\"a\"", "C=string:\"z\""}
-                                             : Lines{"B=string:\"a\"", "B=string:\"z\""};
+                                             : Lines{"B=string:\"a\"", "B#2=string:\"z\""};
         EXPECT_EQ(parseBrief(m, "a**z"), expected) << suppress;
     }
 }
@@ -280,7 +325,7 @@ TEST(LumoFixedLength, EveryRepeatIsReadAndNeverOccurringMembersAreSkipped)
     m.b.memberProperty(m.member(m.body, L"Never", m.str, 0, 0), L"Length", 4);
     m.b.memberProperty(m.member(m.body, L"B", m.integer), L"Length", 3);
     EXPECT_EQ(parseBrief(m, "ab    042"),
-              (Lines{"A=string:\"ab\"", "A=string:\"  \"", "A=string:\"  \"", "B=integer:42"}));
+              (Lines{"A=string:\"ab\"", "A#1=string:\"  \"", "A#2=string:\"  \"", "B=integer:42"}));
 }
 
 TEST(LumoFixedLength, ErrorsOfLength)
@@ -341,7 +386,7 @@ TEST(LumoFixedLengthAL3, PlaceholdersAndEarlyEnd)
          {"error 0x4000152D | Lumo General Error | R | /Msg/R | 4 {0xC000154F | Invalid repeat of ACORD AL3 "
           "element | 1 | R | 4 | /Msg/R}"}},
         // The data ends inside R's repeats: the level ends, Z is not read.
-        {"early end", "A1B2", {"R=string:\"A1\"", "R=string:\"B2\""}},
+        {"early end", "A1B2", {"R=string:\"A1\"", "R#1=string:\"B2\""}},
     };
     for (const Case& c : cases) {
         Model m(FIXED_LENGTH_AL3);

@@ -398,29 +398,30 @@ TEST(LumoStandardsRoundTrip, SpecificSetsGiveTheSamplesBack)
     expectSampleRoundTrips(Hl7Admission(), {"adt1.hl7", "adt2.hl7"});
 }
 
-TEST(LumoStandardsRoundTrip, GenericSetsLeaveEmptyElementsOut)
+TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
 {
-    // An empty element, repetition or component sends no event, so the tree
-    // has no node for it and the write closes the gap: "::9" comes back as
-    // ":9", "++" as "+". The release character is written again before a
-    // separator in a value (EDIFACT), and the last terminator is held back.
+    // An empty element, repetition or component sends no event, but the
+    // repeat indexes of what follows keep their places: "::9" and "++" come
+    // back as they were, and so does a segment that is only a tag. Empty
+    // positions at the end of a segment are kept as empty ones. The release
+    // character is written again before a separator in a value (EDIFACT);
+    // each segment, the last one too, ends with its own terminator.
     {
         EdifactGeneric set;
         LumoRoundTrip trip(set.builder, set.message);
-        expectRoundTrips(trip, {{"UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'UNZ+1+7'", "UNB+UNOC:3+S+R'NAD+BY+54:9+AC?+ME:X'UNZ+1+7"},
-                                {"UNA|#./ ~UNB#A|B*C~UNZ#1~", "UNA|#./ ~UNB#A|B*C~UNZ#1"}});
+        expectRoundTrips(trip, {{"UNB+UNOC:3+S+R'NAD+BY+54::9++AC?+ME:X'ODI'DTM+137::'FTX+AAI+++'UNZ+1+7'", nullptr},
+                                {"UNA|#./ ~UNB#A|B*C~UNZ#1~", nullptr}});
     }
     {
         X12Generic set;
         LumoRoundTrip trip(set.builder, set.message);
         const std::string isa = sample("po850-1.x12").substr(0, 106);
-        const std::string in = isa + "BEG*00*SA*P1**20240315~PO1*1*2*EA^PK*::X~IEA*1*1~";
-        const std::string out = isa + "BEG*00*SA*P1*20240315~PO1*1*2*EA^PK*X~IEA*1*1";
-        EXPECT_EQ(trip(in), out) << trip.lastTree();
+        const std::string in = isa + "BEG*00*SA*P1**20240315~PO1*1*2*EA^^PK*::X^~N1*ST**~IEA*1*1~";
+        EXPECT_EQ(trip(in), in) << trip.lastTree();
     }
     {
         Hl7Generic set;
         LumoRoundTrip trip(set.builder, set.message);
-        expectRoundTrips(trip, {{"MSH|^~\\&|A||B\rPID|1||4^^^H&1&ISO~5||X\r", "MSH|^~\\&|A|B\rPID|1|4^H&1&ISO~5|X"}});
+        expectRoundTrips(trip, {{"MSH|^~\\&|A||B|\rPID|1||4^^^H&&ISO~5||X^&\rPV1|\r", nullptr}});
     }
 }

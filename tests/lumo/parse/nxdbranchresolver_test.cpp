@@ -684,6 +684,44 @@ TEST(NXDBranchResolverTest, WhitespaceBeforeATagIsSkippedForStandardsThreeAndFou
     }
 }
 
+TEST(NXDBranchResolverTest, LineBreaksBeforeAGroupIndicatorAreSkippedForStandardsThreeAndFour)
+{
+    // K is untagged and recognised by its group indicator "[": between
+    // segments of standards 3 and 4 the line break before it is layout (not
+    // blanks, which may begin a segment); a test that fails takes its skip
+    // back. Under standard 0 the line break is data: the open-content search
+    // reads it as part of a tag.
+    for (int64_t standard : {0, 3, 4}) {
+        SCOPED_TRACE(standard);
+        Model m(standard);
+        for (const wchar_t* text : {L"A:1;\r\n[V:2", L"A:1;\r\n", L"A:1;  [V:2"}) {
+            SCOPED_TRACE(U8(W(text)));
+            Harness h(*m.d, m.msg, text);
+            h.scan.add(0, textMarkup(L";"), DELIMITER);
+            ASSERT_TRUE(h.resolver->moveToChild());
+            MarkupIdentifier markup = h.value();
+            const bool indicator = text[6] == L'[';
+            if (text[4] == L' ') {
+                // Blanks: no group indicator here; an open element is read.
+                EXPECT_TRUE(h.resolver->moveToSibling(markup, false));
+                EXPECT_NE("/Msg/K#0", h.at());
+                continue;
+            }
+            EXPECT_EQ(indicator, h.resolver->moveToSibling(markup, false));
+            if (!indicator) {
+                EXPECT_EQ(4, h.offset());
+            } else if (standard == 0) {
+                EXPECT_NE("/Msg/K#0", h.at());
+                EXPECT_EQ("\r\n[V", U8(h.resolver->readTagForOpenElement()));
+            } else {
+                EXPECT_EQ("/Msg/K#0", h.at());
+                EXPECT_EQ(6, h.offset());
+            }
+            if (standard != 0 || !indicator) h.expectBalanced();
+        }
+    }
+}
+
 // --- embedded messages --------------------------------------------------------------------
 
 TEST(NXDBranchResolverTest, IsMessagePresentInBitstream)

@@ -83,6 +83,61 @@ TEST(NXDTerminatingMarkupMatcherTest, RecognisesTheLongestNewestMarkupInEveryCod
     }
 }
 
+TEST(NXDTerminatingMarkupMatcherTest, LineBreaksAreLayoutUnderMessagingStandardsThreeAndFour)
+{
+    // The segment terminator "'" followed by a line break, and "<CR>" alone
+    // (HL7), against each line-break form; "+" is the element separator.
+    // With line breaks as layout, a markup's trailing line break stands for
+    // any (CR LF, LF, CR) or, after other text, none; otherwise the text is
+    // matched as it is.
+    struct Case {
+        const char* name;
+        bool layout;
+        const wchar_t* markupText;
+        const wchar_t* data;
+        const wchar_t* text;
+        _MARKUP_MEANING meaning;
+        int endChars;
+    } cases[] = {
+        {"' CR LF: CR LF", true, L"'\r\n", L"a'\r\nb", L"a", GROUP_TERMINATOR, 4},
+        {"' CR LF: LF", true, L"'\r\n", L"a'\nb", L"a", GROUP_TERMINATOR, 3},
+        {"' CR LF: CR", true, L"'\r\n", L"a'\rb", L"a", GROUP_TERMINATOR, 3},
+        {"' CR LF: none", true, L"'\r\n", L"a'b", L"a", GROUP_TERMINATOR, 2},
+        {"' LF: CR LF", true, L"'\n", L"a'\r\nb", L"a", GROUP_TERMINATOR, 4},
+        {"' LF: two line breaks, one taken", true, L"'\n", L"a'\n\nb", L"a", GROUP_TERMINATOR, 3},
+        {"CR: CR LF", true, L"\r", L"a\r\nb", L"a", GROUP_TERMINATOR, 3},
+        {"CR: LF", true, L"\r", L"a\nb", L"a", GROUP_TERMINATOR, 2},
+        {"CR: CR", true, L"\r", L"a\rb", L"a", GROUP_TERMINATOR, 2},
+        {"CR LF: LF CR is two", true, L"\r\n", L"a\n\rb", L"a", GROUP_TERMINATOR, 2},
+        {"CR: not without one", true, L"\r", L"a+b", L"a", DELIMITER, 2},
+        {"' CR LF: a longer markup still wins", true, L"'\r\n", L"a'+b", L"a", REPEATING_ELEMENT_DELIMITER, 3},
+        {"as it is: ' CR LF needs both", false, L"'\r\n", L"a'\nb'\r\nc", L"a'\nb", GROUP_TERMINATOR, 7},
+        {"as it is: CR is not LF", false, L"\r", L"a\nb+", L"a\nb", DELIMITER, 4},
+    };
+    for (int32_t ccsid : kCodePages) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(ccsid));
+            Scan s(ccsid, c.data);
+            s.matcher.setLineBreaksAreLayout(c.layout);
+            s.add(1, textMarkup(L"+"), DELIMITER);
+            s.add(1, textMarkup(L"'+"), REPEATING_ELEMENT_DELIMITER);
+            s.add(2, textMarkup(c.markupText), GROUP_TERMINATOR);
+            markup m;
+            const int32_t end = s.matcher.identifyMarkup(m, false, -1);
+            EXPECT_EQ(U8(W(c.text)), U8(m.text));
+            EXPECT_EQ(c.meaning, m.meaning);
+            EXPECT_EQ(s.bytesOf(c.data, static_cast<unsigned int>(c.endChars)), end);
+            // A markup that is only a line break goes as one, taking
+            // nothing of the markup before it.
+            s.matcher.removeTerminatingMarkupToLevel(2);
+            EXPECT_EQ(2, s.matcher.getMarkupCount());
+            s.add(2, textMarkup(c.markupText), GROUP_TERMINATOR);
+            s.matcher.removeLastMarkup();
+            EXPECT_EQ(2, s.matcher.getMarkupCount());
+        }
+    }
+}
+
 // A field far longer than any buffer the matcher starts with, with
 // characters the reader has to decode among those decoded from a table.
 TEST(NXDTerminatingMarkupMatcherTest, LongFieldsAreCollectedWhole)

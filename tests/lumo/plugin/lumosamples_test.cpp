@@ -39,6 +39,10 @@ const SampleSet kSets[] = {
     {"po850", ".x12", "x12.dict", "X12", ".generic.tree"},
     {"adt", ".hl7", "hl7-adt.dict", "ADT_A01", ".tree"},
     {"adt", ".hl7", "hl7.dict", "HL7", ".generic.tree"},
+    // Files of several envelopes, with line breaks, for the generic sets only.
+    {"ediinterchanges", ".edi", "edifact.dict", "EDIFACT", ".generic.tree"},
+    {"x12interchanges", ".x12", "x12.dict", "X12", ".generic.tree"},
+    {"hl7batch", ".hl7", "hl7.dict", "HL7", ".generic.tree"},
 };
 
 const std::string kOrdersDictionary = std::string(SAMPLE_DICTIONARIES) + "/orders.dict";
@@ -46,7 +50,8 @@ const std::string kOrdersDictionary = std::string(SAMPLE_DICTIONARIES) + "/order
 bool matches(const std::string& name, const SampleSet& set)
 {
     const std::string prefix = set.prefix, extension = set.extension;
-    return name.size() > prefix.size() + extension.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+    // A prefix may be the whole name but its extension (hl7batch.hl7).
+    return name.size() >= prefix.size() + extension.size() && name.compare(0, prefix.size(), prefix) == 0 &&
            name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
 }
 
@@ -73,8 +78,9 @@ std::vector<std::string> samples()
 TEST(LumoSamples, EachParsesToItsShippedTree)
 {
     const std::vector<std::string> names = samples();
-    // Two of each: ORDERS, EDIFACT, X12 and HL7.
-    ASSERT_GE(names.size(), 8u);
+    // Two of each: ORDERS, EDIFACT, X12 and HL7, and the three files of
+    // several envelopes.
+    ASSERT_GE(names.size(), 11u);
     for (const std::string& name : names) {
         const std::string input = std::string(LUMO_SAMPLES_DIR) + "/" + name;
         for (const SampleSet& set : kSets) {
@@ -129,6 +135,32 @@ TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
                                     std::to_string(bytes.size()) + " bytes, written " +
                                     std::to_string(expected.size()) + " bytes)\n")
             << name;
+    }
+}
+
+TEST(LumoSamples, TheGenericSetsGiveEachStandardSampleBackWhole)
+{
+    // Each file back byte for byte, its last terminator included, through the
+    // generic set of its standard that writes its line breaks.
+    const struct {
+        const char* file;
+        const char* dictionary;
+        const char* message;
+    } cases[] = {
+        {"invoic1.edi", "edifact.dict", "EDIFACT"},       {"invoic2.edi", "edifact.dict", "EDIFACT"},
+        {"ediinterchanges.edi", "edifact-crlf.dict", "EDIFACT"}, {"po850-1.x12", "x12.dict", "X12"},
+        {"po850-2.x12", "x12.dict", "X12"},              {"x12interchanges.x12", "x12-lf.dict", "X12"},
+        {"adt1.hl7", "hl7.dict", "HL7"},                 {"adt2.hl7", "hl7.dict", "HL7"},
+        {"hl7batch.hl7", "hl7-crlf.dict", "HL7"},
+    };
+    for (const auto& c : cases) {
+        const std::string input = std::string(LUMO_SAMPLES_DIR) + "/" + c.file;
+        const std::string dictionary = std::string(SAMPLE_DICTIONARIES) + "/" + c.dictionary;
+        const char* argv[] = {"vorn", "roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", dictionary.c_str(),
+                              "--message", c.message, input.c_str()};
+        std::ostringstream out, err;
+        EXPECT_EQ(runVorn(9, argv, out, err), 0) << c.file << ": " << err.str();
+        EXPECT_EQ(out.str(), "identical (" + std::to_string(fileContents(input).size()) + " bytes)\n") << c.file;
     }
 }
 

@@ -276,6 +276,51 @@ TEST(LumoWriterInflexible, AbsentTrailingMembersAndTheirDelimiters)
     }
 }
 
+TEST(LumoWriterInflexible, RepeatIndexesPlaceOccurrencesAndTrailingAbsentRepeatsWriteNothing)
+{
+    // A repeating A (maximum 3, or unbounded) and an unbounded B, under a
+    // structure that keeps the delimiters of absent elements (suppress 0)
+    // or drops them (suppress 1). The tree gives each occurrence of A its
+    // repeat index, as a parse does when empty repeats before it sent
+    // nothing.
+    struct Occurrence {
+        int32_t repeat;
+        const wchar_t* value;
+    };
+    struct Case {
+        const char* name;
+        int64_t suppress;
+        int32_t maxOccurs;
+        std::vector<Occurrence> a;
+        const wchar_t* b;  // null: no B in the tree
+        const char* written;
+    } cases[] = {
+        {"gap in the middle", 0, -1, {{0, L"a"}, {2, L"c"}}, nullptr, "S+a~~c"},
+        {"gap before the first", 0, -1, {{1, L"b"}}, nullptr, "S+~b"},
+        {"gaps of a bounded member", 0, 3, {{2, L"c"}}, nullptr, "S+~~c"},
+        {"a repeat index beyond the maximum stops at the last", 0, 3, {{0, L"a"}, {7, L"z"}}, nullptr, "S+a~~z"},
+        {"side by side", 0, -1, {{0, L"a"}, {1, L"b"}}, L"x", "S+a~b*x"},
+        {"absent repeats before B keep its place", 0, -1, {}, L"x", "S+*x"},
+        // An unbounded member with no occurrence left at the end writes
+        // nothing, not even the delimiter before it.
+        {"trailing absent unbounded member", 0, -1, {{0, L"a"}}, nullptr, "S+a"},
+        // Dropping absent delimiters, a level writes its occurrences side by
+        // side, as its parse would read them.
+        {"suppressed: side by side", 1, -1, {{0, L"a"}, {2, L"c"}}, nullptr, "S+a~c"},
+    };
+    for (const Case& c : cases) {
+        StructureModel f(2);
+        f.b.typeProperty(f.type, L"Suppress Absent Element Delimiter", c.suppress);
+        const int32_t a = f.field(L"A", 0, c.maxOccurs);
+        const int32_t bb = f.field(L"B", 0, -1);
+        f.load();
+        MessageTreeNode& s = f.structureNode();
+        for (const Occurrence& o : c.a) f.text(s, a, o.value).repeatIndex(o.repeat);
+        if (c.b) f.text(s, bb, c.b);
+        EXPECT_EQ(f.write(), c.written) << c.name;
+    }
+}
+
 TEST(LumoWriterInflexible, ChildrenOutOfDictionaryOrder)
 {
     StructureModel f(2);

@@ -63,7 +63,9 @@ TEST(TreeBuildingHandlerTest, EveryEventFormBecomesTheTree)
     h.endElement(W(L"Free").c_str(), ns, none);
     h.startElement(W(L"Open").c_str(), 0, none, -1, -1);
     h.endElement(W(L"Open").c_str(), none);
-    h.simpleElement(PWFData(W(L"v")), VornWstring(), VornWstring(), 1, start, none, end, 102, 1002, 1, 0, 0);
+    // The repeat index of a simple element is kept: an empty repeat before
+    // it sent nothing, so this is where it stands.
+    h.simpleElement(PWFData(W(L"v")), VornWstring(), VornWstring(), 1, start, none, end, 102, 1002, 1, 0, 3);
     h.simpleElement(PWFData(true), W(L"@a"), ns, 0, none, data, none, -1, -1, -1, -1, 0);
     h.startElement(103, 3, none, 0, 1003, 1, 2, 4);
     h.startElement(-1, 4, none, 0, 1004, -1, -1, -1);
@@ -83,7 +85,7 @@ TEST(TreeBuildingHandlerTest, EveryEventFormBecomesTheTree)
               "  \"Free\" = integer:7  (kind=5 ns=\"urn:x\")\n"
               "    - = integer:8  (kind=0)\n"
               "  \"Open\"  (kind=0)\n"
-              "  \"Id\" = string:\"v\"  (kind=1 tag=102 member=1002 type=0 tagIndex=1 start=wi end=wi)\n"
+              "  \"Id\" = string:\"v\"  (kind=1 tag=102 member=1002 type=0 tagIndex=1 repeat=3 start=wi end=wi)\n"
               "  \"@a\" = boolean:true  (kind=0 tag=-1 member=-1 ns=\"urn:x\" data=wi)\n"
               "  \"Body\"  (kind=3 tag=103 member=1003 type=1 memberIndex=4 tagIndex=2)\n"
               "    - = binary:0102  (kind=4 tag=-1 member=1004)\n");
@@ -100,8 +102,8 @@ TEST(TreeBuildingHandlerTest, EveryEventFormBecomesTheTree)
     MessageTreeNode& free = msg.add(L"Free").category(5).namespaceURI(L"urn:x").value(PWFData(7LL));
     free.add(nullptr).category(0).value(PWFData(8LL));
     msg.add(L"Open").category(0);
-    msg.add(L"Id").category(1).tagId(102).memberId(1002).typeIndex(0).tagIndex(1).startInfo(start).endInfo(end)
-        .value(PWFData(W(L"v")));
+    msg.add(L"Id").category(1).tagId(102).memberId(1002).typeIndex(0).tagIndex(1).repeatIndex(3).startInfo(start)
+        .endInfo(end).value(PWFData(W(L"v")));
     msg.add(L"@a").category(0).tagId(-1).memberId(-1).namespaceURI(L"urn:x").dataInfo(data).value(PWFData(true));
     MessageTreeNode& body = msg.add(L"Body").category(3).tagId(103).memberId(1003).typeIndex(1).memberIndex(4);
     body.tagIndex(2).add(nullptr).category(4).tagId(-1).memberId(1004).value(
