@@ -387,12 +387,14 @@ void XMLHandler::endDocument()
     if (failed) return;
     try {
         if (traceOn()) VornLog::FastEntryItem(this, function, true) << end;
-        ParseItem* root = itemStack.back();
+        // Off the stack, the root item is owned here, also when attaching
+        // the prefix fails.
+        std::unique_ptr<ParseItem> root(itemStack.back());
         itemStack.pop_back();
         // Comments and processing instructions after the root element go
         // with the root item, that is nowhere.
         assignPrefix(root->endWorkerInfo);
-        delete root;
+        root.reset();
         if (topLevelSaved) {
             if (topWhereDefined == WHERE_TYPE || topWhereDefined == WHERE_SELF_DEFINED)
                 fiHandler->endMessageContent(topName.c_str(), topNamespace, topEndInfo);

@@ -1,5 +1,6 @@
 // Exhausted memory through the XML worker: each allocation of a parse of the
-// sample order, and of a write of its tree, is failed in turn, once in the
+// sample order and of a document of every kind of markup, and of a write of
+// the order's tree, is failed in turn, once in the
 // worker's memory manager (the XML library's blocks) and once in operator
 // new (the plug-in's own). Every call that meets the failure ends in the
 // internal error 0xC0001519 "Cannot Allocate Memory". The worker stays
@@ -29,6 +30,24 @@ std::string sampleOrder()
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Declaration, prolog markup, an internal subset of every kind of
+// declaration, entity references in text and attributes, a default, CDATA,
+// and markup after the root (which goes with the document's end).
+const char kMarkup[] = R"(<?xml version="1.0" standalone="yes"?>
+<!--before--><?pi data?>
+<!DOCTYPE order [
+<!ENTITY who "Springfield &#38;amp; Co">
+<!ENTITY % p "<!ENTITY q 'x'>">
+%p;
+<!NOTATION n SYSTEM "n">
+<!ENTITY u SYSTEM "u" NDATA n>
+<!ATTLIST order kind (a|b) "a">
+<!--in subset-->
+]>
+<order id="&who;"><!--c--><?p d?>text &who; more<![CDATA[cd]]><line n="1">&q;</line><!--tail--></order>
+<!--after--><?end?>
+)";
+
 // One way to fail the n-th allocation: arm(n), then failed() tells whether
 // it came.
 struct Injection {
@@ -48,7 +67,8 @@ const std::vector<Injection>& injections()
 
 class Order {
 public:
-    Order() : iDescriptor(xmlParsePlugin().factory()->createDescriptor()), iDocument(sampleOrder())
+    explicit Order(const std::string& document = sampleOrder())
+        : iDescriptor(xmlParsePlugin().factory()->createDescriptor()), iDocument(document)
     {
         iDictionary.builder.loadInto(*iDescriptor);
     }
@@ -139,16 +159,16 @@ Write writeOn(BitstreamWorker& worker, MessageTree& tree, bool& initialised, uin
     return result;
 }
 
-}  // namespace
-
-TEST(XMLMemory, EveryAllocationOfAParseFailedInTurn)
+// Fails each allocation of a parse of document in turn, in each way;
+// part is a part of the document's tree.
+void failEachParseAllocation(const std::string& document, const char* part)
 {
-    Order order;
+    Order order(document);
     BitstreamWorker* reference = order.newWorker();
     const Parse expected = parseOn(*reference, *order.descriptor(), order.document(), nullptr, 0);
     reference->release(true);
     ASSERT_EQ(expected.events.size(), 1u);
-    ASSERT_NE(expected.events[0].find("remark"), std::string::npos) << expected.events[0];
+    ASSERT_NE(expected.events[0].find(part), std::string::npos) << expected.events[0];
     // The tree the writes below write, and its bytes.
     TreeBuildingHandler tree(order.descriptor()->getBaseDictionary());
     BitstreamWorker* builder = order.newWorker();
@@ -188,7 +208,25 @@ TEST(XMLMemory, EveryAllocationOfAParseFailedInTurn)
             }
             worker->release(true);
         }
-        EXPECT_GT(n, 100u) << "the parse allocates";
+        EXPECT_GT(n, 50u) << "the parse allocates";
+    }
+}
+
+}  // namespace
+
+TEST(XMLMemory, EveryAllocationOfAParseFailedInTurn)
+{
+    const struct {
+        const char* name;
+        std::string document;
+        const char* part;  // a part of its tree
+    } documents[] = {
+        {"sample order", sampleOrder(), "remark"},
+        {"markup", kMarkup, "string:\"text Springfield & Co morecd\""},
+    };
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.name);
+        failEachParseAllocation(d.document, d.part);
     }
 }
 
