@@ -12,14 +12,22 @@
 // outside the bytes, like the worker's scanner; it builds no typed values
 // and sends no host events, so it is the ceiling.
 //
+// A second baseline, "lean SAX2", does the worker's work on the library's
+// SAX2 parser with the least code that can do it: each element and
+// attribute found by name in a hash table of its enclosing type, the same
+// typed values made by the same converter, and the same events sent to the
+// same counting sink (events/item shows both sides send as many). It is
+// what the worker's design could reach on top of the library.
+//
 // Each case reports bytes per second (MB/s), the time per order item and
 // the allocations per item; the closing table gives the time per document
-// of both sides and their ratio. A third case per size parses with the
+// of both sides and their ratio. A further case per size parses with the
 // message property that gives the worker a pool of freed small blocks.
 #include "benchsupport.h"
 #include "countinghandler.h"
 #include "bitstreamworker.h"
 #include "bytebuffers.h"
+#include "datacnv.h"
 #include "dictionaryinfo.h"
 #include "fihandler.h"
 #include "messageinfo.h"
@@ -27,6 +35,7 @@
 #include "xmlordersdictionary.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
@@ -38,6 +47,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -192,6 +204,248 @@ void LibrarySax2(benchmark::State& state, size_t bytes)
     perDocument(state, d);
 }
 
+// The lean same-work handler (see the top of the file).
+class LeanHandler final : public xercesc::DefaultHandler {
+public:
+    explicit LeanHandler(FIHandler& sink) : sink(sink)
+    {
+        // The sample's model, by XML name: the types, their members, and the
+        // logical type of each simple value.
+        XMLOrdersDictionary d;
+        const DictBuilder& b = d.builder;
+        Type& order = types[0];
+        Type& address = types[1];
+        Type& usAddress = types[2];
+        Type& item = types[3];
+        auto simple = [&](Type& t, const char16_t* name, int32_t tag, ELogicalType logical, bool attribute = false) {
+            (attribute ? t.attributes : t.elements)[name] = Def{b.tagId(tag), logical, nullptr, false, false};
+        };
+        simple(order, u"id", d.id, LT_INTEGER, true);
+        simple(order, u"date", d.date, LT_DATETIME);
+        order.elements[u"shipTo"] = Def{b.tagId(d.shipTo), LT_NONE, &address, false, false};
+        order.elements[u"item"] = Def{b.tagId(d.item), LT_NONE, &item, false, false};
+        order.elements[u"codes"] = Def{b.tagId(d.codes), LT_INTEGER, nullptr, true, false};
+        order.elements[u"quantity"] = Def{b.tagId(d.quantity), LT_INTEGER, nullptr, false, true};
+        simple(order, u"note", d.note, LT_STRING);
+        simple(order, u"remark", d.remark, LT_STRING);
+        for (Type* t : {&address, &usAddress}) {
+            simple(*t, u"street", d.street, LT_STRING);
+            simple(*t, u"city", d.city, LT_STRING);
+        }
+        simple(usAddress, u"zip", d.zip, LT_STRING);
+        simple(item, u"sku", d.sku, LT_STRING, true);
+        simple(item, u"price", d.price, LT_DECIMAL);
+        simple(item, u"qty", d.qty, LT_INTEGER);
+        typeNames[u"urn:example:orders:Address"] = &address;
+        typeNames[u"urn:example:orders:USAddress"] = &usAddress;
+        message = Def{b.tagId(d.order), LT_NONE, &order, false, false};
+    }
+
+    void startDocument() override { open.clear(); }
+
+    void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const,
+                      const xercesc::Attributes& attrs) override
+    {
+        flush();
+        const Def* def = nullptr;
+        if (open.empty()) {
+            sink.startMessage(none);
+            int32_t id = message.tagId;
+            sink.startMessageContent(id, 6, none, -1, -1, 0, -1);
+            def = &message;
+        } else if (const Type* t = open.back().type) {
+            const auto found = t->elements.find(localname);
+            if (found != t->elements.end() && std::u16string_view(uri) == kUri) def = &found->second;
+        }
+        Frame frame{def, def ? def->type : nullptr, false};
+        if (def && def != &message) sink.startElement(def->tagId, def->type ? 3 : 1, none, -1, 0, -1, 0, -1);
+        if (!def) sink.startElement(reinterpret_cast<const unsigned short*>(localname), empty, 0, none, -1, -1);
+        for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
+            const std::u16string_view name(attrs.getLocalName(i));
+            const std::u16string_view attrUri(attrs.getURI(i));
+            const XMLCh* value = attrs.getValue(i);
+            if (attrUri == u"http://www.w3.org/2000/xmlns/") continue;
+            if (attrUri == kXsi) {
+                if (name == u"type") {
+                    // The type's name with its prefix resolved.
+                    std::u16string_view v(value);
+                    const size_t colon = v.find(u':');
+                    std::u16string resolved(kUri);
+                    resolved += u':';
+                    resolved += v.substr(colon + 1);
+                    const auto t = typeNames.find(resolved);
+                    if (t != typeNames.end()) frame.type = t->second;
+                    sink.startElement(reinterpret_cast<const unsigned short*>(u"type"), empty, 0, none, -1, -1);
+                    sink.data(PWFData(reinterpret_cast<const unsigned short*>(resolved.data()),
+                                      static_cast<int32_t>(resolved.size())),
+                              none, -1, -1);
+                    sink.endElement(reinterpret_cast<const unsigned short*>(u"type"), empty, none);
+                } else if (name == u"nil" && std::u16string_view(value) == u"true" && def) {
+                    sink.data(PWFData(def->logical == LT_NONE ? LT_STRING : def->logical), none, -1, -1);
+                    frame.valueSent = true;
+                }
+                continue;
+            }
+            const Def* a = nullptr;
+            if (frame.type) {
+                const auto found = frame.type->attributes.find(name);
+                if (found != frame.type->attributes.end()) a = &found->second;
+            }
+            const std::u16string_view text(value);
+            if (a) {
+                sink.startElement(a->tagId, 1, none, -1, 0, -1, 0, -1);
+                sink.data(convert(text, a->logical), none, -1, -1);
+                sink.endElement(a->tagId, none);
+            } else {
+                marked.clear();
+                marked += u'@';
+                marked += name;
+                sink.startElement(reinterpret_cast<const unsigned short*>(marked.c_str()), empty, 0, none, -1, -1);
+                sink.data(convert(text, LT_STRING), none, -1, -1);
+                sink.endElement(reinterpret_cast<const unsigned short*>(marked.c_str()), empty, none);
+            }
+        }
+        open.push_back(frame);
+    }
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override { text.append(chars, length); }
+
+    void endElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const) override
+    {
+        flush();
+        const Frame& f = open.back();
+        if (!f.def)
+            sink.endElement(reinterpret_cast<const unsigned short*>(localname), empty, none);
+        else if (f.def == &message) {
+            sink.endMessageContent(f.def->tagId, none);
+            sink.endMessage(none);
+        } else
+            sink.endElement(f.def->tagId, none);
+        open.pop_back();
+    }
+
+    xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
+    {
+        static const XMLByte nothing[] = {0};
+        return new xercesc::MemBufInputSource(nothing, 0, "external", false);
+    }
+
+private:
+    static constexpr std::u16string_view kUri = u"urn:example:orders";
+    static constexpr std::u16string_view kXsi = u"http://www.w3.org/2001/XMLSchema-instance";
+    struct Type;
+    struct Def {
+        int32_t tagId;
+        ELogicalType logical;  // LT_NONE: complex
+        const Type* type;      // complex: its type
+        bool list, unionOfIntegerOrText;
+    };
+    struct Type {
+        std::unordered_map<std::u16string_view, Def> elements, attributes;
+    };
+    struct Frame {
+        const Def* def;    // null: self-defined
+        const Type* type;  // as the def says, or as xsi:type says
+        bool valueSent;
+    };
+
+    PWFData convert(std::u16string_view t, ELogicalType logical)
+    {
+        const unsigned short* p = reinterpret_cast<const unsigned short*>(t.data());
+        const int32_t n = static_cast<int32_t>(t.size());
+        switch (logical) {
+        case LT_INTEGER:
+            return PWFData(cnv.StrToInt64(p, n, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS, TRIM_NONE,
+                                          JUST_LEFT, '0', true),
+                           false);
+        case LT_DECIMAL:
+            return cnv.StrToDec(p, n, false, 0, DataCnv::US_DECIMAL, SIGN_LEADING, DataCnv::US_MINUS,
+                                DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, '0', true);
+        case LT_DATETIME: return PWFData(cnv.StrToDateTime(p, kIso, n));
+        default: return PWFData(p, n);
+        }
+    }
+
+    // The gathered text as the value of the open element, or dropped.
+    void flush()
+    {
+        if (open.empty()) return text.clear();
+        Frame& f = open.back();
+        const Def* def = f.def;
+        if (def && def->logical != LT_NONE && !f.valueSent) {
+            if (def->list || def->unionOfIntegerOrText) {
+                size_t at = 0;
+                while (at < text.size()) {
+                    const size_t space = std::min(text.find(u' ', at), text.size());
+                    if (space > at) {
+                        const std::u16string_view piece(text.data() + at, space - at);
+                        bool number = !def->unionOfIntegerOrText;
+                        if (!number) {
+                            number = true;
+                            for (char16_t c : piece) number = number && c >= u'0' && c <= u'9';
+                        }
+                        sink.data(convert(piece, number ? LT_INTEGER : LT_STRING), none, -1, -1);
+                        if (def->unionOfIntegerOrText) break;
+                    }
+                    at = space + 1;
+                }
+            } else {
+                sink.data(convert(text, def->logical), none, -1, -1);
+            }
+            f.valueSent = true;
+        } else if (!def && !text.empty() && text.find_first_not_of(u" \t\r\n") != std::u16string::npos) {
+            sink.data(convert(text, LT_STRING), none, -1, -1);
+        }
+        text.clear();
+    }
+
+    static constexpr unsigned short kIso[] = {'I', 0};
+    FIHandler& sink;
+    DataCnv cnv;
+    const WorkerInfoPtr none;
+    const VornWstring empty;
+    Def message{};
+    Type types[4];
+    std::unordered_map<std::u16string, const Type*> typeNames;
+    std::vector<Frame> open;
+    std::u16string text, marked;
+};
+
+void LeanSax2(benchmark::State& state, size_t bytes)
+{
+    const Document& d = document(bytes);
+    plugin();
+    vornbench::CountingHandler sink;
+    {
+        std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+        reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
+        reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+        reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+        LeanHandler handler(sink);
+        reader->setContentHandler(&handler);
+        reader->setErrorHandler(&handler);
+        reader->setEntityResolver(&handler);
+        reader->setLexicalHandler(&handler);
+        reader->setDeclarationHandler(&handler);
+        const unsigned long long before = vornbench::allocations();
+        try {
+            for (auto _ : state) {
+                xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(d.bytes.data()), d.bytes.size(),
+                                                  "document", false);
+                reader->parse(source);
+            }
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+        const unsigned long long used = vornbench::allocations() - before;
+        const double perRun = static_cast<double>(state.iterations()) * static_cast<double>(d.items);
+        state.counters["allocs/item"] = static_cast<double>(used) / perRun;
+        state.counters["events/item"] = static_cast<double>(sink.events) / perRun;
+    }
+    benchmark::DoNotOptimize(sink.checksum);
+    perDocument(state, d);
+}
+
 }  // namespace
 
 void vornbench::registerBenchmarks()
@@ -201,6 +455,10 @@ void vornbench::registerBenchmarks()
         pair(std::string("xml parse ") + size.name,
              [bytes](benchmark::State& state) { WorkerParse(state, bytes, 0); },
              [bytes](benchmark::State& state) { LibrarySax2(state, bytes); });
+        // The same worker time against the lean same-work handler.
+        pair(std::string("xml parse ") + size.name + " vs lean SAX2",
+             [bytes](benchmark::State& state) { WorkerParse(state, bytes, 0); },
+             [bytes](benchmark::State& state) { LeanSax2(state, bytes); });
         single(std::string("xml parse ") + size.name + "/ours, pool of 64 KB",
                [bytes](benchmark::State& state) { WorkerParse(state, bytes, 65536); });
     }

@@ -12,7 +12,10 @@
 // The baseline walks the same tree with the tree iterator and prints the
 // same elements into a std::string: names from the nodes, values converted
 // with snprintf, the five special characters escaped. It has no dictionary
-// lookups, no code-page conversion and no namespaces: it is the floor.
+// lookups and no code-page conversion: it is the floor. Beside the
+// namespaced write it prints the same prefixes: every element in the
+// namespace gets it, and the root declares it. The closing table gives
+// each write's time as a ratio to its own baseline.
 #include "benchbuffers.h"
 #include "benchsupport.h"
 
@@ -144,9 +147,11 @@ std::string valueText(const PWFData& v)
     }
 }
 
-// The floor: the same elements printed straight from the tree.
-size_t baselineWrite(const MessageTree& tree, std::string& out)
+// The floor: the same elements printed straight from the tree; with
+// namespaces, those of the namespace kUri with the prefix "o".
+size_t baselineWrite(const MessageTree& tree, std::string& out, bool namespaces)
 {
+    static const VornWstring uri = convertString(kUri);
     out.clear();
     FITreeIterator node = tree.getRootIterator();
     // Iterative walk, as the writer's.
@@ -154,11 +159,14 @@ size_t baselineWrite(const MessageTree& tree, std::string& out)
         bool childrenDone;
     };
     std::vector<Frame> stack;
-    auto name = [](const FITreeIterator& n) {
+    auto name = [namespaces](const FITreeIterator& n) {
         const unsigned short* t = n.getTagName();
-        return vornToUtf8(t, VornWstring::stringLength(t));
+        std::string local = vornToUtf8(t, VornWstring::stringLength(t));
+        return namespaces && n.getNamespaceURI() == uri ? "o:" + local : local;
     };
-    out += "<" + name(node) + ">";
+    out += "<" + name(node);
+    if (namespaces) out += " xmlns:o=\"urn:orders\"";
+    out += ">";
     stack.push_back({!node.moveToFirstChild()});
     while (!stack.empty()) {
         if (stack.back().childrenDone) {
@@ -248,16 +256,16 @@ void writeCase(benchmark::State& state, const Case& c)
                                                        benchmark::Counter::kInvert);
 }
 
-void baselineCase(benchmark::State& state)
+void baselineCase(benchmark::State& state, bool namespaces)
 {
     const int lines = static_cast<int>(state.range(0));
     MessageTree tree;
-    build(tree, nullptr, false, lines);
+    build(tree, nullptr, namespaces, lines);
     std::string out;
     int64_t bytes = 0;
     const unsigned long long before = vornbench::allocations();
     for (auto _ : state) {
-        bytes += static_cast<int64_t>(baselineWrite(tree, out));
+        bytes += static_cast<int64_t>(baselineWrite(tree, out, namespaces));
         benchmark::DoNotOptimize(out.data());
     }
     vornbench::finish(state, before);
@@ -284,7 +292,7 @@ void vornbench::registerBenchmarks()
             ->RangeMultiplier(10)
             ->Range(1000, 100000)
             ->Complexity(benchmark::oN);
-        vornbench::single(name + "/baseline", [](benchmark::State& s) { baselineCase(s); })
+        vornbench::single(name + "/baseline", [p](benchmark::State& s) { baselineCase(s, p->namespaces); })
             ->RangeMultiplier(10)
             ->Range(1000, 100000)
             ->Complexity(benchmark::oN);

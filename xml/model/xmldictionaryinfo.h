@@ -16,6 +16,7 @@
 
 #include "checkedvector.h"
 #include "stddictionaryinfo.h"
+#include "xmlmembernameindex.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -275,6 +276,8 @@ public:
         return iXMLTypeMemberDefinitions;
     }
     const prf_XML_MSET_DEFINITION& getXMLMsgSetDefinition() const { return iXMLMsgSet; }
+    // The members of each type by XML name, built with the records.
+    const XMLMemberNameIndex& getMemberNameIndex() const { return iMemberNames; }
 
     const XMLMsgSetDefs& getXMLMsgSetDefs() const { return iXMLMsgSetDefs; }
     const XMLTagDefs& getXMLTagDefs() const { return iXMLTagDefs; }
@@ -306,6 +309,7 @@ private:
     CheckedVector<prf_XML_TYPEMEMBER_DEFINITION> iXMLTypeMemberDefinitions;
     CheckedVector<prf_XML_TAG_DEFINITION> iXMLTagDefinitions;
     prf_XML_MSET_DEFINITION iXMLMsgSet;
+    XMLMemberNameIndex iMemberNames;
     bool iPostProcessed;
     // While FromQLBuffer loads: the entry size the buffer gives each table
     // (0: not in the buffer), and post-processing waits for the layout.

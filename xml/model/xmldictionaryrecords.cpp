@@ -309,6 +309,7 @@ void XMLDictionaryInfo::postProcessDictionary()
     set.xmlVersion = textAt(c(M::XML_VERSION_KEY), 0);
     set.preserveUTCFormat = boolAt(c(M::PRESERVE_UTC_FORMAT), 0, false);
     iXMLMsgSet = set;
+    iMemberNames.build(*this);
 
     VornLog::FastExitItem(function, true) << end;
 }

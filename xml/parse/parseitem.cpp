@@ -63,9 +63,11 @@ void ParseItem::initialise(ParseItem* parentItem, const XMLDictionaryInfo* dict,
     nullMode = -1;
     nullText = nullptr;
     elementName = name ? name : kEmpty;
-    elementNamespace = nameSpace;
+    elementNamespace = &nameSpace;
     valueSent = false;
     lastSimpleChildMemberIndex = -1;
+    cachedTypeIndex = kNotRead;
+    cachedRender = kNotRead;
 }
 
 void ParseItem::defineByItemType(unsigned short type, ParseItemType itemKind, int32_t typeIdx)
@@ -82,6 +84,9 @@ void ParseItem::defineByItemType(unsigned short type, ParseItemType itemKind, in
         else if (type == 5) itemType = 11;
     }
     assignEncodingNull();
+    // What was read while the fields were being set no longer holds.
+    cachedTypeIndex = kNotRead;
+    cachedRender = kNotRead;
 }
 
 int32_t ParseItem::elementRow() const
@@ -123,7 +128,7 @@ void ParseItem::defineByRow(EWhereDefined where, int32_t row, int32_t typeIdx, P
         parseItemType = itemKind;
     else if (element >= 0 && tagClass == 'M')
         parseItemType = PARSE_ITEM_MESSAGE;
-    else if (elementName.length() == 0)
+    else if (elementName[0] == 0)
         parseItemType = PARSE_ITEM_UNNAMED_MEMBER;
     else if (where != WHERE_TYPE_MEMBER)
         parseItemType = PARSE_ITEM_ELEMENT;
@@ -132,9 +137,12 @@ void ParseItem::defineByRow(EWhereDefined where, int32_t row, int32_t typeIdx, P
     else
         parseItemType = PARSE_ITEM_ELEMENT;
     assignEncodingNull();
+    // What was read while the fields were being set no longer holds.
+    cachedTypeIndex = kNotRead;
+    cachedRender = kNotRead;
 }
 
-int32_t ParseItem::getTypeIndex() const
+int32_t ParseItem::readTypeIndex() const
 {
     if (parseItemType == PARSE_ITEM_DOCUMENT_ROOT && whereDefined == WHERE_TYPE_MEMBER && rowIndex >= 0 && dictionary)
         return dictionary->getTypeDefIndex(dictionary->prf_getSMDTypeMemberDefinition(rowIndex).parentTypeId);
@@ -177,7 +185,7 @@ EDataEncoding ParseItem::getDataEncoding() const
     return static_cast<EDataEncoding>(encoding);
 }
 
-ERender ParseItem::getRender() const
+int32_t ParseItem::readRender() const
 {
     switch (whereDefined) {
     case WHERE_TYPE_MEMBER:

@@ -1,6 +1,8 @@
 // A parse item: the XML item of one open element (or of an attribute or an
 // anonymous member) while the handler reads a document. It records where the
-// element's definition lives, the name and namespace as read, its parent,
+// element's definition lives, the name and namespace as read (not copied:
+// whoever makes an item keeps both for as long as the item is in use), its
+// parent,
 // whether its value has been sent and the worker information of its events,
 // and answers from the descriptor what the handler asks of the definition.
 #ifndef PARSEITEM_H
@@ -57,14 +59,20 @@ public:
 
     // The item's type: for the document root of a sub-tree (parse-item type
     // 0 on a type-member row) the type that member belongs to; otherwise as
-    // XMLItem::getTypeIndex.
-    int32_t getTypeIndex() const;
+    // XMLItem::getTypeIndex. Read from the descriptor once per item.
+    int32_t getTypeIndex() const
+    {
+        if (cachedTypeIndex == kNotRead) cachedTypeIndex = readTypeIndex();
+        return cachedTypeIndex;
+    }
     // Element or member tag id (-1 when not defined by a row).
     int32_t getTagId() const;
     // Member id; 0 for an element row; -1 otherwise.
     int32_t getMemberId() const;
-    // The name the item was made with.
-    const unsigned short* getXMLName() const { return elementName.c_str(); }
+    // The name the item was made with (never null).
+    const unsigned short* getXMLName() const { return elementName; }
+    // The namespace text the item was made with; empty for none.
+    const VornWstring& getNamespace() const { return *elementNamespace; }
     // The date-time format of the definition; "I" (ISO 8601) for an item
     // defined by a type, empty for a self-defined one. Points into the
     // descriptor or a constant.
@@ -74,11 +82,16 @@ public:
     EDataEncoding getDataEncoding() const;
     // The definition's render: the XML record's "Render" for members and
     // messages, 0 for other elements and for types, RENDER_NONE otherwise.
-    ERender getRender() const override;
+    // Read from the descriptor once per item.
+    ERender getRender() const override
+    {
+        if (cachedRender == kNotRead) cachedRender = readRender();
+        return static_cast<ERender>(cachedRender);
+    }
 
     ParseItem* parent;                        // not owned; null for the document root
-    VornBufferedWstring<16> elementName;      // as read
-    VornBufferedWstring<16> elementNamespace; // URI as read; empty for none
+    const unsigned short* elementName;        // as read; the caller's, never null
+    const VornWstring* elementNamespace;      // URI as read, the caller's; never null
     bool valueSent;
     int32_t lastSimpleChildMemberIndex;       // -1 for a new item
     ParseItemType parseItemType;
@@ -89,6 +102,13 @@ public:
 private:
     ParseItem(const ParseItem&) = delete;
     ParseItem& operator=(const ParseItem&) = delete;
+    // What the getters above keep; kNotRead until first asked (a failed read
+    // is asked again, and fails again).
+    static constexpr int32_t kNotRead = -100;
+    int32_t readTypeIndex() const;
+    int32_t readRender() const;
+    mutable int32_t cachedTypeIndex = kNotRead;
+    mutable int32_t cachedRender = kNotRead;
     // The fields every constructor sets first.
     void initialise(ParseItem* parent, const XMLDictionaryInfo* dictionary, const unsigned short* name,
                     const VornWstring& nameSpace);

@@ -55,8 +55,6 @@ const unsigned short kSubTreeBitStream[] = {'s', 'u', 'b', 'T', 'r', 'e', 'e', '
                                             'a', 'm', 0};
 const XMLByte kNoBytes[1] = {0};
 
-inline bool traceOn() { return VornLog::isActive(VornLog::Trace); }
-inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 inline bool hasText(const XMLCh* text) { return text && *text; }
 
@@ -133,7 +131,9 @@ XMLHandler::XMLHandler(const VornNamedLogSource* owner, int32_t msgId, MessageIn
       expandedCharacters(0),
       attributeCharacters(0),
       chargedReader(0),
-      failed(false)
+      failed(false),
+      traceActive(VornLog::isActive(VornLog::Trace)),
+      debugActive(VornLog::isActive(VornLog::DebugEntry))
 {
 }
 
@@ -161,10 +161,12 @@ void XMLHandler::setNamespaceInfo()
 
 void XMLHandler::setBuffer(const BitstreamBuffer*, int32_t ccsid, EEndian endian, int32_t bomLength)
 {
-    if (debugOn())
+    // Set-up, before the document starts: the filter as it is now.
+    const bool debug = VornLog::isActive(VornLog::DebugEntry);
+    if (debug)
         VornLog::FastDebugEntryItem(this, "XMLHandler::setBuffer", true)
             << ccsid << static_cast<int32_t>(endian) << bomLength << end;
-    if (debugOn()) VornLog::FastDebugExitItem(this, "XMLHandler::setBuffer", true) << end;
+    if (debug) VornLog::FastDebugExitItem(this, "XMLHandler::setBuffer", true) << end;
 }
 
 // A failure kept as a copy of its own type, thrown again later.
@@ -255,6 +257,8 @@ void XMLHandler::resetForDocument(uint64_t documentBytes)
     expandedCharacters = 0;
     attributeCharacters = 0;
     chargedReader = 0;
+    traceActive = VornLog::isActive(VornLog::Trace);
+    debugActive = VornLog::isActive(VornLog::DebugEntry);
 }
 
 // --- entity expansion ---
@@ -404,13 +408,13 @@ void XMLHandler::endDocument()
     }
 }
 
-void XMLHandler::resetDocument() { XMLHandlerDebugScope scope(this, "XMLHandler::resetDocument"); }
+void XMLHandler::resetDocument() { XMLHandlerDebugScope scope(this, "XMLHandler::resetDocument", debugOn()); }
 
 void XMLHandler::XMLDecl(const XMLCh* const versionStr, const XMLCh* const, const XMLCh* const standaloneStr,
                          const XMLCh* const)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::XMLDecl");
+    XMLHandlerDebugScope scope(this, "XMLHandler::XMLDecl", debugOn());
     try {
         XMLStartMsgInfo* info = startInfoOf(startMessageInfo);
         if (hasText(versionStr)) info->setProperty(XMLStartMsgInfo::VERSION, PWFData(VornWstring(fromXMLCh(versionStr))));
@@ -495,13 +499,13 @@ void XMLHandler::ignorableWhitespace(const XMLCh* const chars, const XMLSize_t l
 
 void XMLHandler::startEntityReference(const xercesc::XMLEntityDecl& entDecl)
 {
-    XMLHandlerDebugScope scope(this, "XMLHandler::startEntityReference");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startEntityReference", debugOn());
     chargeExpansion(entDecl.getValueLen(), "XMLHandler::startEntityReference");
 }
 
 void XMLHandler::endEntityReference(const xercesc::XMLEntityDecl&)
 {
-    XMLHandlerDebugScope scope(this, "XMLHandler::endEntityReference");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endEntityReference", debugOn());
 }
 
 // --- errors ---
@@ -544,36 +548,36 @@ void XMLHandler::error(const unsigned int errCode, const XMLCh* const errDomain,
     }
 }
 
-void XMLHandler::resetErrors() { XMLHandlerDebugScope scope(this, "XMLHandler::resetErrors"); }
+void XMLHandler::resetErrors() { XMLHandlerDebugScope scope(this, "XMLHandler::resetErrors", debugOn()); }
 
 // --- entities: nothing outside the document is read ---
 
 void XMLHandler::endInputSource(const xercesc::InputSource&)
 {
-    XMLHandlerDebugScope scope(this, "XMLHandler::endInputSource");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endInputSource", debugOn());
 }
 
 bool XMLHandler::expandSystemId(const XMLCh* const, xercesc::XMLBuffer&)
 {
-    XMLHandlerDebugScope scope(this, "XMLHandler::expandSystemId");
+    XMLHandlerDebugScope scope(this, "XMLHandler::expandSystemId", debugOn());
     return true;
 }
 
-void XMLHandler::resetEntities() { XMLHandlerDebugScope scope(this, "XMLHandler::resetEntities"); }
+void XMLHandler::resetEntities() { XMLHandlerDebugScope scope(this, "XMLHandler::resetEntities", debugOn()); }
 
 // Every external entity, and the external DTD subset should the scanner
 // ever ask for it, reads as empty. A null answer would make the scanner open
 // the identifier itself, so there is always a source.
 xercesc::InputSource* XMLHandler::resolveEntity(xercesc::XMLResourceIdentifier*)
 {
-    XMLHandlerDebugScope scope(this, "XMLHandler::resolveEntity");
+    XMLHandlerDebugScope scope(this, "XMLHandler::resolveEntity", debugOn());
     return new (memoryManager) xercesc::MemBufInputSource(kNoBytes, 0, xercesc::XMLUni::fgZeroLenString, false,
                                                           memoryManager);
 }
 
 void XMLHandler::startInputSource(const xercesc::InputSource&)
 {
-    XMLHandlerDebugScope scope(this, "XMLHandler::startInputSource");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startInputSource", debugOn());
 }
 
 // --- DOCTYPE and internal subset ---
@@ -621,14 +625,14 @@ void XMLHandler::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh* const 
 void XMLHandler::startIntSubset()
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::startIntSubset");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startIntSubset", debugOn());
     internalSubset.clear();
 }
 
 void XMLHandler::endIntSubset()
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::endIntSubset");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endIntSubset", debugOn());
     try {
         startInfoOf(startMessageInfo)->setProperty(XMLStartMsgInfo::INTERNAL_SUBSET, PWFData(internalSubset));
     } catch (...) {
@@ -709,7 +713,7 @@ void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId,
 void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::elementDecl");
+    XMLHandlerDebugScope scope(this, "XMLHandler::elementDecl", debugOn());
     if (!chargeCurrentEntity("XMLHandler::elementDecl")) return;
     try {
         internalSubset.append(kElementDecl);
@@ -726,7 +730,7 @@ void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
 void XMLHandler::startAttList(const xercesc::DTDElementDecl& decl)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::startAttList");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startAttList", debugOn());
     if (!chargeCurrentEntity("XMLHandler::startAttList")) return;
     try {
         internalSubset.append(kAttListDecl);
@@ -741,7 +745,7 @@ void XMLHandler::startAttList(const xercesc::DTDElementDecl& decl)
 void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef& def, const bool)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::attDef");
+    XMLHandlerDebugScope scope(this, "XMLHandler::attDef", debugOn());
     if (!chargeCurrentEntity("XMLHandler::attDef")) return;
     try {
         append(internalSubset, def.getFullName());
@@ -783,7 +787,7 @@ void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef
 void XMLHandler::endAttList(const xercesc::DTDElementDecl&)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::endAttList");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endAttList", debugOn());
     if (!chargeCurrentEntity("XMLHandler::endAttList")) return;
     try {
         internalSubset.append(kClose);
@@ -795,7 +799,7 @@ void XMLHandler::endAttList(const xercesc::DTDElementDecl&)
 void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPEDecl, const bool)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::entityDecl");
+    XMLHandlerDebugScope scope(this, "XMLHandler::entityDecl", debugOn());
     if (!chargeCurrentEntity("XMLHandler::entityDecl") || !systemLiteralAllowed(decl.getSystemId())) return;
     try {
         internalSubset.append(kEntityDecl);
@@ -825,7 +829,7 @@ void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPED
 void XMLHandler::notationDecl(const xercesc::XMLNotationDecl& decl, const bool)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::notationDecl");
+    XMLHandlerDebugScope scope(this, "XMLHandler::notationDecl", debugOn());
     if (!chargeCurrentEntity("XMLHandler::notationDecl") || !systemLiteralAllowed(decl.getSystemId())) return;
     try {
         internalSubset.append(kNotationDecl);
@@ -841,7 +845,7 @@ void XMLHandler::notationDecl(const xercesc::XMLNotationDecl& decl, const bool)
 void XMLHandler::doctypeComment(const XMLCh* const comment)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::doctypeComment");
+    XMLHandlerDebugScope scope(this, "XMLHandler::doctypeComment", debugOn());
     if (!chargeCurrentEntity("XMLHandler::doctypeComment")) return;
     try {
         internalSubset.append(kCommentOpen);
@@ -855,7 +859,7 @@ void XMLHandler::doctypeComment(const XMLCh* const comment)
 void XMLHandler::doctypePI(const XMLCh* const target, const XMLCh* const data)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::doctypePI");
+    XMLHandlerDebugScope scope(this, "XMLHandler::doctypePI", debugOn());
     if (!chargeCurrentEntity("XMLHandler::doctypePI")) return;
     try {
         internalSubset.append(kPIOpen);
@@ -873,7 +877,7 @@ void XMLHandler::doctypePI(const XMLCh* const target, const XMLCh* const data)
 void XMLHandler::doctypeWhitespace(const XMLCh* const chars, const XMLSize_t length)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::doctypeWhitespace");
+    XMLHandlerDebugScope scope(this, "XMLHandler::doctypeWhitespace", debugOn());
     if (!chargeCurrentEntity("XMLHandler::doctypeWhitespace")) return;
     try {
         if (chars) appendUnits(internalSubset, fromXMLCh(chars), static_cast<unsigned int>(length));
@@ -882,10 +886,10 @@ void XMLHandler::doctypeWhitespace(const XMLCh* const chars, const XMLSize_t len
     }
 }
 
-void XMLHandler::endExtSubset() { XMLHandlerDebugScope scope(this, "XMLHandler::endExtSubset"); }
+void XMLHandler::endExtSubset() { XMLHandlerDebugScope scope(this, "XMLHandler::endExtSubset", debugOn()); }
 
-void XMLHandler::resetDocType() { XMLHandlerDebugScope scope(this, "XMLHandler::resetDocType"); }
+void XMLHandler::resetDocType() { XMLHandlerDebugScope scope(this, "XMLHandler::resetDocType", debugOn()); }
 
-void XMLHandler::startExtSubset() { XMLHandlerDebugScope scope(this, "XMLHandler::startExtSubset"); }
+void XMLHandler::startExtSubset() { XMLHandlerDebugScope scope(this, "XMLHandler::startExtSubset", debugOn()); }
 
-void XMLHandler::TextDecl(const XMLCh* const, const XMLCh* const) { XMLHandlerDebugScope scope(this, "XMLHandler::TextDecl"); }
+void XMLHandler::TextDecl(const XMLCh* const, const XMLCh* const) { XMLHandlerDebugScope scope(this, "XMLHandler::TextDecl", debugOn()); }

@@ -53,6 +53,7 @@
 #include <xercesc/validators/DTD/DocTypeHandler.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -68,19 +69,19 @@ class MessageInfo;
 class ParseItemFactory;
 class XMLDictionaryInfo;
 
-// A debug entry and exit record around a handler callback, written at
-// level 4 and above (the exit also when the callback fails).
+// A debug entry and exit record around a handler callback, written when
+// active (level 4 and above, as the handler read it for the document; the
+// exit also when the callback fails).
 class XMLHandlerDebugScope {
 public:
-    XMLHandlerDebugScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
+    XMLHandlerDebugScope(const VornLogSource* source, const char* function, bool active)
+        : iSource(source), iFunction(function), iActive(active)
     {
-        if (VornLog::isActive(VornLog::DebugEntry))
-            VornLog::FastDebugEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (iActive) VornLog::FastDebugEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
     }
     ~XMLHandlerDebugScope()
     {
-        if (VornLog::isActive(VornLog::DebugExit))
-            VornLog::FastDebugExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (iActive) VornLog::FastDebugExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
     }
     XMLHandlerDebugScope(const XMLHandlerDebugScope&) = delete;
     XMLHandlerDebugScope& operator=(const XMLHandlerDebugScope&) = delete;
@@ -88,6 +89,7 @@ public:
 private:
     const VornLogSource* iSource;
     const char* iFunction;
+    bool iActive;
 };
 
 // Xerces-C's XMLCh is char16_t, ours unsigned short: the one place the
@@ -160,6 +162,11 @@ public:
     // Throws the failure of a document whose entity references passed the
     // expansion bound (0xC00013FD), as raised in function.
     [[noreturn]] void throwExpansionLimit(const char* function);
+    // Whether trace (level 3) and debug (level 4) records are written: the
+    // log filter as read at construction and at the start of each document,
+    // so that the callbacks do not ask for it every time.
+    bool traceOn() const { return traceActive; }
+    bool debugOn() const { return debugActive; }
     // The innermost open item, or null.
     const ParseItem* topItem() const { return itemStack.empty() ? nullptr : itemStack.back(); }
 
@@ -236,8 +243,10 @@ public:
     // or ends). The gathered text is empty afterwards.
     void resetDocCharacters(bool endOfContent);
     // The namespace text of a URI identifier of the scanner ("EMPTY" and
-    // none give the empty text).
-    void getNamespace(unsigned int uriId, VornWstring& uri) const;
+    // none give the empty text). The reference stays valid until the next
+    // document starts: parse items keep it for as long as they are open.
+    const VornWstring& namespaceOf(unsigned int uriId) const;
+    void getNamespace(unsigned int uriId, VornWstring& uri) const { uri = namespaceOf(uriId); }
 
     // --- element lookup, type attributes, lists, unions, text conversion ---
     // (definitions in xmlhandlerlookup.cpp, xmlhandlertypes.cpp and
@@ -405,7 +414,8 @@ private:
     VornBufferedWstring<16> internalSubset;     // the rebuilt DTD internal subset
     bool topLevelSaved;                         // topWhereDefined... belong to this document
     mutable std::vector<int32_t> lookupTypes;         // types a lookup entered, reused
-    mutable std::vector<VornWstring> namespaceTexts;  // by URI number, this document's
+    std::vector<int32_t> simpleWalkTypes;             // types getNextSimpleTypeMemberIndex entered, reused
+    mutable std::deque<VornWstring> namespaceTexts;   // by URI number, this document's; grows at the end only
     mutable std::vector<bool> namespaceKnown;
     uint64_t documentBytes;                     // the size of this document
     uint64_t expansionBound;                    // characters entity references may add to this document
@@ -413,6 +423,8 @@ private:
     uint64_t attributeCharacters;               // characters of the values given in this document's start tags
     XMLSize_t chargedReader;                    // the last entity reader charged (numbers only grow)
     bool failed;                                // a failure of this document is kept
+    bool traceActive;                           // the log filter, read per document (traceOn, debugOn)
+    bool debugActive;
     std::unique_ptr<KeptFailure> failure;       // the first one (null only when it could not be kept)
 };
 

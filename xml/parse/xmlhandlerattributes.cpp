@@ -19,7 +19,6 @@ constexpr int32_t kNullAttributeMode = 0;
 constexpr int32_t kNilAttributeMode = 5;
 constexpr int32_t kGlobalAttributeVersion = 600;
 
-inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 }  // namespace
 
@@ -52,17 +51,14 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
     const unsigned short* localName = fromXMLCh(attr->getName());
     const unsigned short* value = attr->getValue() ? fromXMLCh(attr->getValue()) : nullString.c_str();
     const int32_t length = static_cast<int32_t>(VornWstring::stringLength(value));
-    XMLHandlerDebugScope scope(this, function);
+    XMLHandlerDebugScope scope(this, function, debugOn());
     if (debugOn()) {
         VornLog::FastDebugTraceItem(this, function, true) << "name" << localName << end;
         VornLog::FastDebugTraceItem(this, function, true) << "value" << value << end;
     }
 
-    VornBufferedWstring<16> uri;
-    if (namespacesOn) {
-        getNamespace(attr->getURIId(), uri);
-        if (ignoreAttribute(localName, uri)) return;
-    }
+    const VornWstring& uri = namespacesOn ? namespaceOf(attr->getURIId()) : nullString;
+    if (namespacesOn && ignoreAttribute(localName, uri)) return;
 
     ParseItem* top = itemStack.back();
     const int32_t tagIndex = xmlDictionary ? tagIndexOf(top) : -1;

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
-inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 const char* const kSourceFile = "rur/pwf/xml/xmlhandler";
 
@@ -75,57 +74,58 @@ PWFData XMLHandler::convertText(const unsigned short* text, int32_t length, cons
         VornLog::FastDebugEntryItem(this, function, true)
             << VornWstring().assignInternal(text, static_cast<unsigned int>(length), 0) << length << end;
 
-    PWFData value;
-    try {
+    // The value is made where it is returned, and returned where it is sent:
+    // no value is made empty first and then assigned over.
+    const auto stringValue = [&] { return whole ? PWFData(*whole) : PWFData(text, length); };
+    const auto make = [&]() -> PWFData {
         // A string value takes the text itself when it is a whole string: a
         // long text is then held once, by the value, not copied into it.
-        const auto stringValue = [&] { return whole ? PWFData(*whole) : PWFData(text, length); };
-        if (!item) {
-            value = stringValue();
+        if (!item) return stringValue();
+        ELogicalType logical = LT_NONE;
+        if (typeIndex != ITEM_OWN_TYPE && xmlDictionary) {
+            const prf_SMD_TYPE_DEFINITION& type = xmlDictionary->prf_getSMDTypeDefinition(typeIndex);
+            logical = static_cast<ELogicalType>(type.GetLogicalType());
         } else {
-            ELogicalType logical = LT_NONE;
-            if (typeIndex != ITEM_OWN_TYPE && xmlDictionary) {
-                const prf_SMD_TYPE_DEFINITION& type = xmlDictionary->prf_getSMDTypeDefinition(typeIndex);
-                logical = static_cast<ELogicalType>(type.GetLogicalType());
-            } else {
-                logical = item->getValueLogicalType();
-            }
-            if (debugOn())
-                VornLog::FastDebugTraceItem(this, function, true) << "Logical type = " << static_cast<int32_t>(logical)
-                                                                  << end;
-            const bool isNull = item->isNullable() && ((item->getNullMode() == 1 && length == 0) ||
-                                                       (item->getNullMode() == 2 &&
-                                                        sameText(text, length, item->getNullText())));
-            if (isNull) {
-                if (VornLog::isActive(VornLog::Trace))
-                    VornLog::FastTraceItem(this, function, true) << "Detected null value as part of value." << end;
-                value = PWFData(logical);
-            } else {
-                switch (logical) {
-                case LT_STRING: value = stringValue(); break;
-                case LT_INTEGER:
-                    value = PWFData(dataCnv.StrToInt64(text, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS,
-                                                       TRIM_NONE, JUST_LEFT, '0', true),
-                                    false);
-                    break;
-                case LT_FLOAT: value = PWFData(dataCnv.StrToDbl(text, length)); break;
-                case LT_BINARY:
-                    value = item->getDataEncoding() == ENCODING_BASE64 ? CPBase64Converter::binFromBase64(text, length)
-                                                                       : dataCnv.StrToBin(text, length);
-                    break;
-                case LT_BOOLEAN: value = PWFData(stringAsBoolean(text, length)); break;
-                case LT_INTERVAL: value = PWFData(dataCnv.StrToInterval(text, length)); break;
-                case LT_DATETIME: value = PWFData(dataCnv.StrToDateTime(text, item->getFormat(), length)); break;
-                case LT_DECIMAL:
-                    value = dataCnv.StrToDec(text, length, false, 0, DataCnv::US_DECIMAL, SIGN_LEADING,
-                                             DataCnv::US_MINUS, DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, '0', true);
-                    break;
-                default:
-                    vornThrow<VornParserException>(this, kSourceFile, 1879, function, "CP_XML_INTERNAL_ERROR",
-                                                   CP_XML_INTERNAL_ERROR, "XML Internal Error", "Invalid logical type");
-                }
-            }
+            logical = item->getValueLogicalType();
         }
+        if (debugOn())
+            VornLog::FastDebugTraceItem(this, function, true) << "Logical type = " << static_cast<int32_t>(logical)
+                                                              << end;
+        const bool isNull = item->isNullable() && ((item->getNullMode() == 1 && length == 0) ||
+                                                   (item->getNullMode() == 2 &&
+                                                    sameText(text, length, item->getNullText())));
+        if (isNull) {
+            if (traceOn())
+                VornLog::FastTraceItem(this, function, true) << "Detected null value as part of value." << end;
+            return PWFData(logical);
+        }
+        switch (logical) {
+        case LT_STRING: return stringValue();
+        case LT_INTEGER:
+            return PWFData(dataCnv.StrToInt64(text, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS,
+                                              TRIM_NONE, JUST_LEFT, '0', true),
+                           false);
+        case LT_FLOAT: return PWFData(dataCnv.StrToDbl(text, length));
+        case LT_BINARY:
+            if (item->getDataEncoding() == ENCODING_BASE64) return CPBase64Converter::binFromBase64(text, length);
+            return dataCnv.StrToBin(text, length);
+        case LT_BOOLEAN: return PWFData(stringAsBoolean(text, length));
+        case LT_INTERVAL: return PWFData(dataCnv.StrToInterval(text, length));
+        case LT_DATETIME: return PWFData(dataCnv.StrToDateTime(text, item->getFormat(), length));
+        case LT_DECIMAL:
+            return dataCnv.StrToDec(text, length, false, 0, DataCnv::US_DECIMAL, SIGN_LEADING, DataCnv::US_MINUS,
+                                    DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, '0', true);
+        default:
+            vornThrow<VornParserException>(this, kSourceFile, 1879, function, "CP_XML_INTERNAL_ERROR",
+                                           CP_XML_INTERNAL_ERROR, "XML Internal Error", "Invalid logical type");
+        }
+    };
+    try {
+        // Returned as made (a named value would be copied on its way out).
+        if (!debugOn()) return make();
+        PWFData value = make();
+        VornLog::FastDebugExitItem(this, function, true) << value.getDebugString() << end;
+        return value;
     } catch (const VornRecoverableException& e) {
         // The description of the value type, unless the type itself is what
         // could not be read.
@@ -142,12 +142,10 @@ PWFData XMLHandler::convertText(const unsigned short* text, int32_t length, cons
                                        "Error converting characters into a data value", traceGetMsg(),
                                        traceGetCurXMLElement(), XMLUtils::traceGetLogicalTypeDesc(described), e);
     } catch (...) {
-        if (VornLog::isActive(VornLog::Trace))
+        if (traceOn())
             VornLog::FastTraceItem(this, function, true) << "Unexpected exception caught. Rethrowing" << end;
         throw;
     }
-    if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << value.getDebugString() << end;
-    return value;
 }
 
 bool XMLHandler::stringAsBoolean(const unsigned short* text, int32_t length)

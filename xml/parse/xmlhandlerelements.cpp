@@ -23,8 +23,6 @@ namespace {
 const char* const kSourceFile = "rur/pwf/xml/xmlhandler";
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 const VornWstring kEmptyUri = convertString(L"EMPTY");
-// URI numbers above this are looked up each time instead of kept.
-constexpr unsigned int kMaxKnownNamespaces = 1024;
 
 // Item types the handler gives the items it makes itself.
 constexpr unsigned short kStructural = 0xFFFF;
@@ -36,32 +34,28 @@ constexpr int32_t kMessageComposition = 7;
 // Null mode: the element named by the null text marks its parent null.
 constexpr int32_t kNullElementMode = 3;
 
-inline bool traceOn() { return VornLog::isActive(VornLog::Trace); }
-inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 }  // namespace
 
 // Each namespace text is made once per document and then shared by every
 // item and event that names it (the scanner numbers the URIs of a document
-// afresh, so the texts are forgotten at its start).
-void XMLHandler::getNamespace(unsigned int uriId, VornWstring& uri) const
+// afresh, so the texts are forgotten at its start). The scanner numbers
+// them densely, one per distinct URI it has met, so the table grows with
+// the document's own URIs only; a deque keeps every text where it is while
+// it grows.
+const VornWstring& XMLHandler::namespaceOf(unsigned int uriId) const
 {
-    if (uriId < namespaceTexts.size() && namespaceKnown[uriId]) {
-        uri = namespaceTexts[uriId];
-        return;
-    }
+    if (uriId < namespaceTexts.size() && namespaceKnown[uriId]) return namespaceTexts[uriId];
     const XMLCh* text = xmlScanner ? xmlScanner->getURIText(uriId) : nullptr;
-    VornWstring found;
-    if (text && *text && !(kEmptyUri == fromXMLCh(text))) found = VornWstring(fromXMLCh(text));
-    if (uriId < kMaxKnownNamespaces) {
-        if (uriId >= namespaceTexts.size()) {
-            namespaceTexts.resize(uriId + 1);
-            namespaceKnown.resize(uriId + 1, false);
-        }
-        namespaceTexts[uriId] = found;
-        namespaceKnown[uriId] = true;
+    if (uriId >= namespaceTexts.size()) {
+        namespaceTexts.resize(static_cast<size_t>(uriId) + 1);
+        namespaceKnown.resize(static_cast<size_t>(uriId) + 1, false);
     }
-    uri = found;
+    VornWstring& found = namespaceTexts[uriId];
+    found.clear();
+    if (text && *text && !(kEmptyUri == fromXMLCh(text))) found = VornWstring(fromXMLCh(text));
+    namespaceKnown[uriId] = true;
+    return found;
 }
 
 int32_t XMLHandler::tagIndexOf(const ParseItem* item) const
@@ -84,7 +78,7 @@ void XMLHandler::startElement(const xercesc::XMLElementDecl& elemDecl, const uns
                               const XMLSize_t attrCount, const bool isEmpty, const bool isRoot)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::startElement");
+    XMLHandlerDebugScope scope(this, "XMLHandler::startElement", debugOn());
     // The scanner expanded the references in the attribute values itself.
     // What it gave is charged by what the values hold beyond the document's
     // own bytes, which no value can hold without references; a default
@@ -112,14 +106,12 @@ void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigne
                                 const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount,
                                 bool isEmpty, bool isRoot)
 {
-    VornBufferedWstring<16> uri;
-    const unsigned short* name;
-    if (namespacesOn) {
-        name = fromXMLCh(elemDecl.getElementName()->getLocalPart());
-        getNamespace(uriId, uri);
-    } else {
-        name = fromXMLCh(elemDecl.getFullName());
-    }
+    // The name is the scanner's, kept by its element declaration for the
+    // whole document, and the namespace text the handler's: the items that
+    // are pushed below refer to both instead of copying them.
+    const VornWstring& uri = namespacesOn ? namespaceOf(uriId) : nullString;
+    const unsigned short* name = namespacesOn ? fromXMLCh(elemDecl.getElementName()->getLocalPart())
+                                              : fromXMLCh(elemDecl.getFullName());
 
     if (isRoot) {
         fiHandler->startMessage(startMessageInfo);
@@ -169,12 +161,10 @@ void XMLHandler::processElement(const unsigned short* name, const VornWstring& u
 
     int32_t typeScan = -1;
     if (!_ignore_xsi_type) {
-        VornBufferedWstring<16> attrUri;
         for (unsigned int i = 0; i < attrCount; ++i) {
             const xercesc::XMLAttr* attr = attrs.elementAt(i);
             if (!(XML_XSI_TYPE_STR == fromXMLCh(attr->getName()))) continue;
-            getNamespace(attr->getURIId(), attrUri);
-            if (!(attrUri == XML_XSI_NAMESPACE_URI)) continue;
+            if (!(namespaceOf(attr->getURIId()) == XML_XSI_NAMESPACE_URI)) continue;
             VornWstring value(fromXMLCh(attr->getValue()));
             if (debugOn())
                 VornLog::FastDebugTraceItem(this, function, true) << "xsi:type attribute found with value : " << value
@@ -244,7 +234,7 @@ void XMLHandler::endElement(const xercesc::XMLElementDecl&, const unsigned int, 
                             const XMLCh* const)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::endElement");
+    XMLHandlerDebugScope scope(this, "XMLHandler::endElement", debugOn());
     try {
         doEndElement(isRoot);
     } catch (...) {
@@ -256,8 +246,8 @@ void XMLHandler::saveTopLevel(const ParseItem* item)
 {
     topWhereDefined = item->getWhereDefined();
     topTagId = item->getTagId();
-    topName = item->elementName;
-    topNamespace = item->elementNamespace;
+    topName = item->getXMLName();
+    topNamespace = item->getNamespace();
     topEndInfo = item->endWorkerInfo;
     topLevelSaved = true;
 }
@@ -277,7 +267,7 @@ void XMLHandler::doEndElement(bool isRoot)
         if ((top->parent && top->parent->parseItemType == PARSE_ITEM_ROOT_TAG) || isRoot)
             saveTopLevel(top);
         else if (byName)
-            fiHandler->endMessageContent(top->getXMLName(), top->elementNamespace, top->endWorkerInfo);
+            fiHandler->endMessageContent(top->getXMLName(), top->getNamespace(), top->endWorkerInfo);
         else
             fiHandler->endMessageContent(top->getTagId(), top->endWorkerInfo);
         break;
@@ -286,7 +276,7 @@ void XMLHandler::doEndElement(bool isRoot)
         if (subTreeMode && isRoot)
             saveTopLevel(top);
         else if (byName)
-            fiHandler->endElement(top->getXMLName(), top->elementNamespace, top->endWorkerInfo);
+            fiHandler->endElement(top->getXMLName(), top->getNamespace(), top->endWorkerInfo);
         else
             fiHandler->endElement(top->getTagId(), top->endWorkerInfo);
         break;
@@ -300,7 +290,7 @@ void XMLHandler::doEndElement(bool isRoot)
 void XMLHandler::docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool)
 {
     if (failed) return;
-    XMLHandlerDebugScope scope(this, "XMLHandler::docCharacters");
+    XMLHandlerDebugScope scope(this, "XMLHandler::docCharacters", debugOn());
     try {
         if (itemStack.empty()) return;
         if (itemStack.back()->parseItemType == PARSE_ITEM_ROOT_TAG) {

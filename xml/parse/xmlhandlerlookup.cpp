@@ -23,7 +23,6 @@ namespace {
 using namespace xmltypemembers;
 
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
-inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 constexpr int32_t kCompositionSequence = 5;
 constexpr int32_t kCompositionOrderedSet = 6;
@@ -43,6 +42,24 @@ bool sameName(const VornWstring& dictionaryName, const unsigned short* name)
 bool entered(const std::vector<int32_t>& types, int32_t type)
 {
     return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// Visits the rows of two ascending lists in ascending order, a row in both
+// once, until visit returns true; whether it did.
+template <class Visit>
+bool visitInRowOrder(XMLMemberNameIndex::Rows a, XMLMemberNameIndex::Rows b, Visit visit)
+{
+    while (a.begin != a.end || b.begin != b.end) {
+        int32_t row;
+        if (b.begin == b.end || (a.begin != a.end && *a.begin < *b.begin)) {
+            row = *a.begin++;
+        } else {
+            row = *b.begin++;
+            if (a.begin != a.end && *a.begin == row) ++a.begin;
+        }
+        if (visit(row)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -114,18 +131,19 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
         if (!subTreeMode) return false;
     }
 
-    // Member phase.
+    // Member phase: the type's members in row order; the first that gives
+    // the definition wins.
     if (typeIndex >= 0) {
         const int32_t typeId = typeIdOf(*d, typeIndex);
-        for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId)) {
+        const auto tryMember = [&](int32_t i) -> bool {
             const prf_SMD_TYPEMEMBER_DEFINITION& member = d->prf_getSMDTypeMemberDefinition(i);
             if (member.elementId != 0) {
                 const prf_XML_TYPEMEMBER_DEFINITION& xml = d->prf_getXMLTypeMemberDefinition(i);
-                if (!sameName(xml.xmlName, name)) continue;
+                if (!sameName(xml.xmlName, name)) return false;
                 const int32_t tag = member.GetTagIndex();
                 const int32_t ns = tag >= 0 ? d->prf_getSMDTagDefinition(tag).namespaceIndex : -1;
                 if (xml.render == RENDER_ELEMENT || xml.render == RENDER_VALUE_ATTRIBUTE) {
-                    if (namespacesOn && !(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) continue;
+                    if (namespacesOn && !(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) return false;
                     if (debugOn())
                         VornLog::FastDebugTraceItem(this, function, true)
                             << "Matched against type member element name, memberIndex" << i << end;
@@ -135,11 +153,11 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
                 }
                 if (xml.render == RENDER_ID_ATTRIBUTE || xml.render == RENDER_ID_AND_VALUE_ATTRIBUTE) {
                     if (namespacesOn) {
-                        if (tag < 0) continue;
-                        if (!(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) continue;
+                        if (tag < 0) return false;
+                        if (!(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) return false;
                     }
                     if (!hasIdAttribute(xml.idAttrName, xml.idAttrNamespace, xml.idAttrVal, attrs, attrCount))
-                        continue;
+                        return false;
                     if (debugOn())
                         VornLog::FastDebugTraceItem(this, function, true)
                             << "Matched against type member id attribute, memberIndex" << i << end;
@@ -147,16 +165,16 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
                     index = i;
                     return true;
                 }
-                continue;
+                return false;
             }
-            if (member.kind != 'S') continue;
+            if (member.kind != 'S') return false;
             // The member stands for the members of its type: look there.
             const int32_t inner = member.GetTypeIndex();
-            if (inner >= 0 && entered(enteredTypes, inner)) continue;
+            if (inner >= 0 && entered(enteredTypes, inner)) return false;
             EWhereDefined innerWhere = WHERE_NOT_FOUND;
             int32_t innerIndex = -1;
             if (!findStartElementDef(inner, name, uri, attrs, attrCount, innerWhere, innerIndex, enteredTypes))
-                continue;
+                return false;
             if (innerWhere == WHERE_TYPE_MEMBER ||
                 (inner >= 0 && d->prf_getSMDTypeDefinition(inner).composition == kCompositionMessage) ||
                 (innerWhere == WHERE_TAG && d->prf_getSMDTagDefinition(innerIndex).tagClass == 'M')) {
@@ -164,6 +182,17 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
                 index = innerIndex;
                 return true;
             }
+            return false;
+        };
+        // Only the members named so and those that stand for their types'
+        // members can match: the index gives just those, in row order.
+        const XMLMemberNameIndex& names = d->getMemberNameIndex();
+        if (names.covers(typeIndex)) {
+            if (visitInRowOrder(names.elementsNamed(typeIndex, name), names.elementGroups(typeIndex), tryMember))
+                return true;
+        } else {
+            for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId))
+                if (tryMember(i)) return true;
         }
     }
 
@@ -210,8 +239,7 @@ bool XMLHandler::hasIdAttribute(const VornWstring& idName, int32_t idNamespace, 
         if (!sameName(idName, fromXMLCh(attr->getName())) || !sameName(idValue, fromXMLCh(attr->getValue())))
             continue;
         if (!namespacesOn) return true;
-        VornWstring attrUri;
-        getNamespace(attr->getURIId(), attrUri);
+        const VornWstring& attrUri = namespaceOf(attr->getURIId());
         if (idNamespace < 0 ? attrUri.length() == 0 : namespaceText(*xmlDictionary, idNamespace) == attrUri)
             return true;
     }
@@ -234,24 +262,36 @@ int32_t XMLHandler::findAttributeMember(int32_t typeIndex, const unsigned short*
     if (!d || typeIndex < 0) return -1;
     enteredTypes.push_back(typeIndex);
     const int32_t typeId = typeIdOf(*d, typeIndex);
-    for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId)) {
+    int32_t found = -1;
+    const auto tryMember = [&](int32_t i) -> bool {
         const prf_SMD_TYPEMEMBER_DEFINITION& member = d->prf_getSMDTypeMemberDefinition(i);
         const prf_XML_TYPEMEMBER_DEFINITION& xml = d->prf_getXMLTypeMemberDefinition(i);
         if (xml.render == RENDER_ATTRIBUTE && sameName(xml.xmlName, name)) {
             const int32_t tag = member.GetTagIndex();
             const int32_t ns = tag >= 0 ? d->prf_getSMDTagDefinition(tag).namespaceIndex : -1;
             if (tag >= 0 && ns >= 0) {
-                if (namespaceText(*d, ns) == uri) return i;
+                if (namespaceText(*d, ns) == uri) return (found = i), true;
             } else if (uri.length() == 0) {
-                return i;
+                return (found = i), true;
             }
         }
         if (member.elementId == 0) {
             const int32_t inner = member.GetTypeIndex();
-            if (inner < 0 || entered(enteredTypes, inner)) continue;
-            const int32_t found = findAttributeMember(inner, name, uri, enteredTypes);
-            if (found >= 0) return found;
+            if (inner < 0 || entered(enteredTypes, inner)) return false;
+            found = findAttributeMember(inner, name, uri, enteredTypes);
+            if (found >= 0) return true;
         }
+        return false;
+    };
+    // Only the attribute members named so and the members without an
+    // element can match: the index gives just those, in row order.
+    const XMLMemberNameIndex& names = d->getMemberNameIndex();
+    if (names.covers(typeIndex)) {
+        if (visitInRowOrder(names.attributesNamed(typeIndex, name), names.attributeGroups(typeIndex), tryMember))
+            return found;
+    } else {
+        for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId))
+            if (tryMember(i)) return found;
     }
     return -1;
 }
@@ -289,8 +329,19 @@ int32_t XMLHandler::getNextSimpleTypeMemberIndex(const ParseItem* item)
         walkTypeId = typeIdOf(*d, type);
     }
 
+    // Only a member without an element takes the text, directly or through
+    // its type: when the type has none and the walk stays within its own
+    // rows, there is nothing to find (the white space between the elements
+    // of most documents ends here).
+    const XMLMemberNameIndex& names = d->getMemberNameIndex();
+    if (names.covers(type) && names.attributeGroups(type).empty() && walkTypeId == typeIdOf(*d, type) &&
+        (row < 0 || names.isMemberRow(type, row)))
+        return -1;
+
     // Types the walk went into: one that contains itself is entered once.
-    std::vector<int32_t> enteredTypes(1, type);
+    // The list is kept from walk to walk so that a walk does not allocate.
+    std::vector<int32_t>& enteredTypes = simpleWalkTypes;
+    enteredTypes.assign(1, type);
     while (row >= 0) {
         const prf_SMD_TYPEMEMBER_DEFINITION& member = d->prf_getSMDTypeMemberDefinition(row);
         if (member.elementId == 0) {
@@ -325,8 +376,8 @@ VornWstring XMLHandler::traceGetCurXMLElement()
 {
     if (itemStack.empty()) return nullString;
     const ParseItem* top = itemStack.back();
-    if (top->elementNamespace.length() == 0) return VornWstring(top->getXMLName());
-    return top->elementNamespace + XML_COLON_STR + VornWstring(top->getXMLName());
+    if (top->getNamespace().length() == 0) return VornWstring(top->getXMLName());
+    return top->getNamespace() + XML_COLON_STR + VornWstring(top->getXMLName());
 }
 
 VornWstring XMLHandler::traceGetMsgSet()

@@ -27,7 +27,6 @@ namespace {
 using namespace xmltypemembers;
 
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
-inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 const char* const kSourceFile = "rur/pwf/xml/xmlhandler";
 const unsigned short kEmptyName[1] = {0};

@@ -35,16 +35,11 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
                      int32_t listMember)
     : XMLItem(owner),
       itemRender(RENDER_NONE),
-      nodeTagId(node.getTagId()),
-      nodeItemTypeIndex(node.getItemTypeIndex()),
       nodeMemberId(node.getMemberId()),
-      treeChanged(node.hasTreeChanged()),
+      nodeAt(node),
       cachedXmlName(nullptr),
-      nodeNamespaceURI(node.getNamespaceURI()),
+      nodeNamespaceURI(&node.getNamespaceURI()),
       nodeValue(&node.getData()),
-      startWorkerInfo(node.getStartWorkerInfo()),
-      dataWorkerInfo(node.getDataWorkerInfo()),
-      endWorkerInfo(node.getEndWorkerInfo()),
       cachedIdAttrName(nullptr),
       cachedIdAttrVal(nullptr),
       cachedValAttrName(nullptr),
@@ -53,7 +48,6 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
       cachedNoNamespaceSchemaLocation(nullptr),
       cachedDataEncoding(ENCODING_NONE),
       cachedNamespaceDeclPolicy(NAMESPACE_DECL_POLICY_NONE),
-      bitStreamValue(node.isBitStream()),
       idAttrNamespaceKnown(false),
       valAttrNamespaceKnown(false),
       cachedTagClass(-1)
@@ -73,7 +67,7 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
         whereDefined = WHERE_SELF_DEFINED;
     else if (category == kUnparsedCategory)
         whereDefined = WHERE_NOT_FOUND;
-    else if (nodeTagId >= 1)
+    else if (node.getTagId() >= 1)
         whereDefined = WHERE_TAG;
     else if (typeIndex >= 0)
         whereDefined = WHERE_TYPE;
@@ -114,7 +108,7 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
         if (name && name[0] == PWF_ATTRIBUTE_MARKER_STR.c_str()[0]) {
             ++name;
             itemRender = RENDER_ATTRIBUTE;
-        } else if (nodeNamespaceURI == XML_XSI_NAMESPACE_URI) {
+        } else if (*nodeNamespaceURI == XML_XSI_NAMESPACE_URI) {
             itemRender = RENDER_ATTRIBUTE;
         } else if (name && name[0]) {
             itemRender = RENDER_ELEMENT;

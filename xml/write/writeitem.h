@@ -7,7 +7,8 @@
 //
 // A WriteItem lives while its node is written; the MsgWriteItem of the root
 // for the whole write. Both borrow the descriptor (which outlives them) and
-// the node's value and name (the tree does too); texts they return point
+// the node's value, name, namespace and worker information (the tree does
+// too, and does not change while it is written); texts they return point
 // into the descriptor, the tree or constants.
 #ifndef WRITEITEM_H
 #define WRITEITEM_H
@@ -49,17 +50,18 @@ public:
         return itemRender == RENDER_ELEMENT || itemRender == RENDER_ID_ATTRIBUTE ||
                itemRender == RENDER_VALUE_ATTRIBUTE || itemRender == RENDER_ID_AND_VALUE_ATTRIBUTE;
     }
-    int32_t getTagId() const { return nodeTagId; }
+    int32_t getTagId() const { return nodeAt.getTagId(); }
     // The node's list item type; 0 or more: its values are a list.
-    int32_t getItemType() const { return nodeItemTypeIndex; }
+    int32_t getItemType() const { return nodeAt.getItemTypeIndex(); }
     int32_t getMemberId() const { return nodeMemberId; }
-    bool hasTreeChanged() const { return treeChanged; }
-    bool isBitStream() const { return bitStreamValue; }
+    // Asked of the tree when asked (most items are never asked).
+    bool hasTreeChanged() const { return nodeAt.hasTreeChanged(); }
+    bool isBitStream() const { return nodeAt.isBitStream(); }
     const PWFData& getValue() const { return *nodeValue; }
-    const VornWstring& getNamespaceURI() const { return nodeNamespaceURI; }
-    const WorkerInfoPtr& getStartWorkerInfo() const { return startWorkerInfo; }
-    const WorkerInfoPtr& getDataWorkerInfo() const { return dataWorkerInfo; }
-    const WorkerInfoPtr& getEndWorkerInfo() const { return endWorkerInfo; }
+    const VornWstring& getNamespaceURI() const { return *nodeNamespaceURI; }
+    const WorkerInfoPtr& getStartWorkerInfo() const { return nodeAt.getStartWorkerInfo(); }
+    const WorkerInfoPtr& getDataWorkerInfo() const { return nodeAt.getDataWorkerInfo(); }
+    const WorkerInfoPtr& getEndWorkerInfo() const { return nodeAt.getEndWorkerInfo(); }
     // The node's own type index as the tree gives it (-1: none).
     int32_t getNodeTypeIndex() const { return typeIndex; }
 
@@ -103,16 +105,11 @@ protected:
     const prf_XML_TYPEMEMBER_DEFINITION* memberRecord() const;
 
     ERender itemRender;
-    int32_t nodeTagId;
-    int32_t nodeItemTypeIndex;
     int32_t nodeMemberId;
-    bool treeChanged;
+    FITreeIterator nodeAt;  // the node's position, for what is read from the tree only when asked
     const unsigned short* cachedXmlName;
-    VornWstring nodeNamespaceURI;
-    const PWFData* nodeValue;  // the tree's
-    WorkerInfoPtr startWorkerInfo;
-    WorkerInfoPtr dataWorkerInfo;
-    WorkerInfoPtr endWorkerInfo;
+    const VornWstring* nodeNamespaceURI;  // the tree's
+    const PWFData* nodeValue;             // the tree's
     const unsigned short* cachedIdAttrName;
     VornWstring cachedIdAttrNamespace;
     const unsigned short* cachedIdAttrVal;
@@ -123,7 +120,6 @@ protected:
     const unsigned short* cachedNoNamespaceSchemaLocation;
     EDataEncoding cachedDataEncoding;
     EOutputNamespaceDeclPolicy cachedNamespaceDeclPolicy;
-    bool bitStreamValue;
     bool idAttrNamespaceKnown;
     bool valAttrNamespaceKnown;
     mutable int32_t cachedTagClass;  // -1: not yet read

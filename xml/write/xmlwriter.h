@@ -140,8 +140,9 @@ private:
     // Tree walk.
     void writeTree(FITreeIterator& node, WriteItem& item);
     // Writes the start tag and the element's own value; the frame keeps
-    // what the content and the end tag need.
-    void openElement(FITreeIterator& node, WalkFrame& frame);
+    // what the content and the end tag need. parent: the enclosing
+    // element's frame, null for the walk's root.
+    void openElement(FITreeIterator& node, WalkFrame& frame, const WalkFrame* parent);
     // Pushes a frame for the child node is on. An element to descend into
     // is opened and stays (true); anything else is written and its frame
     // popped again (false).

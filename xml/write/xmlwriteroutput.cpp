@@ -19,6 +19,52 @@
 
 namespace {
 
+// What a name that is not there prints: nothing.
+const unsigned short kNoName[1] = {0};
+
+// A tag's markup, prefix and name gathered into one text, so that they go to
+// the text writer in one append instead of one per piece. Longer than its
+// buffer, the pieces go out one by one (the same units either way).
+class TagText {
+public:
+    explicit TagText(TextBufferWriter* writer) : iWriter(writer) {}
+    TagText& add(const unsigned short* text, int32_t n)
+    {
+        if (n <= 0) return *this;
+        if (iSpilled || iLength + n > kCapacity) {
+            spill();
+            XMLPrinter::appendStr(iWriter, text, n);
+        } else {
+            for (int32_t i = 0; i < n; ++i) iUnits[iLength + i] = text[i];
+            iLength += n;
+        }
+        return *this;
+    }
+    TagText& add(const VornWstring& text) { return add(text.c_str(), static_cast<int32_t>(text.length())); }
+    TagText& add(unsigned short unit) { return add(&unit, 1); }
+    // The tag with its prefix: "<", "</", then "prefix:" when there is one,
+    // then the name.
+    TagText& name(const VornWstring& prefix, const unsigned short* name)
+    {
+        if (prefix.length() > 0) add(prefix).add(u':');
+        return add(name, static_cast<int32_t>(VornWstring::stringLength(name)));
+    }
+    void finish() { spill(); }
+
+private:
+    static constexpr int32_t kCapacity = 256;
+    void spill()
+    {
+        if (iLength > 0) XMLPrinter::appendStr(iWriter, iUnits, iLength);
+        iLength = 0;
+        iSpilled = true;
+    }
+    TextBufferWriter* iWriter;
+    unsigned short iUnits[kCapacity];
+    int32_t iLength = 0;
+    bool iSpilled = false;
+};
+
 // True unless typeName names an ISO form ("dateTime", "date", "gYear", ...)
 // whose fields the value lacks. The parse reads a value of such a type in
 // any ISO form (a year alone for a dateTime); that value is written in its
@@ -160,12 +206,9 @@ void XMLWriter::outputStartElementBegin(WriteItem& item, const VornWstring& pref
     TextBufferWriter* w = textWriter.get();
     outputPrefixText(item.getStartWorkerInfo(), "Outputting prefix to start element.", function);
     printer->indent();
-    XMLPrinter::appendStr(w, XML_LESSTHAN_STR);
-    if (prefix.length() > 0) {
-        XMLPrinter::appendStr(w, prefix);
-        XMLPrinter::appendStr(w, XML_COLON_STR);
-    }
-    XMLPrinter::appendStr(w, item.getXMLName(), -1);
+    const unsigned short* name = item.getXMLName();
+    if (!name) name = kNoName;
+    TagText(w).add(u'<').name(prefix, name).finish();
 }
 
 void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix)
@@ -175,14 +218,9 @@ void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix)
     TextBufferWriter* w = textWriter.get();
     outputPrefixText(item.getEndWorkerInfo(), "Outputting prefix to end element.", function);
     printer->unindent();
-    XMLPrinter::appendStr(w, XML_LESSTHAN_STR);
-    XMLPrinter::appendStr(w, XML_FORWARDSLASH_STR);
-    if (prefix.length() > 0) {
-        XMLPrinter::appendStr(w, prefix);
-        XMLPrinter::appendStr(w, XML_COLON_STR);
-    }
-    XMLPrinter::appendStr(w, item.getXMLName(), -1);
-    XMLPrinter::appendStr(w, XML_GREATERTHAN_STR);
+    const unsigned short* name = item.getXMLName();
+    if (!name) name = kNoName;
+    TagText(w).add(u'<').add(u'/').name(prefix, name).add(u'>').finish();
 }
 
 int32_t XMLWriter::typeIndexOf(WriteItem& item) const

@@ -30,7 +30,7 @@ void XMLWriter::writeTree(FITreeIterator& node, WriteItem& item)
     WalkFrame& root = stack.push();
     root.item = &item;
     root.node = node;
-    openElement(node, root);
+    openElement(node, root, nullptr);
     while (!stack.empty()) {
         WalkFrame& frame = stack.top();
         if (frame.inChildren) {
@@ -52,7 +52,7 @@ void XMLWriter::writeTree(FITreeIterator& node, WriteItem& item)
     }
 }
 
-void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame)
+void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFrame* parent)
 {
     static const char* const function = "XMLWriter::writeTree";
     WriteItem& item = *frame.item;
@@ -72,11 +72,23 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame)
         frame.scope = prefixManager;
     }
 
-    // Start tag and the element's own namespace.
+    // Start tag and the element's own namespace. An element in its parent's
+    // namespace takes the parent's prefix as it is: the binding the parent
+    // found or made is still the one in scope (a namespace bound in an open
+    // scope is never bound again), so asking the manager would give the
+    // same prefix and nothing to declare. The prefix is thus resolved once
+    // per scope, not once per element.
+    frame.namePrefix = &frame.prefix;
     if (namespacesOn && uri.length() > 0) {
-        const bool found = prefixManager->getNamespacePrefix(uri, frame.prefix, true);
-        outputStartElementBegin(item, frame.prefix);
-        if (!found) outputXmlns(uri, frame.prefix, true);
+        if (parent && parent->scope == prefixManager && parent->namePrefix->length() > 0 &&
+            parent->item->getNamespaceURI() == uri) {
+            frame.namePrefix = parent->namePrefix;
+            outputStartElementBegin(item, *frame.namePrefix);
+        } else {
+            const bool found = prefixManager->getNamespacePrefix(uri, frame.prefix, true);
+            outputStartElementBegin(item, frame.prefix);
+            if (!found) outputXmlns(uri, frame.prefix, true);
+        }
     } else {
         outputStartElementBegin(item, frame.prefix);
     }
@@ -189,7 +201,7 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
     WriteItem& child = frame.emplaceItem(owner(), descriptor, node, parent.listMember);
     if (child.isElement()) {
         if (!child.isBitStream()) {
-            openElement(node, frame);
+            openElement(node, frame, &parent);
             return true;
         }
         outputPWFData(child);
@@ -209,6 +221,6 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
 
 void XMLWriter::closeElement(WalkFrame& frame)
 {
-    outputEndElement(*frame.item, frame.prefix);
+    outputEndElement(*frame.item, *frame.namePrefix);
     if (debugOn()) VornLog::FastDebugExitItem(this, "XMLWriter::writeTree", true) << end;
 }

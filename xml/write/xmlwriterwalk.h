@@ -122,7 +122,8 @@ struct XMLWriter::WalkFrame {
         if (ownsItem) item->~WriteItem();
         ownsItem = false;
         item = nullptr;
-        prefix = VornWstring();
+        if (prefix.length() > 0) prefix = VornWstring();
+        namePrefix = &prefix;
         scope = nullptr;
         node = FITreeIterator();
         embedded = false;
@@ -135,7 +136,8 @@ struct XMLWriter::WalkFrame {
     WriteItem* item = nullptr;         // the root's item belongs to the caller
     bool ownsItem = false;
     alignas(WriteItem) unsigned char storage[sizeof(WriteItem)];
-    VornWstring prefix;                // of the element's name
+    VornWstring prefix;                // of the element's name, when the element resolved it itself
+    const VornWstring* namePrefix = &prefix;  // of the element's name: prefix, or an enclosing frame's
     XMLPrefixManager* scope = nullptr; // the manager whose scope the element opened
     FITreeIterator node;               // the element's node
     bool embedded = false;             // its dictionary was loaded for it: release it at the end

@@ -259,6 +259,40 @@ TEST(XMLHandlerLookupTest, AttributesAreFoundAsMembersAndGlobalAttributes)
                         data("string:\"x\""), endNamed("@schemaLocation")}));
 }
 
+// Members of one name are tried in row order, whether a member is named so
+// itself or stands for the members of another type: the body's group comes
+// before its own x and a, the other type's own x and a before its group.
+TEST(XMLHandlerLookupTest, MembersOfOneNameAreTriedInRowOrderThroughGroups)
+{
+    MessageSet s;
+    DictBuilder& b = s.b;
+    const int32_t group = b.complexType(L"Group");
+    const int32_t other = b.complexType(L"Other");
+    const int32_t xInt = s.element(L"XI", s.integer), xStr = s.element(L"XS", s.str);
+    const int32_t aInt = s.element(L"AI", s.integer), aStr = s.element(L"AS", s.str);
+    const int32_t y = s.element(L"Y", other);
+    const auto attribute = [&](int32_t type, int32_t tag) {
+        b.memberProperty(s.member(type, tag, L"a"), L"Render", 1);
+    };
+    b.localMember(s.body, L"", group, TagClass::ComplexElement);
+    s.member(s.body, xStr, L"x");
+    attribute(s.body, aStr);
+    s.member(s.body, y, L"y");
+    s.member(group, xInt, L"x");
+    attribute(group, aInt);
+    s.member(other, xStr, L"x");
+    attribute(other, aStr);
+    b.localMember(other, L"", group, TagClass::ComplexElement);
+    s.finish();
+    Parse parse(b);
+    EXPECT_EQ(parse("<M a=\"1\"><x>5</x><y a=\"2\"><x>6</x></y></M>"),
+              s.around({startElement(b.tagId(aInt), 1, -1, aInt), data("integer:1"), endElement(b.tagId(aInt)),
+                        startElement(b.tagId(xInt), 1, -1, xInt), data("integer:5"), endElement(b.tagId(xInt)),
+                        startElement(b.tagId(y), 3, -1, y), startElement(b.tagId(aStr), 1, -1, aStr),
+                        data("string:\"2\""), endElement(b.tagId(aStr)), startElement(b.tagId(xStr), 1, -1, xStr),
+                        data("string:\"6\""), endElement(b.tagId(xStr)), endElement(b.tagId(y))}));
+}
+
 // Text between the children of a complex element goes to its anonymous
 // simple members in order: each text to the next one after the last.
 TEST(XMLHandlerLookupTest, TextOfAComplexElementGoesToItsAnonymousMembers)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 
 namespace {
@@ -60,14 +61,20 @@ struct Items {
     std::unique_ptr<ParseItem> member(int32_t memberId, const wchar_t* name = L"x",
                                       ParseItemType type = PARSE_ITEM_DERIVED) const
     {
-        return std::unique_ptr<ParseItem>(new ParseItem(nullptr, nullptr, d.get(), W(name).c_str(), VornWstring(),
+        kept.push_back(W(name));
+        return std::unique_ptr<ParseItem>(new ParseItem(nullptr, nullptr, d.get(), kept.back().c_str(), none,
                                                         WHERE_TYPE_MEMBER, b.memberIndex(memberId), -1, type));
     }
     std::unique_ptr<ParseItem> tag(int32_t row, const wchar_t* name = L"x") const
     {
-        return std::unique_ptr<ParseItem>(new ParseItem(nullptr, nullptr, d.get(), W(name).c_str(), VornWstring(),
+        kept.push_back(W(name));
+        return std::unique_ptr<ParseItem>(new ParseItem(nullptr, nullptr, d.get(), kept.back().c_str(), none,
                                                         WHERE_TAG, row, -1, PARSE_ITEM_DERIVED));
     }
+    // An item refers to its name and namespace: they are kept here for as
+    // long as the items.
+    mutable std::deque<VornWstring> kept;
+    const VornWstring none;
 };
 
 }  // namespace
@@ -75,7 +82,8 @@ struct Items {
 TEST(XMLItemTest, SelfDefinedItem)
 {
     Items t;
-    ParseItem item(nullptr, nullptr, t.d.get(), W(L"free").c_str(), W(L"urn:x"), 3, PARSE_ITEM_ELEMENT, -1);
+    const VornWstring name = W(L"free"), uri = W(L"urn:x");
+    ParseItem item(nullptr, nullptr, t.d.get(), name.c_str(), uri, 3, PARSE_ITEM_ELEMENT, -1);
     EXPECT_EQ(item.getWhereDefined(), WHERE_SELF_DEFINED);
     EXPECT_EQ(item.getItemType(), 3);
     EXPECT_EQ(item.getTagClass(), TAG_CLASS_COMPLEX);
@@ -90,7 +98,7 @@ TEST(XMLItemTest, SelfDefinedItem)
     EXPECT_EQ(item.getMemberId(), -1);
     EXPECT_FALSE(item.isNullable());
     EXPECT_EQ(text(item.getXMLName()), "free");
-    EXPECT_EQ(U8(item.elementNamespace), "urn:x");
+    EXPECT_EQ(U8(item.getNamespace()), "urn:x");
     EXPECT_FALSE(item.valueSent);
     EXPECT_EQ(item.lastSimpleChildMemberIndex, -1);
     EXPECT_EQ(item.parseItemType, PARSE_ITEM_ELEMENT);
