@@ -357,7 +357,7 @@ using WriteChild = HeldChild;
 bool CContext::MoveToNextNodeInTree(bool& moveDown)
 {
     QuillTraceScope trace(this, "CContext::MoveToNextNodeInTree");
-    FITreeIterator& it = iWorker->treeIterator();
+    QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
     if (it.isNull()) return false;
     if (pending) return true;
@@ -365,17 +365,17 @@ bool CContext::MoveToNextNodeInTree(bool& moveDown)
         pending = it.moveToFirstChild();
         if (pending) {
             moveDown = false;
-            while (pending && !QuillWorker::isMemberNode(it)) pending = it.moveToNextSibling();
+            while (pending && !it.isMemberNode()) pending = it.moveToNextSibling();
         }
     } else {
         do {
             pending = it.moveToNextSibling();
-        } while (pending && !QuillWorker::isMemberNode(it));
+        } while (pending && !it.isMemberNode());
     }
     return pending;
 }
 
-bool CContext::pathMatches(bool oneBelow) { return iWorker->nodeMatchesTreePath(iWorker->treeIterator(), oneBelow); }
+bool CContext::pathMatches(bool oneBelow) { return iWorker->nodeMatchesTreePath(iWorker->writeCursor(), oneBelow); }
 
 int32_t CContext::groupChildHolding(int32_t memberId)
 {
@@ -407,7 +407,7 @@ bool CContext::groupHolds(const QUILL_ROW_INFO& row, int32_t memberId, int32_t d
 bool CContext::ValidateCurrentTreeItem()
 {
     if (!pathMatches(false)) return false;
-    return iRepeatCount == 0 || iWorker->treeIterator().getRepeatIndex() == iRepeatIndex;
+    return iRepeatCount == 0 || iWorker->writeCursor().getRepeatIndex() == iRepeatIndex;
 }
 
 bool CContext::validateExtraRepeat() { return pathMatches(false); }
@@ -444,7 +444,7 @@ void CContext::treeMismatch(const char* function) const
 
 void CContext::removeExtraRepeats(bool& moveDown)
 {
-    FITreeIterator& it = iWorker->treeIterator();
+    QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
     if (it.isNull()) return;
     bool positioned = pending;
@@ -460,7 +460,7 @@ void CContext::removeExtraRepeats(bool& moveDown)
     for (;;) {
         // A node whose index is within this element's count is a later
         // occurrence of a group around it, not one of its extras.
-        const bool extra = QuillWorker::isMemberNode(it)
+        const bool extra = it.isMemberNode()
                                ? validateExtraRepeat() && !(iRepeatCount > 0 && it.getRepeatIndex() < iRepeatCount)
                                : it.getCategory() != 6;
         if (!extra) {
@@ -497,7 +497,7 @@ void CContext::writeUnchanged(const PWFData& value)
 void CContext::leaveElementNode(bool childrenWentDown, const char* function)
 {
     if (iRow->TagId == 0 || !childrenWentDown) return;
-    if (!iWorker->treeIterator().moveToParent())
+    if (!iWorker->writeCursor().moveToParent())
         QUILL_INTERNAL_ERROR(this, function, "Move to existing parent in tree failed.", elementName(iRow));
     // The element's own node was taken when it was found.
     iWorker->nodePending() = false;
@@ -509,7 +509,7 @@ bool CContext::nodeBelongsTo(CContext& child)
         child.iRow->TypeComposition == QUILL_TC_EMBEDDED_MESSAGE)
         return child.validateExtraRepeat();
     // A group without an element: a node of one of its members.
-    return child.pathMatches(true) && groupHolds(*child.iRow, iWorker->treeIterator().getMemberId());
+    return child.pathMatches(true) && groupHolds(*child.iRow, iWorker->writeCursor().getMemberId());
 }
 
 void CContext::writeTreeRun(CContext& child, bool& moveDown)
@@ -570,18 +570,18 @@ namespace {
 
 // Moves the iterator by count member nodes (backwards for a negative count),
 // passing over nodes that stand for no member; position follows.
-void moveByMembers(FITreeIterator& it, int32_t count, int32_t& position)
+void moveByMembers(QuillWriteCursor& it, int32_t count, int32_t& position)
 {
     while (count > 0) {
         bool moved = it.moveToNextSibling();
-        while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToNextSibling();
+        while (moved && !it.isMemberNode()) moved = it.moveToNextSibling();
         if (!moved) return;
         ++position;
         --count;
     }
     while (count < 0) {
         bool moved = it.moveToPreviousSibling();
-        while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToPreviousSibling();
+        while (moved && !it.isMemberNode()) moved = it.moveToPreviousSibling();
         if (!moved) return;
         --position;
         ++count;
@@ -590,9 +590,9 @@ void moveByMembers(FITreeIterator& it, int32_t count, int32_t& position)
 
 // The position of the iterator's node among its siblings that stand for
 // members, counted from 1.
-int32_t memberPosition(const FITreeIterator& at)
+int32_t memberPosition(const QuillWriteCursor& at)
 {
-    FITreeIterator it = at;
+    FITreeIterator it = at.iterator();
     int32_t position = QuillWorker::isMemberNode(it) ? 1 : 0;
     while (it.moveToPreviousSibling())
         if (QuillWorker::isMemberNode(it)) ++position;
@@ -608,7 +608,7 @@ void CContext::writeUnordered(bool& moveDown)
     bool own = true;
     bool& f = iRow->TagId != 0 ? own : moveDown;
     writeOwnValue(f);
-    FITreeIterator& it = iWorker->treeIterator();
+    QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
 
     // Where the first run of each child's occurrences lies among the member
@@ -643,7 +643,7 @@ void CContext::writeUnordered(bool& moveDown)
         }
         if ((p != 0 && pending) || it.getMemberId() < 1) {
             bool moved = it.moveToPreviousSibling();
-            while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToPreviousSibling();
+            while (moved && !it.isMemberNode()) moved = it.moveToPreviousSibling();
             pending = false;
         }
     }
@@ -728,7 +728,7 @@ void CContext::writeChoice(bool& moveDown)
     QuillTraceScope trace(this, function);
     bool own = true;
     bool& f = iRow->TagId != 0 ? own : moveDown;
-    FITreeIterator& it = iWorker->treeIterator();
+    QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
     if (!iNotInTree && !pending) {
         bool moved = false;
@@ -753,7 +753,7 @@ void CContext::writeChoice(bool& moveDown)
         const int32_t member = it.getMemberId();
         const int32_t tag = it.getTagId();
         std::vector<int32_t> path;
-        iWorker->nodeMemberPath(it, path, true);
+        iWorker->nodeMemberPath(it.iterator(), path, true);
         const int32_t start = iWorker->getCurOffset();
         CContext* branch = nullptr;
         int32_t lastRow = 0;

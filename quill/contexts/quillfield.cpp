@@ -5,6 +5,7 @@
 #include "quillworker.h"
 #include "textbufferwriter.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -106,21 +107,31 @@ void CField::parse()
     iWorker->handler().data(value, WorkerInfoPtr::defaultWIP, -1, -1);
 }
 
-void CField::end()
+bool CField::endOccurrence()
 {
     QuillTraceScope trace(this, "CField::end");
     if (iRow->TrailSkipCount != 0) iWorker->SkipDataFromBitstream(iRow->TrailSkipCount);
     iWorker->handler().endElement(iRow->TagId, WorkerInfoPtr::defaultWIP);
-    const bool again = anotherOccurrence();
-    std::vector<CContext*>& stack = iWorker->contextStack();
-    stack.pop_back();
-    if (again) {
+    if (anotherOccurrence()) {
         ++iRepeatIndex;
-        stack.push_back(this);
-        return;
+        return true;
     }
+    iWorker->contextStack().pop_back();
     leavePath();
-    if (!stack.empty()) iWorker->endTopContext();
+    return false;
+}
+
+void CField::end()
+{
+    if (!endOccurrence() && !iWorker->contextStack().empty()) iWorker->endTopContext();
+}
+
+void CField::parseOccurrences()
+{
+    do {
+        start();
+        parse();
+    } while (endOccurrence());
 }
 
 // --- writing ---------------------------------------------------------------------------------
@@ -141,9 +152,11 @@ void CField::write(bool&)
     static const char* const function = "CField::write";
     QuillTraceScope trace(this, function);
     const QUILL_ROW_INFO* row = iRow;
-    FITreeIterator& it = iWorker->treeIterator();
-    PWFData made;
-    const PWFData* value = &made;
+    QuillWriteCursor& it = iWorker->writeCursor();
+    // A value made here only for a missing element: most fields write the
+    // tree's value in place.
+    std::optional<PWFData> made;
+    const PWFData* value = nullptr;
     if (!iNotInTree) {
         value = &it.getData();
     } else {
@@ -153,6 +166,7 @@ void CField::write(bool&)
             // does not ask for a default the way a simple element does.
             if (row->DefaultValueIndex < 0) treeMismatch(function);
             made = iWorker->messageCursor().descriptor()->getValueDefs().getData(row->DefaultValueIndex);
+            value = &*made;
             break;
         case 1:
             if (row->NullValueSet != 1)
@@ -160,6 +174,7 @@ void CField::write(bool&)
                            "CField::write O/P Policy Missing Fields - No Null Value specified",
                            iWorker->getTraceMessageName(), elementName(row));
             made = PWFData(static_cast<ELogicalType>(row->LogicalType));
+            value = &*made;
             break;
         default:
             QUILL_INTERNAL_ERROR(this, function, "Invalid Output Policy for Missing Elements.", elementName(row));

@@ -25,7 +25,20 @@ public:
 
     void start() override;
     void parse() override;
+    // endOccurrence, then, when the field is done, the context below takes
+    // its turn (QuillWorker::endTopContext).
     void end() override;
+    // The trail skip and the end event of the occurrence on top of the
+    // context stack; true when another occurrence follows (the field stays
+    // on top), false when the field is done and gone from the stack and the
+    // member path.
+    bool endOccurrence();
+    // Every occurrence of the field on top of the stack, start, parse and
+    // end, as the steps of parseNext would run them one by one: what a
+    // structure does with a simple child directly, so that a record's fields
+    // and its end go out in one step. A failure leaves the field on top, as
+    // a failed step does.
+    void parseOccurrences();
     void write(bool& moveDown) override;
     int32_t numChildren() override { return 0; }
 

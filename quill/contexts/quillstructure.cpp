@@ -66,7 +66,11 @@ void CStructure::end()
         ++iChildIndex;
         if (child->repeatCount() > 0 || (child->repeatCount() < 0 && iWorker->remainingBytes() > 0)) {
             stack.push_back(child);
-            return;
+            if (child != iWorker->sharedField()) return;  // a complex child takes steps of its own
+            // A simple child is read here and now, and after the last one the
+            // structure's end goes out in the same step.
+            static_cast<CField*>(child)->parseOccurrences();
+            continue;
         }
         releaseChild(child);
     }
@@ -101,8 +105,8 @@ void CStructure::write(bool& moveDown)
         if (aligned != current) iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(aligned - current), pad);
     }
     // Only a structure with an element stands on its own node here.
-    if (!iNotInTree && iRow->TagId != 0 && iWorker->treeIterator().isBitStream())
-        writeUnchanged(iWorker->treeIterator().getData());
+    if (!iNotInTree && iRow->TagId != 0 && iWorker->writeCursor().isBitStream())
+        writeUnchanged(iWorker->writeCursor().getData());
     else if (iRow->TypeComposition == QUILL_TC_UNORDERED || iRow->TypeComposition == QUILL_TC_MESSAGE)
         writeUnordered(moveDown);
     else

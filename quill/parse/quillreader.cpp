@@ -5,6 +5,7 @@
 
 #include "bitstreammessages.h"
 #include "cpbase64converter.h"
+#include "cpunicodeconverter.h"
 #include "quilltrace.h"
 #include "textbufferreader.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -264,8 +266,15 @@ PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
     }
     const int64_t count = row->FieldLength < 0 ? length : row->FieldLength;
     int64_t bytes = 0;
+    const bool known = getByteLen(row->LengthUnits, count, bytes);
+    unsigned short units[kDirectTextUnits];
+    const int32_t direct = known ? readDirectText(row, start, bytes, units) : -1;
+    if (direct >= 0) {
+        setOffset(start + bytes);
+        return PWFData(units, direct, LT_STRING);
+    }
     VornWstring text;
-    if (getByteLen(row->LengthUnits, count, bytes)) {
+    if (known) {
         if (bytes < 0 || start + bytes > iBufferReader->length ||
             !iTextReader->getPWFString(text, start, static_cast<int32_t>(start + bytes), false))
             VORN_THROW(VornRecoverableException, this, function, CP_TXTBUF_INPUT_DATA_TOO_SHORT,
@@ -282,6 +291,34 @@ PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
     if (just != JUST_NONE) DataCnv::TrimData(text, TRIM_PADDING, just, row->StringPad, row->StringPadIsChar != 0);
     setOffset(start + took);
     return PWFData(text, LT_STRING);
+}
+
+int32_t QuillWorker::readDirectText(const QUILL_ROW_INFO* row, int32_t start, int64_t bytes, unsigned short* units)
+{
+    if (bytes < 0 || bytes > kDirectTextUnits || start + bytes > iBufferReader->length || !iBufferReader->data)
+        return -1;
+    if (!iDirectRead.use(iTextReader->getConverter())) return -1;
+    const uint32_t* table = iDirectRead.units;
+    const unsigned char* in = iBufferReader->data + start;
+    const int32_t n = static_cast<int32_t>(bytes);
+    const EJustification just = GetQuillJustification(row);
+    const uint32_t pad = row->StringPad;
+    // Left-justified text loses its trailing padding, right-justified text
+    // its leading padding (as DataCnv::TrimData trims them).
+    bool leading = just == JUST_RIGHT;
+    int32_t kept = 0;
+    int32_t beforePadding = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t u = table[in[i]];
+        if (u == DirectCodePage::NO_UNIT) return -1;
+        if (leading) {
+            if (u == pad) continue;
+            leading = false;
+        }
+        units[kept++] = static_cast<unsigned short>(u);
+        if (u != pad) beforePadding = kept;
+    }
+    return just == JUST_LEFT ? beforePadding : kept;
 }
 
 // --- text for the null checks --------------------------------------------------------------

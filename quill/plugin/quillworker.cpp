@@ -558,14 +558,14 @@ int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<in
         iTextReader.reset();
         iBufferReader.reset();
         const int32_t before = buffer->getLength();
-        iTreeIterator = iMessageTree ? iMessageTree->getRootIterator() : FITreeIterator();
-        if (iTreeIterator.isNull()) QUILL_INTERNAL_ERROR(this, function, "Received null tree iterator.");
+        iWriteCursor.reset(iMessageTree ? iMessageTree->getRootIterator() : FITreeIterator());
+        if (iWriteCursor.isNull()) QUILL_INTERNAL_ERROR(this, function, "Received null tree iterator.");
         if (!iCurrentDescriptor) QUILL_INTERNAL_ERROR(this, function, "Write not initialised.");
         topFrame();
-        iMessageId = iTreeIterator.getTagId();
+        iMessageId = iWriteCursor.getTagId();
         iReferencedValues.clear();
         iValuesMessageId = 0;
-        const bool subTree = iSubTreeMode && path && iTreeIterator.getCategory() != 6;
+        const bool subTree = iSubTreeMode && path && iWriteCursor.getCategory() != 6;
         std::unique_ptr<QuillDictionaryInfo::MsgCursor> cursor(new QuillDictionaryInfo::MsgCursor(iCurrentDescriptor));
         cursor->SetMessage(subTree ? pathMessageId : iMessageId);
         delete iMessageCursor;

@@ -44,6 +44,7 @@
 #include "datacnv.h"
 #include "fitreeiterator.h"
 #include "quilldictionaryinfo.h"
+#include "quillwritecursor.h"
 #include "vornlog.h"
 
 #include <cstdint>
@@ -53,6 +54,26 @@
 
 class CContext;
 class CField;
+class CPUnicodeConverter;
+
+// A code page byte by byte, for texts read and written without a converter
+// call: the UTF-16 unit of each byte that is a whole character whatever
+// stands around it (every byte a single-byte code page maps, the ASCII bytes
+// of UTF-8), and the byte of each unit below 0x100 that the converter writes
+// as that one byte. Made from a converter the first time it is asked for and
+// kept while the code page stays; it has nothing for a stateful EBCDIC or
+// another multi-byte code page, whose bytes depend on their neighbours.
+struct DirectCodePage {
+    static constexpr uint32_t NO_UNIT = 0x10000;
+    // The converter's tables, made again when its code page or byte order
+    // is not the one they stand for; false when the code page has none.
+    bool use(const CPUnicodeConverter* converter);
+    uint32_t units[256];  // by byte; NO_UNIT: none
+    int16_t bytes[256];   // by unit below 0x100; -1: none
+    int32_t ccsid = -1;
+    int32_t order = 0;
+    bool any = false;
+};
 class FIHandler;
 class FIMessageTree;
 class MessageInfo;
@@ -281,7 +302,8 @@ public:
                            const unsigned short*& negative);
 
     // ---- write walk ----
-    FITreeIterator& treeIterator() { return iTreeIterator; }
+    // The walk's position in the host's tree.
+    QuillWriteCursor& writeCursor() { return iWriteCursor; }
     bool& nodePending() { return iNodePending; }
     // Nodes the walk has taken so far: an occurrence that took none has not
     // moved the walk on.
@@ -326,7 +348,7 @@ public:
     // Whether the member path of the node of at is the tree path, or, with
     // oneBelow, the tree path and one member more; inside an embedded
     // message only the parts below the embedded message's member count.
-    bool nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) const;
+    bool nodeMatchesTreePath(const QuillWriteCursor& at, bool oneBelow) const;
     CField* sharedField() const { return iSharedField.get(); }
     QuillDictionaryInfo::MsgCursor& messageCursor();
     const QuillDictionaryInfo* currentDescriptor() const { return iCurrentDescriptor; }
@@ -370,9 +392,22 @@ private:
     [[noreturn]] void parseNextFailed(const VornLog::ComplexItem& caught);
     [[noreturn]] void readBufferOverflow() const;
     PWFData readText(const QUILL_ROW_INFO* row, int32_t length);
+    // Most texts of a record are shorter; a longer one goes to the converter.
+    static constexpr int32_t kDirectTextUnits = 512;
+    // A fixed-length text of bytes bytes at start decoded through
+    // the reader's DirectCodePage into units (a buffer of kDirectTextUnits on the caller's
+    // stack), its padding trimmed on the way as the row's justification
+    // asks: the units kept from units[0] on. -1 (nothing read) when a byte
+    // has no direct unit or the text is longer than the buffer, so that the
+    // converter reads it, with its failures.
+    int32_t readDirectText(const QUILL_ROW_INFO* row, int32_t start, int64_t bytes, unsigned short* units);
     // Field writer parts (quillwriter.cpp).
     void writeValue(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t p);
     void writeText(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t p);
+    // units appended in the writer's code page: through its DirectCodePage
+    // when every unit has a byte there, else by the writer (with its
+    // failures).
+    void appendText(TextBufferWriter& writer, const unsigned short* units, int32_t count);
     void writeBoolean(const QUILL_ROW_INFO* row, const PWFData& value);
     void appendRaw(const PWFData& value, int32_t length);
     unsigned char* reserveOutput(int32_t n);
@@ -417,7 +452,7 @@ private:
     WritableBitstreamBuffer* iOutputBuffer;
     std::unique_ptr<TextBufferReader> iTextReader;
     std::unique_ptr<TextBufferWriter> iTextWriter;
-    FITreeIterator iTreeIterator;
+    QuillWriteCursor iWriteCursor;
     bool iNodePending;
     uint64_t iNodesTaken;
     int32_t iWriteNesting;
@@ -430,6 +465,8 @@ private:
     std::vector<_WORKERINFO> iEmbeddedMessageStack;
     std::vector<CContext*> iContextStack;
     bool iEndPending;
+    DirectCodePage iDirectRead;
+    DirectCodePage iDirectWrite;
 };
 
 #endif

@@ -80,7 +80,7 @@ void QuillWorker::overflow(const QUILL_ROW_INFO* row, const char* what) const
 const unsigned short* QuillWorker::dateTimeTypeName(VornWstring& holder) const
 {
     const StdDictionaryInfo* names = iCurrentDescriptor ? iCurrentDescriptor->getBaseDictionary() : nullptr;
-    const int32_t type = iTreeIterator.getTypeIndex();
+    const int32_t type = iWriteCursor.getTypeIndex();
     if (!names || type < 0) return nullptr;
     holder = names->getEventualParentTypeName(type);
     return holder.length() > 0 ? holder.c_str() : nullptr;
@@ -95,6 +95,25 @@ void QuillWorker::appendRaw(const PWFData& value, int32_t length)
     const int32_t have = bytes ? std::min(value.getDataLength(), length) : 0;
     if (have > 0) iOutputBuffer->append(bytes, have);
     if (length > have) PadWritableBitstreamBuffer(length - have, 0);
+}
+
+void QuillWorker::appendText(TextBufferWriter& writer, const unsigned short* units, int32_t count)
+{
+    if (count > 0 && iDirectWrite.use(writer.getConverter())) {
+        unsigned char* out = static_cast<unsigned char*>(iOutputBuffer->reserve(count));
+        int32_t i = 0;
+        if (out)
+            for (; i < count; ++i) {
+                const unsigned short u = units[i];
+                const int16_t b = u < 0x100 ? iDirectWrite.bytes[u] : int16_t{-1};
+                if (b < 0) break;
+                out[i] = static_cast<unsigned char>(b);
+            }
+        // All or nothing: a unit without a byte leaves the whole text to the
+        // writer, which reports it.
+        if (out && i == count && iOutputBuffer->commit(count)) return;
+    }
+    writer.appendStr(units, count);
 }
 
 // --- the field writer ----------------------------------------------------------------------
@@ -288,7 +307,7 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
         reserveOutput(prefix);
         commitOutput(prefix);
         const int32_t start = iOutputBuffer->getLength();
-        writer.appendStr(units, count);
+        appendText(writer, units, count);
         const int32_t bytes = iOutputBuffer->getLength() - start;
         int64_t lengthValue = 0;
         switch (row->LengthUnits) {
@@ -307,7 +326,7 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
         // The text up to its end, then one terminator of the code page: never
         // a unit past the value.
         static const unsigned short zero = 0;
-        writer.appendStr(units, count);
+        appendText(writer, units, count);
         writer.appendStr(&zero, 1);
         return;
     }
@@ -325,9 +344,9 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
             // Left-justified text is followed by its padding; right- and not
             // justified text follows it.
             DataCnv::PadString(padded, f, count, row->StringPad, row->StringJust == 'L' ? JUST_LEFT : JUST_RIGHT, true);
-            writer.appendStr(padded.c_str(), static_cast<int32_t>(padded.length()));
+            appendText(writer, padded.c_str(), static_cast<int32_t>(padded.length()));
         } else {
-            writer.appendStr(units, count);
+            appendText(writer, units, count);
             const int64_t d = static_cast<int64_t>(f - count) * minBytes;
             unsigned char* out = reserveOutput(static_cast<int32_t>(std::min<int64_t>(d, kMaxFieldBytes + 1)));
             c.PadData(out, static_cast<int32_t>(d), count, padJust, row->StringPad, false);
@@ -338,7 +357,7 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
     const int64_t total = row->LengthUnits == QUILL_LU_CODE_UNITS ? static_cast<int64_t>(f) * minBytes : f;
     if (total > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", f);
     const int32_t start = iOutputBuffer->getLength();
-    writer.appendStr(units, count);
+    appendText(writer, units, count);
     const int64_t rest = start + total - iOutputBuffer->getLength();
     if (rest < 0) overflow(row, "fixed-length string");
     const int32_t r = static_cast<int32_t>(rest);
