@@ -51,7 +51,7 @@ private:
 CContext::CContext(const QUILL_ROW_INFO* row)
     : VornOwnedLogSource(nullptr), iKind(FIELD), iParent(nullptr), iWorker(nullptr), iNotInTree(false), iRow(row),
       iRepeatCount(0), iRepeatIndex(0), iChildCount(0), iChildIndex(0), iLastChildRowNumber(0), iChoiceLength(0),
-      iOccurrenceStart(0), iInPath(false), iInTreePath(false)
+      iOccurrenceStart(0), iInPath(false), iInTreePath(false), iChildRows{}, iListedChildren(0)
 {
 }
 
@@ -188,13 +188,13 @@ bool CContext::anotherOccurrence() const
 
 CContext* CContext::childFor(const QUILL_ROW_INFO* row, const char* function)
 {
-    const VornNamedLogSource* owner = iWorker->logOwner();
-    switch (row->TypeComposition) {
-    case QUILL_TC_SIMPLE: {
+    if (row->TypeComposition == QUILL_TC_SIMPLE) {
         CField* field = iWorker->sharedField();
-        field->initialise(iWorker, this, row, owner);
+        field->initialise(iWorker, this, row, nullptr);
         return field;
     }
+    const VornNamedLogSource* owner = iWorker->logOwner();
+    switch (row->TypeComposition) {
     case QUILL_TC_STRUCTURE:
     case QUILL_TC_UNORDERED:
     case QUILL_TC_MESSAGE:
@@ -219,6 +219,25 @@ CContext* CContext::getNextChild(int32_t lastRowNumber)
     static const char* const function = "CContext::getNextChild";
     QuillTraceScope trace(this, function);
     return childFor(iWorker->messageCursor().GetNextSibling(lastRowNumber), function);
+}
+
+CContext* CContext::childAt(int32_t index, int32_t lastRowNumber)
+{
+    // Only a structure's row stays the same for the context's life (a
+    // message context takes its embedded message's row for a while).
+    if (iKind != STRUCTURE) return index == 0 ? getFirstChild() : getNextChild(lastRowNumber);
+    const char* const function = index == 0 ? "CContext::getFirstChild" : "CContext::getNextChild";
+    QuillTraceScope trace(this, function);
+    return childFor(childRow(index, lastRowNumber), function);
+}
+
+const QUILL_ROW_INFO* CContext::childRow(int32_t index, int32_t lastRowNumber)
+{
+    if (index < iListedChildren) return iChildRows[index];
+    QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+    const QUILL_ROW_INFO* row = index == 0 ? cursor.GetFirstChild(*iRow) : cursor.GetNextSibling(lastRowNumber);
+    if (index == iListedChildren && index < kListedChildren) iChildRows[iListedChildren++] = row;
+    return row;
 }
 
 CContext* CContext::getChild(const QUILL_ROW_INFO* row)
@@ -546,7 +565,7 @@ void CContext::writeOrdered(bool& moveDown)
     writeOwnValue(f);
     int32_t last = 0;
     for (int32_t i = 0; i < iChildCount; ++i) {
-        WriteChild held(*this, i == 0 ? getFirstChild() : getNextChild(last));
+        WriteChild held(*this, childAt(i, last));
         CContext& child = *held.get();
         const QUILL_ROW_INFO* row = child.iRow;
         last = row->RowNumber;

@@ -63,6 +63,14 @@ public:
     virtual CContext* getFirstChild();
     // The context of the next sibling of the child whose RowNumber is given.
     virtual CContext* getNextChild(int32_t lastRowNumber);
+    // The context of child index (from 0), as getFirstChild and getNextChild
+    // give it; lastRowNumber is the RowNumber of child index - 1. A
+    // structure keeps the rows of the children it visited, so that its
+    // later occurrences find them without the cursor.
+    CContext* childAt(int32_t index, int32_t lastRowNumber);
+    // The row of child index of a structure, as childAt finds it (no context
+    // made, nothing traced).
+    const QUILL_ROW_INFO* childRow(int32_t index, int32_t lastRowNumber);
     // The context of a given child row (a choice's known branch, a member
     // path); composition 7 is refused. The cursor does not move.
     virtual CContext* getChild(const QUILL_ROW_INFO* row);
@@ -202,6 +210,10 @@ protected:
     bool iInTreePath;
 
 private:
+    // The rows of the first children childRow visited, in order.
+    static constexpr int32_t kListedChildren = 32;
+    const QUILL_ROW_INFO* iChildRows[kListedChildren];
+    int32_t iListedChildren;
     CContext(const CContext&) = delete;
     CContext& operator=(const CContext&) = delete;
     int64_t choiceSize(int32_t rowNumber, int32_t childPosition, int32_t depth);

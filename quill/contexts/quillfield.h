@@ -39,10 +39,16 @@ public:
     // and its end go out in one step. A failure leaves the field on top, as
     // a failed step does.
     void parseOccurrences();
+    // The occurrence the field stands at.
+    void setRepeatIndex(int32_t index) { iRepeatIndex = index; }
     void write(bool& moveDown) override;
     int32_t numChildren() override { return 0; }
 
 private:
+    // value (the tree's, a default or a null) written: as raw bytes when
+    // bitStream, else by the field writer or as the row's null; a value
+    // other rows refer to is stored.
+    void writeValue(const PWFData& value, bool bitStream);
     // The field's null representation by its null mode (0xC0001555 when it
     // cannot have one, 0xC00014F0 for binary data).
     void writeNull(int32_t length);

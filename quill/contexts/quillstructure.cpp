@@ -61,7 +61,16 @@ void CStructure::end()
     QuillTraceScope trace(this, "CStructure::end");
     std::vector<CContext*>& stack = iWorker->contextStack();
     while (iChildIndex < iChildCount) {
-        CContext* child = iChildIndex == 0 ? getFirstChild() : getNextChild(iLastChildRowNumber);
+        if (!quillTraceActive()) {
+            const QUILL_ROW_INFO* row = childRow(iChildIndex, iLastChildRowNumber);
+            if (isDirectField(*row)) {
+                iLastChildRowNumber = row->RowNumber;
+                ++iChildIndex;
+                parseDirectField(row);
+                continue;
+            }
+        }
+        CContext* child = childAt(iChildIndex, iLastChildRowNumber);
         iLastChildRowNumber = child->row()->RowNumber;
         ++iChildIndex;
         if (child->repeatCount() > 0 || (child->repeatCount() < 0 && iWorker->remainingBytes() > 0)) {
@@ -90,6 +99,42 @@ void CStructure::end()
     trace.exitNow();
     delete this;
     if (handOver) worker->endTopContext();
+}
+
+bool CStructure::isDirectField(const QUILL_ROW_INFO& row)
+{
+    return row.TypeComposition == QUILL_TC_SIMPLE && row.Repeating > 0 && row.FieldLength >= 0 &&
+           row.NullPermitted != 1 && !row.IsReferenced;
+}
+
+void CStructure::parseDirectField(const QUILL_ROW_INFO* row)
+{
+    FIHandler& handler = iWorker->handler();
+    const WorkerInfoPtr& wip = WorkerInfoPtr::defaultWIP;
+    // The field is the element on top for the errors raised while it is read.
+    struct Current {
+        const QUILL_ROW_INFO*& field;
+        Current(const QUILL_ROW_INFO*& f, const QUILL_ROW_INFO* row) : field(f) { field = row; }
+        ~Current() { field = nullptr; }
+    } current(iWorker->directField(), row);
+    int32_t k = 0;
+    try {
+        for (; k < row->Repeating; ++k) {
+            handler.startElement(row->TagId, 1, wip, k, row->Id, -1, row->TagDefIndex, -1);
+            if (k == 0 && row->LeadSkipCount != 0) iWorker->SkipDataFromBitstream(row->LeadSkipCount);
+            handler.data(iWorker->readField(row, 0), wip, -1, -1);
+            if (row->TrailSkipCount != 0) iWorker->SkipDataFromBitstream(row->TrailSkipCount);
+            handler.endElement(row->TagId, wip);
+        }
+    } catch (...) {
+        // From here the field's own context stands for it.
+        iWorker->directField() = nullptr;
+        CField* field = iWorker->sharedField();
+        field->initialise(iWorker, this, row, nullptr);
+        field->setRepeatIndex(k);
+        iWorker->contextStack().push_back(field);
+        throw;
+    }
 }
 
 void CStructure::write(bool& moveDown)

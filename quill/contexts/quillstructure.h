@@ -17,6 +17,18 @@ public:
     void end() override;
     void write(bool& moveDown) override;
     int32_t numChildren() override;
+
+private:
+    // A simple child read without a context of its own: a fixed number of
+    // occurrences, its own length, no null representation, no field refers
+    // to its value. Only while nothing is traced: the steps it leaves out
+    // each write trace records.
+    static bool isDirectField(const QUILL_ROW_INFO& row);
+    // Every occurrence of such a child: its start event, lead skip, value,
+    // trail skip and end event, as the field context's steps send them. A
+    // failure leaves the shared field context on top of the stack at the
+    // occurrence that failed, as a failed step does.
+    void parseDirectField(const QUILL_ROW_INFO* row);
 };
 
 #endif

@@ -194,6 +194,8 @@ PWFData QuillWorker::readField(const QUILL_ROW_INFO* row, int32_t length)
     case QUILL_PT_LENGTH_PREFIXED_2:
     case QUILL_PT_NULL_TERMINATED:
     case QUILL_PT_FIXED_LENGTH: {
+        // A text is handed on as it is made, not copied.
+        if (type != LT_DATETIME && type != LT_INTERVAL) return readText(row, length);
         PWFData text = readText(row, length);
         if (type == LT_DATETIME) return PWFData(c.StrToDateTime(text.getStringValue(), format, -1));
         if (type == LT_INTERVAL) return PWFData(c.StrToInterval(text.getStringValue(), -1));

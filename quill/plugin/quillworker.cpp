@@ -88,6 +88,7 @@ QuillWorker::~QuillWorker()
 void QuillWorker::abandonParse()
 {
     iEndPending = false;
+    iDirectField = nullptr;
     while (!iContextStack.empty()) {
         CContext* context = iContextStack.back();
         iContextStack.pop_back();
@@ -205,11 +206,9 @@ void QuillWorker::installFrame(std::unique_ptr<QUILL_PROJECT_INFO> settings, std
     iFrames.push_back(Frame{depth, std::move(settings), std::move(converter)});
 }
 
-const QuillWorker::Frame& QuillWorker::topFrame() const
+void QuillWorker::noFrame() const
 {
-    if (iFrames.empty())
-        QUILL_INTERNAL_ERROR(this, "QuillWorker::topFrame", "No settings: initializeParse or initializeWrite first.");
-    return iFrames.back();
+    QUILL_INTERNAL_ERROR(this, "QuillWorker::topFrame", "No settings: initializeParse or initializeWrite first.");
 }
 
 void QuillWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)

@@ -178,8 +178,8 @@ public:
     EEndian getProjPackedDecimalEndian() const;
     // Minimum bytes per character of the parse's code page (1 outside a parse).
     int32_t getCodePageMinByteSize() const;
-    const QUILL_PROJECT_INFO& projectSettings() const;
-    const DataCnv& converter() const;
+    const QUILL_PROJECT_INFO& projectSettings() const { return *topFrame().settings; }
+    const DataCnv& converter() const { return *topFrame().converter; }
     PWFData StandardStrToData(ELogicalType type, const VornWstring& text) const;
     PWFData StandardStrToData(ELogicalType type, const unsigned short* text, int32_t length) const;
     VornWstring StandardStrFromData(const PWFData& value) const;
@@ -361,6 +361,9 @@ public:
     const QUILL_ROW_INFO*& memberPathCurrent() { return iMemberPathRows[0]; }
     const QUILL_ROW_INFO* memberPathEnd() const { return iMemberPathRows[1]; }
     const VornNamedLogSource* logOwner() const { return owner(); }
+    // The simple element a structure is reading without a context of its
+    // own (null when none): error texts name it as the element on top.
+    const QUILL_ROW_INFO*& directField() { return iDirectField; }
     // A context that has finished hands over to the context now on top: its
     // end step runs next, from the worker's step loop rather than inside the
     // finished context's end, so that handing over never recurses as deep as
@@ -383,7 +386,12 @@ private:
     // Puts the frame in force for the current descriptor push, replacing one
     // made for the same push.
     void installFrame(std::unique_ptr<QUILL_PROJECT_INFO> settings, std::unique_ptr<DataCnv> converter);
-    const Frame& topFrame() const;
+    const Frame& topFrame() const
+    {
+        if (iFrames.empty()) noFrame();
+        return iFrames.back();
+    }
+    [[noreturn]] void noFrame() const;
     // Deletes every context left by an unfinished parse (each embedded
     // message context puts back what it changed) and clears the parse's
     // bookkeeping.
@@ -465,6 +473,7 @@ private:
     std::vector<_WORKERINFO> iEmbeddedMessageStack;
     std::vector<CContext*> iContextStack;
     bool iEndPending;
+    const QUILL_ROW_INFO* iDirectField = nullptr;
     DirectCodePage iDirectRead;
     DirectCodePage iDirectWrite;
 };

@@ -97,10 +97,6 @@ bool DirectCodePage::use(const CPUnicodeConverter* c)
 
 // --- settings in force ---------------------------------------------------------------------
 
-const QUILL_PROJECT_INFO& QuillWorker::projectSettings() const { return *topFrame().settings; }
-
-const DataCnv& QuillWorker::converter() const { return *topFrame().converter; }
-
 int32_t QuillWorker::getCodePage() const { return projectSettings().CodePage; }
 
 EEndian QuillWorker::getProjEndian() const { return projectSettings().Endian == 'L' ? ENDIAN_LITTLE : ENDIAN_BIG; }
@@ -323,6 +319,8 @@ const VornWstring& QuillWorker::getTraceMessageName() const { return getTraceTex
 
 const VornWstring& QuillWorker::getTraceElementName() const
 {
+    // A field a structure reads directly stands where its context would.
+    if (iDirectField) return getTraceTextForID(iDirectField->TagId);
     if (iContextStack.empty() || !iContextStack.back()->row()) return emptyText();
     return getTraceTextForID(iContextStack.back()->row()->TagId);
 }
