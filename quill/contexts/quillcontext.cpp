@@ -461,7 +461,9 @@ void CContext::treeMismatch(const char* function) const
                "Quill Logical Tree - Message Definition Mismatch", iWorker->getTraceMessageName(), elementName(iRow));
 }
 
-void CContext::removeExtraRepeats(bool& moveDown)
+void CContext::removeExtraRepeats(bool& moveDown) { passExtraRepeats(iRepeatCount, moveDown); }
+
+void CContext::passExtraRepeats(int32_t repeatCount, bool& moveDown)
 {
     QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
@@ -480,7 +482,7 @@ void CContext::removeExtraRepeats(bool& moveDown)
         // A node whose index is within this element's count is a later
         // occurrence of a group around it, not one of its extras.
         const bool extra = it.isMemberNode()
-                               ? validateExtraRepeat() && !(iRepeatCount > 0 && it.getRepeatIndex() < iRepeatCount)
+                               ? validateExtraRepeat() && !(repeatCount > 0 && it.getRepeatIndex() < repeatCount)
                                : it.getCategory() != 6;
         if (!extra) {
             pending = true;
@@ -564,7 +566,17 @@ void CContext::writeOrdered(bool& moveDown)
     bool& f = iRow->TagId != 0 ? own : moveDown;
     writeOwnValue(f);
     int32_t last = 0;
+    // Untraced, a structure in the tree writes its plain fields directly.
+    const bool direct = iKind == STRUCTURE && !iNotInTree && !quillTraceActive();
     for (int32_t i = 0; i < iChildCount; ++i) {
+        if (direct) {
+            const QUILL_ROW_INFO* row = childRow(i, last);
+            if (isDirectWriteField(*row)) {
+                last = row->RowNumber;
+                writeDirectField(row, f);
+                continue;
+            }
+        }
         WriteChild held(*this, childAt(i, last));
         CContext& child = *held.get();
         const QUILL_ROW_INFO* row = child.iRow;
@@ -583,6 +595,79 @@ void CContext::writeOrdered(bool& moveDown)
         if (!iNotInTree) child.removeExtraRepeats(f);
     }
     leaveElementNode(iRow->TagId != 0 && !own, function);
+}
+
+bool CContext::isDirectWriteField(const QUILL_ROW_INFO& row)
+{
+    return row.TypeComposition == QUILL_TC_SIMPLE && row.Repeating > 0 && row.FieldLength >= 0 && !row.IsReferenced;
+}
+
+namespace {
+
+// The member and tree paths of a field written without a context of its
+// own, entered as the field context would enter them and left however the
+// write ends.
+class DirectPath {
+public:
+    DirectPath(QuillWorker& worker, int32_t id) : iWorker(worker)
+    {
+        iWorker.memberPath().push_back(id);
+        iWorker.treePath().push_back(id);
+    }
+    ~DirectPath()
+    {
+        iWorker.memberPath().pop_back();
+        iWorker.treePath().pop_back();
+    }
+    DirectPath(const DirectPath&) = delete;
+    DirectPath& operator=(const DirectPath&) = delete;
+
+private:
+    QuillWorker& iWorker;
+};
+
+}  // namespace
+
+void CContext::writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown)
+{
+    QuillWriteCursor& it = iWorker->writeCursor();
+    bool& pending = iWorker->nodePending();
+    int32_t k = 0;
+    // Occurrence k's node taken, its value left to the field context.
+    bool taken = false;
+    {
+        DirectPath path(*iWorker, row->Id);
+        for (; k < row->Repeating; ++k) {
+            // MoveToTreeElement's take of the node.
+            if (!(MoveToNextNodeInTree(moveDown) && iWorker->nodeMatchesTreePath(it, false) &&
+                  it.getRepeatIndex() == k))
+                break;
+            pending = false;
+            ++iWorker->nodesTaken();
+            // CField::write's plain case: the tree's value by the field writer.
+            const PWFData& value = it.getData();
+            if (it.isBitStream() || (value.isNull() && !value.isNothing())) {
+                taken = true;
+                break;
+            }
+            iWorker->WriteDataToBitstream(row, value, row->FieldLength, k, false, false);
+        }
+        if (k == row->Repeating) {
+            passExtraRepeats(row->Repeating, moveDown);
+            return;
+        }
+    }
+    // The rest as the field context writes it: a node that is not the
+    // occurrence's (still offered, so the move finds it again), raw bytes, a
+    // null.
+    WriteChild held(*this, childFor(row, "CContext::getNextChild"));
+    CContext& child = *held.get();
+    for (child.iRepeatIndex = k; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
+        if (taken) taken = false;
+        else child.MoveToTreeElement(moveDown);
+        child.write(moveDown);
+    }
+    child.removeExtraRepeats(moveDown);
 }
 
 namespace {

@@ -107,6 +107,16 @@ public:
     // Passes over the tree's further occurrences of this element (and nodes
     // standing for no member); the node it stops on is offered next.
     void removeExtraRepeats(bool& moveDown);
+    // The same for an element of repeatCount occurrences whose path is the
+    // worker's tree path.
+    void passExtraRepeats(int32_t repeatCount, bool& moveDown);
+    // A simple child a structure writes without a context of its own: a
+    // fixed number of occurrences, its own length, no field refers to it.
+    static bool isDirectWriteField(const QUILL_ROW_INFO& row);
+    // Every occurrence of such a child from the tree, as the field context
+    // takes and writes them; an occurrence the tree lacks, raw bytes or a
+    // null go to the field context from there on.
+    void writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown);
     // The children in row order from a tree in row order.
     void writeOrdered(bool& moveDown);
     // The children in row order from a tree in any order (only the first run
