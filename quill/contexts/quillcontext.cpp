@@ -692,6 +692,19 @@ void moveByMembers(QuillWriteCursor& it, int32_t count, int32_t& position)
     }
 }
 
+// To the first member node of a run at position first: back at once to the
+// node the scan saw there (a sibling of the cursor's node) when jumpable
+// says the positions are the cursor's, else by walking; position follows.
+void toRunStart(QuillWriteCursor& it, const FITreeIterator& start, int32_t first, int32_t& position, bool jumpable)
+{
+    if (jumpable && first < position) {
+        it.moveToSibling(start);
+        position = first;
+    } else {
+        moveByMembers(it, first - position, position);
+    }
+}
+
 // The position of the iterator's node among its siblings that stand for
 // members, counted from 1.
 int32_t memberPosition(const QuillWriteCursor& at)
@@ -720,6 +733,11 @@ void CContext::writeUnordered(bool& moveDown)
     std::map<int32_t, int32_t> children;
     iWorker->messageCursor().EnumerateChildren(iRow->RowNumber, children);
     std::vector<std::pair<int32_t, int32_t>> runs;
+    // The node each run starts at, to go back to it without walking while
+    // the positions counted are the cursor's (a jump lands where the walk
+    // back would).
+    std::vector<FITreeIterator> runStarts;
+    bool jumpable = true;
     int32_t p = 0;
     if (!iNotInTree) {
         int32_t previous = -1;
@@ -736,6 +754,7 @@ void CContext::writeUnordered(bool& moveDown)
                 if (found->second == -1) {
                     found->second = static_cast<int32_t>(runs.size());
                     runs.emplace_back(p, p);
+                    runStarts.push_back(it.iterator());
                     previous = member;
                 } else if (member == previous) {
                     runs[static_cast<size_t>(found->second)].second = p;
@@ -746,6 +765,7 @@ void CContext::writeUnordered(bool& moveDown)
             pending = false;
         }
         if ((p != 0 && pending) || it.getMemberId() < 1) {
+            jumpable = p != 0 && pending;
             bool moved = it.moveToPreviousSibling();
             while (moved && !it.isMemberNode()) moved = it.moveToPreviousSibling();
             pending = false;
@@ -775,7 +795,7 @@ void CContext::writeUnordered(bool& moveDown)
             // A group or choice without an element has no node of its own:
             // from its first node on, it takes its members' nodes as the
             // ordered write does, and the walk goes on from where it ended.
-            moveByMembers(it, first - c, c);
+            toRunStart(it, runStarts[static_cast<size_t>(m)], first, c, jumpable);
             pending = true;
             if (child.iRepeatCount >= 0) {
                 for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
@@ -786,6 +806,7 @@ void CContext::writeUnordered(bool& moveDown)
                 writeTreeRun(child, f);
             }
             c = memberPosition(it);
+            jumpable = false;
             pending = false;
             continue;
         }
@@ -799,7 +820,7 @@ void CContext::writeUnordered(bool& moveDown)
         for (child.iRepeatIndex = 0; child.iRepeatIndex < n || open; ++child.iRepeatIndex) {
             if (!positioned) {
                 if (child.iRepeatIndex == 0) {
-                    moveByMembers(it, first - c, c);
+                    toRunStart(it, runStarts[static_cast<size_t>(m)], first, c, jumpable);
                     positioned = true;
                 } else if (c < runEnd) {
                     moveByMembers(it, 1, c);

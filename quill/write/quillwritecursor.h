@@ -53,6 +53,13 @@ public:
         read();
         return true;
     }
+    // To sibling, a node with the same parent as the cursor's (an iterator
+    // the walk kept from a move along this row of siblings).
+    void moveToSibling(const FITreeIterator& sibling)
+    {
+        iAt = sibling;
+        read();
+    }
     bool moveToParent()
     {
         if (!iAt.moveToParent()) return false;
