@@ -209,7 +209,10 @@ public:
     bool SetLastWrapperID(int32_t id);
     int32_t GetLastWrapperID() const;
     int32_t GetLastChildMsgID() const;
-    int32_t GetLastChildMsgMemberID() const;
+    int32_t GetLastChildMsgMemberID() const
+    {
+        return iEmbeddedMessageStack.empty() ? -1 : iEmbeddedMessageStack.back().childMemberId;
+    }
     // Switches the cursor to the embedded message childMsgId; false (nothing
     // changed) with an empty stack or a message the descriptor lacks.
     bool SetLastChildMsgInfo(int32_t childMsgId, int32_t childMemberId);

@@ -170,11 +170,6 @@ int32_t QuillWorker::GetLastChildMsgID() const
     return iEmbeddedMessageStack.empty() ? -1 : iEmbeddedMessageStack.back().childMessageId;
 }
 
-int32_t QuillWorker::GetLastChildMsgMemberID() const
-{
-    return iEmbeddedMessageStack.empty() ? -1 : iEmbeddedMessageStack.back().childMemberId;
-}
-
 bool QuillWorker::SetLastChildMsgInfo(int32_t childMsgId, int32_t childMemberId)
 {
     if (iEmbeddedMessageStack.empty()) return false;
@@ -373,6 +368,11 @@ bool QuillWorker::nodeMatchesTreePath(const QuillWriteCursor& at, bool oneBelow)
     // embedded messages the whole paths; inside one, up to the first entry
     // (of either path) that is the embedded message's member.
     const int32_t embedded = GetLastChildMsgMemberID();
+    // Most nodes offered to an element are another element's: outside
+    // embedded messages the node's own id tells at once.
+    if (embedded == -1 && !oneBelow && !at.isNull() && at.getMemberId() >= 1 &&
+        (iTreePath.empty() || at.getMemberId() != iTreePath.back()))
+        return false;
     const std::vector<int32_t>& above = at.above();
     // The node's own id, then the ids above it, nearest first.
     const size_t total = at.isNull() ? 0 : above.size() + 1;
