@@ -194,6 +194,51 @@ TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
     }
 }
 
+// A structure writes its plain fields itself until one is not as the tree
+// should have it; from that occurrence on the field's own context takes it.
+TEST(QuillWriteOrders, AStructuresFieldsMissingOutOfPlaceOrRaw)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, PWFData>> f;  // F's nodes: repeat index, value
+        std::string written;                          // A, F twice, Z
+        bool withDefault = true;
+        bool rawFirst = false;  // F's first node holds raw bytes
+    };
+    const PWFData raw(reinterpret_cast<const unsigned char*>("\xAA\xBB"), 2, LT_BINARY, OWN_COPY);
+    const std::vector<Case> cases = {
+        {"both", {{0, PWFData(3LL)}, {1, PWFData(4LL)}}, bytes({1, 0, 3, 0, 4, 9})},
+        {"the second missing", {{0, PWFData(3LL)}}, bytes({1, 0, 3, 1, 2, 9})},
+        {"the first missing", {{1, PWFData(4LL)}}, bytes({1, 1, 2, 0, 4, 9})},
+        {"none", {}, bytes({1, 1, 2, 1, 2, 9})},
+        {"an extra third", {{0, PWFData(3LL)}, {1, PWFData(4LL)}, {2, PWFData(5LL)}}, bytes({1, 0, 3, 0, 4, 9})},
+        {"the first raw", {{0, raw}, {1, PWFData(4LL)}}, bytes({1, 0xAA, 0xBB, 0, 4, 9}), true, true},
+        {"none, no default", {}, kGeneral + "/M/E/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | "
+                                            "M | F}}",
+         false},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t s = m.add(QuillField::structure(L"S"));
+        const int32_t a = m.add(s, QuillField::binary(L"A", 1));
+        QuillField fField = QuillField::binary(L"F", 2).repeat(2);
+        if (c.withDefault) fField.defaultValue(PWFData(258LL));
+        const int32_t f = m.add(s, fField);
+        const int32_t z = m.add(s, QuillField::binary(L"Z", 1));
+        QuillSession session(b);
+        TreeOf t(b, m);
+        MessageTreeNode& node = t.element(s);
+        t.field(a, PWFData(1LL), 0, &node);
+        for (size_t i = 0; i < c.f.size(); ++i) {
+            if (i == 0 && c.rawFirst) t.element(f, c.f[i].first, &node).category(1).bitStreamValue(c.f[i].second);
+            else t.field(f, c.f[i].second, c.f[i].first, &node);
+        }
+        t.field(z, PWFData(9LL), 0, &node);
+        EXPECT_EQ(session.write(t.tree()), c.written) << c.what;
+    }
+}
+
 TEST(QuillWriteOrders, NoOccurrenceOfARepeatToTheEndIsWrittenAsNone)
 {
     // A record whose only content repeats to the end parses from no input
