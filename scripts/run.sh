@@ -6,6 +6,22 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
+# A round trip whose difference a writer rule makes: vorn roundtrip reports
+# the first byte that differs and exits with 1; when the report is the one
+# the rule gives, a line says so. Any other answer (another offset, a
+# failure) stops the script.
+expected_roundtrip() {
+  local report=$1 rule=$2 got status=0
+  shift 2
+  got=$(build/tools/vorn roundtrip "$@") || status=$?
+  echo "$got"
+  if [ "$status" -eq 1 ] && [ "$got" = "$report" ]; then
+    echo "(expected: $rule)"
+  else
+    echo "unexpected: the round trip should report \"$report\"" >&2
+    exit 1
+  fi
+}
 # The shipped Lumo samples, each parsed with its sample dictionary: the
 # ORDERS messages, then one message each of EDIFACT, X12 and HL7 with the
 # specific and the generic dictionary of its standard.
@@ -21,8 +37,7 @@ parse hl7.dict HL7 samples/lumo/adt2.hl7
 # The shipped Quill sample: a customer file in EBCDIC, parsed with its sample
 # dictionaries (the Quill tables and the logical dictionary that names them),
 # then written back. The round trip reports the first byte that differs: the
-# writer puts the preferred sign F on positive zoned numbers that came with C
-# (exit status 1 is that answer; 2 would be a failure).
+# writer puts the preferred sign F on positive zoned numbers that came with C.
 Q=(--plugin build/quill/libquillworker.so --dictionary build/samples/quill/customers.dict
    --logical build/samples/quill/customers.logical --message CustomerFile)
 echo "== vorn parse samples/quill/customers.dat"
@@ -30,16 +45,14 @@ build/tools/vorn parse "${Q[@]}" samples/quill/customers.dat
 echo "== vorn write samples/quill/customers.dat (hexadecimal)"
 build/tools/vorn write "${Q[@]}" samples/quill/customers.dat | od -A d -t x1
 echo "== vorn roundtrip samples/quill/customers.dat"
-status=0
-build/tools/vorn roundtrip "${Q[@]}" samples/quill/customers.dat || status=$?
-if [ "$status" -gt 1 ]; then exit "$status"; fi
+expected_roundtrip "differs at offset 39 (input 276 bytes, written 276 bytes)" \
+  "the Quill writer gives positive signed zoned numbers the preferred sign F; the sample's credit limits at offsets 39 and 223 came with C" \
+  "${Q[@]}" samples/quill/customers.dat
 # The shipped XML sample: an order with namespaces, attributes, a list, a
 # union, xsi:type, xsi:nil, comments, processing instructions and a DOCTYPE
 # with an internal subset, parsed with its sample dictionary, written back
-# and compared with the original. roundtrip exits with 1 when the bytes
-# differ, and they do here by the writer's rules (its own declaration, no
-# white space between elements, prefixes it chooses), so 1 is an answer and
-# only 2 (a failure) stops the script.
+# and compared with the original, which differs by the writer's rules (its
+# own declaration, no white space between elements, prefixes it chooses).
 X=(--plugin build/xml/libxmlworker.so --dictionary build/samples/xml/orders.dict samples/xml/order.xml)
 echo "== vorn parse samples/xml/order.xml"
 build/tools/vorn parse "${X[@]}"
@@ -47,6 +60,6 @@ echo "== vorn write samples/xml/order.xml"
 build/tools/vorn write "${X[@]}"
 echo
 echo "== vorn roundtrip samples/xml/order.xml"
-status=0
-build/tools/vorn roundtrip "${X[@]}" || status=$?
-[ "$status" -le 1 ] || exit "$status"
+expected_roundtrip "differs at offset 19 (input 1027 bytes, written 1032 bytes)" \
+  "the XML writer writes its own declaration (the sample's goes on with its encoding at offset 19), no white space between elements and prefixes it chooses" \
+  "${X[@]}"

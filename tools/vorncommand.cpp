@@ -14,6 +14,10 @@
 #include "vornmessages.h"
 #include "vornthrowcore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -26,12 +30,12 @@
 namespace {
 
 const char* const USAGE =
-    "usage: vorn parse     --plugin PATH --dictionary FILE [options] INPUT\n"
-    "       vorn write     --plugin PATH --dictionary FILE [options] [--output FILE] INPUT\n"
-    "       vorn roundtrip --plugin PATH --dictionary FILE [options] INPUT\n"
+    "usage: vorn parse     --plugin PATH [--dictionary FILE] [options] INPUT\n"
+    "       vorn write     --plugin PATH [--dictionary FILE] [options] [--output FILE] INPUT\n"
+    "       vorn roundtrip --plugin PATH [--dictionary FILE] [options] INPUT\n"
     "       vorn --help\n"
     "\n"
-    "Runs a message-format plug-in over INPUT the way the host does.\n"
+    "Runs a message-format plug-in over INPUT (a file, or - for standard input) the way the host does.\n"
     "  parse      prints the logical message tree the plug-in's events build\n"
     "  write      parses INPUT and writes its tree back out (standard output or --output)\n"
     "  roundtrip  parses, writes and reports 'identical' or the offset of the first difference\n"
@@ -39,16 +43,19 @@ const char* const USAGE =
     "options:\n"
     "  --plugin PATH         the plug-in's shared library\n"
     "  --dictionary FILE     the serialised message dictionary the plug-in's descriptor loads\n"
+    "                        (default: none, for a plug-in that parses without one)\n"
     "  --logical FILE        the message set's logical dictionary, when the plug-in's dictionary\n"
     "                        holds only its own format's tables (Quill); it names the messages\n"
     "                        and the tree's nodes (default: the --dictionary file)\n"
     "  --message NAME        the message to parse (default: none named; the plug-in decides)\n"
     "  --property KEY=VALUE  a message property such as ccsid=1200 or encoding=17; repeatable\n"
     "  --events              parse: print the events, one a line, instead of the tree\n"
-
+    "  --detail              parse: also print each node's kind, identifiers, indexes and\n"
+    "                        worker information after its name and value\n"
     "  --output FILE         write: the file to write to\n"
     "\n"
-    "exit status: 0 success (roundtrip: identical), 1 roundtrip differs, 2 usage error or failure\n";
+    "exit status: 0 success (roundtrip: identical), 1 roundtrip differs, 2 usage error or failure\n"
+    "(a parse that leaves bytes of INPUT unparsed is a failure)\n";
 
 const char* const FILE_NAME = "vorncommand";
 
@@ -60,6 +67,7 @@ struct Options {
     std::string message;
     std::vector<std::pair<std::string, std::string>> properties;
     bool events = false;
+    bool detail = false;
     std::string output;
     std::string input;
 };
@@ -78,6 +86,7 @@ const char* keyForNumber(uint32_t number)
         {HOST_FILE_ERROR, "HOST_FILE_ERROR"},
         {HOST_PLUGIN_ERROR, "HOST_PLUGIN_ERROR"},
         {HOST_UNKNOWN_MESSAGE, "HOST_UNKNOWN_MESSAGE"},
+        {HOST_UNPARSED_BYTES, "HOST_UNPARSED_BYTES"},
         {DICT_LOAD_TRUNCATED, "DICT_LOAD_TRUNCATED"},
         {DICT_LOAD_BAD_HEADER, "DICT_LOAD_BAD_HEADER"},
         {DICT_LOAD_BAD_TABLE_NUMBER, "DICT_LOAD_BAD_TABLE_NUMBER"},
@@ -101,31 +110,74 @@ const char* keyForNumber(uint32_t number)
     return nullptr;
 }
 
+// Fails with a numbered error; line is where the failure was found.
 template <class... A>
-[[noreturn]] void fail(const char* function, const char* key, uint32_t number, const A&... inserts)
+[[noreturn]] void fail(int line, const char* function, const char* key, uint32_t number, const A&... inserts)
 {
-    vornThrow<VornParserException>(nullptr, FILE_NAME, __LINE__, function, key, number, inserts...);
+    vornThrow<VornParserException>(nullptr, FILE_NAME, line, function, key, number, inserts...);
 }
 
-std::vector<unsigned char> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), std::strerror(errno));
-    std::vector<unsigned char> bytes;
-    // Read once into a buffer of the file's size: a file-sized input is
-    // neither copied nor grown on the way in.
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    // Offsets and lengths are 32-bit throughout.
-    if (size > static_cast<std::streamoff>(INT32_MAX))
-        fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), "over 2 GB");
-    if (size > 0) {
-        bytes.resize(static_cast<size_t>(size));
-        in.read(reinterpret_cast<char*>(bytes.data()), size);
+// Closes a file descriptor when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : iFd(fd) {}
+    ~FileDescriptor()
+    {
+        if (iFd >= 0) ::close(iFd);
     }
-    if (in.bad() || in.gcount() != size)
-        fail("readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), "read failed");
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return iFd; }
+
+private:
+    int iFd;
+};
+
+const size_t READ_CHUNK = 1 << 16;
+
+[[noreturn]] void cannotRead(int line, const std::string& path, const char* why)
+{
+    fail(line, "readFile", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot read file", path.c_str(), why);
+}
+
+// Appends n bytes to bytes; offsets and lengths are 32-bit throughout.
+void appendRead(std::vector<unsigned char>& bytes, const unsigned char* chunk, size_t n, const std::string& path)
+{
+    if (bytes.size() + n > static_cast<size_t>(INT32_MAX)) cannotRead(__LINE__, path, "over 2 GB");
+    bytes.insert(bytes.end(), chunk, chunk + n);
+}
+
+// The whole of a file, or of in for "-". A regular file is read into a
+// buffer of its size, so that a file-sized input is neither grown nor
+// copied on the way in.
+std::vector<unsigned char> readFile(const std::string& path, std::istream& in)
+{
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[READ_CHUNK];
+    if (path == "-") {
+        while (in.read(reinterpret_cast<char*>(chunk), sizeof chunk) || in.gcount() > 0)
+            appendRead(bytes, chunk, size_t(in.gcount()), path);
+        if (in.bad()) cannotRead(__LINE__, path, "read failed");
+        return bytes;
+    }
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) cannotRead(__LINE__, path, std::strerror(errno));
+    struct stat status;
+    if (::fstat(file.get(), &status) != 0) cannotRead(__LINE__, path, std::strerror(errno));
+    if (S_ISDIR(status.st_mode)) cannotRead(__LINE__, path, std::strerror(EISDIR));
+    if (S_ISREG(status.st_mode)) {
+        if (status.st_size > INT32_MAX) cannotRead(__LINE__, path, "over 2 GB");
+        bytes.reserve(static_cast<size_t>(status.st_size));
+    }
+    for (;;) {
+        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            cannotRead(__LINE__, path, std::strerror(errno));
+        }
+        appendRead(bytes, chunk, static_cast<size_t>(n), path);
+    }
     return bytes;
 }
 
@@ -170,6 +222,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& wh
             if (!value(o.output)) return false;
         } else if (arg == "--events" && o.command == "parse") {
             o.events = true;
+        } else if (arg == "--detail" && o.command == "parse") {
+            o.detail = true;
 
         } else if (arg == "--property") {
             std::string pair;
@@ -191,10 +245,13 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& wh
         }
     }
     if (o.plugin.empty()) why = "--plugin is required";
-    else if (o.dictionary.empty()) why = "--dictionary is required";
     else if (o.input.empty()) why = "no input given";
+    else if (!o.message.empty() && o.dictionary.empty() && o.logical.empty())
+        why = "--message needs the dictionary that names it (--dictionary or --logical)";
     return why.empty();
 }
+
+const char* textOf(const std::vector<unsigned char>& bytes) { return reinterpret_cast<const char*>(bytes.data()); }
 
 VornWstring wide(const std::string& utf8)
 {
@@ -231,32 +288,38 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    void open()
+    void open(std::istream& in)
     {
         static const char* const function = "Session::open";
         if (!iLoader.load(iOptions.plugin))
-            fail(function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used", iOptions.plugin.c_str(),
-                 iLoader.error().c_str());
-        std::vector<unsigned char> dictionary = readFile(iOptions.dictionary);
-        iDescriptor = iLoader.factory()->createDescriptor();
-        if (!iDescriptor)
-            fail(function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used", iOptions.plugin.c_str(),
-                 "its factory created no descriptor");
-        iDescriptor->FromQLBuffer(reinterpret_cast<const char*>(dictionary.data()), static_cast<unsigned int>(dictionary.size()), false);
+            fail(__LINE__, function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used",
+                 iOptions.plugin.c_str(), iLoader.error().c_str());
+        // Without a dictionary the worker is given no descriptor: a plug-in
+        // that parses without one (XML documents that define themselves)
+        // needs none.
+        std::vector<unsigned char> dictionary;
+        if (!iOptions.dictionary.empty()) {
+            dictionary = readFile(iOptions.dictionary, in);
+            iDescriptor = iLoader.factory()->createDescriptor();
+            if (!iDescriptor)
+                fail(__LINE__, function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used",
+                     iOptions.plugin.c_str(), "its factory created no descriptor");
+            iDescriptor->FromQLBuffer(textOf(dictionary), static_cast<unsigned int>(dictionary.size()), false);
+        }
         // The host's own view of the dictionary names the nodes. A plug-in's
         // dictionary may carry tables the standard dictionary does not know:
         // then the tree goes without names, unless the message set's logical
         // dictionary is given beside it.
         if (!iOptions.logical.empty()) {
-            std::vector<unsigned char> logical = readFile(iOptions.logical);
-            iNames.FromQLBuffer(reinterpret_cast<const char*>(logical.data()), static_cast<unsigned int>(logical.size()), false);
+            std::vector<unsigned char> logical = readFile(iOptions.logical, in);
+            iNames.FromQLBuffer(textOf(logical), static_cast<unsigned int>(logical.size()), false);
             iNames.populateMaps();
             iHaveNames = true;
             // The descriptor names messages and elements in its errors by it.
-            iDescriptor->setBaseDictionary(&iNames);
-        } else {
+            if (iDescriptor) iDescriptor->setBaseDictionary(&iNames);
+        } else if (iDescriptor) {
             try {
-                iNames.FromQLBuffer(reinterpret_cast<const char*>(dictionary.data()), static_cast<unsigned int>(dictionary.size()), false);
+                iNames.FromQLBuffer(textOf(dictionary), static_cast<unsigned int>(dictionary.size()), false);
                 iNames.populateMaps();
                 iHaveNames = true;
             } catch (const VornException&) {
@@ -267,10 +330,10 @@ public:
         for (const auto& p : iOptions.properties) setProperty(iInfo, p.first, p.second);
         iWorker = iLoader.factory()->createBitstreamWorker(&iOwner);
         if (!iWorker)
-            fail(function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used", iOptions.plugin.c_str(),
-                 "its factory created no worker");
-        iWorker->setWireFormatDescriptor(iDescriptor);
-        iInput.reset(new ByteInputBuffer(readFile(iOptions.input)));
+            fail(__LINE__, function, "HOST_PLUGIN_ERROR", HOST_PLUGIN_ERROR, "Plug-in cannot be used",
+                 iOptions.plugin.c_str(), "its factory created no worker");
+        if (iDescriptor) iWorker->setWireFormatDescriptor(iDescriptor);
+        iInput.reset(new ByteInputBuffer(readFile(iOptions.input, in)));
     }
 
     // Parses the input into the sink, step by step.
@@ -288,9 +351,24 @@ public:
     {
         parse(sink);
         if (!sink.complete())
-            fail("Session::parseTree", "HOST_EVENT_OUT_OF_PLACE", HOST_EVENT_OUT_OF_PLACE,
+            fail(__LINE__, "Session::parseTree", "HOST_EVENT_OUT_OF_PLACE", HOST_EVENT_OUT_OF_PLACE,
                  "Event out of place in the message tree", "end of parse",
                  !sink.tree().empty() ? "the message did not end" : "no message started");
+    }
+
+    // Fails when the parse ended before the end of the input: the input was
+    // not the message (or not in the code page and byte order it was read
+    // in), or more followed it. A worker that does not count the bytes it
+    // parsed (the XML worker answers -1) is taken at its word.
+    void checkAllParsed() const
+    {
+        const int32_t parsed = iWorker->getNumBytesParsed();
+        const int32_t length = iInput->getLength();
+        if (parsed < 0 || parsed >= length) return;
+        const std::string left =
+            std::to_string(length - parsed) + " bytes from offset " + std::to_string(parsed) + " were not parsed";
+        fail(__LINE__, "Session::checkAllParsed", "HOST_UNPARSED_BYTES", HOST_UNPARSED_BYTES,
+             "Input not parsed to its end", left.c_str());
     }
 
     // Writes the tree into out, which is made ready for about the input's size.
@@ -328,8 +406,16 @@ private:
                 }
             }
         }
-        fail("Session::findMessage", "HOST_UNKNOWN_MESSAGE", HOST_UNKNOWN_MESSAGE, "Message not in the dictionary",
-             iOptions.message.c_str(), iOptions.dictionary.c_str());
+        const std::string& dictionary = iOptions.logical.empty() ? iOptions.dictionary : iOptions.logical;
+        // A plug-in dictionary that holds only its own format's tables
+        // (Quill's) names no messages: the logical dictionary does.
+        if (iOptions.logical.empty() && (!iHaveNames || iNames.iMessageDefs.getRowCount() == 0))
+            fail(__LINE__, "Session::findMessage", "HOST_UNKNOWN_MESSAGE", HOST_UNKNOWN_MESSAGE,
+                 "Message not in the dictionary", iOptions.message.c_str(), dictionary.c_str(),
+                 "the dictionary names no messages: --logical FILE, the message set's logical dictionary, names "
+                 "them");
+        fail(__LINE__, "Session::findMessage", "HOST_UNKNOWN_MESSAGE", HOST_UNKNOWN_MESSAGE,
+             "Message not in the dictionary", iOptions.message.c_str(), dictionary.c_str());
     }
 
     const Options& iOptions;
@@ -345,22 +431,26 @@ private:
     std::unique_ptr<ByteInputBuffer> iInput;
 };
 
-int run(const Options& o, std::ostream& out)
+int run(const Options& o, std::istream& in, std::ostream& out)
 {
     Session session(o);
-    session.open();
+    session.open(in);
     if (o.command == "parse" && o.events) {
-        RecordingHandler recorder;
+        RecordingHandler recorder(&out);
         session.parse(recorder);
-        for (const std::string& line : recorder.events()) out << line << '\n';
+        session.checkAllParsed();
         return 0;
     }
     TreeBuildingHandler sink(session.names());
     session.parseTree(sink);
+    // What was parsed is printed either way: it shows where the parse
+    // stopped.
     if (o.command == "parse") {
-        out << printTree(sink.tree());
+        printTree(sink.tree(), out, o.detail ? TreeLines::DETAILED : TreeLines::BRIEF);
+        session.checkAllParsed();
         return 0;
     }
+    session.checkAllParsed();
     ByteOutputBuffer written;
     session.write(sink.tree(), written);
     const std::vector<unsigned char>& bytes = written.bytes();
@@ -373,7 +463,8 @@ int run(const Options& o, std::ostream& out)
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         file.close();
         if (!file)
-            fail("run", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot write file", o.output.c_str(), std::strerror(errno));
+            fail(__LINE__, "run", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot write file", o.output.c_str(),
+                 std::strerror(errno));
         return 0;
     }
     const std::vector<unsigned char>& input = session.input();
@@ -392,6 +483,11 @@ int run(const Options& o, std::ostream& out)
 
 int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
+    return runVorn(argc, argv, std::cin, out, err);
+}
+
+int runVorn(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err)
+{
     Options options;
     std::string why;
     if (!parseOptions(argc, argv, options, why)) {
@@ -403,7 +499,7 @@ int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return 0;
     }
     try {
-        return run(options, out);
+        return run(options, in, out);
     } catch (const VornException& e) {
         err << "vorn: " << options.command << " failed\n" << exceptionText(e, keyForNumber);
     } catch (const std::exception& e) {

@@ -1,21 +1,29 @@
 // The sample host command: runs a plug-in over a bitstream the way the host
 // does and shows what came out.
 //
-//   vorn parse     --plugin PATH --dictionary FILE [options] INPUT
-//   vorn write     --plugin PATH --dictionary FILE [options] [--output FILE] INPUT
-//   vorn roundtrip --plugin PATH --dictionary FILE [options] INPUT
+//   vorn parse     --plugin PATH [--dictionary FILE] [options] INPUT
+//   vorn write     --plugin PATH [--dictionary FILE] [options] [--output FILE] INPUT
+//   vorn roundtrip --plugin PATH [--dictionary FILE] [options] INPUT
 //   vorn --help
+//
+// INPUT "-" is standard input. Without --dictionary the worker gets no
+// descriptor (a plug-in that parses without one).
 //
 // options: --message NAME (the message to parse; without it the plug-in is
 // told none), --logical FILE (the message set's logical dictionary, for a
 // plug-in whose dictionary holds only its own format's tables: it names the
 // messages and nodes and is attached to the descriptor), --property
 // KEY=VALUE (a message property, an integer when the value is one;
-// repeatable), --events (parse: print the event lines instead of the tree).
+// repeatable), --events (parse: print the event lines instead of the tree),
+// --detail (parse: the tree's DETAILED lines, see printTree).
 //
-// parse prints the logical tree (printTree) or the events; write parses
-// INPUT and writes its tree back (to standard output or FILE); roundtrip
-// does both and reports "identical" or the offset of the first difference.
+// parse prints the logical tree or the events, streamed as they come;
+// write parses INPUT and writes its tree back (to standard output or FILE);
+// roundtrip does both and reports "identical" or the offset of the first
+// difference.
+// A parse that ends before the end of its input fails (HOST_UNPARSED_BYTES,
+// saying how many bytes from which offset were not parsed) once parse has
+// printed what it got, and before write and roundtrip write anything.
 // Exit status: 0 success (roundtrip: identical), 1 roundtrip found a
 // difference, 2 a usage error or a failure, which is printed with its
 // message number, key, inserts and nested causes.
@@ -24,6 +32,9 @@
 
 #include <iosfwd>
 
+// Runs the command line argv; an INPUT of "-" is read from in (standard
+// input for the first form). Returns the exit status.
 int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+int runVorn(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 #endif

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class ByteInputBuffer : public BitstreamBuffer {
+class ByteInputBuffer final : public BitstreamBuffer {
 public:
     explicit ByteInputBuffer(std::vector<unsigned char> bytes);
     explicit ByteInputBuffer(const std::string& bytes);

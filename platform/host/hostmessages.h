@@ -16,5 +16,7 @@ constexpr uint32_t HOST_FILE_ERROR = 0xC00016B2;           // "Cannot read or wr
 constexpr uint32_t HOST_PLUGIN_ERROR = 0xC00016B3;         // "Plug-in cannot be used"
 // A message name the dictionary does not hold.
 constexpr uint32_t HOST_UNKNOWN_MESSAGE = 0xC00016B4;      // "Message not in the dictionary"
+// A parse that ended before the end of its input.
+constexpr uint32_t HOST_UNPARSED_BYTES = 0xC00016B5;       // "Input not parsed to its end"
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "vornwstring.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -28,16 +29,28 @@ bool appendEscape(std::string& out, uint32_t c)
 
 }  // namespace
 
-std::string quotedText(const unsigned short* units, size_t count)
+void appendQuotedText(std::string& out, const unsigned short* units, size_t count)
 {
-    std::string out = "\"";
+    out += '"';
     for (size_t i = 0; i < count; ++i) {
         uint32_t c = units[i];
+        // Plain ASCII, the common case, goes straight through.
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
         if (!appendEscape(out, c)) vornAppendUtf8(out, c);
     }
-    return out + '"';
+    out += '"';
+}
+
+std::string quotedText(const unsigned short* units, size_t count)
+{
+    std::string out;
+    appendQuotedText(out, units, count);
+    return out;
 }
 
 std::string quotedUtf8(const std::string& text)
@@ -68,15 +81,49 @@ std::string quotedUtf8(const std::string& text)
     return out + '"';
 }
 
+void appendValueText(std::string& out, const PWFData& value)
+{
+    // The common types are appended in place (a file-sized tree prints
+    // millions of them), in the form PWFData::debugText gives.
+    if (!value.isNull()) {
+        char buf[32];
+        switch (value.getDataLogicalType()) {
+        case LT_STRING:
+        case LT_DECIMAL:
+            out += value.getDataLogicalType() == LT_STRING ? "string:" : "decimal:";
+            appendQuotedText(out, value.getStringValue(), static_cast<size_t>(value.getStringLength()));
+            return;
+        case LT_INTEGER: {
+            out += "integer:";
+            const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value.getInt64Value());
+            out.append(buf, r.ptr);
+            return;
+        }
+        case LT_FLOAT:
+            out.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "float:%.17g", value.getDoubleValue())));
+            return;
+        case LT_BOOLEAN: out += value.getBoolValue() ? "boolean:true" : "boolean:false"; return;
+        case LT_BINARY: {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "binary:";
+            const unsigned char* bytes = value.getBinaryValue();
+            for (int32_t i = 0; bytes && i < value.getDataLength(); ++i) {
+                out += hex[bytes[i] >> 4];
+                out += hex[bytes[i] & 15];
+            }
+            return;
+        }
+        default: break;
+        }
+    }
+    out += value.debugText();
+}
+
 std::string valueText(const PWFData& value)
 {
-    if (!value.isNull()) {
-        ELogicalType type = value.getDataLogicalType();
-        if (type == LT_STRING || type == LT_DECIMAL)
-            return (type == LT_STRING ? "string:" : "decimal:") +
-                   quotedText(value.getStringValue(), static_cast<size_t>(value.getStringLength()));
-    }
-    return value.debugText();
+    std::string out;
+    appendValueText(out, value);
+    return out;
 }
 
 namespace {

@@ -14,6 +14,8 @@
 // \n, \r and \t, other control characters and every surrogate that is not
 // half of a pair as \uXXXX (upper-case hex); everything else as UTF-8.
 std::string quotedText(const unsigned short* units, size_t count);
+// The same, appended to out.
+void appendQuotedText(std::string& out, const unsigned short* units, size_t count);
 inline std::string quotedText(const VornWstring& text) { return quotedText(text.c_str(), text.length()); }
 // The same for UTF-8 text (bytes that are not UTF-8 as \xXX).
 std::string quotedUtf8(const std::string& text);
@@ -22,6 +24,8 @@ std::string quotedUtf8(const std::string& text);
 // (string:"a b", decimal:"1.50"), binary data as hex (binary:0A1B), a null
 // as null(type), any other kind as PWFData::debugText gives it.
 std::string valueText(const PWFData& value);
+// The same, appended to out.
+void appendValueText(std::string& out, const PWFData& value);
 
 // Looks up the message key of a number; null when it has none.
 typedef const char* (*MessageKeyLookup)(uint32_t number);

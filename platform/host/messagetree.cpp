@@ -2,10 +2,17 @@
 
 #include "hosttext.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -68,23 +75,27 @@ public:
     template <class Key>
     uint32_t intern(const Key& key)
     {
-        if ((size_t(iItems.size()) + 1) * 2 > iSlots.size()) grow();
+        if ((iSlotted + 1) * 2 > iSlots.size()) grow();
         const size_t mask = iSlots.size() - 1;
         for (size_t s = Traits::hash(key) & mask;; s = (s + 1) & mask) {
             const uint32_t entry = iSlots[s];
             if (entry == 0) {
                 const uint32_t index = iItems.push(Traits::make(key));
                 iSlots[s] = index + 1;
+                ++iSlotted;
                 return index;
             }
             if (Traits::equal(iItems[entry - 1], key)) return entry - 1;
         }
     }
+    // Adds an item that is not looked for again, without finding its equal.
+    uint32_t append(const T& item) { return iItems.push(item); }
     const T& operator[](uint32_t i) const { return iItems[i]; }
     void clear()
     {
         iItems.clear();
         iSlots.clear();
+        iSlotted = 0;
     }
 
 private:
@@ -92,16 +103,19 @@ private:
     {
         std::vector<uint32_t> slots(iSlots.empty() ? 64 : iSlots.size() * 2, 0);
         const size_t mask = slots.size() - 1;
-        for (uint32_t i = 0; i < iItems.size(); ++i) {
-            size_t s = Traits::hash(iItems[i]) & mask;
+        for (const uint32_t entry : iSlots) {
+            if (entry == 0) continue;
+            size_t s = Traits::hash(iItems[entry - 1]) & mask;
             while (slots[s] != 0) s = (s + 1) & mask;
-            slots[s] = i + 1;
+            slots[s] = entry;
         }
         iSlots.swap(slots);
     }
 
     BlockList<T, BITS> iItems;
     std::vector<uint32_t> iSlots;
+    // Items in the slots (the others were appended).
+    size_t iSlotted = 0;
 };
 
 // Names and namespaces. A text copied from a VornWstring shares its buffer.
@@ -118,7 +132,10 @@ struct TextTraits {
         return item.length() == t.length &&
                (t.length == 0 || std::memcmp(item.c_str(), t.units, t.length * sizeof(unsigned short)) == 0);
     }
-    static bool equal(const VornWstring& item, const VornWstring& s) { return equal(item, Text{s.c_str(), s.length()}); }
+    static bool equal(const VornWstring& item, const VornWstring& s)
+    {
+        return equal(item, Text{s.c_str(), s.length()});
+    }
     static VornWstring make(const VornWstring& s) { return s; }
 };
 
@@ -135,27 +152,51 @@ struct ValueTraits {
         h = mix(h, uint64_t(v.getInt64Value()));
         return hashBytes(h, &v.getDateTimeValue(), sizeof(PWFDateTime));
     }
+    // For each type, what its accessors answer from (the others answer a
+    // constant, or what these give converted).
     static bool equal(const PWFData& a, const PWFData& b)
     {
-        if (a.getDataLogicalType() != b.getDataLogicalType() || a.isNull() != b.isNull() ||
-            a.isUnsigned() != b.isUnsigned() || a.getDataLength() != b.getDataLength() ||
-            a.getStringLength() != b.getStringLength())
+        const ELogicalType type = a.getDataLogicalType();
+        if (type != b.getDataLogicalType() || a.isNull() != b.isNull() || a.isUnsigned() != b.isUnsigned() ||
+            a.getDataLength() != b.getDataLength())
             return false;
-        const unsigned short* ta = a.getStringValue();
-        const unsigned short* tb = b.getStringValue();
-        if ((ta == nullptr) != (tb == nullptr)) return false;
-        if (ta && std::memcmp(ta, tb, size_t(a.getStringLength()) * sizeof(unsigned short)) != 0) return false;
-        const unsigned char* ba = a.getBinaryValue();
-        const unsigned char* bb = b.getBinaryValue();
-        if ((ba == nullptr) != (bb == nullptr)) return false;
-        if (ba && a.getDataLength() > 0 && std::memcmp(ba, bb, size_t(a.getDataLength())) != 0) return false;
-        const double da = a.getDoubleValue(), db = b.getDoubleValue();
-        return a.getInt64Value() == b.getInt64Value() && std::memcmp(&da, &db, sizeof da) == 0 &&
-               a.getBoolValue() == b.getBoolValue() &&
-               std::memcmp(&a.getDateTimeValue(), &b.getDateTimeValue(), sizeof(PWFDateTime)) == 0 &&
-               std::memcmp(&a.getIntervalValue(), &b.getIntervalValue(), sizeof(PWFInterval)) == 0;
+        switch (type) {
+        case LT_STRING:
+        case LT_DECIMAL: {
+            const unsigned short* ta = a.getStringValue();
+            const unsigned short* tb = b.getStringValue();
+            const size_t n = size_t(a.getStringLength());
+            return n == size_t(b.getStringLength()) && (n == 0 || std::memcmp(ta, tb, n * sizeof *ta) == 0);
+        }
+        case LT_BINARY: {
+            const unsigned char* ba = a.getBinaryValue();
+            const unsigned char* bb = b.getBinaryValue();
+            if ((ba == nullptr) != (bb == nullptr)) return false;
+            return !ba || a.getDataLength() <= 0 || std::memcmp(ba, bb, size_t(a.getDataLength())) == 0;
+        }
+        case LT_INTEGER: return a.getInt64Value() == b.getInt64Value();
+        case LT_FLOAT: {
+            const double da = a.getDoubleValue(), db = b.getDoubleValue();
+            return std::memcmp(&da, &db, sizeof da) == 0;
+        }
+        case LT_BOOLEAN: return a.getBoolValue() == b.getBoolValue();
+        case LT_DATETIME:
+            return std::memcmp(&a.getDateTimeValue(), &b.getDateTimeValue(), sizeof(PWFDateTime)) == 0;
+        case LT_INTERVAL:
+            return std::memcmp(&a.getIntervalValue(), &b.getIntervalValue(), sizeof(PWFInterval)) == 0;
+        default: return true;
+        }
     }
-    static const PWFData& make(const PWFData& v) { return v; }
+    // A text is copied into a value of its own (a short one into the
+    // value's own buffer) rather than shared: the tree keeps no buffer of
+    // the parse's, which may be larger than the text, nor memory it borrowed.
+    static PWFData make(const PWFData& v)
+    {
+        const ELogicalType type = v.getDataLogicalType();
+        if ((type == LT_STRING || type == LT_DECIMAL) && !v.isNull())
+            return PWFData(v.getStringValue(), v.getStringLength(), type, OWN_COPY);
+        return v;
+    }
 };
 
 typedef std::vector<FIPartialMember> PartialPath;
@@ -224,6 +265,59 @@ static_assert(sizeof(NodeRecord) == 8, "a node is two words");
 
 const uint32_t EXTRAS = 0x80000000u;
 const uint16_t FAR = 0xFFFF;
+// Attributes with a repeat index from this on are kept for their node alone.
+const int32_t UNSHARED_REPEAT = 256;
+
+// The nodes' records: the first few thousand in a small block, the rest in
+// blocks of 2 MB that the kernel is asked to back with huge pages, so that
+// the memory of a file-sized tree is faulted in a few pages at a time (the
+// first touch of each fresh 4 KB page costs more than filling it).
+class NodeList {
+public:
+    NodeList() : iSmall(new NodeRecord[SMALL]) {}
+    NodeRecord& operator[](uint32_t i)
+    {
+        return i < SMALL ? iSmall[i] : iBlocks[(i - SMALL) >> BITS].get()[(i - SMALL) & MASK];
+    }
+    const NodeRecord& operator[](uint32_t i) const
+    {
+        return i < SMALL ? iSmall[i] : iBlocks[(i - SMALL) >> BITS].get()[(i - SMALL) & MASK];
+    }
+    uint32_t size() const { return iSize; }
+    // The index of the new record.
+    uint32_t push(const NodeRecord& record)
+    {
+        // NONE and the flag bit of a node's attributes are never an index.
+        if (iSize >= 0x7FFFFFFFu) throw std::length_error("message tree too large");
+        if (iSize >= SMALL && ((iSize - SMALL) & MASK) == 0) {
+            void* block = std::aligned_alloc(BLOCK_BYTES, BLOCK_BYTES);
+            if (!block) throw std::bad_alloc();
+            // Only a hint: without huge pages the block works the same.
+            ::madvise(block, BLOCK_BYTES, MADV_HUGEPAGE);
+            iBlocks.emplace_back(static_cast<NodeRecord*>(block));
+        }
+        (*this)[iSize] = record;
+        return iSize++;
+    }
+    void clear()
+    {
+        iBlocks.clear();
+        iSize = 0;
+    }
+
+private:
+    static constexpr uint32_t SMALL = 4096;
+    static constexpr unsigned BITS = 18;
+    static constexpr uint32_t MASK = (1u << BITS) - 1;
+    static constexpr size_t BLOCK_BYTES = sizeof(NodeRecord) << BITS;
+    struct Free {
+        void operator()(NodeRecord* p) const { std::free(p); }
+    };
+    std::unique_ptr<NodeRecord[]> iSmall;
+    std::vector<std::unique_ptr<NodeRecord, Free>> iBlocks;
+    uint32_t iSize = 0;
+};
+static_assert(std::is_trivially_destructible<NodeRecord>::value, "blocks of records are freed without destruction");
 
 }  // namespace
 
@@ -239,13 +333,13 @@ struct MessageTree::Extras {
 };
 
 struct MessageTree::Store {
-    BlockList<NodeRecord, 13> nodes;
+    NodeList nodes;
     // Parents FAR back, by node in the order the nodes were made; next
     // siblings FAR on.
     std::vector<std::pair<uint32_t, uint32_t>> farParents;
     std::unordered_map<uint32_t, uint32_t> farNexts;
     InternPool<VornWstring, TextTraits, 8> texts;
-    InternPool<PWFData, ValueTraits, 6> values;
+    InternPool<PWFData, ValueTraits, 9> values;
     InternPool<PartialPath, PathTraits, 6> paths;
     InternPool<Shape, WordTraits<Shape>, 8> shapes;
     InternPool<Attributes, WordTraits<Attributes>, 10> attributes;
@@ -430,7 +524,10 @@ void MessageTree::setFields(NodeId node, const MessageTreeFields& f)
     setFields(node, shape(f), f.repeatIndex, f.value, f.partialMemberPath);
 }
 
-MessageTree::ShapeId MessageTree::shape(const MessageTreeFields& f) { return iStore->shapes.intern(iStore->shapeOf(f)); }
+MessageTree::ShapeId MessageTree::shape(const MessageTreeFields& f)
+{
+    return iStore->shapes.intern(iStore->shapeOf(f));
+}
 
 void MessageTree::setFields(NodeId node, ShapeId shape, int32_t repeatIndex, const PWFData* value,
                             const std::vector<FIPartialMember>* path)
@@ -441,8 +538,28 @@ void MessageTree::setFields(NodeId node, ShapeId shape, int32_t repeatIndex, con
     a.value = value ? s.values.intern(*value) + 1 : 0;
     a.path = path && !path->empty() ? s.paths.intern(*path) + 1 : 0;
     a.repeatIndex = repeatIndex;
+    // A node repeated that often is about the only one of its attributes:
+    // looking for its equal would only fill the table (a file of records
+    // under one root has a repeat index per record).
+    const uint32_t index = repeatIndex >= UNSHARED_REPEAT ? s.attributes.append(a) : s.attributes.intern(a);
     uint32_t& word = s.nodes[node].attributes;
-    word = s.attributes.intern(a) | (word & EXTRAS);
+    word = index | (word & EXTRAS);
+}
+
+const PWFData& MessageTree::setValue(NodeId node, const PWFData& value, bool bitStream)
+{
+    Store& s = *iStore;
+    uint32_t& word = s.nodes[node].attributes;
+    Attributes a = s.attributes[word & ~EXTRAS];
+    Shape shape = s.shapes[a.shape];
+    if (((shape.flags & BIT_STREAM) != 0) != bitStream) {
+        shape.flags ^= BIT_STREAM;
+        a.shape = s.shapes.intern(shape);
+    }
+    a.value = s.values.intern(value) + 1;
+    const uint32_t index = a.repeatIndex >= UNSHARED_REPEAT ? s.attributes.append(a) : s.attributes.intern(a);
+    word = index | (word & EXTRAS);
+    return s.values[a.value - 1];
 }
 
 MessageTree::Extras& MessageTree::extras(NodeId node)
@@ -768,17 +885,39 @@ MessageTreeNode& MessageTreeNode::embedded(const DictionaryInfo* descriptor)
 
 namespace {
 
-std::string nameText(const FITreeIterator& it)
+// Indentation grows to this depth and no further, so that a deep tree's print
+// stays linear in its size; deeper lines lead with their depth instead.
+const size_t MAX_INDENT_DEPTH = 32;
+// The print is handed to its stream in pieces of about this size.
+const size_t PRINT_CHUNK = 1 << 16;
+
+void appendNumber(std::string& s, int32_t v)
 {
-    const unsigned short* name = it.getTagName();
-    return name ? quotedText(name, VornWstring::stringLength(name)) : std::string("-");
+    char buf[16];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, r.ptr);
 }
 
-std::string nodeText(const FITreeIterator& it)
+void appendName(std::string& s, const FITreeIterator& it)
 {
-    std::string s = nameText(it) + " kind=" + std::to_string(it.getCategory());
+    const unsigned short* name = it.getTagName();
+    if (name)
+        appendQuotedText(s, name, VornWstring::stringLength(name));
+    else
+        s += '-';
+}
+
+// The node's fields that differ from a new node's, in brackets.
+void appendFields(std::string& s, const FITreeIterator& it)
+{
+    s += "  (kind=";
+    appendNumber(s, it.getCategory());
     auto field = [&s](const char* label, int32_t value, int32_t none) {
-        if (value != none) s += std::string(" ") + label + "=" + std::to_string(value);
+        if (value == none) return;
+        s += ' ';
+        s += label;
+        s += '=';
+        appendNumber(s, value);
     };
     field("tag", it.getTagId(), 0);
     field("member", it.getMemberId(), 0);
@@ -787,20 +926,53 @@ std::string nodeText(const FITreeIterator& it)
     field("memberIndex", it.getMemberIndex(), -1);
     field("tagIndex", it.getTagIndex(), -1);
     field("repeat", it.getRepeatIndex(), 0);
-    if (it.getNamespaceURI().length() > 0) s += " ns=" + quotedText(it.getNamespaceURI());
+    const VornWstring& ns = it.getNamespaceURI();
+    if (ns.length() > 0) {
+        s += " ns=";
+        appendQuotedText(s, ns.c_str(), ns.length());
+    }
     const std::vector<FIPartialMember>& partial = it.getPartialMemberPath();
     if (!partial.empty()) {
         s += " partial=[";
-        for (size_t i = 0; i < partial.size(); ++i)
-            s += (i ? ", " : "") + std::to_string(partial[i].occurrence) + ":" +
-                 std::to_string(partial[i].typeMemberIndex);
-        s += "]";
+        for (size_t i = 0; i < partial.size(); ++i) {
+            if (i) s += ", ";
+            appendNumber(s, partial[i].occurrence);
+            s += ':';
+            appendNumber(s, partial[i].typeMemberIndex);
+        }
+        s += ']';
     }
     if (!it.getStartWorkerInfo().isNull()) s += " start=wi";
     if (!it.getDataWorkerInfo().isNull()) s += " data=wi";
     if (!it.getEndWorkerInfo().isNull()) s += " end=wi";
     if (it.hasTreeChanged()) s += " changed";
-    if (!it.getData().isNothing()) s += std::string(" = ") + (it.isBitStream() ? "bitstream " : "") + valueText(it.getData());
+    s += ')';
+}
+
+// One node's line without its indentation.
+void appendNode(std::string& s, const FITreeIterator& it, TreeLines lines)
+{
+    appendName(s, it);
+    const PWFData& value = it.getData();
+    if (!value.isNothing()) {
+        s += " = ";
+        if (it.isBitStream()) s += "bitstream ";
+        appendValueText(s, value);
+    }
+    if (lines == TreeLines::DETAILED) appendFields(s, it);
+}
+
+std::string nodeText(const FITreeIterator& it)
+{
+    std::string s;
+    appendNode(s, it, TreeLines::DETAILED);
+    return s;
+}
+
+std::string nameText(const FITreeIterator& it)
+{
+    std::string s;
+    appendName(s, it);
     return s;
 }
 
@@ -825,25 +997,43 @@ bool moveOnward(FITreeIterator& it, size_t& depth)
 
 }  // namespace
 
-std::string printTree(const FIMessageTree& tree)
+void printTree(const FIMessageTree& tree, std::ostream& out, TreeLines lines)
 {
-    std::string out = documentText(tree);
-    if (!out.empty()) out += '\n';
+    std::string buffer;
+    buffer.reserve(PRINT_CHUNK + 4096);
+    if (lines == TreeLines::DETAILED) {
+        buffer = documentText(tree);
+        if (!buffer.empty()) buffer += '\n';
+    }
     FITreeIterator it = tree.getRootIterator();
-    if (it.isNull()) return out;
     size_t depth = 0;
-    do {
-        out.append(depth * 2, ' ');
-        out += nodeText(it) + '\n';
-        if (it.moveToFirstChild()) {
-            ++depth;
-            continue;
+    for (bool more = !it.isNull(); more;) {
+        buffer.append(std::min(depth, MAX_INDENT_DEPTH) * 2, ' ');
+        if (depth > MAX_INDENT_DEPTH) {
+            buffer += '[';
+            buffer += std::to_string(depth);
+            buffer += "] ";
         }
-        if (!moveOnward(it, depth)) break;
-    } while (true);
-    return out;
+        appendNode(buffer, it, lines);
+        buffer += '\n';
+        if (buffer.size() >= PRINT_CHUNK) {
+            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+        if (it.moveToFirstChild())
+            ++depth;
+        else
+            more = moveOnward(it, depth);
+    }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
+std::string printTree(const FIMessageTree& tree, TreeLines lines)
+{
+    std::ostringstream out;
+    printTree(tree, out, lines);
+    return out.str();
+}
 std::string treeDifference(const FIMessageTree& ta, const FIMessageTree& tb)
 {
     if (documentText(ta) != documentText(tb)) return "document: " + documentText(ta) + " != " + documentText(tb);

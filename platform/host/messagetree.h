@@ -18,6 +18,7 @@
 #include "fimessagetree.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,9 @@ public:
     ShapeId shape(const MessageTreeFields& fields);
     void setFields(NodeId node, ShapeId shape, int32_t repeatIndex, const PWFData* value,
                    const std::vector<FIPartialMember>* partialMemberPath);
+    // Gives a node a value (raw bytes to write unchanged when bitStream),
+    // keeping its other fields; returns the tree's copy of the value.
+    const PWFData& setValue(NodeId node, const PWFData& value, bool bitStream);
     // Changes whenever the tree is dropped.
     uint32_t generation() const { return iGeneration; }
     void setStartInfo(NodeId node, const WorkerInfoPtr& info);
@@ -220,21 +224,35 @@ private:
     WorkerInfoPtr iDocumentEnd;
 };
 
-// The tree, one node a line, children indented by two spaces under their
-// parent. A line is the node's name quoted as quotedText gives it ("-" for a
-// node without one), its category as kind=, the fields that differ from a
-// new node's (tag=, member=, type=, itemType=, memberIndex=, tagIndex=,
-// repeat=, ns=, partial=[occurrence:row, ...]), "start=wi", "data=wi" and
-// "end=wi" for attached worker information, "changed", and its value after
-// " = " as valueText gives it ("bitstream " before a raw value):
-//   "Order" kind=6 tag=101 tagIndex=0
-//     "Id" kind=1 tag=102 member=1001 type=1 tagIndex=1 memberIndex=0 = integer:7
-// The document's own worker information comes first as "document start=wi
-// end=wi" when there is any. An empty tree prints as nothing.
-std::string printTree(const FIMessageTree& tree);
+// What a line of printTree holds: the node's name and value (BRIEF), or
+// those and then every other field that differs from a new node's (DETAILED).
+enum class TreeLines { BRIEF, DETAILED };
+
+// The tree, one node a line in document order, children indented by two
+// spaces under their parent, streamed to out as the walk goes. A line is the
+// node's name quoted as quotedText gives it ("-" for a node without one),
+// then, when it has one, its value after " = " as valueText gives it
+// ("bitstream " before a value to be written unchanged):
+//   "Order"
+//     "Id" = integer:7
+// A DETAILED line goes on with the rest in brackets: the category as kind=,
+// the fields that differ from a new node's (tag=, member=, type=,
+// itemType=, memberIndex=, tagIndex=, repeat=, ns=, partial=[occurrence:row,
+// ...]), "start=wi", "data=wi" and "end=wi" for attached worker
+// information, and "changed":
+//   "Order"  (kind=6 tag=101 tagIndex=0)
+//     "Id" = integer:7  (kind=1 tag=102 member=1001 type=1 memberIndex=0 tagIndex=1)
+// and a DETAILED print starts with the document's own worker information as
+// "document start=wi end=wi" when there is any. Indentation stops growing at
+// depth 32 (64 spaces); a deeper line leads with its depth in brackets,
+// "[33] ", so that the print grows linearly with the tree. An empty tree
+// prints as nothing.
+void printTree(const FIMessageTree& tree, std::ostream& out, TreeLines lines);
+// The same as a string.
+std::string printTree(const FIMessageTree& tree, TreeLines lines = TreeLines::DETAILED);
 // The first difference between two trees as "path: line != line" (the
-// lines as printTree gives them, the path the names from the root); empty
-// when they print alike.
+// DETAILED lines of printTree without their indentation, the path the names
+// from the root); empty when they print alike.
 std::string treeDifference(const FIMessageTree& a, const FIMessageTree& b);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "hosttext.h"
 
+#include <ostream>
 #include <stdexcept>
 
 // Builds one event line: name(arg, arg, ...).
@@ -11,7 +12,12 @@ public:
     ~Line()
     {
         iText += ')';
-        iHandler.iEvents.push_back(iText);
+        if (iHandler.iLines) {
+            iText += '\n';
+            iHandler.iLines->write(iText.data(), static_cast<std::streamsize>(iText.size()));
+        } else {
+            iHandler.iEvents.push_back(iText);
+        }
     }
     Line& operator<<(int32_t v) { return raw(std::to_string(v)); }
     Line& operator<<(bool v) { return raw(v ? "true" : "false"); }
@@ -41,7 +47,9 @@ private:
     int iArguments = 0;
 };
 
-RecordingHandler::RecordingHandler() {}
+RecordingHandler::RecordingHandler() : iLines(nullptr) {}
+
+RecordingHandler::RecordingHandler(std::ostream* lines) : iLines(lines) {}
 
 RecordingHandler::~RecordingHandler() {}
 
@@ -49,6 +57,7 @@ void RecordingHandler::clear()
 {
     iEvents.clear();
     iInfos.clear();
+    iInfoNumbers.clear();
     resetDepth();
 }
 
@@ -61,10 +70,9 @@ const WorkerInfoPtr& RecordingHandler::workerInfo(size_t n) const
 std::string RecordingHandler::infoText(const WorkerInfoPtr& info)
 {
     if (info.isNull()) return "-";
-    size_t n = 0;
-    while (n < iInfos.size() && iInfos[n].get() != info.get()) ++n;
-    if (n == iInfos.size()) iInfos.push_back(info);
-    return "wi" + std::to_string(n + 1);
+    auto found = iInfoNumbers.emplace(info.get(), iInfos.size() + 1);
+    if (found.second) iInfos.push_back(info);
+    return "wi" + std::to_string(found.first->second);
 }
 
 // unsigned short kinds print as numbers, never as characters.

@@ -20,12 +20,17 @@
 
 #include "answeringhandler.h"
 
+#include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class RecordingHandler : public AnsweringHandler {
 public:
     RecordingHandler();
+    // Writes each line, ended by a new line, to lines (which must outlive the
+    // handler) as its event arrives, instead of keeping it in events().
+    explicit RecordingHandler(std::ostream* lines);
     ~RecordingHandler();
 
     const std::vector<std::string>& events() const { return iEvents; }
@@ -72,8 +77,11 @@ private:
     class Line;
     std::string infoText(const WorkerInfoPtr& info);
 
+    std::ostream* iLines;
     std::vector<std::string> iEvents;
     std::vector<WorkerInfoPtr> iInfos;
+    // The number of each worker information seen.
+    std::unordered_map<const WorkerInfo*, size_t> iInfoNumbers;
 };
 
 #endif

@@ -170,8 +170,32 @@ struct TreeBuildingHandler::Answer {
 };
 
 struct TreeBuildingHandler::Model {
+    struct Recent {
+        ModelKey key;
+        Answer* answer;
+    };
+    static constexpr size_t RECENT = 256;
     std::unordered_map<ModelKey, Answer, ModelKeyHash> answers;
+    Recent recents[RECENT] = {};
     std::unordered_map<TypeKey, int32_t, TypeKeyHash> types;
+    // The shape of a value that is not its node's own (a node without a
+    // name, of category 0), plain and as raw bytes, in the tree's generation
+    // noted.
+    uint32_t valueShapeGeneration = 0;
+    MessageTree::ShapeId valueShapes[2] = {0, 0};
+
+    MessageTree::ShapeId valueShape(MessageTree& tree, bool bitStream)
+    {
+        if (valueShapeGeneration != tree.generation()) {
+            MessageTreeFields f;
+            f.category = UNDEFINED_CATEGORY;
+            valueShapes[0] = tree.shape(f);
+            f.bitStream = true;
+            valueShapes[1] = tree.shape(f);
+            valueShapeGeneration = tree.generation();
+        }
+        return valueShapes[bitStream ? 1 : 0];
+    }
 
     // contentType, its dictionary lookups done once.
     int32_t typeOf(const StdDictionaryInfo& d, const MessageTreeFields& node)
@@ -185,11 +209,17 @@ struct TreeBuildingHandler::Model {
 
     Answer& answer(const ModelKey& key)
     {
+        // The answers asked for lately, in front of the table of all.
+        Recent& recent = recents[ModelKeyHash()(key) & (RECENT - 1)];
+        if (recent.answer && recent.key == key) return *recent.answer;
         auto found = answers.find(key);
-        if (found != answers.end()) return found->second;
-        Answer& a = answers[key];
-        work(key, a);
-        return a;
+        Answer* a = found != answers.end() ? &found->second : nullptr;
+        if (!a) {
+            a = &answers[key];
+            work(key, *a);
+        }
+        recent = Recent{key, a};
+        return *a;
     }
 
     void work(const ModelKey& key, Answer& a)
@@ -253,7 +283,8 @@ struct TreeBuildingHandler::Model {
         if (row < 0 || row >= d.iStructTableDefs.getRowCount()) return;
         const int32_t ownerType = d.getTypeDefIndex(d.iStructTableDefs.getRow(row).parentTypeId);
         a.placement = Answer::DIRECT;
-        if (key.parentType < 0 || ownerType == key.parentType || !groupChain(d, key.parentType, ownerType, 0, a.chain)) {
+        if (key.parentType < 0 || ownerType == key.parentType ||
+            !groupChain(d, key.parentType, ownerType, 0, a.chain)) {
             a.chain.clear();
             return;
         }
@@ -302,7 +333,7 @@ TreeBuildingHandler::Open& TreeBuildingHandler::open(Form form, const char* even
     }
     const MessageTree::NodeId node = iTree.addNode(parent);
     if (pushed) iTree.setEmbedded(node, pushed);
-    iOpen.push_back(Open{node, MessageTreeFields(), names, form, false, false, false, {}, {}});
+    iOpen.push_back(Open{node, MessageTreeFields(), names, form, false, false, false, false, -1, {}, {}});
     return iOpen.back();
 }
 
@@ -331,7 +362,15 @@ TreeBuildingHandler::Answer& TreeBuildingHandler::identify(Open& top, uint32_t f
     if (parent) {
         key.flags |= HAS_PARENT;
         if (parent->names == top.names) key.flags |= PARENT_SAME_NAMES;
-        if (top.names) key.parentType = iModel->typeOf(*top.names, parent->fields);
+        if (top.names) {
+            // A parent's children are named by its own dictionary but for the
+            // first node of an embedded message with a dictionary of its own.
+            if (!parent->contentTypeKnown || parent->names != top.names) {
+                parent->contentType = iModel->typeOf(*top.names, parent->fields);
+                parent->contentTypeKnown = parent->names == top.names;
+            }
+            key.parentType = parent->contentType;
+        }
     }
     Answer& a = iModel->answer(key);
     if (a.name) f.name = a.name;
@@ -533,17 +572,14 @@ void TreeBuildingHandler::data(const PWFData& value, const WorkerInfoPtr& info, 
         commit(top);
     }
     MessageTree::NodeId target = top.node;
-    MessageTreeFields fields = top.fields;
     if (top.valueSet || top.hasChildren || (itemType >= 0 && top.fields.itemTypeIndex >= 0)) {
         target = iTree.addNode(top.node);
         top.hasChildren = true;
-        fields = MessageTreeFields();
-        fields.category = UNDEFINED_CATEGORY;
+        iTree.setFields(target, iModel->valueShape(iTree, top.refused), 0, &value, nullptr);
+    } else {
+        top.fields.value = &iTree.setValue(target, value, top.refused);
+        top.fields.bitStream = top.refused;
     }
-    fields.value = &value;
-    fields.bitStream = top.refused;
-    iTree.setFields(target, fields);
-    if (target == top.node) top.fields = iTree.fields(target);
     iTree.setDataInfo(target, info);
     top.valueSet = true;
 }

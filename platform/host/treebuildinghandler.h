@@ -130,6 +130,10 @@ private:
         bool refused;                    // its content goes to the host as one value
         bool valueSet;
         bool hasChildren;
+        // The type of its content in the dictionary that names its children,
+        // worked out for the first child.
+        bool contentTypeKnown;
+        int32_t contentType;
         // The partial member path of the latest child, and its member row
         // below each of the path's members.
         std::vector<FIPartialMember> childPath;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -55,13 +56,15 @@ protected:
         iFiles.push_back(path);
         return path;
     }
-    Result run(std::vector<std::string> args)
+    // vorn with args and, for an INPUT of "-", standard input stdinText.
+    Result run(std::vector<std::string> args, const std::string& stdinText = std::string())
     {
         args.insert(args.begin(), "vorn");
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
+        std::istringstream in(stdinText);
         std::ostringstream out, err;
-        int status = runVorn(static_cast<int>(argv.size()), argv.data(), out, err);
+        int status = runVorn(static_cast<int>(argv.size()), argv.data(), in, out, err);
         return Result{status, out.str(), err.str()};
     }
     std::vector<std::string> common(const std::string& input)
@@ -83,11 +86,21 @@ TEST_F(Vorn, ParsePrintsTheTreeOrTheEvents)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
-              "\"Order\" kind=6 tag=101 member=-1 type=2 tagIndex=0\n"
-              "  \"Id\" kind=1 tag=102 member=-1 type=1 tagIndex=1 = integer:7\n"
-              "  \"Name\" kind=1 tag=103 member=-1 type=0 tagIndex=2 = string:\"x\"\n"
-              "  \"Free\" kind=5 = string:\"y\"\n");
+              "\"Order\"\n"
+              "  \"Id\" = integer:7\n"
+              "  \"Name\" = string:\"x\"\n"
+              "  \"Free\" = string:\"y\"\n");
 
+    args.insert(args.begin() + 1, "--detail");
+    r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\"Order\"  (kind=6 tag=101 member=-1 type=2 tagIndex=0)\n"
+              "  \"Id\" = integer:7  (kind=1 tag=102 member=-1 type=1 tagIndex=1)\n"
+              "  \"Name\" = string:\"x\"  (kind=1 tag=103 member=-1 type=0 tagIndex=2)\n"
+              "  \"Free\" = string:\"y\"  (kind=5)\n");
+
+    args.erase(args.begin() + 1);
     args.push_back("--events");
     r = run(args);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -101,6 +114,27 @@ TEST_F(Vorn, ParsePrintsTheTreeOrTheEvents)
               "endElement(\"Free\", -)\n"
               "endMessageContent(101, -)\n"
               "endMessage(-)\n");
+}
+
+// The events of a parse that stops before the end of its input are printed
+// as they came, then the failure says which bytes were left.
+TEST_F(Vorn, EventsOfAParseThatLeavesBytesComeBeforeItsFailure)
+{
+    std::string input = file("more.txt", "Order{Id=7;}Order{Id=8;}");
+    std::vector<std::string> args = common(input);
+    args.insert(args.begin(), {"parse", "--events"});
+    Result r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out,
+              "startMessage(-)\n"
+              "startMessageContent(101, 6, -, -1, 2, 0, -1)\n"
+              "simpleElement(integer:7, \"\", \"\", 1, -, -, -, 102, -1, 1, 1, 0)\n"
+              "endMessageContent(101, -)\n"
+              "endMessage(-)\n");
+    EXPECT_EQ(withoutLines(r.err),
+              "vorn: parse failed\n"
+              "0xC00016B5 HOST_UNPARSED_BYTES in Session::checkAllParsed (vorncommand:N): \"Input not parsed to its "
+              "end\", \"12 bytes from offset 12 were not parsed\"\n");
 }
 
 TEST_F(Vorn, WriteAndRoundtripGiveTheBytesBack)
@@ -142,6 +176,17 @@ TEST_F(Vorn, WriteAndRoundtripGiveTheBytesBack)
     r = run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "identical (24 bytes)\n");
+
+    // "-" reads standard input.
+    args.back() = "-";
+    r = run(args, utf16);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "identical (24 bytes)\n");
+    args = common("-");
+    args.insert(args.begin(), "parse");
+    r = run(args, "Order{Name=in;}");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\"Order\"\n  \"Name\" = string:\"in\"\n");
 }
 
 TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
@@ -165,6 +210,14 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
          "vorn: roundtrip failed\n"
          "0xC0001691 DICT_LOAD_BAD_HEADER in DictionaryInfo::FromQLBuffer (dictionaryinfo:N): \"Not a dictionary "
          "buffer\", \"0\"\n"},
+        {{"parse", "--plugin", PLUGIN_PATH, "--dictionary", iDictionary, iDir},
+         "vorn: parse failed\n"
+         "0xC00016B2 HOST_FILE_ERROR in readFile (vorncommand:N): \"Cannot read file\", \"" + iDir +
+             "\", \"Is a directory\"\n"},
+        {{"write", "--plugin", PLUGIN_PATH, "--dictionary", iDir, bad},
+         "vorn: write failed\n"
+         "0xC00016B2 HOST_FILE_ERROR in readFile (vorncommand:N): \"Cannot read file\", \"" + iDir +
+             "\", \"Is a directory\"\n"},
         {{"parse", "--plugin", PLUGIN_PATH, "--dictionary", iDir + "/missing.dict", bad},
          "vorn: parse failed\n"
          "0xC00016B2 HOST_FILE_ERROR in readFile (vorncommand:N): \"Cannot read file\", \"" + iDir +
@@ -175,13 +228,24 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
              "/none.so\", \"cannot open " + iDir + "/none.so: " + iDir +
              "/none.so: cannot open shared object file: No such file or directory\"\n"},
     };
+    // Each failure names the line that found it: different checks, different
+    // lines.
+    std::set<std::string> lines;
+    size_t ours = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args.back());
         Result r = run(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(withoutLines(r.err), c.err);
+        std::smatch line;
+        if (std::regex_search(r.err, line, std::regex(R"(\(vorncommand:([0-9]+)\))"))) {
+            lines.insert(line[1]);
+            ++ours;
+        }
     }
+    EXPECT_EQ(ours, 5u);
+    EXPECT_EQ(lines.size(), 4u) << "the two directories are found by one check";
 }
 
 TEST_F(Vorn, CommandLinesThatDoNotFitAreUsageErrors)
@@ -194,7 +258,8 @@ TEST_F(Vorn, CommandLinesThatDoNotFitAreUsageErrors)
         {{}, "no command given"},
         {{"check"}, "unknown command 'check'"},
         {{"parse", "in"}, "--plugin is required"},
-        {{"parse", "--plugin", "p", "in"}, "--dictionary is required"},
+        {{"parse", "--plugin", "p", "--message", "M", "in"},
+         "--message needs the dictionary that names it (--dictionary or --logical)"},
         {{"parse", "--plugin", "p", "--dictionary", "d"}, "no input given"},
         {{"parse", "--plugin"}, "--plugin needs a value"},
         {{"parse", "--plugin", "p", "--dictionary", "d", "a", "b"}, "more than one input given"},

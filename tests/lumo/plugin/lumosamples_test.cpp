@@ -2,8 +2,9 @@
 // scripts/run.sh runs them: each message parses to the tree shipped beside
 // it (samples/lumo/NAME.tree) and is written back by vorn write and vorn
 // roundtrip.
-#include "vorncommand.h"
 #include "testfiles.h"
+#include "vorncommand.h"
+#include "vornrun.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +80,11 @@ TEST(LumoSamples, EachParsesToItsShippedTree)
         for (const SampleSet& set : kSets) {
             if (!matches(name, set)) continue;
             const std::string dictionary = std::string(SAMPLE_DICTIONARIES) + "/" + set.dictionary;
-            const char* argv[] = {"vorn",          "parse",     "--plugin",
-                                  LUMOWORKER_PATH,  "--dictionary", dictionary.c_str(),
-                                  "--message",      set.message, input.c_str()};
+            const char* argv[] = {"vorn",        "parse",          "--detail",   "--plugin",
+                                  LUMOWORKER_PATH, "--dictionary", dictionary.c_str(), "--message",
+                                  set.message,   input.c_str()};
             std::ostringstream out, err;
-            EXPECT_EQ(runVorn(9, argv, out, err), 0) << name << " " << set.dictionary << ": " << err.str();
+            EXPECT_EQ(runVorn(10, argv, out, err), 0) << name << " " << set.dictionary << ": " << err.str();
             const std::string base = input.substr(0, input.size() - std::string(set.extension).size());
             EXPECT_EQ(out.str(), fileContents(base + set.treeSuffix)) << name << " " << set.dictionary;
         }
@@ -144,5 +145,59 @@ TEST(LumoSamples, ARoundTripWithoutTheLastDelimiterIsIdentical)
     std::ostringstream out, err;
     EXPECT_EQ(runVorn(9, argv, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "identical (" + std::to_string(text.size()) + " bytes)\n");
+    std::remove(file.c_str());
+}
+
+// A parse that stops before the end of its input is a failure that says
+// which bytes were left: a file that is not the message, a message with
+// more after it, and text in the other byte order all used to give a
+// near-empty tree and success. parse still prints what it got; write and
+// roundtrip write nothing.
+TEST(LumoSamples, BytesLeftUnparsedAreAFailure)
+{
+    auto run = [](const std::string& command, const std::vector<std::string>& options, const std::string& file,
+                  std::string& out, std::string& err) {
+        std::vector<std::string> args = {command, "--plugin", LUMOWORKER_PATH, "--dictionary", kOrdersDictionary,
+                                         "--message", "ORDERS"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(file);
+        return runVornArgs(args, out, err);
+    };
+    const std::string sample = std::string(LUMO_SAMPLES_DIR) + "/orders1.edi";
+    const std::string orders = fileContents(sample);
+    std::string whole, err;
+    ASSERT_EQ(run("parse", {}, sample, whole, err), 0) << err;
+    std::string bigEndian;
+    for (char c : orders) bigEndian += std::string{'\0', c};
+    const struct {
+        const char* what;
+        std::string input;
+        std::vector<std::string> options;
+        std::string tree;
+        std::string left;
+    } cases[] = {
+        {"the XML sample", fileContents(std::string(XML_SAMPLE_DIR) + "/order.xml"), {}, "\"ORDERS\"\n",
+         "1027 bytes from offset 0"},
+        {"an order and more", orders + "trailing text\n", {}, whole,
+         "14 bytes from offset " + std::to_string(orders.size())},
+        {"UTF-16 big-endian read as little-endian", bigEndian, {"--property", "ccsid=1200"}, "\"ORDERS\"\n",
+         std::to_string(bigEndian.size()) + " bytes from offset 0"},
+    };
+    const std::string file = testing::TempDir() + "vorn-unparsed.edi";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary) << c.input;
+        for (const char* command : {"parse", "write", "roundtrip"}) {
+            SCOPED_TRACE(command);
+            std::string out;
+            EXPECT_EQ(run(command, c.options, file, out, err), 2);
+            const std::string message = "0xC00016B5 HOST_UNPARSED_BYTES in Session::checkAllParsed (vorncommand:";
+            const size_t at = err.find(message);
+            ASSERT_NE(at, std::string::npos) << err;
+            EXPECT_EQ(err.substr(err.find(')', at) + 1),
+                      ": \"Input not parsed to its end\", \"" + c.left + " were not parsed\"\n");
+            EXPECT_EQ(out, std::string(command) == "parse" ? c.tree : std::string());
+        }
+    }
     std::remove(file.c_str());
 }

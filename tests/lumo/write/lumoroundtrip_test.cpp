@@ -155,11 +155,11 @@ TEST(LumoRoundTripTaggedDelimited, DoubleByteDelimitersInAStatefulCodePage)
                              "\xE2\x0E\x42\x7E\x43\x42\x0F\xE7\x0E\x42\x7E\x0F\x81\x82\x0E\x43\x43\x0F";
     expectRoundTrips(trip, {{text.c_str(), nullptr}});
     EXPECT_EQ(trip.lastTree(),
-              "\"Msg\" kind=6 tag=101 member=-1 type=1 tagIndex=0\n"
-              "  \"REF\" kind=1 tag=102 member=1001 type=0 memberIndex=0 tagIndex=1 = string:\"ORD1\"\n"
-              "  \"NUM\" kind=1 tag=103 member=1002 type=0 memberIndex=1 tagIndex=2 = string:\"\u3042\u3044\"\n"
-              "  \"S\" kind=3 tag=104 member=1003 type=2 memberIndex=2 tagIndex=3\n"
-              "    \"X\" kind=1 tag=105 member=1004 type=0 memberIndex=3 tagIndex=4 = string:\"ab\"\n");
+              "\"Msg\"  (kind=6 tag=101 member=-1 type=1 tagIndex=0)\n"
+              "  \"REF\" = string:\"ORD1\"  (kind=1 tag=102 member=1001 type=0 memberIndex=0 tagIndex=1)\n"
+              "  \"NUM\" = string:\"\u3042\u3044\"  (kind=1 tag=103 member=1002 type=0 memberIndex=1 tagIndex=2)\n"
+              "  \"S\"  (kind=3 tag=104 member=1003 type=2 memberIndex=2 tagIndex=3)\n"
+              "    \"X\" = string:\"ab\"  (kind=1 tag=105 member=1004 type=0 memberIndex=3 tagIndex=4)\n");
 }
 
 TEST(LumoRoundTripTaggedDelimited, DecimalsAreWrittenWithTheirPrecision)

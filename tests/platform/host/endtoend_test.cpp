@@ -138,14 +138,14 @@ TEST_F(EndToEnd, AParseRecordedAsEventsAndAsATreeTellsTheSameMessage)
     ASSERT_TRUE(sink.complete());
     EXPECT_EQ(printTree(sink.tree()),
               "document start=wi\n"
-              "\"Order\" kind=6 tag=101 member=-1 type=2 tagIndex=0\n"
-              "  \"Id\" kind=1 tag=102 member=-1 type=1 tagIndex=1 = integer:7\n"
-              "  \"Name\" kind=1 tag=103 member=-1 type=0 tagIndex=2 = string:\"a;b\"\n"
-              "  \"Items\" kind=3 tag=104 member=-1 type=2 tagIndex=3\n"
-              "    \"Item\" kind=1 tag=105 member=-1 type=1 tagIndex=4 = integer:1\n"
-              "    \"Item\" kind=1 tag=105 member=-1 type=1 tagIndex=4 start=wi = integer:2\n"
-              "  \"Free\" kind=5 = string:\"x\"\n"
-              "  \"Extra\" kind=5\n");
+              "\"Order\"  (kind=6 tag=101 member=-1 type=2 tagIndex=0)\n"
+              "  \"Id\" = integer:7  (kind=1 tag=102 member=-1 type=1 tagIndex=1)\n"
+              "  \"Name\" = string:\"a;b\"  (kind=1 tag=103 member=-1 type=0 tagIndex=2)\n"
+              "  \"Items\"  (kind=3 tag=104 member=-1 type=2 tagIndex=3)\n"
+              "    \"Item\" = integer:1  (kind=1 tag=105 member=-1 type=1 tagIndex=4)\n"
+              "    \"Item\" = integer:2  (kind=1 tag=105 member=-1 type=1 tagIndex=4 start=wi)\n"
+              "  \"Free\" = string:\"x\"  (kind=5)\n"
+              "  \"Extra\"  (kind=5)\n");
 
     // Each event's content, node by node, as the recorded lines give it.
     MessageTree expected;
@@ -204,9 +204,9 @@ TEST_F(EndToEnd, TheMessageCodePageCarriesThroughParseAndWrite)
         TreeBuildingHandler sink(iNames.get());
         parse(sink, bytes);
         EXPECT_EQ(printTree(sink.tree()),
-                  "\"Order\" kind=6 tag=101 member=-1 type=2 tagIndex=0\n"
-                  "  \"Name\" kind=1 tag=103 member=-1 type=0 tagIndex=2 = string:\"\xE6\x97\xA5\xE6\x9C\xAC\"\n"
-                  "  \"Id\" kind=1 tag=102 member=-1 type=1 tagIndex=1 = integer:5\n");
+                  "\"Order\"  (kind=6 tag=101 member=-1 type=2 tagIndex=0)\n"
+                  "  \"Name\" = string:\"\xE6\x97\xA5\xE6\x9C\xAC\"  (kind=1 tag=103 member=-1 type=0 tagIndex=2)\n"
+                  "  \"Id\" = integer:5  (kind=1 tag=102 member=-1 type=1 tagIndex=1)\n");
         EXPECT_EQ(write(sink.tree()), bytes);
     }
 }
@@ -230,13 +230,13 @@ TEST_F(EndToEnd, TheHostsAnswersReachThePlugin)
     EXPECT_EQ(sink.pushedDescriptors(), 0u);
     EXPECT_EQ(iWorker->getWireFormatDescriptor(), iOuter) << "the host popped what it pushed";
     EXPECT_EQ(printTree(sink.tree()),
-              "\"Order\" kind=6 tag=101 member=-1 type=2 tagIndex=0\n"
-              "  \"Id\" kind=1 tag=102 member=-1 type=1 tagIndex=1 = integer:1\n"
-              "  \"Inner\" kind=6 tag=102 member=-1 type=1 tagIndex=1\n"
-              "    \"X\" kind=1 tag=103 member=-1 type=0 tagIndex=2 = string:\"1\"\n"
-              "  \"Inner\" kind=6 tag=106 member=-1\n"
-              "    \"X\" kind=1 tag=107 member=-1 type=1 tagIndex=6 = integer:2\n"
-              "  - kind=65535 tag=-1 member=-1 = bitstream binary:496E6E65727B583D7B337D3B7D\n");
+              "\"Order\"  (kind=6 tag=101 member=-1 type=2 tagIndex=0)\n"
+              "  \"Id\" = integer:1  (kind=1 tag=102 member=-1 type=1 tagIndex=1)\n"
+              "  \"Inner\"  (kind=6 tag=102 member=-1 type=1 tagIndex=1)\n"
+              "    \"X\" = string:\"1\"  (kind=1 tag=103 member=-1 type=0 tagIndex=2)\n"
+              "  \"Inner\"  (kind=6 tag=106 member=-1)\n"
+              "    \"X\" = integer:2  (kind=1 tag=107 member=-1 type=1 tagIndex=6)\n"
+              "  - = bitstream binary:496E6E65727B583D7B337D3B7D  (kind=65535 tag=-1 member=-1)\n");
     EXPECT_EQ(write(sink.tree()), input);
 
     // The message's element id the host stores is the one the plug-in ends
@@ -249,7 +249,7 @@ TEST_F(EndToEnd, TheHostsAnswersReachThePlugin)
     TreeBuildingHandler renamed(iNames.get());
     renamed.answerMessageContent(HostAnswer::accepting(555));
     parse(renamed, "Order{}");
-    EXPECT_EQ(printTree(renamed.tree()), "- kind=6 tag=555 member=-1 type=2 tagIndex=0\n");
+    EXPECT_EQ(printTree(renamed.tree()), "-  (kind=6 tag=555 member=-1 type=2 tagIndex=0)\n");
 }
 
 TEST_F(EndToEnd, APluginFailureReachesTheHostWithItsNumber)

@@ -44,6 +44,31 @@ TEST(HostTextTest, ValuesOfDifferentKindsOrTextsNeverPrintAlike)
     for (const auto& v : values) EXPECT_EQ(valueText(v.first), v.second);
 }
 
+// Values other than texts print as PWFData::debugText gives them, whichever
+// way they are printed.
+TEST(HostTextTest, OtherValuesPrintAsTheirDebugText)
+{
+    PWFDateTime date;
+    date.year = 2024;
+    date.month = 3;
+    date.day = 15;
+    date.kind = PWFDateTime::DATE;
+    const PWFData values[] = {
+        PWFData(-9223372036854775807LL - 1), PWFData(-1LL, true),
+        PWFData(0.1), PWFData(-0.0), PWFData(1e300), PWFData(true), PWFData(false),
+        PWFData(reinterpret_cast<const unsigned char*>(""), 0, LT_BINARY, OWN_COPY),
+        PWFData(reinterpret_cast<const unsigned char*>("\x00\xFF"), 2, LT_BINARY, OWN_COPY),
+        PWFData(date), PWFData(PWFInterval()), PWFData(LT_INTEGER),
+    };
+    for (const PWFData& v : values) {
+        std::string appended = "x";
+        appendValueText(appended, v);
+        EXPECT_EQ(appended, "x" + v.debugText());
+        EXPECT_EQ(valueText(v), v.debugText());
+    }
+    EXPECT_EQ(valueText(PWFData(0.1)), "float:0.10000000000000001");
+}
+
 TEST(HostTextTest, ExceptionTextShowsNumberKeyPlaceInsertsAndNestedCauses)
 {
     VornParserException inner("innerfile", 12, "Inner::call", VornLog::iDefaultLogSource, 0xC00015B1);

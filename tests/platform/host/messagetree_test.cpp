@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -304,4 +307,87 @@ TEST(MessageTreeTest, WhatTheTreeGivesOutStaysPutAsItGrows)
     ASSERT_EQ(path.size(), 1u);
     EXPECT_EQ(path[0].typeMemberIndex, 1);
     EXPECT_EQ(&value, &it.getData());
+}
+
+TEST(MessageTreeTest, PrintsNamesAndValuesBriefOrEveryFieldDetailed)
+{
+    MessageTree tree;
+    tree.setDocumentStartInfo(WorkerInfoPtr(new WorkerInfo));
+    MessageTreeNode& root = tree.root(L"Msg").category(6).tagId(3).tagIndex(0);
+    root.add(L"a").memberId(5).memberIndex(2).typeIndex(4).itemTypeIndex(9).repeatIndex(1).namespaceURI(L"urn:n")
+        .value(PWFData(W(L"x \"y\""))).startInfo(WorkerInfoPtr(new WorkerInfo)).treeChanged(true)
+        .add(nullptr).category(0).partialMemberPath({{0, 3}, {2, 6}}).bitStream(std::string("\x01\xff", 2));
+    root.add(L"b").memberId(-1);
+
+    EXPECT_EQ(printTree(tree, TreeLines::BRIEF),
+              "\"Msg\"\n"
+              "  \"a\" = string:\"x \\\"y\\\"\"\n"
+              "    - = bitstream binary:01FF\n"
+              "  \"b\"\n");
+    EXPECT_EQ(printTree(tree, TreeLines::DETAILED),
+              "document start=wi\n"
+              "\"Msg\"  (kind=6 tag=3 tagIndex=0)\n"
+              "  \"a\" = string:\"x \\\"y\\\"\"  (kind=1 member=5 type=4 itemType=9 memberIndex=2 repeat=1 "
+              "ns=\"urn:n\" start=wi changed)\n"
+              "    - = bitstream binary:01FF  (kind=0 partial=[0:3, 2:6])\n"
+              "  \"b\"  (kind=1 member=-1)\n");
+    EXPECT_EQ(printTree(MessageTree()), "");
+}
+
+namespace {
+
+// Counts what reaches the stream and the largest piece handed over at once.
+class CountingBuffer : public std::streambuf {
+public:
+    size_t total = 0;
+    size_t largest = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override
+    {
+        total += static_cast<size_t>(n);
+        largest = std::max(largest, static_cast<size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type c) override
+    {
+        ++total;
+        return c;
+    }
+};
+
+}  // namespace
+
+// A print grows linearly with the tree, however deep, and goes to its stream
+// in pieces: indentation stops at depth 32 and deeper lines lead with their
+// depth.
+TEST(MessageTreeTest, DeepTreesPrintLinearlyAndInPieces)
+{
+    const uint32_t depth = 100000;
+    MessageTree tree;
+    const VornWstring e = W(L"E");
+    MessageTreeFields fields;
+    fields.name = &e;
+    MessageTree::NodeId node = MessageTree::NO_NODE;
+    for (uint32_t i = 0; i < depth; ++i) {
+        node = tree.addNode(node);
+        tree.setFields(node, fields);
+    }
+    CountingBuffer counted;
+    std::ostream out(&counted);
+    printTree(tree, out, TreeLines::BRIEF);
+    // "\"E\"\n" behind 2 spaces a level to depth 32, then behind 64 spaces
+    // and "[depth] ".
+    size_t expected = 0;
+    for (uint32_t d = 0; d < depth; ++d)
+        expected += d <= 32 ? 2 * d + 4 : 64 + std::to_string(d).size() + 3 + 4;
+    EXPECT_EQ(counted.total, expected);
+    EXPECT_LT(counted.largest, size_t(1) << 17);
+
+    std::istringstream print(printTree(tree, TreeLines::BRIEF));
+    std::vector<std::string> lines(34);
+    for (std::string& line : lines) std::getline(print, line);
+    EXPECT_EQ(lines[31], std::string(62, ' ') + "\"E\"");
+    EXPECT_EQ(lines[32], std::string(64, ' ') + "\"E\"");
+    EXPECT_EQ(lines[33], std::string(64, ' ') + "[33] \"E\"");
 }

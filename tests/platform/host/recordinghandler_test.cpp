@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 TEST(RecordingHandlerTest, OneLinePerEventWithEveryArgument)
 {
     RecordingHandler recorder;
@@ -86,6 +88,22 @@ TEST(RecordingHandlerTest, KeepsTheWorkerInformationItSaw)
     EXPECT_TRUE(recorder.events().empty());
     recorder.endMessage(WorkerInfoPtr(new WorkerInfo));
     EXPECT_EQ(recorder.events(), std::vector<std::string>{"endMessage(wi1)"}) << "numbering starts again";
+}
+
+// Given a stream, the recorder writes each line as its event arrives and
+// keeps none: a file-sized parse is printed without being held.
+TEST(RecordingHandlerTest, StreamsEachLineAsItsEventArrives)
+{
+    std::ostringstream lines;
+    RecordingHandler recorder(&lines);
+    WorkerInfoPtr first(new WorkerInfo), second(new WorkerInfo);
+    recorder.startMessage(first);
+    EXPECT_EQ(lines.str(), "startMessage(wi1)\n");
+    recorder.data(PWFData(7LL), second, -1, -1);
+    recorder.endMessage(first);
+    EXPECT_EQ(lines.str(), "startMessage(wi1)\ndata(integer:7, wi2, -1, -1)\nendMessage(wi1)\n");
+    EXPECT_TRUE(recorder.events().empty());
+    EXPECT_EQ(recorder.workerInfo(2).get(), second.get());
 }
 
 TEST(RecordingHandlerTest, EscapesNamesAndValuesSoEachLineIsOneEvent)

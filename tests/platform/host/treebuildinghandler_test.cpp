@@ -77,16 +77,16 @@ TEST(TreeBuildingHandlerTest, EveryEventFormBecomesTheTree)
 
     EXPECT_EQ(printTree(sink.tree()),
               "document start=wi end=wi\n"
-              "\"Msg\" kind=6 tag=101 member=-1 type=1 tagIndex=0 start=wi end=wi\n"
-              "  \"Id\" kind=1 tag=102 member=1001 type=0 memberIndex=3 tagIndex=1 repeat=2 data=wi end=wi"
-              " = string:\"x\\\"y\"\n"
-              "  \"Free\" kind=5 ns=\"urn:x\" = integer:7\n"
-              "    - kind=0 = integer:8\n"
-              "  \"Open\" kind=0\n"
-              "  \"Id\" kind=1 tag=102 member=1002 type=0 tagIndex=1 start=wi end=wi = string:\"v\"\n"
-              "  \"@a\" kind=0 tag=-1 member=-1 ns=\"urn:x\" data=wi = boolean:true\n"
-              "  \"Body\" kind=3 tag=103 member=1003 type=1 memberIndex=4 tagIndex=2\n"
-              "    - kind=4 tag=-1 member=1004 = binary:0102\n");
+              "\"Msg\"  (kind=6 tag=101 member=-1 type=1 tagIndex=0 start=wi end=wi)\n"
+              "  \"Id\" = string:\"x\\\"y\"  (kind=1 tag=102 member=1001 type=0 memberIndex=3 tagIndex=1 repeat=2 "
+              "data=wi end=wi)\n"
+              "  \"Free\" = integer:7  (kind=5 ns=\"urn:x\")\n"
+              "    - = integer:8  (kind=0)\n"
+              "  \"Open\"  (kind=0)\n"
+              "  \"Id\" = string:\"v\"  (kind=1 tag=102 member=1002 type=0 tagIndex=1 start=wi end=wi)\n"
+              "  \"@a\" = boolean:true  (kind=0 tag=-1 member=-1 ns=\"urn:x\" data=wi)\n"
+              "  \"Body\"  (kind=3 tag=103 member=1003 type=1 memberIndex=4 tagIndex=2)\n"
+              "    - = binary:0102  (kind=4 tag=-1 member=1004)\n");
 
     // The same tree built by hand compares equal; one field off is found.
     MessageTree expected;
@@ -109,8 +109,8 @@ TEST(TreeBuildingHandlerTest, EveryEventFormBecomesTheTree)
     EXPECT_EQ(treeDifference(sink.tree(), expected), "");
     free.repeatIndex(1);
     EXPECT_EQ(treeDifference(sink.tree(), expected),
-              "\"Msg\"/\"Free\": \"Free\" kind=5 ns=\"urn:x\" = integer:7 != "
-              "\"Free\" kind=5 repeat=1 ns=\"urn:x\" = integer:7");
+              "\"Msg\"/\"Free\": \"Free\" = integer:7  (kind=5 ns=\"urn:x\") != "
+              "\"Free\" = integer:7  (kind=5 repeat=1 ns=\"urn:x\")");
     free.repeatIndex(0);
     body.add(L"Extra");
     EXPECT_EQ(treeDifference(sink.tree(), expected), "\"Msg\"/\"Body\"/-: a further sibling on one side only");
@@ -200,10 +200,10 @@ TEST(TreeBuildingHandlerTest, EmbeddedMessagesTakeTheHostsAnswers)
     sink.endMessageContent(101, none);
 
     EXPECT_EQ(printTree(sink.tree()),
-              "\"Msg\" kind=6 tag=101 member=-1\n"
-              "  \"Inner\" kind=6 tag=104 member=7\n"
-              "    \"Id\" kind=1 tag=102 member=-1\n"
-              "  - kind=65535 tag=-1 member=8 = bitstream binary:587B317D\n");
+              "\"Msg\"  (kind=6 tag=101 member=-1)\n"
+              "  \"Inner\"  (kind=6 tag=104 member=7)\n"
+              "    \"Id\"  (kind=1 tag=102 member=-1)\n"
+              "  - = bitstream binary:587B317D  (kind=65535 tag=-1 member=8)\n");
     FITreeIterator it = sink.tree().getRootIterator();
     ASSERT_TRUE(it.moveToFirstChild());
     EXPECT_TRUE(it.isBitStream() == false);
@@ -283,15 +283,15 @@ TEST(TreeBuildingHandlerTest, MembersOfGroupsGetTheirRowAndPartialMemberPath)
     // N C | N R R | N: three occurrences of G; the repeating R stays in its
     // occurrence. Simple elements get their member rows.
     EXPECT_EQ(printTree(sink.tree()),
-              "\"Msg\" kind=6 tag=101 member=-1 type=1 tagIndex=0\n"
-              "  - kind=1 member=1001 type=0 memberIndex=0 tagIndex=1 = string:\"v\"\n"
-              "  - kind=1 member=1004 type=0 memberIndex=3 tagIndex=3 partial=[0:1] = string:\"v\"\n"
-              "  - kind=1 member=1005 type=0 memberIndex=4 tagIndex=4 partial=[0:1] = string:\"v\"\n"
-              "  - kind=1 member=1004 type=0 memberIndex=3 tagIndex=3 partial=[1:1] = string:\"v\"\n"
-              "  - kind=1 member=1006 type=0 memberIndex=5 tagIndex=5 partial=[1:1] = string:\"v\"\n"
-              "  - kind=1 member=1006 type=0 memberIndex=5 tagIndex=5 partial=[1:1] = string:\"v\"\n"
-              "  - kind=1 member=1004 type=0 memberIndex=3 tagIndex=3 partial=[2:1] = string:\"v\"\n"
-              "  - kind=1 member=1003 type=0 memberIndex=2 tagIndex=2 = string:\"v\"\n");
+              "\"Msg\"  (kind=6 tag=101 member=-1 type=1 tagIndex=0)\n"
+              "  - = string:\"v\"  (kind=1 member=1001 type=0 memberIndex=0 tagIndex=1)\n"
+              "  - = string:\"v\"  (kind=1 member=1004 type=0 memberIndex=3 tagIndex=3 partial=[0:1])\n"
+              "  - = string:\"v\"  (kind=1 member=1005 type=0 memberIndex=4 tagIndex=4 partial=[0:1])\n"
+              "  - = string:\"v\"  (kind=1 member=1004 type=0 memberIndex=3 tagIndex=3 partial=[1:1])\n"
+              "  - = string:\"v\"  (kind=1 member=1006 type=0 memberIndex=5 tagIndex=5 partial=[1:1])\n"
+              "  - = string:\"v\"  (kind=1 member=1006 type=0 memberIndex=5 tagIndex=5 partial=[1:1])\n"
+              "  - = string:\"v\"  (kind=1 member=1004 type=0 memberIndex=3 tagIndex=3 partial=[2:1])\n"
+              "  - = string:\"v\"  (kind=1 member=1003 type=0 memberIndex=2 tagIndex=2)\n");
     EXPECT_EQ(m.gRow, 1);
 }
 
@@ -386,14 +386,14 @@ TEST(TreeBuildingHandlerTest, ElementsWithoutMembersArePlacedByTheModel)
     m.element(h, m.otherTag, {PWFData(W(L"o"))});
     h.endMessageContent(id, none);
     EXPECT_EQ(printTree(sink.tree()),
-              "\"Msg\" kind=6 tag=101 tagIndex=0 ns=\"urn:m\"\n"
-              "  \"A\" kind=1 tag=102 member=1001 memberIndex=0 tagIndex=1 repeat=-1 ns=\"urn:m\" = string:\"a\"\n"
-              "  \"N\" kind=1 tag=103 member=1003 memberIndex=2 tagIndex=2 repeat=-1 ns=\"urn:m\" partial=[0:1] = "
-              "string:\"n\"\n"
-              "  \"L\" kind=1 tag=104 member=1004 itemType=1 memberIndex=3 tagIndex=3 repeat=-1 partial=[0:1]\n"
-              "    - kind=0 = integer:1\n"
-              "    - kind=0 = integer:2\n"
-              "  \"Other\" kind=1 tag=105 tagIndex=4 repeat=-1 = string:\"o\"\n");
+              "\"Msg\"  (kind=6 tag=101 tagIndex=0 ns=\"urn:m\")\n"
+              "  \"A\" = string:\"a\"  (kind=1 tag=102 member=1001 memberIndex=0 tagIndex=1 repeat=-1 ns=\"urn:m\")\n"
+              "  \"N\" = string:\"n\"  (kind=1 tag=103 member=1003 memberIndex=2 tagIndex=2 repeat=-1 "
+              "ns=\"urn:m\" partial=[0:1])\n"
+              "  \"L\"  (kind=1 tag=104 member=1004 itemType=1 memberIndex=3 tagIndex=3 repeat=-1 partial=[0:1])\n"
+              "    - = integer:1  (kind=0)\n"
+              "    - = integer:2  (kind=0)\n"
+              "  \"Other\" = string:\"o\"  (kind=1 tag=105 tagIndex=4 repeat=-1)\n");
 
     // Without the namespace flag the message set has no namespaces.
     Model off(0);
@@ -404,6 +404,6 @@ TEST(TreeBuildingHandlerTest, ElementsWithoutMembersArePlacedByTheModel)
     off.element(p, off.aTag, {PWFData(W(L"a"))});
     p.endMessageContent(id, none);
     EXPECT_EQ(printTree(plain.tree()),
-              "\"Msg\" kind=6 tag=101 tagIndex=0\n"
-              "  \"A\" kind=1 tag=102 member=1001 memberIndex=0 tagIndex=1 repeat=-1 = string:\"a\"\n");
+              "\"Msg\"  (kind=6 tag=101 tagIndex=0)\n"
+              "  \"A\" = string:\"a\"  (kind=1 tag=102 member=1001 memberIndex=0 tagIndex=1 repeat=-1)\n");
 }

@@ -16,8 +16,8 @@ namespace {
 TEST(QuillSample, CustomerFileParsesIntoItsTree)
 {
     std::string out, err;
-    ASSERT_EQ(runVornArgs({"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
-                    CUSTOMERS_LOGICAL, "--message", "CustomerFile", CUSTOMERS_DATA},
+    ASSERT_EQ(runVornArgs({"parse", "--detail", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT,
+                           "--logical", CUSTOMERS_LOGICAL, "--message", "CustomerFile", CUSTOMERS_DATA},
                    out, err),
               0)
         << err;
@@ -43,6 +43,26 @@ TEST(QuillSample, TruncatedFileFailsWithTheRepeatError)
               std::string::npos)
         << err;
     std::remove(path.c_str());
+}
+
+// The Quill dictionary holds only the Quill tables: a message named without
+// the logical dictionary is not found, and the error says where the names
+// are.
+TEST(QuillSample, AMessageNamedWithoutTheLogicalDictionarySaysWhereNamesAre)
+{
+    std::string out, err;
+    EXPECT_EQ(runVornArgs({"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--message",
+                           "CustomerFile", CUSTOMERS_DATA},
+                          out, err),
+              2);
+    const std::string where = "in Session::findMessage (vorncommand:";
+    ASSERT_NE(err.find(where), std::string::npos) << err;
+    EXPECT_EQ(err.substr(0, err.find(where)), "vorn: parse failed\n0xC00016B4 HOST_UNKNOWN_MESSAGE ");
+    EXPECT_EQ(err.substr(err.find("): ") + 3), std::string("\"Message not in the dictionary\", \"CustomerFile\", \"") +
+                                                   CUSTOMERS_DICT +
+                                                   "\", \"the dictionary names no messages: --logical FILE, the "
+                                                   "message set's logical dictionary, names them\"\n");
+    EXPECT_EQ(out, "");
 }
 
 TEST(QuillSample, CustomerFileIsWrittenBackWithThePreferredZonedSign)

@@ -20,11 +20,34 @@ const std::string kSample = std::string(XML_SAMPLE_DIR) + "/order.xml";
 TEST(XMLSample, OrderParsesIntoItsTree)
 {
     std::string out, err;
-    ASSERT_EQ(runVornArgs({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY, kSample}, out, err),
+    ASSERT_EQ(runVornArgs({"parse", "--detail", "--plugin", XML_PLUGIN_PATH, "--dictionary", XML_SAMPLE_DICTIONARY,
+                           kSample},
+                          out, err),
               0)
         << err;
     EXPECT_EQ(err, "");
     EXPECT_EQ(out, fileContents(std::string(XML_SAMPLE_DIR) + "/order.tree"));
+}
+
+// Without a dictionary the sample is a self-defined document: no
+// --dictionary is needed, and every element and attribute comes by name.
+TEST(XMLSample, OrderParsesWithoutADictionary)
+{
+    std::string out, err;
+    ASSERT_EQ(runVornArgs({"parse", "--plugin", XML_PLUGIN_PATH, kSample}, out, err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out.substr(0, out.find("  \"ord:item\"")),
+              "\"ord:order\"\n"
+              "  \"@xmlns:ord\" = string:\"urn:example:orders\"\n"
+              "  \"@xmlns:xsi\" = string:\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+              "  \"@id\" = string:\"1042\"\n"
+              "  \"@priority\" = string:\"high\"\n"
+              "  \"ord:date\" = string:\"2024-03-01T10:30:00\"\n"
+              "  \"ord:shipTo\"\n"
+              "    \"@xsi:type\" = string:\"ord:USAddress\"\n"
+              "    \"ord:street\" = string:\"1 Main Street\"\n"
+              "    \"ord:city\" = string:\"Springfield\"\n"
+              "    \"ord:zip\" = string:\"12345\"\n");
 }
 
 // The sample spoilt two ways: cut inside an element (the XML library's
