@@ -5,12 +5,16 @@
 #include "quilltrace.h"
 #include "quillworker.h"
 
+#include <algorithm>
+#include <iterator>
+
 CStructure::CStructure(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* row,
                        const VornNamedLogSource* owner)
     : CContext(worker, parent, row, owner)
 {
     QuillTraceScope trace(this, "CStructure::CStructure");
     iKind = STRUCTURE;
+    std::fill(std::begin(iChildReads), std::end(iChildReads), ChildRead{nullptr, NOT_DIRECT});
     iChildCount = numChildren();
     iChildIndex = 0;
     iRepeatCount = repeatCountFor(row);
@@ -62,11 +66,11 @@ void CStructure::end()
     std::vector<CContext*>& stack = iWorker->contextStack();
     while (iChildIndex < iChildCount) {
         if (!quillTraceActive()) {
-            const QUILL_ROW_INFO* row = childRow(iChildIndex, iLastChildRowNumber);
-            if (isDirectField(*row)) {
-                iLastChildRowNumber = row->RowNumber;
+            const ChildRead& read = childRead(iChildIndex);
+            if (read.how != NOT_DIRECT) {
+                iLastChildRowNumber = read.row->RowNumber;
                 ++iChildIndex;
-                parseDirectField(row);
+                parseDirectField(read.row, static_cast<QuillWorker::DirectRead>(read.how));
                 continue;
             }
         }
@@ -107,7 +111,16 @@ bool CStructure::isDirectField(const QUILL_ROW_INFO& row)
            row.NullPermitted != 1 && !row.IsReferenced;
 }
 
-void CStructure::parseDirectField(const QUILL_ROW_INFO* row)
+const CStructure::ChildRead& CStructure::findChildRead(int32_t index)
+{
+    const bool listed = index < kChildReads;
+    ChildRead& read = listed ? iChildReads[index] : iLastRead;
+    read.row = childRow(index, iLastChildRowNumber);
+    read.how = isDirectField(*read.row) ? static_cast<uint8_t>(QuillWorker::directReadOf(*read.row)) : NOT_DIRECT;
+    return read;
+}
+
+void CStructure::parseDirectField(const QUILL_ROW_INFO* row, QuillWorker::DirectRead how)
 {
     FIHandler& handler = iWorker->handler();
     const WorkerInfoPtr& wip = WorkerInfoPtr::defaultWIP;
@@ -122,7 +135,7 @@ void CStructure::parseDirectField(const QUILL_ROW_INFO* row)
         for (; k < row->Repeating; ++k) {
             handler.startElement(row->TagId, 1, wip, k, row->Id, -1, row->TagDefIndex, -1);
             if (k == 0 && row->LeadSkipCount != 0) iWorker->SkipDataFromBitstream(row->LeadSkipCount);
-            handler.data(iWorker->readField(row, 0), wip, -1, -1);
+            handler.data(iWorker->readDirect(row, how), wip, -1, -1);
             if (row->TrailSkipCount != 0) iWorker->SkipDataFromBitstream(row->TrailSkipCount);
             handler.endElement(row->TagId, wip);
         }

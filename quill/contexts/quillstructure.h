@@ -6,6 +6,9 @@
 #define QUILLSTRUCTURE_H
 
 #include "quillcontext.h"
+#include "quillworker.h"
+
+#include <cstdint>
 
 class CStructure : public CContext {
 public:
@@ -28,7 +31,24 @@ private:
     // trail skip and end event, as the field context's steps send them. A
     // failure leaves the shared field context on top of the stack at the
     // occurrence that failed, as a failed step does.
-    void parseDirectField(const QUILL_ROW_INFO* row);
+    void parseDirectField(const QUILL_ROW_INFO* row, QuillWorker::DirectRead how);
+    // Child index's row and how it is read (NOT_DIRECT, or a
+    // QuillWorker::DirectRead), found once for the first children: every
+    // later occurrence of the structure reads them without asking again.
+    static constexpr uint8_t NOT_DIRECT = 0xFF;
+    struct ChildRead {
+        const QUILL_ROW_INFO* row;  // null: not found yet
+        uint8_t how;
+    };
+    const ChildRead& childRead(int32_t index)
+    {
+        if (index < kChildReads && iChildReads[index].row) return iChildReads[index];
+        return findChildRead(index);
+    }
+    const ChildRead& findChildRead(int32_t index);
+    static constexpr int32_t kChildReads = 32;
+    ChildRead iChildReads[kChildReads];
+    ChildRead iLastRead;
 };
 
 #endif

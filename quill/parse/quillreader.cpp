@@ -229,6 +229,46 @@ PWFData QuillWorker::readField(const QUILL_ROW_INFO* row, int32_t length)
                          row->PhysicalType);
 }
 
+QuillWorker::DirectRead QuillWorker::directReadOf(const QUILL_ROW_INFO& row)
+{
+    // An aligned field moves the offset first, as readField does it.
+    if (row.ByteAlign > 1) return READ_FIELD;
+    switch (row.PhysicalType) {
+    case QUILL_PT_BINARY_INTEGER: return row.LogicalType == LT_INTEGER ? READ_INTEGER : READ_FIELD;
+    case QUILL_PT_FLOAT: return READ_FLOAT;
+    case QUILL_PT_LENGTH_PREFIXED_1:
+    case QUILL_PT_LENGTH_PREFIXED_2:
+    case QUILL_PT_NULL_TERMINATED:
+    case QUILL_PT_FIXED_LENGTH:
+        return row.LogicalType == LT_DATETIME || row.LogicalType == LT_INTERVAL ? READ_FIELD : READ_TEXT;
+    default: return READ_FIELD;
+    }
+}
+
+PWFData QuillWorker::readDirect(const QUILL_ROW_INFO* row, DirectRead how)
+{
+    // Traced, or outside a parse, readField writes its records and reports.
+    if (how == READ_FIELD || quillTraceActive() || !iBufferReader || !iTextReader) return readField(row, 0);
+    const int32_t n = row->FieldLength;
+    switch (how) {
+    case READ_INTEGER:
+        return PWFData(converter().IntToInt64(getBufferData(n), n, static_cast<ESign>(row->SignedField)));
+    case READ_FLOAT: return PWFData(converter().FltToDbl(getBufferData(n), n));
+    default: break;
+    }
+    // readText's fixed-length text of n bytes through the byte table.
+    if (row->PhysicalType == QUILL_PT_FIXED_LENGTH && row->LengthUnits == QUILL_LU_BYTES) {
+        unsigned short units[kDirectTextUnits];
+        const int32_t start = iBufferReader->offset;
+        const int32_t kept = readDirectText(row, start, n, units);
+        if (kept >= 0) {
+            setOffset(static_cast<int64_t>(start) + n);
+            return PWFData(units, kept, LT_STRING);
+        }
+    }
+    return readText(row, 0);
+}
+
 // The text of a field of physical type 5 to 8 at the parse offset, which
 // moves past it (not beyond the input).
 PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
@@ -236,8 +276,8 @@ PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
     static const char* const function = "QuillWorker::ReadDataFromBitstream";
     const int32_t start = iBufferReader->offset;
     int64_t took = 0;
-    PWFData value;
     if (row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_1 || row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_2) {
+        PWFData value;
         const int64_t count = readLengthPrefix(row);
         const int32_t from = iBufferReader->offset;
         int64_t bytes = 0;
@@ -259,6 +299,7 @@ PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
         return value;
     }
     if (row->PhysicalType == QUILL_PT_NULL_TERMINATED) {
+        PWFData value;
         iTextReader->iOffset = start;
         if (!iTextReader->getStringSection(value, -1, true, -1))
             VORN_THROW(VornParserException, this, function, E_RekP_REKQuillReadBitstreamError,

@@ -257,6 +257,15 @@ public:
     void ReadDataFromBitstream(const QUILL_ROW_INFO* row, PWFData& value, int32_t length);
     // The same, the value returned.
     PWFData readField(const QUILL_ROW_INFO* row, int32_t length);
+    // How readField reads a field of a row, as far as the row alone tells
+    // (found once per row by a structure that reads its fields directly):
+    // the kinds a record is mostly made of, without the steps they do not
+    // need, and every other kind by readField itself.
+    enum DirectRead : uint8_t { READ_FIELD, READ_INTEGER, READ_FLOAT, READ_TEXT };
+    static DirectRead directReadOf(const QUILL_ROW_INFO& row);
+    // readField(row, 0) for a row of a fixed length whose kind is how: the
+    // same value, the same offset after it and the same failures.
+    PWFData readDirect(const QUILL_ROW_INFO* row, DirectRead how);
     // The n bytes at the parse offset, which moves past them; 0xC000143D
     // for a negative n or one beyond the input.
     const unsigned char* getBufferData(int32_t n)
