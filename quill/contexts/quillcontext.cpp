@@ -568,12 +568,13 @@ void CContext::writeOrdered(bool& moveDown)
     int32_t last = 0;
     // Untraced, a structure in the tree writes its plain fields directly.
     const bool direct = iKind == STRUCTURE && !iNotInTree && !quillTraceActive();
+    ParentsMatched parents;
     for (int32_t i = 0; i < iChildCount; ++i) {
         if (direct) {
             const QUILL_ROW_INFO* row = childRow(i, last);
             if (isDirectWriteField(*row)) {
                 last = row->RowNumber;
-                writeDirectField(row, f);
+                writeDirectField(row, f, parents);
                 continue;
             }
         }
@@ -628,7 +629,7 @@ private:
 
 }  // namespace
 
-void CContext::writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown)
+void CContext::writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown, ParentsMatched& parents)
 {
     QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
@@ -639,9 +640,23 @@ void CContext::writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown)
         DirectPath path(*iWorker, row->Id);
         for (; k < row->Repeating; ++k) {
             // MoveToTreeElement's take of the node.
-            if (!(MoveToNextNodeInTree(moveDown) && iWorker->nodeMatchesTreePath(it, false) &&
-                  it.getRepeatIndex() == k))
-                break;
+            // MoveToNextNodeInTree, which offers a node still offered at once.
+            if (!((pending && !it.isNull()) || MoveToNextNodeInTree(moveDown))) break;
+            // The node of the field's own member matches the tree path when
+            // the nodes above it match the path above the field: the same
+            // for every field of the occurrence (outside embedded messages,
+            // whose paths are compared only in part).
+            bool matches;
+            if (it.getMemberId() == row->Id && row->Id >= 1 && iWorker->GetLastChildMsgMemberID() == -1) {
+                if (parents.aboveVersion != it.aboveVersion()) {
+                    parents.matches = iWorker->nodeMatchesTreePath(it, false);
+                    parents.aboveVersion = it.aboveVersion();
+                }
+                matches = parents.matches;
+            } else {
+                matches = iWorker->nodeMatchesTreePath(it, false);
+            }
+            if (!matches || it.getRepeatIndex() != k) break;
             pending = false;
             ++iWorker->nodesTaken();
             // CField::write's plain case: the tree's value by the field writer.
@@ -650,7 +665,7 @@ void CContext::writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown)
                 taken = true;
                 break;
             }
-            iWorker->WriteDataToBitstream(row, value, row->FieldLength, k, false, false);
+            iWorker->writeDirect(row, value, k);
         }
         if (k == row->Repeating) {
             passExtraRepeats(row->Repeating, moveDown);

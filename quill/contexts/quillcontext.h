@@ -116,7 +116,14 @@ public:
     // Every occurrence of such a child from the tree, as the field context
     // takes and writes them; an occurrence the tree lacks, raw bytes or a
     // null go to the field context from there on.
-    void writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown);
+    // parents: whether the nodes above the cursor's were found to stand for
+    // the tree path's members above the field, kept by the structure's
+    // occurrence for all its plain fields (siblings of one parent).
+    struct ParentsMatched {
+        uint64_t aboveVersion = 0;  // the cursor's aboveVersion when found; 0: never
+        bool matches = false;
+    };
+    void writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown, ParentsMatched& parents);
     // The children in row order from a tree in row order.
     void writeOrdered(bool& moveDown);
     // The children in row order from a tree in any order (only the first run

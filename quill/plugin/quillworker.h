@@ -266,6 +266,11 @@ public:
     // readField(row, 0) for a row of a fixed length whose kind is how: the
     // same value, the same offset after it and the same failures.
     PWFData readDirect(const QUILL_ROW_INFO* row, DirectRead how);
+    // WriteDataToBitstream(row, value, row->FieldLength, repeatIndex, false,
+    // false) for a simple row of its own length: binary integers and floats
+    // from values of their own type straight to the converter when no skip
+    // or alignment comes with them, everything else by the field writer.
+    void writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, int32_t repeatIndex);
     // The n bytes at the parse offset, which moves past them; 0xC000143D
     // for a negative n or one beyond the input.
     const unsigned char* getBufferData(int32_t n)

@@ -21,6 +21,7 @@ public:
     void reset(const FITreeIterator& at)
     {
         iAt = at;
+        ++iAboveVersion;
         iAbove.clear();
         FITreeIterator up = at;
         while (up.moveToParent()) iAbove.push_back(up.getMemberId());
@@ -37,6 +38,7 @@ public:
     {
         const int32_t id = iMemberId;
         if (!iAt.moveToFirstChild()) return false;
+        ++iAboveVersion;
         iAbove.push_back(id);
         read();
         return true;
@@ -63,6 +65,7 @@ public:
     bool moveToParent()
     {
         if (!iAt.moveToParent()) return false;
+        ++iAboveVersion;
         if (iAbove.empty()) {
             read();
         } else {
@@ -78,6 +81,10 @@ public:
     int32_t getMemberId() const { return iMemberId; }
     // The member ids of the nodes above, the root's first.
     const std::vector<int32_t>& above() const { return iAbove; }
+    // Which nodes stand above the cursor's: a number that changes whenever
+    // they do (a move down or up, a reset) and never comes back, so that
+    // what was found about them holds while it stays the same.
+    uint64_t aboveVersion() const { return iAboveVersion; }
     // A node that stands for a member: a member id of 1 or more, or members
     // left out above it.
     bool isMemberNode()
@@ -109,6 +116,7 @@ private:
 
     FITreeIterator iAt;
     std::vector<int32_t> iAbove;
+    uint64_t iAboveVersion = 1;
     int32_t iMemberId = 0;
     bool iPartialKnown = false;
     bool iHasPartial = false;

@@ -138,6 +138,30 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
     if (row->TrailSkipCount != 0) PadWritableBitstreamBuffer(row->TrailSkipCount, settings.ByteAlignPad);
 }
 
+void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, int32_t repeatIndex)
+{
+    const int32_t n = row->FieldLength;
+    if (iOutputBuffer && !quillTraceActive() && row->LeadSkipCount == 0 && row->TrailSkipCount == 0 &&
+        row->ByteAlign <= 1) {
+        const ELogicalType type = value.getDataLogicalType();
+        if (row->PhysicalType == QUILL_PT_BINARY_INTEGER && type == LT_INTEGER) {
+            const DataCnv& c = converter();
+            unsigned char* out = reserveOutput(n);
+            c.IntFromInt64(value.getInt64Value(), out, n, static_cast<ESign>(row->SignedField));
+            commitOutput(n);
+            return;
+        }
+        if (row->PhysicalType == QUILL_PT_FLOAT && type == LT_FLOAT) {
+            const DataCnv& c = converter();
+            unsigned char* out = reserveOutput(n);
+            c.FltFromDbl(value.getDoubleValue(), out, n);
+            commitOutput(n);
+            return;
+        }
+    }
+    WriteDataToBitstream(row, value, n, repeatIndex, false, false);
+}
+
 void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_t length, int32_t p)
 {
     const DataCnv& c = converter();
