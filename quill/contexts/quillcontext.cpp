@@ -478,6 +478,14 @@ void CContext::passExtraRepeats(int32_t repeatCount, bool& moveDown)
         }
     }
     if (!positioned) return;
+    // Outside embedded messages a node of another member than the element
+    // on the tree path is no extra at once (as pathMatches finds it).
+    const std::vector<int32_t>& treePath = iWorker->treePath();
+    if (it.getMemberId() >= 1 && !treePath.empty() && it.getMemberId() != treePath.back() &&
+        iWorker->GetLastChildMsgMemberID() == -1) {
+        pending = true;
+        return;
+    }
     for (;;) {
         // A node whose index is within this element's count is a later
         // occurrence of a group around it, not one of its extras.

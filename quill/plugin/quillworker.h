@@ -68,6 +68,9 @@ struct DirectCodePage {
     // The converter's tables, made again when its code page or byte order
     // is not the one they stand for; false when the code page has none.
     bool use(const CPUnicodeConverter* converter);
+    // count units as their bytes at out; false at the first unit without
+    // one (out then holds a part).
+    bool encode(const unsigned short* units, int32_t count, unsigned char* out) const;
     uint32_t units[256];  // by byte; NO_UNIT: none
     int16_t bytes[256];   // by unit below 0x100; -1: none
     int32_t ccsid = -1;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -97,21 +98,24 @@ void QuillWorker::appendRaw(const PWFData& value, int32_t length)
     if (length > have) PadWritableBitstreamBuffer(length - have, 0);
 }
 
+bool DirectCodePage::encode(const unsigned short* units, int32_t count, unsigned char* out) const
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const unsigned short u = units[i];
+        const int16_t b = u < 0x100 ? bytes[u] : int16_t{-1};
+        if (b < 0) return false;
+        out[i] = static_cast<unsigned char>(b);
+    }
+    return true;
+}
+
 void QuillWorker::appendText(TextBufferWriter& writer, const unsigned short* units, int32_t count)
 {
     if (count > 0 && iDirectWrite.use(writer.getConverter())) {
         unsigned char* out = static_cast<unsigned char*>(iOutputBuffer->reserve(count));
-        int32_t i = 0;
-        if (out)
-            for (; i < count; ++i) {
-                const unsigned short u = units[i];
-                const int16_t b = u < 0x100 ? iDirectWrite.bytes[u] : int16_t{-1};
-                if (b < 0) break;
-                out[i] = static_cast<unsigned char>(b);
-            }
         // All or nothing: a unit without a byte leaves the whole text to the
         // writer, which reports it.
-        if (out && i == count && iOutputBuffer->commit(count)) return;
+        if (out && iDirectWrite.encode(units, count, out) && iOutputBuffer->commit(count)) return;
     }
     writer.appendStr(units, count);
 }
@@ -295,8 +299,9 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
 {
     const DataCnv& c = converter();
     TextBufferWriter& writer = textWriter();
-    // The text; held when it is made here, borrowed from the value otherwise.
-    PWFData made;
+    // The text; held when it is made here (only then built), borrowed from
+    // the value otherwise.
+    std::optional<PWFData> made;
     const unsigned short* units = nullptr;
     int32_t count = 0;
     switch (v.getDataLogicalType()) {
@@ -320,9 +325,9 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
                              p == QUILL_PT_FIXED_LENGTH && row->PhysicalType != QUILL_PT_FIXED_LENGTH ? LT_STRING
                                                                                                        : row->LogicalType);
     }
-    if (!made.isNothing()) {
-        units = made.getStringValue();
-        count = unitsBeforeZero(units, made.getStringLength());
+    if (made && !made->isNothing()) {
+        units = made->getStringValue();
+        count = unitsBeforeZero(units, made->getStringLength());
     }
     const int32_t minBytes = std::max(writer.getConverter() ? writer.getConverter()->getMinBytesPerChar() : 1, 1);
 
@@ -380,6 +385,23 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
     }
     const int64_t total = row->LengthUnits == QUILL_LU_CODE_UNITS ? static_cast<int64_t>(f) * minBytes : f;
     if (total > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", f);
+    if (count <= total && total > 0 && iDirectWrite.use(writer.getConverter())) {
+        // The text through the byte table and its padding in one room, as
+        // appendText and the padding below write them: when the padding
+        // fails, the text alone stays written.
+        const int32_t t = static_cast<int32_t>(total);
+        unsigned char* out = static_cast<unsigned char*>(iOutputBuffer->reserve(t));
+        if (out && iDirectWrite.encode(units, count, out)) {
+            try {
+                c.PadData(out + count, t - count, count, padJust, row->StringPad, row->StringPadIsChar != 0);
+            } catch (...) {
+                iOutputBuffer->commit(count);
+                throw;
+            }
+            commitOutput(t);
+            return;
+        }
+    }
     const int32_t start = iOutputBuffer->getLength();
     appendText(writer, units, count);
     const int64_t rest = start + total - iOutputBuffer->getLength();
