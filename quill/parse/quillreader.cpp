@@ -245,7 +245,7 @@ QuillWorker::DirectRead QuillWorker::directReadOf(const QUILL_ROW_INFO& row)
     }
 }
 
-PWFData QuillWorker::readDirect(const QUILL_ROW_INFO* row, DirectRead how)
+PWFData QuillWorker::readDirectOther(const QUILL_ROW_INFO* row, DirectRead how)
 {
     // Traced, or outside a parse, readField writes its records and reports.
     if (how == READ_FIELD || quillTraceActive() || !iBufferReader || !iTextReader) return readField(row, 0);

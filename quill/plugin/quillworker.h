@@ -41,6 +41,7 @@
 
 #include "bitstreambuffer.h"
 #include "bitstreamworker.h"
+#include "cpunicodeconverter.h"
 #include "datacnv.h"
 #include "fitreeiterator.h"
 #include "quilldictionaryinfo.h"
@@ -54,7 +55,6 @@
 
 class CContext;
 class CField;
-class CPUnicodeConverter;
 
 // A code page byte by byte, for texts read and written without a converter
 // call: the UTF-16 unit of each byte that is a whole character whatever
@@ -67,7 +67,12 @@ struct DirectCodePage {
     static constexpr uint32_t NO_UNIT = 0x10000;
     // The converter's tables, made again when its code page or byte order
     // is not the one they stand for; false when the code page has none.
-    bool use(const CPUnicodeConverter* converter);
+    bool use(const CPUnicodeConverter* converter)
+    {
+        if (converter && converter->getCcsid() == ccsid && converter->getByteOrder() == order) return any;
+        return load(converter);
+    }
+    bool load(const CPUnicodeConverter* converter);
     // count units as their bytes at out; false at the first unit without
     // one (out then holds a part).
     bool encode(const unsigned short* units, int32_t count, unsigned char* out) const;
@@ -267,8 +272,19 @@ public:
     enum DirectRead : uint8_t { READ_FIELD, READ_INTEGER, READ_FLOAT, READ_TEXT };
     static DirectRead directReadOf(const QUILL_ROW_INFO& row);
     // readField(row, 0) for a row of a fixed length whose kind is how: the
-    // same value, the same offset after it and the same failures.
-    PWFData readDirect(const QUILL_ROW_INFO* row, DirectRead how);
+    // same value, the same offset after it and the same failures. A binary
+    // integer the input holds whole is decoded here, as the converter's
+    // IntToInt64 decodes it; anything else, a failure included, by
+    // readDirectOther.
+    PWFData readDirect(const QUILL_ROW_INFO* row, DirectRead how)
+    {
+        long long value;
+        if (how == READ_INTEGER && VornLog::iEffectiveLogFilter <= 2 && iTextReader && iBufferReader &&
+            directInteger(row, value))
+            return PWFData(value);
+        return readDirectOther(row, how);
+    }
+    PWFData readDirectOther(const QUILL_ROW_INFO* row, DirectRead how);
     // WriteDataToBitstream(row, value, row->FieldLength, repeatIndex, false,
     // false) for a simple row of its own length: binary integers and floats
     // from values of their own type straight to the converter when no skip
@@ -276,6 +292,29 @@ public:
     void writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, int32_t repeatIndex);
     // The n bytes at the parse offset, which moves past them; 0xC000143D
     // for a negative n or one beyond the input.
+    // A binary integer row of 1 to 8 bytes at the offset, which moves past
+    // it; false (nothing moved) when the input ends first or the value is
+    // one IntToInt64 refuses (unsigned above the 64-bit maximum).
+    bool directInteger(const QUILL_ROW_INFO* row, long long& value)
+    {
+        BitstreamBufferReader& reader = *iBufferReader;
+        const int32_t n = row->FieldLength;
+        if (n < 1 || n > 8 || !reader.data || static_cast<int64_t>(reader.offset) + n > reader.length) return false;
+        const unsigned char* b = reader.data + reader.offset;
+        uint64_t u = 0;
+        if (converter().getEndian() == ENDIAN_BIG)
+            for (int32_t i = 0; i < n; ++i) u = u << 8 | b[i];
+        else
+            for (int32_t i = n; i-- > 0;) u = u << 8 | b[i];
+        if (static_cast<ESign>(row->SignedField) != SIGN_NONE) {
+            if (n < 8 && (u >> (8 * n - 1)) & 1) u |= ~0ULL << (8 * n);
+        } else if (u > static_cast<uint64_t>(INT64_MAX)) {
+            return false;
+        }
+        value = static_cast<long long>(u);
+        reader.offset += n;
+        return true;
+    }
     const unsigned char* getBufferData(int32_t n)
     {
         BitstreamBufferReader* reader = iBufferReader.get();

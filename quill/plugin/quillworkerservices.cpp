@@ -62,10 +62,9 @@ int32_t wholePartOf(const unsigned short* text, int32_t length)
 
 // --- code pages byte by byte ------------------------------------------------------------
 
-bool DirectCodePage::use(const CPUnicodeConverter* c)
+bool DirectCodePage::load(const CPUnicodeConverter* c)
 {
     if (!c) return false;
-    if (c->getCcsid() == ccsid && c->getByteOrder() == order) return any;
     ccsid = c->getCcsid();
     order = c->getByteOrder();
     std::fill(std::begin(units), std::end(units), NO_UNIT);

@@ -74,6 +74,17 @@ TEST(QuillFieldReader, BinaryIntegers)
         {"8 bytes signed", QuillField::binary(L"F", 8).sign(SIGN_SIGNED), bytes({0x80, 0, 0, 0, 0, 0, 0, 0}),
          "integer:-9223372036854775808"},
         {"2 bytes little-endian", QuillField::binary(L"F", 2), bytes({0x34, 0x12}), "integer:4660", 1208, L'L'},
+        {"3 bytes signed", QuillField::binary(L"F", 3).sign(SIGN_SIGNED), bytes({0xFF, 0x00, 0x01}), "integer:-65535"},
+        {"3 bytes signed little-endian", QuillField::binary(L"F", 3).sign(SIGN_SIGNED), bytes({0x01, 0x00, 0xFF}),
+         "integer:-65535", 1208, L'L'},
+        {"8 bytes unsigned at the 64-bit maximum", QuillField::binary(L"F", 8),
+         bytes({0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "integer:9223372036854775807"},
+        {"8 bytes unsigned above the 64-bit maximum", QuillField::binary(L"F", 8), bytes({0x80, 0, 0, 0, 0, 0, 0, 1}),
+         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 8 {0xC0001701 | Unsigned value "
+         "too large | 8000000000000001}"},
+        {"cut short by the end of the input", QuillField::binary(L"F", 4), bytes({0x01, 0x02}),
+         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 0 {0xC000143D | Quill Read "
+         "Buffer Overflow | 0 | QuillWorker::getBufferData | F}"},
         {"as a float with 2 decimals", QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(2).logical(LT_FLOAT),
          bytes({0xFF, 0x9C}), "float:-1"},
         // A signed field holding -1 is not 65535.
