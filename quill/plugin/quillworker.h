@@ -279,6 +279,8 @@ public:
     PWFData readDirect(const QUILL_ROW_INFO* row, DirectRead how)
     {
         long long value;
+        // Untraced only (the filter as quillTraceActive reads it): traced,
+        // readField writes its records.
         if (how == READ_INTEGER && VornLog::iEffectiveLogFilter <= 2 && iTextReader && iBufferReader &&
             directInteger(row, value))
             return PWFData(value);
@@ -290,8 +292,6 @@ public:
     // from values of their own type straight to the converter when no skip
     // or alignment comes with them, everything else by the field writer.
     void writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, int32_t repeatIndex);
-    // The n bytes at the parse offset, which moves past them; 0xC000143D
-    // for a negative n or one beyond the input.
     // A binary integer row of 1 to 8 bytes at the offset, which moves past
     // it; false (nothing moved) when the input ends first or the value is
     // one IntToInt64 refuses (unsigned above the 64-bit maximum).
@@ -315,6 +315,8 @@ public:
         reader.offset += n;
         return true;
     }
+    // The n bytes at the parse offset, which moves past them; 0xC000143D
+    // for a negative n or one beyond the input.
     const unsigned char* getBufferData(int32_t n)
     {
         BitstreamBufferReader* reader = iBufferReader.get();
