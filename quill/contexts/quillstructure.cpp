@@ -64,13 +64,16 @@ void CStructure::end()
 {
     QuillTraceScope trace(this, "CStructure::end");
     std::vector<CContext*>& stack = iWorker->contextStack();
+    // The settings in force stay while this step reads plain fields: only a
+    // complex child, in steps of its own, can bring in others.
+    const bool bigEndian = iWorker->converter().getEndian() == ENDIAN_BIG;
     while (iChildIndex < iChildCount) {
         if (!quillTraceActive()) {
             const ChildRead& read = childRead(iChildIndex);
             if (read.how != NOT_DIRECT) {
                 iLastChildRowNumber = read.row->RowNumber;
                 ++iChildIndex;
-                parseDirectField(read.row, static_cast<QuillWorker::DirectRead>(read.how));
+                parseDirectField(read.row, static_cast<QuillWorker::DirectRead>(read.how), bigEndian);
                 continue;
             }
         }
@@ -120,7 +123,7 @@ const CStructure::ChildRead& CStructure::findChildRead(int32_t index)
     return read;
 }
 
-void CStructure::parseDirectField(const QUILL_ROW_INFO* row, QuillWorker::DirectRead how)
+void CStructure::parseDirectField(const QUILL_ROW_INFO* row, QuillWorker::DirectRead how, bool bigEndian)
 {
     FIHandler& handler = iWorker->handler();
     const WorkerInfoPtr& wip = WorkerInfoPtr::defaultWIP;
@@ -135,7 +138,7 @@ void CStructure::parseDirectField(const QUILL_ROW_INFO* row, QuillWorker::Direct
         for (; k < row->Repeating; ++k) {
             handler.startElement(row->TagId, 1, wip, k, row->Id, -1, row->TagDefIndex, -1);
             if (k == 0 && row->LeadSkipCount != 0) iWorker->SkipDataFromBitstream(row->LeadSkipCount);
-            handler.data(iWorker->readDirect(row, how), wip, -1, -1);
+            handler.data(iWorker->readDirect(row, how, bigEndian), wip, -1, -1);
             if (row->TrailSkipCount != 0) iWorker->SkipDataFromBitstream(row->TrailSkipCount);
             handler.endElement(row->TagId, wip);
         }

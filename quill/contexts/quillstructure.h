@@ -31,7 +31,7 @@ private:
     // trail skip and end event, as the field context's steps send them. A
     // failure leaves the shared field context on top of the stack at the
     // occurrence that failed, as a failed step does.
-    void parseDirectField(const QUILL_ROW_INFO* row, QuillWorker::DirectRead how);
+    void parseDirectField(const QUILL_ROW_INFO* row, QuillWorker::DirectRead how, bool bigEndian);
     // Child index's row and how it is read (NOT_DIRECT, or a
     // QuillWorker::DirectRead), found once for the first children: every
     // later occurrence of the structure reads them without asking again.

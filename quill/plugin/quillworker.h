@@ -49,6 +49,7 @@
 #include "vornlog.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -276,13 +277,15 @@ public:
     // integer the input holds whole is decoded here, as the converter's
     // IntToInt64 decodes it; anything else, a failure included, by
     // readDirectOther.
-    PWFData readDirect(const QUILL_ROW_INFO* row, DirectRead how)
+    // bigEndian: the byte order of the converter in force (converter()),
+    // which the caller asks once for all the fields it reads in a row.
+    PWFData readDirect(const QUILL_ROW_INFO* row, DirectRead how, bool bigEndian)
     {
         long long value;
         // Untraced only (the filter as quillTraceActive reads it): traced,
         // readField writes its records.
         if (how == READ_INTEGER && VornLog::iEffectiveLogFilter <= 2 && iTextReader && iBufferReader &&
-            directInteger(row, value))
+            directInteger(row, bigEndian, value))
             return PWFData(value);
         return readDirectOther(row, how);
     }
@@ -295,17 +298,40 @@ public:
     // A binary integer row of 1 to 8 bytes at the offset, which moves past
     // it; false (nothing moved) when the input ends first or the value is
     // one IntToInt64 refuses (unsigned above the 64-bit maximum).
-    bool directInteger(const QUILL_ROW_INFO* row, long long& value)
+    bool directInteger(const QUILL_ROW_INFO* row, bool bigEndian, long long& value)
     {
         BitstreamBufferReader& reader = *iBufferReader;
         const int32_t n = row->FieldLength;
         if (n < 1 || n > 8 || !reader.data || static_cast<int64_t>(reader.offset) + n > reader.length) return false;
         const unsigned char* b = reader.data + reader.offset;
         uint64_t u = 0;
-        if (converter().getEndian() == ENDIAN_BIG)
-            for (int32_t i = 0; i < n; ++i) u = u << 8 | b[i];
-        else
-            for (int32_t i = n; i-- > 0;) u = u << 8 | b[i];
+        // The usual widths as whole words (this host is little-endian, as
+        // the converter takes it), the others byte by byte.
+        switch (n) {
+        case 8: {
+            uint64_t w;
+            std::memcpy(&w, b, 8);
+            u = bigEndian ? __builtin_bswap64(w) : w;
+            break;
+        }
+        case 4: {
+            uint32_t w;
+            std::memcpy(&w, b, 4);
+            u = bigEndian ? __builtin_bswap32(w) : w;
+            break;
+        }
+        case 2: {
+            uint16_t w;
+            std::memcpy(&w, b, 2);
+            u = bigEndian ? __builtin_bswap16(w) : w;
+            break;
+        }
+        default:
+            if (bigEndian)
+                for (int32_t i = 0; i < n; ++i) u = u << 8 | b[i];
+            else
+                for (int32_t i = n; i-- > 0;) u = u << 8 | b[i];
+        }
         if (static_cast<ESign>(row->SignedField) != SIGN_NONE) {
             if (n < 8 && (u >> (8 * n - 1)) & 1) u |= ~0ULL << (8 * n);
         } else if (u > static_cast<uint64_t>(INT64_MAX)) {
