@@ -7,8 +7,11 @@
 #include "nxdparser.h"
 #include "textbufferreader.h"
 #include "vornexception.h"
+#include "vornmemoryerror.h"
 #include "vornmessages.h"
 #include "vornthrow.h"
+
+#include <new>
 
 namespace {
 
@@ -38,6 +41,9 @@ void traceBytes(const VornLogSource* source, const char* function, int32_t bytes
 }
 
 }  // namespace
+
+// The calls that parse or write end in the memory error when memory runs
+// out (vornmemoryerror.h); the next call starts afresh.
 
 NXDWorker::NXDWorker(const VornNamedLogSource* owner)
     : VornOwnedLogSource(owner), iWriterCreated(false), iParserCreated(false)
@@ -71,7 +77,7 @@ const CLumoDictionaryInfo* NXDWorker::currentLumoDescriptor() const
 
 // --- parse ----------------------------------------------------------------------------------
 
-void NXDWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t messageIndex)
+void NXDWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t messageIndex) try
 {
     static const char* const function = "NXDWorker::initializeParse";
     TraceScope trace(this, function);
@@ -112,6 +118,8 @@ void NXDWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t me
         iParser->setDataConverter(iDataConverters.empty() ? nullptr : iDataConverters.back().get());
         throw;
     }
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "NXDWorker::initializeParse", LUMO_MEMORY_ERROR);
 }
 
 void NXDWorker::setFIHandler(FIHandler* handler)
@@ -136,7 +144,7 @@ int32_t NXDWorker::parse(const BitstreamBuffer* buffer, std::vector<int32_t>* me
 }
 
 int32_t NXDWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, bool isEmbedded,
-                              int32_t rootId, int32_t rootIndex)
+                              int32_t rootId, int32_t rootIndex) try
 {
     static const char* const function = "NXDWorker::parseFirst";
     TraceScope trace(this, function);
@@ -155,9 +163,11 @@ int32_t NXDWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     }
     traceBytes(this, function, bytes);
     return bytes;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "NXDWorker::parseFirst", LUMO_MEMORY_ERROR);
 }
 
-int32_t NXDWorker::parseNext()
+int32_t NXDWorker::parseNext() try
 {
     static const char* const function = "NXDWorker::parseNext";
     TraceScope trace(this, function);
@@ -171,6 +181,8 @@ int32_t NXDWorker::parseNext()
     }
     traceBytes(this, function, bytes);
     return bytes;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "NXDWorker::parseNext", LUMO_MEMORY_ERROR);
 }
 
 bool NXDWorker::hasNext() const
@@ -226,7 +238,7 @@ void NXDWorker::release(bool deleteWorker)
 
 // --- write --------------------------------------------------------------------------------------
 
-void NXDWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer*, const MessageInfo*, bool* flag)
+void NXDWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer*, const MessageInfo*, bool* flag) try
 {
     static const char* const function = "NXDWorker::initializeWrite";
     TraceScope trace(this, function);
@@ -243,6 +255,8 @@ void NXDWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer*, const
     // A descriptor of another plug-in reaches the writer as none, which its
     // write refuses with the no-descriptor error.
     iWriter->setLumoWireFormatDescriptor(currentLumoDescriptor());
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "NXDWorker::initializeWrite", LUMO_MEMORY_ERROR);
 }
 
 void NXDWorker::setFIMessageTree(const FIMessageTree* tree)
@@ -257,8 +271,10 @@ const FIMessageTree* NXDWorker::getFIMessageTree() const
     return iWriter ? iWriter->getFIMessageTree() : nullptr;
 }
 
-int32_t NXDWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId)
+int32_t NXDWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId) try
 {
     TraceScope trace(this, "NXDWorker::write");
     return iWriter ? iWriter->write(buffer, memberPath, rootId) : 0;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "NXDWorker::write", LUMO_MEMORY_ERROR);
 }

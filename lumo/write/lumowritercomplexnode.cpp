@@ -122,12 +122,15 @@ CLumoWriterComplexNode::CLumoWriterComplexNode(const VornNamedLogSource* owner, 
 
 CLumoWriterComplexNode::~CLumoWriterComplexNode()
 {
-    // The chain is as deep as the message nests: end it from the bottom, so
-    // that no destructor recursion follows the nesting.
-    std::vector<std::unique_ptr<CLumoWriterComplexNode>> chain;
-    for (std::unique_ptr<CLumoWriterComplexNode> next = std::move(iChild); next; next = std::move(chain.back()->iChild))
-        chain.push_back(std::move(next));
-    while (!chain.empty()) chain.pop_back();
+    // The chain is as deep as the message nests: each node is ended after
+    // its child is taken from it, so that no destructor recursion follows
+    // the nesting, and nothing is allocated (a destructor must not fail
+    // when memory has run out).
+    std::unique_ptr<CLumoWriterComplexNode> next = std::move(iChild);
+    while (next) {
+        std::unique_ptr<CLumoWriterComplexNode> below = std::move(next->iChild);
+        next = std::move(below);
+    }
 }
 
 bool CLumoWriterComplexNode::isTaggedType() const { return isTaggedSeparation(iSeparation); }

@@ -13,7 +13,13 @@ TextBufferWriter::TextBufferWriter(WritableBitstreamBuffer* out, int32_t ccsid, 
     : iOutput(out), iCcsid(ccsid), iByteOrder(byteOrder), iConverter(new CPUnicodeConverter(ccsid, byteOrder)),
       iReserve(DEFAULT_RESERVE)
 {
-    iPending.reserve(static_cast<unsigned int>(iReserve));
+    try {
+        iPending.reserve(static_cast<unsigned int>(iReserve));
+    } catch (...) {
+        // No destructor runs for a writer that was not made.
+        delete iConverter;
+        throw;
+    }
 }
 
 TextBufferWriter::~TextBufferWriter() { delete iConverter; }

@@ -33,7 +33,11 @@ public:
     {
         // NONE and the flag bit of a node's record are never an index.
         if (iSize >= 0x7FFFFFFFu) throw std::length_error("message tree too large");
-        if ((iSize & MASK) == 0) iBlocks.emplace_back(new T[size_t(1) << BITS]);
+        if ((iSize & MASK) == 0) {
+            // Owned before the list can fail to take it.
+            std::unique_ptr<T[]> block(new T[size_t(1) << BITS]);
+            iBlocks.push_back(std::move(block));
+        }
         (*this)[iSize] = item;
         return iSize++;
     }
@@ -290,11 +294,13 @@ public:
         // NONE and the flag bit of a node's attributes are never an index.
         if (iSize >= 0x7FFFFFFFu) throw std::length_error("message tree too large");
         if (iSize >= SMALL && ((iSize - SMALL) & MASK) == 0) {
-            void* block = std::aligned_alloc(BLOCK_BYTES, BLOCK_BYTES);
+            // Owned before the list can fail to take it.
+            std::unique_ptr<NodeRecord, Free> block(
+                static_cast<NodeRecord*>(std::aligned_alloc(BLOCK_BYTES, BLOCK_BYTES)));
             if (!block) throw std::bad_alloc();
             // Only a hint: without huge pages the block works the same.
-            ::madvise(block, BLOCK_BYTES, MADV_HUGEPAGE);
-            iBlocks.emplace_back(static_cast<NodeRecord*>(block));
+            ::madvise(block.get(), BLOCK_BYTES, MADV_HUGEPAGE);
+            iBlocks.push_back(std::move(block));
         }
         (*this)[iSize] = record;
         return iSize++;

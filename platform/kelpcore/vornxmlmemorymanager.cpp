@@ -5,15 +5,17 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
-// The header in front of every block: the list links and the block's size
-// class (0 for a block too large to pool, then its size does not matter).
+// The header in front of every block: the list links, the block's size
+// class (0 for a block too large to pool) and the bytes asked for it.
 struct alignas(16) VornXmlMemoryManager::Block {
     Block* prev;
     Block* next;
     size_t sizeClass;
+    size_t size;
 };
 
 namespace {
@@ -23,10 +25,33 @@ constexpr size_t kClassBytes = 16;
 // hold), the failure a bad pool size is.
 constexpr uint32_t DC_VALUE_OUT_OF_RANGE = 0xC0001701;
 
+// The tests' failing block: a countdown to it, and whether it came.
+std::atomic<uint64_t> gFailCountdown{0};
+std::atomic<bool> gFailed{false};
+
+// Whether this block is the one the tests want to fail.
+bool failThisBlock()
+{
+    uint64_t left = gFailCountdown.load(std::memory_order_relaxed);
+    while (left != 0 && !gFailCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+    }
+    if (left != 1) return false;
+    gFailed.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 }  // namespace
 
+void VornXmlMemoryManager::failAllocationAt(uint64_t n)
+{
+    gFailed.store(false, std::memory_order_relaxed);
+    gFailCountdown.store(n, std::memory_order_relaxed);
+}
+
+bool VornXmlMemoryManager::allocationFailed() { return gFailed.load(std::memory_order_relaxed); }
+
 VornXmlMemoryManager::VornXmlMemoryManager(uint32_t poolSize)
-    : iHead(nullptr), iFree(), iOutstanding(0), iPooledBytes(0), iPoolSize(poolSize)
+    : iHead(nullptr), iFree(), iOutstanding(0), iOutstandingBytes(0), iPooledBytes(0), iPoolSize(poolSize)
 {
     if (poolSize > MAX_POOL_SIZE)
         vornThrow<VornConversionException>(nullptr, "vornxmlmemorymanager", __LINE__,
@@ -75,6 +100,7 @@ void VornXmlMemoryManager::unlink(Block* b)
 
 void* VornXmlMemoryManager::allocate(XMLSize_t size)
 {
+    if (failThisBlock()) throw xercesc::OutOfMemoryException();
     const size_t sizeClass = iPoolSize && size <= SIZE_CLASSES * kClassBytes ? (size + kClassBytes - 1) / kClassBytes : 0;
     Block* b = nullptr;
     if (sizeClass && iFree[sizeClass - 1]) {
@@ -88,6 +114,8 @@ void* VornXmlMemoryManager::allocate(XMLSize_t size)
         if (!b) throw xercesc::OutOfMemoryException();
     }
     b->sizeClass = sizeClass;
+    b->size = size;
+    iOutstandingBytes += size;
     link(b);
     return b + 1;
 }
@@ -97,6 +125,7 @@ void VornXmlMemoryManager::deallocate(void* p)
     if (!p) return;
     Block* b = static_cast<Block*>(p) - 1;
     unlink(b);
+    iOutstandingBytes -= b->size;
     const size_t bytes = b->sizeClass * kClassBytes;
     if (b->sizeClass && iPooledBytes + bytes <= iPoolSize) {
         b->next = iFree[b->sizeClass - 1];

@@ -39,10 +39,17 @@ public:
     // Gives a block back (null does nothing); only blocks of this manager.
     void deallocate(void* p) override;
 
-    // Blocks handed out and not given back.
+    // Blocks handed out and not given back, and the bytes asked for them.
     size_t outstandingBlocks() const { return iOutstanding; }
+    size_t outstandingBytes() const { return iOutstandingBytes; }
     // Bytes held in the pool.
     size_t pooledBytes() const { return iPooledBytes; }
+
+    // For the tests of exhausted memory: the n-th block asked of any manager
+    // from now on (counting from 1) fails as an exhausted heap would (0:
+    // none), and allocationFailed() tells whether it came. Process-wide.
+    static void failAllocationAt(uint64_t n);
+    static bool allocationFailed();
 
     // Names of the message properties that configure the manager: the pool
     // size, and three chunk sizes that are only reported.
@@ -61,6 +68,7 @@ private:
     Block* iHead;                     // blocks handed out
     Block* iFree[SIZE_CLASSES];       // pooled blocks by size class
     size_t iOutstanding;
+    size_t iOutstandingBytes;
     size_t iPooledBytes;
     size_t iPoolSize;
 };

@@ -11,9 +11,11 @@
 #include "quilltrace.h"
 #include "textbufferreader.h"
 #include "textbufferwriter.h"
+#include "vornmemoryerror.h"
 #include "fimessagetree.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -211,7 +213,7 @@ void QuillWorker::noFrame() const
     QUILL_INTERNAL_ERROR(this, "QuillWorker::topFrame", "No settings: initializeParse or initializeWrite first.");
 }
 
-void QuillWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
+void QuillWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t) try
 {
     static const char* const function = "QuillWorker::initializeParse";
     if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << messageId << VornLog::FastItem::end;
@@ -243,9 +245,11 @@ void QuillWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
     installFrame(std::move(settings), std::move(converter));
     if (info && info->getPropertyAsInteger(KEY_SUB_TREE) > 0) iSubTreeMode = true;
     if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << VornLog::FastItem::end;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "QuillWorker::initializeParse", QUILL_MEMORY_ERROR);
 }
 
-void QuillWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer*, const MessageInfo*, bool* done)
+void QuillWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer*, const MessageInfo*, bool* done) try
 {
     static const char* const function = "QuillWorker::initializeWrite";
     if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << VornLog::FastItem::end;
@@ -268,6 +272,8 @@ void QuillWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer*, con
     installFrame(std::move(settings), std::move(converter));
     if (info && info->getPropertyAsInteger(KEY_SUB_TREE) > 0) iSubTreeMode = true;
     if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << VornLog::FastItem::end;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "QuillWorker::initializeWrite", QUILL_MEMORY_ERROR);
 }
 
 // --- the parse driver --------------------------------------------------------------------
@@ -282,7 +288,7 @@ int32_t QuillWorker::parse(const BitstreamBuffer* buffer, std::vector<int32_t>* 
 }
 
 int32_t QuillWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, bool resume,
-                                int32_t rootId, int32_t)
+                                int32_t rootId, int32_t) try
 {
     static const char* const function = "QuillWorker::parseFirst";
     QuillTraceScope trace(this, function);
@@ -342,6 +348,8 @@ int32_t QuillWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32
         throw;
     }
     return iBufferReader ? iBufferReader->offset : 0;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "QuillWorker::parseFirst", QUILL_MEMORY_ERROR);
 }
 
 void QuillWorker::runPendingEnds()
@@ -352,7 +360,7 @@ void QuillWorker::runPendingEnds()
     }
 }
 
-int32_t QuillWorker::parseNext()
+int32_t QuillWorker::parseNext() try
 {
     static const char* const function = "QuillWorker::parseNext";
     if (quillTraceActive()) VornLog::FastEntryItem(this, function, true) << VornLog::FastItem::end;
@@ -376,6 +384,8 @@ int32_t QuillWorker::parseNext()
     const int32_t consumed = getCurOffset() - before;
     if (quillTraceActive()) VornLog::FastExitItem(this, function, true) << consumed << VornLog::FastItem::end;
     return consumed;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "QuillWorker::parseNext", QUILL_MEMORY_ERROR);
 }
 
 void QuillWorker::parseNextFailed(const VornLog::ComplexItem& caught)
@@ -542,7 +552,7 @@ void QuillWorker::abandonWrite()
     iTreePath.clear();
 }
 
-int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* path, int32_t pathMessageId)
+int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* path, int32_t pathMessageId) try
 {
     static const char* const function = "QuillWorker::write";
     QuillTraceScope trace(this, function);
@@ -593,4 +603,6 @@ int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<in
         VORN_THROW(VornParserException, this, function, E_RekP_REKQuillGeneralError, "Quill General Error", 0,
                    function, VornWstring(getTraceMessageName()), e);
     }
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "QuillWorker::write", QUILL_MEMORY_ERROR);
 }

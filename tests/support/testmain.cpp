@@ -48,7 +48,14 @@ extern "C" void __cxa_throw(void* object, std::type_info* type, void (_GLIBCXX_C
     static const Throw next = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
     void* item = object;
     lastWasProjectException = typeid(VornLog::ComplexItem).__do_catch(type, &item, 1);
-    if (lastWasProjectException) lastThrown = exceptionText(*static_cast<const VornLog::ComplexItem*>(item), keyForNumber);
+    // The text takes memory, which the tests of exhausted memory may deny:
+    // the exception on its way goes on all the same.
+    try {
+        if (lastWasProjectException)
+            lastThrown = exceptionText(*static_cast<const VornLog::ComplexItem*>(item), keyForNumber);
+    } catch (...) {
+        lastWasProjectException = false;
+    }
     next(object, type, destroy);
     __builtin_unreachable();
 }

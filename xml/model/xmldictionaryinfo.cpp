@@ -190,7 +190,8 @@ XMLDictionaryInfo::XMLDictionaryInfo()
       iXMLTagDefs(iTagTableDefs, this),
       iXMLStructDefs(iStructTableDefs, this),
       iXMLNamespaceDefs(iNamespaceDefs),
-      iPostProcessed(false)
+      iPostProcessed(false),
+      iLoading(false)
 {
 }
 
@@ -228,11 +229,73 @@ unsigned int XMLDictionaryInfo::CreateTable(int table, unsigned int entrySize, i
     } else {
         size = VerifyEntrySize(table - 1, entrySize);
     }
+    if (iLoading && table >= 0 && static_cast<size_t>(table) < iStoredEntrySizes.size())
+        iStoredEntrySizes[static_cast<size_t>(table)] = entrySize;
     // A table number the loader did not check is answered with its size
     // alone: there is no table to give rows to.
     if (table >= 0 && table < getTableCount()) DictionaryInfo::CreateTable(table, size, count);
     VornLog::FastDebugExitItem(function, true) << size << end;
     return size;
+}
+
+// The identification row is what tells the layouts apart: an XML
+// dictionary has it in table 1, after the 4-byte entries of table 0 (8 in a
+// buffer whose longs were 64 bits), a standard dictionary in table 0. Its
+// size is this build's or the 32-bit build's. Other tables of a known
+// layout are taken at this build's size, as the base always did.
+XMLDictionaryInfo::LoadedLayout XMLDictionaryInfo::loadedLayout() const
+{
+    const auto identification = [this](size_t table) {
+        const unsigned int size = table < iStoredEntrySizes.size() ? iStoredEntrySizes[table] : 0;
+        return size == sizeof(DICTIONARY_IDENTIFICATION) || size == 1564;
+    };
+    const unsigned int table0 = iStoredEntrySizes.empty() ? 0 : iStoredEntrySizes[0];
+    const bool lastTableUsed = iStoredEntrySizes.size() > STD_TABLE_COUNT && iStoredEntrySizes[STD_TABLE_COUNT] != 0;
+    if (identification(1) && (table0 == 0 || table0 == 4 || table0 == 8)) return LoadedLayout::XML;
+    if (identification(0) && !lastTableUsed) return LoadedLayout::STANDARD;
+    return LoadedLayout::OTHER;
+}
+
+int32_t XMLDictionaryInfo::FromQLBuffer(const char* data, unsigned int length, bool flag)
+{
+    static const char* const function = "XMLDictionaryInfo::FromQLBuffer";
+    VornLog::FastEntryItem(function, true) << length << end;
+    iStoredEntrySizes.assign(static_cast<size_t>(getTableCount()), 0);
+    iLoading = true;
+    try {
+        DictionaryInfo::FromQLBuffer(data, length, flag);
+    } catch (...) {
+        iLoading = false;
+        throw;
+    }
+    iLoading = false;
+    switch (loadedLayout()) {
+    case LoadedLayout::XML:
+        postProcessDictionary();
+        break;
+    case LoadedLayout::STANDARD: {
+        clearTables();
+        StdDictionaryInfo source;
+        source.FromQLBuffer(data, length, flag);
+        FromDictionary(&source);
+        postProcessDictionary();
+        break;
+    }
+    case LoadedLayout::OTHER: {
+        // The first table the buffer gave, to say what was found.
+        int32_t table = 0;
+        while (static_cast<size_t>(table) < iStoredEntrySizes.size() && iStoredEntrySizes[table] == 0) ++table;
+        const uint32_t size = static_cast<size_t>(table) < iStoredEntrySizes.size() ? iStoredEntrySizes[table] : 0;
+        clearTables();
+        vornThrow<VornParserException>(nullptr, kSourceFile, __LINE__, function, "CP_XML_INTERNAL_ERROR",
+                                       CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
+                                       "The dictionary cannot be used by the XML plug-in: its tables are neither "
+                                       "those of an XML dictionary nor those of a standard dictionary",
+                                       table, size);
+    }
+    }
+    VornLog::FastExitItem(function, true) << end;
+    return 0;
 }
 
 int32_t XMLDictionaryInfo::FromExtractFormat(BitstreamWorker* worker, const char* data, unsigned int length)

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class XMLDictionaryInfo;
 
@@ -229,6 +230,15 @@ public:
     // Table 0 takes 4-byte entries whatever entrySize says; tables 1 to 14
     // the size of this build's standard row. Returns the size used.
     unsigned int CreateTable(int table, unsigned int entrySize, int count) override;
+    // Loads a serialised dictionary, as the dictionary base does, when its
+    // tables are an XML dictionary's (the XML table, then the standard
+    // tables). A standard dictionary without the XML table (one of another
+    // format, or a message set's logical dictionary) is loaded on its own
+    // and taken over by FromDictionary, with the default XML properties.
+    // Any other dictionary (the tables of another plug-in) is refused with
+    // 0xC0001519, the descriptor left empty; so is a buffer the base
+    // refuses, with the base's error.
+    int32_t FromQLBuffer(const char* data, unsigned int length, bool flag) override;
     // Loads the dictionary, then rebuilds table 0 from the "XML Name" column
     // and the namespaces.
     int32_t FromExtractFormat(BitstreamWorker* worker, const char* data, unsigned int length) override;
@@ -283,6 +293,10 @@ public:
 private:
     void buildStandardRecords();
     void buildElementNameIndex();
+    // How the tables the base just loaded are laid out, by the entry sizes
+    // the buffer gave them.
+    enum class LoadedLayout { XML, STANDARD, OTHER };
+    LoadedLayout loadedLayout() const;
 
     DictTableRefBase iElementNameToTagIndex;
     XMLMsgSetDefs iXMLMsgSetDefs;
@@ -293,6 +307,10 @@ private:
     CheckedVector<prf_XML_TAG_DEFINITION> iXMLTagDefinitions;
     prf_XML_MSET_DEFINITION iXMLMsgSet;
     bool iPostProcessed;
+    // While FromQLBuffer loads: the entry size the buffer gives each table
+    // (0: not in the buffer), and post-processing waits for the layout.
+    std::vector<unsigned int> iStoredEntrySizes;
+    bool iLoading;
 };
 
 #endif

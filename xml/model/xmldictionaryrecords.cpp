@@ -225,6 +225,8 @@ void XMLDictionaryInfo::buildStandardRecords()
 void XMLDictionaryInfo::postProcessDictionary()
 {
     static const char* const function = "XMLDictionaryInfo::postProcessDictionary";
+    // FromQLBuffer runs it once it knows the tables are an XML dictionary's.
+    if (iLoading) return;
     VornLog::FastEntryItem(function, true) << "" << end;
     // The records are appended to, and read without locks once built: a
     // second build would leave records that no longer match the rows.

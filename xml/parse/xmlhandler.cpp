@@ -14,6 +14,9 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLNotationDecl.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
+#include <xercesc/internal/XMLReader.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/RuntimeException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -21,6 +24,8 @@
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -123,6 +128,11 @@ XMLHandler::XMLHandler(const VornNamedLogSource* owner, int32_t msgId, MessageIn
       topTagId(-1),
       prefixPending(false),
       topLevelSaved(false),
+      documentBytes(0),
+      expansionBound(expansionLimit(0)),
+      expandedCharacters(0),
+      attributeCharacters(0),
+      chargedReader(0),
       failed(false)
 {
 }
@@ -181,10 +191,22 @@ XMLHandler::KeptFailure* keep(const E& e)
 }  // namespace
 
 // Called inside a catch block: the exception being handled is the one kept.
+// Keeping it takes memory: when there is none, nothing is kept and
+// rethrowFailure reports exhausted memory, so that no exception leaves the
+// callback all the same.
 void XMLHandler::keepFailure()
 {
     if (failed) return;
     failed = true;
+    try {
+        keepCurrentException();
+    } catch (...) {
+        failure.reset();
+    }
+}
+
+void XMLHandler::keepCurrentException()
+{
     try {
         throw;
     } catch (const VornFatalException& e) {
@@ -222,15 +244,92 @@ void XMLHandler::rethrowFailure()
     kept->rethrow();
 }
 
-void XMLHandler::resetForDocument()
+void XMLHandler::resetForDocument(uint64_t documentBytes)
 {
     while (!itemStack.empty()) popItem();
     characters.clear();
     failed = false;
     failure.reset();
+    this->documentBytes = documentBytes;
+    expansionBound = expansionLimit(documentBytes);
+    expandedCharacters = 0;
+    attributeCharacters = 0;
+    chargedReader = 0;
+}
+
+// --- entity expansion ---
+
+uint64_t XMLHandler::expansionLimit(uint64_t documentBytes)
+{
+    return std::max(EXPANSION_ALLOWANCE, documentBytes * EXPANSION_FACTOR);
+}
+
+void XMLHandler::throwExpansionLimit(const char* function)
+{
+    xercesc::ReaderMgr::LastExtEntityInfo where;
+    where.lineNumber = 0;
+    where.colNumber = 0;
+    if (xmlScanner) xmlScanner->getReaderMgr()->getLastExtEntityInfo(where);
+    const VornWstring msg = traceGetMsg();
+    const VornWstring element = traceGetCurXMLElement();
+    vornThrow<VornParserException>(this, kSourceFile, __LINE__, function, "CP_XML_XERCES_PARSER_EXCEPTION",
+                                   CP_XML_XERCES_PARSER_EXCEPTION, "Entity expansion limit exceeded",
+                                   "Entity references may add at most 1000000 characters to a document, or 5 times "
+                                   "its size in bytes when that is more",
+                                   static_cast<unsigned long long>(expansionBound),
+                                   static_cast<unsigned long long>(where.lineNumber),
+                                   static_cast<unsigned long long>(where.colNumber), msg, element);
+}
+
+bool XMLHandler::chargeExpansion(uint64_t length, const char* function)
+{
+    if (failed) return false;
+    expandedCharacters += length;
+    if (expandedCharacters <= expansionBound) return true;
+    try {
+        throwExpansionLimit(function);
+    } catch (...) {
+        keepFailure();
+    }
+    // The scanner stops the document as it stops one that is not well
+    // formed: its report comes back to error(), which keeps nothing more,
+    // and its fatal-error exception unwinds the scan from here.
+    if (xmlScanner) {
+        char bound[24];
+        std::snprintf(bound, sizeof bound, "%llu", static_cast<unsigned long long>(expansionBound));
+        xmlScanner->emitError(xercesc::XMLErrs::EntityExpansionLimitExceeded, bound);
+    }
+    return false;
+}
+
+// A parameter entity's text reaches the handler as the declarations,
+// comments and white space it holds; the entity is charged when the first
+// of them arrives (reader numbers grow, so a reader charged before is
+// known by its number).
+bool XMLHandler::chargeCurrentEntity(const char* function)
+{
+    if (failed) return false;
+    if (!xmlScanner) return true;
+    const xercesc::ReaderMgr* readers = xmlScanner->getReaderMgr();
+    const xercesc::XMLEntityDecl* entity = readers->getCurrentEntity();
+    const xercesc::XMLReader* reader = readers->getCurrentReader();
+    if (!entity || !reader || reader->getReaderNum() <= chargedReader) return true;
+    chargedReader = reader->getReaderNum();
+    return chargeExpansion(entity->getValueLen(), function);
 }
 
 void XMLHandler::returnToPool(ParseItem* item) { parseItemFactory->returnParseItem(item); }
+
+ParseItem* XMLHandler::pushItem(ParseItem* item)
+{
+    try {
+        itemStack.push_back(item);
+    } catch (...) {
+        returnToPool(item);
+        throw;
+    }
+    return item;
+}
 
 void XMLHandler::popItem()
 {
@@ -271,7 +370,7 @@ void XMLHandler::startDocument()
         else
             root = parseItemFactory->getParseItem(owner(), nullptr, nullptr, nullptr, nullString, 0xFFFF,
                                                   PARSE_ITEM_DOCUMENT_ROOT, -1);
-        itemStack.push_back(root);
+        pushItem(root);
         if (traceOn()) VornLog::FastExitItem(this, function, true) << end;
     } catch (...) {
         keepFailure();
@@ -284,12 +383,14 @@ void XMLHandler::endDocument()
     if (failed) return;
     try {
         if (traceOn()) VornLog::FastEntryItem(this, function, true) << end;
-        ParseItem* root = itemStack.back();
+        // Off the stack, the root item is owned here, also when attaching
+        // the prefix fails.
+        std::unique_ptr<ParseItem> root(itemStack.back());
         itemStack.pop_back();
         // Comments and processing instructions after the root element go
         // with the root item, that is nowhere.
         assignPrefix(root->endWorkerInfo);
-        delete root;
+        root.reset();
         if (topLevelSaved) {
             if (topWhereDefined == WHERE_TYPE || topWhereDefined == WHERE_SELF_DEFINED)
                 fiHandler->endMessageContent(topName.c_str(), topNamespace, topEndInfo);
@@ -392,9 +493,10 @@ void XMLHandler::ignorableWhitespace(const XMLCh* const chars, const XMLSize_t l
     if (debugOn()) VornLog::FastDebugExitItem(this, "XMLHandler::ignorableWhitespace", true) << end;
 }
 
-void XMLHandler::startEntityReference(const xercesc::XMLEntityDecl&)
+void XMLHandler::startEntityReference(const xercesc::XMLEntityDecl& entDecl)
 {
     XMLHandlerDebugScope scope(this, "XMLHandler::startEntityReference");
+    chargeExpansion(entDecl.getValueLen(), "XMLHandler::startEntityReference");
 }
 
 void XMLHandler::endEntityReference(const xercesc::XMLEntityDecl&)
@@ -476,11 +578,32 @@ void XMLHandler::startInputSource(const xercesc::InputSource&)
 
 // --- DOCTYPE and internal subset ---
 
+// The XML library does not look at the characters of a system literal: one
+// that holds a character XML does not allow (a control character, U+FFFE,
+// U+FFFF) would be kept and could never be written. The document is not
+// well-formed: it is refused with the library's own report, as the library
+// refuses such a character anywhere else, and the report stops the scan.
+bool XMLHandler::systemLiteralAllowed(const XMLCh* literal)
+{
+    for (const XMLCh* p = literal; p && *p; ++p) {
+        const unsigned short u = static_cast<unsigned short>(*p);
+        const bool allowed = u >= 0x20 ? u < 0xFFFE : (u == '\t' || u == '\n' || u == '\r');
+        if (allowed) continue;
+        if (xmlScanner) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(u));
+            xmlScanner->emitError(xercesc::XMLErrs::InvalidCharacter, code);
+        }
+        return false;
+    }
+    return true;
+}
+
 void XMLHandler::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh* const publicId,
                              const XMLCh* const systemId, const bool, const bool)
 {
     static const char* const function = "XMLHandler::doctypeDecl";
-    if (failed) return;
+    if (failed || !systemLiteralAllowed(systemId)) return;
     try {
         if (traceOn()) VornLog::FastEntryItem(this, function, true) << end;
         assignPrefix(startMessageInfo);
@@ -550,39 +673,44 @@ void XMLHandler::appendLiteral(const XMLCh* value, bool entityValue)
 }
 
 // Identifiers know no references: each is taken as it stands, in the quote
-// it does not hold (a well-formed identifier never holds both).
+// it does not hold (a well-formed identifier never holds both). The parser
+// gives an empty literal as none: it is written as "".
 void XMLHandler::appendIdentifier(const XMLCh* identifier)
 {
     bool hasQuote = false;
-    for (const XMLCh* p = identifier; *p; ++p) hasQuote = hasQuote || *p == u'"';
+    for (const XMLCh* p = identifier; p && *p; ++p) hasQuote = hasQuote || *p == u'"';
     const VornWstring& quote = hasQuote ? kApostrophe : kQuote;
     internalSubset.append(quote);
     append(internalSubset, identifier);
     internalSubset.append(quote);
 }
 
-void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId)
+// The identifiers of an external entity or a notation, which always has
+// some: an empty system literal (which the parser gives as none) is written
+// as SYSTEM "", so that the declaration does not lose its only identifier.
+// After a public identifier an entity needs its system literal, a notation
+// only when there is one.
+void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId, bool systemAfterPublic)
 {
+    internalSubset.append(kSpace);
     if (hasText(publicId)) {
-        internalSubset.append(kSpace);
         append(internalSubset, xercesc::XMLUni::fgPubIDString);
         internalSubset.append(kSpace);
         appendIdentifier(publicId);
-    }
-    if (hasText(systemId)) {
-        if (!hasText(publicId)) {
-            internalSubset.append(kSpace);
-            append(internalSubset, xercesc::XMLUni::fgSysIDString);
-        }
+        if (!systemAfterPublic && !hasText(systemId)) return;
         internalSubset.append(kSpace);
-        appendIdentifier(systemId);
+    } else {
+        append(internalSubset, xercesc::XMLUni::fgSysIDString);
+        internalSubset.append(kSpace);
     }
+    appendIdentifier(systemId);
 }
 
 void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::elementDecl");
+    if (!chargeCurrentEntity("XMLHandler::elementDecl")) return;
     try {
         internalSubset.append(kElementDecl);
         internalSubset.append(kSpace);
@@ -599,6 +727,7 @@ void XMLHandler::startAttList(const xercesc::DTDElementDecl& decl)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::startAttList");
+    if (!chargeCurrentEntity("XMLHandler::startAttList")) return;
     try {
         internalSubset.append(kAttListDecl);
         internalSubset.append(kSpace);
@@ -613,6 +742,7 @@ void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::attDef");
+    if (!chargeCurrentEntity("XMLHandler::attDef")) return;
     try {
         append(internalSubset, def.getFullName());
         internalSubset.append(kSpace);
@@ -639,7 +769,9 @@ void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef
             internalSubset.append(kSpace);
             append(internalSubset, xercesc::XMLAttDef::getDefAttTypeString(defaultType, memoryManager));
         }
-        if (hasText(def.getValue())) {
+        // A plain or fixed default has a value, also an empty one, which
+        // the declaration cannot leave out.
+        if (defaultType == xercesc::XMLAttDef::Default || defaultType == xercesc::XMLAttDef::Fixed) {
             internalSubset.append(kSpace);
             appendLiteral(def.getValue(), false);
         }
@@ -652,6 +784,7 @@ void XMLHandler::endAttList(const xercesc::DTDElementDecl&)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::endAttList");
+    if (!chargeCurrentEntity("XMLHandler::endAttList")) return;
     try {
         internalSubset.append(kClose);
     } catch (...) {
@@ -663,6 +796,7 @@ void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPED
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::entityDecl");
+    if (!chargeCurrentEntity("XMLHandler::entityDecl") || !systemLiteralAllowed(decl.getSystemId())) return;
     try {
         internalSubset.append(kEntityDecl);
         if (isPEDecl) {
@@ -671,14 +805,14 @@ void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPED
         }
         internalSubset.append(kSpace);
         append(internalSubset, decl.getName());
-        appendIdentifiers(decl.getPublicId(), decl.getSystemId());
+        if (decl.isExternal()) appendIdentifiers(decl.getPublicId(), decl.getSystemId(), true);
         if (hasText(decl.getNotationName())) {
             internalSubset.append(kSpace);
             append(internalSubset, xercesc::XMLUni::fgNDATAString);
             internalSubset.append(kSpace);
             append(internalSubset, decl.getNotationName());
         }
-        if (decl.getValue() && !decl.isExternal()) {
+        if (!decl.isExternal()) {
             internalSubset.append(kSpace);
             appendLiteral(decl.getValue(), true);
         }
@@ -692,11 +826,12 @@ void XMLHandler::notationDecl(const xercesc::XMLNotationDecl& decl, const bool)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::notationDecl");
+    if (!chargeCurrentEntity("XMLHandler::notationDecl") || !systemLiteralAllowed(decl.getSystemId())) return;
     try {
         internalSubset.append(kNotationDecl);
         internalSubset.append(kSpace);
         append(internalSubset, decl.getName());
-        appendIdentifiers(decl.getPublicId(), decl.getSystemId());
+        appendIdentifiers(decl.getPublicId(), decl.getSystemId(), false);
         internalSubset.append(kClose);
     } catch (...) {
         keepFailure();
@@ -707,6 +842,7 @@ void XMLHandler::doctypeComment(const XMLCh* const comment)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::doctypeComment");
+    if (!chargeCurrentEntity("XMLHandler::doctypeComment")) return;
     try {
         internalSubset.append(kCommentOpen);
         append(internalSubset, comment);
@@ -720,6 +856,7 @@ void XMLHandler::doctypePI(const XMLCh* const target, const XMLCh* const data)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::doctypePI");
+    if (!chargeCurrentEntity("XMLHandler::doctypePI")) return;
     try {
         internalSubset.append(kPIOpen);
         append(internalSubset, target);
@@ -737,6 +874,7 @@ void XMLHandler::doctypeWhitespace(const XMLCh* const chars, const XMLSize_t len
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::doctypeWhitespace");
+    if (!chargeCurrentEntity("XMLHandler::doctypeWhitespace")) return;
     try {
         if (chars) appendUnits(internalSubset, fromXMLCh(chars), static_cast<unsigned int>(length));
     } catch (...) {

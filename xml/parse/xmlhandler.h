@@ -12,10 +12,23 @@
 // declaration and the DOCTYPE travel with the events as worker information
 // (xmlworkerinfo.h).
 //
-// No exception ever leaves a callback into the scanner: the first failure of
-// a document is kept and every later callback of that document does
-// nothing; the worker throws it (rethrowFailure) once the scanner has
-// returned.
+// No exception of the handler's own leaves a callback into the scanner: the
+// first failure of a document is kept and every later callback of that
+// document does nothing; the worker throws it (rethrowFailure) once the
+// scanner has returned. The one way out is the scanner's own: a document
+// whose entity references pass the expansion bound is stopped at once
+// through the scanner's fatal-error report (emitError), which unwinds the
+// scanner as any not well-formed document does.
+//
+// Entity expansion is bounded per document: the replacement text entity
+// references add (general entities in content, parameter entities in the
+// internal subset, and attribute defaults, which copy text of the DTD into
+// each element) may come to EXPANSION_ALLOWANCE characters, or to
+// EXPANSION_FACTOR times the document's size in bytes when that is more.
+// References in attribute values are expanded by the scanner itself before
+// the handler sees the value: the values are charged with what they hold
+// beyond the document's own size, and the worker bounds the scanner's
+// memory while it expands them.
 //
 // The members are spread over source files by concern: set-up and document
 // events (xmlhandler.cpp), elements and text (xmlhandlerelements.cpp),
@@ -93,6 +106,14 @@ public:
     static const unsigned int DEFAULT_XMLBUFFER_CAPACITY = 255;
     // Modulus of the worker's URI string pool.
     static const unsigned int DEFAULT_XMLSTRINGPOOL_MODULUS = 109;
+    // The entity expansion bound (the amplification bound of libxml2):
+    // entity references may add this many characters to any document...
+    static constexpr uint64_t EXPANSION_ALLOWANCE = 1000000;
+    // ...or this many times the document's size in bytes, when that is more.
+    static constexpr uint64_t EXPANSION_FACTOR = 5;
+    // The characters entity references may add to a document of that many
+    // bytes.
+    static uint64_t expansionLimit(uint64_t documentBytes);
     // What the trace getters give when there is nothing to name.
     static const VornWstring nullString;
     // True when KORV_IGNORE_XSI_TYPE was defined (any value) when the
@@ -133,8 +154,12 @@ public:
     // Whether a failure is being kept.
     bool hasFailure() const { return failed; }
     // Empties the item stack (back to the pool) and forgets a kept failure,
-    // so that the next document starts afresh after an abandoned scan.
-    void resetForDocument();
+    // so that the next document starts afresh after an abandoned scan; the
+    // next document has documentBytes bytes, which set its expansion bound.
+    void resetForDocument(uint64_t documentBytes);
+    // Throws the failure of a document whose entity references passed the
+    // expansion bound (0xC00013FD), as raised in function.
+    [[noreturn]] void throwExpansionLimit(const char* function);
     // The innermost open item, or null.
     const ParseItem* topItem() const { return itemStack.empty() ? nullptr : itemStack.back(); }
 
@@ -271,6 +296,9 @@ public:
     // (a string value). typeIndex: a type row whose logical type applies, or
     // ITEM_OWN_TYPE. Recoverable failures arrive as 0xC000151C.
     PWFData convertStringToData(const unsigned short* text, int32_t length, ParseItem* item, int32_t typeIndex);
+    // The same for a whole string; a string value shares its storage, so
+    // that a long text is not copied.
+    PWFData convertStringToData(const VornWstring& text, ParseItem* item, int32_t typeIndex);
     bool stringAsBoolean(const unsigned short* text, int32_t length);
 
 private:
@@ -282,6 +310,10 @@ private:
                              EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes);
     int32_t findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                 std::vector<int32_t>& enteredTypes) const;
+    // Both convertStringToData forms: whole, when not null, is the string
+    // text and length stand for.
+    PWFData convertText(const unsigned short* text, int32_t length, const VornWstring* whole, ParseItem* item,
+                        int32_t typeIndex);
     // Whether one of the element's first attrCount attributes is the ID
     // attribute idName (in namespace row idNamespace, -1 none) with idValue.
     bool hasIdAttribute(const VornWstring& idName, int32_t idNamespace, const VornWstring& idValue,
@@ -303,10 +335,23 @@ private:
     // Keeps the first failure of the document (the current exception);
     // later ones are dropped.
     void keepFailure();
+    // Keeps a copy of the current exception, of its own type.
+    void keepCurrentException();
+    // Charges length characters of replacement text to the document. Past
+    // the bound the document fails and the scan stops: false (when the
+    // scanner did not stop it at once, the callback must return).
+    bool chargeExpansion(uint64_t length, const char* function);
+    // Charges the parameter entity the scanner is reading, once per
+    // expansion, with its replacement text; true when the document goes on
+    // (as chargeExpansion).
+    bool chargeCurrentEntity(const char* function);
     // Hands an item back to the pool (at most 64 kept) or deletes it.
     void returnToPool(ParseItem* item);
     // Pops the top item and hands it back.
     void popItem();
+    // Puts a new item on the stack; when the stack cannot grow (no memory),
+    // the item goes back to the pool. Returns the item.
+    ParseItem* pushItem(ParseItem* item);
     // Element and text bodies, run under the callbacks' guards.
     void doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigned int uriId,
                         const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount, bool isEmpty,
@@ -324,8 +369,13 @@ private:
     bool namespaceMatches(int32_t namespaceIndex, const VornWstring& uri) const;
     // Sends one attribute as an element of its own (member or global).
     void sendAttributeElement(ParseItem& item, const unsigned short* value, int32_t length);
-    // Appends DTD identifiers (PUBLIC/SYSTEM) to the internal subset.
-    void appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId);
+    // Whether a system literal holds only characters XML allows; otherwise
+    // the document fails with the XML library's "invalid character" report,
+    // which stops the scan.
+    bool systemLiteralAllowed(const XMLCh* literal);
+    // Appends the DTD identifiers (PUBLIC/SYSTEM) of an external entity
+    // (systemAfterPublic) or a notation to the internal subset.
+    void appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId, bool systemAfterPublic);
     void appendIdentifier(const XMLCh* identifier);
     // Appends a quoted literal, quoted so that it reads back the same.
     void appendLiteral(const XMLCh* value, bool entityValue);
@@ -357,6 +407,11 @@ private:
     mutable std::vector<int32_t> lookupTypes;         // types a lookup entered, reused
     mutable std::vector<VornWstring> namespaceTexts;  // by URI number, this document's
     mutable std::vector<bool> namespaceKnown;
+    uint64_t documentBytes;                     // the size of this document
+    uint64_t expansionBound;                    // characters entity references may add to this document
+    uint64_t expandedCharacters;                // characters they added so far
+    uint64_t attributeCharacters;               // characters of the values given in this document's start tags
+    XMLSize_t chargedReader;                    // the last entity reader charged (numbers only grow)
     bool failed;                                // a failure of this document is kept
     std::unique_ptr<KeptFailure> failure;       // the first one (null only when it could not be kept)
 };

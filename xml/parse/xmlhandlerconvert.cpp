@@ -54,6 +54,17 @@ bool sameTextIgnoringCase(const unsigned short* text, int32_t length, const Vorn
 PWFData XMLHandler::convertStringToData(const unsigned short* text, int32_t length, ParseItem* item,
                                         int32_t typeIndex)
 {
+    return convertText(text, length, nullptr, item, typeIndex);
+}
+
+PWFData XMLHandler::convertStringToData(const VornWstring& text, ParseItem* item, int32_t typeIndex)
+{
+    return convertText(text.c_str(), static_cast<int32_t>(text.length()), &text, item, typeIndex);
+}
+
+PWFData XMLHandler::convertText(const unsigned short* text, int32_t length, const VornWstring* whole,
+                                ParseItem* item, int32_t typeIndex)
+{
     static const char* const function = "XMLHandler::convertStringToData";
     static const unsigned short noUnits[1] = {0};
     if (!text) {
@@ -66,8 +77,11 @@ PWFData XMLHandler::convertStringToData(const unsigned short* text, int32_t leng
 
     PWFData value;
     try {
+        // A string value takes the text itself when it is a whole string: a
+        // long text is then held once, by the value, not copied into it.
+        const auto stringValue = [&] { return whole ? PWFData(*whole) : PWFData(text, length); };
         if (!item) {
-            value = PWFData(text, length);
+            value = stringValue();
         } else {
             ELogicalType logical = LT_NONE;
             if (typeIndex != ITEM_OWN_TYPE && xmlDictionary) {
@@ -88,7 +102,7 @@ PWFData XMLHandler::convertStringToData(const unsigned short* text, int32_t leng
                 value = PWFData(logical);
             } else {
                 switch (logical) {
-                case LT_STRING: value = PWFData(text, length); break;
+                case LT_STRING: value = stringValue(); break;
                 case LT_INTEGER:
                     value = PWFData(dataCnv.StrToInt64(text, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS,
                                                        TRIM_NONE, JUST_LEFT, '0', true),

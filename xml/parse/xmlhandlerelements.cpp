@@ -16,6 +16,7 @@
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLElementDecl.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 namespace {
 
@@ -84,6 +85,22 @@ void XMLHandler::startElement(const xercesc::XMLElementDecl& elemDecl, const uns
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::startElement");
+    // The scanner expanded the references in the attribute values itself.
+    // What it gave is charged by what the values hold beyond the document's
+    // own bytes, which no value can hold without references; a default
+    // copies text of the DTD into the element and is charged whole.
+    uint64_t given = 0;
+    uint64_t defaulted = 0;
+    for (XMLSize_t i = 0; i < attrCount; ++i) {
+        const xercesc::XMLAttr* attr = attrList.elementAt(i);
+        (attr->getSpecified() ? given : defaulted) += xercesc::XMLString::stringLen(attr->getValue());
+    }
+    const uint64_t beyondBefore = attributeCharacters > documentBytes ? attributeCharacters - documentBytes : 0;
+    attributeCharacters += given;
+    const uint64_t beyond = attributeCharacters > documentBytes ? attributeCharacters - documentBytes : 0;
+    if ((beyond > beyondBefore || defaulted) &&
+        !chargeExpansion(beyond - beyondBefore + defaulted, "XMLHandler::startElement"))
+        return;
     try {
         doStartElement(elemDecl, uriId, attrList, attrCount, isEmpty, isRoot);
     } catch (...) {
@@ -114,7 +131,7 @@ void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigne
     ParseItem* parent = itemStack.back();
     if (!subTreeMode && isRoot && xmlDictionary && xmlDictionary->rootTagNameMatch(name)) {
         characters.clear();
-        itemStack.push_back(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
+        pushItem(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
                                                            PARSE_ITEM_ROOT_TAG, -1));
     } else if (parent->isNullable() && parent->getNullMode() == kNullElementMode && parent->getNullText() &&
                VornWstring(parent->getNullText()) == name) {
@@ -123,7 +140,7 @@ void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigne
         assignPrefix(info);
         fiHandler->data(PWFData(parent->getValueLogicalType()), info, -1, -1);
         parent->valueSent = true;
-        itemStack.push_back(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
+        pushItem(parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, kStructural,
                                                            PARSE_ITEM_NULL_ELEMENT, -1));
     } else {
         resetDocCharacters(true);
@@ -182,7 +199,7 @@ void XMLHandler::processElement(const unsigned short* name, const VornWstring& u
         if (messageLevel) {
             ParseItem* item = parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri,
                                                              kSelfDefinedMessage, PARSE_ITEM_MESSAGE, itemTypeIndex);
-            itemStack.push_back(item);
+            pushItem(item);
             assignPrefix(item->startWorkerInfo);
             fiHandler->startEmbeddedMessage();
             if (!fiHandler->startMessageContent(name, uri, item->getItemType(), item->startWorkerInfo, typeScan))
@@ -196,14 +213,14 @@ void XMLHandler::processElement(const unsigned short* name, const VornWstring& u
                 itemType = kSelfDefinedComplex;
             ParseItem* item = parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, itemType,
                                                              PARSE_ITEM_ELEMENT, itemTypeIndex);
-            itemStack.push_back(item);
+            pushItem(item);
             assignPrefix(item->startWorkerInfo);
             fiHandler->startElement(name, uri, item->getItemType(), item->startWorkerInfo, -1, typeScan);
         }
     } else {
         ParseItem* item = parseItemFactory->getParseItem(owner(), parent, xmlDictionary, name, uri, where, row,
                                                          itemTypeIndex, PARSE_ITEM_DERIVED);
-        itemStack.push_back(item);
+        pushItem(item);
         const int32_t tagIndex = tagIndexOf(item);
         if (item->parseItemType == PARSE_ITEM_MESSAGE || (subTreeMode && parentIsTop)) {
             int32_t localId = 0;
@@ -328,7 +345,7 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
                render != RENDER_ID_AND_VALUE_ATTRIBUTE && !top->valueSent) {
         WorkerInfoPtr info;
         assignPrefix(info);
-        fiHandler->data(convertStringToData(text, length, top, ITEM_OWN_TYPE), info, -1, -1);
+        fiHandler->data(convertStringToData(characters, top, ITEM_OWN_TYPE), info, -1, -1);
         top->valueSent = true;
     } else {
         const int32_t member = length > 0 ? getNextSimpleTypeMemberIndex(top) : -1;
@@ -339,7 +356,7 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
                                 PARSE_ITEM_DERIVED);
             WorkerInfoPtr info;
             assignPrefix(info);
-            fiHandler->data(convertStringToData(text, length, &anonymous, ITEM_OWN_TYPE), info, -1, -1);
+            fiHandler->data(convertStringToData(characters, &anonymous, ITEM_OWN_TYPE), info, -1, -1);
             anonymous.valueSent = true;
             setLastSimpleChildMemberIndex(&anonymous);
         } else if (length > 0 && top->getWhereDefined() != WHERE_SELF_DEFINED && top->getLogicalType() >= 1 &&
@@ -354,7 +371,7 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
         } else if (length > 0 && !XMLUtils::isAllWhitespace(text, static_cast<uint32_t>(length))) {
             WorkerInfoPtr info;
             assignPrefix(info);
-            fiHandler->data(convertStringToData(text, length, nullptr, ITEM_OWN_TYPE), info, -1, -1);
+            fiHandler->data(convertStringToData(characters, nullptr, ITEM_OWN_TYPE), info, -1, -1);
         }
     }
     characters.clear();

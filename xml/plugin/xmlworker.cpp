@@ -1,12 +1,14 @@
 #include "xmlworker.h"
 
 #include "bitstreambuffer.h"
+#include "xmlboundedmemorymanager.h"
 #include "messageinfo.h"
 #include "xmldictionaryinfo.h"
 #include "xmlhandler.h"
 #include "xmlmessages.h"
 #include "xmlworkerutility.h"
 #include "xmlwriter.h"
+#include "vornmemoryerror.h"
 #include "vornxmlmemorymanager.h"
 #include "vornthrow.h"
 
@@ -22,6 +24,8 @@
 #include <xercesc/validators/DTD/DTDValidator.hpp>
 #include <xercesc/validators/common/GrammarResolver.hpp>
 
+#include <new>
+
 namespace {
 
 const char* const kSourceFile = "rur/pwf/xml/xmlworker";
@@ -36,9 +40,20 @@ const unsigned short kEmpty[] = {0};
 // multiplies a few bytes into gigabytes through nested entities.
 constexpr XMLSize_t kEntityExpansionLimit = 50000;
 
+// What the XML library may hold for one document, per character of the
+// document and of its entity expansion bound: room for a value of that
+// length in the library's growing buffers and for the declarations of a
+// large internal subset, which take some twenty bytes for each of their
+// bytes.
+constexpr uint64_t kLibraryBytesPerCharacter = 8;
+
 // The item types of elements of tag class 'S'.
 constexpr unsigned short kComplexElement = 3;
 constexpr unsigned short kComplexTypeElement = 10;
+
+// Exhausted memory, as the plug-in numbers its failures: its internal error
+// with the text "Cannot Allocate Memory" (vornmemoryerror.h).
+const VornMemoryError kMemoryError = {CP_XML_INTERNAL_ERROR, "CP_XML_INTERNAL_ERROR", "XML Worker Internal Error"};
 
 inline bool traceOn() { return VornLog::isActive(VornLog::Trace); }
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
@@ -77,7 +92,9 @@ XMLWorker::~XMLWorker()
     xmlWriter.reset();
     delete grammarResolver;
     delete securityManager;
-    ownMemoryManager.reset();  // after every object that allocated from it
+    // After every object that allocated from them.
+    boundedMemory.reset();
+    ownMemoryManager.reset();
 }
 
 void XMLWorker::notInitialised(const char* function, bool parseSide) const
@@ -130,7 +147,8 @@ void XMLWorker::buildMemoryManager(MessageInfo* info)
         }
         ownMemoryManager.reset(new VornXmlMemoryManager(0));
     }
-    memoryManager = ownMemoryManager.get();
+    boundedMemory.reset(new XMLBoundedMemoryManager(ownMemoryManager.get()));
+    memoryManager = boundedMemory.get();
 }
 
 void XMLWorker::buildParser(int32_t messageId, MessageInfo* info)
@@ -186,7 +204,7 @@ void XMLWorker::buildParser(int32_t messageId, MessageInfo* info)
     xmlHandler->SetDateTimeProperties();
 }
 
-void XMLWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
+void XMLWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t) try
 {
     static const char* const function = "XMLWorker::initializeParse";
     if (!parseInitialised) {
@@ -196,6 +214,8 @@ void XMLWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
             xercesFailure(function, __LINE__,
                           "An error has been reported by the XERCES component during initialisation/creation", e,
                           false);
+        } catch (const xercesc::OutOfMemoryException&) {
+            VORN_MEMORY_ERROR(this, function, kMemoryError);
         }
     }
     if (info) {
@@ -216,6 +236,8 @@ void XMLWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t)
     if (traceOn())
         VornLog::FastTraceItem(this, function, true)
             << "No CCSID(&1), encoding (&2)." << messageCcsid << static_cast<int32_t>(messageEndian) << end;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "XMLWorker::initializeParse", kMemoryError);
 }
 
 void XMLWorker::setFIHandler(FIHandler* handler)
@@ -243,7 +265,7 @@ void XMLWorker::throwKeptFailure()
 }
 
 int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, bool isEmbedded,
-                              int32_t, int32_t)
+                              int32_t, int32_t) try
 {
     static const char* const function = "XMLWorker::parseFirst";
     if (!parseInitialised) notInitialised(function, true);
@@ -273,7 +295,6 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         // A scan the host left unfinished is closed before the next starts.
         if (moreToScan) xmlScanner->scanReset(scanToken);
         moreToScan = false;
-        xmlHandler->resetForDocument();
         delete inputSource;
         inputSource = nullptr;
         const XMLByte* bytes = nullptr;
@@ -282,8 +303,14 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
             bytes = static_cast<const XMLByte*>(buffer->getData(0));
             length = bytes ? static_cast<XMLSize_t>(buffer->getLength()) : 0;
         }
+        xmlHandler->resetForDocument(length);
+        const uint64_t characters = length + XMLHandler::expansionLimit(length);
+        boundedMemory->bound(static_cast<size_t>(characters * kLibraryBytesPerCharacter));
         static const XMLByte kNoBytes[1] = {0};
         inputSource = new xercesc::MemBufInputSource(bytes ? bytes : kNoBytes, length, kBufferId, false, memoryManager);
+        // The host's bytes are read where they are: a copy would hold the
+        // whole message a second time for the length of the parse.
+        inputSource->setCopyBufToStream(false);
         if (encodingName.length() != 0) inputSource->setEncoding(toXMLCh(encodingName.c_str()));
         moreToScan = xmlScanner->scanFirst(*inputSource, scanToken);
         throwKeptFailure();
@@ -291,6 +318,10 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         moreToScan = false;
         xercesFailure(function, __LINE__, "An error has been reported by the XERCES component during scanFirst", e,
                       true);
+    } catch (const xercesc::OutOfMemoryException&) {
+        scanOutOfMemory(function);
+    } catch (const std::bad_alloc&) {
+        scanOutOfMemory(function);
     } catch (const VornException&) {
         exceptionSeen = true;
         moreToScan = false;
@@ -304,6 +335,17 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     }
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
     return 0;
+} catch (const std::bad_alloc&) {
+    // Outside the scan: the worker is not failed by it.
+    VORN_MEMORY_ERROR(this, "XMLWorker::parseFirst", kMemoryError);
+}
+
+void XMLWorker::scanOutOfMemory(const char* function)
+{
+    exceptionSeen = true;
+    moreToScan = false;
+    if (boundedMemory->refusedForBound()) xmlHandler->throwExpansionLimit(function);
+    VORN_MEMORY_ERROR(this, function, kMemoryError);
 }
 
 bool XMLWorker::valuePending() const
@@ -337,6 +379,10 @@ int32_t XMLWorker::parseNext()
     } catch (const xercesc::XMLException& e) {
         moreToScan = false;
         xercesFailure(function, __LINE__, "An error has been reported by the XERCES component", e, true);
+    } catch (const xercesc::OutOfMemoryException&) {
+        scanOutOfMemory(function);
+    } catch (const std::bad_alloc&) {
+        scanOutOfMemory(function);
     } catch (const VornException&) {
         exceptionSeen = true;
         moreToScan = false;
@@ -407,7 +453,7 @@ void XMLWorker::release(bool deleteWorker)
 }
 
 void XMLWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer* input, const MessageInfo* inputInfo,
-                                bool* flag)
+                                bool* flag) try
 {
     static const char* const function = "XMLWorker::initializeWrite";
     if (flag) *flag = true;
@@ -429,6 +475,8 @@ void XMLWorker::initializeWrite(MessageInfo* info, const BitstreamBuffer* input,
     // Only a writer that is wholly set up is kept.
     xmlWriter = std::move(writer);
     writeInitialised = true;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "XMLWorker::initializeWrite", kMemoryError);
 }
 
 void XMLWorker::setFIMessageTree(const FIMessageTree* tree)
@@ -443,8 +491,10 @@ const FIMessageTree* XMLWorker::getFIMessageTree() const
     return xmlWriter->getFIMessageTree();
 }
 
-int32_t XMLWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId)
+int32_t XMLWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int32_t>* memberPath, int32_t rootId) try
 {
     if (!writeInitialised) notInitialised("XMLWorker::write", false);
     return xmlWriter->write(buffer, memberPath, rootId);
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "XMLWorker::write", kMemoryError);
 }

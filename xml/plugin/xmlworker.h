@@ -39,6 +39,7 @@ class XMLException;
 XERCES_CPP_NAMESPACE_END
 
 class VornXmlMemoryManager;
+class XMLBoundedMemoryManager;
 class XMLDictionaryInfo;
 class XMLHandler;
 class XMLWriter;
@@ -100,6 +101,11 @@ private:
     // A Xerces-C failure as 0xC00013FD, the worker failed first.
     [[noreturn]] void xercesFailure(const char* function, int32_t line, const char* text,
                                     const xercesc::XMLException& e, bool withElement);
+    // Memory ran out during a scan: the worker fails, with the entity
+    // expansion failure (0xC00013FD) when the document's bound refused the
+    // XML library's memory, otherwise with the memory error (0xC0001519
+    // "Cannot Allocate Memory").
+    [[noreturn]] void scanOutOfMemory(const char* function);
 
     XMLHandler* xmlHandler;                            // owned; null until the first initializeParse
     xercesc::XMLScanner* xmlScanner;                   // owned
@@ -118,7 +124,8 @@ private:
     int32_t messageCcsid;                              // from "ccsid"; -1 none
     std::deque<const XMLDictionaryInfo*> descriptors;  // back: current; owned by the host
     xercesc::MemoryManager* memoryManager;             // of the scanner objects
-    std::unique_ptr<VornXmlMemoryManager> ownMemoryManager;  // what memoryManager is once parsing is set up
+    std::unique_ptr<VornXmlMemoryManager> ownMemoryManager;  // where the blocks come from
+    std::unique_ptr<XMLBoundedMemoryManager> boundedMemory;  // what memoryManager is once parsing is set up
     ParseItemFactory parseItemFactory;                 // the handler's item pool
 };
 

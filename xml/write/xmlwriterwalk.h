@@ -170,7 +170,11 @@ public:
     // References to frames stay valid while frames above them come and go.
     WalkFrame& push()
     {
-        if (iDepth == iFrames.size()) iFrames.emplace_back(new WalkFrame);
+        if (iDepth == iFrames.size()) {
+            // Owned before the stack can fail to take it.
+            std::unique_ptr<WalkFrame> frame(new WalkFrame);
+            iFrames.push_back(std::move(frame));
+        }
         return *iFrames[iDepth++];
     }
     void pop()

@@ -189,3 +189,86 @@ TEST(XMLParseSafety, RebuiltInternalSubsetReadsBackTheSame)
     EXPECT_EQ(parse(first, second), events);
     EXPECT_EQ(second, first);
 }
+
+// Entity references may add 1,000,000 characters to a document, or five
+// times its size in bytes when that is more; past that the parse stops at
+// once with 0xC00013FD. Each way replacement text is copied counts: general
+// entities in content and in attribute values, parameter entities in the
+// internal subset, attribute defaults.
+TEST(XMLParseSafety, EntityExpansionIsBoundedByTheDocumentSize)
+{
+    const auto repeat = [](const std::string& text, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i) all += text;
+        return all;
+    };
+    // One entity of size characters referenced refs times in content.
+    const auto inContent = [&](int size, int refs) {
+        return "<!DOCTYPE r [<!ENTITY e '" + std::string(size, 'x') + "'>]><r>" + repeat("&e;", refs) + "</r>";
+    };
+    const std::string hundredK(100000, 'x');
+    struct Case {
+        const char* name;
+        std::string document;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        // 1,000,000 characters exactly: the allowance.
+        {"ten references of 100,000 characters", inContent(100000, 10), false},
+        {"eleven references of 100,000 characters", inContent(100000, 11), true},
+        // Some 300 KB: five times the size is more than the allowance.
+        {"five references of 300,000 characters", inContent(300000, 5), false},
+        {"six references of 300,000 characters", inContent(300000, 6), true},
+        {"references in an attribute value",
+         "<!DOCTYPE r [<!ENTITY e '" + hundredK + "'>]><r a='" + repeat("&e;", 10000) + "'/>", true},
+        {"references in the attribute values of many elements",
+         "<!DOCTYPE r [<!ENTITY e '" + hundredK + "'>]><r>" + repeat("<a b='&e;&e;'/>", 6) + "</r>", true},
+        {"parameter entities in the internal subset",
+         "<!DOCTYPE r [<!ENTITY % p '<!--" + hundredK + "-->'>" + repeat("%p;", 11) + "]><r/>", true},
+        {"attribute defaults",
+         "<!DOCTYPE r [<!ATTLIST a d CDATA '" + hundredK + "'>]><r>" + repeat("<a/>", 11) + "</r>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLParseSession session;
+        const Events events = session.parse(c.document);
+        ASSERT_FALSE(events.empty());
+        const std::string refusal = "error 0xC00013FD | Entity expansion limit exceeded | Entity references may add "
+                                    "at most 1000000 characters to a document, or 5 times its size in bytes when "
+                                    "that is more | ";
+        EXPECT_EQ(events.back().rfind(refusal, 0) == 0, c.refused) << events.back().substr(0, 200);
+        EXPECT_FALSE(session.worker().hasNext());
+    }
+
+    // The document of a hundred thousand characters referenced ten thousand
+    // times stops at the eleventh reference, its bound given.
+    XMLParseSession session;
+    const Events events = session.parse(inContent(100000, 10000));
+    EXPECT_EQ(events, Events({"startMessage(wi1)", "startEmbeddedMessage()",
+                              "startMessageContent(\"r\", \"\", 5, -, -1)",
+                              "error 0xC00013FD | Entity expansion limit exceeded | Entity references may add at "
+                              "most 1000000 characters to a document, or 5 times its size in bytes when that is more "
+                              "| 1000000 | 1 | 100066 |  | r"}));
+}
+
+// The XML library takes any character into a system literal, but a control
+// character there makes the document not well-formed, and the writer could
+// never write it back: the literal is refused with the library's own
+// report, in the DOCTYPE as in an entity or notation declaration.
+TEST(XMLParseSafety, SystemLiteralsHoldOnlyXmlCharacters)
+{
+    const std::string report = "error 0xC00013FD | XMLHandler::error reported from the Xerces parser | 175 |  | 1 | ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<!DOCTYPE r SYSTEM 'x\x1b.dtd'><r/>", "28 | invalid character 0x1B |  | "},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM 'x\x01'>]><r/>", "37 | invalid character 0x1 |  | "},
+        {"<!DOCTYPE r [<!NOTATION n PUBLIC 'p' 'x\x1f'>]><r/>", "42 | invalid character 0x1F |  | "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        XMLParseSession session;
+        EXPECT_EQ(session.parse(c.first), Events({report + c.second}));
+    }
+    // Tab, line feed and carriage return are characters.
+    XMLParseSession session;
+    EXPECT_EQ(session.parse("<!DOCTYPE r SYSTEM 'a\tb'><r/>").back(), "endMessage(-)");
+}

@@ -7,8 +7,10 @@
 #include "messageinfo.h"
 #include "messagetree.h"
 #include "recordcapture.h"
+#include "recordinghandler.h"
 #include "xmldictbuilder.h"
 #include "xmltesthelpers.h"
+#include "xmlroundtripfixture.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -147,6 +149,97 @@ TEST(XMLPluginTest, DescriptorsLoadAnXmlDictionary)
     EXPECT_NE(other, descriptor);
     other->release();
     descriptor->release();
+}
+
+// A dictionary without the XML table (one of another format, or a message
+// set's logical dictionary) is taken with the default XML properties: the
+// message set's root tag "ZDL", elements by their names, the DOCTYPE and
+// the versioning namespace from the dictionary's name and dependencies.
+TEST(XMLPluginTest, StandardDictionaryOfAnotherFormatIsTakenWithDefaults)
+{
+    DictBuilder standard(L"LUMO");
+    standard.name(L"ORDERS").messageSet(L"SET1");
+    standard.dependency(L"orders-1");
+    const int32_t body = standard.complexType(L"Body");
+    const int32_t note = standard.element(L"Note", standard.simpleType(L"string", LT_STRING));
+    const int32_t count = standard.element(L"Count", standard.simpleType(L"int", LT_INTEGER));
+    standard.member(body, note);
+    standard.member(body, count);
+    const int32_t order = standard.message(L"Order", body);
+    standard.messageSetProperty(L"Delimiter", L"+");  // a property of its own format
+
+    DictionaryInfo* descriptor = plugin().factory()->createDescriptor();
+    standard.loadInto(*descriptor);
+    EXPECT_EQ(U8(descriptor->getWireFormatIdentifier()), "XML");
+    BitstreamWorker* worker = plugin().factory()->createBitstreamWorker(nullptr);
+    worker->setWireFormatDescriptor(descriptor);
+    MessageInfo info;
+    RecordingHandler events;
+    worker->initializeParse(-1, &info, 0);
+    worker->setFIHandler(&events);
+    const std::string document = "<ZDL><Order><Note>n</Note><Count>7</Count></Order></ZDL>";
+    ByteInputBuffer input(document);
+    worker->parse(&input, nullptr, 0, -1);
+    const auto id = [&](int32_t tag) { return std::to_string(standard.tagId(tag)); };
+    EXPECT_EQ(events.events(), std::vector<std::string>({
+                                   "startMessage(wi1)",
+                                   "startEmbeddedMessage()",
+                                   "startMessageContent(" + id(order) + ", 6, -, 0, -1, 2, -1)",
+                                   "startElement(" + id(note) + ", 1, -, -1, 0, -1, 0, -1)",
+                                   "data(string:\"n\", -, -1, -1)",
+                                   "endElement(" + id(note) + ", -)",
+                                   "startElement(" + id(count) + ", 1, -, -1, 0, -1, 1, -1)",
+                                   "data(integer:7, -, -1, -1)",
+                                   "endElement(" + id(count) + ", -)",
+                                   "endMessageContent(" + id(order) + ", -)",
+                                   "endMessage(-)",
+                               }));
+    worker->release(true);
+    descriptor->release();
+
+    // The build's URI prefix names the dictionary and its dependencies.
+    const std::string prefix = VORN_XML_URI_PREFIX;
+    RoundTrip roundTrip(&standard);
+    EXPECT_EQ(withoutDate(roundTrip(document)),
+              "<?xml version=\"1.0\"?><!DOCTYPE ZDL PUBLIC \"ORDERS\" \"" + prefix +
+                  "ORDERS\"><!--ZDL Generated XML Output on :DATE--><ZDL xmlns=\"" + prefix +
+                  "orders-1\"><Order><Note>n</Note><Count>7</Count></Order></ZDL>");
+}
+
+// The tables of another plug-in are no XML and no standard dictionary: they
+// are refused with a number, and the descriptor stays empty.
+TEST(XMLPluginTest, DictionaryOfAnotherPluginIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<unsigned int, unsigned int>> tables;  // entry size and rows of tables 0, 1, ...
+        std::string refusal;
+    };
+    const std::string cannot = "C0001519 | XML Worker Internal Error | The dictionary cannot be used by the XML "
+                               "plug-in: its tables are neither those of an XML dictionary nor those of a standard "
+                               "dictionary";
+    const std::vector<Case> cases = {
+        // A fixed-layout record plug-in's tables: project, message rows.
+        {"another plug-in's project and rows", {{2224, 1}, {20, 1}, {248, 23}}, cannot + " | 0 | 2224"},
+        {"no identification row", {{0, 0}, {0, 0}, {528, 1}}, cannot + " | 2 | 528"},
+        {"the element-name index with another row after it", {{4, 2}, {72, 1}}, cannot + " | 0 | 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DictionaryInfo foreign(static_cast<int>(c.tables.size()));
+        for (size_t t = 0; t < c.tables.size(); ++t)
+            if (c.tables[t].first) foreign.CreateTable(static_cast<int>(t), c.tables[t].first, c.tables[t].second);
+        std::vector<char> bytes;
+        foreign.ToQLBuffer(bytes);
+        DictionaryInfo* descriptor = plugin().factory()->createDescriptor();
+        EXPECT_EQ(failure([&] { descriptor->FromQLBuffer(bytes.data(), static_cast<unsigned int>(bytes.size()), false); }),
+                  c.refusal);
+        for (int t = 0; t < descriptor->getTableCount(); ++t) {
+            EXPECT_EQ(descriptor->getTable(t)->count(), 0) << t;
+            EXPECT_TRUE(descriptor->getTable(t)->group().tables().empty()) << t;
+        }
+        descriptor->release();
+    }
 }
 
 TEST(XMLPluginTest, WorkerKeepsItsDescriptorStack)

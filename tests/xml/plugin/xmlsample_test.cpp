@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -80,4 +81,33 @@ TEST(XMLSample, SpoiltOrdersFailWithTheirErrors)
         EXPECT_EQ(err, "vorn: parse failed\n" + c.error);
         std::remove(path.c_str());
     }
+}
+
+// The Quill sample's dictionaries given to the XML plug-in: its own tables
+// are refused with a number (they stopped the parse with an index out of
+// range), its logical dictionary, a standard one, names the message.
+TEST(XMLSample, QuillSampleDictionaries)
+{
+    const std::string path = testing::TempDir() + "customer_file.xml";
+    std::ofstream(path, std::ios::binary) << "<CustomerFile><Note>x</Note></CustomerFile>";
+    const std::string dir = QUILL_SAMPLE_DICTIONARIES;
+    std::string out, err;
+    EXPECT_EQ(runVornArgs({"parse", "--plugin", XML_PLUGIN_PATH, "--dictionary", dir + "/customers.dict", path}, out,
+                          err),
+              2);
+    const std::string refusal = "\"XML Worker Internal Error\", \"The dictionary cannot be used by the XML plug-in: "
+                                "its tables are neither those of an XML dictionary nor those of a standard "
+                                "dictionary\", \"0\", \"2224\"\n";
+    EXPECT_EQ(err.rfind("vorn: parse failed\n0xC0001519 in XMLDictionaryInfo::FromQLBuffer", 0), 0u) << err;
+    EXPECT_EQ(err.substr(err.size() - std::min(err.size(), refusal.size())), refusal) << err;
+
+    out.clear();
+    err.clear();
+    EXPECT_EQ(runVornArgs({"parse", "--detail", "--plugin", XML_PLUGIN_PATH, "--dictionary",
+                           dir + "/customers.logical", path},
+                          out, err),
+              0)
+        << err;
+    EXPECT_EQ(out, "document start=wi\n\"CustomerFile\"  (kind=6 tag=101 tagIndex=0)\n  \"Note\" = string:\"x\"  (kind=0)\n");
+    std::remove(path.c_str());
 }

@@ -257,3 +257,77 @@ TEST(XMLRoundTripDocuments, EveryParsedDocumentWritesBack)
         }
     }
 }
+
+// Every internal subset the parse accepts is written so that it declares the
+// same again: read back, the written document gives the original's
+// declarations, and its subset rebuilds to the same text. The table holds
+// what a rebuilt declaration can lose: empty literals (an empty system
+// literal was written as no identifier at all, "<!ENTITY e>"), literals in
+// either quote holding the other quote, parameter entities, notations and
+// unparsed entities, empty and quoted attribute defaults.
+TEST(XMLRoundTripDocuments, InternalSubsetsReadBackToTheSameDeclarations)
+{
+    struct Case {
+        const char* name;
+        std::string subset;
+        std::string rebuilt = "";  // the subset as written, when checked
+    };
+    const std::vector<Case> cases = {
+        {"empty system literal", "<!ENTITY e SYSTEM \"\">", "<!ENTITY e SYSTEM \"\">"},
+        {"empty system literal in apostrophes", "<!ENTITY e SYSTEM ''>"},
+        {"empty public and system literals", "<!ENTITY e PUBLIC \"\" \"\">"},
+        {"public identifier, empty system literal", "<!ENTITY e PUBLIC 'p' ''>", "<!ENTITY e PUBLIC \"p\" \"\">"},
+        {"empty public literal, system literal", "<!ENTITY e PUBLIC '' 's'>"},
+        {"system literals holding the other quote", "<!ENTITY a SYSTEM 'x\"y'><!ENTITY b SYSTEM \"x'y\">"},
+        {"public literal holding an apostrophe", "<!ENTITY e PUBLIC \"it's\" 's'>"},
+        {"empty entity values", "<!ENTITY a ''><!ENTITY b \"\"><!ENTITY % c ''>"},
+        {"entity values holding quotes", "<!ENTITY a 'x\"y'><!ENTITY b \"x'y\"><!ENTITY c \"x&#34;y'z\">"},
+        {"entity values holding references and markup",
+         "<!ENTITY a '&#37;&#38;&#60;&#38;#38;'><!ENTITY b '&a; ]]> <x/>'><!ENTITY c 'tab&#9;line&#10;cr&#13;'>"},
+        {"parameter entities",
+         "<!ENTITY % s SYSTEM ''><!ENTITY % p PUBLIC 'p' \"\"><!ENTITY % v 'x\"y'>"
+         "<!ENTITY % d '<!ENTITY from-pe \"z\">'>%d;"},
+        {"notations",
+         "<!NOTATION a SYSTEM ''><!NOTATION b PUBLIC ''><!NOTATION c PUBLIC '' ''><!NOTATION d PUBLIC 'p'>"
+         "<!NOTATION e PUBLIC 'p' 's'><!NOTATION f SYSTEM 'x\"y'>",
+         "<!NOTATION a SYSTEM \"\"><!NOTATION b SYSTEM \"\"><!NOTATION c SYSTEM \"\"><!NOTATION d PUBLIC \"p\">"
+         "<!NOTATION e PUBLIC \"p\" \"s\"><!NOTATION f SYSTEM 'x\"y'>"},
+        {"unparsed entities", "<!NOTATION n SYSTEM 'v'><!ENTITY u SYSTEM '' NDATA n><!ENTITY w PUBLIC 'p' 's' NDATA n>",
+         "<!NOTATION n SYSTEM \"v\"><!ENTITY u SYSTEM \"\" NDATA n><!ENTITY w PUBLIC \"p\" \"s\" NDATA n>"},
+        {"attribute defaults",
+         "<!ATTLIST r a CDATA '' b CDATA #FIXED \"\" c CDATA 'x\"y' d CDATA \"x'y\" e CDATA 'q&#34;a&#39;&#60;&#38;'"
+         " f (x|y) 'y' g NMTOKENS #IMPLIED h CDATA 'tab&#9;nl&#10;'>",
+         "<!ATTLIST r a CDATA \"\" b CDATA #FIXED \"\" c CDATA 'x\"y' d CDATA \"x'y\" e CDATA \"q&#34;a'&#60;&#38;\""
+         " f (x|y) \"y\" g NMTOKENS #IMPLIED h CDATA \"tab&#9;nl&#10;\">"},
+        {"attribute types",
+         "<!NOTATION n SYSTEM 'v'><!ATTLIST r i ID #IMPLIED j IDREF #IMPLIED k IDREFS #IMPLIED l ENTITY #IMPLIED"
+         " m ENTITIES #IMPLIED o NMTOKEN #IMPLIED p NOTATION (n) #IMPLIED xml:space (default|preserve) 'preserve'>"},
+        {"element declarations",
+         "<!ELEMENT r (#PCDATA)><!ELEMENT a EMPTY><!ELEMENT b ANY><!ELEMENT c (#PCDATA|a|b)*>"
+         "<!ELEMENT d (a,(b|c)+,r?)*><!ELEMENT e (a)>"},
+        {"comments, instructions and white space", "\n <!-- a \"note\" -->\t<?tool?><?tool run 'fast'?>\r\n"},
+    };
+    // The declarations the XML library reads, or its complaint.
+    const auto declarations = [](const std::string& bytes) {
+        std::vector<std::string> lines;
+        for (const std::string& line : xmlInfoset(bytes, InfosetOptions()))
+            if (line.rfind("decl ", 0) == 0 || line.rfind("error", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string document = "<!DOCTYPE r [" + c.subset + "]><r/>";
+        RoundTrip roundTrip(nullptr);
+        try {
+            const std::string written = roundTrip(document);
+            EXPECT_EQ(declarations(written), declarations(document)) << written;
+            EXPECT_EQ(withoutDate(roundTrip(written)), withoutDate(written));
+            if (!c.rebuilt.empty()) {
+                EXPECT_EQ(written.substr(0, written.find("]>") + 2),
+                          "<?xml version=\"1.0\"?><!DOCTYPE r [" + c.rebuilt + "]>");
+            }
+        } catch (const VornException& e) {
+            ADD_FAILURE() << describe(e);
+        }
+    }
+}
