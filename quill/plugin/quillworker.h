@@ -503,6 +503,11 @@ private:
     // when every unit has a byte there, else by the writer (with its
     // failures).
     void appendText(TextBufferWriter& writer, const unsigned short* units, int32_t count);
+    // A fixed-length text of total bytes (count units, count <= total) as
+    // writeText writes it, through the byte table with its padding in one
+    // reservation; false, nothing written, when the code page has no table
+    // or a unit no byte.
+    bool writeFixedText(const QUILL_ROW_INFO* row, const unsigned short* units, int32_t count, int32_t total);
     void writeBoolean(const QUILL_ROW_INFO* row, const PWFData& value);
     void appendRaw(const PWFData& value, int32_t length);
     unsigned char* reserveOutput(int32_t n);

@@ -155,6 +155,11 @@ void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, i
             commitOutput(n);
             return;
         }
+        // writeText's fixed-length text of n bytes that fits.
+        if (row->PhysicalType == QUILL_PT_FIXED_LENGTH && row->LengthUnits == QUILL_LU_BYTES &&
+            (type == LT_STRING || type == LT_DECIMAL) && n <= kMaxFieldBytes && value.getStringLength() <= n &&
+            writeFixedText(row, value.getStringValue(), value.getStringLength(), n))
+            return;
         if (row->PhysicalType == QUILL_PT_FLOAT && type == LT_FLOAT) {
             const DataCnv& c = converter();
             unsigned char* out = reserveOutput(n);
@@ -164,6 +169,25 @@ void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, i
         }
     }
     WriteDataToBitstream(row, value, n, repeatIndex, false, false);
+}
+
+bool QuillWorker::writeFixedText(const QUILL_ROW_INFO* row, const unsigned short* units, int32_t count, int32_t total)
+{
+    if (total <= 0 || !iDirectWrite.use(textWriter().getConverter())) return false;
+    // The text through the byte table and its padding in one room, as
+    // appendText and writeText's padding write them: when the padding
+    // fails, the text alone stays written.
+    unsigned char* out = static_cast<unsigned char*>(iOutputBuffer->reserve(total));
+    if (!out || !iDirectWrite.encode(units, count, out)) return false;
+    try {
+        converter().PadData(out + count, total - count, count, row->StringJust == 'R' ? JUST_RIGHT : JUST_LEFT,
+                            row->StringPad, row->StringPadIsChar != 0);
+    } catch (...) {
+        iOutputBuffer->commit(count);
+        throw;
+    }
+    commitOutput(total);
+    return true;
 }
 
 void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_t length, int32_t p)
@@ -385,23 +409,7 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
     }
     const int64_t total = row->LengthUnits == QUILL_LU_CODE_UNITS ? static_cast<int64_t>(f) * minBytes : f;
     if (total > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", f);
-    if (count <= total && total > 0 && iDirectWrite.use(writer.getConverter())) {
-        // The text through the byte table and its padding in one room, as
-        // appendText and the padding below write them: when the padding
-        // fails, the text alone stays written.
-        const int32_t t = static_cast<int32_t>(total);
-        unsigned char* out = static_cast<unsigned char*>(iOutputBuffer->reserve(t));
-        if (out && iDirectWrite.encode(units, count, out)) {
-            try {
-                c.PadData(out + count, t - count, count, padJust, row->StringPad, row->StringPadIsChar != 0);
-            } catch (...) {
-                iOutputBuffer->commit(count);
-                throw;
-            }
-            commitOutput(t);
-            return;
-        }
-    }
+    if (count <= total && writeFixedText(row, units, count, static_cast<int32_t>(total))) return;
     const int32_t start = iOutputBuffer->getLength();
     appendText(writer, units, count);
     const int64_t rest = start + total - iOutputBuffer->getLength();
