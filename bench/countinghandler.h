@@ -12,7 +12,7 @@
 
 namespace vornbench {
 
-class CountingHandler final : public FIHandler {
+class CountingHandler : public FIHandler {
 public:
     int64_t events = 0;
     int64_t checksum = 0;

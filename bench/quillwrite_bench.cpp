@@ -1,23 +1,25 @@
-// Quill write throughput, next to a plain C++ encode of the same records in
-// the same run.
+// Quill write throughput, next to a plain C++ encode doing the same work in
+// the same run, and the memcpy floor.
 //
-// The records are the parse benchmark's: a fixed 32-byte layout, big-endian
-// as a mainframe writes them,
-//   Id u32 | Account i64 | Quantity i32 | Price IEEE f64 | Symbol char[6] | Flags u16
-// in files of 1 KB, 100 KB and 10 MB. Each file is parsed once into the
-// host's message tree (one message whose records repeat to the end of the
-// bitstream); the timed loop writes that tree back through the worker, which
-// walks it node by node, checks each node against its row and converts each
-// value into an output buffer that is reused from one write to the next. The
-// baseline encodes the same records from plain structs with byte swaps and
-// memcpy into the same kind of buffer: no tree, no typed values, so it is
-// the ceiling.
+// The records are the parse benchmark's (quilltrades.h): 32-byte binary
+// trades and 334-byte text-heavy EBCDIC customer records, in files of 1 KB,
+// 100 KB and 10 MB. Each file is parsed once into the host's message tree
+// (one message whose records repeat to the end of the bitstream); the timed
+// loop writes that tree back through the worker, which walks it node by
+// node, checks each node against its row and converts each value into an
+// output buffer that is reused from one write to the next.
+//
+// The baseline encodes the same records from their converted values (64-bit
+// integers, doubles, decimal texts, UTF-16 texts) with plain C++ into the
+// same kind of buffer: texts through a table (or as ASCII) and padded,
+// decimals back to packed digits. The "memcpy" row copies structs of the
+// records' own bytes (byte swaps for the trades): the floor.
 //
 // Each case reports bytes per second (MB/s), the time per record (flat from
 // 100 KB to 10 MB when the cost grows linearly; the 1 KB file also carries
 // the per-message set-up) and the allocations per record; the closing table
-// gives the time per file of both sides and their ratio. Before timing, the
-// written file is checked to be the input byte for byte.
+// gives the time per file of ours and the baseline and their ratio. Before
+// timing, each side's output is checked to be the input byte for byte.
 #include "benchbuffers.h"
 #include "benchsupport.h"
 #include "quilltrades.h"
@@ -25,32 +27,25 @@
 #include "quillworker.h"
 #include "treebuildinghandler.h"
 
-
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-
-
-
 // The message tree of a file, parsed once as the host would build it.
-MessageTree& treeOf(const std::vector<unsigned char>& data)
+MessageTree& treeOf(RecordKind& kind, const std::vector<unsigned char>& data)
 {
     static std::map<const void*, std::unique_ptr<TreeBuildingHandler>> made;
     std::unique_ptr<TreeBuildingHandler>& sink = made[&data];
     if (sink) return sink->tree();
-    sink.reset(new TreeBuildingHandler(&trades().builder.logical()));
-    Trades& t = trades();
+    sink.reset(new TreeBuildingHandler(&kind.builder.logical()));
     QuillWorker* worker = new QuillWorker(&owner());
-    worker->setWireFormatDescriptor(&t.descriptor);
-    worker->initializeParse(t.messageId, nullptr, -1);
+    worker->setWireFormatDescriptor(&kind.descriptor);
+    worker->initializeParse(kind.messageId, nullptr, -1);
     worker->setFIHandler(sink.get());
     vornbench::BytesInput input(data);
     worker->parse(&input, nullptr, 0, -1);
@@ -58,21 +53,24 @@ MessageTree& treeOf(const std::vector<unsigned char>& data)
     return sink->tree();
 }
 
-void QuillWrite(benchmark::State& state, size_t bytes)
+bool sameBytes(const vornbench::ReusedOutput& out, const std::vector<unsigned char>& data)
 {
-    const std::vector<unsigned char>& data = records(bytes);
-    Trades& t = trades();
-    MessageTree& tree = treeOf(data);
+    return static_cast<size_t>(out.getLength()) == data.size() && std::memcmp(out.data(), data.data(), data.size()) == 0;
+}
+
+void QuillWrite(benchmark::State& state, RecordKind& kind, size_t bytes)
+{
+    const std::vector<unsigned char>& data = kind.records(bytes);
+    MessageTree& tree = treeOf(kind, data);
     QuillWorker* worker = new QuillWorker(&owner());
-    worker->setWireFormatDescriptor(&t.descriptor);
+    worker->setWireFormatDescriptor(&kind.descriptor);
     tree.setWorker(worker);
     vornbench::ReusedOutput out;
     bool done = false;
     worker->initializeWrite(nullptr, nullptr, nullptr, &done);
     worker->setFIMessageTree(&tree);
     worker->write(&out, nullptr, 0);
-    if (static_cast<size_t>(out.getLength()) != data.size() || std::memcmp(out.data(), data.data(), data.size()) != 0)
-        state.SkipWithError("the written file is not the input");
+    if (!sameBytes(out, data)) state.SkipWithError("the written file is not the input");
     const unsigned long long before = vornbench::allocations();
     for (auto _ : state) {
         out.reset();
@@ -82,66 +80,126 @@ void QuillWrite(benchmark::State& state, size_t bytes)
     }
     const unsigned long long used = vornbench::allocations() - before;
     worker->release(true);
-    perFile(state, data);
-    const double perRun = static_cast<double>(state.iterations()) * static_cast<double>(data.size() / kRecordBytes);
+    perFile(state, kind, data);
+    const double perRun = static_cast<double>(state.iterations()) * static_cast<double>(data.size() / kind.recordBytes);
     state.counters["allocs/record"] = static_cast<double>(used) / perRun;
 }
 
-// The records as plain structs, decoded once.
-const std::vector<Trade>& decodedOf(const std::vector<unsigned char>& data)
+// The same work in plain C++: the tree walked from node to node in its
+// order (a record's node, then its fields' nodes), each field's typed value
+// converted back into its bytes in the same kind of buffer.
+void PlainTreeEncode(benchmark::State& state, RecordKind& kind, size_t bytes)
 {
-    static std::map<const void*, std::vector<Trade>> made;
-    std::vector<Trade>& decoded = made[&data];
-    if (!decoded.empty() || data.empty()) return decoded;
-    decoded.resize(data.size() / kRecordBytes);
-    const unsigned char* p = data.data();
-    for (Trade& t : decoded) {
-        decodeTrade(p, t);
-        p += kRecordBytes;
-    }
-    return decoded;
-}
-
-void PlainEncode(benchmark::State& state, size_t bytes)
-{
-    const std::vector<unsigned char>& data = records(bytes);
-    const std::vector<Trade>& decoded = decodedOf(data);
+    const std::vector<unsigned char>& data = kind.records(bytes);
+    MessageTree& tree = treeOf(kind, data);
+    const int32_t n = static_cast<int32_t>(kind.recordBytes);
     vornbench::ReusedOutput out;
     for (auto _ : state) {
         out.reset();
-        for (const Trade& t : decoded) {
-            unsigned char* p = static_cast<unsigned char*>(out.reserve(static_cast<int32_t>(kRecordBytes)));
-            const uint32_t id = __builtin_bswap32(t.id);
-            const uint64_t account = __builtin_bswap64(static_cast<uint64_t>(t.account));
-            const uint32_t quantity = __builtin_bswap32(static_cast<uint32_t>(t.quantity));
-            uint64_t price;
-            std::memcpy(&price, &t.price, 8);
-            price = __builtin_bswap64(price);
-            const uint16_t flags = __builtin_bswap16(t.flags);
-            std::memcpy(p, &id, 4);
-            std::memcpy(p + 4, &account, 8);
-            std::memcpy(p + 12, &quantity, 4);
-            std::memcpy(p + 16, &price, 8);
-            std::memcpy(p + 24, t.symbol, 6);
-            std::memcpy(p + 30, &flags, 2);
-            out.commit(static_cast<int32_t>(kRecordBytes));
+        FITreeIterator record = tree.getRootIterator();
+        for (bool more = record.moveToFirstChild(); more; more = record.moveToNextSibling()) {
+            unsigned char* p = static_cast<unsigned char*>(out.reserve(n));
+            FITreeIterator field = record;
+            bool has = field.moveToFirstChild();
+            for (const PlainField& f : kind.fields) {
+                if (!has) break;
+                plainEncode(kind, f, field.getData(), p);
+                p += f.bytes;
+                has = field.moveToNextSibling();
+            }
+            out.commit(n);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    if (static_cast<size_t>(out.getLength()) != data.size() || std::memcmp(out.data(), data.data(), data.size()) != 0)
-        state.SkipWithError("the plain encode is not the input");
-    perFile(state, data);
+    if (!sameBytes(out, data)) state.SkipWithError("the plain tree encode is not the input");
+    perFile(state, kind, data);
+}
+
+// The records' values, converted once.
+template <class Converted, bool (*convert)(const unsigned char*, Converted&)>
+const std::vector<Converted>& convertedOf(const RecordKind& kind, const std::vector<unsigned char>& data)
+{
+    static std::map<const void*, std::vector<Converted>> made;
+    std::vector<Converted>& converted = made[&data];
+    if (!converted.empty() || data.empty()) return converted;
+    converted.resize(data.size() / kind.recordBytes);
+    const unsigned char* p = data.data();
+    for (Converted& c : converted) {
+        convert(p, c);
+        p += kind.recordBytes;
+    }
+    return converted;
+}
+
+// The plain encode that converts every field back.
+template <class Converted, bool (*convert)(const unsigned char*, Converted&),
+          void (*encode)(const Converted&, unsigned char*)>
+void PlainEncode(benchmark::State& state, RecordKind& kind, size_t bytes)
+{
+    const std::vector<unsigned char>& data = kind.records(bytes);
+    const std::vector<Converted>& converted = convertedOf<Converted, convert>(kind, data);
+    const int32_t n = static_cast<int32_t>(kind.recordBytes);
+    vornbench::ReusedOutput out;
+    for (auto _ : state) {
+        out.reset();
+        for (const Converted& c : converted) {
+            encode(c, static_cast<unsigned char*>(out.reserve(n)));
+            out.commit(n);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    if (!sameBytes(out, data)) state.SkipWithError("the plain encode is not the input");
+    perFile(state, kind, data);
+}
+
+// The floor: structs of the records' own bytes copied out.
+void MemcpyEncode(benchmark::State& state, RecordKind& kind, size_t bytes)
+{
+    const std::vector<unsigned char>& data = kind.records(bytes);
+    const bool isTrades = &kind == &trades();
+    const size_t count = data.size() / kind.recordBytes;
+    std::vector<Trade> decodedTrades(isTrades ? count : 0);
+    for (size_t r = 0; r < decodedTrades.size(); ++r) decodeTrade(data.data() + r * kind.recordBytes, decodedTrades[r]);
+    const int32_t n = static_cast<int32_t>(kind.recordBytes);
+    vornbench::ReusedOutput out;
+    for (auto _ : state) {
+        out.reset();
+        for (size_t r = 0; r < count; ++r) {
+            unsigned char* p = static_cast<unsigned char*>(out.reserve(n));
+            if (isTrades) encodeTrade(decodedTrades[r], p);
+            else std::memcpy(p, data.data() + r * kind.recordBytes, kind.recordBytes);
+            out.commit(n);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    if (!sameBytes(out, data)) state.SkipWithError("the memcpy encode is not the input");
+    perFile(state, kind, data);
 }
 
 }  // namespace
 
 void vornbench::registerBenchmarks()
 {
-    for (const FileSize& size : kFileSizes) {
-        const size_t bytes = size.bytes;
-        pair(std::string("quill write ") + size.name,
-             [bytes](benchmark::State& state) { QuillWrite(state, bytes); },
-             [bytes](benchmark::State& state) { PlainEncode(state, bytes); });
+    for (RecordKind* const* k = recordKinds(); *k; ++k) {
+        RecordKind& kind = **k;
+        const bool isTrades = &kind == &trades();
+        for (const FileSize& size : kFileSizes) {
+            const size_t bytes = size.bytes;
+            const std::string name = std::string("quill write ") + kind.name + " " + size.name;
+            pair(name, [&kind, bytes](benchmark::State& state) { QuillWrite(state, kind, bytes); },
+                 [&kind, bytes](benchmark::State& state) { PlainTreeEncode(state, kind, bytes); });
+            if (isTrades)
+                single(name + "/structs", [&kind, bytes](benchmark::State& state) {
+                    PlainEncode<ConvertedTrade, convertTrade, encodeConvertedTrade>(state, kind, bytes);
+                });
+            else
+                single(name + "/structs", [&kind, bytes](benchmark::State& state) {
+                    PlainEncode<ConvertedCustomer, convertCustomer, encodeCustomer>(state, kind, bytes);
+                });
+            single(name + "/memcpy", [&kind, bytes](benchmark::State& state) { MemcpyEncode(state, kind, bytes); });
+        }
     }
 }

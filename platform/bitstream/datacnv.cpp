@@ -304,6 +304,10 @@ void DataCnv::PadData(unsigned char* out, int32_t length, int32_t, EJustificatio
     }
     if (length % w != 0)
         DC_FAIL(iLogSource, fn, DC_INVALID_LENGTH, "Padding length is not whole characters", length);
+    if (w == 1) {
+        std::memset(out, bytes[0], static_cast<size_t>(length));
+        return;
+    }
     for (int32_t i = 0; i < length; i += w) std::memcpy(out + i, bytes, static_cast<size_t>(w));
 }
 

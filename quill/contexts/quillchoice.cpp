@@ -104,8 +104,8 @@ void CChoice::write(bool& moveDown)
     const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
     if (iRepeatIndex == 0 && iRow->LeadSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->LeadSkipCount, pad);
     // Only a choice with an element stands on its own node here.
-    if (!iNotInTree && iRow->TagId != 0 && iWorker->treeIterator().isBitStream())
-        writeUnchanged(iWorker->treeIterator().getData());
+    if (!iNotInTree && iRow->TagId != 0 && iWorker->writeCursor().isBitStream())
+        writeUnchanged(iWorker->writeCursor().getData());
     else
         writeChoice(moveDown);
     if (iRow->TrailSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->TrailSkipCount, pad);

@@ -51,7 +51,7 @@ private:
 CContext::CContext(const QUILL_ROW_INFO* row)
     : VornOwnedLogSource(nullptr), iKind(FIELD), iParent(nullptr), iWorker(nullptr), iNotInTree(false), iRow(row),
       iRepeatCount(0), iRepeatIndex(0), iChildCount(0), iChildIndex(0), iLastChildRowNumber(0), iChoiceLength(0),
-      iOccurrenceStart(0), iInPath(false), iInTreePath(false)
+      iOccurrenceStart(0), iInPath(false), iInTreePath(false), iChildRows{}, iListedChildren(0)
 {
 }
 
@@ -188,13 +188,13 @@ bool CContext::anotherOccurrence() const
 
 CContext* CContext::childFor(const QUILL_ROW_INFO* row, const char* function)
 {
-    const VornNamedLogSource* owner = iWorker->logOwner();
-    switch (row->TypeComposition) {
-    case QUILL_TC_SIMPLE: {
+    if (row->TypeComposition == QUILL_TC_SIMPLE) {
         CField* field = iWorker->sharedField();
-        field->initialise(iWorker, this, row, owner);
+        field->initialise(iWorker, this, row, nullptr);
         return field;
     }
+    const VornNamedLogSource* owner = iWorker->logOwner();
+    switch (row->TypeComposition) {
     case QUILL_TC_STRUCTURE:
     case QUILL_TC_UNORDERED:
     case QUILL_TC_MESSAGE:
@@ -219,6 +219,25 @@ CContext* CContext::getNextChild(int32_t lastRowNumber)
     static const char* const function = "CContext::getNextChild";
     QuillTraceScope trace(this, function);
     return childFor(iWorker->messageCursor().GetNextSibling(lastRowNumber), function);
+}
+
+CContext* CContext::childAt(int32_t index, int32_t lastRowNumber)
+{
+    // Only a structure's row stays the same for the context's life (a
+    // message context takes its embedded message's row for a while).
+    if (iKind != STRUCTURE) return index == 0 ? getFirstChild() : getNextChild(lastRowNumber);
+    const char* const function = index == 0 ? "CContext::getFirstChild" : "CContext::getNextChild";
+    QuillTraceScope trace(this, function);
+    return childFor(childRow(index, lastRowNumber), function);
+}
+
+const QUILL_ROW_INFO* CContext::childRow(int32_t index, int32_t lastRowNumber)
+{
+    if (index < iListedChildren) return iChildRows[index];
+    QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
+    const QUILL_ROW_INFO* row = index == 0 ? cursor.GetFirstChild(*iRow) : cursor.GetNextSibling(lastRowNumber);
+    if (index == iListedChildren && index < kListedChildren) iChildRows[iListedChildren++] = row;
+    return row;
 }
 
 CContext* CContext::getChild(const QUILL_ROW_INFO* row)
@@ -357,7 +376,7 @@ using WriteChild = HeldChild;
 bool CContext::MoveToNextNodeInTree(bool& moveDown)
 {
     QuillTraceScope trace(this, "CContext::MoveToNextNodeInTree");
-    FITreeIterator& it = iWorker->treeIterator();
+    QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
     if (it.isNull()) return false;
     if (pending) return true;
@@ -365,17 +384,17 @@ bool CContext::MoveToNextNodeInTree(bool& moveDown)
         pending = it.moveToFirstChild();
         if (pending) {
             moveDown = false;
-            while (pending && !QuillWorker::isMemberNode(it)) pending = it.moveToNextSibling();
+            while (pending && !it.isMemberNode()) pending = it.moveToNextSibling();
         }
     } else {
         do {
             pending = it.moveToNextSibling();
-        } while (pending && !QuillWorker::isMemberNode(it));
+        } while (pending && !it.isMemberNode());
     }
     return pending;
 }
 
-bool CContext::pathMatches(bool oneBelow) { return iWorker->nodeMatchesTreePath(iWorker->treeIterator(), oneBelow); }
+bool CContext::pathMatches(bool oneBelow) { return iWorker->nodeMatchesTreePath(iWorker->writeCursor(), oneBelow); }
 
 int32_t CContext::groupChildHolding(int32_t memberId)
 {
@@ -407,7 +426,7 @@ bool CContext::groupHolds(const QUILL_ROW_INFO& row, int32_t memberId, int32_t d
 bool CContext::ValidateCurrentTreeItem()
 {
     if (!pathMatches(false)) return false;
-    return iRepeatCount == 0 || iWorker->treeIterator().getRepeatIndex() == iRepeatIndex;
+    return iRepeatCount == 0 || iWorker->writeCursor().getRepeatIndex() == iRepeatIndex;
 }
 
 bool CContext::validateExtraRepeat() { return pathMatches(false); }
@@ -442,9 +461,11 @@ void CContext::treeMismatch(const char* function) const
                "Quill Logical Tree - Message Definition Mismatch", iWorker->getTraceMessageName(), elementName(iRow));
 }
 
-void CContext::removeExtraRepeats(bool& moveDown)
+void CContext::removeExtraRepeats(bool& moveDown) { passExtraRepeats(iRepeatCount, moveDown); }
+
+void CContext::passExtraRepeats(int32_t repeatCount, bool& moveDown)
 {
-    FITreeIterator& it = iWorker->treeIterator();
+    QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
     if (it.isNull()) return;
     bool positioned = pending;
@@ -457,11 +478,19 @@ void CContext::removeExtraRepeats(bool& moveDown)
         }
     }
     if (!positioned) return;
+    // Outside embedded messages a node of another member than the element
+    // on the tree path is no extra at once (as pathMatches finds it).
+    const std::vector<int32_t>& treePath = iWorker->treePath();
+    if (it.getMemberId() >= 1 && !treePath.empty() && it.getMemberId() != treePath.back() &&
+        iWorker->GetLastChildMsgMemberID() == -1) {
+        pending = true;
+        return;
+    }
     for (;;) {
         // A node whose index is within this element's count is a later
         // occurrence of a group around it, not one of its extras.
-        const bool extra = QuillWorker::isMemberNode(it)
-                               ? validateExtraRepeat() && !(iRepeatCount > 0 && it.getRepeatIndex() < iRepeatCount)
+        const bool extra = it.isMemberNode()
+                               ? validateExtraRepeat() && !(repeatCount > 0 && it.getRepeatIndex() < repeatCount)
                                : it.getCategory() != 6;
         if (!extra) {
             pending = true;
@@ -497,7 +526,7 @@ void CContext::writeUnchanged(const PWFData& value)
 void CContext::leaveElementNode(bool childrenWentDown, const char* function)
 {
     if (iRow->TagId == 0 || !childrenWentDown) return;
-    if (!iWorker->treeIterator().moveToParent())
+    if (!iWorker->writeCursor().moveToParent())
         QUILL_INTERNAL_ERROR(this, function, "Move to existing parent in tree failed.", elementName(iRow));
     // The element's own node was taken when it was found.
     iWorker->nodePending() = false;
@@ -509,7 +538,7 @@ bool CContext::nodeBelongsTo(CContext& child)
         child.iRow->TypeComposition == QUILL_TC_EMBEDDED_MESSAGE)
         return child.validateExtraRepeat();
     // A group without an element: a node of one of its members.
-    return child.pathMatches(true) && groupHolds(*child.iRow, iWorker->treeIterator().getMemberId());
+    return child.pathMatches(true) && groupHolds(*child.iRow, iWorker->writeCursor().getMemberId());
 }
 
 void CContext::writeTreeRun(CContext& child, bool& moveDown)
@@ -545,8 +574,19 @@ void CContext::writeOrdered(bool& moveDown)
     bool& f = iRow->TagId != 0 ? own : moveDown;
     writeOwnValue(f);
     int32_t last = 0;
+    // Untraced, a structure in the tree writes its plain fields directly.
+    const bool direct = iKind == STRUCTURE && !iNotInTree && !quillTraceActive();
+    ParentsMatched parents;
     for (int32_t i = 0; i < iChildCount; ++i) {
-        WriteChild held(*this, i == 0 ? getFirstChild() : getNextChild(last));
+        if (direct) {
+            const QUILL_ROW_INFO* row = childRow(i, last);
+            if (isDirectWriteField(*row)) {
+                last = row->RowNumber;
+                writeDirectField(row, f, parents);
+                continue;
+            }
+        }
+        WriteChild held(*this, childAt(i, last));
         CContext& child = *held.get();
         const QUILL_ROW_INFO* row = child.iRow;
         last = row->RowNumber;
@@ -566,33 +606,133 @@ void CContext::writeOrdered(bool& moveDown)
     leaveElementNode(iRow->TagId != 0 && !own, function);
 }
 
+bool CContext::isDirectWriteField(const QUILL_ROW_INFO& row)
+{
+    return row.TypeComposition == QUILL_TC_SIMPLE && row.Repeating > 0 && row.FieldLength >= 0 && !row.IsReferenced;
+}
+
+namespace {
+
+// The member and tree paths of a field written without a context of its
+// own, entered as the field context would enter them and left however the
+// write ends.
+class DirectPath {
+public:
+    DirectPath(QuillWorker& worker, int32_t id) : iWorker(worker)
+    {
+        iWorker.memberPath().push_back(id);
+        iWorker.treePath().push_back(id);
+    }
+    ~DirectPath()
+    {
+        iWorker.memberPath().pop_back();
+        iWorker.treePath().pop_back();
+    }
+    DirectPath(const DirectPath&) = delete;
+    DirectPath& operator=(const DirectPath&) = delete;
+
+private:
+    QuillWorker& iWorker;
+};
+
+}  // namespace
+
+void CContext::writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown, ParentsMatched& parents)
+{
+    QuillWriteCursor& it = iWorker->writeCursor();
+    bool& pending = iWorker->nodePending();
+    int32_t k = 0;
+    // Occurrence k's node taken, its value left to the field context.
+    bool taken = false;
+    {
+        DirectPath path(*iWorker, row->Id);
+        for (; k < row->Repeating; ++k) {
+            // MoveToTreeElement's take of the node.
+            // MoveToNextNodeInTree, which offers a node still offered at once.
+            if (!((pending && !it.isNull()) || MoveToNextNodeInTree(moveDown))) break;
+            // The node of the field's own member matches the tree path when
+            // the nodes above it match the path above the field: the same
+            // for every field of the occurrence (outside embedded messages,
+            // whose paths are compared only in part).
+            bool matches;
+            if (it.getMemberId() == row->Id && row->Id >= 1 && iWorker->GetLastChildMsgMemberID() == -1) {
+                if (parents.aboveVersion != it.aboveVersion()) {
+                    parents.matches = iWorker->nodeMatchesTreePath(it, false);
+                    parents.aboveVersion = it.aboveVersion();
+                }
+                matches = parents.matches;
+            } else {
+                matches = iWorker->nodeMatchesTreePath(it, false);
+            }
+            if (!matches || it.getRepeatIndex() != k) break;
+            pending = false;
+            ++iWorker->nodesTaken();
+            // CField::write's plain case: the tree's value by the field writer.
+            const PWFData& value = it.getData();
+            if (it.isBitStream() || (value.isNull() && !value.isNothing())) {
+                taken = true;
+                break;
+            }
+            iWorker->writeDirect(row, value, k);
+        }
+        if (k == row->Repeating) {
+            passExtraRepeats(row->Repeating, moveDown);
+            return;
+        }
+    }
+    // The rest as the field context writes it: a node that is not the
+    // occurrence's (still offered, so the move finds it again), raw bytes, a
+    // null.
+    WriteChild held(*this, childFor(row, "CContext::getNextChild"));
+    CContext& child = *held.get();
+    for (child.iRepeatIndex = k; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
+        if (taken) taken = false;
+        else child.MoveToTreeElement(moveDown);
+        child.write(moveDown);
+    }
+    child.removeExtraRepeats(moveDown);
+}
+
 namespace {
 
 // Moves the iterator by count member nodes (backwards for a negative count),
 // passing over nodes that stand for no member; position follows.
-void moveByMembers(FITreeIterator& it, int32_t count, int32_t& position)
+void moveByMembers(QuillWriteCursor& it, int32_t count, int32_t& position)
 {
     while (count > 0) {
         bool moved = it.moveToNextSibling();
-        while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToNextSibling();
+        while (moved && !it.isMemberNode()) moved = it.moveToNextSibling();
         if (!moved) return;
         ++position;
         --count;
     }
     while (count < 0) {
         bool moved = it.moveToPreviousSibling();
-        while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToPreviousSibling();
+        while (moved && !it.isMemberNode()) moved = it.moveToPreviousSibling();
         if (!moved) return;
         --position;
         ++count;
     }
 }
 
+// To the first member node of a run at position first: back at once to the
+// node the scan saw there (a sibling of the cursor's node) when jumpable
+// says the positions are the cursor's, else by walking; position follows.
+void toRunStart(QuillWriteCursor& it, const FITreeIterator& start, int32_t first, int32_t& position, bool jumpable)
+{
+    if (jumpable && first < position) {
+        it.moveToSibling(start);
+        position = first;
+    } else {
+        moveByMembers(it, first - position, position);
+    }
+}
+
 // The position of the iterator's node among its siblings that stand for
 // members, counted from 1.
-int32_t memberPosition(const FITreeIterator& at)
+int32_t memberPosition(const QuillWriteCursor& at)
 {
-    FITreeIterator it = at;
+    FITreeIterator it = at.iterator();
     int32_t position = QuillWorker::isMemberNode(it) ? 1 : 0;
     while (it.moveToPreviousSibling())
         if (QuillWorker::isMemberNode(it)) ++position;
@@ -608,7 +748,7 @@ void CContext::writeUnordered(bool& moveDown)
     bool own = true;
     bool& f = iRow->TagId != 0 ? own : moveDown;
     writeOwnValue(f);
-    FITreeIterator& it = iWorker->treeIterator();
+    QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
 
     // Where the first run of each child's occurrences lies among the member
@@ -616,6 +756,11 @@ void CContext::writeUnordered(bool& moveDown)
     std::map<int32_t, int32_t> children;
     iWorker->messageCursor().EnumerateChildren(iRow->RowNumber, children);
     std::vector<std::pair<int32_t, int32_t>> runs;
+    // The node each run starts at, to go back to it without walking while
+    // the positions counted are the cursor's (a jump lands where the walk
+    // back would).
+    std::vector<FITreeIterator> runStarts;
+    bool jumpable = true;
     int32_t p = 0;
     if (!iNotInTree) {
         int32_t previous = -1;
@@ -632,6 +777,7 @@ void CContext::writeUnordered(bool& moveDown)
                 if (found->second == -1) {
                     found->second = static_cast<int32_t>(runs.size());
                     runs.emplace_back(p, p);
+                    runStarts.push_back(it.iterator());
                     previous = member;
                 } else if (member == previous) {
                     runs[static_cast<size_t>(found->second)].second = p;
@@ -642,8 +788,9 @@ void CContext::writeUnordered(bool& moveDown)
             pending = false;
         }
         if ((p != 0 && pending) || it.getMemberId() < 1) {
+            jumpable = p != 0 && pending;
             bool moved = it.moveToPreviousSibling();
-            while (moved && !QuillWorker::isMemberNode(it)) moved = it.moveToPreviousSibling();
+            while (moved && !it.isMemberNode()) moved = it.moveToPreviousSibling();
             pending = false;
         }
     }
@@ -671,7 +818,7 @@ void CContext::writeUnordered(bool& moveDown)
             // A group or choice without an element has no node of its own:
             // from its first node on, it takes its members' nodes as the
             // ordered write does, and the walk goes on from where it ended.
-            moveByMembers(it, first - c, c);
+            toRunStart(it, runStarts[static_cast<size_t>(m)], first, c, jumpable);
             pending = true;
             if (child.iRepeatCount >= 0) {
                 for (child.iRepeatIndex = 0; child.iRepeatIndex < child.iRepeatCount; ++child.iRepeatIndex) {
@@ -682,6 +829,7 @@ void CContext::writeUnordered(bool& moveDown)
                 writeTreeRun(child, f);
             }
             c = memberPosition(it);
+            jumpable = false;
             pending = false;
             continue;
         }
@@ -695,7 +843,7 @@ void CContext::writeUnordered(bool& moveDown)
         for (child.iRepeatIndex = 0; child.iRepeatIndex < n || open; ++child.iRepeatIndex) {
             if (!positioned) {
                 if (child.iRepeatIndex == 0) {
-                    moveByMembers(it, first - c, c);
+                    toRunStart(it, runStarts[static_cast<size_t>(m)], first, c, jumpable);
                     positioned = true;
                 } else if (c < runEnd) {
                     moveByMembers(it, 1, c);
@@ -728,7 +876,7 @@ void CContext::writeChoice(bool& moveDown)
     QuillTraceScope trace(this, function);
     bool own = true;
     bool& f = iRow->TagId != 0 ? own : moveDown;
-    FITreeIterator& it = iWorker->treeIterator();
+    QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
     if (!iNotInTree && !pending) {
         bool moved = false;
@@ -753,7 +901,7 @@ void CContext::writeChoice(bool& moveDown)
         const int32_t member = it.getMemberId();
         const int32_t tag = it.getTagId();
         std::vector<int32_t> path;
-        iWorker->nodeMemberPath(it, path, true);
+        iWorker->nodeMemberPath(it.iterator(), path, true);
         const int32_t start = iWorker->getCurOffset();
         CContext* branch = nullptr;
         int32_t lastRow = 0;

@@ -63,6 +63,14 @@ public:
     virtual CContext* getFirstChild();
     // The context of the next sibling of the child whose RowNumber is given.
     virtual CContext* getNextChild(int32_t lastRowNumber);
+    // The context of child index (from 0), as getFirstChild and getNextChild
+    // give it; lastRowNumber is the RowNumber of child index - 1. A
+    // structure keeps the rows of the children it visited, so that its
+    // later occurrences find them without the cursor.
+    CContext* childAt(int32_t index, int32_t lastRowNumber);
+    // The row of child index of a structure, as childAt finds it (no context
+    // made, nothing traced).
+    const QUILL_ROW_INFO* childRow(int32_t index, int32_t lastRowNumber);
     // The context of a given child row (a choice's known branch, a member
     // path); composition 7 is refused. The cursor does not move.
     virtual CContext* getChild(const QUILL_ROW_INFO* row);
@@ -99,6 +107,23 @@ public:
     // Passes over the tree's further occurrences of this element (and nodes
     // standing for no member); the node it stops on is offered next.
     void removeExtraRepeats(bool& moveDown);
+    // The same for an element of repeatCount occurrences whose path is the
+    // worker's tree path.
+    void passExtraRepeats(int32_t repeatCount, bool& moveDown);
+    // A simple child a structure writes without a context of its own: a
+    // fixed number of occurrences, its own length, no field refers to it.
+    static bool isDirectWriteField(const QUILL_ROW_INFO& row);
+    // Every occurrence of such a child from the tree, as the field context
+    // takes and writes them; an occurrence the tree lacks, raw bytes or a
+    // null go to the field context from there on.
+    // parents: whether the nodes above the cursor's were found to stand for
+    // the tree path's members above the field, kept by the structure's
+    // occurrence for all its plain fields (siblings of one parent).
+    struct ParentsMatched {
+        uint64_t aboveVersion = 0;  // the cursor's aboveVersion when found; 0: never
+        bool matches = false;
+    };
+    void writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown, ParentsMatched& parents);
     // The children in row order from a tree in row order.
     void writeOrdered(bool& moveDown);
     // The children in row order from a tree in any order (only the first run
@@ -202,6 +227,10 @@ protected:
     bool iInTreePath;
 
 private:
+    // The rows of the first children childRow visited, in order.
+    static constexpr int32_t kListedChildren = 32;
+    const QUILL_ROW_INFO* iChildRows[kListedChildren];
+    int32_t iListedChildren;
     CContext(const CContext&) = delete;
     CContext& operator=(const CContext&) = delete;
     int64_t choiceSize(int32_t rowNumber, int32_t childPosition, int32_t depth);

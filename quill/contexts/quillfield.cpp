@@ -106,21 +106,31 @@ void CField::parse()
     iWorker->handler().data(value, WorkerInfoPtr::defaultWIP, -1, -1);
 }
 
-void CField::end()
+bool CField::endOccurrence()
 {
     QuillTraceScope trace(this, "CField::end");
     if (iRow->TrailSkipCount != 0) iWorker->SkipDataFromBitstream(iRow->TrailSkipCount);
     iWorker->handler().endElement(iRow->TagId, WorkerInfoPtr::defaultWIP);
-    const bool again = anotherOccurrence();
-    std::vector<CContext*>& stack = iWorker->contextStack();
-    stack.pop_back();
-    if (again) {
+    if (anotherOccurrence()) {
         ++iRepeatIndex;
-        stack.push_back(this);
-        return;
+        return true;
     }
+    iWorker->contextStack().pop_back();
     leavePath();
-    if (!stack.empty()) iWorker->endTopContext();
+    return false;
+}
+
+void CField::end()
+{
+    if (!endOccurrence() && !iWorker->contextStack().empty()) iWorker->endTopContext();
+}
+
+void CField::parseOccurrences()
+{
+    do {
+        start();
+        parse();
+    } while (endOccurrence());
 }
 
 // --- writing ---------------------------------------------------------------------------------
@@ -140,41 +150,44 @@ void CField::write(bool&)
 {
     static const char* const function = "CField::write";
     QuillTraceScope trace(this, function);
-    const QUILL_ROW_INFO* row = iRow;
-    FITreeIterator& it = iWorker->treeIterator();
-    PWFData made;
-    const PWFData* value = &made;
     if (!iNotInTree) {
-        value = &it.getData();
-    } else {
-        switch (iWorker->projectSettings().MissingElementMode) {
-        case 0:
-            // A structure's own value goes missing with its structure, which
-            // does not ask for a default the way a simple element does.
-            if (row->DefaultValueIndex < 0) treeMismatch(function);
-            made = iWorker->messageCursor().descriptor()->getValueDefs().getData(row->DefaultValueIndex);
-            break;
-        case 1:
-            if (row->NullValueSet != 1)
-                VORN_THROW(VornParserException, this, function, CP_QUILL_NULL_VALUE_NOT_SET, "Null value not specified.",
-                           "CField::write O/P Policy Missing Fields - No Null Value specified",
-                           iWorker->getTraceMessageName(), elementName(row));
-            made = PWFData(static_cast<ELogicalType>(row->LogicalType));
-            break;
-        default:
-            QUILL_INTERNAL_ERROR(this, function, "Invalid Output Policy for Missing Elements.", elementName(row));
-        }
+        // The tree's value, written in place.
+        const QuillWriteCursor& it = iWorker->writeCursor();
+        writeValue(it.getData(), it.isBitStream());
+        return;
     }
-    if (!iNotInTree && it.isBitStream()) {
-        iWorker->WriteDataToBitstream(row, *value, value->getBinaryValue() ? value->getDataLength() : 0, iRepeatIndex,
+    const QUILL_ROW_INFO* row = iRow;
+    switch (iWorker->projectSettings().MissingElementMode) {
+    case 0:
+        // A structure's own value goes missing with its structure, which
+        // does not ask for a default the way a simple element does.
+        if (row->DefaultValueIndex < 0) treeMismatch(function);
+        writeValue(iWorker->messageCursor().descriptor()->getValueDefs().getData(row->DefaultValueIndex), false);
+        return;
+    case 1:
+        if (row->NullValueSet != 1)
+            VORN_THROW(VornParserException, this, function, CP_QUILL_NULL_VALUE_NOT_SET, "Null value not specified.",
+                       "CField::write O/P Policy Missing Fields - No Null Value specified",
+                       iWorker->getTraceMessageName(), elementName(row));
+        writeValue(PWFData(static_cast<ELogicalType>(row->LogicalType)), false);
+        return;
+    default: QUILL_INTERNAL_ERROR(this, function, "Invalid Output Policy for Missing Elements.", elementName(row));
+    }
+}
+
+void CField::writeValue(const PWFData& value, bool bitStream)
+{
+    const QUILL_ROW_INFO* row = iRow;
+    if (bitStream) {
+        iWorker->WriteDataToBitstream(row, value, value.getBinaryValue() ? value.getDataLength() : 0, iRepeatIndex,
                                       false, true);
     } else {
         const int32_t length =
             row->FieldLength < 0 ? iWorker->getChildValue(-static_cast<int64_t>(row->FieldLength), row) : row->FieldLength;
-        if (value->isNull() && !value->isNothing()) writeNull(length);
-        else iWorker->WriteDataToBitstream(row, *value, length, iRepeatIndex, false, false);
+        if (value.isNull() && !value.isNothing()) writeNull(length);
+        else iWorker->WriteDataToBitstream(row, value, length, iRepeatIndex, false, false);
     }
-    if (row->IsReferenced) iWorker->StoreChildValue(row->RowNumber, QuillWorker::referencedValueOf(*value));
+    if (row->IsReferenced) iWorker->StoreChildValue(row->RowNumber, QuillWorker::referencedValueOf(value));
 }
 
 void CField::writeNull(int32_t length)

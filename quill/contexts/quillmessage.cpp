@@ -337,7 +337,7 @@ void CMessage::writeEmbedded()
     // An embedded message the tree lacks has nothing to be written from: its
     // content is not taken from whatever node the walk stands on.
     if (iNotInTree) return;
-    FITreeIterator& it = iWorker->treeIterator();
+    QuillWriteCursor& it = iWorker->writeCursor();
     const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
     bool moved = true;
     const int32_t wrapper = iRow->TagId;
@@ -346,7 +346,7 @@ void CMessage::writeEmbedded()
         MoveToNextNodeInTree(moved);
     }
     {
-        PushedDescriptor pushed(it);
+        PushedDescriptor pushed(it.iterator());
         if (pushed.pushed()) {
             bool done = false;
             iWorker->initializeWrite(nullptr, nullptr, nullptr, &done);

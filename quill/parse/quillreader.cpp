@@ -5,6 +5,7 @@
 
 #include "bitstreammessages.h"
 #include "cpbase64converter.h"
+#include "cpunicodeconverter.h"
 #include "quilltrace.h"
 #include "textbufferreader.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -192,6 +194,8 @@ PWFData QuillWorker::readField(const QUILL_ROW_INFO* row, int32_t length)
     case QUILL_PT_LENGTH_PREFIXED_2:
     case QUILL_PT_NULL_TERMINATED:
     case QUILL_PT_FIXED_LENGTH: {
+        // A text is handed on as it is made, not copied.
+        if (type != LT_DATETIME && type != LT_INTERVAL) return readText(row, length);
         PWFData text = readText(row, length);
         if (type == LT_DATETIME) return PWFData(c.StrToDateTime(text.getStringValue(), format, -1));
         if (type == LT_INTERVAL) return PWFData(c.StrToInterval(text.getStringValue(), -1));
@@ -225,6 +229,46 @@ PWFData QuillWorker::readField(const QUILL_ROW_INFO* row, int32_t length)
                          row->PhysicalType);
 }
 
+QuillWorker::DirectRead QuillWorker::directReadOf(const QUILL_ROW_INFO& row)
+{
+    // An aligned field moves the offset first, as readField does it.
+    if (row.ByteAlign > 1) return READ_FIELD;
+    switch (row.PhysicalType) {
+    case QUILL_PT_BINARY_INTEGER: return row.LogicalType == LT_INTEGER ? READ_INTEGER : READ_FIELD;
+    case QUILL_PT_FLOAT: return READ_FLOAT;
+    case QUILL_PT_LENGTH_PREFIXED_1:
+    case QUILL_PT_LENGTH_PREFIXED_2:
+    case QUILL_PT_NULL_TERMINATED:
+    case QUILL_PT_FIXED_LENGTH:
+        return row.LogicalType == LT_DATETIME || row.LogicalType == LT_INTERVAL ? READ_FIELD : READ_TEXT;
+    default: return READ_FIELD;
+    }
+}
+
+PWFData QuillWorker::readDirectOther(const QUILL_ROW_INFO* row, DirectRead how)
+{
+    // Traced, or outside a parse, readField writes its records and reports.
+    if (how == READ_FIELD || quillTraceActive() || !iBufferReader || !iTextReader) return readField(row, 0);
+    const int32_t n = row->FieldLength;
+    switch (how) {
+    case READ_INTEGER:
+        return PWFData(converter().IntToInt64(getBufferData(n), n, static_cast<ESign>(row->SignedField)));
+    case READ_FLOAT: return PWFData(converter().FltToDbl(getBufferData(n), n));
+    default: break;
+    }
+    // readText's fixed-length text of n bytes through the byte table.
+    if (row->PhysicalType == QUILL_PT_FIXED_LENGTH && row->LengthUnits == QUILL_LU_BYTES) {
+        unsigned short units[kDirectTextUnits];
+        const int32_t start = iBufferReader->offset;
+        const int32_t kept = readDirectText(row, start, n, units);
+        if (kept >= 0) {
+            setOffset(static_cast<int64_t>(start) + n);
+            return PWFData(units, kept, LT_STRING);
+        }
+    }
+    return readText(row, 0);
+}
+
 // The text of a field of physical type 5 to 8 at the parse offset, which
 // moves past it (not beyond the input).
 PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
@@ -232,8 +276,8 @@ PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
     static const char* const function = "QuillWorker::ReadDataFromBitstream";
     const int32_t start = iBufferReader->offset;
     int64_t took = 0;
-    PWFData value;
     if (row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_1 || row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_2) {
+        PWFData value;
         const int64_t count = readLengthPrefix(row);
         const int32_t from = iBufferReader->offset;
         int64_t bytes = 0;
@@ -255,6 +299,7 @@ PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
         return value;
     }
     if (row->PhysicalType == QUILL_PT_NULL_TERMINATED) {
+        PWFData value;
         iTextReader->iOffset = start;
         if (!iTextReader->getStringSection(value, -1, true, -1))
             VORN_THROW(VornParserException, this, function, E_RekP_REKQuillReadBitstreamError,
@@ -264,8 +309,15 @@ PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
     }
     const int64_t count = row->FieldLength < 0 ? length : row->FieldLength;
     int64_t bytes = 0;
+    const bool known = getByteLen(row->LengthUnits, count, bytes);
+    unsigned short units[kDirectTextUnits];
+    const int32_t direct = known ? readDirectText(row, start, bytes, units) : -1;
+    if (direct >= 0) {
+        setOffset(start + bytes);
+        return PWFData(units, direct, LT_STRING);
+    }
     VornWstring text;
-    if (getByteLen(row->LengthUnits, count, bytes)) {
+    if (known) {
         if (bytes < 0 || start + bytes > iBufferReader->length ||
             !iTextReader->getPWFString(text, start, static_cast<int32_t>(start + bytes), false))
             VORN_THROW(VornRecoverableException, this, function, CP_TXTBUF_INPUT_DATA_TOO_SHORT,
@@ -282,6 +334,34 @@ PWFData QuillWorker::readText(const QUILL_ROW_INFO* row, int32_t length)
     if (just != JUST_NONE) DataCnv::TrimData(text, TRIM_PADDING, just, row->StringPad, row->StringPadIsChar != 0);
     setOffset(start + took);
     return PWFData(text, LT_STRING);
+}
+
+int32_t QuillWorker::readDirectText(const QUILL_ROW_INFO* row, int32_t start, int64_t bytes, unsigned short* units)
+{
+    if (bytes < 0 || bytes > kDirectTextUnits || start + bytes > iBufferReader->length || !iBufferReader->data)
+        return -1;
+    if (!iDirectRead.use(iTextReader->getConverter())) return -1;
+    const uint32_t* table = iDirectRead.units;
+    const unsigned char* in = iBufferReader->data + start;
+    const int32_t n = static_cast<int32_t>(bytes);
+    const EJustification just = GetQuillJustification(row);
+    const uint32_t pad = row->StringPad;
+    // Left-justified text loses its trailing padding, right-justified text
+    // its leading padding (as DataCnv::TrimData trims them).
+    bool leading = just == JUST_RIGHT;
+    int32_t kept = 0;
+    int32_t beforePadding = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t u = table[in[i]];
+        if (u == DirectCodePage::NO_UNIT) return -1;
+        if (leading) {
+            if (u == pad) continue;
+            leading = false;
+        }
+        units[kept++] = static_cast<unsigned short>(u);
+        if (u != pad) beforePadding = kept;
+    }
+    return just == JUST_LEFT ? beforePadding : kept;
 }
 
 // --- text for the null checks --------------------------------------------------------------

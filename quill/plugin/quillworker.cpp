@@ -90,6 +90,7 @@ QuillWorker::~QuillWorker()
 void QuillWorker::abandonParse()
 {
     iEndPending = false;
+    iDirectField = nullptr;
     while (!iContextStack.empty()) {
         CContext* context = iContextStack.back();
         iContextStack.pop_back();
@@ -207,11 +208,9 @@ void QuillWorker::installFrame(std::unique_ptr<QUILL_PROJECT_INFO> settings, std
     iFrames.push_back(Frame{depth, std::move(settings), std::move(converter)});
 }
 
-const QuillWorker::Frame& QuillWorker::topFrame() const
+void QuillWorker::noFrame() const
 {
-    if (iFrames.empty())
-        QUILL_INTERNAL_ERROR(this, "QuillWorker::topFrame", "No settings: initializeParse or initializeWrite first.");
-    return iFrames.back();
+    QUILL_INTERNAL_ERROR(this, "QuillWorker::topFrame", "No settings: initializeParse or initializeWrite first.");
 }
 
 void QuillWorker::initializeParse(int32_t messageId, MessageInfo* info, int32_t) try
@@ -568,14 +567,14 @@ int32_t QuillWorker::write(WritableBitstreamBuffer* buffer, const std::vector<in
         iTextReader.reset();
         iBufferReader.reset();
         const int32_t before = buffer->getLength();
-        iTreeIterator = iMessageTree ? iMessageTree->getRootIterator() : FITreeIterator();
-        if (iTreeIterator.isNull()) QUILL_INTERNAL_ERROR(this, function, "Received null tree iterator.");
+        iWriteCursor.reset(iMessageTree ? iMessageTree->getRootIterator() : FITreeIterator());
+        if (iWriteCursor.isNull()) QUILL_INTERNAL_ERROR(this, function, "Received null tree iterator.");
         if (!iCurrentDescriptor) QUILL_INTERNAL_ERROR(this, function, "Write not initialised.");
         topFrame();
-        iMessageId = iTreeIterator.getTagId();
+        iMessageId = iWriteCursor.getTagId();
         iReferencedValues.clear();
         iValuesMessageId = 0;
-        const bool subTree = iSubTreeMode && path && iTreeIterator.getCategory() != 6;
+        const bool subTree = iSubTreeMode && path && iWriteCursor.getCategory() != 6;
         std::unique_ptr<QuillDictionaryInfo::MsgCursor> cursor(new QuillDictionaryInfo::MsgCursor(iCurrentDescriptor));
         cursor->SetMessage(subTree ? pathMessageId : iMessageId);
         delete iMessageCursor;

@@ -41,18 +41,48 @@
 
 #include "bitstreambuffer.h"
 #include "bitstreamworker.h"
+#include "cpunicodeconverter.h"
 #include "datacnv.h"
 #include "fitreeiterator.h"
 #include "quilldictionaryinfo.h"
+#include "quillwritecursor.h"
 #include "vornlog.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
 class CContext;
 class CField;
+
+// A code page byte by byte, for texts read and written without a converter
+// call: the UTF-16 unit of each byte that is a whole character whatever
+// stands around it (every byte a single-byte code page maps, the ASCII bytes
+// of UTF-8), and the byte of each unit below 0x100 that the converter writes
+// as that one byte. Made from a converter the first time it is asked for and
+// kept while the code page stays; it has nothing for a stateful EBCDIC or
+// another multi-byte code page, whose bytes depend on their neighbours.
+struct DirectCodePage {
+    static constexpr uint32_t NO_UNIT = 0x10000;
+    // The converter's tables, made again when its code page or byte order
+    // is not the one they stand for; false when the code page has none.
+    bool use(const CPUnicodeConverter* converter)
+    {
+        if (converter && converter->getCcsid() == ccsid && converter->getByteOrder() == order) return any;
+        return load(converter);
+    }
+    bool load(const CPUnicodeConverter* converter);
+    // count units as their bytes at out; false at the first unit without
+    // one (out then holds a part).
+    bool encode(const unsigned short* units, int32_t count, unsigned char* out) const;
+    uint32_t units[256];  // by byte; NO_UNIT: none
+    int16_t bytes[256];   // by unit below 0x100; -1: none
+    int32_t ccsid = -1;
+    int32_t order = 0;
+    bool any = false;
+};
 class FIHandler;
 class FIMessageTree;
 class MessageInfo;
@@ -157,8 +187,8 @@ public:
     EEndian getProjPackedDecimalEndian() const;
     // Minimum bytes per character of the parse's code page (1 outside a parse).
     int32_t getCodePageMinByteSize() const;
-    const QUILL_PROJECT_INFO& projectSettings() const;
-    const DataCnv& converter() const;
+    const QUILL_PROJECT_INFO& projectSettings() const { return *topFrame().settings; }
+    const DataCnv& converter() const { return *topFrame().converter; }
     PWFData StandardStrToData(ELogicalType type, const VornWstring& text) const;
     PWFData StandardStrToData(ELogicalType type, const unsigned short* text, int32_t length) const;
     VornWstring StandardStrFromData(const PWFData& value) const;
@@ -188,7 +218,10 @@ public:
     bool SetLastWrapperID(int32_t id);
     int32_t GetLastWrapperID() const;
     int32_t GetLastChildMsgID() const;
-    int32_t GetLastChildMsgMemberID() const;
+    int32_t GetLastChildMsgMemberID() const
+    {
+        return iEmbeddedMessageStack.empty() ? -1 : iEmbeddedMessageStack.back().childMemberId;
+    }
     // Switches the cursor to the embedded message childMsgId; false (nothing
     // changed) with an empty stack or a message the descriptor lacks.
     bool SetLastChildMsgInfo(int32_t childMsgId, int32_t childMemberId);
@@ -233,6 +266,81 @@ public:
     void ReadDataFromBitstream(const QUILL_ROW_INFO* row, PWFData& value, int32_t length);
     // The same, the value returned.
     PWFData readField(const QUILL_ROW_INFO* row, int32_t length);
+    // How readField reads a field of a row, as far as the row alone tells
+    // (found once per row by a structure that reads its fields directly):
+    // the kinds a record is mostly made of, without the steps they do not
+    // need, and every other kind by readField itself.
+    enum DirectRead : uint8_t { READ_FIELD, READ_INTEGER, READ_FLOAT, READ_TEXT };
+    static DirectRead directReadOf(const QUILL_ROW_INFO& row);
+    // readField(row, 0) for a row of a fixed length whose kind is how: the
+    // same value, the same offset after it and the same failures. A binary
+    // integer the input holds whole is decoded here, as the converter's
+    // IntToInt64 decodes it; anything else, a failure included, by
+    // readDirectOther.
+    // bigEndian: the byte order of the converter in force (converter()),
+    // which the caller asks once for all the fields it reads in a row.
+    PWFData readDirect(const QUILL_ROW_INFO* row, DirectRead how, bool bigEndian)
+    {
+        long long value;
+        // Untraced only (the filter as quillTraceActive reads it): traced,
+        // readField writes its records.
+        if (how == READ_INTEGER && VornLog::iEffectiveLogFilter <= 2 && iTextReader && iBufferReader &&
+            directInteger(row, bigEndian, value))
+            return PWFData(value);
+        return readDirectOther(row, how);
+    }
+    PWFData readDirectOther(const QUILL_ROW_INFO* row, DirectRead how);
+    // WriteDataToBitstream(row, value, row->FieldLength, repeatIndex, false,
+    // false) for a simple row of its own length: binary integers and floats
+    // from values of their own type straight to the converter when no skip
+    // or alignment comes with them, everything else by the field writer.
+    void writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, int32_t repeatIndex);
+    // A binary integer row of 1 to 8 bytes at the offset, which moves past
+    // it; false (nothing moved) when the input ends first or the value is
+    // one IntToInt64 refuses (unsigned above the 64-bit maximum).
+    bool directInteger(const QUILL_ROW_INFO* row, bool bigEndian, long long& value)
+    {
+        BitstreamBufferReader& reader = *iBufferReader;
+        const int32_t n = row->FieldLength;
+        if (n < 1 || n > 8 || !reader.data || static_cast<int64_t>(reader.offset) + n > reader.length) return false;
+        const unsigned char* b = reader.data + reader.offset;
+        uint64_t u = 0;
+        // The usual widths as whole words (this host is little-endian, as
+        // the converter takes it), the others byte by byte.
+        switch (n) {
+        case 8: {
+            uint64_t w;
+            std::memcpy(&w, b, 8);
+            u = bigEndian ? __builtin_bswap64(w) : w;
+            break;
+        }
+        case 4: {
+            uint32_t w;
+            std::memcpy(&w, b, 4);
+            u = bigEndian ? __builtin_bswap32(w) : w;
+            break;
+        }
+        case 2: {
+            uint16_t w;
+            std::memcpy(&w, b, 2);
+            u = bigEndian ? __builtin_bswap16(w) : w;
+            break;
+        }
+        default:
+            if (bigEndian)
+                for (int32_t i = 0; i < n; ++i) u = u << 8 | b[i];
+            else
+                for (int32_t i = n; i-- > 0;) u = u << 8 | b[i];
+        }
+        if (static_cast<ESign>(row->SignedField) != SIGN_NONE) {
+            if (n < 8 && (u >> (8 * n - 1)) & 1) u |= ~0ULL << (8 * n);
+        } else if (u > static_cast<uint64_t>(INT64_MAX)) {
+            return false;
+        }
+        value = static_cast<long long>(u);
+        reader.offset += n;
+        return true;
+    }
     // The n bytes at the parse offset, which moves past them; 0xC000143D
     // for a negative n or one beyond the input.
     const unsigned char* getBufferData(int32_t n)
@@ -281,7 +389,8 @@ public:
                            const unsigned short*& negative);
 
     // ---- write walk ----
-    FITreeIterator& treeIterator() { return iTreeIterator; }
+    // The walk's position in the host's tree.
+    QuillWriteCursor& writeCursor() { return iWriteCursor; }
     bool& nodePending() { return iNodePending; }
     // Nodes the walk has taken so far: an occurrence that took none has not
     // moved the walk on.
@@ -326,7 +435,7 @@ public:
     // Whether the member path of the node of at is the tree path, or, with
     // oneBelow, the tree path and one member more; inside an embedded
     // message only the parts below the embedded message's member count.
-    bool nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) const;
+    bool nodeMatchesTreePath(const QuillWriteCursor& at, bool oneBelow) const;
     CField* sharedField() const { return iSharedField.get(); }
     QuillDictionaryInfo::MsgCursor& messageCursor();
     const QuillDictionaryInfo* currentDescriptor() const { return iCurrentDescriptor; }
@@ -339,6 +448,9 @@ public:
     const QUILL_ROW_INFO*& memberPathCurrent() { return iMemberPathRows[0]; }
     const QUILL_ROW_INFO* memberPathEnd() const { return iMemberPathRows[1]; }
     const VornNamedLogSource* logOwner() const { return owner(); }
+    // The simple element a structure is reading without a context of its
+    // own (null when none): error texts name it as the element on top.
+    const QUILL_ROW_INFO*& directField() { return iDirectField; }
     // A context that has finished hands over to the context now on top: its
     // end step runs next, from the worker's step loop rather than inside the
     // finished context's end, so that handing over never recurses as deep as
@@ -361,7 +473,12 @@ private:
     // Puts the frame in force for the current descriptor push, replacing one
     // made for the same push.
     void installFrame(std::unique_ptr<QUILL_PROJECT_INFO> settings, std::unique_ptr<DataCnv> converter);
-    const Frame& topFrame() const;
+    const Frame& topFrame() const
+    {
+        if (iFrames.empty()) noFrame();
+        return iFrames.back();
+    }
+    [[noreturn]] void noFrame() const;
     // Deletes every context left by an unfinished parse (each embedded
     // message context puts back what it changed) and clears the parse's
     // bookkeeping.
@@ -370,9 +487,27 @@ private:
     [[noreturn]] void parseNextFailed(const VornLog::ComplexItem& caught);
     [[noreturn]] void readBufferOverflow() const;
     PWFData readText(const QUILL_ROW_INFO* row, int32_t length);
+    // Most texts of a record are shorter; a longer one goes to the converter.
+    static constexpr int32_t kDirectTextUnits = 512;
+    // A fixed-length text of bytes bytes at start decoded through
+    // the reader's DirectCodePage into units (a buffer of kDirectTextUnits on the caller's
+    // stack), its padding trimmed on the way as the row's justification
+    // asks: the units kept from units[0] on. -1 (nothing read) when a byte
+    // has no direct unit or the text is longer than the buffer, so that the
+    // converter reads it, with its failures.
+    int32_t readDirectText(const QUILL_ROW_INFO* row, int32_t start, int64_t bytes, unsigned short* units);
     // Field writer parts (quillwriter.cpp).
     void writeValue(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t p);
     void writeText(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t p);
+    // units appended in the writer's code page: through its DirectCodePage
+    // when every unit has a byte there, else by the writer (with its
+    // failures).
+    void appendText(TextBufferWriter& writer, const unsigned short* units, int32_t count);
+    // A fixed-length text of total bytes (count units, count <= total) as
+    // writeText writes it, through the byte table with its padding in one
+    // reservation; false, nothing written, when the code page has no table
+    // or a unit no byte.
+    bool writeFixedText(const QUILL_ROW_INFO* row, const unsigned short* units, int32_t count, int32_t total);
     void writeBoolean(const QUILL_ROW_INFO* row, const PWFData& value);
     void appendRaw(const PWFData& value, int32_t length);
     unsigned char* reserveOutput(int32_t n);
@@ -417,7 +552,7 @@ private:
     WritableBitstreamBuffer* iOutputBuffer;
     std::unique_ptr<TextBufferReader> iTextReader;
     std::unique_ptr<TextBufferWriter> iTextWriter;
-    FITreeIterator iTreeIterator;
+    QuillWriteCursor iWriteCursor;
     bool iNodePending;
     uint64_t iNodesTaken;
     int32_t iWriteNesting;
@@ -430,6 +565,9 @@ private:
     std::vector<_WORKERINFO> iEmbeddedMessageStack;
     std::vector<CContext*> iContextStack;
     bool iEndPending;
+    const QUILL_ROW_INFO* iDirectField = nullptr;
+    DirectCodePage iDirectRead;
+    DirectCodePage iDirectWrite;
 };
 
 #endif

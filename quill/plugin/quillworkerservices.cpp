@@ -7,11 +7,13 @@
 #include "quillmessage.h"
 #include "quilltrace.h"
 #include "stddictionaryinfo.h"
+#include "cpunicodeconverter.h"
 #include "textbufferreader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -58,11 +60,41 @@ int32_t wholePartOf(const unsigned short* text, int32_t length)
 
 }  // namespace
 
+// --- code pages byte by byte ------------------------------------------------------------
+
+bool DirectCodePage::load(const CPUnicodeConverter* c)
+{
+    if (!c) return false;
+    ccsid = c->getCcsid();
+    order = c->getByteOrder();
+    std::fill(std::begin(units), std::end(units), NO_UNIT);
+    std::fill(std::begin(bytes), std::end(bytes), int16_t{-1});
+    UErrorCode status = U_ZERO_ERROR;
+    const char* name = c->getName(status);
+    const bool utf8 = U_SUCCESS(status) && name && std::strcmp(name, "UTF-8") == 0;
+    any = (c->getType() == 0 && !c->isStatefulEbcdic()) || utf8;
+    if (!any) return false;
+    // What the converter makes of a byte alone, and of a unit alone, it
+    // makes of it anywhere in such a code page (for UTF-8: of the ASCII
+    // bytes and units, which are never part of another character).
+    const int32_t last = utf8 ? 0x80 : 0x100;
+    for (int32_t b = 0; b < last; ++b) {
+        const char byte = static_cast<char>(b);
+        VornWstring unit;
+        UErrorCode error = U_ZERO_ERROR;
+        c->toUnicodeString(unit, &byte, 1, error);
+        if (U_SUCCESS(error) && unit.length() == 1) units[b] = unit.c_str()[0];
+        const unsigned short u = static_cast<unsigned short>(b);
+        char out[8];
+        int32_t written = static_cast<int32_t>(sizeof out);
+        error = U_ZERO_ERROR;
+        c->fromUnicodeString(out, written, &u, 1, error);
+        if (U_SUCCESS(error) && written == 1) bytes[b] = static_cast<unsigned char>(out[0]);
+    }
+    return true;
+}
+
 // --- settings in force ---------------------------------------------------------------------
-
-const QUILL_PROJECT_INFO& QuillWorker::projectSettings() const { return *topFrame().settings; }
-
-const DataCnv& QuillWorker::converter() const { return *topFrame().converter; }
 
 int32_t QuillWorker::getCodePage() const { return projectSettings().CodePage; }
 
@@ -135,11 +167,6 @@ int32_t QuillWorker::GetLastWrapperID() const
 int32_t QuillWorker::GetLastChildMsgID() const
 {
     return iEmbeddedMessageStack.empty() ? -1 : iEmbeddedMessageStack.back().childMessageId;
-}
-
-int32_t QuillWorker::GetLastChildMsgMemberID() const
-{
-    return iEmbeddedMessageStack.empty() ? -1 : iEmbeddedMessageStack.back().childMemberId;
 }
 
 bool QuillWorker::SetLastChildMsgInfo(int32_t childMsgId, int32_t childMemberId)
@@ -286,6 +313,8 @@ const VornWstring& QuillWorker::getTraceMessageName() const { return getTraceTex
 
 const VornWstring& QuillWorker::getTraceElementName() const
 {
+    // A field a structure reads directly stands where its context would.
+    if (iDirectField) return getTraceTextForID(iDirectField->TagId);
     if (iContextStack.empty() || !iContextStack.back()->row()) return emptyText();
     return getTraceTextForID(iContextStack.back()->row()->TagId);
 }
@@ -331,38 +360,47 @@ void QuillWorker::nodeMemberPath(const FITreeIterator& at, std::vector<int32_t>&
     std::reverse(path.begin(), path.end());
 }
 
-bool QuillWorker::nodeMatchesTreePath(const FITreeIterator& at, bool oneBelow) const
+bool QuillWorker::nodeMatchesTreePath(const QuillWriteCursor& at, bool oneBelow) const
 {
-    // Compared from the last entries back, walking up from the node rather
-    // than copying its path (this runs for every field): outside embedded
-    // messages the whole paths; inside one, up to the first entry (of either
-    // path) that is the embedded message's member.
+    // Compared from the last entries back, up from the node through the
+    // member ids the cursor keeps (this runs for every field): outside
+    // embedded messages the whole paths; inside one, up to the first entry
+    // (of either path) that is the embedded message's member.
     const int32_t embedded = GetLastChildMsgMemberID();
-    FITreeIterator node = at;
-    bool more = !node.isNull();
+    // Most nodes offered to an element are another element's: outside
+    // embedded messages the node's own id tells at once.
+    if (embedded == -1 && !oneBelow && !at.isNull() && at.getMemberId() >= 1 &&
+        (iTreePath.empty() || at.getMemberId() != iTreePath.back()))
+        return false;
+    const std::vector<int32_t>& above = at.above();
+    // The node's own id, then the ids above it, nearest first.
+    const size_t total = at.isNull() ? 0 : above.size() + 1;
+    auto idAt = [&](size_t k) { return k == 0 ? at.getMemberId() : above[above.size() - k]; };
+    size_t k = 0;
     if (oneBelow) {
-        if (!more || node.getMemberId() < 1) return false;
-        more = node.moveToParent();
+        if (total == 0 || idAt(0) < 1) return false;
+        k = 1;
     }
     size_t t = iTreePath.size();
     for (;;) {
         // The next member id up the tree, if any.
-        while (more && node.getMemberId() < 1) more = node.moveToParent();
-        const int32_t id = more ? node.getMemberId() : 0;
+        while (k < total && idAt(k) < 1) ++k;
+        const bool more = k < total;
+        const int32_t id = more ? idAt(k) : 0;
         if (embedded != -1 && ((more && id == embedded) || (t > 0 && iTreePath[t - 1] == embedded))) return true;
         if (!more || t == 0) return embedded == -1 && !more && t == 0;
         if (id != iTreePath[--t]) return false;
-        more = node.moveToParent();
+        ++k;
     }
 }
 
 VornWstring QuillWorker::getTraceFullWriterPath()
 {
     VornWstring path;
-    if (iTreeIterator.isNull()) return separator();
+    if (iWriteCursor.isNull()) return separator();
     do {
-        const unsigned short* name = iTreeIterator.getTagName();
+        const unsigned short* name = iWriteCursor.getTagName();
         path = separator() + (name ? VornWstring(name) : VornWstring()) + path;
-    } while (iTreeIterator.moveToParent());
+    } while (iWriteCursor.moveToParent());
     return path;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -80,7 +81,7 @@ void QuillWorker::overflow(const QUILL_ROW_INFO* row, const char* what) const
 const unsigned short* QuillWorker::dateTimeTypeName(VornWstring& holder) const
 {
     const StdDictionaryInfo* names = iCurrentDescriptor ? iCurrentDescriptor->getBaseDictionary() : nullptr;
-    const int32_t type = iTreeIterator.getTypeIndex();
+    const int32_t type = iWriteCursor.getTypeIndex();
     if (!names || type < 0) return nullptr;
     holder = names->getEventualParentTypeName(type);
     return holder.length() > 0 ? holder.c_str() : nullptr;
@@ -95,6 +96,28 @@ void QuillWorker::appendRaw(const PWFData& value, int32_t length)
     const int32_t have = bytes ? std::min(value.getDataLength(), length) : 0;
     if (have > 0) iOutputBuffer->append(bytes, have);
     if (length > have) PadWritableBitstreamBuffer(length - have, 0);
+}
+
+bool DirectCodePage::encode(const unsigned short* units, int32_t count, unsigned char* out) const
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const unsigned short u = units[i];
+        const int16_t b = u < 0x100 ? bytes[u] : int16_t{-1};
+        if (b < 0) return false;
+        out[i] = static_cast<unsigned char>(b);
+    }
+    return true;
+}
+
+void QuillWorker::appendText(TextBufferWriter& writer, const unsigned short* units, int32_t count)
+{
+    if (count > 0 && iDirectWrite.use(writer.getConverter())) {
+        unsigned char* out = static_cast<unsigned char*>(iOutputBuffer->reserve(count));
+        // All or nothing: a unit without a byte leaves the whole text to the
+        // writer, which reports it.
+        if (out && iDirectWrite.encode(units, count, out) && iOutputBuffer->commit(count)) return;
+    }
+    writer.appendStr(units, count);
 }
 
 // --- the field writer ----------------------------------------------------------------------
@@ -117,6 +140,54 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
     if (row->TypeComposition == QUILL_TC_CHOICE || rawBytes) appendRaw(value, length);
     else writeValue(row, value, length, asFixedString ? QUILL_PT_FIXED_LENGTH : row->PhysicalType);
     if (row->TrailSkipCount != 0) PadWritableBitstreamBuffer(row->TrailSkipCount, settings.ByteAlignPad);
+}
+
+void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, int32_t repeatIndex)
+{
+    const int32_t n = row->FieldLength;
+    if (iOutputBuffer && !quillTraceActive() && row->LeadSkipCount == 0 && row->TrailSkipCount == 0 &&
+        row->ByteAlign <= 1) {
+        const ELogicalType type = value.getDataLogicalType();
+        if (row->PhysicalType == QUILL_PT_BINARY_INTEGER && type == LT_INTEGER) {
+            const DataCnv& c = converter();
+            unsigned char* out = reserveOutput(n);
+            c.IntFromInt64(value.getInt64Value(), out, n, static_cast<ESign>(row->SignedField));
+            commitOutput(n);
+            return;
+        }
+        // writeText's fixed-length text of n bytes that fits.
+        if (row->PhysicalType == QUILL_PT_FIXED_LENGTH && row->LengthUnits == QUILL_LU_BYTES &&
+            (type == LT_STRING || type == LT_DECIMAL) && n <= kMaxFieldBytes && value.getStringLength() <= n &&
+            writeFixedText(row, value.getStringValue(), value.getStringLength(), n))
+            return;
+        if (row->PhysicalType == QUILL_PT_FLOAT && type == LT_FLOAT) {
+            const DataCnv& c = converter();
+            unsigned char* out = reserveOutput(n);
+            c.FltFromDbl(value.getDoubleValue(), out, n);
+            commitOutput(n);
+            return;
+        }
+    }
+    WriteDataToBitstream(row, value, n, repeatIndex, false, false);
+}
+
+bool QuillWorker::writeFixedText(const QUILL_ROW_INFO* row, const unsigned short* units, int32_t count, int32_t total)
+{
+    if (total <= 0 || !iDirectWrite.use(textWriter().getConverter())) return false;
+    // The text through the byte table and its padding in one room, as
+    // appendText and writeText's padding write them: when the padding
+    // fails, the text alone stays written.
+    unsigned char* out = static_cast<unsigned char*>(iOutputBuffer->reserve(total));
+    if (!out || !iDirectWrite.encode(units, count, out)) return false;
+    try {
+        converter().PadData(out + count, total - count, count, row->StringJust == 'R' ? JUST_RIGHT : JUST_LEFT,
+                            row->StringPad, row->StringPadIsChar != 0);
+    } catch (...) {
+        iOutputBuffer->commit(count);
+        throw;
+    }
+    commitOutput(total);
+    return true;
 }
 
 void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_t length, int32_t p)
@@ -252,8 +323,9 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
 {
     const DataCnv& c = converter();
     TextBufferWriter& writer = textWriter();
-    // The text; held when it is made here, borrowed from the value otherwise.
-    PWFData made;
+    // The text; held when it is made here (only then built), borrowed from
+    // the value otherwise.
+    std::optional<PWFData> made;
     const unsigned short* units = nullptr;
     int32_t count = 0;
     switch (v.getDataLogicalType()) {
@@ -277,9 +349,9 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
                              p == QUILL_PT_FIXED_LENGTH && row->PhysicalType != QUILL_PT_FIXED_LENGTH ? LT_STRING
                                                                                                        : row->LogicalType);
     }
-    if (!made.isNothing()) {
-        units = made.getStringValue();
-        count = unitsBeforeZero(units, made.getStringLength());
+    if (made && !made->isNothing()) {
+        units = made->getStringValue();
+        count = unitsBeforeZero(units, made->getStringLength());
     }
     const int32_t minBytes = std::max(writer.getConverter() ? writer.getConverter()->getMinBytesPerChar() : 1, 1);
 
@@ -288,7 +360,7 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
         reserveOutput(prefix);
         commitOutput(prefix);
         const int32_t start = iOutputBuffer->getLength();
-        writer.appendStr(units, count);
+        appendText(writer, units, count);
         const int32_t bytes = iOutputBuffer->getLength() - start;
         int64_t lengthValue = 0;
         switch (row->LengthUnits) {
@@ -307,7 +379,7 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
         // The text up to its end, then one terminator of the code page: never
         // a unit past the value.
         static const unsigned short zero = 0;
-        writer.appendStr(units, count);
+        appendText(writer, units, count);
         writer.appendStr(&zero, 1);
         return;
     }
@@ -325,9 +397,9 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
             // Left-justified text is followed by its padding; right- and not
             // justified text follows it.
             DataCnv::PadString(padded, f, count, row->StringPad, row->StringJust == 'L' ? JUST_LEFT : JUST_RIGHT, true);
-            writer.appendStr(padded.c_str(), static_cast<int32_t>(padded.length()));
+            appendText(writer, padded.c_str(), static_cast<int32_t>(padded.length()));
         } else {
-            writer.appendStr(units, count);
+            appendText(writer, units, count);
             const int64_t d = static_cast<int64_t>(f - count) * minBytes;
             unsigned char* out = reserveOutput(static_cast<int32_t>(std::min<int64_t>(d, kMaxFieldBytes + 1)));
             c.PadData(out, static_cast<int32_t>(d), count, padJust, row->StringPad, false);
@@ -337,8 +409,9 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
     }
     const int64_t total = row->LengthUnits == QUILL_LU_CODE_UNITS ? static_cast<int64_t>(f) * minBytes : f;
     if (total > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", f);
+    if (count <= total && writeFixedText(row, units, count, static_cast<int32_t>(total))) return;
     const int32_t start = iOutputBuffer->getLength();
-    writer.appendStr(units, count);
+    appendText(writer, units, count);
     const int64_t rest = start + total - iOutputBuffer->getLength();
     if (rest < 0) overflow(row, "fixed-length string");
     const int32_t r = static_cast<int32_t>(rest);

@@ -1,7 +1,9 @@
 // The field reader through whole parses: every physical type against the
 // logical types it serves, in the byte orders, float formats and code pages
 // that change it. Each case is one field followed by a 1-byte sentinel field,
-// so that the bytes a field takes are checked along with its value.
+// so that the bytes a field takes are checked along with its value; each runs
+// once at the top of the message and once inside a structure, which reads
+// its plain fields itself.
 #include "quillpluginfixture.h"
 
 #include "datacnv.h"
@@ -23,23 +25,40 @@ struct TypeCase {
 
 bool isError(const std::string& value) { return value.rfind("0x", 0) == 0; }
 
+// An error line as it reads for the field inside structure R: R is on the
+// path.
+std::string insideR(const std::string& error)
+{
+    std::string line = error;
+    const size_t at = line.find(" | /M | ");
+    if (at != std::string::npos) line.replace(at, 8, " | /M/R | ");
+    return line;
+}
+
 void runCases(const std::vector<TypeCase>& cases)
 {
     for (const TypeCase& c : cases) {
-        QuillDictBuilder b;
-        b.codePage(c.codePage).endian(c.endian).floatFormat(c.floatFormat).packedByteOrder(c.packedOrder);
-        QuillDictBuilder::Message& m = b.message(L"M");
-        const int32_t f = m.add(c.field);
-        const int32_t sentinel = m.add(QuillField::binary(L"End", 1));
-        QuillSession s(b);
-        Expect e(b, m);
-        e.message();
-        if (isError(c.value)) {
-            e.open(f, 0, 1).error(c.value);
-        } else {
-            e.field(f, c.value).field(sentinel, "integer:127").endMessage();
+        for (const bool inStructure : {false, true}) {
+            QuillDictBuilder b;
+            b.codePage(c.codePage).endian(c.endian).floatFormat(c.floatFormat).packedByteOrder(c.packedOrder);
+            QuillDictBuilder::Message& m = b.message(L"M");
+            const int32_t r = inStructure ? m.add(QuillField::structure(L"R")) : 0;
+            const int32_t f = inStructure ? m.add(r, c.field) : m.add(c.field);
+            const int32_t sentinel =
+                inStructure ? m.add(r, QuillField::binary(L"End", 1)) : m.add(QuillField::binary(L"End", 1));
+            QuillSession s(b);
+            Expect e(b, m);
+            e.message();
+            if (inStructure) e.open(r);
+            if (isError(c.value)) {
+                e.open(f, 0, 1).error(inStructure ? insideR(c.value) : c.value);
+            } else {
+                e.field(f, c.value).field(sentinel, "integer:127");
+                if (inStructure) e.close(r);
+                e.endMessage();
+            }
+            EXPECT_EVENTS(s.parse(c.input + '\x7F', e.messageId()), e) << c.what << (inStructure ? " in R" : "");
         }
-        EXPECT_EVENTS(s.parse(c.input + '\x7F', e.messageId()), e) << c.what;
     }
 }
 
@@ -55,6 +74,21 @@ TEST(QuillFieldReader, BinaryIntegers)
         {"8 bytes signed", QuillField::binary(L"F", 8).sign(SIGN_SIGNED), bytes({0x80, 0, 0, 0, 0, 0, 0, 0}),
          "integer:-9223372036854775808"},
         {"2 bytes little-endian", QuillField::binary(L"F", 2), bytes({0x34, 0x12}), "integer:4660", 1208, L'L'},
+        {"4 bytes signed little-endian", QuillField::binary(L"F", 4).sign(SIGN_SIGNED), bytes({0xFE, 0xFF, 0xFF, 0xFF}),
+         "integer:-2", 1208, L'L'},
+        {"8 bytes unsigned little-endian", QuillField::binary(L"F", 8), bytes({1, 2, 3, 4, 5, 6, 7, 0}),
+         "integer:1976943448883713", 1208, L'L'},
+        {"3 bytes signed", QuillField::binary(L"F", 3).sign(SIGN_SIGNED), bytes({0xFF, 0x00, 0x01}), "integer:-65535"},
+        {"3 bytes signed little-endian", QuillField::binary(L"F", 3).sign(SIGN_SIGNED), bytes({0x01, 0x00, 0xFF}),
+         "integer:-65535", 1208, L'L'},
+        {"8 bytes unsigned at the 64-bit maximum", QuillField::binary(L"F", 8),
+         bytes({0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "integer:9223372036854775807"},
+        {"8 bytes unsigned above the 64-bit maximum", QuillField::binary(L"F", 8), bytes({0x80, 0, 0, 0, 0, 0, 0, 1}),
+         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 8 {0xC0001701 | Unsigned value "
+         "too large | 8000000000000001}"},
+        {"cut short by the end of the input", QuillField::binary(L"F", 4), bytes({0x01, 0x02}),
+         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 0 {0xC000143D | Quill Read "
+         "Buffer Overflow | 0 | QuillWorker::getBufferData | F}"},
         {"as a float with 2 decimals", QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(2).logical(LT_FLOAT),
          bytes({0xFF, 0x9C}), "float:-1"},
         // A signed field holding -1 is not 65535.
@@ -175,6 +209,40 @@ TEST(QuillFieldReader, Texts)
         {"as a date-time", QuillField::fixedString(L"F", 10).logical(LT_DATETIME).format(L"I"), "2019-03-15",
          kDate20190315},
         {"as an interval", QuillField::fixedString(L"F", 3).logical(LT_INTERVAL), "P1D", "interval:0m 1d 0s 0ns"},
+    });
+}
+
+// Texts of single-byte code pages (and the ASCII of UTF-8) are read through
+// a table of what the converter makes of each byte; anything else is read
+// by the converter. Both give the same texts and failures.
+TEST(QuillFieldReader, TextsByteByByteAndByTheConverter)
+{
+    const std::string longText(600, 'x');
+    runCases({
+        {"EBCDIC right-justified", QuillField::fixedString(L"F", 4).justify(L'R'), bytes({0x40, 0x40, 0xC1, 0xC2}),
+         "string:\"AB\"", 37},
+        {"EBCDIC blanks inside stay", QuillField::fixedString(L"F", 5), bytes({0xC1, 0x40, 0xC2, 0x40, 0x40}),
+         "string:\"A B\"", 37},
+        {"EBCDIC not justified", QuillField::fixedString(L"F", 3).justify(L'N'), bytes({0x40, 0xC1, 0x40}),
+         "string:\" A \"", 37},
+        {"all padding", QuillField::fixedString(L"F", 3), "   ", "string:\"\""},
+        {"a pad of its own", QuillField::fixedString(L"F", 4).pad(L"*"), "*A**", "string:\"*A\""},
+        {"right-justified, a pad of its own", QuillField::fixedString(L"F", 4).justify(L'R').pad(L"*"), "*A**",
+         "string:\"A**\""},
+        {"a NUL byte is a character", QuillField::fixedString(L"F", 3), bytes({'A', 0, 'B'}),
+         "string:\"A\\u0000B\""},
+        {"Latin-1 above 0x7F", QuillField::fixedString(L"F", 2), bytes({0xE9, 0xFF}), "string:\"\xC3\xA9\xC3\xBF\"",
+         819},
+        {"windows-1252 euro", QuillField::fixedString(L"F", 1), bytes({0x80}), "string:\"\xE2\x82\xAC\"", 1252},
+        // Bytes of other characters: UTF-8 is read by the converter.
+        {"UTF-8 in bytes", QuillField::fixedString(L"F", 4), bytes({0xC3, 0xA9, 'a', ' '}),
+         "string:\"\xC3\xA9" "a\""},
+        {"a text longer than the table's buffer", QuillField::fixedString(L"F", 600), longText,
+         "string:\"" + longText + "\""},
+        {"a byte the code page does not map", QuillField::fixedString(L"F", 2), bytes({'A', 0xA5}),
+         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 0 {0xC00015B1 | Invalid data for "
+         "code page | 913 | U_INVALID_CHAR_FOUND}",
+         913},
     });
 }
 

@@ -3,7 +3,9 @@
 // in the byte orders, float formats and code pages that change it. Each case
 // is one field followed by a 1-byte sentinel field, so that the bytes a
 // field writes are checked along with the field after it. Where the writer's
-// rules make the bytes differ, the exact difference is asserted.
+// rules make the bytes differ, the exact difference is asserted. Each case
+// runs once at the top of the message and once inside a structure, which
+// writes its plain fields itself.
 #include "quillpluginfixture.h"
 
 #include "datacnv.h"
@@ -26,16 +28,26 @@ struct RoundTripCase {
 void runRoundTrips(const std::vector<RoundTripCase>& cases)
 {
     for (const RoundTripCase& c : cases) {
-        QuillDictBuilder b;
-        b.codePage(c.codePage).endian(c.endian).floatFormat(c.floatFormat).packedByteOrder(c.packedOrder);
-        QuillDictBuilder::Message& m = b.message(L"M");
-        m.add(c.field);
-        m.add(QuillField::binary(L"End", 1));
-        QuillSession s(b);
-        const std::string input = c.input + '\x7F';
-        const std::string expected =
-            c.written.empty() ? input : c.written.rfind("error ", 0) == 0 ? c.written : c.written + '\x7F';
-        EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), expected) << c.what;
+        const bool isError = c.written.rfind("error ", 0) == 0;
+        for (const bool inStructure : {false, true}) {
+            // An error names the field's path, which R lengthens.
+            if (inStructure && isError) continue;
+            QuillDictBuilder b;
+            b.codePage(c.codePage).endian(c.endian).floatFormat(c.floatFormat).packedByteOrder(c.packedOrder);
+            QuillDictBuilder::Message& m = b.message(L"M");
+            const int32_t r = inStructure ? m.add(QuillField::structure(L"R")) : 0;
+            if (inStructure) {
+                m.add(r, c.field);
+                m.add(r, QuillField::binary(L"End", 1));
+            } else {
+                m.add(c.field);
+                m.add(QuillField::binary(L"End", 1));
+            }
+            QuillSession s(b);
+            const std::string input = c.input + '\x7F';
+            const std::string expected = c.written.empty() ? input : isError ? c.written : c.written + '\x7F';
+            EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), expected) << c.what << (inStructure ? " in R" : "");
+        }
     }
 }
 
@@ -124,6 +136,14 @@ TEST(QuillFieldWriter, TextsComeBackByteForByte)
         {"as an interval", QuillField::fixedString(L"F", 3).logical(LT_INTERVAL), "P1D"},
         // In bytes the padding always follows the text.
         {"right-justified in bytes", QuillField::fixedString(L"F", 4).justify(L'R'), "  AB", "AB  "},
+        // Through the code page's byte table, or by the converter for a
+        // unit the table has no byte for.
+        {"EBCDIC 37 with a blank inside", QuillField::fixedString(L"F", 5), bytes({0xC1, 0x40, 0xC2, 0x40, 0x40}), "",
+         37},
+        {"Latin-1 above 0x7F", QuillField::fixedString(L"F", 2), bytes({0xE9, 0xFF}), "", 819},
+        {"windows-1252 euro", QuillField::fixedString(L"F", 2), bytes({0x80, 'A'}), "", 1252},
+        {"UTF-8 e acute", QuillField::fixedString(L"F", 4), bytes({0xC3, 0xA9, 'a', ' '})},
+        {"a pad of its own", QuillField::fixedString(L"F", 4).pad(L"*"), "A***"},
     });
 }
 

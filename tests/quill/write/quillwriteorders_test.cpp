@@ -194,6 +194,51 @@ TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
     }
 }
 
+// A structure writes its plain fields itself until one is not as the tree
+// should have it; from that occurrence on the field's own context takes it.
+TEST(QuillWriteOrders, AStructuresFieldsMissingOutOfPlaceOrRaw)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, PWFData>> f;  // F's nodes: repeat index, value
+        std::string written;                          // A, F twice, Z
+        bool withDefault = true;
+        bool rawFirst = false;  // F's first node holds raw bytes
+    };
+    const PWFData raw(reinterpret_cast<const unsigned char*>("\xAA\xBB"), 2, LT_BINARY, OWN_COPY);
+    const std::vector<Case> cases = {
+        {"both", {{0, PWFData(3LL)}, {1, PWFData(4LL)}}, bytes({1, 0, 3, 0, 4, 9})},
+        {"the second missing", {{0, PWFData(3LL)}}, bytes({1, 0, 3, 1, 2, 9})},
+        {"the first missing", {{1, PWFData(4LL)}}, bytes({1, 1, 2, 0, 4, 9})},
+        {"none", {}, bytes({1, 1, 2, 1, 2, 9})},
+        {"an extra third", {{0, PWFData(3LL)}, {1, PWFData(4LL)}, {2, PWFData(5LL)}}, bytes({1, 0, 3, 0, 4, 9})},
+        {"the first raw", {{0, raw}, {1, PWFData(4LL)}}, bytes({1, 0xAA, 0xBB, 0, 4, 9}), true, true},
+        {"none, no default", {}, kGeneral + "/M/E/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | "
+                                            "M | F}}",
+         false},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t s = m.add(QuillField::structure(L"S"));
+        const int32_t a = m.add(s, QuillField::binary(L"A", 1));
+        QuillField fField = QuillField::binary(L"F", 2).repeat(2);
+        if (c.withDefault) fField.defaultValue(PWFData(258LL));
+        const int32_t f = m.add(s, fField);
+        const int32_t z = m.add(s, QuillField::binary(L"Z", 1));
+        QuillSession session(b);
+        TreeOf t(b, m);
+        MessageTreeNode& node = t.element(s);
+        t.field(a, PWFData(1LL), 0, &node);
+        for (size_t i = 0; i < c.f.size(); ++i) {
+            if (i == 0 && c.rawFirst) t.element(f, c.f[i].first, &node).category(1).bitStreamValue(c.f[i].second);
+            else t.field(f, c.f[i].second, c.f[i].first, &node);
+        }
+        t.field(z, PWFData(9LL), 0, &node);
+        EXPECT_EQ(session.write(t.tree()), c.written) << c.what;
+    }
+}
+
 TEST(QuillWriteOrders, NoOccurrenceOfARepeatToTheEndIsWrittenAsNone)
 {
     // A record whose only content repeats to the end parses from no input
@@ -601,6 +646,13 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         {"prefix of 256", QuillField::prefixed1(L"F"), PWFData(convertString(std::wstring(256, L'a').c_str())),
          "error " + overflow + "length-encoded string"},
         {"fixed string too long", QuillField::fixedString(L"F", 2), text(L"abc"), "error " + overflow + "fixed-length string"},
+        {"fixed string filling the field", QuillField::fixedString(L"F", 3), text(L"abc"), "abc"},
+        {"fixed string padded with a byte", QuillField::fixedString(L"F", 4).pad(L"0x2E"), text(L"ab"), "ab.."},
+        {"integer from a text", QuillField::binary(L"F", 2), text(L"258"), bytes({1, 2})},
+        {"integer from a float", QuillField::binary(L"F", 2), PWFData(3.0), bytes({0, 3})},
+        {"integer too large for its bytes", QuillField::binary(L"F", 1), PWFData(256LL),
+         "error 0xC0001701 | Value does not fit the integer field | 256 | 1"},
+        {"float from an integer", QuillField::floating(L"F", 4), PWFData(3LL), bytes({0x40, 0x40, 0, 0})},
         // A value of another type is written when it converts exactly to
         // the field's type, and fails naming the field otherwise: never
         // written as nothing or as zeros.
@@ -645,21 +697,27 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         {"negative trail skip", QuillField::binary(L"F", 2).skip(0, -3), PWFData(1LL),
          "error 0xC00014E2 | Quill Internal Error | Invalid pad length. | -3"},
     };
+    // Each at the top of the message and inside a structure, which writes
+    // its plain fields itself.
     for (const Case& c : cases) {
-        QuillDictBuilder b;
-        b.booleanTrue({0xE8, 0xE8}).booleanFalse({0xD5, 0xD5}).booleanNull({0x40, 0x40}).byteAlignPad(L'.').endian(L'B');
-        QuillDictBuilder::Message& m = b.message(L"M");
-        const int32_t f = m.add(c.field);
-        QuillSession s(b);
-        TreeOf t(b, m);
-        t.field(f, c.value);
-        std::string written = s.write(t.tree());
-        if (written.rfind("error ", 0) == 0) {
-            // Only the innermost error counts here.
-            const size_t at = written.rfind('{');
-            written = "error " + written.substr(at + 1, written.find('}', at) - at - 1);
+        for (const bool inStructure : {false, true}) {
+            QuillDictBuilder b;
+            b.booleanTrue({0xE8, 0xE8}).booleanFalse({0xD5, 0xD5}).booleanNull({0x40, 0x40}).byteAlignPad(L'.').endian(
+                L'B');
+            QuillDictBuilder::Message& m = b.message(L"M");
+            const int32_t r = inStructure ? m.add(QuillField::structure(L"R")) : 0;
+            const int32_t f = inStructure ? m.add(r, c.field) : m.add(c.field);
+            QuillSession s(b);
+            TreeOf t(b, m);
+            t.field(f, c.value, 0, inStructure ? &t.element(r) : nullptr);
+            std::string written = s.write(t.tree());
+            if (written.rfind("error ", 0) == 0) {
+                // Only the innermost error counts here.
+                const size_t at = written.rfind('{');
+                written = "error " + written.substr(at + 1, written.find('}', at) - at - 1);
+            }
+            EXPECT_EQ(written, c.written) << c.what << (inStructure ? " in R" : "");
         }
-        EXPECT_EQ(written, c.written) << c.what;
     }
 }
 
