@@ -681,11 +681,7 @@ void NXDBranchResolver::skipPreTagWhitespace(const NXDItemIdentity& position, bo
     const EMessageStandard standard = messagingStandardOf(position);
     if (standard != 3 && standard != 4) return;
     SpawnableTextBufferReader& r = reader();
-    int32_t offset = r.iOffset;
-    unsigned short unit = 0;
-    int width = 0;
-    while (r.getCharacterCached(&unit, &width, offset) && width > 0 && skipped(unit)) offset += width;
-    r.iOffset = offset;
+    r.iOffset = iMatcher.skipUnits(r.iOffset, skipped);
 }
 
 bool NXDBranchResolver::doesBitstreamMatchComplexTypeContent(NXDModelIteratorPath& path)
