@@ -326,6 +326,7 @@ void NXDDataElementSeparation::close(NXDComplexParseItem& item, MarkupIdentifier
 
     NXDComplexParseItem* parent = item.getParent();
     if (!parent) {
+        parser.skipFinalLineBreaks();
         parser.setCurrentItem(nullptr);
         item.release();
         return;

@@ -235,6 +235,17 @@ void NXDParser::runResumptions()
 
 bool NXDParser::hasNext() const { return iCurrentItem != nullptr; }
 
+void NXDParser::skipFinalLineBreaks()
+{
+    if (!iReader || !iMatcher || !iMatcher->lineBreaksAreLayout()) return;
+    SpawnableTextBufferReader& r = *iReader;
+    int32_t offset = r.iOffset;
+    unsigned short unit = 0;
+    int width = 0;
+    while (r.getCharacterCached(&unit, &width, offset) && width > 0 && (unit == 0x0D || unit == 0x0A)) offset += width;
+    if (offset >= r.getEndOffset()) r.iOffset = offset;
+}
+
 int32_t NXDParser::getNumBytesParsed() const { return iReader ? iReader->iOffset : 0; }
 
 void NXDParser::setMessageKey(const VornWstring& key)

@@ -76,6 +76,7 @@ public:
     // thus reads segments ended by CR, CR LF or LF alike; "'<CR><LF>" reads
     // them with or without a line break after the "'".
     void setLineBreaksAreLayout(bool on) { iLineBreaksAreLayout = on; }
+    bool lineBreaksAreLayout() const { return iLineBreaksAreLayout; }
     // Pops markup while the newest is at `level` or deeper (-1: the current
     // level); the current level then becomes `level` - 1 (-1 for a negative
     // level).

@@ -407,6 +407,7 @@ TEST(LumoStandardFiles, EveryLineBreakFormParsesToTheSameTree)
                 std::unique_ptr<StandardSet> set = genericSet(file.standard, forms[s].markup);
                 LumoRoundTrip trip(set->builder, set->message);
                 EXPECT_EQ(failureText(trip(input)), "");
+                EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(input.size()));
                 if (first.empty()) {
                     first = trip.lastTree();
                     EXPECT_EQ(positions(trip.tree()), file.tree);
@@ -436,8 +437,9 @@ TEST(LumoStandardFiles, SpecificSetsReadEveryLineBreakFormToTheSameTree)
 {
     // The shipped messages of each specific set, with line breaks between
     // their segments: every segment is still resolved by its tag (no
-    // unresolved, undefined or open element in the tree), and the write
-    // gives the form without line breaks back, but for its last terminator.
+    // unresolved, undefined or open element in the tree), the whole input
+    // is parsed, and the write gives the form without line breaks back, but
+    // for its last terminator.
     struct Specific {
         std::unique_ptr<StandardSet> set;
         Standard standard;
@@ -455,17 +457,58 @@ TEST(LumoStandardFiles, SpecificSetsReadEveryLineBreakFormToTheSameTree)
         for (int f = 0; f < 3; ++f) {
             SCOPED_TRACE(s.segments[0].substr(0, 3) + ", " + forms[f].name);
             LumoRoundTrip trip(s.set->builder, s.set->message);
-            const std::string written = trip(inForm(s.segments, forms[f]));
+            const std::string input = inForm(s.segments, forms[f]);
+            const std::string written = trip(input);
             const std::string plain = inForm(s.segments, forms[0]);
             EXPECT_EQ(written, plain.substr(0, plain.size() - 1));
+            // The last line break too: it follows the last terminator.
+            EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(input.size()));
             if (f == 0) {
                 first = trip.lastTree();
-                for (const char* kind : {" kind=0", " kind=4", " kind=5"})
+                for (const char* kind : {"(kind=0", "(kind=4", "(kind=5"})
                     EXPECT_EQ(first.find(kind), std::string::npos) << kind << "\n" << first;
             } else {
                 EXPECT_EQ(trip.lastTree(), first);
             }
         }
+    }
+}
+
+TEST(LumoStandardFiles, SpecificSetsDropEmptyPositionsAtTheEndOfASegment)
+{
+    // The specific sets suppress the delimiters of absent elements: an empty
+    // position inside a segment keeps its place (NAD's "::" in the sample),
+    // those at the end of a segment leave nothing and are not written. The
+    // write also holds back the last terminator.
+    struct Segment {
+        const char* inSample;
+        const char* read;
+        const char* written;
+    };
+    struct Case {
+        const char* name;
+        std::unique_ptr<StandardSet> set;
+        const char* sample;
+        std::vector<Segment> segments;
+    } cases[] = {
+        {"EDIFACT: a component and two elements", std::unique_ptr<StandardSet>(new EdifactInvoic), "invoic1.edi",
+         {{"DTM+137:20240315:102'", "DTM+137:20240315:'", "DTM+137:20240315'"},
+          {"NAD+SU+4012345500004::9'", "NAD+SU+4012345500004::9++'", "NAD+SU+4012345500004::9'"}}},
+        {"X12: an element of two segments", std::unique_ptr<StandardSet>(new X12PurchaseOrder), "po850-1.x12",
+         {{"N3*1 DOCK ROAD~", "N3*1 DOCK ROAD*~", "N3*1 DOCK ROAD~"}, {"CTT*2~", "CTT*2*~", "CTT*2~"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = sample(c.sample);
+        std::string input = file, expected = file.substr(0, file.size() - 1);
+        for (const Segment& segment : c.segments) {
+            const std::string from = segment.inSample;
+            ASSERT_NE(file.find(from), std::string::npos) << from;
+            input.replace(input.find(from), from.size(), segment.read);
+            expected.replace(expected.find(from), from.size(), segment.written);
+        }
+        LumoRoundTrip trip(c.set->builder, c.set->message);
+        EXPECT_EQ(trip(input), expected) << trip.lastTree();
     }
 }
 

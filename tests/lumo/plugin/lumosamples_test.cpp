@@ -50,7 +50,8 @@ const std::string kOrdersDictionary = std::string(SAMPLE_DICTIONARIES) + "/order
 bool matches(const std::string& name, const SampleSet& set)
 {
     const std::string prefix = set.prefix, extension = set.extension;
-    return name.size() > prefix.size() + extension.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+    // A prefix may be the whole name but its extension (hl7batch.hl7).
+    return name.size() >= prefix.size() + extension.size() && name.compare(0, prefix.size(), prefix) == 0 &&
            name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
 }
 
@@ -77,8 +78,9 @@ std::vector<std::string> samples()
 TEST(LumoSamples, EachParsesToItsShippedTree)
 {
     const std::vector<std::string> names = samples();
-    // Two of each: ORDERS, EDIFACT, X12 and HL7.
-    ASSERT_GE(names.size(), 8u);
+    // Two of each: ORDERS, EDIFACT, X12 and HL7, and the three files of
+    // several envelopes.
+    ASSERT_GE(names.size(), 11u);
     for (const std::string& name : names) {
         const std::string input = std::string(LUMO_SAMPLES_DIR) + "/" + name;
         for (const SampleSet& set : kSets) {
