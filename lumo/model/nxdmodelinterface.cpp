@@ -255,6 +255,24 @@ void NXDModelInterface::GetTagAndParentTagDataSeparator(const NXDItemIdentity& i
     out = member.tag + GetServiceStringMarkup(d, separator).getValue();
 }
 
+void NXDModelInterface::GetTagAndParentTagDataSeparator(const NXDItemIdentity& id, const VornWstring*& tag,
+                                                        const VornWstring*& separator) const
+{
+    tag = nullptr;
+    separator = nullptr;
+    const int32_t p = parentTypeIndex(id);
+    if (p < 0) return;
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    const prf_LUMO_TYPEMEMBER_DEFINITION& member = *memberRow(id);
+    const MarkupString& markup = d->getLumoTypeDefinitions().get(static_cast<unsigned int>(p)).tagDataSeparator;
+    if (!markup.containsSSValue()) {
+        tag = &member.GetCombinedTagParentTagDataSeparator();
+        return;
+    }
+    tag = &member.tag;
+    separator = &GetServiceStringMarkup(d, markup).getValue();
+}
+
 // --- names -------------------------------------------------------------------------------------
 
 const VornWstring& NXDModelInterface::GetTraceTagName(const NXDItemIdentity& id) const

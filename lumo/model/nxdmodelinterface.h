@@ -100,6 +100,11 @@ public:
     const MarkupString& GetParentTagDataSeparator(const NXDItemIdentity& id) const;
     // The member's tag followed by the parent's tag-data separator.
     void GetTagAndParentTagDataSeparator(const NXDItemIdentity& id, VornWstring& out) const;
+    // The same two parts unjoined, for a comparison that builds no string:
+    // both null without a parent type; the separator null when the tag
+    // already holds it.
+    void GetTagAndParentTagDataSeparator(const NXDItemIdentity& id, const VornWstring*& tag,
+                                         const VornWstring*& separator) const;
 
     // --- names for trace (empty when there is none) ---
     const VornWstring& GetTraceTagName(const NXDItemIdentity& id) const;

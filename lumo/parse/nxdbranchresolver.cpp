@@ -647,6 +647,22 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
 {
     const int32_t entry = reader().iOffset;
     skipPreTagWhitespace(position);
+    if (!VornLog::isActive(VornLog::Trace)) {
+        // Every candidate member is tested: tag and separator are compared
+        // where they are kept, with no string joined for the test.
+        const VornWstring* tag = nullptr;
+        const VornWstring* separator = nullptr;
+        iModelInterface.GetTagAndParentTagDataSeparator(position, tag, separator);
+        int32_t at = reader().iOffset;
+        if (tag) at = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
+        if (at >= 0 && separator) at = iMatcher.matchUnits(separator->c_str(), separator->length(), at);
+        if (at >= 0) {
+            reader().iOffset = at;
+            return true;
+        }
+        reader().iOffset = entry;
+        return false;
+    }
     VornWstring text;
     iModelInterface.GetTagAndParentTagDataSeparator(position, text);
     if (iScanner->bitStreamMatchesData(text, -1, true)) return true;

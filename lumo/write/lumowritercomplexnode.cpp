@@ -151,10 +151,9 @@ void CLumoWriterComplexNode::initializeComplexData()
     iSeparation = -1;
     iSuppress = true;
     iObserve = false;
-    iGroupIndicator = MarkupString();
-    iGroupTerminator = MarkupString();
-    iTagDataSeparator = MarkupString();
-    iDelimiter = MarkupString();
+    // The markups are set by PopulateComplexData, which always follows: a
+    // node reused for the same type keeps its strings without a count
+    // change.
     iTagLength = 0;
     iLengthOfEncodedLength = 0;
     iExtraChars = 0;
@@ -177,53 +176,82 @@ void CLumoWriterComplexNode::SetupRoot(FITreeIterator* root)
     PopulateComplexData(false);
 }
 
+// Sets a markup of the node, or empties it; an assignment of the text the
+// node already holds changes no count.
+void CLumoWriterComplexNode::setMarkup(MarkupString& field, const MarkupString* value)
+{
+    if (value)
+        field = *value;
+    else if (field.getValue().length() != 0 || field.getFlags() != 0 || field.getIndexIntoSSTable() != -1)
+        field = MarkupString();
+}
+
 void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
 {
     static const char* const function = "CLumoWriterComplexNode::PopulateComplexData";
-    if (isDataStream) {
-        iDataStream = true;
-    } else if (iTypeIndex != -1) {
-        const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
-        const prf_SMD_TYPE_DEFINITION& type = iDict->prf_getSMDTypeDefinition(iTypeIndex);
-        iSeparation = lumo.dataElementSeparation;
-        iGroupIndicator = iFormatter->convertFromMnemonic(lumo.groupIndicator);
-        iGroupTerminator = iFormatter->convertFromMnemonic(lumo.groupTerminator);
-        iContent = type.content;
-        iComposition = type.composition;
-        iBaseLogicalType = iFormatter->GetBaseType(iTypeIndex);
-        if (iComposition == -1 || (iComposition == MESSAGE && iSeparation != UNDEFINED_SEPARATION) ||
-            (iSeparation == UNDEFINED_SEPARATION && iComposition != MESSAGE))
-            VORN_THROW(VornParserException, this, function, CP_LUMO_ELEMENT_SEP_ERROR,
-                       "Element separation technique is not valid", iFormatter->GetTraceTagName(iTagIndex));
-        switch (iSeparation) {
-        case TAGGED_DELIMITED:
-            iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
-            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
-            iTagLength = lumo.tagLength;
-            iObserve = lumo.observeElementLength;
-            break;
-        case TAGGED_FIXED_LENGTH:
-            iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
-            iTagLength = lumo.tagLength;
-            break;
-        case ALL_ELEMENTS_DELIMITED:
-            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
-            iSuppress = lumo.suppressAbsentElementDelimiter != 0;
-            iObserve = lumo.observeElementLength;
-            break;
-        case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
-            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
-            iSuppress = lumo.suppressAbsentElementDelimiter != 0;
-            break;
-        case TAGGED_ENCODED_LENGTH:
-            iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
-            iTagLength = lumo.tagLength;
-            iLengthOfEncodedLength = lumo.lengthOfEncodedLength;
-            iExtraChars = lumo.extraCharsInEncodedLength;
-            break;
-        default: break;
+    // Each markup is the type's, or empty for what the separation does not
+    // use.
+    const MarkupString* groupIndicator = nullptr;
+    const MarkupString* groupTerminator = nullptr;
+    const MarkupString* tagDataSeparator = nullptr;
+    const MarkupString* delimiter = nullptr;
+    auto setMarkups = [&]() {
+        setMarkup(iGroupIndicator, groupIndicator);
+        setMarkup(iGroupTerminator, groupTerminator);
+        setMarkup(iTagDataSeparator, tagDataSeparator);
+        setMarkup(iDelimiter, delimiter);
+    };
+    try {
+        if (isDataStream) {
+            iDataStream = true;
+        } else if (iTypeIndex != -1) {
+            const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
+            const prf_SMD_TYPE_DEFINITION& type = iDict->prf_getSMDTypeDefinition(iTypeIndex);
+            iSeparation = lumo.dataElementSeparation;
+            groupIndicator = &iFormatter->convertFromMnemonic(lumo.groupIndicator);
+            groupTerminator = &iFormatter->convertFromMnemonic(lumo.groupTerminator);
+            iContent = type.content;
+            iComposition = type.composition;
+            iBaseLogicalType = iFormatter->GetBaseType(iTypeIndex);
+            if (iComposition == -1 || (iComposition == MESSAGE && iSeparation != UNDEFINED_SEPARATION) ||
+                (iSeparation == UNDEFINED_SEPARATION && iComposition != MESSAGE))
+                VORN_THROW(VornParserException, this, function, CP_LUMO_ELEMENT_SEP_ERROR,
+                           "Element separation technique is not valid", iFormatter->GetTraceTagName(iTagIndex));
+            switch (iSeparation) {
+            case TAGGED_DELIMITED:
+                tagDataSeparator = &iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+                delimiter = &iFormatter->convertFromMnemonic(lumo.delimiter);
+                iTagLength = lumo.tagLength;
+                iObserve = lumo.observeElementLength;
+                break;
+            case TAGGED_FIXED_LENGTH:
+                tagDataSeparator = &iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+                iTagLength = lumo.tagLength;
+                break;
+            case ALL_ELEMENTS_DELIMITED:
+                delimiter = &iFormatter->convertFromMnemonic(lumo.delimiter);
+                iSuppress = lumo.suppressAbsentElementDelimiter != 0;
+                iObserve = lumo.observeElementLength;
+                break;
+            case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
+                delimiter = &iFormatter->convertFromMnemonic(lumo.delimiter);
+                iSuppress = lumo.suppressAbsentElementDelimiter != 0;
+                break;
+            case TAGGED_ENCODED_LENGTH:
+                tagDataSeparator = &iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+                iTagLength = lumo.tagLength;
+                iLengthOfEncodedLength = lumo.lengthOfEncodedLength;
+                iExtraChars = lumo.extraCharsInEncodedLength;
+                break;
+            default: break;
+            }
         }
+    } catch (...) {
+        // Also when the element separation is refused.
+        setMarkups();
+        throw;
     }
+    setMarkups();
     if (!iParent) return;
     // The tag as the parse side reads it: the member row's, else the
     // element row's.
