@@ -173,7 +173,7 @@ void CLumoWriterComplexNode::SetupRoot(FITreeIterator* root)
     iFormatter->identify(root, member, tag, type);
     initializeData(member, tag, type);
     initializeComplexData();
-    PopulateComplexData(false);
+    populate([&] { PopulateComplexData(false); });
 }
 
 // Sets a markup of the node, or empties it; an assignment of the text the
@@ -257,15 +257,15 @@ void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
     // element row's.
     if (iParent->isTaggedType()) {
         if (iMemberIndex != -1)
-            iTag = iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).tag;
+            setTag(iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).tag);
         else if (iTagIndex != -1)
-            iTag = iDict->getLumoTagDefinitions().get(row(iTagIndex)).tag;
+            setTag(iDict->getLumoTagDefinitions().get(row(iTagIndex)).tag);
     }
     const int32_t parentSeparation = iParent->getSeparationType();
     if ((parentSeparation == ALL_ELEMENTS_DELIMITED || parentSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED) &&
         iMaxOccurs != 0 && iMaxOccurs != 1 && iMemberIndex != -1)
-        iRepeatingElementDelimiter = iFormatter->convertFromMnemonic(
-            iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).repeatingElementDelimiter);
+        setRepeatingElementDelimiter(iFormatter->convertFromMnemonic(
+            iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).repeatingElementDelimiter));
 }
 
 void CLumoWriterComplexNode::UpdateMnemonicValues()
@@ -374,7 +374,7 @@ bool CLumoWriterComplexNode::simpleContent(ContentRule rule, bool phantom)
     iLeaf->setTreeIterator(phantom ? nullptr : iTree);
     iLeaf->initializeData(iMemberIndex, iTagIndex, iTypeIndex);
     iLeaf->initializeLeafData();
-    iLeaf->PopulateLeafData(false, true, false);
+    iLeaf->populate([&] { iLeaf->PopulateLeafData(false, true, false); });
     iLeaf->Write(1);
     const bool delimited2 = iSeparation == ALL_ELEMENTS_DELIMITED;
     const bool delimited3 = iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED;
@@ -853,7 +853,7 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
         iLeaf->setTreeIterator(absent ? nullptr : iTree);
         iLeaf->initializeData(memberIndex, tagIndex, typeIndex);
         iLeaf->initializeLeafData();
-        iLeaf->PopulateLeafData(dataStream, false, absent);
+        iLeaf->populate([&] { iLeaf->PopulateLeafData(dataStream, false, absent); });
         iLastWasLeaf = true;
         return iLeaf;
     }
@@ -871,7 +871,7 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
     iChild->setTreeIterator(absent ? nullptr : iTree);
     iChild->initializeData(memberIndex, tagIndex, typeIndex);
     iChild->initializeComplexData();
-    iChild->PopulateComplexData(dataStream);
+    iChild->populate([&] { iChild->PopulateComplexData(dataStream); });
     iLastWasLeaf = false;
     return iChild.get();
 }
