@@ -1,5 +1,6 @@
 // Whole Lumo parses and writes per second through the worker, next to a
-// plain memchr split of the same bytes in the same run.
+// plain memchr split of the same bytes and a lean parse that does the same
+// work, in the same run.
 //
 // The messages are sample ORDERS messages (samples/lumo/ordersdictionary.h)
 // of about 1 KB, 100 KB and 10 MB: the same header segments and parties,
@@ -16,7 +17,12 @@
 // parses each with parse() into a sink that counts the events, as a host
 // that builds nothing would. The baseline finds the same separators ("+",
 // ":", "=", "'") with memchr and keeps each field as a pointer and a length:
-// it converts, checks and reports nothing, so it is the ceiling. The write
+// it converts, checks and reports nothing, so it is the ceiling. The lean
+// parse (see "The lean same-work baseline" below) decodes, splits, converts
+// and reports the same events as the worker, for ORDERS, the 850 and the
+// ADT^A01 with the specific and the generic set of each (the ORDERS message
+// also goes through the EDIFACT generic set); a table gives each of those
+// parses as multiples of the lean and the memchr times. The write
 // parses the same message once into the tree the host builds
 // (TreeBuildingHandler) and writes that tree back through the same worker
 // many times, as a host that writes a message it holds. After the run each
