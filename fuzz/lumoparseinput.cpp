@@ -257,10 +257,7 @@ bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 // character, terminator and the fixed repetition separator "*"; the HL7
 // field, component, repetition and subcomponent separators (the segments end
 // with line breaks). Where two coincide, which markup a character is depends
-// on which wins, so no write can be held to give the file back. The same
-// holds for a plain segment whose tag begins with the tag of a service
-// segment (EDIFACT reads "U?NA" as the tag "UNA"): written back, it starts
-// that service segment.
+// on which wins, so no write can be held to give the file back.
 bool markupIsDistinct(const MessageTree& tree)
 {
     FITreeIterator node = tree.getRootIterator();
@@ -274,11 +271,6 @@ bool markupIsDistinct(const MessageTree& tree)
         if (part.moveToFirstChild()) {
             do values.push_back(textOf(part));
             while (part.moveToNextSibling());
-        }
-        if (name == u"Seg" && !values.empty()) {
-            for (const char16_t* service : {u"UNA", u"ISA", u"MSH", u"FHS", u"BHS"})
-                if (values[0].compare(0, 3, service) == 0) return false;
-            continue;
         }
         std::u16string markup;
         char16_t terminator = 0;
