@@ -257,7 +257,8 @@ bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 // character, terminator and the fixed repetition separator "*"; the HL7
 // field, component, repetition and subcomponent separators (the segments end
 // with line breaks). Where two coincide, which markup a character is depends
-// on which wins, so no write can be held to give the file back.
+// on which wins, so no write can be held to give the file back; nor where a
+// segment's tag begins with UNA (below).
 bool markupIsDistinct(const MessageTree& tree)
 {
     FITreeIterator node = tree.getRootIterator();
@@ -285,6 +286,11 @@ bool markupIsDistinct(const MessageTree& tree)
             if (values[1].size() >= 4) subcomponent = values[1][3];
             markup = {values[0][0], values[1][0], values[1][1], subcomponent};
             terminator = u'\r';
+        } else if (name == u"Seg" && !values.empty() && values[0].compare(0, 3, u"UNA") == 0) {
+            // A segment whose tag reads UNA only through release characters
+            // ("U?NA"): the writer releases separators, not letters, so it is
+            // written as a UNA and read back as one.
+            return false;
         } else {
             continue;
         }
