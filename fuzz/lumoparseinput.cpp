@@ -171,6 +171,13 @@ struct DescriptorReleaser {
     }
 };
 
+struct WorkerReleaser {
+    void operator()(BitstreamWorker* w) const
+    {
+        if (w) w->release(true);
+    }
+};
+
 struct Fixture {
     BitstreamWorkerFactory* factory = nullptr;
     std::unique_ptr<DictionaryInfo, DescriptorReleaser> orders;
@@ -204,6 +211,22 @@ struct Fixture {
         load(8, Hl7Generic(L"<CR><LF>"));
     }
 
+    // One worker per descriptor, made on first use and kept for every later
+    // input, as a host keeps its workers from message to message: the set-up
+    // of a worker (its converters, its parser and writer) is then paid once,
+    // not per input, and every input also tests that a worker stays usable
+    // after whatever the inputs before it did.
+    BitstreamWorker& worker(const DictionaryInfo* descriptor)
+    {
+        for (auto& kept : workers)
+            if (kept.first == descriptor) return *kept.second;
+        std::unique_ptr<BitstreamWorker, WorkerReleaser> made(factory->createBitstreamWorker(&owner));
+        made->setWireFormatDescriptor(descriptor);
+        workers.emplace_back(descriptor, std::move(made));
+        return *workers.back().second;
+    }
+    std::vector<std::pair<const DictionaryInfo*, std::unique_ptr<BitstreamWorker, WorkerReleaser>>> workers;
+
     void load(int i, const StandardSet& set)
     {
         standards[i].reset(factory->createDescriptor());
@@ -217,13 +240,6 @@ Fixture& fixture()
     static Fixture f;
     return f;
 }
-
-struct WorkerReleaser {
-    void operator()(BitstreamWorker* w) const
-    {
-        if (w) w->release(true);
-    }
-};
 
 std::u16string textOf(const FITreeIterator& node)
 {
@@ -293,12 +309,11 @@ bool markupIsDistinct(const MessageTree& tree)
 bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes, std::string& written,
                    bool* distinct = nullptr)
 {
-    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.factory->createBitstreamWorker(&f.owner));
+    BitstreamWorker* worker = &f.worker(f.standards[set].get());
     // The host places the nodes in the message set, as the writer needs.
     TreeBuildingHandler sink(f.standards[set]->getBaseDictionary());
     ByteInputBuffer input(bytes);
     try {
-        worker->setWireFormatDescriptor(f.standards[set].get());
         worker->initializeParse(1, nullptr, f.standardIndex[set]);
         worker->setFIHandler(&sink);
         worker->parse(&input, nullptr, 0, -1);
@@ -308,7 +323,7 @@ bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes,
     if (!sink.complete()) broken("a parse without a failure left its tree open");
     if (distinct) *distinct = markupIsDistinct(sink.tree());
     ByteOutputBuffer out;
-    sink.tree().setWorker(worker.get());
+    sink.tree().setWorker(worker);
     try {
         bool flag = false;
         worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
@@ -347,16 +362,15 @@ void lumoParseInput(const uint8_t* data, size_t size)
         return;
     }
     ByteInputBuffer input(bytes);
-    std::unique_ptr<BitstreamWorker, WorkerReleaser> worker(f.factory->createBitstreamWorker(&f.owner));
     CheckingHandler sink;
     const int set = mode >= LUMO_FUZZ_LINE_BREAKS ? static_cast<int>(mode - LUMO_FUZZ_LINE_BREAKS) + 6
                                                    : static_cast<int>(mode) - LUMO_FUZZ_STANDARDS;
     const DictionaryInfo* descriptor = mode < 3 ? f.orders.get() : mode < 5 ? f.lengths.get() : f.standards[set].get();
     const int32_t index = mode < 3 ? f.ordersIndex : mode == 3 ? f.mt : mode == 4 ? f.me : f.standardIndex[set];
+    BitstreamWorker* worker = &f.worker(descriptor);
     bool failed = false;
     int32_t bytesParsed = 0;
     try {
-        worker->setWireFormatDescriptor(descriptor);
         worker->initializeParse(1, nullptr, index);
         worker->setFIHandler(&sink);
         if (mode == 0) {

@@ -19,8 +19,6 @@ const MarkupString& emptyMarkup()
     return empty;
 }
 
-bool below(int32_t index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
-
 }  // namespace
 
 NXDModelInterface::NXDModelInterface(const VornNamedLogSource* owner)
@@ -36,31 +34,6 @@ NXDModelInterface::NXDModelInterface(const VornNamedLogSource* owner)
 NXDModelInterface::~NXDModelInterface() = default;
 
 // --- presence ---------------------------------------------------------------------
-
-bool NXDModelInterface::isTagPresent(const NXDItemIdentity& id)
-{
-    return id.getDictionary() && below(id.getTagIndex(), id.getDictionary()->getLumoTagDefinitions().size());
-}
-
-bool NXDModelInterface::isTypeIndexPresent(const CLumoDictionaryInfo* d, int32_t typeIndex)
-{
-    return d && below(typeIndex, d->getLumoTypeDefinitions().size());
-}
-
-bool NXDModelInterface::isMemberIndexPresent(const CLumoDictionaryInfo* d, int32_t memberIndex)
-{
-    return d && below(memberIndex, d->getLumoTypeMemberDefinitions().size());
-}
-
-bool NXDModelInterface::isTypePresent(const NXDItemIdentity& id)
-{
-    return isTypeIndexPresent(id.getDictionary(), id.getTypeIndex());
-}
-
-bool NXDModelInterface::isMemberPresent(const NXDItemIdentity& id)
-{
-    return isMemberIndexPresent(id.getDictionary(), id.getMemberIndex());
-}
 
 const prf_LUMO_TYPEMEMBER_DEFINITION* NXDModelInterface::memberRow(const NXDItemIdentity& id) const
 {
@@ -280,6 +253,24 @@ void NXDModelInterface::GetTagAndParentTagDataSeparator(const NXDItemIdentity& i
         return;
     }
     out = member.tag + GetServiceStringMarkup(d, separator).getValue();
+}
+
+void NXDModelInterface::GetTagAndParentTagDataSeparator(const NXDItemIdentity& id, const VornWstring*& tag,
+                                                        const VornWstring*& separator) const
+{
+    tag = nullptr;
+    separator = nullptr;
+    const int32_t p = parentTypeIndex(id);
+    if (p < 0) return;
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    const prf_LUMO_TYPEMEMBER_DEFINITION& member = *memberRow(id);
+    const MarkupString& markup = d->getLumoTypeDefinitions().get(static_cast<unsigned int>(p)).tagDataSeparator;
+    if (!markup.containsSSValue()) {
+        tag = &member.GetCombinedTagParentTagDataSeparator();
+        return;
+    }
+    tag = &member.tag;
+    separator = &GetServiceStringMarkup(d, markup).getValue();
 }
 
 // --- names -------------------------------------------------------------------------------------

@@ -32,11 +32,27 @@ public:
     VornThreadContext* getThreadContext() const { return iThreadContext; }
 
     // Presence of an identity's indexes (see above).
-    static bool isTagPresent(const NXDItemIdentity& id);
-    static bool isTypePresent(const NXDItemIdentity& id);
-    static bool isMemberPresent(const NXDItemIdentity& id);
-    static bool isTypeIndexPresent(const CLumoDictionaryInfo* d, int32_t typeIndex);
-    static bool isMemberIndexPresent(const CLumoDictionaryInfo* d, int32_t memberIndex);
+    // Inline: the parse asks them about ten times per event.
+    static bool isTagPresent(const NXDItemIdentity& id)
+    {
+        return id.getDictionary() && below(id.getTagIndex(), id.getDictionary()->getLumoTagDefinitions().size());
+    }
+    static bool isTypeIndexPresent(const CLumoDictionaryInfo* d, int32_t typeIndex)
+    {
+        return d && below(typeIndex, d->getLumoTypeDefinitions().size());
+    }
+    static bool isMemberIndexPresent(const CLumoDictionaryInfo* d, int32_t memberIndex)
+    {
+        return d && below(memberIndex, d->getLumoTypeMemberDefinitions().size());
+    }
+    static bool isTypePresent(const NXDItemIdentity& id)
+    {
+        return isTypeIndexPresent(id.getDictionary(), id.getTypeIndex());
+    }
+    static bool isMemberPresent(const NXDItemIdentity& id)
+    {
+        return isMemberIndexPresent(id.getDictionary(), id.getMemberIndex());
+    }
 
     // --- positions ---
     // The identity of a tag read in open content: open-defined (-3, tag index
@@ -84,6 +100,11 @@ public:
     const MarkupString& GetParentTagDataSeparator(const NXDItemIdentity& id) const;
     // The member's tag followed by the parent's tag-data separator.
     void GetTagAndParentTagDataSeparator(const NXDItemIdentity& id, VornWstring& out) const;
+    // The same two parts unjoined, for a comparison that builds no string:
+    // both null without a parent type; the separator null when the tag
+    // already holds it.
+    void GetTagAndParentTagDataSeparator(const NXDItemIdentity& id, const VornWstring*& tag,
+                                         const VornWstring*& separator) const;
 
     // --- names for trace (empty when there is none) ---
     const VornWstring& GetTraceTagName(const NXDItemIdentity& id) const;
@@ -112,6 +133,7 @@ public:
     const NXDSSMnemonicTranslator* getTranslator() const { return iTranslator.get(); }
 
 private:
+    static bool below(int32_t index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
     const prf_LUMO_TYPEMEMBER_DEFINITION* memberRow(const NXDItemIdentity& id) const;
     const prf_LUMO_TAG_DEFINITION* tagRow(const NXDItemIdentity& id) const;
     // The parent type row index of a present member, or -1.

@@ -62,18 +62,13 @@ NXDModelIterator::~NXDModelIterator()
 
 void NXDModelIterator::giveBack(NXDItemIdentity* id) { iFactory->release(id); }
 
-void NXDModelIterator::traceMove(const char* function, bool entry, bool result) const
+void NXDModelIterator::writeMoveRecord(const char* function, bool entry, bool result) const
 {
-    if (entry) {
-        if (!VornLog::isActive(VornLog::DebugEntry)) return;
+    if (entry)
         VornLog::FastDebugEntryItem(this, function, true) << getTraceFullPath() << VornLog::FastItem::end;
-    } else {
-        if (!VornLog::isActive(VornLog::DebugExit)) return;
+    else
         VornLog::FastDebugExitItem(this, function, true) << result << getTraceFullPath() << VornLog::FastItem::end;
-    }
 }
-
-NXDItemIdentity* NXDModelIterator::getCurrentPosition() const { return iStack.empty() ? nullptr : iStack.back(); }
 
 NXDItemIdentity* NXDModelIterator::getCopyOfCurrentPosition()
 {

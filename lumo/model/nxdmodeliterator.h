@@ -30,7 +30,7 @@ public:
     NXDModelInterface* getModelInterface() const { return iModelInterface; }
 
     // The top identity, lent (null on an empty stack).
-    NXDItemIdentity* getCurrentPosition() const;
+    NXDItemIdentity* getCurrentPosition() const { return iStack.empty() ? nullptr : iStack.back(); }
     // A fresh identity equal to the top, owned by the caller (null when empty).
     NXDItemIdentity* getCopyOfCurrentPosition();
     NXDItemIdentity* getParentPosition() const { return getParentPosition(1); }
@@ -74,8 +74,13 @@ public:
 protected:
     // Gives back an entry that leaves the stack.
     virtual void giveBack(NXDItemIdentity* id);
-    // Debug entry or exit record of a move, with the full path.
-    void traceMove(const char* function, bool entry, bool result = false) const;
+    // Debug entry or exit record of a move, with the full path. The filter
+    // test is inline: every move of every parse asks it twice.
+    void traceMove(const char* function, bool entry, bool result = false) const
+    {
+        if (VornLog::isActive(entry ? VornLog::DebugEntry : VornLog::DebugExit)) writeMoveRecord(function, entry, result);
+    }
+    void writeMoveRecord(const char* function, bool entry, bool result) const;
     // {dictionary, -1, -1, member, -1} completed from the dictionary.
     NXDItemIdentity* newMember(const NXDItemIdentity& like, int32_t member);
 

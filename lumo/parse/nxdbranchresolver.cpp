@@ -647,6 +647,22 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
 {
     const int32_t entry = reader().iOffset;
     skipPreTagWhitespace(position);
+    if (!VornLog::isActive(VornLog::Trace)) {
+        // Every candidate member is tested: tag and separator are compared
+        // where they are kept, with no string joined for the test.
+        const VornWstring* tag = nullptr;
+        const VornWstring* separator = nullptr;
+        iModelInterface.GetTagAndParentTagDataSeparator(position, tag, separator);
+        int32_t at = reader().iOffset;
+        if (tag) at = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
+        if (at >= 0 && separator) at = iMatcher.matchUnits(separator->c_str(), separator->length(), at);
+        if (at >= 0) {
+            reader().iOffset = at;
+            return true;
+        }
+        reader().iOffset = entry;
+        return false;
+    }
     VornWstring text;
     iModelInterface.GetTagAndParentTagDataSeparator(position, text);
     if (iScanner->bitStreamMatchesData(text, -1, true)) return true;
@@ -681,11 +697,7 @@ void NXDBranchResolver::skipPreTagWhitespace(const NXDItemIdentity& position, bo
     const EMessageStandard standard = messagingStandardOf(position);
     if (standard != 3 && standard != 4) return;
     SpawnableTextBufferReader& r = reader();
-    int32_t offset = r.iOffset;
-    unsigned short unit = 0;
-    int width = 0;
-    while (r.getCharacterCached(&unit, &width, offset) && width > 0 && skipped(unit)) offset += width;
-    r.iOffset = offset;
+    r.iOffset = iMatcher.skipUnits(r.iOffset, skipped);
 }
 
 bool NXDBranchResolver::doesBitstreamMatchComplexTypeContent(NXDModelIteratorPath& path)

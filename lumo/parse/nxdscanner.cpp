@@ -116,6 +116,13 @@ bool NXDScanner::bitStreamMatchesData(const VornWstring& data, int32_t startOffs
     const unsigned short* expected = data.c_str();
     // The data read is kept only for the trace record of a mismatch.
     const bool tracing = VornLog::isActive(VornLog::Trace);
+    if (!tracing) {
+        // Tag tests run for every candidate member: the matcher compares
+        // straight from its decoding tables.
+        const int32_t after = iMatcher->matchUnits(expected, n, offset);
+        iReader->iOffset = after >= 0 && moveOffset ? after : entry;
+        return after >= 0;
+    }
     std::vector<unsigned short> read;
     bool same = true;
     int32_t position = offset;

@@ -168,6 +168,28 @@ inline bool NXDTerminatingMarkupMatcher::readChar(const Window& w, int32_t offse
     return readSlow(offset, unit, width);
 }
 
+int32_t NXDTerminatingMarkupMatcher::matchUnits(const unsigned short* units, uint32_t n, int32_t offset) const
+{
+    const Window w = window();
+    for (uint32_t i = 0; i < n; ++i) {
+        unsigned short unit = 0;
+        int32_t width = 0;
+        if (!readChar(w, offset, unit, width)) return -2;
+        if (unit != units[i]) return -1;
+        offset += width;
+    }
+    return offset;
+}
+
+int32_t NXDTerminatingMarkupMatcher::skipUnits(int32_t offset, bool (*skipped)(unsigned short)) const
+{
+    const Window w = window();
+    unsigned short unit = 0;
+    int32_t width = 0;
+    while (readChar(w, offset, unit, width) && width > 0 && skipped(unit)) offset += width;
+    return offset;
+}
+
 // --- Markup in force --------------------------------------------------------
 
 void NXDTerminatingMarkupMatcher::setUnitHead(unsigned short unit, int32_t record)

@@ -169,6 +169,19 @@ public:
     void unspawnTerminatingMarkupMatcher();
     int32_t getSpawnDepth() const { return static_cast<int32_t>(iSpawns.size()); }
 
+    // Whether the characters from offset are the n units: the offset after
+    // them when they are, -1 when one differs, -2 when no whole character
+    // lies before the reader's end where one is needed. Characters are
+    // decoded as identifyMarkup decodes them (from a table where the code
+    // page allows), so a tag test costs no reader call per character; a
+    // conversion failure of the reader passes through. The reader does not
+    // move.
+    int32_t matchUnits(const unsigned short* units, uint32_t n, int32_t offset) const;
+
+    // The offset after the characters from offset on that skipped accepts,
+    // decoded as matchUnits decodes them.
+    int32_t skipUnits(int32_t offset, bool (*skipped)(unsigned short)) const;
+
     // The newest visible markup record whose text starts with this unit (or
     // whose bytes start with this byte); -1 when there is none.
     int32_t findCharacter(unsigned short unit) const;

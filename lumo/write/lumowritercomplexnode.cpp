@@ -154,10 +154,9 @@ void CLumoWriterComplexNode::initializeComplexData()
     iSeparation = -1;
     iSuppress = true;
     iObserve = false;
-    iGroupIndicator = MarkupString();
-    iGroupTerminator = MarkupString();
-    iTagDataSeparator = MarkupString();
-    iDelimiter = MarkupString();
+    // The markups are set by PopulateComplexData, which always follows: a
+    // node reused for the same type keeps its strings without a count
+    // change.
     iTagLength = 0;
     iLengthOfEncodedLength = 0;
     iExtraChars = 0;
@@ -177,70 +176,99 @@ void CLumoWriterComplexNode::SetupRoot(FITreeIterator* root)
     iFormatter->identify(root, member, tag, type);
     initializeData(member, tag, type);
     initializeComplexData();
-    PopulateComplexData(false);
+    populate([&] { PopulateComplexData(false); });
+}
+
+// Sets a markup of the node, or empties it; an assignment of the text the
+// node already holds changes no count.
+void CLumoWriterComplexNode::setMarkup(MarkupString& field, const MarkupString* value)
+{
+    if (value)
+        field = *value;
+    else if (field.getValue().length() != 0 || field.getFlags() != 0 || field.getIndexIntoSSTable() != -1)
+        field = MarkupString();
 }
 
 void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
 {
     static const char* const function = "CLumoWriterComplexNode::PopulateComplexData";
-    if (isDataStream) {
-        iDataStream = true;
-    } else if (iTypeIndex != -1) {
-        const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
-        const prf_SMD_TYPE_DEFINITION& type = iDict->prf_getSMDTypeDefinition(iTypeIndex);
-        iSeparation = lumo.dataElementSeparation;
-        iGroupIndicator = iFormatter->convertFromMnemonic(lumo.groupIndicator);
-        iGroupTerminator = iFormatter->convertFromMnemonic(lumo.groupTerminator);
-        iContent = type.content;
-        iComposition = type.composition;
-        iBaseLogicalType = iFormatter->GetBaseType(iTypeIndex);
-        if (iComposition == -1 || (iComposition == MESSAGE && iSeparation != UNDEFINED_SEPARATION) ||
-            (iSeparation == UNDEFINED_SEPARATION && iComposition != MESSAGE))
-            VORN_THROW(VornParserException, this, function, CP_LUMO_ELEMENT_SEP_ERROR,
-                       "Element separation technique is not valid", iFormatter->GetTraceTagName(iTagIndex));
-        switch (iSeparation) {
-        case TAGGED_DELIMITED:
-            iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
-            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
-            iTagLength = lumo.tagLength;
-            iObserve = lumo.observeElementLength;
-            break;
-        case TAGGED_FIXED_LENGTH:
-            iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
-            iTagLength = lumo.tagLength;
-            break;
-        case ALL_ELEMENTS_DELIMITED:
-            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
-            iSuppress = lumo.suppressAbsentElementDelimiter != 0;
-            iObserve = lumo.observeElementLength;
-            break;
-        case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
-            iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
-            iSuppress = lumo.suppressAbsentElementDelimiter != 0;
-            break;
-        case TAGGED_ENCODED_LENGTH:
-            iTagDataSeparator = iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
-            iTagLength = lumo.tagLength;
-            iLengthOfEncodedLength = lumo.lengthOfEncodedLength;
-            iExtraChars = lumo.extraCharsInEncodedLength;
-            break;
-        default: break;
+    // Each markup is the type's, or empty for what the separation does not
+    // use.
+    const MarkupString* groupIndicator = nullptr;
+    const MarkupString* groupTerminator = nullptr;
+    const MarkupString* tagDataSeparator = nullptr;
+    const MarkupString* delimiter = nullptr;
+    auto setMarkups = [&]() {
+        setMarkup(iGroupIndicator, groupIndicator);
+        setMarkup(iGroupTerminator, groupTerminator);
+        setMarkup(iTagDataSeparator, tagDataSeparator);
+        setMarkup(iDelimiter, delimiter);
+    };
+    try {
+        if (isDataStream) {
+            iDataStream = true;
+        } else if (iTypeIndex != -1) {
+            const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
+            const prf_SMD_TYPE_DEFINITION& type = iDict->prf_getSMDTypeDefinition(iTypeIndex);
+            iSeparation = lumo.dataElementSeparation;
+            groupIndicator = &iFormatter->convertFromMnemonic(lumo.groupIndicator);
+            groupTerminator = &iFormatter->convertFromMnemonic(lumo.groupTerminator);
+            iContent = type.content;
+            iComposition = type.composition;
+            iBaseLogicalType = iFormatter->GetBaseType(iTypeIndex);
+            if (iComposition == -1 || (iComposition == MESSAGE && iSeparation != UNDEFINED_SEPARATION) ||
+                (iSeparation == UNDEFINED_SEPARATION && iComposition != MESSAGE))
+                VORN_THROW(VornParserException, this, function, CP_LUMO_ELEMENT_SEP_ERROR,
+                           "Element separation technique is not valid", iFormatter->GetTraceTagName(iTagIndex));
+            switch (iSeparation) {
+            case TAGGED_DELIMITED:
+                tagDataSeparator = &iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+                delimiter = &iFormatter->convertFromMnemonic(lumo.delimiter);
+                iTagLength = lumo.tagLength;
+                iObserve = lumo.observeElementLength;
+                break;
+            case TAGGED_FIXED_LENGTH:
+                tagDataSeparator = &iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+                iTagLength = lumo.tagLength;
+                break;
+            case ALL_ELEMENTS_DELIMITED:
+                delimiter = &iFormatter->convertFromMnemonic(lumo.delimiter);
+                iSuppress = lumo.suppressAbsentElementDelimiter != 0;
+                iObserve = lumo.observeElementLength;
+                break;
+            case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
+                delimiter = &iFormatter->convertFromMnemonic(lumo.delimiter);
+                iSuppress = lumo.suppressAbsentElementDelimiter != 0;
+                break;
+            case TAGGED_ENCODED_LENGTH:
+                tagDataSeparator = &iFormatter->convertFromMnemonic(lumo.tagDataSeparator);
+                iTagLength = lumo.tagLength;
+                iLengthOfEncodedLength = lumo.lengthOfEncodedLength;
+                iExtraChars = lumo.extraCharsInEncodedLength;
+                break;
+            default: break;
+            }
         }
+    } catch (...) {
+        // Also when the element separation is refused.
+        setMarkups();
+        throw;
     }
+    setMarkups();
     if (!iParent) return;
     // The tag as the parse side reads it: the member row's, else the
     // element row's.
     if (iParent->isTaggedType()) {
         if (iMemberIndex != -1)
-            iTag = iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).tag;
+            setTag(iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).tag);
         else if (iTagIndex != -1)
-            iTag = iDict->getLumoTagDefinitions().get(row(iTagIndex)).tag;
+            setTag(iDict->getLumoTagDefinitions().get(row(iTagIndex)).tag);
     }
     const int32_t parentSeparation = iParent->getSeparationType();
     if ((parentSeparation == ALL_ELEMENTS_DELIMITED || parentSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED) &&
         iMaxOccurs != 0 && iMaxOccurs != 1 && iMemberIndex != -1)
-        iRepeatingElementDelimiter = iFormatter->convertFromMnemonic(
-            iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).repeatingElementDelimiter);
+        setRepeatingElementDelimiter(iFormatter->convertFromMnemonic(
+            iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).repeatingElementDelimiter));
 }
 
 void CLumoWriterComplexNode::UpdateMnemonicValues()
@@ -349,7 +377,7 @@ bool CLumoWriterComplexNode::simpleContent(ContentRule rule, bool phantom)
     iLeaf->setTreeIterator(phantom ? nullptr : iTree);
     iLeaf->initializeData(iMemberIndex, iTagIndex, iTypeIndex);
     iLeaf->initializeLeafData();
-    iLeaf->PopulateLeafData(false, true, false);
+    iLeaf->populate([&] { iLeaf->PopulateLeafData(false, true, false); });
     iLeaf->Write(1);
     const bool delimited2 = iSeparation == ALL_ELEMENTS_DELIMITED;
     const bool delimited3 = iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED;
@@ -828,7 +856,7 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
         iLeaf->setTreeIterator(absent ? nullptr : iTree);
         iLeaf->initializeData(memberIndex, tagIndex, typeIndex);
         iLeaf->initializeLeafData();
-        iLeaf->PopulateLeafData(dataStream, false, absent);
+        iLeaf->populate([&] { iLeaf->PopulateLeafData(dataStream, false, absent); });
         iLastWasLeaf = true;
         return iLeaf;
     }
@@ -846,7 +874,7 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
     iChild->setTreeIterator(absent ? nullptr : iTree);
     iChild->initializeData(memberIndex, tagIndex, typeIndex);
     iChild->initializeComplexData();
-    iChild->PopulateComplexData(dataStream);
+    iChild->populate([&] { iChild->PopulateComplexData(dataStream); });
     iLastWasLeaf = false;
     return iChild.get();
 }

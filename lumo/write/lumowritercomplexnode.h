@@ -98,6 +98,7 @@ private:
     int32_t iSeparation;
     bool iSuppress;
     bool iObserve;
+    static void setMarkup(MarkupString& field, const MarkupString* value);
     MarkupString iGroupIndicator;
     MarkupString iGroupTerminator;
     MarkupString iTagDataSeparator;

@@ -437,7 +437,7 @@ void CLumoWriterFormatter::identify(const FITreeIterator* it, int32_t& member, i
 
 // --- service strings ---------------------------------------------------------------------------
 
-MarkupString CLumoWriterFormatter::convertFromMnemonic(const MarkupString& markup) const
+const MarkupString& CLumoWriterFormatter::convertFromMnemonic(const MarkupString& markup) const
 {
     return top().view.resolve(markup);
 }

@@ -186,8 +186,10 @@ public:
 
     // --- service strings ---
     // The markup, or the service-string view's entry for markup with
-    // placeholders (0xC000157E for an index outside the view).
-    MarkupString convertFromMnemonic(const MarkupString& markup) const;
+    // placeholders (0xC000157E for an index outside the view): a reference
+    // into the argument, the view or the descriptor, for the caller to copy
+    // before a service string changes the view.
+    const MarkupString& convertFromMnemonic(const MarkupString& markup) const;
     void SetupSSMarkupStringMap();
     bool UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
                                  const unsigned short* elementName);

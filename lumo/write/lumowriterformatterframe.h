@@ -23,7 +23,7 @@ struct LumoServiceStringView {
     int32_t count = 0;
 
     // The markup itself, or the view's entry for markup with placeholders.
-    MarkupString resolve(const MarkupString& markup) const
+    const MarkupString& resolve(const MarkupString& markup) const
     {
         if (!markup.containsSSValue()) return markup;
         const int32_t i = markup.getIndexIntoSSTable();

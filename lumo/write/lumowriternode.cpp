@@ -64,10 +64,21 @@ void CLumoWriterNode::initializeData(int memberIndex, int tagIndex, int typeInde
         iMinOccurs = 0;
         iMaxOccurs = 1;
     }
-    iTag = VornWstring();
-    iRepeatingElementDelimiter = MarkupString();
+    iTagSet = false;
+    iDelimiterSet = false;
     iDataStream = false;
     iMembers = typeIndex != -1 ? iFormatter->GetDictionaryIterator(typeIndex) : CLumoDictionaryIterator();
+}
+
+void CLumoWriterNode::finishData()
+{
+    if (!iTagSet && iTag.length() != 0) iTag = VornWstring();
+    if (!iDelimiterSet && (iRepeatingElementDelimiter.getValue().length() != 0 ||
+                           iRepeatingElementDelimiter.getFlags() != 0 ||
+                           iRepeatingElementDelimiter.getIndexIntoSSTable() != -1))
+        iRepeatingElementDelimiter = MarkupString();
+    iTagSet = true;
+    iDelimiterSet = true;
 }
 
 bool CLumoWriterNode::preparedWithCurrentDictionary() const { return iDict == iFormatter->GetDict(); }
@@ -178,7 +189,7 @@ void CLumoWriterLeafNode::PopulateLeafData(bool isDataStream, bool isBaseType, b
                 }
             };
             auto repeatingDelimiter = [&]() {
-                iRepeatingElementDelimiter = iFormatter->convertFromMnemonic(memberRow->repeatingElementDelimiter);
+                setRepeatingElementDelimiter(iFormatter->convertFromMnemonic(memberRow->repeatingElementDelimiter));
             };
             auto observed = [&]() {
                 if (!iParent->observesElementLength()) return;
@@ -249,16 +260,16 @@ void CLumoWriterLeafNode::PopulateLeafData(bool isDataStream, bool isBaseType, b
     // row's, else (a self-defined element) the tree node's name.
     if (!isBaseType && iParent && iParent->isTaggedType()) {
         if (memberRow) {
-            iTag = memberRow->tag;
+            setTag(memberRow->tag);
         } else if (tagRow) {
-            iTag = tagRow->tag;
+            setTag(tagRow->tag);
         } else {
             iProps.signOrientation = SIGN_LEADING;
             iProps.precision = -1;
             iProps.positiveSign = PLUS;
             iProps.negativeSign = MINUS;
             const unsigned short* name = iTree ? iTree->getTagName() : nullptr;
-            iTag = name ? VornWstring(name) : VornWstring();
+            setTag(name ? VornWstring(name) : VornWstring());
         }
     }
 }
@@ -370,6 +381,7 @@ void CLumoWriterLeafNode::SetupRoot(FITreeIterator* it)
     int32_t member = -1, tag = -1, type = -1;
     iFormatter->identify(it, member, tag, type);
     initializeData(member, tag, type);
+    finishData();
     initializeLeafData();
     iProps.logicalType = LT_STRING;
     iProps.signOrientation = SIGN_LEADING;

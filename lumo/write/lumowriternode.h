@@ -40,7 +40,23 @@ public:
     // Points the node at another element: its indexes, occurrences from
     // the member row (0 and 1 without one), no tag text, no repeating
     // element delimiter, and the member rows of its type.
+    // The tag text and the delimiter are emptied by finishData, after the
+    // populate step that may set them again: a node set to the same element
+    // again then keeps its strings without a count change.
     void initializeData(int memberIndex, int tagIndex, int typeIndex);
+    // Runs the populate step, then empties the tag text and the repeating
+    // element delimiter if it did not set them (also when it throws).
+    template <class Step>
+    void populate(Step&& step)
+    {
+        try {
+            step();
+        } catch (...) {
+            finishData();
+            throw;
+        }
+        finishData();
+    }
 
     void setParent(CLumoWriterComplexNode* parent) { iParent = parent; }
     CLumoWriterComplexNode* getParent() const { return iParent; }
@@ -69,8 +85,22 @@ protected:
     int32_t iTagIndex;
     int32_t iMemberIndex;
     int32_t iTypeIndex;
+    void setTag(const VornWstring& tag)
+    {
+        iTag = tag;
+        iTagSet = true;
+    }
+    void setRepeatingElementDelimiter(const MarkupString& delimiter)
+    {
+        iRepeatingElementDelimiter = delimiter;
+        iDelimiterSet = true;
+    }
+    void finishData();
+
     MarkupString iRepeatingElementDelimiter;
     VornWstring iTag;
+    bool iTagSet = false;
+    bool iDelimiterSet = false;
     int32_t iMinOccurs;
     int32_t iMaxOccurs;
     bool iDataStream;

@@ -48,7 +48,11 @@ public:
         DebugTrace
     };
     // Lowest filter at which a record kind is written.
-    static int32_t filterFor(RecordKind kind);
+    // Inline: parses ask it several times per event.
+    static constexpr int32_t filterFor(RecordKind kind)
+    {
+        return kind == EventLogWarning ? 0 : kind == UserTrace ? 1 : kind <= Trace ? 3 : 4;
+    }
     static bool isActive(RecordKind kind) { return iEffectiveLogFilter >= filterFor(kind); }
     static const char* kindName(RecordKind kind);
 

@@ -17,18 +17,6 @@ namespace {
 std::atomic<VornLog::Sink*> gSink{nullptr};
 }
 
-int32_t VornLog::filterFor(RecordKind kind)
-{
-    switch (kind) {
-    case EventLogWarning: return 0;
-    case UserTrace: return 1;
-    case Entry:
-    case Exit:
-    case Trace: return 3;
-    default: return 4;
-    }
-}
-
 const char* VornLog::kindName(RecordKind kind)
 {
     static const char* const names[] = {"warning", "user", "entry", "exit", "trace", "debug-entry", "debug-exit", "debug-trace"};
