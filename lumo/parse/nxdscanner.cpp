@@ -64,6 +64,20 @@ void NXDScanner::extractFixedLengthData(int32_t n, VornWstring& out, bool inByte
         // A negative count would make the reader read up to a null
         // character; it was refused above.
         if (offset >= end || !iReader->getPWFStringSection(out, n, false, offset)) notEnoughData(function);
+        // A count that ends between the two halves of a character outside
+        // the basic plane would leave half of it in each value, and neither
+        // could be written again: the length does not fit the data.
+        const unsigned int got = out.length();
+        if (got > 0 && out.c_str()[got - 1] >= 0xD800 && out.c_str()[got - 1] <= 0xDBFF) {
+            const int32_t after = iReader->iOffset;
+            VornWstring next;
+            const bool split = after < end && iReader->getPWFStringSection(next, 1, false, after) &&
+                               next.length() == 1 && next.c_str()[0] >= 0xDC00 && next.c_str()[0] <= 0xDFFF;
+            iReader->iOffset = after;
+            if (split)
+                VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LEN_ERROR,
+                           "Invalid Length associated with element");
+        }
     }
 }
 
