@@ -26,6 +26,17 @@ bool take(unsigned short* current, const int* codes, const unsigned short* units
     return changed;
 }
 
+// A separator must be a whole character: half of a character outside the
+// basic plane would split the characters of the data around it, and could
+// never be written.
+bool anyHalfCharacter(const unsigned short* units, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        if (units[i] >= 0xD800 && units[i] <= 0xDFFF) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 NXDSSMnemonicTranslator::NXDSSMnemonicTranslator(const VornNamedLogSource* owner) : VornOwnedLogSource(owner)
@@ -53,12 +64,18 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
     const unsigned short* u = value.c_str();
     const unsigned int n = value.length();
     bool changed = false;
+    auto refuseHalves = [&](const unsigned short* units, int count) {
+        if (anyHalfCharacter(units, count))
+            VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LEN_ERROR,
+                       "Invalid Length associated with element", value, name);
+    };
     switch (kind) {
     case INTERPRET_EDIFACT_SERVICE_STRING:
         if (n >= 6) {
             // Unit 4 is the reserved position and is not used.
             static const int codes[5] = {EDIFACT_CS, EDIFACT_DS, EDIFACT_DEC, EDIFACT_ESC, EDIFACT_TERM};
             const unsigned short units[5] = {u[0], u[1], u[2], u[3], u[5]};
+            refuseHalves(units, 5);
             changed = take(iCurrent, codes, units, 5);
         }
         iEdifactServiceString = true;
@@ -67,6 +84,7 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
         if (n >= 103) {
             static const int codes[3] = {X12_TERM, X12_DS, X12_CS};
             const unsigned short units[3] = {u[102], u[0], u[101]};
+            refuseHalves(units, 3);
             changed = take(iCurrent, codes, units, 3);
         }
         break;
@@ -82,6 +100,7 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
         if (n != 1)
             VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_HL7_FS_ERROR,
                        "Invalid length for HL7 field separator - must be exactly 1 character", value, name);
+        refuseHalves(u, 1);
         if (iCurrent[HL7_FS] != u[0]) {
             iCurrent[HL7_FS] = u[0];
             changed = true;
@@ -91,6 +110,8 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
         if (n < 2 || n > 4)
             VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_HL7_MSH_ERROR,
                        "Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters", value, name);
+        refuseHalves(u, 2);
+        if (n == 4) refuseHalves(u + 3, 1);
         // Unit 2, the HL7 escape character, is not kept.
         if (iCurrent[HL7_CS] != u[0] || iCurrent[HL7_RS] != u[1] || (n == 4 && iCurrent[HL7_SCS] != u[3])) {
             iCurrent[HL7_CS] = u[0];

@@ -118,6 +118,54 @@ TEST(NXDSSMnemonicTranslatorTest, BadHl7LengthsAreNumberedErrors)
     }
 }
 
+// A separator that is half of a character outside the basic plane is
+// refused and leaves the characters in force; a whole character elsewhere
+// in the value is data.
+TEST(NXDSSMnemonicTranslatorTest, HalfCharactersAreNotSeparators)
+{
+    const unsigned short high = 0xDB86, low = 0xDEFB;
+    std::vector<unsigned short> isa(103, ' ');
+    isa[0] = '*';
+    isa[101] = high;  // the pair is units 101 and 102: component separator and terminator
+    isa[102] = low;
+    std::vector<unsigned short> isaPairInside(103, ' ');
+    isaPairInside[0] = '*';
+    isaPairInside[40] = high;
+    isaPairInside[41] = low;
+    isaPairInside[101] = '>';
+    isaPairInside[102] = '~';
+    struct Case {
+        const char* name;
+        _INTERPRET_EL_VALUE_TYPE kind;
+        std::vector<unsigned short> value;
+        bool refused;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"X12, a pair at the separators", INTERPRET_X12_SERVICE_STRING, isa, true, kDefaults},
+        {"X12, a pair in the data", INTERPRET_X12_SERVICE_STRING, isaPairInside, false, ":+.?'~*>|^~&"},
+        {"EDIFACT, the terminator half", INTERPRET_EDIFACT_SERVICE_STRING, {':', '+', '.', '?', ' ', high, low}, true,
+         kDefaults},
+        {"HL7 field separator", INTERPRET_HL7_FIELD_SEPARATOR, {low}, true, kDefaults},
+        {"HL7 encoding characters", INTERPRET_HL7_ENCODING_CHARACTERS, {'^', high, low}, true, kDefaults},
+        {"HL7 escape is not a separator", INTERPRET_HL7_ENCODING_CHARACTERS, {'#', '~', high}, false,
+         ":+.?'!*:|#~&"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NXDSSMnemonicTranslator t(nullptr);
+        try {
+            t.updateServiceStringMap(c.kind, units(c.value), W(L"ISA"));
+            EXPECT_FALSE(c.refused) << "no failure";
+        } catch (const VornParserException& e) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(e.messageNumber(), CP_LUMO_INVALID_LEN_ERROR);
+            EXPECT_EQ(e.insertTexts().front(), "Invalid Length associated with element");
+        }
+        EXPECT_EQ(characters(t), c.after);
+    }
+}
+
 TEST(NXDSSMnemonicTranslatorTest, PlaceholdersBecomeTheCharactersInForce)
 {
     NXDSSMnemonicTranslator t(nullptr);
