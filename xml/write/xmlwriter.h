@@ -153,7 +153,8 @@ private:
     // Elements, attributes and values.
     // "<prefix:name" into tag, which the caller finishes.
     void outputStartElementBegin(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag);
-    void outputEndElement(WriteItem& item, const VornWstring& prefix);
+    // "</prefix:name>" into tag, which the caller finishes.
+    void outputEndElement(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag);
     void outputPWFData(WriteItem& item);
     void outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node);
     void outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes);

@@ -168,16 +168,17 @@ void XMLWriter::outputStartElementBegin(WriteItem& item, const VornWstring& pref
     tag.add(u'<').name(prefix, name);
 }
 
-void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix)
+void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag)
 {
     WriterDebugScope debug(this, "XMLWriter::outputEndElement");
     static const char* const function = "XMLWriter::outputEndElement";
-    TextBufferWriter* w = textWriter.get();
     outputPrefixText(item.getEndWorkerInfo(), "Outputting prefix to end element.", function);
+    // A line break before the end tag goes straight to the text writer.
+    if (printer->getIndentOn() && !printer->getSuppressIndent()) tag.finish();
     printer->unindent();
     const unsigned short* name = item.getXMLName();
     if (!name) name = kNoName;
-    XMLTextRun(w).add(u'<').add(u'/').name(prefix, name).add(u'>').finish();
+    tag.add(u'<').add(u'/').name(prefix, name).add(u'>');
 }
 
 int32_t XMLWriter::typeIndexOf(WriteItem& item) const

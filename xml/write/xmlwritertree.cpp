@@ -207,18 +207,24 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     }
 
     tag.add(u'>');
-    if (!valueAttributeRender(render)) {
+    frame.separators = 0;
+    frame.inChildren = hasChildren && node.moveToFirstChild();
+    {
         // The run lives on this stack: a failure must not leave it set.
         struct ContentRun {
             XMLTextRun*& current;
             ContentRun(XMLTextRun*& slot, XMLTextRun& run) : current(slot) { current = &run; }
             ~ContentRun() { current = nullptr; }
         } content(contentRun, tag);
-        outputPWFData(item);
+        if (!valueAttributeRender(render)) outputPWFData(item);
+        // Without children nothing comes between the value and the end
+        // tag, which joins the run: closeElement has nothing left to write.
+        if (!hasChildren) {
+            outputEndElement(item, *frame.namePrefix, tag);
+            frame.endWritten = true;
+        }
     }
     tag.finish();
-    frame.separators = 0;
-    frame.inChildren = hasChildren && node.moveToFirstChild();
 }
 
 bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent)
@@ -260,6 +266,10 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
 
 void XMLWriter::closeElement(WalkFrame& frame)
 {
-    outputEndElement(*frame.item, *frame.namePrefix);
+    if (!frame.endWritten) {
+        XMLTextRun tag(textWriter.get());
+        outputEndElement(*frame.item, *frame.namePrefix, tag);
+        tag.finish();
+    }
     if (debugOn()) VornLog::FastDebugExitItem(this, "XMLWriter::writeTree", true) << end;
 }

@@ -131,6 +131,7 @@ struct XMLWriter::WalkFrame {
         listMember = -1;
         separators = 0;
         inChildren = false;
+        endWritten = false;
         attributeChildren.clear();
         nextAttribute = 0;
         childIndex = 0;
@@ -148,6 +149,7 @@ struct XMLWriter::WalkFrame {
     int32_t listMember = -1;           // type-member row for its children's items
     int32_t separators = 0;            // anonymous list values written so far
     bool inChildren = false;           // the iterator is on one of its children
+    bool endWritten = false;           // its end tag went out with its start tag
     // The children the start tag wrote as attributes (their places among the
     // children, ascending), which the content walk passes over without
     // building their items a second time; the next of them to pass, and the
