@@ -32,7 +32,7 @@ inline bool valueInAttribute(int32_t render) { return render == 1 || render == 3
 }  // namespace
 
 WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dict, const FITreeIterator& node,
-                     int32_t listMember)
+                     int32_t listMember, int32_t category)
     : XMLItem(owner),
       itemRender(RENDER_NONE),
       nodeMemberId(node.getMemberId()),
@@ -56,7 +56,6 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
     dictionary = dict;
     typeIndex = node.getTypeIndex();
-    const int32_t category = node.getCategory();
     itemType = static_cast<unsigned short>(category);
 
     if (!dictionary)

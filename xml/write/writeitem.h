@@ -38,7 +38,13 @@ public:
     // a node of an unparsed bit stream or one that no member, element or
     // type defines; 0xC000157E for a row outside its table.
     WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dictionary, const FITreeIterator& node,
-              int32_t listMember);
+              int32_t listMember)
+        : WriteItem(owner, dictionary, node, listMember, node.getCategory())
+    {
+    }
+    // The same for a caller that has read the node's category already.
+    WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dictionary, const FITreeIterator& node,
+              int32_t listMember, int32_t category);
     ~WriteItem() override;
 
     // -1 none (an anonymous value), 0 element, 1 attribute, 2 element with an
@@ -56,7 +62,13 @@ public:
     int32_t getMemberId() const { return nodeMemberId; }
     // Asked of the tree when asked (most items are never asked).
     bool hasTreeChanged() const { return nodeAt.hasTreeChanged(); }
-    bool isBitStream() const { return nodeAt.isBitStream(); }
+    // Asked of the tree once: the writer asks before it opens an element
+    // and again when it writes the element's value.
+    bool isBitStream() const
+    {
+        if (cachedBitStream < 0) cachedBitStream = nodeAt.isBitStream() ? 1 : 0;
+        return cachedBitStream != 0;
+    }
     const PWFData& getValue() const { return *nodeValue; }
     const VornWstring& getNamespaceURI() const { return *nodeNamespaceURI; }
     const WorkerInfoPtr& getStartWorkerInfo() const { return nodeAt.getStartWorkerInfo(); }
@@ -123,6 +135,7 @@ protected:
     bool idAttrNamespaceKnown;
     bool valAttrNamespaceKnown;
     mutable int32_t cachedTagClass;  // -1: not yet read
+    mutable signed char cachedBitStream = -1;  // -1: not yet asked
 
 private:
     WriteItem(const WriteItem&) = delete;

@@ -80,24 +80,35 @@ inline bool forbiddenHigh(unsigned short u) { return u >= 0xFFFE; }
 
 // Escapes n units into the writer, run by run. attribute: also tab and line
 // feed. Runs between special units go out in one piece.
-void appendEscaped(TextBufferWriter* writer, const unsigned short* text, int32_t n, bool attribute,
-                   const char* function)
+void appendEscaped(XMLTextRun& out, const unsigned short* text, int32_t n, bool attribute, const char* function)
 {
     int32_t run = 0;
     for (int32_t i = 0; i < n; ++i) {
         const unsigned short u = text[i];
         if (u >= 0x80) {
-            if (forbiddenHigh(u)) invalidCharacter(function, u);
-            continue;
+            if (!forbiddenHigh(u)) continue;
+        } else {
+            const unsigned char cls = kClasses.cls[u];
+            if (cls == PLAIN || (!attribute && (cls == TAB || cls == LINE_FEED))) continue;
+            if (cls != FORBIDDEN) {
+                out.add(text + run, i - run).add(replacementOf(cls));
+                run = i + 1;
+                continue;
+            }
         }
-        const unsigned char cls = kClasses.cls[u];
-        if (cls == PLAIN || (!attribute && (cls == TAB || cls == LINE_FEED))) continue;
-        if (cls == FORBIDDEN) invalidCharacter(function, u);
-        XMLPrinter::appendStr(writer, text + run, i - run);
-        XMLPrinter::appendStr(writer, replacementOf(cls));
-        run = i + 1;
+        // The pieces escaped before the character's run stay written.
+        out.finish();
+        invalidCharacter(function, u);
     }
-    XMLPrinter::appendStr(writer, text + run, n - run);
+    out.add(text + run, n - run);
+}
+
+void appendEscaped(TextBufferWriter* writer, const unsigned short* text, int32_t n, bool attribute,
+                   const char* function)
+{
+    XMLTextRun out(writer);
+    appendEscaped(out, text, n, attribute, function);
+    out.finish();
 }
 
 void checkCharacters(const unsigned short* text, int32_t n, const char* function)
@@ -217,6 +228,13 @@ void XMLPrinter::appendReplaceStr(TextBufferWriter* writer, const unsigned short
     if (!text) return;
     if (n < 0) n = static_cast<int32_t>(VornWstring::stringLength(text));
     appendEscaped(writer, text, n, false, "XMLPrinter::appendReplaceStr");
+}
+
+void XMLPrinter::appendReplaceStr(XMLTextRun& run, const unsigned short* text, int32_t n)
+{
+    if (!text) return;
+    if (n < 0) n = static_cast<int32_t>(VornWstring::stringLength(text));
+    appendEscaped(run, text, n, false, "XMLPrinter::appendReplaceStr");
 }
 
 void XMLPrinter::appendReplaceStr(TextBufferWriter* writer, const VornWstring& text)

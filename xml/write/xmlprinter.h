@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class TextBufferWriter;
+class XMLTextRun;
 
 // Markup texts of the printer and the writer.
 extern const VornWstring XML_DOCTYPE_START_STR;       // "<!DOCTYPE "
@@ -75,6 +76,9 @@ public:
     // a raw one as a line feed).
     static void appendReplaceStr(TextBufferWriter* writer, const unsigned short* text, int32_t n);
     static void appendReplaceStr(TextBufferWriter* writer, const VornWstring& text);
+    // The same into a run; a character XML 1.0 cannot carry sends the run's
+    // earlier pieces out before the error.
+    static void appendReplaceStr(XMLTextRun& run, const unsigned short* text, int32_t n);
     // The same escaped as an attribute value between double quotes: as
     // content, and tab and line feed as "&#9;" and "&#10;" too, which a
     // parser would otherwise turn into blanks.
@@ -112,6 +116,52 @@ private:
     int32_t depth;
     bool suppressIndent;
     TextBufferWriter* writer;
+};
+
+// Short pieces gathered into one text, so that they go to the text buffer
+// writer in one append instead of one per piece: each append to the pending
+// text costs the same whatever its length. Longer than its buffer, the
+// gathered pieces go out first (the same units either way). What was added goes
+// out only with finish(): call it before anything else writes to the writer
+// and before an error is thrown.
+class XMLTextRun {
+public:
+    explicit XMLTextRun(TextBufferWriter* writer) : iWriter(writer) {}
+    XMLTextRun& add(const unsigned short* text, int32_t n)
+    {
+        if (n <= 0) return *this;
+        if (iLength + n > kCapacity) {
+            spill();
+            if (n > kCapacity) {
+                XMLPrinter::appendStr(iWriter, text, n);
+                return *this;
+            }
+        }
+        for (int32_t i = 0; i < n; ++i) iUnits[iLength + i] = text[i];
+        iLength += n;
+        return *this;
+    }
+    XMLTextRun& add(const VornWstring& text) { return add(text.c_str(), static_cast<int32_t>(text.length())); }
+    XMLTextRun& add(unsigned short unit) { return add(&unit, 1); }
+    // A name with its prefix: "prefix:" when there is one, then the name
+    // up to its terminating 0.
+    XMLTextRun& name(const VornWstring& prefix, const unsigned short* name)
+    {
+        if (prefix.length() > 0) add(prefix).add(u':');
+        return add(name, static_cast<int32_t>(VornWstring::stringLength(name)));
+    }
+    void finish() { spill(); }
+
+private:
+    static constexpr int32_t kCapacity = 256;
+    void spill()
+    {
+        if (iLength > 0) XMLPrinter::appendStr(iWriter, iUnits, iLength);
+        iLength = 0;
+    }
+    TextBufferWriter* iWriter;
+    unsigned short iUnits[kCapacity];
+    int32_t iLength = 0;
 };
 
 #endif

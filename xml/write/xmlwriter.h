@@ -39,6 +39,7 @@
 #include "datacnv.h"
 #include "vornlog.h"
 #include "workerinfo.h"
+#include "xmlprinter.h"
 
 #include <ctime>
 #include <deque>
@@ -150,8 +151,10 @@ private:
     void closeElement(WalkFrame& frame);
 
     // Elements, attributes and values.
-    void outputStartElementBegin(WriteItem& item, const VornWstring& prefix);
-    void outputEndElement(WriteItem& item, const VornWstring& prefix);
+    // "<prefix:name" into tag, which the caller finishes.
+    void outputStartElementBegin(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag);
+    // "</prefix:name>" into tag, which the caller finishes.
+    void outputEndElement(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag);
     void outputPWFData(WriteItem& item);
     void outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node);
     void outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes);
@@ -164,11 +167,19 @@ private:
     VornWstring prefixOf(const VornWstring& uri, bool doubleQuotes = true);
     // The comments and processing instructions of a worker information.
     void outputPrefixText(const WorkerInfoPtr& info, const char* record, const char* function);
+    // The start of an attribute up to its value: " prefix:name="" (without
+    // "prefix:" for an empty prefix).
+    void attributeHead(const VornWstring& prefix, const unsigned short* name);
     // An attribute " name="value"" with the value escaped.
     void outputAttribute(const VornWstring& prefix, const unsigned short* name, const unsigned short* value);
     // Value text in the current context: element content or attribute value.
     void appendValue(const unsigned short* text, int32_t n);
     void appendValue(const VornWstring& text);
+    // Sends out what the start tag's run holds before anything else writes.
+    void finishContentRun()
+    {
+        if (contentRun) contentRun->finish();
+    }
     // The type index of an item for its type attribute and date-time name.
     int32_t typeIndexOf(WriteItem& item) const;
 
@@ -184,6 +195,9 @@ private:
     bool subTree;
     int32_t xsiTypePolicy;
     bool inAttributeValue;  // values go into an attribute value, not content
+    // While an element's own value is written: the run of its start tag,
+    // which content value texts join (null: they go to the text writer).
+    XMLTextRun* contentRun = nullptr;
     Clock clock;
 };
 

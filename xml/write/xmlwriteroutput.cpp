@@ -22,49 +22,6 @@ namespace {
 // What a name that is not there prints: nothing.
 const unsigned short kNoName[1] = {0};
 
-// A tag's markup, prefix and name gathered into one text, so that they go to
-// the text writer in one append instead of one per piece. Longer than its
-// buffer, the pieces go out one by one (the same units either way).
-class TagText {
-public:
-    explicit TagText(TextBufferWriter* writer) : iWriter(writer) {}
-    TagText& add(const unsigned short* text, int32_t n)
-    {
-        if (n <= 0) return *this;
-        if (iSpilled || iLength + n > kCapacity) {
-            spill();
-            XMLPrinter::appendStr(iWriter, text, n);
-        } else {
-            for (int32_t i = 0; i < n; ++i) iUnits[iLength + i] = text[i];
-            iLength += n;
-        }
-        return *this;
-    }
-    TagText& add(const VornWstring& text) { return add(text.c_str(), static_cast<int32_t>(text.length())); }
-    TagText& add(unsigned short unit) { return add(&unit, 1); }
-    // The tag with its prefix: "<", "</", then "prefix:" when there is one,
-    // then the name.
-    TagText& name(const VornWstring& prefix, const unsigned short* name)
-    {
-        if (prefix.length() > 0) add(prefix).add(u':');
-        return add(name, static_cast<int32_t>(VornWstring::stringLength(name)));
-    }
-    void finish() { spill(); }
-
-private:
-    static constexpr int32_t kCapacity = 256;
-    void spill()
-    {
-        if (iLength > 0) XMLPrinter::appendStr(iWriter, iUnits, iLength);
-        iLength = 0;
-        iSpilled = true;
-    }
-    TextBufferWriter* iWriter;
-    unsigned short iUnits[kCapacity];
-    int32_t iLength = 0;
-    bool iSpilled = false;
-};
-
 // True unless typeName names an ISO form ("dateTime", "date", "gYear", ...)
 // whose fields the value lacks. The parse reads a value of such a type in
 // any ISO form (a year alone for a dateTime); that value is written in its
@@ -159,6 +116,8 @@ void XMLWriter::appendValue(const unsigned short* text, int32_t n)
 {
     if (inAttributeValue)
         XMLPrinter::appendReplaceAttrStr(textWriter.get(), text, n);
+    else if (contentRun)
+        XMLPrinter::appendReplaceStr(*contentRun, text, n);
     else
         XMLPrinter::appendReplaceStr(textWriter.get(), text, n);
 }
@@ -168,17 +127,15 @@ void XMLWriter::appendValue(const VornWstring& text)
     appendValue(text.c_str(), static_cast<int32_t>(text.length()));
 }
 
+void XMLWriter::attributeHead(const VornWstring& prefix, const unsigned short* name)
+{
+    XMLTextRun(textWriter.get()).add(u' ').name(prefix, name ? name : kNoName).add(u'=').add(u'"').finish();
+}
+
 void XMLWriter::outputAttribute(const VornWstring& prefix, const unsigned short* name, const unsigned short* value)
 {
     TextBufferWriter* w = textWriter.get();
-    XMLPrinter::appendStr(w, XML_SPACE_STR);
-    if (prefix.length() > 0) {
-        XMLPrinter::appendStr(w, prefix);
-        XMLPrinter::appendStr(w, XML_COLON_STR);
-    }
-    XMLPrinter::appendStr(w, name, -1);
-    XMLPrinter::appendStr(w, XML_EQUAL_STR);
-    XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);
+    attributeHead(prefix, name);
     XMLPrinter::appendReplaceAttrStr(w, value, -1);
     XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);
 }
@@ -191,6 +148,7 @@ void XMLWriter::outputPrefixText(const WorkerInfoPtr& info, const char* record, 
     if (prefix.getDataLogicalType() == LT_STRING) {
         if (prefix.getStringLength() <= 0) return;
         if (debugOn()) VornLog::FastDebugTraceItem(this, function, true) << record << prefix.getDebugString() << end;
+        finishContentRun();
         XMLPrinter::appendStr(textWriter.get(), prefix.getStringValue(), prefix.getStringLength());
         return;
     }
@@ -199,28 +157,28 @@ void XMLWriter::outputPrefixText(const WorkerInfoPtr& info, const char* record, 
                "Prefix must be a string.");
 }
 
-void XMLWriter::outputStartElementBegin(WriteItem& item, const VornWstring& prefix)
+void XMLWriter::outputStartElementBegin(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag)
 {
     WriterDebugScope debug(this, "XMLWriter::outputStartElementBegin");
     static const char* const function = "XMLWriter::outputStartElementBegin";
-    TextBufferWriter* w = textWriter.get();
     outputPrefixText(item.getStartWorkerInfo(), "Outputting prefix to start element.", function);
     printer->indent();
     const unsigned short* name = item.getXMLName();
     if (!name) name = kNoName;
-    TagText(w).add(u'<').name(prefix, name).finish();
+    tag.add(u'<').name(prefix, name);
 }
 
-void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix)
+void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag)
 {
     WriterDebugScope debug(this, "XMLWriter::outputEndElement");
     static const char* const function = "XMLWriter::outputEndElement";
-    TextBufferWriter* w = textWriter.get();
     outputPrefixText(item.getEndWorkerInfo(), "Outputting prefix to end element.", function);
+    // A line break before the end tag goes straight to the text writer.
+    if (printer->getIndentOn() && !printer->getSuppressIndent()) tag.finish();
     printer->unindent();
     const unsigned short* name = item.getXMLName();
     if (!name) name = kNoName;
-    TagText(w).add(u'<').add(u'/').name(prefix, name).add(u'>').finish();
+    tag.add(u'<').add(u'/').name(prefix, name).add(u'>');
 }
 
 int32_t XMLWriter::typeIndexOf(WriteItem& item) const
@@ -240,6 +198,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
     if (value.isNothing()) return;
 
     if (value.isNull()) {
+        finishContentRun();
         const unsigned short* nullText = item.getNullText();
         switch (item.getNullMode()) {
         case 2:
@@ -269,6 +228,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
 
     if (item.isBitStream()) {
         // Raw bytes of the input: past the code-page conversion.
+        finishContentRun();
         textWriter->flush();
         const int32_t length = value.getDataLength();
         if (length > 0) w->getOutputBuffer()->append(value.getBinaryValue(), length);
@@ -296,6 +256,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
         break;
     }
     case LT_BINARY: {
+        finishContentRun();
         const EDataEncoding encoding = item.getDataEncoding();
         if (encoding == ENCODING_BASE64) {
             VornWstring text;
@@ -384,14 +345,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
                    "Invlaid value for Render");
     }
 
-    XMLPrinter::appendStr(w, XML_SPACE_STR);
-    if (namePrefix.length() > 0) {
-        XMLPrinter::appendStr(w, namePrefix);
-        XMLPrinter::appendStr(w, XML_COLON_STR);
-    }
-    XMLPrinter::appendStr(w, name, -1);
-    XMLPrinter::appendStr(w, XML_EQUAL_STR);
-    XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);
+    attributeHead(namePrefix, name);
     {
         AttributeValueScope scope(inAttributeValue);
         if (!list) {

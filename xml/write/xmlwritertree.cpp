@@ -78,23 +78,30 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     // scope is never bound again), so asking the manager would give the
     // same prefix and nothing to declare. The prefix is thus resolved once
     // per scope, not once per element.
+    // The start tag's "<name" waits in tag for the ">" and the element's
+    // own value, and goes out first whenever something else is written.
+    XMLTextRun tag(w);
     frame.namePrefix = &frame.prefix;
     if (namespacesOn && uri.length() > 0) {
         if (parent && parent->scope == prefixManager && parent->namePrefix->length() > 0 &&
             parent->item->getNamespaceURI() == uri) {
             frame.namePrefix = parent->namePrefix;
-            outputStartElementBegin(item, *frame.namePrefix);
+            outputStartElementBegin(item, *frame.namePrefix, tag);
         } else {
             const bool found = prefixManager->getNamespacePrefix(uri, frame.prefix, true);
-            outputStartElementBegin(item, frame.prefix);
-            if (!found) outputXmlns(uri, frame.prefix, true);
+            outputStartElementBegin(item, frame.prefix, tag);
+            if (!found) {
+                tag.finish();
+                outputXmlns(uri, frame.prefix, true);
+            }
         }
     } else {
-        outputStartElementBegin(item, frame.prefix);
+        outputStartElementBegin(item, frame.prefix, tag);
     }
 
     // Message-level declarations and attributes.
     if (namespacesOn && item.definitionTagClass() == TAG_CLASS_MESSAGE) {
+        tag.finish();
         if (item.getOutputNamespaceDeclPolicy() == NAMESPACE_DECL_POLICY_AT_START) {
             const CheckedVector<prf_SMD_NAMESPACE_DEFINITION>& namespaces = descriptor->iNamespaceRecords;
             for (unsigned int i = 0; i < namespaces.size(); ++i) {
@@ -114,6 +121,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     // write: a nameless one would not be XML.
     const int32_t render = item.getRender();
     if (render == RENDER_ID_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE) {
+        tag.finish();
         const unsigned short* name = item.getIDAttributeName();
         if (name && name[0]) {
             const VornWstring& space = item.getIDAttributeNamespace();
@@ -126,12 +134,15 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     const PWFData& value = item.getValue();
     const bool null = value.isNull() && !value.isNothing();
     if (null && item.getNullMode() == 0) {
+        tag.finish();
         // Without a null text there is no attribute to name.
         const unsigned short* nullText = item.getNullText();
         if (nullText && nullText[0]) outputAttribute(VornWstring(), nullText, getBoolTrue());
     } else if (null && item.getNullMode() == 5) {
+        tag.finish();
         if (namespacesOn) outputAttribute(prefixOf(XML_XSI_NAMESPACE_URI), XML_XSI_NIL_STR.c_str(), getBoolTrue());
     } else if (valueAttributeRender(render) && !(null && item.getNullMode() == 4)) {
+        tag.finish();
         outputPWFDataAttribute(item, VornWstring(), node);
     }
 
@@ -140,11 +151,21 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
 
     // Attribute children, in tree order.
     bool typeAttributeWritten = false;
-    if (node.moveToFirstChild()) {
+    const bool hasChildren = node.moveToFirstChild();
+    if (hasChildren) {
+        // The children's items may fail: what precedes them is out first.
+        tag.finish();
+        uint32_t place = 0;
         do {
-            DescriptorGuard embedded(node, node.getCategory() == kEmbeddedMessage);
-            WriteItem child(owner(), descriptor, node, frame.listMember);
+            const int32_t category = node.getCategory();
+            const bool embeddedMessage = category == kEmbeddedMessage;
+            DescriptorGuard embedded(node, embeddedMessage);
+            WriteItem child(owner(), descriptor, node, frame.listMember, category);
             if (child.getRender() == RENDER_ATTRIBUTE) {
+                // The content walk would find the same: an item built with
+                // the same dictionary, node and list member. An embedded
+                // message's is built again there, with its own dictionary.
+                if (!embeddedMessage) frame.attributeChildren.push_back(place);
                 const VornWstring& space = child.getNamespaceURI();
                 if (!namespacesOn && space.length() > 0)
                     VORN_THROW(VornParserException, this, function, CP_XML_ATTR_NAMESPACE_NOT_ALLOWED,
@@ -168,12 +189,14 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                 }
             }
             embedded.release();
+            ++place;
         } while (node.moveToNextSibling());
         node.moveToParent();
     }
 
     // Type attribute by policy.
     if (!typeAttributeWritten && namespacesOn) {
+        tag.finish();
         if (xsiTypePolicy == 2 || xsiTypePolicy == 3) {
             outputXsiTypeAttribute(item);
         } else if (xsiTypePolicy == 1 && descriptor) {
@@ -183,22 +206,44 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         }
     }
 
-    XMLPrinter::appendStr(w, XML_GREATERTHAN_STR);
-    if (!valueAttributeRender(render)) outputPWFData(item);
+    tag.add(u'>');
     frame.separators = 0;
-    frame.inChildren = node.moveToFirstChild();
+    frame.inChildren = hasChildren && node.moveToFirstChild();
+    {
+        // The run lives on this stack: a failure must not leave it set.
+        struct ContentRun {
+            XMLTextRun*& current;
+            ContentRun(XMLTextRun*& slot, XMLTextRun& run) : current(slot) { current = &run; }
+            ~ContentRun() { current = nullptr; }
+        } content(contentRun, tag);
+        if (!valueAttributeRender(render)) outputPWFData(item);
+        // Without children nothing comes between the value and the end
+        // tag, which joins the run: closeElement has nothing left to write.
+        if (!hasChildren) {
+            outputEndElement(item, *frame.namePrefix, tag);
+            frame.endWritten = true;
+        }
+    }
+    tag.finish();
 }
 
 bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent)
 {
     static const char* const function = "XMLWriter::writeTree";
+    const uint32_t place = parent.childIndex++;
+    if (parent.nextAttribute < parent.attributeChildren.size() &&
+        parent.attributeChildren[parent.nextAttribute] == place) {
+        ++parent.nextAttribute;
+        return false;
+    }
     WalkFrame& frame = stack.push();
     frame.node = node;
-    if (node.getCategory() == kEmbeddedMessage) {
+    const int32_t category = node.getCategory();
+    if (category == kEmbeddedMessage) {
         node.loadDictionaryAndDescriptor();
         frame.embedded = true;
     }
-    WriteItem& child = frame.emplaceItem(owner(), descriptor, node, parent.listMember);
+    WriteItem& child = frame.emplaceItem(owner(), descriptor, node, parent.listMember, category);
     if (child.isElement()) {
         if (!child.isBitStream()) {
             openElement(node, frame, &parent);
@@ -221,6 +266,10 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
 
 void XMLWriter::closeElement(WalkFrame& frame)
 {
-    outputEndElement(*frame.item, *frame.namePrefix);
+    if (!frame.endWritten) {
+        XMLTextRun tag(textWriter.get());
+        outputEndElement(*frame.item, *frame.namePrefix, tag);
+        tag.finish();
+    }
     if (debugOn()) VornLog::FastDebugExitItem(this, "XMLWriter::writeTree", true) << end;
 }

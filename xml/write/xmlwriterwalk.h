@@ -110,9 +110,9 @@ struct XMLWriter::WalkFrame {
     ~WalkFrame() { clear(); }
     // Builds the frame's own item.
     WriteItem& emplaceItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dictionary,
-                           const FITreeIterator& at, int32_t listMember)
+                           const FITreeIterator& at, int32_t listMember, int32_t category)
     {
-        item = new (storage) WriteItem(owner, dictionary, at, listMember);
+        item = new (storage) WriteItem(owner, dictionary, at, listMember, category);
         ownsItem = true;
         return *item;
     }
@@ -131,6 +131,10 @@ struct XMLWriter::WalkFrame {
         listMember = -1;
         separators = 0;
         inChildren = false;
+        endWritten = false;
+        attributeChildren.clear();
+        nextAttribute = 0;
+        childIndex = 0;
     }
 
     WriteItem* item = nullptr;         // the root's item belongs to the caller
@@ -145,6 +149,14 @@ struct XMLWriter::WalkFrame {
     int32_t listMember = -1;           // type-member row for its children's items
     int32_t separators = 0;            // anonymous list values written so far
     bool inChildren = false;           // the iterator is on one of its children
+    bool endWritten = false;           // its end tag went out with its start tag
+    // The children the start tag wrote as attributes (their places among the
+    // children, ascending), which the content walk passes over without
+    // building their items a second time; the next of them to pass, and the
+    // place of the child the content walk is on.
+    std::vector<uint32_t> attributeChildren;
+    size_t nextAttribute = 0;
+    uint32_t childIndex = 0;
 
 private:
     WalkFrame(const WalkFrame&) = delete;

@@ -122,6 +122,26 @@ TEST(XMLPrinterTest, CharactersXml10CannotCarryAreRefused)
     EXPECT_EQ(o.text(), "\x7F\u0085\uD7FF\uE000\uFFFD") << "every other character passes";
 }
 
+TEST(XMLPrinterTest, EscapedPiecesBeforeARefusedCharacterStayWritten)
+{
+    // The same units whether the text goes to the writer or joins a run
+    // that already holds a start tag: the pieces escaped before the run of
+    // the refused character, nothing after.
+    const std::string refused =
+        "C0001524 | XML Worker cannot write this text as XML 1.0 | Character not allowed in XML 1.0 | U+0001";
+    const std::u16string bad = u"a&b<c\x01" u"d";
+    const unsigned short* text = units(bad);
+    Output direct;
+    EXPECT_EQ(failure([&] { XMLPrinter::appendReplaceStr(&direct.writer, text, -1); }), refused);
+    EXPECT_EQ(direct.text(), "a&amp;b&lt;");
+    Output joined;
+    XMLTextRun run(&joined.writer);
+    const std::u16string tag = u"<x>";
+    run.add(units(tag), 3);
+    EXPECT_EQ(failure([&] { XMLPrinter::appendReplaceStr(run, text, -1); }), refused);
+    EXPECT_EQ(joined.text(), "<x>a&amp;b&lt;");
+}
+
 TEST(XMLPrinterTest, CDataSectionsNeverEndEarly)
 {
     struct Case {
