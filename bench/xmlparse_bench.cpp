@@ -123,6 +123,23 @@ const Document& document(size_t bytes)
     return d;
 }
 
+// A namespace-aware SAX2 reader that neither validates nor loads external
+// DTDs, with handler taking every kind of callback.
+template <class Handler>
+std::unique_ptr<xercesc::SAX2XMLReader> sax2Reader(Handler& handler)
+{
+    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+    reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
+    reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+    reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    reader->setEntityResolver(&handler);
+    reader->setLexicalHandler(&handler);
+    reader->setDeclarationHandler(&handler);
+    return reader;
+}
+
 // Bytes per second and time per item of a document.
 void perDocument(benchmark::State& state, const Document& d)
 {
@@ -181,16 +198,8 @@ void LibrarySax2(benchmark::State& state, size_t bytes)
     const Document& d = document(bytes);
     plugin();  // the same process state as the worker's side
     {
-        std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-        reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
-        reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
         EmptyHandler handler;
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->setEntityResolver(&handler);
-        reader->setLexicalHandler(&handler);
-        reader->setDeclarationHandler(&handler);
+        std::unique_ptr<xercesc::SAX2XMLReader> reader = sax2Reader(handler);
         const unsigned long long before = vornbench::allocations();
         for (auto _ : state) {
             xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(d.bytes.data()), d.bytes.size(),
@@ -417,16 +426,8 @@ void LeanSax2(benchmark::State& state, size_t bytes)
     plugin();
     vornbench::CountingHandler sink;
     {
-        std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-        reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
-        reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
         LeanHandler handler(sink);
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->setEntityResolver(&handler);
-        reader->setLexicalHandler(&handler);
-        reader->setDeclarationHandler(&handler);
+        std::unique_ptr<xercesc::SAX2XMLReader> reader = sax2Reader(handler);
         const unsigned long long before = vornbench::allocations();
         try {
             for (auto _ : state) {
