@@ -34,9 +34,9 @@ void XMLHandler::sendAttributeElement(ParseItem& item, const unsigned short* val
     const int32_t tagId = item.getTagId();
     fiHandler->startElement(tagId, item.getItemType(), item.startWorkerInfo, -1, 0, -1, tagIndexOf(&item), -1);
     const int32_t type = item.getTypeIndex();
-    if (xmlDictionary->getItemTypeIndex(type) >= 0) {
+    if (listItemTypeOf(type) >= 0) {
         resolveListType(&item, VornBufferedWstring<16>(VornWstring(value)), -1);
-    } else if (xmlDictionary->isUnion(type)) {
+    } else if (isUnionType(type)) {
         resolveUnionType(&item, VornBufferedWstring<16>(VornWstring(value)), -1, false);
     } else {
         fiHandler->data(convertStringToData(value, length, &item, ITEM_OWN_TYPE), WorkerInfoPtr(), -1, -1);

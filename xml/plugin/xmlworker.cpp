@@ -183,7 +183,9 @@ void XMLWorker::buildParser(int32_t messageId, MessageInfo* info)
     scanner->setDocTypeHandler(handler.get());
     scanner->setEntityHandler(handler.get());
     scanner->setErrorReporter(handler.get());
-    scanner->setCalculateSrcOfs(true);
+    // Nothing asks the scanner for source offsets (errors carry a line and
+    // a column): counting them would cost every character read.
+    scanner->setCalculateSrcOfs(false);
     // Nothing outside the message is read: the handler answers every entity
     // with an empty source, the external DTD subset is not even asked for,
     // and the scanner never opens a system identifier on its own.
@@ -252,9 +254,10 @@ int32_t XMLWorker::parse(const BitstreamBuffer* buffer, std::vector<int32_t>* me
                          int32_t rootIndex)
 {
     if (!parseInitialised) notInitialised("XMLWorker::parse", true);
-    int32_t result = parseFirst(buffer, memberPath, false, rootId, rootIndex);
-    while (hasNext()) result += parseNext();
-    return result;
+    const int32_t result = parseFirst(buffer, memberPath, false, rootId, rootIndex);
+    // The whole document: parseNext's calls one after another, without
+    // asking after every token whether a value is pending.
+    return hasNext() ? result + scanOn("XMLWorker::parseNext", true) : result;
 }
 
 // The scan's catch blocks trace the failure, turn a parser failure into the
@@ -366,13 +369,18 @@ int32_t XMLWorker::parseNext()
 {
     static const char* const function = "XMLWorker::parseNext";
     if (!parseInitialised) notInitialised(function, true);
+    return scanOn(function, false);
+}
+
+int32_t XMLWorker::scanOn(const char* function, bool toEnd)
+{
     // After a failure, and after the end of the document, there is nothing
     // to scan: the scanner must not be asked again once it said so.
     if (exceptionSeen || !moreToScan) return 0;
     try {
         moreToScan = xmlScanner->scanNext(scanToken);
         throwKeptFailure();
-        while (moreToScan && valuePending()) {
+        while (moreToScan && (toEnd || valuePending())) {
             moreToScan = xmlScanner->scanNext(scanToken);
             throwKeptFailure();
         }
