@@ -278,17 +278,22 @@ ParseItem* ParseItemFactory::getParseItem(const VornNamedLogSource* owner, Parse
                                           const VornWstring& nameSpace, EWhereDefined where, int32_t row,
                                           int32_t typeIndex, ParseItemType type)
 {
-    const XMLRowFacts* facts = nullptr;
-    if (rowFacts && dictionary && typeIndex == -1 && type == PARSE_ITEM_DERIVED) {
-        if (where == WHERE_TYPE_MEMBER) facts = dictionary->getRowFacts().member(row);
-        else if (where == WHERE_TAG) facts = dictionary->getRowFacts().element(row);
-    }
+    const XMLRowFacts* facts = factsFor(dictionary, where, row, typeIndex, type);
     if (pool.empty())
         return new ParseItem(owner, parent, dictionary, name, nameSpace, where, row, typeIndex, type, facts);
     ParseItem* item = pool.back();
     item->ReInitialiseParseItem(owner, parent, dictionary, name, nameSpace, where, row, typeIndex, type, facts);
     pool.pop_back();
     return item;
+}
+
+const XMLRowFacts* ParseItemFactory::factsFor(const XMLDictionaryInfo* dictionary, EWhereDefined where, int32_t row,
+                                              int32_t typeIndex, ParseItemType type) const
+{
+    if (!rowFacts || !dictionary || typeIndex != -1 || type != PARSE_ITEM_DERIVED) return nullptr;
+    if (where == WHERE_TYPE_MEMBER) return dictionary->getRowFacts().member(row);
+    if (where == WHERE_TAG) return dictionary->getRowFacts().element(row);
+    return nullptr;
 }
 
 void ParseItemFactory::returnParseItem(ParseItem* item)

@@ -157,6 +157,10 @@ public:
     // Off at first. The handler turns them off while debug records are
     // written, which the records' own reads write.
     void useRowFacts(bool on) { rowFacts = on; }
+    // The facts an item of these arguments takes: null when row facts are
+    // off or the descriptor has none for it.
+    const XMLRowFacts* factsFor(const XMLDictionaryInfo* dictionary, EWhereDefined where, int32_t row,
+                                int32_t typeIndex, ParseItemType type) const;
     // Takes an item back: kept while the pool holds fewer than MAX_POOLED,
     // deleted otherwise. Null does nothing.
     void returnParseItem(ParseItem* item);

@@ -121,7 +121,8 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
         const int32_t row = getTypeMemberIndexFromXMLAttributeName(top->getTypeIndex(), localName, uri);
         if (row >= 0) {
             ParseItem item(owner(), top, xmlDictionary, localName, uri, WHERE_TYPE_MEMBER, row, -1,
-                           PARSE_ITEM_DERIVED);
+                           PARSE_ITEM_DERIVED,
+                           parseItemFactory->factsFor(xmlDictionary, WHERE_TYPE_MEMBER, row, -1, PARSE_ITEM_DERIVED));
             sendAttributeElement(item, value, length);
             return;
         }
@@ -130,7 +131,8 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
                 xmlDictionary->getXMLTagDefs().getElementIndexFromXMLElement(localName, uri, TAG_STYLE_ATTRIBUTE);
             if (global >= 0) {
                 ParseItem item(owner(), top, xmlDictionary, localName, uri, WHERE_TAG, global, -1,
-                               PARSE_ITEM_DERIVED);
+                               PARSE_ITEM_DERIVED,
+                               parseItemFactory->factsFor(xmlDictionary, WHERE_TAG, global, -1, PARSE_ITEM_DERIVED));
                 sendAttributeElement(item, value, length);
                 return;
             }
