@@ -183,9 +183,7 @@ void XMLWorker::buildParser(int32_t messageId, MessageInfo* info)
     scanner->setDocTypeHandler(handler.get());
     scanner->setEntityHandler(handler.get());
     scanner->setErrorReporter(handler.get());
-    // Nothing asks the scanner for source offsets (errors carry a line and
-    // a column): counting them would cost every character read.
-    scanner->setCalculateSrcOfs(false);
+    scanner->setCalculateSrcOfs(true);
     // Nothing outside the message is read: the handler answers every entity
     // with an empty source, the external DTD subset is not even asked for,
     // and the scanner never opens a system identifier on its own.
