@@ -17,6 +17,7 @@
 #include "checkedvector.h"
 #include "stddictionaryinfo.h"
 #include "xmlmembernameindex.h"
+#include "xmlrowfacts.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -278,6 +279,9 @@ public:
     const prf_XML_MSET_DEFINITION& getXMLMsgSetDefinition() const { return iXMLMsgSet; }
     // The members of each type by XML name, built with the records.
     const XMLMemberNameIndex& getMemberNameIndex() const { return iMemberNames; }
+    // What parse items ask of each member, element and type row, built with
+    // the records.
+    const XMLRowFactsTable& getRowFacts() const { return iRowFacts; }
 
     const XMLMsgSetDefs& getXMLMsgSetDefs() const { return iXMLMsgSetDefs; }
     const XMLTagDefs& getXMLTagDefs() const { return iXMLTagDefs; }
@@ -310,6 +314,7 @@ private:
     CheckedVector<prf_XML_TAG_DEFINITION> iXMLTagDefinitions;
     prf_XML_MSET_DEFINITION iXMLMsgSet;
     XMLMemberNameIndex iMemberNames;
+    XMLRowFactsTable iRowFacts;
     bool iPostProcessed;
     // While FromQLBuffer loads: the entry size the buffer gives each table
     // (0: not in the buffer), and post-processing waits for the layout.

@@ -310,6 +310,7 @@ void XMLDictionaryInfo::postProcessDictionary()
     set.preserveUTCFormat = boolAt(c(M::PRESERVE_UTC_FORMAT), 0, false);
     iXMLMsgSet = set;
     iMemberNames.build(*this);
+    iRowFacts.build(*this);
 
     VornLog::FastExitItem(function, true) << end;
 }

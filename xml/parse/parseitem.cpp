@@ -36,7 +36,7 @@ ParseItem::ParseItem(const VornNamedLogSource* owner, ParseItem* parentItem, con
 
 ParseItem::ParseItem(const VornNamedLogSource* owner, ParseItem* parentItem, const XMLDictionaryInfo* dict,
                      const unsigned short* name, const VornWstring& nameSpace, EWhereDefined where, int32_t row,
-                     int32_t typeIdx, ParseItemType itemKind)
+                     int32_t typeIdx, ParseItemType itemKind, const XMLRowFacts* facts)
     : XMLItem(owner),
       parent(nullptr),
       valueSent(false),
@@ -44,7 +44,7 @@ ParseItem::ParseItem(const VornNamedLogSource* owner, ParseItem* parentItem, con
       parseItemType(PARSE_ITEM_DERIVED)
 {
     initialise(parentItem, dict, name, nameSpace);
-    defineByRow(where, row, typeIdx, itemKind, "ParseItem::ParseItem", 542);
+    defineByRow(where, row, typeIdx, itemKind, "ParseItem::ParseItem", 542, facts);
 }
 
 // The members go in reverse order: the end, data and start worker
@@ -68,6 +68,7 @@ void ParseItem::initialise(ParseItem* parentItem, const XMLDictionaryInfo* dict,
     lastSimpleChildMemberIndex = -1;
     cachedTypeIndex = kNotRead;
     cachedRender = kNotRead;
+    rowFacts = nullptr;
 }
 
 void ParseItem::defineByItemType(unsigned short type, ParseItemType itemKind, int32_t typeIdx)
@@ -91,13 +92,14 @@ void ParseItem::defineByItemType(unsigned short type, ParseItemType itemKind, in
 
 int32_t ParseItem::elementRow() const
 {
+    if (rowFacts) return rowFacts->elementRow;
     if (whereDefined == WHERE_TAG) return rowIndex;
     if (whereDefined == WHERE_TYPE_MEMBER) return dictionary->prf_getSMDTypeMemberDefinition(rowIndex).GetTagIndex();
     return -1;
 }
 
 void ParseItem::defineByRow(EWhereDefined where, int32_t row, int32_t typeIdx, ParseItemType itemKind,
-                            const char* function, int32_t line)
+                            const char* function, int32_t line, const XMLRowFacts* facts)
 {
     whereDefined = where;
     rowIndex = row;
@@ -106,6 +108,24 @@ void ParseItem::defineByRow(EWhereDefined where, int32_t row, int32_t typeIdx, P
     if (where != WHERE_SELF_DEFINED && !dictionary)
         vornThrow<VornParserException>(this, kSourceFile, line, function, "CP_XML_INTERNAL_ERROR",
                                        CP_XML_INTERNAL_ERROR, "Dictionary not defined");
+    if (facts) {
+        // The answers the reads below give, read once for the descriptor.
+        itemType = facts->itemType;
+        if (itemKind != PARSE_ITEM_DERIVED)
+            parseItemType = itemKind;
+        else if (facts->message)
+            parseItemType = PARSE_ITEM_MESSAGE;
+        else if (elementName[0] == 0)
+            parseItemType = PARSE_ITEM_UNNAMED_MEMBER;
+        else
+            parseItemType = where == WHERE_TYPE_MEMBER && facts->attribute ? PARSE_ITEM_ATTRIBUTE : PARSE_ITEM_ELEMENT;
+        valueType = facts->valueType;
+        assignEncodingNull();
+        cachedTypeIndex = facts->typeIndex;
+        cachedRender = facts->render;
+        rowFacts = facts;
+        return;
+    }
 
     const bool byRow = where == WHERE_TYPE_MEMBER || where == WHERE_TAG;
     const int32_t element = byRow ? elementRow() : -1;
@@ -151,6 +171,7 @@ int32_t ParseItem::readTypeIndex() const
 
 int32_t ParseItem::getTagId() const
 {
+    if (rowFacts) return rowFacts->tagId;
     if (whereDefined == WHERE_TYPE_MEMBER) return dictionary->prf_getSMDTypeMemberDefinition(rowIndex).elementId;
     if (whereDefined == WHERE_TAG) return dictionary->prf_getSMDTagDefinition(rowIndex).id;
     return -1;
@@ -158,6 +179,7 @@ int32_t ParseItem::getTagId() const
 
 int32_t ParseItem::getMemberId() const
 {
+    if (rowFacts) return rowFacts->memberId;
     if (whereDefined == WHERE_TYPE_MEMBER) return dictionary->prf_getSMDTypeMemberDefinition(rowIndex).memberId;
     if (whereDefined == WHERE_TAG) return 0;
     return -1;
@@ -219,14 +241,14 @@ void ParseItem::ReInitialiseParseItem(const VornNamedLogSource* owner, ParseItem
 void ParseItem::ReInitialiseParseItem(const VornNamedLogSource* owner, ParseItem* parentItem,
                                       const XMLDictionaryInfo* dict, const unsigned short* name,
                                       const VornWstring& nameSpace, EWhereDefined where, int32_t row,
-                                      int32_t typeIdx, ParseItemType itemKind)
+                                      int32_t typeIdx, ParseItemType itemKind, const XMLRowFacts* facts)
 {
     setOwner(owner);
     startWorkerInfo = nullptr;
     dataWorkerInfo = nullptr;
     endWorkerInfo = nullptr;
     initialise(parentItem, dict, name, nameSpace);
-    defineByRow(where, row, typeIdx, itemKind, "ParseItem::ReInitialiseParseItem", 452);
+    defineByRow(where, row, typeIdx, itemKind, "ParseItem::ReInitialiseParseItem", 452, facts);
 }
 
 ParseItemFactory::~ParseItemFactory()
@@ -256,11 +278,22 @@ ParseItem* ParseItemFactory::getParseItem(const VornNamedLogSource* owner, Parse
                                           const VornWstring& nameSpace, EWhereDefined where, int32_t row,
                                           int32_t typeIndex, ParseItemType type)
 {
-    if (pool.empty()) return new ParseItem(owner, parent, dictionary, name, nameSpace, where, row, typeIndex, type);
+    const XMLRowFacts* facts = factsFor(dictionary, where, row, typeIndex, type);
+    if (pool.empty())
+        return new ParseItem(owner, parent, dictionary, name, nameSpace, where, row, typeIndex, type, facts);
     ParseItem* item = pool.back();
-    item->ReInitialiseParseItem(owner, parent, dictionary, name, nameSpace, where, row, typeIndex, type);
+    item->ReInitialiseParseItem(owner, parent, dictionary, name, nameSpace, where, row, typeIndex, type, facts);
     pool.pop_back();
     return item;
+}
+
+const XMLRowFacts* ParseItemFactory::factsFor(const XMLDictionaryInfo* dictionary, EWhereDefined where, int32_t row,
+                                              int32_t typeIndex, ParseItemType type) const
+{
+    if (!rowFacts || !dictionary || typeIndex != -1 || type != PARSE_ITEM_DERIVED) return nullptr;
+    if (where == WHERE_TYPE_MEMBER) return dictionary->getRowFacts().member(row);
+    if (where == WHERE_TAG) return dictionary->getRowFacts().element(row);
+    return nullptr;
 }
 
 void ParseItemFactory::returnParseItem(ParseItem* item)

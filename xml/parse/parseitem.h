@@ -9,6 +9,7 @@
 #define PARSEITEM_H
 
 #include "xmlitem.h"
+#include "xmlrowfacts.h"
 #include "workerinfo.h"
 
 #include <cstddef>
@@ -39,10 +40,13 @@ public:
     // or an element row (where 1); the item type and, with
     // PARSE_ITEM_DERIVED, the parse-item type follow from the definition.
     // 0xC0001519 "Dictionary not defined" for a definition without a
-    // dictionary; a row outside its table fails with 0xC000157E.
+    // dictionary; a row outside its table fails with 0xC000157E. facts,
+    // when not null, are the descriptor's facts of that row (typeIndex -1
+    // and PARSE_ITEM_DERIVED only): the item takes its answers from them
+    // instead of reading the records.
     ParseItem(const VornNamedLogSource* owner, ParseItem* parent, const XMLDictionaryInfo* dictionary,
               const unsigned short* name, const VornWstring& nameSpace, EWhereDefined where, int32_t row,
-              int32_t typeIndex, ParseItemType type);
+              int32_t typeIndex, ParseItemType type, const XMLRowFacts* facts = nullptr);
     // Releases the worker information (a count that reaches 0 deletes it).
     ~ParseItem() override;
 
@@ -55,7 +59,7 @@ public:
     void ReInitialiseParseItem(const VornNamedLogSource* owner, ParseItem* parent,
                                const XMLDictionaryInfo* dictionary, const unsigned short* name,
                                const VornWstring& nameSpace, EWhereDefined where, int32_t row, int32_t typeIndex,
-                               ParseItemType type);
+                               ParseItemType type, const XMLRowFacts* facts = nullptr);
 
     // The item's type: for the document root of a sub-tree (parse-item type
     // 0 on a type-member row) the type that member belongs to; otherwise as
@@ -67,6 +71,11 @@ public:
     }
     // Element or member tag id (-1 when not defined by a row).
     int32_t getTagId() const;
+    // As XMLItem::isNullable.
+    bool isNullable() const { return rowFacts ? rowFacts->nullable : XMLItem::isNullable(); }
+    // The facts of the row the item was defined by; null when it read the
+    // records itself.
+    const XMLRowFacts* getRowFacts() const { return rowFacts; }
     // Member id; 0 for an element row; -1 otherwise.
     int32_t getMemberId() const;
     // The name the item was made with (never null).
@@ -109,6 +118,7 @@ private:
     int32_t readRender() const;
     mutable int32_t cachedTypeIndex = kNotRead;
     mutable int32_t cachedRender = kNotRead;
+    const XMLRowFacts* rowFacts = nullptr;
     // The fields every constructor sets first.
     void initialise(ParseItem* parent, const XMLDictionaryInfo* dictionary, const unsigned short* name,
                     const VornWstring& nameSpace);
@@ -116,7 +126,7 @@ private:
     // run the same steps); function names the caller in an error.
     void defineByItemType(unsigned short itemType, ParseItemType type, int32_t typeIndex);
     void defineByRow(EWhereDefined where, int32_t row, int32_t typeIndex, ParseItemType type, const char* function,
-                     int32_t line);
+                     int32_t line, const XMLRowFacts* facts);
     // The element row of a definition by row; -1 when it has none.
     int32_t elementRow() const;
 };
@@ -139,9 +149,18 @@ public:
     ParseItem* getParseItem(const VornNamedLogSource* owner, ParseItem* parent, const XMLDictionaryInfo* dictionary,
                             const unsigned short* name, const VornWstring& nameSpace, unsigned short itemType,
                             ParseItemType type, int32_t typeIndex);
+    // With row facts on (useRowFacts), an item of a row the descriptor's
+    // facts know (type index -1, PARSE_ITEM_DERIVED) takes them.
     ParseItem* getParseItem(const VornNamedLogSource* owner, ParseItem* parent, const XMLDictionaryInfo* dictionary,
                             const unsigned short* name, const VornWstring& nameSpace, EWhereDefined where,
                             int32_t row, int32_t typeIndex, ParseItemType type);
+    // Off at first. The handler turns them off while debug records are
+    // written, which the records' own reads write.
+    void useRowFacts(bool on) { rowFacts = on; }
+    // The facts an item of these arguments takes: null when row facts are
+    // off or the descriptor has none for it.
+    const XMLRowFacts* factsFor(const XMLDictionaryInfo* dictionary, EWhereDefined where, int32_t row,
+                                int32_t typeIndex, ParseItemType type) const;
     // Takes an item back: kept while the pool holds fewer than MAX_POOLED,
     // deleted otherwise. Null does nothing.
     void returnParseItem(ParseItem* item);
@@ -151,6 +170,7 @@ private:
     ParseItemFactory(const ParseItemFactory&) = delete;
     ParseItemFactory& operator=(const ParseItemFactory&) = delete;
     std::vector<ParseItem*> pool;
+    bool rowFacts = false;
 };
 
 #endif

@@ -259,6 +259,9 @@ void XMLHandler::resetForDocument(uint64_t documentBytes)
     chargedReader = 0;
     traceActive = VornLog::isActive(VornLog::Trace);
     debugActive = VornLog::isActive(VornLog::DebugEntry);
+    // The records' own reads write debug records: with those on, the items
+    // read the records.
+    parseItemFactory->useRowFacts(!debugActive);
 }
 
 // --- entity expansion ---

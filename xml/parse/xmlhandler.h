@@ -45,6 +45,7 @@
 #include "vornlog.h"
 #include "vornwstring.h"
 #include "workerinfo.h"
+#include "xmldictionaryinfo.h"
 
 #include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/framework/XMLEntityHandler.hpp>
@@ -371,6 +372,18 @@ private:
     // Starts the markup of a comment or processing instruction in the
     // prefix; its trace record names the callback (function).
     void startPrefixMarkup(const VornWstring& opening, const char* function);
+    // The current descriptor's getItemTypeIndex and isUnion of a type row,
+    // from its facts when it has them.
+    int32_t listItemTypeOf(int32_t type) const
+    {
+        const XMLTypeFacts* facts = xmlDictionary->getRowFacts().type(type);
+        return facts ? facts->listItemType : xmlDictionary->getItemTypeIndex(type);
+    }
+    bool isUnionType(int32_t type) const
+    {
+        const XMLTypeFacts* facts = xmlDictionary->getRowFacts().type(type);
+        return facts ? facts->isUnion : xmlDictionary->isUnion(type);
+    }
     // The element row of an item (-1 when it has none) and its member row.
     int32_t tagIndexOf(const ParseItem* item) const;
     static int32_t memberIndexOf(const ParseItem* item);

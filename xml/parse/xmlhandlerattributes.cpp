@@ -34,9 +34,9 @@ void XMLHandler::sendAttributeElement(ParseItem& item, const unsigned short* val
     const int32_t tagId = item.getTagId();
     fiHandler->startElement(tagId, item.getItemType(), item.startWorkerInfo, -1, 0, -1, tagIndexOf(&item), -1);
     const int32_t type = item.getTypeIndex();
-    if (xmlDictionary->getItemTypeIndex(type) >= 0) {
+    if (listItemTypeOf(type) >= 0) {
         resolveListType(&item, VornBufferedWstring<16>(VornWstring(value)), -1);
-    } else if (xmlDictionary->isUnion(type)) {
+    } else if (isUnionType(type)) {
         resolveUnionType(&item, VornBufferedWstring<16>(VornWstring(value)), -1, false);
     } else {
         fiHandler->data(convertStringToData(value, length, &item, ITEM_OWN_TYPE), WorkerInfoPtr(), -1, -1);
@@ -121,7 +121,8 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
         const int32_t row = getTypeMemberIndexFromXMLAttributeName(top->getTypeIndex(), localName, uri);
         if (row >= 0) {
             ParseItem item(owner(), top, xmlDictionary, localName, uri, WHERE_TYPE_MEMBER, row, -1,
-                           PARSE_ITEM_DERIVED);
+                           PARSE_ITEM_DERIVED,
+                           parseItemFactory->factsFor(xmlDictionary, WHERE_TYPE_MEMBER, row, -1, PARSE_ITEM_DERIVED));
             sendAttributeElement(item, value, length);
             return;
         }
@@ -130,7 +131,8 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
                 xmlDictionary->getXMLTagDefs().getElementIndexFromXMLElement(localName, uri, TAG_STYLE_ATTRIBUTE);
             if (global >= 0) {
                 ParseItem item(owner(), top, xmlDictionary, localName, uri, WHERE_TAG, global, -1,
-                               PARSE_ITEM_DERIVED);
+                               PARSE_ITEM_DERIVED,
+                               parseItemFactory->factsFor(xmlDictionary, WHERE_TAG, global, -1, PARSE_ITEM_DERIVED));
                 sendAttributeElement(item, value, length);
                 return;
             }

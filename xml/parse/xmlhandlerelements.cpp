@@ -60,6 +60,7 @@ const VornWstring& XMLHandler::namespaceOf(unsigned int uriId) const
 
 int32_t XMLHandler::tagIndexOf(const ParseItem* item) const
 {
+    if (const XMLRowFacts* facts = item->getRowFacts()) return facts->elementRow;
     switch (item->getWhereDefined()) {
     case WHERE_TAG: return item->getRowIndex();
     case WHERE_TYPE_MEMBER:
@@ -324,10 +325,10 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
     const int32_t type = top->getTypeIndex();
     const ERender render = top->getRender();
 
-    if (xmlDictionary && type >= 0 && xmlDictionary->getItemTypeIndex(type) >= 0 && !top->valueSent) {
+    if (xmlDictionary && type >= 0 && listItemTypeOf(type) >= 0 && !top->valueSent) {
         resolveListType(top, characters, -1);
         top->valueSent = true;
-    } else if (length > 0 && xmlDictionary && type >= 0 && xmlDictionary->isUnion(type) && !top->valueSent) {
+    } else if (length > 0 && xmlDictionary && type >= 0 && isUnionType(type) && !top->valueSent) {
         resolveUnionType(top, characters, -1, false);
         top->valueSent = true;
     } else if ((length > 0 || endOfContent) && top->getValueLogicalType() >= 1 && render != RENDER_NONE &&

@@ -252,9 +252,10 @@ int32_t XMLWorker::parse(const BitstreamBuffer* buffer, std::vector<int32_t>* me
                          int32_t rootIndex)
 {
     if (!parseInitialised) notInitialised("XMLWorker::parse", true);
-    int32_t result = parseFirst(buffer, memberPath, false, rootId, rootIndex);
-    while (hasNext()) result += parseNext();
-    return result;
+    const int32_t result = parseFirst(buffer, memberPath, false, rootId, rootIndex);
+    // The whole document: parseNext's calls one after another, without
+    // asking after every token whether a value is pending.
+    return hasNext() ? result + scanOn("XMLWorker::parseNext", true) : result;
 }
 
 // The scan's catch blocks trace the failure, turn a parser failure into the
@@ -366,13 +367,18 @@ int32_t XMLWorker::parseNext()
 {
     static const char* const function = "XMLWorker::parseNext";
     if (!parseInitialised) notInitialised(function, true);
+    return scanOn(function, false);
+}
+
+int32_t XMLWorker::scanOn(const char* function, bool toEnd)
+{
     // After a failure, and after the end of the document, there is nothing
     // to scan: the scanner must not be asked again once it said so.
     if (exceptionSeen || !moreToScan) return 0;
     try {
         moreToScan = xmlScanner->scanNext(scanToken);
         throwKeptFailure();
-        while (moreToScan && valuePending()) {
+        while (moreToScan && (toEnd || valuePending())) {
             moreToScan = xmlScanner->scanNext(scanToken);
             throwKeptFailure();
         }

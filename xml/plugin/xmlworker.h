@@ -96,6 +96,9 @@ private:
     void throwKeptFailure();
     // Whether the repeat rule of parseNext scans again.
     bool valuePending() const;
+    // parseNext's scan (function names it in failures): one token and the
+    // repeat rule's, or every token left when toEnd. Returns 0.
+    int32_t scanOn(const char* function, bool toEnd);
     // Tells the handler and the scanner about the current descriptor.
     void applyDescriptorToParser(const XMLDictionaryInfo* top);
     // A Xerces-C failure as 0xC00013FD, the worker failed first.

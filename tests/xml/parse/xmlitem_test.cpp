@@ -14,6 +14,8 @@
 
 namespace {
 
+const unsigned short kE[] = {'e', 0};
+
 // A message Msg of type Body with members: s (string, nillable), n (an
 // integer type derived from int, its own logical type String), a member
 // without element, a member that is the message Inner, and a union element.
@@ -269,6 +271,75 @@ TEST(XMLItemTest, DefinitionsNeedADictionaryAndRowsInRange)
                                  -1, PARSE_ITEM_DERIVED);
               }),
               "C000157E | RUR Internal Error | CheckedVector::error - vector index out of range. | 4294967294 | 5");
+}
+
+// The pool's items take the descriptor's row facts: for every member and
+// element row, named and unnamed, they answer as an item that reads the
+// records itself.
+TEST(XMLItemTest, RowFactsAnswerAsTheRecords)
+{
+    Items t;
+    ParseItemFactory pool;
+    pool.useRowFacts(true);
+    const VornWstring named = W(L"x"), unnamed;
+    int32_t fromFacts = 0;
+    for (EWhereDefined where : {WHERE_TYPE_MEMBER, WHERE_TAG}) {
+        const size_t rows = where == WHERE_TAG ? t.d->iTagDefs.size() : t.d->iTypeMemberDefs.size();
+        for (int32_t row = 0; row < static_cast<int32_t>(rows); ++row) {
+            for (const VornWstring* name : {&named, &unnamed}) {
+                SCOPED_TRACE(testing::Message() << "where " << where << " row " << row << " named " << (name == &named));
+                const ParseItem read(nullptr, nullptr, t.d.get(), name->c_str(), t.none, where, row, -1,
+                                     PARSE_ITEM_DERIVED);
+                ParseItem* item =
+                    pool.getParseItem(nullptr, nullptr, t.d.get(), name->c_str(), t.none, where, row, -1,
+                                      PARSE_ITEM_DERIVED);
+                fromFacts += item->getRowFacts() != nullptr;
+                EXPECT_EQ(item->getItemType(), read.getItemType());
+                EXPECT_EQ(item->parseItemType, read.parseItemType);
+                EXPECT_EQ(item->getTypeIndex(), read.getTypeIndex());
+                EXPECT_EQ(item->getRender(), read.getRender());
+                EXPECT_EQ(item->getValueLogicalType(), read.getValueLogicalType());
+                EXPECT_EQ(item->isNullable(), read.isNullable());
+                EXPECT_EQ(item->getNullMode(), read.getNullMode());
+                EXPECT_EQ(item->getNullText(), read.getNullText());
+                EXPECT_EQ(item->getTagId(), read.getTagId());
+                EXPECT_EQ(item->getMemberId(), read.getMemberId());
+                EXPECT_EQ(item->getDataEncoding(), read.getDataEncoding());
+                pool.returnParseItem(item);
+            }
+        }
+    }
+    EXPECT_EQ(fromFacts, 2 * static_cast<int32_t>(t.d->iTagDefs.size() + t.d->iTypeMemberDefs.size()));
+}
+
+// A row whose records cannot all be read has no facts: its items read the
+// records and fail as they always did.
+TEST(XMLItemTest, RowWithoutFactsFailsAsBefore)
+{
+    DictBuilder b = xmlDictBuilder();
+    const int32_t broken = b.simpleType(L"broken", LT_STRING);
+    const int32_t body = b.complexType(L"Body");
+    const int32_t e = b.element(L"e", broken);
+    const int32_t m = b.member(body, e);
+    b.message(L"Msg", body);
+    b.type(broken).baseTypeId = 999;  // names no type
+    XMLDictionaryInfo d;
+    b.loadInto(d);
+    const int32_t row = b.memberIndex(m);
+    EXPECT_EQ(d.getRowFacts().member(row), nullptr);
+    EXPECT_EQ(d.getRowFacts().element(e), nullptr);
+    ParseItemFactory pool;
+    pool.useRowFacts(true);
+    const std::string expected =
+        "C000157E | RUR Internal Error | CheckedVector::error - vector index out of range. | 4294967295 | 2";
+    for (EWhereDefined where : {WHERE_TYPE_MEMBER, WHERE_TAG})
+        EXPECT_EQ(failure([&] {
+                      pool.getParseItem(nullptr, nullptr, &d, kE, VornWstring(), where,
+                                        where == WHERE_TAG ? e : row, -1, PARSE_ITEM_DERIVED);
+                  }),
+                  expected)
+            << where;
+    EXPECT_EQ(pool.size(), 0u);
 }
 
 TEST(XMLItemTest, TagClassesOfItemTypes)
