@@ -27,6 +27,11 @@
 class TextBufferWriter;
 class XMLTextRun;
 
+// True for an empty text. Most prefixes and namespaces the writer meets are
+// the empty string without storage, which tells without a call; only a text
+// with storage has its length read.
+inline bool isEmptyText(const VornWstring& text) { return text.word() == 0 || text.length() == 0; }
+
 // Markup texts of the printer and the writer.
 extern const VornWstring XML_DOCTYPE_START_STR;       // "<!DOCTYPE "
 extern const VornWstring XML_PUBLIC_STR;              // " PUBLIC "
@@ -147,7 +152,7 @@ public:
     // up to its terminating 0.
     XMLTextRun& name(const VornWstring& prefix, const unsigned short* name)
     {
-        if (prefix.length() > 0) add(prefix).add(u':');
+        if (!isEmptyText(prefix)) add(prefix).add(u':');
         return add(name, static_cast<int32_t>(VornWstring::stringLength(name)));
     }
     void finish() { spill(); }

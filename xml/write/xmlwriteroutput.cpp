@@ -320,7 +320,9 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
     const bool list = item.getItemType() >= 0;
     if (item.getValue().isNothing() && !list) return;
 
-    VornWstring namePrefix;
+    static const VornWstring kNoPrefix;
+    const VornWstring* namePrefix = &kNoPrefix;
+    VornWstring valuePrefix;
     const unsigned short* name = nullptr;
     switch (item.getRender()) {
     case RENDER_VALUE_ATTRIBUTE:
@@ -333,11 +335,13 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
                                                                  << end;
             return;
         }
-        if (namespacesOn && item.getValAttributeNamespace().length() > 0)
-            namePrefix = prefixOf(item.getValAttributeNamespace());
+        if (namespacesOn && item.getValAttributeNamespace().length() > 0) {
+            valuePrefix = prefixOf(item.getValAttributeNamespace());
+            namePrefix = &valuePrefix;
+        }
         break;
     case RENDER_ATTRIBUTE:
-        namePrefix = prefix;
+        namePrefix = &prefix;
         name = item.getXMLName();
         break;
     default:
@@ -345,7 +349,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
                    "Invlaid value for Render");
     }
 
-    attributeHead(namePrefix, name);
+    attributeHead(*namePrefix, name);
     {
         AttributeValueScope scope(inAttributeValue);
         if (!list) {
