@@ -56,7 +56,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
 {
     static const char* const function = "XMLWriter::writeTree";
     WriteItem& item = *frame.item;
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
 
     if (!item.isElement())
@@ -259,7 +259,7 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
             VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                        "erUndefined is only valid for anonymous fields");
         if (!valueAttributeRender(parent.item->getRender())) {
-            if (parent.isList && ++parent.separators > 1) XMLPrinter::appendStr(textWriter.get(), XML_SPACE_STR);
+            if (parent.isList && ++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
             outputPWFData(child);
         }
     }
@@ -270,7 +270,7 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
 void XMLWriter::closeElement(WalkFrame& frame)
 {
     if (!frame.endWritten) {
-        XMLTextRun tag(textWriter.get());
+        XMLTextRun tag(output.get());
         outputEndElement(*frame.item, *frame.namePrefix, tag);
         tag.finish();
     }
