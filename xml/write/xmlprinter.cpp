@@ -7,6 +7,7 @@
 #include "vornthrow.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -103,7 +104,7 @@ void appendEscaped(XMLTextRun& out, const unsigned short* text, int32_t n, bool 
     out.add(text + run, n - run);
 }
 
-void appendEscaped(TextBufferWriter* writer, const unsigned short* text, int32_t n, bool attribute,
+void appendEscaped(XMLTextOutput* writer, const unsigned short* text, int32_t n, bool attribute,
                    const char* function)
 {
     XMLTextRun out(writer);
@@ -153,7 +154,7 @@ bool isPublicIdChar(unsigned short u)
                                    "XML Worker cannot write this text as XML 1.0", what, text);
 }
 
-void appendQuoted(TextBufferWriter* writer, const unsigned short* text, const VornWstring& quote)
+void appendQuoted(XMLTextOutput* writer, const unsigned short* text, const VornWstring& quote)
 {
     XMLPrinter::appendStr(writer, quote);
     XMLPrinter::appendStr(writer, text, -1);
@@ -179,7 +180,55 @@ const VornWstring XML_COMMENT_END_STR = convertString(L"-->");
 const VornWstring XML_PI_START_STR = convertString(L"<?");
 const VornWstring XML_INDENT_STR = convertString(L"  ");
 
-XMLPrinter::XMLPrinter(TextBufferWriter* w, bool indentSwitch)
+XMLTextOutput::XMLTextOutput(TextBufferWriter* writer)
+    : iWriter(writer), iThreshold(writer->getThreshold() > 0 ? writer->getThreshold() : 0),
+      iUnits(new unsigned short[static_cast<size_t>(iThreshold) + kRunCapacity])
+{
+}
+
+void XMLTextOutput::append(const unsigned short* text, int32_t n)
+{
+    if (!text) return;
+    if (n < 0) n = static_cast<int32_t>(VornWstring::stringLength(text));
+    if (n > 0) commit(text, n);
+}
+
+void XMLTextOutput::flush()
+{
+    if (iPending == 0) return;
+    iWriter->appendStr(iUnits.get(), iPending);
+    // An open run's units lead the next pending text.
+    if (iRun > 0) std::memmove(iUnits.get(), iUnits.get() + iPending, static_cast<size_t>(iRun) * sizeof(unsigned short));
+    iPending = 0;
+}
+
+void XMLTextOutput::commit(const unsigned short* text, int32_t n)
+{
+    if (iPending + n > iThreshold) flush();
+    if (n > iThreshold) {
+        iWriter->appendStr(text, n);
+        return;
+    }
+    unsigned short* at = iUnits.get() + iPending;
+    if (iRun > 0) std::memmove(at + n, at, static_cast<size_t>(iRun) * sizeof(unsigned short));
+    std::memcpy(at, text, static_cast<size_t>(n) * sizeof(unsigned short));
+    iPending += n;
+}
+
+void XMLTextOutput::spillRun()
+{
+    const int32_t n = iRun;
+    if (n == 0) return;
+    if (iPending + n > iThreshold) flush();
+    iRun = 0;
+    // The units stand right behind the pending text already.
+    if (n > iThreshold)
+        iWriter->appendStr(iUnits.get() + iPending, n);
+    else
+        iPending += n;
+}
+
+XMLPrinter::XMLPrinter(XMLTextOutput* w, bool indentSwitch)
     : indentOn(indentSwitch), depth(0), suppressIndent(false), writer(w)
 {
 }
@@ -204,26 +253,14 @@ void XMLPrinter::unindent()
     suppressIndent = false;
 }
 
-void XMLPrinter::appendStr(TextBufferWriter* writer, const unsigned short* text, int32_t n)
-{
-    if (!text) return;
-    if (n < 0) n = static_cast<int32_t>(VornWstring::stringLength(text));
-    if (n == 0) return;
-    VornBufferedWstring<16>& pending = writer->getPendingText();
-    const int64_t threshold = writer->getThreshold();
-    if (static_cast<int64_t>(pending.length()) + n > threshold) writer->flush();
-    if (n > threshold)
-        writer->appendStr(text, n);
-    else
-        pending.appendInternal(text, static_cast<unsigned int>(n), 0);
-}
+void XMLPrinter::appendStr(XMLTextOutput* writer, const unsigned short* text, int32_t n) { writer->append(text, n); }
 
-void XMLPrinter::appendStr(TextBufferWriter* writer, const VornWstring& text)
+void XMLPrinter::appendStr(XMLTextOutput* writer, const VornWstring& text)
 {
     appendStr(writer, text.c_str(), static_cast<int32_t>(text.length()));
 }
 
-void XMLPrinter::appendReplaceStr(TextBufferWriter* writer, const unsigned short* text, int32_t n)
+void XMLPrinter::appendReplaceStr(XMLTextOutput* writer, const unsigned short* text, int32_t n)
 {
     if (!text) return;
     if (n < 0) n = static_cast<int32_t>(VornWstring::stringLength(text));
@@ -237,19 +274,19 @@ void XMLPrinter::appendReplaceStr(XMLTextRun& run, const unsigned short* text, i
     appendEscaped(run, text, n, false, "XMLPrinter::appendReplaceStr");
 }
 
-void XMLPrinter::appendReplaceStr(TextBufferWriter* writer, const VornWstring& text)
+void XMLPrinter::appendReplaceStr(XMLTextOutput* writer, const VornWstring& text)
 {
     appendReplaceStr(writer, text.c_str(), static_cast<int32_t>(text.length()));
 }
 
-void XMLPrinter::appendReplaceAttrStr(TextBufferWriter* writer, const unsigned short* text, int32_t n)
+void XMLPrinter::appendReplaceAttrStr(XMLTextOutput* writer, const unsigned short* text, int32_t n)
 {
     if (!text) return;
     if (n < 0) n = static_cast<int32_t>(VornWstring::stringLength(text));
     appendEscaped(writer, text, n, true, "XMLPrinter::appendReplaceAttrStr");
 }
 
-void XMLPrinter::appendReplaceAttrStr(TextBufferWriter* writer, const VornWstring& text)
+void XMLPrinter::appendReplaceAttrStr(XMLTextOutput* writer, const VornWstring& text)
 {
     appendReplaceAttrStr(writer, text.c_str(), static_cast<int32_t>(text.length()));
 }
@@ -273,7 +310,7 @@ void XMLPrinter::replaceSpecialChars(const VornWstring& in, VornWstring& out)
     out.appendInternal(text + from, n - from, 0);
 }
 
-void XMLPrinter::outputCDataSection(TextBufferWriter* writer, const unsigned short* text)
+void XMLPrinter::outputCDataSection(XMLTextOutput* writer, const unsigned short* text)
 {
     const int32_t n = text ? static_cast<int32_t>(VornWstring::stringLength(text)) : 0;
     checkCharacters(text, n, "XMLPrinter::outputCDataSection");
@@ -292,7 +329,7 @@ void XMLPrinter::outputCDataSection(TextBufferWriter* writer, const unsigned sho
     appendStr(writer, XML_CDATA_END_STR);
 }
 
-void XMLPrinter::outputDocType(TextBufferWriter* writer, const unsigned short* name, const unsigned short* publicId,
+void XMLPrinter::outputDocType(XMLTextOutput* writer, const unsigned short* name, const unsigned short* publicId,
                                const unsigned short* systemId, const unsigned short* subset, bool newlines)
 {
     const bool withSystem = present(systemId);
@@ -332,22 +369,23 @@ void XMLPrinter::outputDocType(TextBufferWriter* writer, const unsigned short* n
     appendStr(writer, XML_GREATERTHAN_STR);
 }
 
-void XMLPrinter::outputInternalSubsetBegin(TextBufferWriter* writer) { appendStr(writer, XML_INTSUBSET_START_STR); }
+void XMLPrinter::outputInternalSubsetBegin(XMLTextOutput* writer) { appendStr(writer, XML_INTSUBSET_START_STR); }
 
-void XMLPrinter::outputInternalSubsetEnd(TextBufferWriter* writer) { appendStr(writer, XML_INTSUBSET_END_STR); }
+void XMLPrinter::outputInternalSubsetEnd(XMLTextOutput* writer) { appendStr(writer, XML_INTSUBSET_END_STR); }
 
-void XMLPrinter::outputBOM(TextBufferWriter* writer)
+void XMLPrinter::outputBOM(XMLTextOutput* writer)
 {
     static const char* const function = "XMLPrinter::outputBOM";
-    const int32_t ccsid = writer->getCodepage();
-    const int32_t order = writer->getByteOrder();
+    TextBufferWriter* text = writer->getWriter();
+    const int32_t ccsid = text->getCodepage();
+    const int32_t order = text->getByteOrder();
     const bool tracing = VornLog::isTraceActive();
     if (tracing) {
-        VornLog::FastEntryItem(function, true) << static_cast<const void*>(writer) << end;
+        VornLog::FastEntryItem(function, true) << static_cast<const void*>(text) << end;
         VornLog::FastTraceItem(function, true) << "Buffer parameters" << "codepage" << ccsid << "endian" << order
                                                << end;
     }
-    const CPUnicodeConverter* converter = writer->getConverter();
+    const CPUnicodeConverter* converter = text->getConverter();
     const int32_t minBytes = converter->getMinBytesPerChar();
     if (CPUnicodeConverter::IsUnicode(ccsid) && order != -1 && minBytes != 1) {
         if (minBytes == 2 || minBytes == 4) {
@@ -365,7 +403,7 @@ void XMLPrinter::outputBOM(TextBufferWriter* writer)
                     << end;
             }
             writer->flush();
-            writer->getOutputBuffer()->append(bytes, count);
+            text->getOutputBuffer()->append(bytes, count);
         } else {
             VornLog::WarningItem warning(kSourceFile, __LINE__, function, VornLog::iDefaultLogSource,
                                          CP_XML_INTERNAL_ERROR);

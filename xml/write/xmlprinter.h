@@ -1,10 +1,11 @@
-// The lowest layer of the XML writer: markup and text into a text buffer
-// writer, which converts the UTF-16 units into the output code page.
+// The lowest layer of the XML writer: markup and text into an output
+// (XMLTextOutput) that hands it to a text buffer writer, which converts the
+// UTF-16 units into the output code page.
 //
-// Short pieces gather in the text buffer writer's pending text and are
-// converted together; a piece longer than the writer's threshold goes
-// straight to the output after the pending text. Output order is always the
-// order of the calls.
+// Short pieces gather in the output's pending text and are converted
+// together; a piece longer than the writer's threshold goes straight to the
+// output after the pending text. Output order is always the order of the
+// calls.
 //
 // Everything the printer writes stays well-formed XML 1.0: value texts are
 // escaped (appendReplaceStr for element content, appendReplaceAttrStr for
@@ -15,17 +16,24 @@
 // appended before it stays in the output. Names and raw markup (appendStr)
 // are written as they are.
 //
-// Every operation but indent and unindent is static and takes the text
-// buffer writer to write to, which the printer never owns.
+// Every operation but indent and unindent is static and takes the output
+// to write to, which the printer never owns.
 #ifndef XMLPRINTER_H
 #define XMLPRINTER_H
 
 #include "vornwstring.h"
 
 #include <cstdint>
+#include <memory>
 
 class TextBufferWriter;
+class XMLTextOutput;
 class XMLTextRun;
+
+// True for an empty text. Most prefixes and namespaces the writer meets are
+// the empty string without storage, which tells without a call; only a text
+// with storage has its length read.
+inline bool isEmptyText(const VornWstring& text) { return text.word() == 0 || text.length() == 0; }
 
 // Markup texts of the printer and the writer.
 extern const VornWstring XML_DOCTYPE_START_STR;       // "<!DOCTYPE "
@@ -45,11 +53,56 @@ extern const VornWstring XML_COMMENT_END_STR;         // "-->"
 extern const VornWstring XML_PI_START_STR;            // "<?"
 extern const VornWstring XML_INDENT_STR;              // two spaces
 
+// The text of one write on its way to the text buffer writer, which
+// converts it into the output code page. Short pieces wait in a pending text
+// and are converted together; once a piece would take the pending text past
+// the writer's threshold, the pending text goes out first, and a piece longer
+// than the threshold goes straight out after it. That is the text buffer
+// writer's own rule, so the output holds the same bytes at every point of a
+// write (a failed one included); the pending text here is a plain array,
+// where each append to the writer's costs a string operation.
+//
+// All text of a write goes through one output; the writer's own pending
+// text stays empty.
+class XMLTextOutput {
+public:
+    // An output for writer (not owned), with the writer's threshold.
+    explicit XMLTextOutput(TextBufferWriter* writer);
+    // n units as they are (n < 0: up to the terminating 0; null: nothing).
+    void append(const unsigned short* text, int32_t n);
+    void append(const VornWstring& text) { append(text.c_str(), static_cast<int32_t>(text.length())); }
+    // Converts the pending text into the writer's output buffer; nothing
+    // for none. An open run stays open.
+    void flush();
+    TextBufferWriter* getWriter() const { return iWriter; }
+    int32_t getThreshold() const { return iThreshold; }
+    int32_t getPendingLength() const { return iPending; }
+
+private:
+    friend class XMLTextRun;
+    XMLTextOutput(const XMLTextOutput&) = delete;
+    XMLTextOutput& operator=(const XMLTextOutput&) = delete;
+    static constexpr int32_t kRunCapacity = 256;
+    // The rule above for n units (n > 0) that are not in the array; an open
+    // run's units stay behind them.
+    void commit(const unsigned short* text, int32_t n);
+    // The open run's units as one piece, by the same rule.
+    void spillRun();
+
+    TextBufferWriter* iWriter;
+    int32_t iThreshold;
+    // The pending text (iPending units), then the open run's (iRun units):
+    // room for the threshold and a full run.
+    std::unique_ptr<unsigned short[]> iUnits;
+    int32_t iPending = 0;
+    int32_t iRun = 0;
+};
+
 class XMLPrinter {
 public:
     // A printer writing to writer (not owned); with indent, start and end
     // tags go on lines of their own, two spaces deeper per level.
-    XMLPrinter(TextBufferWriter* writer, bool indent);
+    XMLPrinter(XMLTextOutput* writer, bool indent);
 
     // Before a start tag: unless indentation is off or suppressed, a line
     // break and depth steps; then one level deeper. Clears the suppression.
@@ -65,25 +118,25 @@ public:
     bool getSuppressIndent() const { return suppressIndent; }
     bool getIndentOn() const { return indentOn; }
     int32_t getDepth() const { return depth; }
-    TextBufferWriter* getWriter() const { return writer; }
+    XMLTextOutput* getOutput() const { return writer; }
 
     // n units of text (n < 0: up to the terminating 0), unescaped; a null
     // text writes nothing.
-    static void appendStr(TextBufferWriter* writer, const unsigned short* text, int32_t n);
-    static void appendStr(TextBufferWriter* writer, const VornWstring& text);
+    static void appendStr(XMLTextOutput* writer, const unsigned short* text, int32_t n);
+    static void appendStr(XMLTextOutput* writer, const VornWstring& text);
     // The same escaped as element content: the five special characters as
     // entity references, a carriage return as "&#13;" (a parser would read
     // a raw one as a line feed).
-    static void appendReplaceStr(TextBufferWriter* writer, const unsigned short* text, int32_t n);
-    static void appendReplaceStr(TextBufferWriter* writer, const VornWstring& text);
+    static void appendReplaceStr(XMLTextOutput* writer, const unsigned short* text, int32_t n);
+    static void appendReplaceStr(XMLTextOutput* writer, const VornWstring& text);
     // The same into a run; a character XML 1.0 cannot carry sends the run's
     // earlier pieces out before the error.
     static void appendReplaceStr(XMLTextRun& run, const unsigned short* text, int32_t n);
     // The same escaped as an attribute value between double quotes: as
     // content, and tab and line feed as "&#9;" and "&#10;" too, which a
     // parser would otherwise turn into blanks.
-    static void appendReplaceAttrStr(TextBufferWriter* writer, const unsigned short* text, int32_t n);
-    static void appendReplaceAttrStr(TextBufferWriter* writer, const VornWstring& text);
+    static void appendReplaceAttrStr(XMLTextOutput* writer, const unsigned short* text, int32_t n);
+    static void appendReplaceAttrStr(XMLTextOutput* writer, const VornWstring& text);
     // out becomes in with the five special characters replaced by "&lt;",
     // "&gt;", "&amp;", "&apos;" and "&quot;"; 0xC0001524 for a character
     // XML 1.0 cannot carry.
@@ -91,7 +144,7 @@ public:
     // "<![CDATA[", the text up to its terminating 0, "]]>". A "]]>" inside
     // the text ends the section after "]]" and starts a new one before ">",
     // so the text reads back unchanged.
-    static void outputCDataSection(TextBufferWriter* writer, const unsigned short* text);
+    static void outputCDataSection(XMLTextOutput* writer, const unsigned short* text);
     // "<!DOCTYPE name", " PUBLIC" with the public and system identifiers
     // when both are given (not null, not empty), else " SYSTEM" with the
     // system identifier when given, the internal subset in " [" and "]"
@@ -100,45 +153,46 @@ public:
     // double quote; 0xC0001524 for a system identifier that holds both and
     // for a public identifier with a character a public identifier cannot
     // have. The name and the subset are written as they are.
-    static void outputDocType(TextBufferWriter* writer, const unsigned short* name, const unsigned short* publicId,
+    static void outputDocType(XMLTextOutput* writer, const unsigned short* name, const unsigned short* publicId,
                               const unsigned short* systemId, const unsigned short* subset, bool newlines);
-    static void outputInternalSubsetBegin(TextBufferWriter* writer);
-    static void outputInternalSubsetEnd(TextBufferWriter* writer);
+    static void outputInternalSubsetBegin(XMLTextOutput* writer);
+    static void outputInternalSubsetEnd(XMLTextOutput* writer);
     // The byte-order mark of a UTF-16 or UTF-32 output code page (whose
     // converter writes at least 2 bytes a character), in the byte order the
     // converter writes, straight into the output after the pending text.
     // Nothing for another code page, for UTF-8 and for byte order -1; an
     // event-log warning for a Unicode code page of another width.
-    static void outputBOM(TextBufferWriter* writer);
+    static void outputBOM(XMLTextOutput* writer);
 
 private:
     bool indentOn;
     int32_t depth;
     bool suppressIndent;
-    TextBufferWriter* writer;
+    XMLTextOutput* writer;
 };
 
-// Short pieces gathered into one text, so that they go to the text buffer
-// writer in one append instead of one per piece: each append to the pending
-// text costs the same whatever its length. Longer than its buffer, the
-// gathered pieces go out first (the same units either way). What was added goes
-// out only with finish(): call it before anything else writes to the writer
-// and before an error is thrown.
+// Short pieces gathered into one text, so that they go to the pending text
+// in one append instead of one per piece. Longer than its room, the
+// gathered pieces go out first (the same units either way). What was added
+// goes out only with finish(): call it before anything else writes to the
+// output and before an error is thrown. The units wait behind the output's
+// pending text; one run at a time is open on an output.
 class XMLTextRun {
 public:
-    explicit XMLTextRun(TextBufferWriter* writer) : iWriter(writer) {}
+    explicit XMLTextRun(XMLTextOutput* output) : iOut(*output) {}
     XMLTextRun& add(const unsigned short* text, int32_t n)
     {
         if (n <= 0) return *this;
-        if (iLength + n > kCapacity) {
-            spill();
-            if (n > kCapacity) {
-                XMLPrinter::appendStr(iWriter, text, n);
+        if (iOut.iRun + n > XMLTextOutput::kRunCapacity) {
+            iOut.spillRun();
+            if (n > XMLTextOutput::kRunCapacity) {
+                iOut.commit(text, n);
                 return *this;
             }
         }
-        for (int32_t i = 0; i < n; ++i) iUnits[iLength + i] = text[i];
-        iLength += n;
+        unsigned short* at = iOut.iUnits.get() + iOut.iPending + iOut.iRun;
+        for (int32_t i = 0; i < n; ++i) at[i] = text[i];
+        iOut.iRun += n;
         return *this;
     }
     XMLTextRun& add(const VornWstring& text) { return add(text.c_str(), static_cast<int32_t>(text.length())); }
@@ -147,21 +201,15 @@ public:
     // up to its terminating 0.
     XMLTextRun& name(const VornWstring& prefix, const unsigned short* name)
     {
-        if (prefix.length() > 0) add(prefix).add(u':');
+        if (!isEmptyText(prefix)) add(prefix).add(u':');
         return add(name, static_cast<int32_t>(VornWstring::stringLength(name)));
     }
-    void finish() { spill(); }
+    void finish() { iOut.spillRun(); }
 
 private:
-    static constexpr int32_t kCapacity = 256;
-    void spill()
-    {
-        if (iLength > 0) XMLPrinter::appendStr(iWriter, iUnits, iLength);
-        iLength = 0;
-    }
-    TextBufferWriter* iWriter;
-    unsigned short iUnits[kCapacity];
-    int32_t iLength = 0;
+    XMLTextRun(const XMLTextRun&) = delete;
+    XMLTextRun& operator=(const XMLTextRun&) = delete;
+    XMLTextOutput& iOut;
 };
 
 #endif

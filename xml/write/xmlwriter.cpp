@@ -68,6 +68,7 @@ XMLWriter::XMLWriter(const VornNamedLogSource* owner)
 XMLWriter::~XMLWriter()
 {
     if (debugOn()) VornLog::FastDebugEntryItem(this, "XMLWriter::~XMLWriter", true) << end;
+    output.reset();
     textWriter.reset();
     printer.reset();
     while (!prefixManagers.empty()) {
@@ -167,9 +168,11 @@ int32_t XMLWriter::write(WritableBitstreamBuffer* out, const std::vector<int32_t
 
     const int32_t start = out->getLength();
     printer.reset();
+    output.reset();
     textWriter.reset();
     textWriter.reset(new TextBufferWriter(out, ccsid, endian));
-    printer.reset(new XMLPrinter(textWriter.get(), false));
+    output.reset(new XMLTextOutput(textWriter.get()));
+    printer.reset(new XMLPrinter(output.get(), false));
     xsiTypePolicy = 0;
     inAttributeValue = false;
 
@@ -179,7 +182,7 @@ int32_t XMLWriter::write(WritableBitstreamBuffer* out, const std::vector<int32_t
     xsiTypePolicy = message.getOutputXsiTypePolicy();
     writeTree(root, message);
     if (!subTree) outputDocumentEnd(message);
-    textWriter->flush();
+    output->flush();
     documentScope.close();
 
     const int32_t length = out->getLength() - start;
@@ -276,11 +279,12 @@ void XMLWriter::outputDocumentStart(MsgWriteItem& root)
 {
     static const char* const function = "XMLWriter::outputDocumentStart";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     const WorkerInfoPtr documentStart = messageTree->getDocumentStartInfo();
 
     if (!getSuppressXMLDecl()) {
-        if (CPUnicodeConverter::IsUnicode(w->getCodepage()) && w->getByteOrder() != -1) XMLPrinter::outputBOM(w);
+        if (CPUnicodeConverter::IsUnicode(textWriter->getCodepage()) && textWriter->getByteOrder() != -1)
+            XMLPrinter::outputBOM(w);
         XMLPrinter::appendStr(w, XML_DECL_START_STR);
         // A declaration without its version is no XML, nor is one whose
         // version is not "1." and digits, which a parser may refuse:
@@ -386,7 +390,7 @@ void XMLWriter::outputDocumentEnd(MsgWriteItem& root)
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
     const WorkerInfoPtr documentEnd = messageTree->getDocumentEndInfo();
     if (const unsigned short* rootName = root.getRootElementName()) {
-        TextBufferWriter* w = textWriter.get();
+        XMLTextOutput* w = output.get();
         printer->unindent();
         XMLPrinter::appendStr(w, XML_LESSTHAN_STR);
         XMLPrinter::appendStr(w, XML_FORWARDSLASH_STR);
@@ -409,7 +413,7 @@ void XMLWriter::outputZDLComment()
     int length = 28;
     CPUnicodeConverter::fromLocalToUnicode(units, &length, date, static_cast<int>(std::strlen(date)));
     if (length > 0) units[length - 1] = 0;  // the line feed ctime_r ends with
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     XMLPrinter::appendStr(w, XML_COMMENT_START_STR);
     XMLPrinter::appendStr(w, ZDL_COMMENT_START);
     XMLPrinter::appendStr(w, units, -1);
@@ -451,7 +455,7 @@ void XMLWriter::outputProjectDependencies()
 void XMLWriter::outputDefaultNamespace(const unsigned short* name)
 {
     WriterDebugScope debug(this, "XMLWriter::outputDefaultNamespace");
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     XMLPrinter::appendStr(w, XML_SPACE_STR);
     XMLPrinter::appendStr(w, XML_NAMESPACEATTR_STR);
     XMLPrinter::appendStr(w, XML_EQUAL_STR);
@@ -466,7 +470,7 @@ void XMLWriter::outputNamespace(const unsigned short* prefix, const unsigned sho
 {
     WriterDebugScope debug(this, "XMLWriter::outputNamespace");
     static const unsigned short kDash[] = {'-', 0};
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     XMLPrinter::appendStr(w, XML_SPACE_STR);
     XMLPrinter::appendStr(w, XML_NAMESPACEATTR_STR);
     XMLPrinter::appendStr(w, XML_COLON_STR);

@@ -52,6 +52,7 @@ class WriteItem;
 class XMLDictionaryInfo;
 class XMLPrefixManager;
 class XMLPrinter;
+class XMLTextOutput;
 
 class XMLWriter : public FIWriter, public VornOwnedLogSource {
 public:
@@ -188,6 +189,7 @@ private:
     const FIMessageTree* messageTree;
     std::unique_ptr<XMLPrinter> printer;
     std::unique_ptr<TextBufferWriter> textWriter;
+    std::unique_ptr<XMLTextOutput> output;  // all text of a write, into textWriter
     DataCnv converter;
     bool namespacesOn;
     std::deque<XMLPrefixManager*> prefixManagers;  // owned

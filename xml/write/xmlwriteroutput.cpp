@@ -115,11 +115,11 @@ VornWstring XMLWriter::prefixOf(const VornWstring& uri, bool doubleQuotes)
 void XMLWriter::appendValue(const unsigned short* text, int32_t n)
 {
     if (inAttributeValue)
-        XMLPrinter::appendReplaceAttrStr(textWriter.get(), text, n);
+        XMLPrinter::appendReplaceAttrStr(output.get(), text, n);
     else if (contentRun)
         XMLPrinter::appendReplaceStr(*contentRun, text, n);
     else
-        XMLPrinter::appendReplaceStr(textWriter.get(), text, n);
+        XMLPrinter::appendReplaceStr(output.get(), text, n);
 }
 
 void XMLWriter::appendValue(const VornWstring& text)
@@ -129,12 +129,12 @@ void XMLWriter::appendValue(const VornWstring& text)
 
 void XMLWriter::attributeHead(const VornWstring& prefix, const unsigned short* name)
 {
-    XMLTextRun(textWriter.get()).add(u' ').name(prefix, name ? name : kNoName).add(u'=').add(u'"').finish();
+    XMLTextRun(output.get()).add(u' ').name(prefix, name ? name : kNoName).add(u'=').add(u'"').finish();
 }
 
 void XMLWriter::outputAttribute(const VornWstring& prefix, const unsigned short* name, const unsigned short* value)
 {
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     attributeHead(prefix, name);
     XMLPrinter::appendReplaceAttrStr(w, value, -1);
     XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);
@@ -149,7 +149,7 @@ void XMLWriter::outputPrefixText(const WorkerInfoPtr& info, const char* record, 
         if (prefix.getStringLength() <= 0) return;
         if (debugOn()) VornLog::FastDebugTraceItem(this, function, true) << record << prefix.getDebugString() << end;
         finishContentRun();
-        XMLPrinter::appendStr(textWriter.get(), prefix.getStringValue(), prefix.getStringLength());
+        XMLPrinter::appendStr(output.get(), prefix.getStringValue(), prefix.getStringLength());
         return;
     }
     if (prefix.getDataLogicalType() == LT_NONE) return;
@@ -191,7 +191,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
 {
     WriterDebugScope debug(this, "XMLWriter::outputPWFData");
     static const char* const function = "XMLWriter::outputPWFData";
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     // Markup before a value has no place inside an attribute value.
     if (!inAttributeValue) outputPrefixText(item.getDataWorkerInfo(), "Outputting prefix to data.", function);
     const PWFData& value = item.getValue();
@@ -229,9 +229,9 @@ void XMLWriter::outputPWFData(WriteItem& item)
     if (item.isBitStream()) {
         // Raw bytes of the input: past the code-page conversion.
         finishContentRun();
-        textWriter->flush();
+        output->flush();
         const int32_t length = value.getDataLength();
-        if (length > 0) w->getOutputBuffer()->append(value.getBinaryValue(), length);
+        if (length > 0) w->getWriter()->getOutputBuffer()->append(value.getBinaryValue(), length);
         return;
     }
 
@@ -316,11 +316,13 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
 {
     static const char* const function = "XMLWriter::outputPWFDataAttribute";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     const bool list = item.getItemType() >= 0;
     if (item.getValue().isNothing() && !list) return;
 
-    VornWstring namePrefix;
+    static const VornWstring kNoPrefix;
+    const VornWstring* namePrefix = &kNoPrefix;
+    VornWstring valuePrefix;
     const unsigned short* name = nullptr;
     switch (item.getRender()) {
     case RENDER_VALUE_ATTRIBUTE:
@@ -333,11 +335,13 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
                                                                  << end;
             return;
         }
-        if (namespacesOn && item.getValAttributeNamespace().length() > 0)
-            namePrefix = prefixOf(item.getValAttributeNamespace());
+        if (namespacesOn && item.getValAttributeNamespace().length() > 0) {
+            valuePrefix = prefixOf(item.getValAttributeNamespace());
+            namePrefix = &valuePrefix;
+        }
         break;
     case RENDER_ATTRIBUTE:
-        namePrefix = prefix;
+        namePrefix = &prefix;
         name = item.getXMLName();
         break;
     default:
@@ -345,7 +349,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
                    "Invlaid value for Render");
     }
 
-    attributeHead(namePrefix, name);
+    attributeHead(*namePrefix, name);
     {
         AttributeValueScope scope(inAttributeValue);
         if (!list) {
@@ -379,7 +383,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
 void XMLWriter::outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes)
 {
     WriterDebugScope debug(this, "XMLWriter::outputXmlns");
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     XMLPrinter::appendStr(w, XML_SPACE_STR);
     XMLPrinter::appendStr(w, XML_NAMESPACEATTR_STR);
@@ -445,7 +449,7 @@ void XMLWriter::outputXsiTypeAttribute(const VornWstring& text, const bool doubl
 void XMLWriter::outputXsiTypeAttribute(const VornWstring& name, const VornWstring& uri, const bool doubleQuotes)
 {
     WriterDebugScope debug(this, "XMLWriter::outputXsiTypeAttribute");
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     const VornWstring xsiPrefix = prefixOf(XML_XSI_NAMESPACE_URI, doubleQuotes);
     const VornWstring typePrefix = uri.length() > 0 ? prefixOf(uri, doubleQuotes) : VornWstring();
@@ -466,7 +470,7 @@ void XMLWriter::outputXsiTypeAttribute(const VornWstring& name, const VornWstrin
 void XMLWriter::outputSOAPEncodingStyleAttribute(const bool doubleQuotes)
 {
     WriterDebugScope debug(this, "XMLWriter::outputSOAPEncodingStyleAttribute");
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     const VornWstring prefix = prefixOf(XML_SOAP_ENVELOPE_URI, doubleQuotes);
     XMLPrinter::appendStr(w, XML_SPACE_STR);

@@ -56,14 +56,14 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
 {
     static const char* const function = "XMLWriter::writeTree";
     WriteItem& item = *frame.item;
-    TextBufferWriter* w = textWriter.get();
+    XMLTextOutput* w = output.get();
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
 
     if (!item.isElement())
         VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                    "Should never call writeTree on something that isn't rendered as an element");
     const VornWstring& uri = item.getNamespaceURI();
-    if (!namespacesOn && uri.length() > 0)
+    if (!namespacesOn && !isEmptyText(uri))
         VORN_THROW(VornParserException, this, function, CP_XML_ELEM_NAMESPACE_NOT_ALLOWED,
                    "XML Parser: Element with a Namespace found when Namespaces are not enabled for the Message Set.",
                    item.getXMLName(), uri);
@@ -82,9 +82,12 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     // own value, and goes out first whenever something else is written.
     XMLTextRun tag(w);
     frame.namePrefix = &frame.prefix;
-    if (namespacesOn && uri.length() > 0) {
-        if (parent && parent->scope == prefixManager && parent->namePrefix->length() > 0 &&
-            parent->item->getNamespaceURI() == uri) {
+    if (namespacesOn && !isEmptyText(uri)) {
+        const VornWstring* parentUri = parent ? &parent->item->getNamespaceURI() : nullptr;
+        // The tree keeps one text per namespace: the same object is the same
+        // namespace without comparing.
+        if (parent && parent->scope == prefixManager && !isEmptyText(*parent->namePrefix) &&
+            (parentUri == &uri || *parentUri == uri)) {
             frame.namePrefix = parent->namePrefix;
             outputStartElementBegin(item, *frame.namePrefix, tag);
         } else {
@@ -125,7 +128,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         const unsigned short* name = item.getIDAttributeName();
         if (name && name[0]) {
             const VornWstring& space = item.getIDAttributeNamespace();
-            const VornWstring prefix = namespacesOn && space.length() > 0 ? prefixOf(space) : VornWstring();
+            const VornWstring prefix = namespacesOn && !isEmptyText(space) ? prefixOf(space) : VornWstring();
             outputAttribute(prefix, name, item.getIDAttributeVal());
         }
     }
@@ -167,12 +170,12 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                 // message's is built again there, with its own dictionary.
                 if (!embeddedMessage) frame.attributeChildren.push_back(place);
                 const VornWstring& space = child.getNamespaceURI();
-                if (!namespacesOn && space.length() > 0)
+                if (!namespacesOn && !isEmptyText(space))
                     VORN_THROW(VornParserException, this, function, CP_XML_ATTR_NAMESPACE_NOT_ALLOWED,
                                "XML Parser: Attribute with a Namespace found when Namespaces are not enabled for the "
                                "Message Set.",
                                child.getXMLName(), space);
-                if (space == XML_XSI_NAMESPACE_URI && XML_XSI_TYPE_STR == child.getXMLName()) {
+                if (!isEmptyText(space) && space == XML_XSI_NAMESPACE_URI && XML_XSI_TYPE_STR == child.getXMLName()) {
                     // A type attribute the tree holds.
                     if (xsiTypePolicy != 4) {
                         const PWFData& text = child.getValue();
@@ -184,7 +187,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                     }
                     typeAttributeWritten = true;
                 } else {
-                    const VornWstring prefix = namespacesOn && space.length() > 0 ? prefixOf(space) : VornWstring();
+                    const VornWstring prefix = namespacesOn && !isEmptyText(space) ? prefixOf(space) : VornWstring();
                     outputPWFDataAttribute(child, prefix, node);
                 }
             }
@@ -256,7 +259,7 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
             VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                        "erUndefined is only valid for anonymous fields");
         if (!valueAttributeRender(parent.item->getRender())) {
-            if (parent.isList && ++parent.separators > 1) XMLPrinter::appendStr(textWriter.get(), XML_SPACE_STR);
+            if (parent.isList && ++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
             outputPWFData(child);
         }
     }
@@ -267,7 +270,7 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
 void XMLWriter::closeElement(WalkFrame& frame)
 {
     if (!frame.endWritten) {
-        XMLTextRun tag(textWriter.get());
+        XMLTextRun tag(output.get());
         outputEndElement(*frame.item, *frame.namePrefix, tag);
         tag.finish();
     }

@@ -20,7 +20,7 @@ class WriterDebugScope {
 public:
     WriterDebugScope(const VornLogSource* source, const char* function)
         : iSource(source), iFunction(function), iOn(VornLog::isActive(VornLog::DebugEntry)),
-          iExceptions(std::uncaught_exceptions())
+          iExceptions(iOn ? std::uncaught_exceptions() : 0)
     {
         if (iOn) VornLog::FastDebugEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
     }
@@ -122,7 +122,7 @@ struct XMLWriter::WalkFrame {
         if (ownsItem) item->~WriteItem();
         ownsItem = false;
         item = nullptr;
-        if (prefix.length() > 0) prefix = VornWstring();
+        if (!isEmptyText(prefix)) prefix = VornWstring();
         namePrefix = &prefix;
         scope = nullptr;
         node = FITreeIterator();

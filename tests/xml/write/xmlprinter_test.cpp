@@ -14,11 +14,13 @@
 
 namespace {
 
-// UTF-8 output into a byte buffer, through a printer's writer.
+// UTF-8 output into a byte buffer, through a printer's output and its
+// text buffer writer.
 struct Output {
     ByteOutputBuffer out;
-    TextBufferWriter writer;
-    explicit Output(int32_t ccsid = 1208, int32_t order = 1) : writer(&out, ccsid, order) {}
+    TextBufferWriter converter;
+    XMLTextOutput writer;
+    explicit Output(int32_t ccsid = 1208, int32_t order = 1) : converter(&out, ccsid, order), writer(&converter) {}
     std::string text()
     {
         writer.flush();
@@ -49,17 +51,43 @@ TEST(XMLPrinterTest, ShortTextsGatherUntilTheThresholdLongOnesGoStraightOut)
     std::u16string exact(static_cast<size_t>(threshold), u'a');
     XMLPrinter::appendStr(&o.writer, units(u"xyz"), 0);
     XMLPrinter::appendStr(&o.writer, nullptr, -1);
-    EXPECT_EQ(o.writer.getPendingText().length(), 0u);
+    EXPECT_EQ(o.writer.getPendingLength(), 0);
     XMLPrinter::appendStr(&o.writer, units(u"<x"), -1);
     EXPECT_EQ(o.out.getLength(), 0) << "short text waits";
     XMLPrinter::appendStr(&o.writer, units(exact), threshold);
     EXPECT_EQ(o.out.getLength(), 2) << "the pending text went out first";
-    EXPECT_EQ(o.writer.getPendingText().length(), static_cast<unsigned>(threshold)) << "exactly the threshold waits";
+    EXPECT_EQ(o.writer.getPendingLength(), threshold) << "exactly the threshold waits";
     std::u16string longer(static_cast<size_t>(threshold) + 1, u'b');
     XMLPrinter::appendStr(&o.writer, units(longer), threshold + 1);
     EXPECT_EQ(o.out.getLength(), 2 * threshold + 3) << "one unit more goes straight out, after the pending text";
-    EXPECT_EQ(o.writer.getPendingText().length(), 0u);
+    EXPECT_EQ(o.writer.getPendingLength(), 0);
     EXPECT_EQ(o.text(), "<x" + std::string(threshold, 'a') + std::string(threshold + 1, 'b'));
+}
+
+TEST(XMLPrinterTest, ARunGoesOutAsOnePieceBehindThePendingText)
+{
+    // A finished run joins the pending text as one piece: when it does not
+    // fit, the pending text goes out first and the run leads the next one.
+    // Text appended while a run is open comes before the run.
+    Output o;
+    const int32_t threshold = o.writer.getThreshold();
+    const std::string most(static_cast<size_t>(threshold) - 2, 'a');
+    const std::u16string most16(most.begin(), most.end());
+    XMLPrinter::appendStr(&o.writer, units(most16), -1);
+    XMLTextRun run(&o.writer);
+    run.add(units(u"<run"), 4);
+    XMLPrinter::appendStr(&o.writer, units(u"!"), 1);
+    EXPECT_EQ(o.writer.getPendingLength(), threshold - 1) << "the run waits behind";
+    run.add(u'>').finish();
+    EXPECT_EQ(o.out.getLength(), threshold - 1) << "the pending text went out before the run";
+    EXPECT_EQ(o.writer.getPendingLength(), 5);
+    // A piece longer than a run's room goes straight out after the run's
+    // earlier pieces and the pending text.
+    const std::u16string longer(300, u'b');
+    run.add(units(u"<c>"), 3).add(units(longer), 300);
+    EXPECT_EQ(o.out.getLength(), threshold - 1 + 8 + 300);
+    run.add(units(u"</c>"), 4).finish();
+    EXPECT_EQ(o.text(), most + "!<run><c>" + std::string(300, 'b') + "</c>");
 }
 
 TEST(XMLPrinterTest, EscapingForContentAndForAttributeValues)
