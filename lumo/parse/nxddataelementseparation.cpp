@@ -570,10 +570,10 @@ void NXDDataElementSeparation::parseDelimitedBaseType(NXDComplexParseItem& item,
             markup = found;
             if (found.data.getDataLength() > 0) simple->parseFirst(found.data);
         } else {
-            struct markup found;
+            markupSpan found;
             item.getScanner()->extractDelimitedData(found);
             markup = found;
-            if (found.text.length() > 0) simple->parseFirst(found.text);
+            if (found.text.length > 0) simple->parseFirst(found.text);
         }
     }
     iterator.moveToParent();

@@ -212,6 +212,12 @@ void NXDSimpleParseItem::parseFirst(const VornWstring& text)
     iSimpleType->parse(*this, text);
 }
 
+void NXDSimpleParseItem::parseFirst(const UnitSpan& text)
+{
+    startParent();
+    iSimpleType->parse(*this, text);
+}
+
 void NXDSimpleParseItem::parseFirst(const PWFData& value)
 {
     startParent();

@@ -590,6 +590,20 @@ void NXDTerminatingMarkupMatcher::appendBytes(const unsigned char* bytes, size_t
 
 int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single, int32_t offset)
 {
+    markupSpan read;
+    const int32_t position = identifyMarkup(read, single, offset);
+    result.level = read.level;
+    result.meaning = read.meaning;
+    if (read.text.length == 0) {
+        result.text.clear();
+    } else {
+        result.text.assignInternal(read.text.units, read.text.length, 0);
+    }
+    return position;
+}
+
+int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markupSpan& result, bool single, int32_t offset)
+{
     static const char* const function = "NXDTerminatingMarkupMatcher::identifyMarkup";
     if (VornLog::isActive(VornLog::DebugEntry))
         VornLog::FastDebugEntryItem(this, function, true) << single << offset << VornLog::FastItem::end;
@@ -656,11 +670,13 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single,
     } else if (ended) {
         result.meaning = END_OF_BITSTREAM;
     }
+    // Never a null pointer: an empty field is still the empty text.
+    static const unsigned short kNoUnits[1] = {0};
     if ((single && found < 0) || start < 0) {
-        result.text.clear();
+        result.text = UnitSpan{kNoUnits, 0};
         position = start;
     } else {
-        result.text.assignInternal(iTextWork.get(), static_cast<unsigned int>(iTextLength), 0);
+        result.text = UnitSpan{iTextLength ? iTextWork.get() : kNoUnits, static_cast<uint32_t>(iTextLength)};
         iReader->iOffset = position;
     }
     if (VornLog::isActive(VornLog::DebugExit))

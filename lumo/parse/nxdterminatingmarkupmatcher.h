@@ -41,6 +41,13 @@ struct markup : MarkupIdentifier {
     VornWstring text;
 };
 
+// A text read as a span into the matcher's collecting buffer (never a null
+// pointer, empty or not): valid until the matcher's next recognition. A field converted straight from it costs
+// no string of its own.
+struct markupSpan : MarkupIdentifier {
+    UnitSpan text;
+};
+
 // A binary read: the markup that ended it and the bytes before it (a binary
 // value holding its own copy).
 struct binaryMarkup : MarkupIdentifier {
@@ -119,6 +126,8 @@ public:
     // reader's spawned end cuts one off) fail the same way, with 0xC00015B1,
     // the code page and the offset of the character.
     int32_t identifyMarkup(markup& result, bool single, int32_t offset = -1);
+    // The same with the text as a span (see markupSpan).
+    int32_t identifyMarkup(markupSpan& result, bool single, int32_t offset = -1);
     // The same for binary data: bytes that start no markup are taken one at
     // a time; an escape character takes the one byte after it as data.
     int32_t identifyMarkup(binaryMarkup& result, bool single, int32_t offset = -1);
