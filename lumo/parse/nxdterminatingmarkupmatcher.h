@@ -253,7 +253,14 @@ private:
     // bytes in extraBytes; 0 when none is there.
     int32_t matchLineBreak(const Window& w, int32_t position, LineBreak kind, int32_t& extraBytes) const;
     int32_t unitHead(unsigned short unit) const { return iUnitHeads[unit >> 8][unit & 0xFF]; }
-    void setUnitHead(unsigned short unit, int32_t record);
+    // Markup is added and removed for every level read: setting a head is
+    // one store once its page exists; only creating the page can fail.
+    void setUnitHead(unsigned short unit, int32_t record)
+    {
+        if (!iOwnedPages[unit >> 8]) ensureUnitPage(unit);
+        iOwnedPages[unit >> 8][unit & 0xFF] = record;
+    }
+    void ensureUnitPage(unsigned short unit);
     int32_t matchShiftedHex(const Window& w, int32_t& position, int32_t width, unsigned short unit);
     void resetMatch();
     void recordMatch(int32_t record, int32_t start);
