@@ -250,7 +250,9 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
         if (simpleElement || simpleType) {
             const int32_t member = child->getMemberIndex();
             const bool unbounded = NXDModelInterface::isMemberPresent(*child) && occursOf(*child) == -1;
-            const VornWstring name = unbounded ? item.getModelInterface().GetTraceName(*child) : VornWstring();
+            // The dictionary's own text, kept for the failure below: the
+            // iterator moves on while the member is read.
+            const VornWstring* name = unbounded ? &item.getModelInterface().GetTraceName(*child) : nullptr;
             if (!parseSimpleElement(item, *child, markup, factory, length)) break;
             if (unbounded) {
                 // An unbounded simple member that read nothing since its
@@ -262,7 +264,7 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
                                CP_LUMO_ZERO_LENGTH_UNBOUNDED,
                                "An element or group with length zero that repeats an unbounded number of times has "
                                "been found.",
-                               name, item.getTraceName(), end);
+                               *name, item.getTraceName(), end);
                 }
                 lastUnbounded = member;
                 lastUnboundedEnd = end;

@@ -221,6 +221,30 @@ TEST(LumoAllElementsDelimited, ValuesOfEveryLengthArriveWhole)
     }
 }
 
+TEST(LumoAllElementsDelimited, AValueStartsEveryEnclosingLevelOutermostFirst)
+{
+    // The first value of a level starts the levels around it that have not
+    // started yet, outermost first: the innermost level and none, eight and
+    // nine unstarted levels around it.
+    for (int depth : {1, 9, 10}) {
+        Model m(ALL_ELEMENTS_DELIMITED, L",");
+        int32_t inner = m.body;
+        std::vector<int32_t> types;
+        for (int level = 1; level <= depth; ++level) {
+            const std::wstring name = L"L" + std::to_wstring(level);
+            const int32_t t = m.type((name + L"T").c_str(), ALL_ELEMENTS_DELIMITED, L",");
+            m.member(inner, name.c_str(), t);
+            inner = t;
+        }
+        m.member(inner, L"V", m.str);
+        Lines expected;
+        for (int level = 1; level <= depth; ++level) expected.push_back("L" + std::to_string(level) + "#0{");
+        expected.push_back("V=string:\"v\"");
+        for (int level = 1; level <= depth; ++level) expected.push_back("}");
+        EXPECT_EQ(parseBrief(m, "v"), expected) << depth;
+    }
+}
+
 TEST(LumoAllElementsDelimited, SuppressAbsentElementDelimiterEndsTheRepeats)
 {
     // An empty repeat followed by a RED: with the setting 1 the RED counts
