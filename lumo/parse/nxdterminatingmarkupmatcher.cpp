@@ -275,8 +275,8 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
         }
         // Everything that can fail is done first: the page of the first
         // units (CR and LF share one) and the room for the copies.
-        ensureUnitPage(u[0]);
-        ensureUnitPage(CR);
+        if (!iOwnedPages[u[0] >> 8]) ensureUnitPage(u[0]);
+        if (!iOwnedPages[CR >> 8]) ensureUnitPage(CR);
         reserveGeometric(iUnitPool, std::max(units, 2u));
         if (body == units) {
             pushTextRecord(d, u, static_cast<int32_t>(units));
