@@ -619,6 +619,9 @@ void NXDTerminatingMarkupMatcher::appendBytes(const unsigned char* bytes, size_t
 
 int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single, int32_t offset)
 {
+    // As the span form leaves its result when the read fails.
+    result.level = -1;
+    result.meaning = NO_MEANING;
     markupSpan read;
     const int32_t position = identifyMarkup(read, single, offset);
     result.level = read.level;
