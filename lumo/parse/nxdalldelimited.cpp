@@ -108,18 +108,21 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                     }
                     markup = after;
                 } else {
-                    struct markup found;
+                    // The value is converted straight from the matcher's
+                    // buffer, before anything else is recognised.
+                    markupSpan found;
                     scanner.extractDelimitedData(found);
                     MarkupIdentifier after = found;
-                    if (found.text.length() > 0) {
+                    if (found.text.length > 0) {
                         simple->parseFirst(found.text);
                     } else if (isEndOfRepeats(item, after)) {
                         markup = after;
                         break;
                     } else if (logicalTypeOf(child) == LT_STRING &&
                                isTrailingEmptyPosition(item, i > 0 || afterDelimiter, after)) {
-                        // The last position, empty: kept as an empty text.
-                        simple->parseFirst(found.text);
+                        // The last position, empty: kept as an empty text
+                        // (the look-ahead may have reused the matcher's buffer).
+                        simple->parseFirst(VornWstring());
                     }
                     markup = after;
                 }

@@ -250,7 +250,9 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
         if (simpleElement || simpleType) {
             const int32_t member = child->getMemberIndex();
             const bool unbounded = NXDModelInterface::isMemberPresent(*child) && occursOf(*child) == -1;
-            const VornWstring name = unbounded ? item.getModelInterface().GetTraceName(*child) : VornWstring();
+            // The dictionary's own text, kept for the failure below: the
+            // iterator moves on while the member is read.
+            const VornWstring* name = unbounded ? &item.getModelInterface().GetTraceName(*child) : nullptr;
             if (!parseSimpleElement(item, *child, markup, factory, length)) break;
             if (unbounded) {
                 // An unbounded simple member that read nothing since its
@@ -262,7 +264,7 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
                                CP_LUMO_ZERO_LENGTH_UNBOUNDED,
                                "An element or group with length zero that repeats an unbounded number of times has "
                                "been found.",
-                               name, item.getTraceName(), end);
+                               *name, item.getTraceName(), end);
                 }
                 lastUnbounded = member;
                 lastUnboundedEnd = end;
@@ -570,10 +572,10 @@ void NXDDataElementSeparation::parseDelimitedBaseType(NXDComplexParseItem& item,
             markup = found;
             if (found.data.getDataLength() > 0) simple->parseFirst(found.data);
         } else {
-            struct markup found;
+            markupSpan found;
             item.getScanner()->extractDelimitedData(found);
             markup = found;
-            if (found.text.length() > 0) simple->parseFirst(found.text);
+            if (found.text.length > 0) simple->parseFirst(found.text);
         }
     }
     iterator.moveToParent();

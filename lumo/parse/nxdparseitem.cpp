@@ -155,14 +155,24 @@ void NXDComplexParseItem::startItem()
     // The unstarted ancestors below the member-path root, walked up first
     // and started outermost first, so the events arrive in document order.
     // A loop: nesting depth is the data's to choose.
-    std::vector<NXDComplexParseItem*> chain;
+    // Chains are short: a few on the stack, a deep one on the heap.
+    NXDComplexParseItem* onStack[8];
+    std::vector<NXDComplexParseItem*> onHeap;
+    size_t count = 0;
     for (NXDComplexParseItem* p = iParent; p && !p->hasFlag(HOST_NODE_STARTED) && !p->hasFlag(MEMBER_PATH_ROOT);
          p = p->iParent) {
-        chain.push_back(p);
+        if (count < 8) {
+            onStack[count] = p;
+        } else {
+            if (onHeap.empty()) onHeap.assign(onStack, onStack + 8);
+            onHeap.push_back(p);
+        }
+        ++count;
     }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        (*it)->iTypeOfParseItem->start(**it);
-        (*it)->setFlag(HOST_NODE_STARTED);
+    NXDComplexParseItem* const* chain = onHeap.empty() ? onStack : onHeap.data();
+    for (size_t i = count; i-- > 0;) {
+        chain[i]->iTypeOfParseItem->start(*chain[i]);
+        chain[i]->setFlag(HOST_NODE_STARTED);
     }
     iTypeOfParseItem->start(*this);
     setFlag(HOST_NODE_STARTED);
@@ -207,6 +217,12 @@ void NXDSimpleParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* sca
 void NXDSimpleParseItem::parseFirst() { iSimpleType->parse(*this); }
 
 void NXDSimpleParseItem::parseFirst(const VornWstring& text)
+{
+    startParent();
+    iSimpleType->parse(*this, text);
+}
+
+void NXDSimpleParseItem::parseFirst(const UnitSpan& text)
 {
     startParent();
     iSimpleType->parse(*this, text);

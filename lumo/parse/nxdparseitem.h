@@ -146,6 +146,8 @@ public:
     void parseFirst() override;
     // A value already read by the caller: the parent is started first.
     void parseFirst(const VornWstring& text);
+    // The same from a span; it must stay valid until this returns.
+    void parseFirst(const UnitSpan& text);
     void parseFirst(const PWFData& value);
     // An element of open content known only by its tag.
     void parseFirst(const VornWstring& text, const VornWstring& name);

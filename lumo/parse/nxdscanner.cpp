@@ -94,6 +94,11 @@ void NXDScanner::extractDelimitedData(markup& result) const
     iMatcher->identifyMarkup(result, false, -1);
 }
 
+void NXDScanner::extractDelimitedData(markupSpan& result) const
+{
+    iMatcher->identifyMarkup(result, false, -1);
+}
+
 void NXDScanner::extractDelimitedData(binaryMarkup& result) const
 {
     iMatcher->identifyMarkup(result, false, -1);

@@ -45,6 +45,9 @@ public:
     // The text (bytes) up to the next markup in force and that markup; the
     // position moves past it. See NXDTerminatingMarkupMatcher::identifyMarkup.
     void extractDelimitedData(markup& result) const;
+    // The same with the text as a span, valid until the matcher's next
+    // recognition.
+    void extractDelimitedData(markupSpan& result) const;
     void extractDelimitedData(binaryMarkup& result) const;
     // The raw bytes of the field up to the next markup (escape characters
     // and all) and that markup; the position moves past the markup. With no

@@ -73,12 +73,13 @@ void NXDSimpleType::parse(NXDSimpleParseItem& item) const
         parse(item, text);
         return;
     }
-    markup found;
+    // Converted straight from the matcher's buffer: the value is the only copy.
+    markupSpan found;
     scanner.extractDelimitedData(found);
     parse(item, found.text);
 }
 
-void NXDSimpleType::parse(NXDSimpleParseItem& item, const VornWstring& text) const
+void NXDSimpleType::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
     PWFData value;
     if (item.hasFlag(NXDParseItem::SUB_TREE_ROOT)) {
@@ -118,7 +119,7 @@ void NXDSimpleType::send(NXDSimpleParseItem& item, const PWFData& value) const
                        id.getTagIndex(), id.getTypeIndex(), id.getRepeatIndex());
 }
 
-void NXDSimpleType::convertCharacterData(NXDSimpleParseItem&, const VornWstring&, PWFData&) const {}
+void NXDSimpleType::convertCharacterData(NXDSimpleParseItem&, const UnitSpan&, PWFData&) const {}
 
 void NXDSimpleType::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData&) const {}
 
@@ -245,13 +246,18 @@ void NXDSimpleType::getNumericMetaData(NXDSimpleParseItem& item, const unsigned 
 
 bool NXDSimpleType::isNullLiteralValue(const VornWstring& text, const VornWstring& nullValue)
 {
-    return text.length() == nullValue.length() &&
-           VornWstring::compareElements(text.c_str(), nullValue.c_str(), text.length()) == 0;
+    return isNullLiteralValue(spanOf(text), nullValue);
+}
+
+bool NXDSimpleType::isNullLiteralValue(const UnitSpan& text, const VornWstring& nullValue)
+{
+    return text.length == nullValue.length() &&
+           VornWstring::compareElements(text.units, nullValue.c_str(), text.length) == 0;
 }
 
 // --- integers: conversion always, then the length reference -------------------------------------
 
-void NXDInteger::parse(NXDSimpleParseItem& item, const VornWstring& text) const
+void NXDInteger::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
     PWFData value;
     long long integer = 0;

@@ -30,9 +30,14 @@ public:
     // characters; otherwise up to the next markup), then converts and sends.
     void parse(NXDSimpleParseItem& item) const;
 
+    // The text read by the caller: converted straight from the string's units.
+    void parse(NXDSimpleParseItem& item, const VornWstring& text) const { parse(item, spanOf(text)); }
+
     // --- in slot order ---
     virtual void parse(NXDSimpleParseItem& item, const PWFData& data) const;
-    virtual void parse(NXDSimpleParseItem& item, const VornWstring& text) const;
+    // The span must stay valid until this returns; the conversions copy
+    // what they keep.
+    virtual void parse(NXDSimpleParseItem& item, const UnitSpan& text) const;
     // Open content only (NXDOpenSimple); 0x4000153A elsewhere.
     virtual void parse(NXDSimpleParseItem& item, const VornWstring& value, const VornWstring& name) const;
     // The field length: the model's Length, or the integer recorded for the
@@ -40,8 +45,12 @@ public:
     // throws 0xC0001546).
     virtual int getElementLength(NXDSimpleParseItem& item) const;
     // Base: the value is left as it is.
-    virtual void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const;
+    virtual void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const;
     virtual void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const;
+
+    // The units of a string as a span; never null, so that an empty field
+    // reaches the converters as the empty text it is.
+    static UnitSpan spanOf(const VornWstring& text) { return UnitSpan{text.c_str(), text.length()}; }
 
     // --- what the conversions use ---
     // The position is the simple base value of an element whose type
@@ -59,6 +68,7 @@ public:
                             const unsigned short*& negativeSign, ESign& sign, int32_t& places,
                             bool& virtualDecimalPoint, const unsigned short*& decimalPoint) const;
     static bool isNullLiteralValue(const VornWstring& text, const VornWstring& nullValue);
+    static bool isNullLiteralValue(const UnitSpan& text, const VornWstring& nullValue);
 
     static const VornBufferedWstring<16> PLUS;
     static const VornBufferedWstring<16> MINUS;
@@ -78,11 +88,12 @@ protected:
 class NXDString : public NXDSimpleType {
 public:
     using NXDSimpleType::NXDSimpleType;
-    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
     bool isNullLogicalValue(NXDSimpleParseItem& item, VornWstring& text, VornWstring& nullValue) const;
     // A message key or a service string carried by the value.
     void interpretElementValue(NXDSimpleParseItem& item, const VornWstring& text) const;
+    void interpretElementValue(NXDSimpleParseItem& item, const UnitSpan& text) const;
 };
 
 class NXDInteger : public NXDSimpleType {
@@ -91,10 +102,10 @@ public:
     // Both convert always (also for a sub-tree root), send, and record the
     // number for a length-reference target.
     void parse(NXDSimpleParseItem& item, const PWFData& data) const override;
-    void parse(NXDSimpleParseItem& item, const VornWstring& text) const override;
-    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void parse(NXDSimpleParseItem& item, const UnitSpan& text) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
-    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value,
+    void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value,
                               long long& integer) const;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value, long long& integer) const;
     bool isNullLogicalValue(NXDSimpleParseItem& item, long long& value, VornWstring& nullValue) const;
@@ -104,7 +115,7 @@ public:
 class NXDFloat : public NXDSimpleType {
 public:
     using NXDSimpleType::NXDSimpleType;
-    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
     bool isNullLogicalValue(NXDSimpleParseItem& item, double& value, VornWstring& nullValue) const;
 };
@@ -112,7 +123,7 @@ public:
 class NXDDecimal : public NXDSimpleType {
 public:
     using NXDSimpleType::NXDSimpleType;
-    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
     bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const;
 };
@@ -120,7 +131,7 @@ public:
 class NXDBinary : public NXDSimpleType {
 public:
     using NXDSimpleType::NXDSimpleType;
-    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
 };
 
@@ -129,14 +140,14 @@ public:
     using NXDSimpleType::NXDSimpleType;
     // The longest boolean representation (with the null one when nullable).
     int getElementLength(NXDSimpleParseItem& item) const override;
-    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
 };
 
 class NXDDateTime : public NXDSimpleType {
 public:
     using NXDSimpleType::NXDSimpleType;
-    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
     bool isNullLogicalValue(NXDSimpleParseItem& item, PWFDateTime& value, VornWstring& nullValue) const;
 };
@@ -144,7 +155,7 @@ public:
 class NXDInterval : public NXDSimpleType {
 public:
     using NXDSimpleType::NXDSimpleType;
-    void convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const override;
+    void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
     bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const;
 };

@@ -28,11 +28,18 @@ DataCnv& converterOf(NXDSimpleParseItem& item)
 }
 
 int32_t lengthOf(const VornWstring& text) { return static_cast<int32_t>(text.length()); }
+int32_t lengthOf(const UnitSpan& text) { return static_cast<int32_t>(text.length); }
 
-bool startsWith(const VornWstring& text, const VornWstring& prefix)
+bool same(const UnitSpan& text, const VornWstring& other)
 {
-    return prefix.length() < text.length() &&
-           VornWstring::compareElements(text.c_str(), prefix.c_str(), prefix.length()) == 0;
+    return text.length == other.length() &&
+           VornWstring::compareElements(text.units, other.c_str(), text.length) == 0;
+}
+
+bool startsWith(const UnitSpan& text, const VornWstring& prefix)
+{
+    return prefix.length() < text.length &&
+           VornWstring::compareElements(text.units, prefix.c_str(), prefix.length()) == 0;
 }
 
 // Settings of one conversion, preset as the conversions preset them.
@@ -54,30 +61,38 @@ bool nullByPaddingOrLiteral(VornWstring& text, const Settings& s)
     return s.nullKind == 2 && NXDSimpleType::isNullLiteralValue(text, s.nullValue);
 }
 
+// The null tests of the text kinds. A fixed field is trimmed first, into
+// `trimmed`, and `field` then refers to that copy; any other field is tested
+// as it is and never copied.
+bool textNull(bool fixed, UnitSpan& field, VornWstring& trimmed, const Settings& s)
+{
+    if (!fixed) return s.nullKind == 2 && NXDSimpleType::isNullLiteralValue(field, s.nullValue);
+    trimmed.assignInternal(field.units, field.length, 0);
+    const bool isNull = nullByPaddingOrLiteral(trimmed, s);
+    field = NXDSimpleType::spanOf(trimmed);
+    return isNull;
+}
+
 }  // namespace
 
 // --- text kinds: string, date-time, interval ---------------------------------------------------
 
-void NXDString::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+void NXDString::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
-    VornWstring copy = text;
     Settings s;
-    const bool fixed = isFixed(item, lengthOf(copy));
+    const bool fixed = isFixed(item, lengthOf(text));
     getNullMetaData(item, s.nullKind, s.nullValue);
-    bool isNull = false;
-    if (fixed) {
-        getPaddingMetaData(item, s.trim, s.justification, s.pad);
-        isNull = nullByPaddingOrLiteral(copy, s);
-    } else {
-        isNull = s.nullKind == 2 && isNullLiteralValue(copy, s.nullValue);
-    }
-    if (!isNull && s.nullKind == 1 && isNullLogicalValue(item, copy, s.nullValue)) isNull = true;
+    if (fixed) getPaddingMetaData(item, s.trim, s.justification, s.pad);
+    UnitSpan field = text;
+    VornWstring trimmed;
+    bool isNull = textNull(fixed, field, trimmed, s);
+    if (!isNull && s.nullKind == 1 && isNullLiteralValue(field, s.nullValue)) isNull = true;
     if (isNull) {
         value = PWFData(LT_STRING);
         return;
     }
-    value = PWFData(copy);
-    interpretElementValue(item, copy);
+    value = PWFData(field);
+    interpretElementValue(item, field);
 }
 
 bool NXDString::isNullLogicalValue(NXDSimpleParseItem&, VornWstring& text, VornWstring& nullValue) const
@@ -85,25 +100,20 @@ bool NXDString::isNullLogicalValue(NXDSimpleParseItem&, VornWstring& text, VornW
     return isNullLiteralValue(text, nullValue);
 }
 
-void NXDDateTime::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+void NXDDateTime::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
-    VornWstring copy = text;
     Settings s;
-    const bool fixed = isFixed(item, lengthOf(copy));
+    const bool fixed = isFixed(item, lengthOf(text));
     getNullMetaData(item, s.nullKind, s.nullValue);
-    bool isNull = false;
-    if (fixed) {
-        getPaddingMetaData(item, s.trim, s.justification, s.pad);
-        isNull = nullByPaddingOrLiteral(copy, s);
-    } else {
-        isNull = s.nullKind == 2 && isNullLiteralValue(copy, s.nullValue);
-    }
-    if (isNull) {
+    if (fixed) getPaddingMetaData(item, s.trim, s.justification, s.pad);
+    UnitSpan field = text;
+    VornWstring trimmed;
+    if (textNull(fixed, field, trimmed, s)) {
         value = PWFData(LT_DATETIME);
         return;
     }
     const VornWstring& format = item.getModelInterface().GetFormat(*item.getIdentity());
-    PWFDateTime dateTime = converterOf(item).StrToDateTime(copy.c_str(), format.c_str(), lengthOf(copy));
+    PWFDateTime dateTime = converterOf(item).StrToDateTime(field.units, format.c_str(), lengthOf(field));
     if (s.nullKind == 1 && isNullLogicalValue(item, dateTime, s.nullValue)) {
         value = PWFData(LT_DATETIME);
         return;
@@ -118,24 +128,19 @@ bool NXDDateTime::isNullLogicalValue(NXDSimpleParseItem& item, PWFDateTime& valu
     return null == value;
 }
 
-void NXDInterval::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+void NXDInterval::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
-    VornWstring copy = text;
     Settings s;
-    const bool fixed = isFixed(item, lengthOf(copy));
+    const bool fixed = isFixed(item, lengthOf(text));
     getNullMetaData(item, s.nullKind, s.nullValue);
-    bool isNull = false;
-    if (fixed) {
-        getPaddingMetaData(item, s.trim, s.justification, s.pad);
-        isNull = nullByPaddingOrLiteral(copy, s);
-    } else {
-        isNull = s.nullKind == 2 && isNullLiteralValue(copy, s.nullValue);
-    }
-    if (isNull) {
+    if (fixed) getPaddingMetaData(item, s.trim, s.justification, s.pad);
+    UnitSpan field = text;
+    VornWstring trimmed;
+    if (textNull(fixed, field, trimmed, s)) {
         value = PWFData(LT_INTERVAL);
         return;
     }
-    value = PWFData(converterOf(item).StrToInterval(copy.c_str(), lengthOf(copy)));
+    value = PWFData(converterOf(item).StrToInterval(field.units, lengthOf(field)));
     if (s.nullKind == 1 && isNullLogicalValue(item, value, s.nullValue)) value = PWFData(LT_INTERVAL);
 }
 
@@ -151,11 +156,12 @@ namespace {
 // Null tests before a numeric conversion: the literal test on the untrimmed
 // text, or for a fixed field with kind 0 or 2 the padding and literal tests
 // on a trimmed copy.
-bool numericNull(bool fixed, const VornWstring& text, const Settings& s)
+bool numericNull(bool fixed, const UnitSpan& text, const Settings& s)
 {
     if (!fixed || (s.nullKind != 0 && s.nullKind != 2))
         return s.nullKind == 2 && NXDSimpleType::isNullLiteralValue(text, s.nullValue);
-    VornWstring trimmed = text;
+    VornWstring trimmed;
+    trimmed.assignInternal(text.units, text.length, 0);
     return nullByPaddingOrLiteral(trimmed, s);
 }
 
@@ -170,13 +176,13 @@ struct Numeric {
 
 }  // namespace
 
-void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
     long long scratch = 0;
     convertCharacterData(item, text, value, scratch);
 }
 
-void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value,
+void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value,
                                       long long& integer) const
 {
     Settings s;
@@ -189,7 +195,7 @@ void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const VornWstrin
     }
     Numeric n;
     getNumericMetaData(item, n.positive, n.negative, n.sign, n.places, n.impliedPoint, n.decimalPoint);
-    integer = converterOf(item).StrToInt64(text.c_str(), lengthOf(text), n.sign, n.negative, n.positive, s.trim,
+    integer = converterOf(item).StrToInt64(text.units, lengthOf(text), n.sign, n.negative, n.positive, s.trim,
                                            s.justification, s.pad.first, s.pad.second);
     if (s.nullKind == 1 && isNullLogicalValue(item, integer, s.nullValue)) {
         value = PWFData(LT_INTEGER);
@@ -204,7 +210,7 @@ bool NXDInteger::isNullLogicalValue(NXDSimpleParseItem& item, long long& value, 
                                         DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, kZero, true) == value;
 }
 
-void NXDFloat::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+void NXDFloat::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
     Settings s;
     const bool fixed = isFixed(item, lengthOf(text));
@@ -216,7 +222,7 @@ void NXDFloat::convertCharacterData(NXDSimpleParseItem& item, const VornWstring&
     }
     Numeric n;
     getNumericMetaData(item, n.positive, n.negative, n.sign, n.places, n.impliedPoint, n.decimalPoint);
-    double number = converterOf(item).StrToDbl(text.c_str(), lengthOf(text), n.impliedPoint, n.places, n.decimalPoint,
+    double number = converterOf(item).StrToDbl(text.units, lengthOf(text), n.impliedPoint, n.places, n.decimalPoint,
                                                n.sign, n.negative, n.positive, s.trim, s.justification, s.pad.first,
                                                s.pad.second);
     if (s.nullKind == 1 && isNullLogicalValue(item, number, s.nullValue)) {
@@ -231,7 +237,7 @@ bool NXDFloat::isNullLogicalValue(NXDSimpleParseItem& item, double& value, VornW
     return converterOf(item).StrToDbl(nullValue.c_str(), lengthOf(nullValue)) == value;
 }
 
-void NXDDecimal::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+void NXDDecimal::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
     Settings s;
     const bool fixed = isFixed(item, lengthOf(text));
@@ -244,7 +250,7 @@ void NXDDecimal::convertCharacterData(NXDSimpleParseItem& item, const VornWstrin
     Numeric n;
     getNumericMetaData(item, n.positive, n.negative, n.sign, n.places, n.impliedPoint, n.decimalPoint);
     const VornWstring digits =
-        converterOf(item).StrToDecimal(text.c_str(), lengthOf(text), n.impliedPoint, n.places, n.decimalPoint, n.sign,
+        converterOf(item).StrToDecimal(text.units, lengthOf(text), n.impliedPoint, n.places, n.decimalPoint, n.sign,
                                        n.negative, n.positive, s.trim, s.justification, s.pad.first, s.pad.second);
     value = PWFData(digits, LT_DECIMAL);
     if (s.nullKind == 1 && isNullLogicalValue(item, value, s.nullValue)) value = PWFData(LT_DECIMAL);
@@ -308,7 +314,7 @@ void NXDDecimal::convertBinaryData(NXDSimpleParseItem& item, const PWFData& data
 
 // --- booleans -------------------------------------------------------------------------------
 
-void NXDBoolean::convertCharacterData(NXDSimpleParseItem& item, const VornWstring& text, PWFData& value) const
+void NXDBoolean::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
     const NXDItemIdentity& id = *item.getIdentity();
     const CLumoDictionaryInfo* d = id.getDictionary();
@@ -316,17 +322,17 @@ void NXDBoolean::convertCharacterData(NXDSimpleParseItem& item, const VornWstrin
     const VornWstring& trueRep = d ? d->getLumoMsgSetDefinition().booleanTrueRep : none;
     const VornWstring& falseRep = d ? d->getLumoMsgSetDefinition().booleanFalseRep : none;
     const VornWstring& nullRep = d ? d->getLumoMsgSetDefinition().booleanNullRep : none;
-    if (text == trueRep || startsWith(text, trueRep)) {
+    if (same(text, trueRep) || startsWith(text, trueRep)) {
         value = PWFData(true);
         return;
     }
-    if (text == falseRep || startsWith(text, falseRep)) {
+    if (same(text, falseRep) || startsWith(text, falseRep)) {
         value = PWFData(false);
         return;
     }
     const bool nullable =
         NXDModelInterface::isTagPresent(id) && d->prf_getSMDTagDefinition(id.getTagIndex()).GetNullPermitted();
-    if (nullable && (text == nullRep || startsWith(text, nullRep))) {
+    if (nullable && (same(text, nullRep) || startsWith(text, nullRep))) {
         value = PWFData(LT_BOOLEAN);
         return;
     }
@@ -367,7 +373,7 @@ void NXDBoolean::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData&
            "Boolean logical types with a physical non-character format await TLOG support");
 }
 
-void NXDBinary::convertCharacterData(NXDSimpleParseItem&, const VornWstring&, PWFData&) const
+void NXDBinary::convertCharacterData(NXDSimpleParseItem&, const UnitSpan&, PWFData&) const
 {
     refuse("NXDBinary::convertCharacterData", "Binary logical types with a physical character format are not supported");
 }
@@ -385,6 +391,17 @@ void NXDInterval::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData
 }
 
 // --- values a string can carry ----------------------------------------------------------------
+
+void NXDString::interpretElementValue(NXDSimpleParseItem& item, const UnitSpan& text) const
+{
+    // Most strings carry nothing: the text is copied only for those that do.
+    const int32_t code =
+        static_cast<int32_t>(item.getModelInterface().GetInterpretElementValue(*item.getIdentity()));
+    if (code <= INTERPRET_NONE || code > INTERPRET_HL7_ENCODING_CHARACTERS || text.length == 0) return;
+    VornWstring copy;
+    copy.assignInternal(text.units, text.length, 0);
+    interpretElementValue(item, copy);
+}
 
 void NXDString::interpretElementValue(NXDSimpleParseItem& item, const VornWstring& text) const
 {

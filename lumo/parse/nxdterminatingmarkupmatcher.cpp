@@ -24,6 +24,29 @@ const std::array<int32_t, 256> kNoRecords = [] {
 // Marks a byte of a single-byte code page that the table cannot decode.
 constexpr uint32_t kUndecodable = 0x10000;
 
+// A well-formed UTF-8 character of two or three bytes (a character of the
+// basic plane that is no surrogate) before end: its width, with its unit in
+// `unit`; 0 for anything else. What this decodes the converter decodes to the
+// same unit and width; everything else (four-byte characters, malformed or
+// cut-off bytes) is left to the reader, which splits or reports it.
+inline int32_t decodeUtf8(const unsigned char* p, const unsigned char* end, unsigned short& unit)
+{
+    const unsigned lead = p[0];
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (end - p < 2 || (p[1] & 0xC0) != 0x80) return 0;
+        unit = static_cast<unsigned short>(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+        const unsigned u = ((lead & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+        unit = static_cast<unsigned short>(u);
+        return 3;
+    }
+    return 0;
+}
+
 // Tables start with room for this many entries and then double, so that a
 // deep structure costs a few reallocations, not one every few markups.
 constexpr size_t kInitialCapacity = 50;
@@ -58,8 +81,8 @@ NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSourc
 NXDTerminatingMarkupMatcher::~NXDTerminatingMarkupMatcher() {}
 
 // Code pages whose characters can be decoded without the reader: single-byte
-// pages through a table built once, and the ASCII bytes of UTF-8 and the BMP
-// units of UTF-16 directly. Everything else (other bytes of UTF-8,
+// pages through a table built once, and the basic-plane characters of UTF-8
+// and UTF-16 directly. Everything else (four-byte and malformed UTF-8,
 // surrogates, multi-byte and stateful pages) is read through the reader.
 void NXDTerminatingMarkupMatcher::buildDecoder()
 {
@@ -150,6 +173,10 @@ inline bool NXDTerminatingMarkupMatcher::readChar(const Window& w, int32_t offse
             width = 1;
             return true;
         }
+        if (const int32_t n = decodeUtf8(p, w.data + w.end, unit)) {
+            width = n;
+            return true;
+        }
         break;
     case DECODE_UTF16BE:
     case DECODE_UTF16LE:
@@ -192,16 +219,14 @@ int32_t NXDTerminatingMarkupMatcher::skipUnits(int32_t offset, bool (*skipped)(u
 
 // --- Markup in force --------------------------------------------------------
 
-void NXDTerminatingMarkupMatcher::setUnitHead(unsigned short unit, int32_t record)
+void NXDTerminatingMarkupMatcher::ensureUnitPage(unsigned short unit)
 {
     const unsigned page = unit >> 8;
-    if (!iOwnedPages[page]) {
-        std::unique_ptr<int32_t[]> fresh(new int32_t[256]);
-        std::copy(kNoRecords.begin(), kNoRecords.end(), fresh.get());
-        iUnitHeads[page] = fresh.get();
-        iOwnedPages[page] = std::move(fresh);
-    }
-    iOwnedPages[page][unit & 0xFF] = record;
+    if (iOwnedPages[page]) return;
+    std::unique_ptr<int32_t[]> fresh(new int32_t[256]);
+    std::copy(kNoRecords.begin(), kNoRecords.end(), fresh.get());
+    iUnitHeads[page] = fresh.get();
+    iOwnedPages[page] = std::move(fresh);
 }
 
 void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& markupText, _MARKUP_MEANING meaning)
@@ -250,8 +275,8 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
         }
         // Everything that can fail is done first: the page of the first
         // units (CR and LF share one) and the room for the copies.
-        setUnitHead(u[0], unitHead(u[0]));
-        setUnitHead(CR, unitHead(CR));
+        if (!iOwnedPages[u[0] >> 8]) ensureUnitPage(u[0]);
+        if (!iOwnedPages[CR >> 8]) ensureUnitPage(CR);
         reserveGeometric(iUnitPool, std::max(units, 2u));
         if (body == units) {
             pushTextRecord(d, u, static_cast<int32_t>(units));
@@ -548,9 +573,13 @@ int32_t NXDTerminatingMarkupMatcher::scanPlainRun(const Window& w, int32_t posit
                 unit = static_cast<unsigned short>(u);
                 width = 1;
             } else if (MODE == DECODE_UTF8) {
-                if (*p >= 0x80) break;
-                unit = *p;
-                width = 1;
+                if (*p < 0x80) {
+                    unit = *p;
+                    width = 1;
+                } else {
+                    width = decodeUtf8(p, end, unit);
+                    if (width == 0) break;
+                }
             } else {
                 if (end - p < 2) break;
                 unit = MODE == DECODE_UTF16BE ? static_cast<unsigned short>((p[0] << 8) | p[1])
@@ -589,6 +618,23 @@ void NXDTerminatingMarkupMatcher::appendBytes(const unsigned char* bytes, size_t
 }
 
 int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single, int32_t offset)
+{
+    // As the span form leaves its result when the read fails.
+    result.level = -1;
+    result.meaning = NO_MEANING;
+    markupSpan read;
+    const int32_t position = identifyMarkup(read, single, offset);
+    result.level = read.level;
+    result.meaning = read.meaning;
+    if (read.text.length == 0) {
+        result.text.clear();
+    } else {
+        result.text.assignInternal(read.text.units, read.text.length, 0);
+    }
+    return position;
+}
+
+int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markupSpan& result, bool single, int32_t offset)
 {
     static const char* const function = "NXDTerminatingMarkupMatcher::identifyMarkup";
     if (VornLog::isActive(VornLog::DebugEntry))
@@ -656,11 +702,13 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single,
     } else if (ended) {
         result.meaning = END_OF_BITSTREAM;
     }
+    // Never a null pointer: an empty field is still the empty text.
+    static const unsigned short kNoUnits[1] = {0};
     if ((single && found < 0) || start < 0) {
-        result.text.clear();
+        result.text = UnitSpan{kNoUnits, 0};
         position = start;
     } else {
-        result.text.assignInternal(iTextWork.get(), static_cast<unsigned int>(iTextLength), 0);
+        result.text = UnitSpan{iTextLength ? iTextWork.get() : kNoUnits, static_cast<uint32_t>(iTextLength)};
         iReader->iOffset = position;
     }
     if (VornLog::isActive(VornLog::DebugExit))

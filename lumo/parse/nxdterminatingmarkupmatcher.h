@@ -41,6 +41,13 @@ struct markup : MarkupIdentifier {
     VornWstring text;
 };
 
+// A text read as a span into the matcher's collecting buffer (never a null
+// pointer, empty or not): valid until the matcher's next recognition. A field converted straight from it costs
+// no string of its own.
+struct markupSpan : MarkupIdentifier {
+    UnitSpan text;
+};
+
 // A binary read: the markup that ended it and the bytes before it (a binary
 // value holding its own copy).
 struct binaryMarkup : MarkupIdentifier {
@@ -119,6 +126,8 @@ public:
     // reader's spawned end cuts one off) fail the same way, with 0xC00015B1,
     // the code page and the offset of the character.
     int32_t identifyMarkup(markup& result, bool single, int32_t offset = -1);
+    // The same with the text as a span (see markupSpan).
+    int32_t identifyMarkup(markupSpan& result, bool single, int32_t offset = -1);
     // The same for binary data: bytes that start no markup are taken one at
     // a time; an escape character takes the one byte after it as data.
     int32_t identifyMarkup(binaryMarkup& result, bool single, int32_t offset = -1);
@@ -244,7 +253,14 @@ private:
     // bytes in extraBytes; 0 when none is there.
     int32_t matchLineBreak(const Window& w, int32_t position, LineBreak kind, int32_t& extraBytes) const;
     int32_t unitHead(unsigned short unit) const { return iUnitHeads[unit >> 8][unit & 0xFF]; }
-    void setUnitHead(unsigned short unit, int32_t record);
+    // Markup is added and removed for every level read: setting a head is
+    // one store once its page exists; only creating the page can fail.
+    void setUnitHead(unsigned short unit, int32_t record)
+    {
+        if (!iOwnedPages[unit >> 8]) ensureUnitPage(unit);
+        iOwnedPages[unit >> 8][unit & 0xFF] = record;
+    }
+    void ensureUnitPage(unsigned short unit);
     int32_t matchShiftedHex(const Window& w, int32_t& position, int32_t width, unsigned short unit);
     void resetMatch();
     void recordMatch(int32_t record, int32_t start);

@@ -61,6 +61,15 @@ struct PWFInterval {
 };
 static_assert(sizeof(PWFInterval) == 20, "interval record is 5 words");
 
+// Units of text that belong to someone else: a view into a buffer that must
+// outlive every use of the span. Values are converted straight from such
+// views, so a field read from the input reaches its value without an
+// intermediate string.
+struct UnitSpan {
+    const unsigned short* units = nullptr;
+    uint32_t length = 0;
+};
+
 class PWFData {
 public:
     // Nothing: no type and no value.
@@ -77,6 +86,11 @@ public:
     // Text of a string or a decimal; length -1: up to the terminating 0 unit.
     PWFData(const VornWstring& text, ELogicalType type = LT_STRING);
     PWFData(const unsigned short* text, int32_t length, ELogicalType type = LT_STRING, EOwnership ownership = OWN_COPY);
+    // A copy of the span's units.
+    explicit PWFData(const UnitSpan& text, ELogicalType type = LT_STRING)
+        : PWFData(text.units, static_cast<int32_t>(text.length), type, OWN_COPY)
+    {
+    }
     // Bytes of a binary value (or of a string given in the code page's bytes).
     PWFData(const unsigned char* bytes, int32_t length, ELogicalType type, EOwnership ownership);
     PWFData(const PWFData& other);

@@ -199,6 +199,52 @@ TEST(LumoAllElementsDelimited, EmptyBinaryFieldIsStillGiven)
     EXPECT_EQ(parseBrief(m, "x,,z"), (Lines{"A=string:\"x\"", "B=binary:", "C=string:\"z\""}));
 }
 
+TEST(LumoAllElementsDelimited, ValuesOfEveryLengthArriveWhole)
+{
+    // Values are converted straight from the buffer the fields are collected
+    // in, which grows past 256 units, into values that keep up to 40 units
+    // inside themselves: lengths on both sides of each, each value followed
+    // by fields collected into the same buffer.
+    for (size_t n : {size_t{1}, size_t{40}, size_t{41}, size_t{256}, size_t{257}, size_t{700}}) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += static_cast<char>('a' + i % 26);
+        Model m(ALL_ELEMENTS_DELIMITED, L",");
+        m.member(m.body, L"A", m.str);
+        m.member(m.body, L"N", m.integer);
+        m.member(m.body, L"F", m.boolean);
+        m.member(m.body, L"Z", m.str);
+        const std::string number = "-" + std::to_string(n);
+        EXPECT_EQ(parseBrief(m, text + "," + number + ",T," + text.substr(0, 3)),
+                  (Lines{"A=string:\"" + text + "\"", "N=integer:" + number, "F=boolean:true",
+                         "Z=string:\"" + text.substr(0, 3) + "\""}))
+            << n;
+    }
+}
+
+TEST(LumoAllElementsDelimited, AValueStartsEveryEnclosingLevelOutermostFirst)
+{
+    // The first value of a level starts the levels around it that have not
+    // started yet, outermost first: the innermost level and none, eight and
+    // nine unstarted levels around it.
+    for (int depth : {1, 9, 10}) {
+        Model m(ALL_ELEMENTS_DELIMITED, L",");
+        int32_t inner = m.body;
+        std::vector<int32_t> types;
+        for (int level = 1; level <= depth; ++level) {
+            const std::wstring name = L"L" + std::to_wstring(level);
+            const int32_t t = m.type((name + L"T").c_str(), ALL_ELEMENTS_DELIMITED, L",");
+            m.member(inner, name.c_str(), t);
+            inner = t;
+        }
+        m.member(inner, L"V", m.str);
+        Lines expected;
+        for (int level = 1; level <= depth; ++level) expected.push_back("L" + std::to_string(level) + "#0{");
+        expected.push_back("V=string:\"v\"");
+        for (int level = 1; level <= depth; ++level) expected.push_back("}");
+        EXPECT_EQ(parseBrief(m, "v"), expected) << depth;
+    }
+}
+
 TEST(LumoAllElementsDelimited, SuppressAbsentElementDelimiterEndsTheRepeats)
 {
     // An empty repeat followed by a RED: with the setting 1 the RED counts

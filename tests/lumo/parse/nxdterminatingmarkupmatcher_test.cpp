@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 struct Add {
@@ -630,6 +632,59 @@ TEST(NXDTerminatingMarkupMatcherTest, MeaningNamesForTrace)
         EXPECT_EQ(names[static_cast<size_t>(code + 3)], NXDTerminatingMarkupMatcher::getTraceMeaningStr(code));
     EXPECT_STREQ("UNKNOWN_MEANING", NXDTerminatingMarkupMatcher::getTraceMeaningStr(4));
     EXPECT_STREQ("UNKNOWN_MEANING", NXDTerminatingMarkupMatcher::getTraceMeaningStr(-4));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NXDTerminatingMarkupMatcherTest, Utf8CharactersOfEveryWidthAndMalformedOnes)
+{
+    // Delimiter "+", repeating element delimiter U+00A7 (two bytes), group
+    // terminator U+20AC (three bytes). Each case: the text read and its end
+    // and meaning, or the failure (number, code page, offset). limit: the
+    // end in force, -1 for the data's end.
+    struct Case {
+        const char* name;
+        Bytes data;
+        int32_t limit;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"two bytes", {'a', 0xC3, 0xA9, '+'}, -1, "a\xC3\xA9 4 1"},
+        {"three bytes", {0xE4, 0xB8, 0xAD, 'x', '+'}, -1, "\xE4\xB8\xADx 5 1"},
+        {"four bytes", {0xF0, 0x9F, 0x98, 0x80, '+'}, -1, "\xF0\x9F\x98\x80 5 1"},
+        {"last before the surrogates", {0xED, 0x9F, 0xBF, '+'}, -1, "\xED\x9F\xBF 4 1"},
+        {"last of the plane", {0xEF, 0xBF, 0xBF, '+'}, -1, "\xEF\xBF\xBF 4 1"},
+        {"two-byte markup", {'a', 0xC2, 0xA7, 'b'}, -1, "a 3 2"},
+        {"three-byte markup", {'x', 0xE2, 0x82, 0xAC}, -1, "x 4 0"},
+        {"cut by the data's end", {'a', 0xE2, 0x82}, -1, "fail C00015B1 Invalid data for code page 1208 1"},
+        {"cut by the end in force", {'a', 0xC3, 0xA9, '+'}, 2, "fail C00015B1 Invalid data for code page 1208 1"},
+        {"overlong", {'a', 0xC0, 0x80, '+'}, -1, "fail C00015B1 Invalid data for code page 1208 1"},
+        {"overlong three bytes", {0xE0, 0x80, 0x80, '+'}, -1, "fail C00015B1 Invalid data for code page 1208 0"},
+        {"encoded surrogate", {'a', 0xED, 0xA0, 0x80, '+'}, -1, "fail C00015B1 Invalid data for code page 1208 1"},
+        {"lone continuation", {'a', 0x80, '+'}, -1, "fail C00015B1 Invalid data for code page 1208 1"},
+        {"lead without its continuation", {'a', 0xC3, 'b', '+'}, -1,
+         "fail C00015B1 Invalid data for code page 1208 1"},
+    };
+    for (const Case& c : cases) {
+        Scan s(1208, c.data);
+        s.add(1, textMarkup(L"+"), DELIMITER);
+        s.add(1, textMarkup(L"\u00a7"), REPEATING_ELEMENT_DELIMITER);
+        s.add(1, textMarkup(L"\u20ac"), GROUP_TERMINATOR);
+        if (c.limit >= 0) s.reader.spawnTextBufferReader(c.limit);
+        markup m;
+        int32_t end = 0;
+        const Failure f = failureOf([&] { end = s.matcher.identifyMarkup(m, false, -1); });
+        std::string result = U8(m.text) + " " + std::to_string(end) + " " + std::to_string(m.meaning);
+        if (f.number) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%08X", f.number);
+            result = "fail " + std::string(number);
+            for (const std::string& insert : f.inserts) result += " " + insert;
+        }
+        EXPECT_EQ(c.result, result) << c.name;
+    }
 }
 
 }  // namespace
