@@ -90,14 +90,14 @@ bool NXDModelInterface::getMessageIdentityForMessageKey(const VornWstring& key, 
 void NXDModelInterface::updateIdFromDictionary(NXDItemIdentity& id) const
 {
     const CLumoDictionaryInfo* d = id.getDictionary();
-    const bool member = isMemberPresent(id);
+    const LumoMemberLinks* member = memberLinks(id);
     if (!isTagPresent(id) && member) {
-        const int32_t tag = d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).GetTagIndex();
+        const int32_t tag = member->row->GetTagIndex();
         if (tag >= 0) id.setTagIndex(tag);
     }
     if (!isTypePresent(id)) {
         if (member) {
-            const int32_t type = d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).GetTypeIndex();
+            const int32_t type = member->row->GetTypeIndex();
             if (type >= 0) {
                 id.setTypeIndex(type);
                 return;

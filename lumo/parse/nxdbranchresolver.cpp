@@ -33,7 +33,7 @@ bool isLineBreak(unsigned short u) { return u == 0x0D || u == 0x0A; }
 // The standard member row of a present member.
 const prf_SMD_TYPEMEMBER_DEFINITION& memberRow(const NXDItemIdentity& id)
 {
-    return id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex());
+    return *NXDModelInterface::memberLinks(id)->row;
 }
 
 // A member that may occur more than once.
@@ -41,8 +41,8 @@ bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccur
 
 BITSTREAM_TEST bitstreamTestOf(const NXDItemIdentity& id)
 {
-    if (!NXDModelInterface::isMemberPresent(id)) return NO_BITSTREAM_TEST;
-    return id.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(id.getMemberIndex())].bitstreamTest;
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(id);
+    return links ? links->lumo->bitstreamTest : NO_BITSTREAM_TEST;
 }
 
 const prf_LUMO_TYPE_DEFINITION* lumoTypeOf(const NXDItemIdentity& id)
