@@ -698,14 +698,17 @@ NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const NXDItem
     int32_t at = reader().iOffset;
     const EMessageStandard standard = messagingStandardOf(first);
     if (standard == 3 || standard == 4) at = iMatcher.skipUnits(at, isWhitespace);
+    // The siblings share their parent's separator: taken here, it fails (a
+    // parse without service-string markup) where the first test would.
+    const VornWstring* text = nullptr;
+    const VornWstring* separator = nullptr;
+    iModelInterface.GetTagAndParentTagDataSeparator(d, *d->getMemberLinks(member), text, separator);
     unsigned short unit = 0;
     const bool readable = iMatcher.unitAt(at, unit);
     for (;;) {
         const LumoMemberLinks& links = *d->getMemberLinks(member);
         const VornWstring& tag = links.lumo->tag;
         if (readable && tag.c_str()[0] == unit) {
-            const VornWstring* text = nullptr;
-            const VornWstring* separator = nullptr;
             iModelInterface.GetTagAndParentTagDataSeparator(d, links, text, separator);
             int32_t end = iMatcher.matchUnits(text->c_str(), text->length(), at);
             if (end >= 0 && separator) end = iMatcher.matchUnits(separator->c_str(), separator->length(), end);
