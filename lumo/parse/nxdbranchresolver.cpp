@@ -698,17 +698,17 @@ NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const NXDItem
     int32_t at = reader().iOffset;
     const EMessageStandard standard = messagingStandardOf(first);
     if (standard == 3 || standard == 4) at = iMatcher.skipUnits(at, isWhitespace);
-    // The siblings share their parent's separator: taken here, it fails (a
-    // parse without service-string markup) where the first test would.
-    const VornWstring* text = nullptr;
-    const VornWstring* separator = nullptr;
-    iModelInterface.GetTagAndParentTagDataSeparator(d, *d->getMemberLinks(member), text, separator);
+    // Mostly the first candidate is the one there: it is tested as before,
+    // and only when it fails is the unit read for the lookup.
+    bool firstCandidate = true;
     unsigned short unit = 0;
-    const bool readable = iMatcher.unitAt(at, unit);
+    bool readable = false;
     for (;;) {
         const LumoMemberLinks& links = *d->getMemberLinks(member);
         const VornWstring& tag = links.lumo->tag;
-        if (readable && tag.c_str()[0] == unit) {
+        if (firstCandidate || (readable && tag.c_str()[0] == unit)) {
+            const VornWstring* text = nullptr;
+            const VornWstring* separator = nullptr;
             iModelInterface.GetTagAndParentTagDataSeparator(d, links, text, separator);
             int32_t end = iMatcher.matchUnits(text->c_str(), text->length(), at);
             if (end >= 0 && separator) end = iMatcher.matchUnits(separator->c_str(), separator->length(), end);
@@ -718,6 +718,10 @@ NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const NXDItem
             }
         }
         if (mandatoryStops && links.row->minOccurs > 0) return {member, TaggedRun::MISSING_MANDATORY};
+        if (firstCandidate) {
+            firstCandidate = false;
+            readable = iMatcher.unitAt(at, unit);
+        }
         // The next candidate worth a test: the first untagged sibling, the
         // first mandatory one when it stops the walk, or the first whose tag
         // starts with the unit read, whichever comes first.
