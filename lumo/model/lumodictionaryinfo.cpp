@@ -5,6 +5,7 @@
 #include "vornthreadcontext.h"
 #include "vornthrow.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -637,8 +638,67 @@ void CLumoDictionaryInfo::postProcessDictionary()
         placeholders[static_cast<size_t>(k)].setIndexIntoSSTable(k);
     }
     iSSMarkupStrings.setArrays(defaults.release(), placeholders.release(), count);
+    buildMemberLinks();
 
     VornLog::FastExitItem(function, VornLog::isTraceActive()) << VornLog::FastItem::end;
+}
+
+void CLumoDictionaryInfo::buildMemberLinks()
+{
+    const size_t rows = iLumoTypeMembers.size();
+    std::vector<LumoMemberLinks> links(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        LumoMemberLinks& l = links[i];
+        l.row = &iTypeMemberDefs.get(static_cast<unsigned int>(i));
+        l.lumo = &iLumoTypeMembers[i];
+        l.parentTypeIndex = l.row->parentTypeIndex;
+        l.parent = &iTypeDefs.get(static_cast<unsigned int>(l.parentTypeIndex));
+        l.lumoParent = &iLumoTypes.get(static_cast<unsigned int>(l.parentTypeIndex));
+    }
+    // From the last row back, so that each row takes over what its next
+    // sibling already knows.
+    for (size_t i = rows; i-- > 0;) {
+        LumoMemberLinks& l = links[i];
+        l.lastSibling = static_cast<int32_t>(i);
+        const bool followed =
+            (l.row->flags & 2) == 0 && i + 1 < rows && links[i + 1].parentTypeIndex == l.parentTypeIndex;
+        if (!followed) continue;
+        const LumoMemberLinks& next = links[i + 1];
+        const int32_t n = static_cast<int32_t>(i + 1);
+        const bool tagged = next.lumo->bitstreamTest == TAG_TEST;
+        l.lastSibling = next.lastSibling;
+        l.nextUntagged = tagged ? next.nextUntagged : n;
+        l.nextMandatoryTagged = tagged && next.row->minOccurs > 0 ? n : next.nextMandatoryTagged;
+    }
+
+    const size_t types = iLumoTypes.size();
+    std::vector<uint32_t> start(types + 1, 0);
+    for (size_t i = 0; i < rows; ++i)
+        if (iLumoTypeMembers[i].bitstreamTest == TAG_TEST) ++start[static_cast<size_t>(links[i].parentTypeIndex) + 1];
+    for (size_t t = 0; t < types; ++t) start[t + 1] += start[t];
+    std::vector<std::pair<unsigned short, int32_t>> table(start[types]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < rows; ++i) {
+        if (iLumoTypeMembers[i].bitstreamTest != TAG_TEST) continue;
+        const size_t t = static_cast<size_t>(links[i].parentTypeIndex);
+        table[fill[t]++] = {iLumoTypeMembers[i].tag.c_str()[0], static_cast<int32_t>(i)};
+    }
+    for (size_t t = 0; t < types; ++t) std::sort(table.begin() + start[t], table.begin() + start[t + 1]);
+    iMemberLinks.swap(links);
+    iTagTable.swap(table);
+    iTagTableStart.swap(start);
+}
+
+int32_t CLumoDictionaryInfo::findTaggedSibling(int32_t after, int32_t last, unsigned short unit) const
+{
+    const LumoMemberLinks* from = getMemberLinks(after);
+    if (!from || last <= after) return -1;
+    const size_t type = static_cast<size_t>(from->parentTypeIndex);
+    const auto begin = iTagTable.begin() + iTagTableStart[type];
+    const auto end = iTagTable.begin() + iTagTableStart[type + 1];
+    const auto it = std::lower_bound(begin, end, std::make_pair(unit, after + 1));
+    if (it == end || it->first != unit || it->second > last) return -1;
+    return it->second;
 }
 
 BITSTREAM_TEST CLumoDictionaryInfo::calculateBitstreamTest(int memberIndex)

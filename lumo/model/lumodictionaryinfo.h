@@ -27,6 +27,27 @@ enum _HEX_ERROR_TYPE : int32_t {
     HEX_CONVERSION_FAILED = 4
 };
 
+// One member row as the parse reaches it, built with the descriptor's tables:
+// the member's rows and its parent type's rows by pointer, and where the walk
+// over its level goes after it. Building the tables refuses a member without a
+// parent type or a type of its own, so every pointer is set.
+struct LumoMemberLinks {
+    const prf_SMD_TYPEMEMBER_DEFINITION* row = nullptr;
+    const prf_LUMO_TYPEMEMBER_DEFINITION* lumo = nullptr;
+    const prf_SMD_TYPE_DEFINITION* parent = nullptr;
+    const prf_LUMO_TYPE_DEFINITION* lumoParent = nullptr;
+    int32_t parentTypeIndex = -1;
+    // The members after this one at its level are the rows up to lastSibling
+    // (this row itself when none follows): the next row follows while this
+    // one is not flagged last and both have the same parent type.
+    int32_t lastSibling = -1;
+    // Among those, the first that no tag identifies (its bitstream test is
+    // not TAG_TEST), and the first identified by a tag that must occur
+    // (minOccurs above 0); -1 when there is none.
+    int32_t nextUntagged = -1;
+    int32_t nextMandatoryTagged = -1;
+};
+
 // A number never handed out before, for each descriptor created: what the
 // data-pattern caches are keyed by, so that a later descriptor at the same
 // address never meets a dead one's entries.
@@ -160,6 +181,19 @@ public:
         return iLumoTypeMembers;
     }
     const prf_SSMarkupStringMap& getSSMarkupStringMap() const { return iSSMarkupStrings; }
+    // The links of a member row; null for an index outside the member rows
+    // (and before the tables are built).
+    const LumoMemberLinks* getMemberLinks(int32_t memberIndex) const
+    {
+        return memberIndex >= 0 && static_cast<size_t>(memberIndex) < iMemberLinks.size()
+                   ? &iMemberLinks[static_cast<size_t>(memberIndex)]
+                   : nullptr;
+    }
+    // The parent's tag table: the first member after `after` and up to `last`
+    // (see LumoMemberLinks) that a tag identifies and whose tag starts with
+    // unit; -1 when there is none. One lookup in the members of the type the
+    // row `after` belongs to, whatever their number.
+    int32_t findTaggedSibling(int32_t after, int32_t last, unsigned short unit) const;
     int32_t getPatternCount() const { return iPatternCount; }
     // Entry 0 is null; entry i (1..pattern count) is pattern i's text.
     const std::vector<const VornWstring*>& getPatternTexts() const { return iPatternTexts; }
@@ -191,6 +225,9 @@ public:
 private:
     struct Build;
     void buildStandardRecords();
+    // Builds the member links and the per-type tag tables from the finished
+    // rows.
+    void buildMemberLinks();
     // Frees the calling thread's data-pattern cache entry of this descriptor.
     void releaseThreadDataPatternCache();
 
@@ -206,6 +243,11 @@ private:
     prf_LUMO_MSET_DEFINITION iLumoMsgSet;
     prf_SSMarkupStringMap iSSMarkupStrings;
     std::vector<const VornWstring*> iPatternTexts;
+    std::vector<LumoMemberLinks> iMemberLinks;
+    // Every type's tagged members as {first unit of the tag, member row},
+    // sorted; a type's entries are [iTagTableStart[t], iTagTableStart[t + 1]).
+    std::vector<std::pair<unsigned short, int32_t>> iTagTable;
+    std::vector<uint32_t> iTagTableStart;
     bool iPostProcessed;
     const uint64_t iDataPatternSerial = lumoNextDescriptorSerial();
 };

@@ -35,12 +35,6 @@ NXDModelInterface::~NXDModelInterface() = default;
 
 // --- presence ---------------------------------------------------------------------
 
-const prf_LUMO_TYPEMEMBER_DEFINITION* NXDModelInterface::memberRow(const NXDItemIdentity& id) const
-{
-    if (!isMemberPresent(id)) return nullptr;
-    return &id.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(id.getMemberIndex())];
-}
-
 const prf_LUMO_TAG_DEFINITION* NXDModelInterface::tagRow(const NXDItemIdentity& id) const
 {
     if (!isTagPresent(id)) return nullptr;
@@ -96,14 +90,14 @@ bool NXDModelInterface::getMessageIdentityForMessageKey(const VornWstring& key, 
 void NXDModelInterface::updateIdFromDictionary(NXDItemIdentity& id) const
 {
     const CLumoDictionaryInfo* d = id.getDictionary();
-    const bool member = isMemberPresent(id);
+    const LumoMemberLinks* member = memberLinks(id);
     if (!isTagPresent(id) && member) {
-        const int32_t tag = d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).GetTagIndex();
+        const int32_t tag = member->row->GetTagIndex();
         if (tag >= 0) id.setTagIndex(tag);
     }
     if (!isTypePresent(id)) {
         if (member) {
-            const int32_t type = d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).GetTypeIndex();
+            const int32_t type = member->row->GetTypeIndex();
             if (type >= 0) {
                 id.setTypeIndex(type);
                 return;
@@ -198,38 +192,6 @@ const prf_LUMO_TYPEMEMBER_DEFINITION& NXDModelInterface::getLumoTypeMemberEntry(
 
 // --- parent-type properties -------------------------------------------------------------------
 
-int32_t NXDModelInterface::parentTypeIndex(const NXDItemIdentity& id) const
-{
-    if (!isMemberPresent(id)) return -1;
-    const int32_t parent = id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).parentTypeIndex;
-    return parent >= 0 ? parent : -1;
-}
-
-int32_t NXDModelInterface::GetParentTagLength(const NXDItemIdentity& id) const
-{
-    const int32_t p = parentTypeIndex(id);
-    return p < 0 ? -1 : id.getDictionary()->getLumoTypeDefinitions().get(static_cast<unsigned int>(p)).tagLength;
-}
-
-int32_t NXDModelInterface::GetParentDataElementSeparation(const NXDItemIdentity& id) const
-{
-    const int32_t p = parentTypeIndex(id);
-    return p < 0 ? -1
-                 : id.getDictionary()->getLumoTypeDefinitions().get(static_cast<unsigned int>(p)).dataElementSeparation;
-}
-
-int32_t NXDModelInterface::GetParentTypeComposition(const NXDItemIdentity& id) const
-{
-    const int32_t p = parentTypeIndex(id);
-    return p < 0 ? -1 : id.getDictionary()->prf_getSMDTypeDefinition(p).composition;
-}
-
-int32_t NXDModelInterface::GetParentFirstMemberIndex(const NXDItemIdentity& id) const
-{
-    const int32_t p = parentTypeIndex(id);
-    return p < 0 ? -1 : id.getDictionary()->prf_getSMDTypeDefinition(p).firstMemberIndex;
-}
-
 const MarkupString& NXDModelInterface::GetParentTagDataSeparator(const NXDItemIdentity& id) const
 {
     const int32_t p = parentTypeIndex(id);
@@ -260,17 +222,7 @@ void NXDModelInterface::GetTagAndParentTagDataSeparator(const NXDItemIdentity& i
 {
     tag = nullptr;
     separator = nullptr;
-    const int32_t p = parentTypeIndex(id);
-    if (p < 0) return;
-    const CLumoDictionaryInfo* d = id.getDictionary();
-    const prf_LUMO_TYPEMEMBER_DEFINITION& member = *memberRow(id);
-    const MarkupString& markup = d->getLumoTypeDefinitions().get(static_cast<unsigned int>(p)).tagDataSeparator;
-    if (!markup.containsSSValue()) {
-        tag = &member.GetCombinedTagParentTagDataSeparator();
-        return;
-    }
-    tag = &member.tag;
-    separator = &GetServiceStringMarkup(d, markup).getValue();
+    if (const LumoMemberLinks* l = memberLinks(id)) GetTagAndParentTagDataSeparator(id.getDictionary(), *l, tag, separator);
 }
 
 // --- names -------------------------------------------------------------------------------------

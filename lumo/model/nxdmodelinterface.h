@@ -89,11 +89,36 @@ public:
     // The member row itself; the member index must be present (0xC000157E).
     const prf_LUMO_TYPEMEMBER_DEFINITION& getLumoTypeMemberEntry(const NXDItemIdentity& id) const;
 
+    // The links of the identity's member row (see LumoMemberLinks); null
+    // when the member index is not present.
+    static const LumoMemberLinks* memberLinks(const NXDItemIdentity& id)
+    {
+        return id.getDictionary() ? id.getDictionary()->getMemberLinks(id.getMemberIndex()) : nullptr;
+    }
+
     // --- parent-type properties (parent type of the member row) ---
-    int32_t GetParentTagLength(const NXDItemIdentity& id) const;               // -1
-    int32_t GetParentDataElementSeparation(const NXDItemIdentity& id) const;   // -1
-    int32_t GetParentTypeComposition(const NXDItemIdentity& id) const;         // -1
-    int32_t GetParentFirstMemberIndex(const NXDItemIdentity& id) const;        // -1
+    // Inline and through the member's links: the parse asks them several
+    // times per event.
+    int32_t GetParentTagLength(const NXDItemIdentity& id) const  // -1
+    {
+        const LumoMemberLinks* l = memberLinks(id);
+        return l ? l->lumoParent->tagLength : -1;
+    }
+    int32_t GetParentDataElementSeparation(const NXDItemIdentity& id) const  // -1
+    {
+        const LumoMemberLinks* l = memberLinks(id);
+        return l ? l->lumoParent->dataElementSeparation : -1;
+    }
+    int32_t GetParentTypeComposition(const NXDItemIdentity& id) const  // -1
+    {
+        const LumoMemberLinks* l = memberLinks(id);
+        return l ? l->parent->composition : -1;
+    }
+    int32_t GetParentFirstMemberIndex(const NXDItemIdentity& id) const  // -1
+    {
+        const LumoMemberLinks* l = memberLinks(id);
+        return l ? l->parent->firstMemberIndex : -1;
+    }
     // The parent's tag-data separator, through the per-parse service-string
     // markup when it holds placeholders; the reference stays valid until the
     // next service string or SetupSSMarkupStringMap.
@@ -105,6 +130,19 @@ public:
     // already holds it.
     void GetTagAndParentTagDataSeparator(const NXDItemIdentity& id, const VornWstring*& tag,
                                          const VornWstring*& separator) const;
+    // The same for a member by its links.
+    void GetTagAndParentTagDataSeparator(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member,
+                                         const VornWstring*& tag, const VornWstring*& separator) const
+    {
+        const MarkupString& markup = member.lumoParent->tagDataSeparator;
+        if (!markup.containsSSValue()) {
+            tag = &member.lumo->GetCombinedTagParentTagDataSeparator();
+            separator = nullptr;
+            return;
+        }
+        tag = &member.lumo->tag;
+        separator = &GetServiceStringMarkup(dictionary, markup).getValue();
+    }
 
     // --- names for trace (empty when there is none) ---
     const VornWstring& GetTraceTagName(const NXDItemIdentity& id) const;
@@ -134,10 +172,18 @@ public:
 
 private:
     static bool below(int32_t index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
-    const prf_LUMO_TYPEMEMBER_DEFINITION* memberRow(const NXDItemIdentity& id) const;
+    const prf_LUMO_TYPEMEMBER_DEFINITION* memberRow(const NXDItemIdentity& id) const
+    {
+        const LumoMemberLinks* l = memberLinks(id);
+        return l ? l->lumo : nullptr;
+    }
     const prf_LUMO_TAG_DEFINITION* tagRow(const NXDItemIdentity& id) const;
     // The parent type row index of a present member, or -1.
-    int32_t parentTypeIndex(const NXDItemIdentity& id) const;
+    int32_t parentTypeIndex(const NXDItemIdentity& id) const
+    {
+        const LumoMemberLinks* l = memberLinks(id);
+        return l ? l->parentTypeIndex : -1;
+    }
 
     VornThreadContext* iThreadContext;
     std::unique_ptr<SSMarkupStringMap> iSSMap;

@@ -129,18 +129,13 @@ bool NXDModelIterator::moveToNextSibling()
     // Only a member row has a next sibling, and only the next row of the same
     // parent type: a marker or the message would otherwise step to a coded or
     // unrelated row, and a type without a flagged last member into the next
-    // type's rows.
-    if (current && NXDModelInterface::isMemberPresent(*current) && !isLastChild()) {
-        const CLumoDictionaryInfo* d = current->getDictionary();
-        const int32_t next = current->getMemberIndex() + 1;
-        if (NXDModelInterface::isMemberIndexPresent(d, next) &&
-            d->prf_getSMDTypeMemberDefinition(next).parentTypeIndex ==
-                d->prf_getSMDTypeMemberDefinition(current->getMemberIndex()).parentTypeIndex) {
-            NXDItemIdentity* sibling = newMember(*current, next);
-            iStack.back() = sibling;
-            giveBack(current);
-            moved = true;
-        }
+    // type's rows. The member's links hold that rule, applied at load.
+    const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
+    if (links && links->lastSibling > current->getMemberIndex()) {
+        NXDItemIdentity* sibling = newMember(*current, current->getMemberIndex() + 1);
+        iStack.back() = sibling;
+        giveBack(current);
+        moved = true;
     }
     traceMove(function, false, moved);
     return moved;

@@ -147,6 +147,15 @@ bool NXDModelIteratorPath::replaceFirstChildMarkerWithActualFirstChild(NXDItemId
     return true;
 }
 
+void NXDModelIteratorPath::moveToSiblingMember(int32_t member)
+{
+    NXDItemIdentity* current = getCurrentPosition();
+    if (!current) return;
+    NXDItemIdentity* sibling = newMember(*current, member);
+    iStack.back() = sibling;
+    giveBack(current);
+}
+
 bool NXDModelIteratorPath::moveToFirstSibling()
 {
     NXDItemIdentity* current = getCurrentPosition();

@@ -46,6 +46,11 @@ public:
     NXDItemIdentity* getNextModelPositionFromCachedPath();
     // Turns a first-child marker into the first member of its type.
     bool replaceFirstChildMarkerWithActualFirstChild(NXDItemIdentity* marker);
+    // Replaces the top by a fresh position on member row `member`, completed
+    // from the dictionary as moveToNextSibling completes the next row; the
+    // caller knows the row to be a later sibling of the top. Nothing on an
+    // empty stack.
+    void moveToSiblingMember(int32_t member);
     // Turns the top into the first member of its parent type.
     bool moveToFirstSibling();
     // "../" per upward move (the last "/" dropped) and the path's own stack.

@@ -33,7 +33,7 @@ bool isLineBreak(unsigned short u) { return u == 0x0D || u == 0x0A; }
 // The standard member row of a present member.
 const prf_SMD_TYPEMEMBER_DEFINITION& memberRow(const NXDItemIdentity& id)
 {
-    return id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex());
+    return *NXDModelInterface::memberLinks(id)->row;
 }
 
 // A member that may occur more than once.
@@ -41,8 +41,8 @@ bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccur
 
 BITSTREAM_TEST bitstreamTestOf(const NXDItemIdentity& id)
 {
-    if (!NXDModelInterface::isMemberPresent(id)) return NO_BITSTREAM_TEST;
-    return id.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(id.getMemberIndex())].bitstreamTest;
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(id);
+    return links ? links->lumo->bitstreamTest : NO_BITSTREAM_TEST;
 }
 
 const prf_LUMO_TYPE_DEFINITION* lumoTypeOf(const NXDItemIdentity& id)
@@ -592,7 +592,23 @@ bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
     } else {
         candidate = path.moveToNextSibling();
     }
+    // Without trace, a run of tagged candidates is passed over through the
+    // parent's tag table: the tag read once, then the order and occurrence
+    // rules, and only the candidate the walk stops at is made a position.
+    const bool lookUp = !VornLog::isActive(VornLog::Trace);
     while (candidate) {
+        const LumoMemberLinks* links = lookUp ? NXDModelInterface::memberLinks(*path.getCurrentPosition()) : nullptr;
+        if (links && links->lumo->bitstreamTest == TAG_TEST) {
+            const TaggedRun run = passTaggedSiblings(*path.getCurrentPosition(), ordered && !iStructureStarted);
+            if (run.member != path.getCurrentPosition()->getMemberIndex()) path.moveToSiblingMember(run.member);
+            if (run.outcome == TaggedRun::MATCHED) return true;
+            if (run.outcome == TaggedRun::MISSING_MANDATORY) break;
+            if (run.outcome == TaggedRun::LEVEL_ENDED) {
+                candidate = false;
+                continue;
+            }
+            // An untagged candidate: tested below as any other.
+        }
         if (isPresentInBitstreamInner(path)) return true;
         const NXDItemIdentity* failed = path.getCurrentPosition();
         if (ordered && !iStructureStarted && NXDModelInterface::isMemberPresent(*failed) &&
@@ -669,6 +685,57 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
     // The white space before a tag that is not there is not consumed either.
     reader().iOffset = entry;
     return false;
+}
+
+NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const NXDItemIdentity& first,
+                                                                    bool mandatoryStops)
+{
+    const CLumoDictionaryInfo* d = first.getDictionary();
+    int32_t member = first.getMemberIndex();
+    // The tag test skips the same white space before every sibling, and a
+    // test that fails gives it back: it is skipped once here and consumed
+    // only with a match.
+    int32_t at = reader().iOffset;
+    const EMessageStandard standard = messagingStandardOf(first);
+    if (standard == 3 || standard == 4) at = iMatcher.skipUnits(at, isWhitespace);
+    // Mostly the first candidate is the one there: it is tested as before,
+    // and only when it fails is the unit read for the lookup.
+    bool firstCandidate = true;
+    unsigned short unit = 0;
+    bool readable = false;
+    for (;;) {
+        const LumoMemberLinks& links = *d->getMemberLinks(member);
+        const VornWstring& tag = links.lumo->tag;
+        if (firstCandidate || (readable && tag.c_str()[0] == unit)) {
+            const VornWstring* text = nullptr;
+            const VornWstring* separator = nullptr;
+            iModelInterface.GetTagAndParentTagDataSeparator(d, links, text, separator);
+            int32_t end = iMatcher.matchUnits(text->c_str(), text->length(), at);
+            if (end >= 0 && separator) end = iMatcher.matchUnits(separator->c_str(), separator->length(), end);
+            if (end >= 0) {
+                reader().iOffset = end;
+                return {member, TaggedRun::MATCHED};
+            }
+        }
+        if (mandatoryStops && links.row->minOccurs > 0) return {member, TaggedRun::MISSING_MANDATORY};
+        if (firstCandidate) {
+            firstCandidate = false;
+            readable = iMatcher.unitAt(at, unit);
+        }
+        // The next candidate worth a test: the first untagged sibling, the
+        // first mandatory one when it stops the walk, or the first whose tag
+        // starts with the unit read, whichever comes first.
+        int32_t next = links.nextUntagged;
+        if (mandatoryStops && links.nextMandatoryTagged >= 0 && (next < 0 || links.nextMandatoryTagged < next))
+            next = links.nextMandatoryTagged;
+        if (readable) {
+            const int32_t same = d->findTaggedSibling(member, next >= 0 ? next - 1 : links.lastSibling, unit);
+            if (same >= 0) next = same;
+        }
+        if (next < 0) return {links.lastSibling, TaggedRun::LEVEL_ENDED};
+        if (d->getMemberLinks(next)->lumo->bitstreamTest != TAG_TEST) return {next, TaggedRun::UNTAGGED};
+        member = next;
+    }
 }
 
 bool NXDBranchResolver::groupIndicatorTest(const NXDItemIdentity& position)

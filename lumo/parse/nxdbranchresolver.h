@@ -127,6 +127,24 @@ private:
                                                   int32_t tagLength);
 
     bool tagTest(const NXDItemIdentity& position);
+    // Where a walk over tagged siblings stopped, and why.
+    struct TaggedRun {
+        enum Outcome {
+            MATCHED,            // the member's tag and separator are there, and consumed
+            MISSING_MANDATORY,  // a mandatory member's tag is not there and stops the search
+            UNTAGGED,           // the member is the next candidate and no tag identifies it
+            LEVEL_ENDED         // no candidate is left; the member is the level's last
+        };
+        int32_t member;
+        Outcome outcome;
+    };
+    // Tests the tagged sibling `first` and the siblings after it as the
+    // candidate loop would, one after another, but passes over every one
+    // whose tag cannot match the unit at the reader (one lookup in the
+    // parent's tag table) instead of testing it. mandatoryStops: a missing
+    // mandatory member ends the search (an unstarted ordered structure). The
+    // reader moves only past a match.
+    TaggedRun passTaggedSiblings(const NXDItemIdentity& first, bool mandatoryStops);
     bool groupIndicatorTest(const NXDItemIdentity& position);
     // Under messaging standards 3 and 4: moves the reader past the
     // characters skipped tells (white space by default).

@@ -208,6 +208,12 @@ int32_t NXDTerminatingMarkupMatcher::matchUnits(const unsigned short* units, uin
     return offset;
 }
 
+bool NXDTerminatingMarkupMatcher::unitAt(int32_t offset, unsigned short& unit) const
+{
+    int32_t width = 0;
+    return readChar(window(), offset, unit, width);
+}
+
 int32_t NXDTerminatingMarkupMatcher::skipUnits(int32_t offset, bool (*skipped)(unsigned short)) const
 {
     const Window w = window();

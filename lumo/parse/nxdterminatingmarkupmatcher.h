@@ -187,6 +187,10 @@ public:
     // move.
     int32_t matchUnits(const unsigned short* units, uint32_t n, int32_t offset) const;
 
+    // The unit of the character at offset, decoded as matchUnits decodes
+    // it; false when no whole character lies there before the reader's end.
+    bool unitAt(int32_t offset, unsigned short& unit) const;
+
     // The offset after the characters from offset on that skipped accepts,
     // decoded as matchUnits decodes them.
     int32_t skipUnits(int32_t offset, bool (*skipped)(unsigned short)) const;

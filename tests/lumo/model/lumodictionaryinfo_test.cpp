@@ -708,3 +708,63 @@ TEST(CLumoDictionaryInfoTest, EmbeddedMessageFromASecondMessageSet)
     EXPECT_EQ(d2->getTagDefIndex(inner.tagId(embedded)), embedded);
     EXPECT_EQ(U8(d2->getLumoMsgSetDefinition().messageSetText1), "SET2");
 }
+
+TEST(CLumoDictionaryInfoTest, MemberLinksAndTagTablesFollowEachLevel)
+{
+    DictBuilder b = lumoBuilder();
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body");
+    const int32_t other = b.complexType(L"Other");
+    const int32_t grouped = b.complexType(L"Grouped");
+    for (int32_t t : {body, other, grouped}) b.typeProperty(t, L"Data Element Separation", int64_t{0});
+    b.typeProperty(grouped, L"Group Indicator", L"[");
+    const int32_t s = b.element(L"S", str), g = b.element(L"G", grouped, 'S');
+    // Body: UNH 1..1, DTM 0..3, an untagged group, DTM again, MOA 1..1, UNT.
+    struct Member {
+        int32_t type, element;
+        const wchar_t* tag;
+        int32_t min, max;
+    };
+    const Member rows[] = {{body, s, L"UNH", 1, 1}, {body, s, L"DTM", 0, 3}, {body, g, nullptr, 0, 1},
+                           {body, s, L"DTM", 0, 1}, {body, s, L"MOA", 1, 1}, {body, s, L"UNT", 0, 1},
+                           {other, s, L"UNT", 0, 1}, {grouped, s, L"V", 0, 1}};
+    std::vector<int32_t> m;
+    for (const Member& r : rows) {
+        m.push_back(b.member(r.type, r.element, r.min, r.max));
+        if (r.tag) b.memberProperty(m.back(), L"Tag", r.tag);
+    }
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+    std::vector<int32_t> row;
+    for (int32_t id : m) row.push_back(b.memberIndex(id));
+
+    // {last sibling, next untagged, next mandatory tagged} of each Body row.
+    const std::vector<std::vector<int32_t>> walks = {
+        {row[5], row[2], row[4]}, {row[5], row[2], row[4]}, {row[5], -1, row[4]},
+        {row[5], -1, row[4]},     {row[5], -1, -1},         {row[5], -1, -1}};
+    for (size_t i = 0; i < walks.size(); ++i) {
+        const LumoMemberLinks* l = d->getMemberLinks(row[i]);
+        ASSERT_NE(nullptr, l);
+        EXPECT_EQ(walks[i], (std::vector<int32_t>{l->lastSibling, l->nextUntagged, l->nextMandatoryTagged})) << i;
+        EXPECT_EQ(&d->prf_getSMDTypeDefinition(body), l->parent);
+        EXPECT_EQ(&d->getLumoTypeDefinitions()[static_cast<size_t>(body)], l->lumoParent);
+        EXPECT_EQ(&memberRow(*d, b, m[i]), l->lumo);
+    }
+    EXPECT_EQ(row[6], d->getMemberLinks(row[6])->lastSibling);  // another type's row does not follow
+    EXPECT_EQ(nullptr, d->getMemberLinks(-1));
+    EXPECT_EQ(nullptr, d->getMemberLinks(static_cast<int32_t>(d->getLumoTypeMemberDefinitions().size())));
+
+    // {after, last, first unit} -> the first tagged sibling found.
+    struct Lookup {
+        int32_t after, last;
+        wchar_t unit;
+        int32_t found;
+    };
+    const Lookup lookups[] = {
+        {row[0], row[5], L'D', row[1]}, {row[1], row[5], L'D', row[3]}, {row[1], row[2], L'D', -1},
+        {row[0], row[5], L'U', row[5]}, {row[0], row[5], L'X', -1},     {row[5], row[5], L'U', -1},
+        {row[6], row[6], L'U', -1},     {row[0], row[0], L'D', -1},     {row[7], row[7], L'V', -1},
+    };
+    for (const Lookup& k : lookups)
+        EXPECT_EQ(k.found, d->findTaggedSibling(k.after, k.last, convertChar(k.unit)))
+            << k.after << " " << k.last << " " << static_cast<char>(k.unit);
+}

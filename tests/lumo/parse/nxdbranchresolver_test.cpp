@@ -986,3 +986,113 @@ TEST(NXDBranchResolverTest, ANumberedErrorIsPrecededByItsThrowRecord)
                          l.find("CP_LUMO_INVALID_DATA_PATTERN_ERROR") != std::string::npos;
               }));
 }
+
+// --- the walk over tagged siblings ------------------------------------------------------------
+
+namespace {
+
+// A message whose tags share first units and repeat, with untagged members
+// between them:
+//   WMsg (WBody, sequence): UNH "UNH" 1..1, BGM "BGM", DTM1 "DTM" 0..2,
+//     K untagged (group indicator "["), DTM2 "DTM", G untagged of GT,
+//     MOA "MOA", UNS "UNS", UNT "UNT"
+//   GT (sequence): LIN "LIN", QTY "QTY" 1..1, PRI "PRI"
+struct WalkModel {
+    explicit WalkModel(int64_t standard)
+    {
+        DictBuilder b(L"TDS1");
+        b.messageSet(L"SET1");
+        b.messageSetProperty(L"Messaging Standard", standard);
+        b.messageSetProperty(L"Default CCSID", 1208);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t body = b.complexType(L"WBody", 5, 1);
+        const int32_t kt = b.complexType(L"KT", 5, 1);
+        const int32_t gt = b.complexType(L"GT", 5, 1);
+        for (int32_t t : {body, kt, gt}) taggedDelimited(b, t);
+        b.typeProperty(kt, L"Group Indicator", L"[");
+        message = b.message(L"WMsg", body);
+        struct Row {
+            int32_t type;
+            const wchar_t* name;
+            int32_t elementType;
+            const wchar_t* tag;
+            int32_t min, max;
+        };
+        const Row rows[] = {{body, L"UNH", str, L"UNH", 1, 1}, {body, L"BGM", str, L"BGM", 0, 1},
+                            {body, L"DTM1", str, L"DTM", 0, 2}, {body, L"K", kt, nullptr, 0, 1},
+                            {body, L"DTM2", str, L"DTM", 0, 1}, {body, L"G", gt, nullptr, 0, 1},
+                            {body, L"MOA", str, L"MOA", 0, 1}, {body, L"UNS", str, L"UNS", 0, 1},
+                            {body, L"UNT", str, L"UNT", 0, 1}, {kt, L"V", str, L"V", 0, 1},
+                            {gt, L"LIN", str, L"LIN", 0, 1}, {gt, L"QTY", str, L"QTY", 1, 1},
+                            {gt, L"PRI", str, L"PRI", 0, 1}};
+        for (const Row& r : rows) member(b, r.type, b.element(r.name, r.elementType), r.tag, r.min, r.max);
+        d = load(b);
+    }
+    std::unique_ptr<CLumoDictionaryInfo> d;
+    int32_t message;
+};
+
+// The first child, then every sibling as the level's values are read (and a
+// found structure entered): each position with the offset after its tag,
+// then where the search gave up.
+std::vector<std::string> walk(const WalkModel& m, const wchar_t* text)
+{
+    Harness h(*m.d, m.message, text);
+    h.scan.add(0, textMarkup(L";"), DELIMITER);
+    std::vector<std::string> steps;
+    bool found = h.resolver->moveToChild();
+    while (found && steps.size() < 12) {
+        steps.push_back(h.at() + "@" + std::to_string(h.offset()));
+        if (h.resolver->hasCachedPath()) {
+            found = h.resolver->moveToChild();
+            continue;
+        }
+        MarkupIdentifier markup = h.value();
+        found = h.resolver->moveToSibling(markup, false);
+    }
+    steps.push_back("end@" + std::to_string(h.offset()));
+    h.expectBalanced();
+    return steps;
+}
+
+}  // namespace
+
+TEST(NXDBranchResolverTest, TaggedSiblingsAreFoundInModelOrderWithAndWithoutTrace)
+{
+    struct Case {
+        int64_t standard;
+        const wchar_t* text;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        // Every candidate between UNH and UNT fails, the group indicator too.
+        {0, L"UNH:1;UNT:2", {"/WMsg/UNH#0@4", "/WMsg/UNT#0@10", "end@11"}},
+        // The same first unit: UNS then UNT, each after the other's miss.
+        {0, L"UNH:1;UNS:x;UNT:2", {"/WMsg/UNH#0@4", "/WMsg/UNS#0@10", "/WMsg/UNT#0@16", "end@17"}},
+        // A repeated tag: DTM1 to its maximum, then the later DTM2.
+        {0, L"UNH:1;DTM:a;DTM:b;DTM:c;MOA:5",
+         {"/WMsg/UNH#0@4", "/WMsg/DTM1#0@10", "/WMsg/DTM1#1@16", "/WMsg/DTM2#0@22", "/WMsg/MOA#0@28", "end@29"}},
+        // After the group indicator's member only the later DTM is a sibling.
+        {0, L"UNH:1;[;DTM:2", {"/WMsg/UNH#0@4", "/WMsg/K#0@6", "/WMsg/DTM2#0@12", "end@13"}},
+        // A tag inside the untagged group, and the group's missing mandatory
+        // QTY that keeps its PRI from being tried.
+        {0, L"UNH:1;LIN:2", {"/WMsg/UNH#0@4", "/WMsg/G#0@10", "/WMsg/G/LIN#0@10", "end@11"}},
+        // The open-content search takes the tag inside the untagged group.
+        {0, L"UNH:1;PRI:2", {"/WMsg/UNH#0@4", "/WMsg/G#0@10", "/WMsg/G/FIRST_CHILD_MARKER/OPEN_ELEMENT#0@10", "end@11"}},
+        // No declared tag starts so (UNS and UNT start alike); nothing left:
+        // no sibling.
+        {0, L"UNH:1;UNX:2", {"/WMsg/UNH#0@4", "/WMsg/G#0@10", "/WMsg/G/FIRST_CHILD_MARKER/OPEN_ELEMENT#0@10", "end@11"}},
+        {0, L"UNH:1;", {"/WMsg/UNH#0@4", "end@6"}},
+        {0, L"BGM:1;UNT:2", {"/WMsg/BGM#0@4", "/WMsg/UNT#0@10", "end@11"}},
+        // Standards 3 and 4 skip white space before a tag, once it matches.
+        {3, L"UNH:1;\r\n UNT:2", {"/WMsg/UNH#0@4", "/WMsg/UNT#0@13", "end@14"}},
+        {0, L"UNH:1;\r\n UNT:2", {"/WMsg/UNH#0@4", "/WMsg/G#0@13", "/WMsg/G/FIRST_CHILD_MARKER/OPEN_ELEMENT#0@13", "end@14"}},
+    };
+    for (const Case& c : cases) {
+        const WalkModel m(c.standard);
+        EXPECT_EQ(c.steps, walk(m, c.text)) << U8(VornWstring(convertString(c.text)));
+        // With trace, every candidate is tested on its own: the same answers.
+        RecordCapture records(3);
+        EXPECT_EQ(c.steps, walk(m, c.text)) << "traced: " << U8(VornWstring(convertString(c.text)));
+    }
+}
