@@ -338,11 +338,11 @@ bool CLumoWriterFormatter::AreConflictingSpecialStrings(const MarkupString& a, c
     return a.getValue() == b.getValue();
 }
 
-void CLumoWriterFormatter::WriteTag(const VornWstring& tag, const MarkupString& tagDataSeparator)
+void CLumoWriterFormatter::WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator)
 {
     FlushUncommittedSpecialStrings();
-    if (tag.length() == 0) return;
-    appendText(tag.c_str(), tag.length());
+    if (n == 0) return;
+    appendText(tag, n);
     const VornWstring& separator = tagDataSeparator.getValue();
     if (separator.length() == 0) return;
     // Hexadecimal markup stands for bytes here as everywhere else: written

@@ -168,7 +168,11 @@ public:
     size_t getUncommittedCapacity() const { return iUncommitted.size(); }
     const UncommittedSpecialString& getUncommitted(int32_t i) const { return iUncommitted[static_cast<size_t>(i)]; }
 
-    void WriteTag(const VornWstring& tag, const MarkupString& tagDataSeparator);
+    void WriteTag(const VornWstring& tag, const MarkupString& tagDataSeparator)
+    {
+        WriteTag(tag.c_str(), tag.length(), tagDataSeparator);
+    }
+    void WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator);
     void WriteGroupTerminator(const MarkupString& terminator);
 
     // --- paths and data ---

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -280,6 +281,14 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
     return *v;
 }
 
+// Whether preparedValue would give the value back unchanged, as it does for
+// most values: then no storage is made for it.
+static bool takenAsItStands(const PWFData& value, const CLumoLeafNodeProperties& props)
+{
+    return !value.isNull() && !value.isNothing() && props.logicalType != LT_BOOLEAN &&
+           props.logicalType != LT_INTERVAL && props.logicalType != LT_DATETIME;
+}
+
 void CLumoWriterFormatter::valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n,
                                       VornWstring& storage) const
 {
@@ -372,8 +381,10 @@ LumoConversion CLumoWriterFormatter::DataToFixedLenString(const PWFData& value, 
     checkFieldLength(L, tagIndex, function);
     const int32_t length = static_cast<int32_t>(L);
     bool stringResult = false;
-    PWFData storage;
-    const PWFData& v = preparedValue(*this, value, props, typeIndex, stringResult, storage);
+    std::optional<PWFData> storage;
+    const PWFData& v = takenAsItStands(value, props)
+                           ? value
+                           : preparedValue(*this, value, props, typeIndex, stringResult, storage.emplace());
     const bool boolean = props.logicalType == LT_BOOLEAN;
     const unsigned short pad = boolean ? SPACE : props.paddingCharacter;
     const bool padIsChar = boolean ? true : props.paddingIsCharacter;
@@ -474,8 +485,10 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
     static const char* const function = "CLumoWriterFormatter::DataToString";
     rawBytes = false;
     bool stringResult = false;
-    PWFData storage;
-    const PWFData& v = preparedValue(*this, value, props, typeIndex, stringResult, storage);
+    std::optional<PWFData> storage;
+    const PWFData& v = takenAsItStands(value, props)
+                           ? value
+                           : preparedValue(*this, value, props, typeIndex, stringResult, storage.emplace());
     // A text reaching a numeric element (an encoding-null text, a value the
     // tree holds as text) is written as it stands.
     int32_t type = stringResult || v.getDataLogicalType() == LT_STRING ? LT_STRING : props.logicalType;

@@ -73,7 +73,10 @@ void CLumoWriterNode::initializeData(int memberIndex, int tagIndex, int typeInde
 
 void CLumoWriterNode::finishData()
 {
-    if (!iTagSet && iTag.length() != 0) iTag = VornWstring();
+    if (!iTagSet && iTag.length() != 0) {
+        iTag = VornWstring();
+        tagChanged();
+    }
     if (!iDelimiterSet && (iRepeatingElementDelimiter.getValue().length() != 0 ||
                            iRepeatingElementDelimiter.getFlags() != 0 ||
                            iRepeatingElementDelimiter.getIndexIntoSSTable() != -1))
@@ -321,8 +324,8 @@ void CLumoWriterLeafNode::Write(int occurrence)
     bool lengthReserved = false;
     long position = 0;
     long countAfter = 0;
-    if (iTag.length() != 0 && iParent) {
-        iFormatter->WriteTag(iTag, iParent->getTagDataSeparator());
+    if (iTagUnitCount != 0 && iParent) {
+        iFormatter->WriteTag(iTagUnits, iTagUnitCount, iParent->getTagDataSeparator());
         if (iParent->getLengthOfEncodedLength() != 0) {
             position = iFormatter->WriteEncodedLength(iParent->getLengthOfEncodedLength());
             countAfter = static_cast<long>(iFormatter->getWrittenCount());

@@ -91,6 +91,13 @@ protected:
     {
         iTag = tag;
         iTagSet = true;
+        tagChanged();
+    }
+    // The tag's units at hand for each occurrence written.
+    void tagChanged()
+    {
+        iTagUnits = iTag.c_str();
+        iTagUnitCount = iTag.length();
     }
     void setRepeatingElementDelimiter(const MarkupString& delimiter)
     {
@@ -101,6 +108,8 @@ protected:
 
     MarkupString iRepeatingElementDelimiter;
     VornWstring iTag;
+    const unsigned short* iTagUnits = nullptr;
+    unsigned int iTagUnitCount = 0;
     bool iTagSet = false;
     bool iDelimiterSet = false;
     int32_t iMinOccurs;
