@@ -297,12 +297,24 @@ private:
     std::map<int32_t, int64_t> iLengthReferences;
     std::vector<unsigned short> iScratch;
     std::vector<unsigned short> iText;
-    // The reserved characters in force as a map of the ASCII ones (bit u of
-    // word u / 64), and whether any lies beyond; built for the settings
-    // generation iReservedGeneration.
-    uint64_t iReservedAscii[2] = {0, 0};
-    bool iReservedBeyondAscii = false;
-    uint64_t iReservedGeneration = 0;
+    // A value the conversions put in place of the one given (a null's
+    // replacement, a boolean's text): kept, so that the usual value costs no
+    // construction. The conversions never nest.
+    PWFData iValueStorage;
+    // The escape character and the reserved characters in force, at hand
+    // for every value: the texts' units (the parameters' own storage) and
+    // a map of the ASCII reserved ones (bit u of word u / 64); built for the
+    // settings generation given.
+    struct Escapes {
+        const unsigned short* units = nullptr;
+        unsigned int length = 0;
+        const unsigned short* reserved = nullptr;
+        unsigned int reservedLength = 0;
+        uint64_t ascii[2] = {0, 0};
+        bool beyondAscii = false;
+        uint64_t generation = 0;
+    } iEscape;
+    void refreshEscapes();
     std::vector<unsigned char> iRaw;
     // Text not yet handed to the text writer: the first iPendingCount units.
     static constexpr size_t kPendingUnits = 4096;

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -303,36 +302,44 @@ void CLumoWriterFormatter::valueUnits(const PWFData& value, const unsigned short
     n = static_cast<int32_t>(storage.length());
 }
 
-LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int64_t n, bool escape, bool borrow)
+void CLumoWriterFormatter::refreshEscapes()
 {
     const LumoMessageSetParameters& p = getParameters();
     const VornWstring& escapeText = p.escapeCharacter.getValue();
     const VornWstring& reservedText = p.reservedCharacters.getValue();
-    const unsigned int escapeLength = escape ? escapeText.length() : 0;
-    const unsigned int reservedLength = escapeLength ? reservedText.length() : 0;
+    iEscape.units = escapeText.c_str();
+    iEscape.length = escapeText.length();
+    iEscape.reserved = reservedText.c_str();
+    iEscape.reservedLength = reservedText.length();
+    iEscape.ascii[0] = iEscape.ascii[1] = 0;
+    iEscape.beyondAscii = false;
+    for (unsigned int k = 0; k < iEscape.reservedLength; ++k) {
+        const unsigned short u = iEscape.reserved[k];
+        if (u < 128)
+            iEscape.ascii[u >> 6] |= uint64_t{1} << (u & 63);
+        else
+            iEscape.beyondAscii = true;
+    }
+    iEscape.generation = iSettingsGeneration;
+}
+
+LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int64_t n, bool escape, bool borrow)
+{
+    if (iEscape.generation != iSettingsGeneration) refreshEscapes();
+    const unsigned int escapeLength = escape ? iEscape.length : 0;
+    const unsigned int reservedLength = escapeLength ? iEscape.reservedLength : 0;
     // The first reserved character; n when there is none.
     int64_t first = n;
-    const unsigned short* r = reservedLength != 0 ? reservedText.c_str() : nullptr;
+    const unsigned short* r = reservedLength != 0 ? iEscape.reserved : nullptr;
     if (r) {
         // The usual set is a handful of ASCII characters: looked up in a map
         // of them, the rest compared one by one.
-        if (iReservedGeneration != iSettingsGeneration) {
-            iReservedAscii[0] = iReservedAscii[1] = 0;
-            iReservedBeyondAscii = false;
-            for (unsigned int k = 0; k < reservedLength; ++k) {
-                if (r[k] < 128)
-                    iReservedAscii[r[k] >> 6] |= uint64_t{1} << (r[k] & 63);
-                else
-                    iReservedBeyondAscii = true;
-            }
-            iReservedGeneration = iSettingsGeneration;
-        }
         for (int64_t i = 0; i < n; ++i) {
             const unsigned short u = units[i];
             bool reserved = false;
             if (u < 128) {
-                reserved = (iReservedAscii[u >> 6] >> (u & 63)) & 1;
-            } else if (iReservedBeyondAscii) {
+                reserved = (iEscape.ascii[u >> 6] >> (u & 63)) & 1;
+            } else if (iEscape.beyondAscii) {
                 for (unsigned int k = 0; k < reservedLength && !reserved; ++k) reserved = r[k] == u;
             }
             if (reserved) {
@@ -349,7 +356,7 @@ LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int
     }
     iText.assign(units, units + first);
     if (first != n) {
-        const unsigned short* e = escapeText.c_str();
+        const unsigned short* e = iEscape.units;
         iText.reserve(static_cast<size_t>(n) + 8);
         for (int64_t i = first; i < n; ++i) {
             const unsigned short u = units[i];
@@ -381,10 +388,9 @@ LumoConversion CLumoWriterFormatter::DataToFixedLenString(const PWFData& value, 
     checkFieldLength(L, tagIndex, function);
     const int32_t length = static_cast<int32_t>(L);
     bool stringResult = false;
-    std::optional<PWFData> storage;
     const PWFData& v = takenAsItStands(value, props)
                            ? value
-                           : preparedValue(*this, value, props, typeIndex, stringResult, storage.emplace());
+                           : preparedValue(*this, value, props, typeIndex, stringResult, iValueStorage);
     const bool boolean = props.logicalType == LT_BOOLEAN;
     const unsigned short pad = boolean ? SPACE : props.paddingCharacter;
     const bool padIsChar = boolean ? true : props.paddingIsCharacter;
@@ -485,10 +491,9 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
     static const char* const function = "CLumoWriterFormatter::DataToString";
     rawBytes = false;
     bool stringResult = false;
-    std::optional<PWFData> storage;
     const PWFData& v = takenAsItStands(value, props)
                            ? value
-                           : preparedValue(*this, value, props, typeIndex, stringResult, storage.emplace());
+                           : preparedValue(*this, value, props, typeIndex, stringResult, iValueStorage);
     // A text reaching a numeric element (an encoding-null text, a value the
     // tree holds as text) is written as it stands.
     int32_t type = stringResult || v.getDataLogicalType() == LT_STRING ? LT_STRING : props.logicalType;
