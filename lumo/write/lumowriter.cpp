@@ -89,16 +89,16 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
         VORN_THROW(VornParserException, this, function, CP_LUMO_DESC_NOT_LOADED,
                    "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker", "Lumo");
 
-    // Destroyed in the reverse order: the complex node, the leaf, the formatter.
+    // Destroyed in the reverse order: the complex node, the leaves, the formatter.
     std::unique_ptr<CLumoWriterFormatter> formatter;
-    std::unique_ptr<CLumoWriterLeafNode> leaf;
+    std::unique_ptr<CLumoWriterLeafPool> leaves;
     std::unique_ptr<CLumoWriterComplexNode> root;
     try {
         formatter.reset(new (std::nothrow) CLumoWriterFormatter(owner(), this, out, iCcsid, iByteOrder,
                                                                  &iSpareConverters));
         if (!formatter) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
-        leaf.reset(new (std::nothrow) CLumoWriterLeafNode(owner(), formatter.get()));
-        if (!leaf) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
+        leaves.reset(new (std::nothrow) CLumoWriterLeafPool(owner(), formatter.get()));
+        if (!leaves) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
 
         bool leafRoot = false;
         if (iSubTree) {
@@ -117,10 +117,10 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
             leafRoot = member == -1 && tag == -1 && type == -1;
         }
         if (leafRoot) {
-            leaf->SetupRoot(&iTreeIterator);
-            leaf->Write(1);
+            leaves->shared().SetupRoot(&iTreeIterator);
+            leaves->shared().Write(1);
         } else {
-            root.reset(new (std::nothrow) CLumoWriterComplexNode(owner(), formatter.get(), leaf.get()));
+            root.reset(new (std::nothrow) CLumoWriterComplexNode(owner(), formatter.get(), leaves.get()));
             if (!root) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
             root->SetupRoot(&iTreeIterator);
             root->Write(1);
@@ -130,13 +130,13 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
         VornLog::writeDebugExit(this, "CLumoWriterFormatter::flush()");
     } catch (const VornRecoverableException& e) {
         root.reset();
-        leaf.reset();
+        leaves.reset();
         formatter.reset();
         VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR, "Lumo writing error", traceGetMsgName(),
                    e);
     }
     root.reset();
-    leaf.reset();
+    leaves.reset();
     formatter.reset();
     LUMO_WRITER_RECORD(Exit, this, function) << 0 << VornLog::FastItem::end;
     return 0;

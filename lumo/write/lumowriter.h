@@ -1,6 +1,6 @@
 // The Lumo plug-in's writer: the worker creates one on its first
 // initializeWrite and keeps it. Each write builds the objects of one write
-// (a formatter over the output buffer, the shared leaf node and, normally, a
+// (a formatter over the output buffer, the leaf nodes and, normally, a
 // complex node for the root), lets the root walk the host's message tree,
 // flushes the text held by the formatter and frees them again; a
 // recoverable failure becomes one general writing error.

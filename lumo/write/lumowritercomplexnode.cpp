@@ -107,10 +107,9 @@ private:
 }  // namespace
 
 CLumoWriterComplexNode::CLumoWriterComplexNode(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter,
-                                               CLumoWriterLeafNode* leaf)
+                                               CLumoWriterLeafPool* leaves)
     : CLumoWriterNode(owner, formatter),
-      iLeaf(leaf),
-      iLastWasLeaf(false),
+      iLeaves(leaves),
       iEncodedPosition(0),
       iEncodedCount(0),
       iDepth(0)
@@ -373,15 +372,16 @@ void CLumoWriterComplexNode::groupIndicator(bool flexible)
 bool CLumoWriterComplexNode::simpleContent(ContentRule rule, bool phantom)
 {
     if (iBaseLogicalType == -1) return false;
-    iLeaf->setParent(this);
-    iLeaf->setTreeIterator(phantom ? nullptr : iTree);
-    iLeaf->initializeData(iMemberIndex, iTagIndex, iTypeIndex);
-    iLeaf->initializeLeafData();
-    iLeaf->populate([&] { iLeaf->PopulateLeafData(false, true, false); });
-    iLeaf->Write(1);
+    CLumoWriterLeafNode& leaf = iLeaves->shared();
+    leaf.setParent(this);
+    leaf.setTreeIterator(phantom ? nullptr : iTree);
+    leaf.initializeData(iMemberIndex, iTagIndex, iTypeIndex);
+    leaf.initializeLeafData();
+    leaf.populate([&] { leaf.PopulateLeafData(false, true, false); });
+    leaf.Write(1);
     const bool delimited2 = iSeparation == ALL_ELEMENTS_DELIMITED;
     const bool delimited3 = iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED;
-    const int length = iLeaf->getLength();
+    const int length = leaf.getLength();
     switch (rule) {
     case FLEXIBLE: return iSeparation == TAGGED_DELIMITED;
     case INFLEXIBLE: return delimited2 || (delimited3 && length == 0);
@@ -731,7 +731,7 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
     const int32_t maxOccurs = child->getMaxOccurs();
     if (maxOccurs == 0) return false;
     const bool unbounded = maxOccurs == -1;
-    const bool leaf = child == iLeaf;
+    const bool leaf = child != iChild.get();
 
     bool result = false;
     bool repeatDelimiter = false;
@@ -831,17 +831,6 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
 CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex)
 {
     static const char* const function = "CLumoWriterComplexNode::CreateOrSetupNode";
-    int32_t listType = typeIndex;
-    if (iFormatter->IsItemListType(listType))
-        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LIST_TYPE,
-                   "Element is based on a list type. The Lumo format does not support list types.",
-                   iFormatter->GetTraceTagName(tagIndex));
-    if (iFormatter->IsUnion(tagIndex))
-        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_UNION_TYPE,
-                   "Element is based on a Union type. The Lumo format does not support Union types.",
-                   iFormatter->GetTraceTagName(tagIndex));
-    const CLumoDictionaryInfo* dict = iFormatter->GetDict();
-    const bool simple = typeIndex == -1 || dict->prf_getSMDTypeDefinition(typeIndex).GetLogicalType() != 0;
     bool dataStream = false;
     if (!absent && iTree) {
         const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
@@ -851,21 +840,47 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
             dataStream = iTree->isBitStream() || iTree->getCategory() == DATA_STREAM_CATEGORY;
         }
     }
+    const CLumoDictionaryInfo* dict = iFormatter->GetDict();
+    const CLumoWriterLeafKey key{dict, memberIndex, tagIndex, typeIndex, iSeparation, iObserve, dataStream, absent};
+    // A leaf prepared for the same key passed the checks below already.
+    if (CLumoWriterLeafNode* kept = iLeaves->find(key)) {
+        kept->setParent(this);
+        kept->setTreeIterator(absent ? nullptr : iTree);
+        return kept;
+    }
+    int32_t listType = typeIndex;
+    if (iFormatter->IsItemListType(listType))
+        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LIST_TYPE,
+                   "Element is based on a list type. The Lumo format does not support list types.",
+                   iFormatter->GetTraceTagName(tagIndex));
+    if (iFormatter->IsUnion(tagIndex))
+        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_UNION_TYPE,
+                   "Element is based on a Union type. The Lumo format does not support Union types.",
+                   iFormatter->GetTraceTagName(tagIndex));
+    const bool simple = typeIndex == -1 || dict->prf_getSMDTypeDefinition(typeIndex).GetLogicalType() != 0;
     if (simple) {
-        iLeaf->setParent(this);
-        iLeaf->setTreeIterator(absent ? nullptr : iTree);
-        iLeaf->initializeData(memberIndex, tagIndex, typeIndex);
-        iLeaf->initializeLeafData();
-        iLeaf->populate([&] { iLeaf->PopulateLeafData(dataStream, false, absent); });
-        iLastWasLeaf = true;
-        return iLeaf;
+        // A self-defined element takes its tag from the tree node: it gets
+        // the shared leaf, prepared every time.
+        const bool undefined = isUndefined(memberIndex, tagIndex, typeIndex);
+        CLumoWriterLeafNode& leaf = undefined ? iLeaves->shared() : iLeaves->take(key);
+        leaf.setParent(this);
+        leaf.setTreeIterator(absent ? nullptr : iTree);
+        leaf.initializeData(memberIndex, tagIndex, typeIndex);
+        leaf.initializeLeafData();
+        leaf.populate([&] { leaf.PopulateLeafData(dataStream, false, absent); });
+        // A length taken from an earlier value differs from one use to the
+        // next: such a leaf is prepared again each time.
+        if (!undefined && (memberIndex == -1 ||
+                           dict->getLumoTypeMemberDefinitions().get(row(memberIndex)).lengthReference == 0))
+            iLeaves->markPrepared(key);
+        return &leaf;
     }
     if (!iChild) {
         if (iDepth + 1 > MAX_NESTING)
             VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR,
                        "The message nests more deeply than the writer can follow",
                        iFormatter->GetTraceTagName(tagIndex), MAX_NESTING);
-        iChild.reset(new (std::nothrow) CLumoWriterComplexNode(owner(), iFormatter, iLeaf));
+        iChild.reset(new (std::nothrow) CLumoWriterComplexNode(owner(), iFormatter, iLeaves));
         if (!iChild)
             VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
         iChild->iDepth = iDepth + 1;
@@ -875,6 +890,5 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
     iChild->initializeData(memberIndex, tagIndex, typeIndex);
     iChild->initializeComplexData();
     iChild->populate([&] { iChild->PopulateComplexData(dataStream); });
-    iLastWasLeaf = false;
     return iChild.get();
 }

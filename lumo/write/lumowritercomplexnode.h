@@ -8,7 +8,8 @@
 //
 // A complex node creates at most one child complex node, on the first
 // complex child it meets, and reuses it for every later one: the live nodes
-// form one chain, one node per nesting depth.
+// form one chain, one node per nesting depth. Simple children are written by
+// the write's leaves (CLumoWriterLeafPool), one per kind of child.
 #ifndef LUMOWRITERCOMPLEXNODE_H
 #define LUMOWRITERCOMPLEXNODE_H
 
@@ -30,9 +31,9 @@ public:
     // with 0x4000153A rather than taking the stack.
     static constexpr int32_t MAX_NESTING = 256;
 
-    // The leaf is shared and borrowed.
+    // The leaves are shared and borrowed.
     CLumoWriterComplexNode(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter,
-                           CLumoWriterLeafNode* leaf);
+                           CLumoWriterLeafPool* leaves);
     ~CLumoWriterComplexNode() override;
 
     void Write(int repeatIndex) override;
@@ -47,7 +48,7 @@ public:
     void PopulateComplexData(bool isDataStream);
     // Takes the markup again after service strings changed, up to the root.
     void UpdateMnemonicValues();
-    // Prepares the leaf (simple types) or the child complex node for a child.
+    // Prepares a leaf (simple types) or the child complex node for a child.
     CLumoWriterNode* CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex);
     // Writes every occurrence of one member; returns whether the parent's
     // delimiter must come before the next child. Under a delimited level
@@ -109,9 +110,8 @@ private:
     int32_t iContent;
     int32_t iComposition;
     int32_t iBaseLogicalType;
-    CLumoWriterLeafNode* iLeaf;
+    CLumoWriterLeafPool* iLeaves;
     std::unique_ptr<CLumoWriterComplexNode> iChild;
-    bool iLastWasLeaf;
     long iEncodedPosition;
     long iEncodedCount;
     int32_t iDepth;

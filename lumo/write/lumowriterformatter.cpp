@@ -20,7 +20,6 @@
 namespace {
 
 const size_t UNCOMMITTED_STEP = 100;
-const size_t PENDING_UNITS = 4096;
 const size_t PATH_STEP = 20;
 
 [[noreturn]] void allocationFailed(const VornLogSource* source, const char* function)
@@ -30,8 +29,17 @@ const size_t PATH_STEP = 20;
 
 bool sameEntry(const UncommittedSpecialString& e, const MarkupString& m, int32_t level, bool suppressible)
 {
-    return e.level == level && e.suppressible == suppressible && e.markup.getFlags() == m.getFlags() &&
+    return !e.blank && e.level == level && e.suppressible == suppressible && e.markup.getFlags() == m.getFlags() &&
            e.markup.getIndexIntoSSTable() == m.getIndexIntoSSTable() && e.markup.getValue() == m.getValue();
+}
+
+// The markup an entry stands for: nothing once it is blank. A blank entry
+// keeps its text, so that the next push into its slot usually assigns the
+// same text again, which costs no count change.
+const MarkupString& markupOf(const UncommittedSpecialString& e)
+{
+    static const MarkupString nothing;
+    return e.blank ? nothing : e.markup;
 }
 
 }  // namespace
@@ -90,7 +98,7 @@ CLumoWriterFormatter::CLumoWriterFormatter(const VornNamedLogSource* owner, cons
     static const char* const function = "CLumoWriterFormatter::CLumoWriterFormatter";
     iUncommitted.resize(UNCOMMITTED_STEP);
     iPath.resize(PATH_STEP);
-    iPending.reserve(PENDING_UNITS);
+    iPending.resize(kPendingUnits);
     initializeMsgSetParameters(ccsid, order);
     iTextWriter.reset(new (std::nothrow) TextBufferWriter(out, ccsid, order));
     if (!iTextWriter) allocationFailed(this, function);
@@ -105,6 +113,7 @@ CLumoWriterFormatter::~CLumoWriterFormatter()
 
 void CLumoWriterFormatter::popFrame() noexcept
 {
+    ++iSettingsGeneration;
     Frame& f = top();
     // The hexadecimal converter borrows the data converter's code-page
     // converter: it goes first.
@@ -162,6 +171,7 @@ void CLumoWriterFormatter::initializeMsgSetParameters(int32_t ccsid, EEndian ord
     if (!iDict)
         VORN_THROW(VornParserException, this, function, CP_LUMO_DESC_NOT_LOADED,
                    "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker", "Lumo");
+    ++iSettingsGeneration;
     std::unique_ptr<Frame> frame(new (std::nothrow) Frame);
     if (!frame) allocationFailed(this, function);
     frame->dict = iDict;
@@ -259,6 +269,7 @@ void CLumoWriterFormatter::PushUncommittedSpecialString(const MarkupString& mark
         iUncommitted.resize(iUncommitted.size() + UNCOMMITTED_STEP);
     UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(iUncommittedCount++)];
     entry.markup = markup;
+    entry.blank = false;
     entry.level = iLevel;
     entry.suppressible = suppressible;
     entry.repeat = 1;
@@ -271,7 +282,7 @@ void CLumoWriterFormatter::PushAndCommitSpecialString(const MarkupString& markup
     FlushUncommittedSpecialStrings();
 }
 
-void CLumoWriterFormatter::blankUncommitted(UncommittedSpecialString& entry) { entry.markup = MarkupString(); }
+void CLumoWriterFormatter::blankUncommitted(UncommittedSpecialString& entry) { entry.blank = true; }
 
 void CLumoWriterFormatter::FlushUncommittedSpecialStrings()
 {
@@ -283,7 +294,7 @@ void CLumoWriterFormatter::FlushUncommittedSpecialStrings()
             UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
             const UncommittedSpecialString& after = iUncommitted[static_cast<size_t>(last)];
             if (entry.suppressible && entry.level > after.level &&
-                !AreConflictingSpecialStrings(entry.markup, after.markup))
+                !AreConflictingSpecialStrings(markupOf(entry), markupOf(after)))
                 blankUncommitted(entry);
             else
                 last = i;
@@ -294,6 +305,7 @@ void CLumoWriterFormatter::FlushUncommittedSpecialStrings()
         iUncommittedCount = 0;
         for (int32_t i = 0; i < count; ++i) {
             const UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
+            if (entry.blank) continue;
             const VornWstring& text = entry.markup.getValue();
             if (text.length() == 0) continue;
             for (int32_t r = 0; r < entry.repeat; ++r) {
@@ -314,7 +326,7 @@ void CLumoWriterFormatter::ClearUncommittedSpecialStrings(const MarkupString& ma
 {
     for (int32_t i = iUncommittedCount - 1; i >= 0; --i) {
         UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
-        if (entry.suppressible && entry.level >= iLevel && !AreConflictingSpecialStrings(entry.markup, markup))
+        if (entry.suppressible && entry.level >= iLevel && !AreConflictingSpecialStrings(markupOf(entry), markup))
             blankUncommitted(entry);
     }
 }
@@ -326,11 +338,11 @@ bool CLumoWriterFormatter::AreConflictingSpecialStrings(const MarkupString& a, c
     return a.getValue() == b.getValue();
 }
 
-void CLumoWriterFormatter::WriteTag(const VornWstring& tag, const MarkupString& tagDataSeparator)
+void CLumoWriterFormatter::WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator)
 {
     FlushUncommittedSpecialStrings();
-    if (tag.length() == 0) return;
-    appendText(tag.c_str(), tag.length());
+    if (n == 0) return;
+    appendText(tag, n);
     const VornWstring& separator = tagDataSeparator.getValue();
     if (separator.length() == 0) return;
     // Hexadecimal markup stands for bytes here as everywhere else: written
@@ -453,6 +465,7 @@ bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYP
         f.translator.reset(new (std::nothrow) NXDSSMnemonicTranslator(owner()));
         if (!f.translator) allocationFailed(this, function);
     }
+    ++iSettingsGeneration;
     if (!f.translator->updateServiceStringMap(kind, value, elementName ? VornWstring(elementName) : VornWstring()))
         return false;
     const prf_SSMarkupStringMap& table = f.dict->getSSMarkupStringMap();
@@ -491,23 +504,23 @@ int64_t CLumoWriterFormatter::GetLengthFromReference(int memberId) const
 
 // --- output ------------------------------------------------------------------------------------
 
-void CLumoWriterFormatter::appendText(const unsigned short* units, int64_t n)
+void CLumoWriterFormatter::appendLongText(const unsigned short* units, int64_t n)
 {
-    if (n <= 0) return;
-    // Text is collected and converted in runs: one conversion per run.
-    if (iPending.size() + static_cast<size_t>(n) > PENDING_UNITS) flushText();
-    if (n > static_cast<int64_t>(PENDING_UNITS))
+    flushText();
+    if (n > static_cast<int64_t>(kPendingUnits)) {
         iTextWriter->appendStr(units, static_cast<int32_t>(n));
-    else
-        iPending.insert(iPending.end(), units, units + n);
+    } else {
+        std::memcpy(iPending.data(), units, static_cast<size_t>(n) * sizeof(unsigned short));
+        iPendingCount = static_cast<size_t>(n);
+    }
     iWrittenCount += n;
 }
 
 void CLumoWriterFormatter::flushText()
 {
-    if (!iPending.empty()) {
-        iTextWriter->appendStr(iPending.data(), static_cast<int32_t>(iPending.size()));
-        iPending.clear();
+    if (iPendingCount != 0) {
+        iTextWriter->appendStr(iPending.data(), static_cast<int32_t>(iPendingCount));
+        iPendingCount = 0;
     }
     iTextWriter->flush();
 }

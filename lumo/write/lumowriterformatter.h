@@ -19,6 +19,7 @@
 #include "vornlog.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -86,7 +87,8 @@ struct LumoMessageSetParameters {
 // kept as one entry with a repeat count, so that a long run of absent
 // occurrences costs one entry.
 struct UncommittedSpecialString {
-    MarkupString markup;
+    MarkupString markup;       // meaningless when blank
+    bool blank = false;        // given way: written as nothing
     int32_t level = 0;         // the nesting level when it was pushed
     bool suppressible = false;
     int32_t repeat = 1;        // how many equal pushes the entry stands for
@@ -148,6 +150,10 @@ public:
     DataCnv* getDataConverter() const;
     NXDHexMnemonicConverter* getHexConverter() const;
     const CLumoWriter* getWriter() const { return iWriter; }
+    // Changes whenever the settings and markup that a leaf's properties are
+    // gathered from may change: a message set pushed or popped, a service
+    // string taken. Never 0.
+    uint64_t getSettingsGeneration() const { return iSettingsGeneration; }
     int32_t getCcsid() const { return iCcsid; }
     EEndian getByteOrder() const { return iByteOrder; }
 
@@ -162,7 +168,11 @@ public:
     size_t getUncommittedCapacity() const { return iUncommitted.size(); }
     const UncommittedSpecialString& getUncommitted(int32_t i) const { return iUncommitted[static_cast<size_t>(i)]; }
 
-    void WriteTag(const VornWstring& tag, const MarkupString& tagDataSeparator);
+    void WriteTag(const VornWstring& tag, const MarkupString& tagDataSeparator)
+    {
+        WriteTag(tag.c_str(), tag.length(), tagDataSeparator);
+    }
+    void WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator);
     void WriteGroupTerminator(const MarkupString& terminator);
 
     // --- paths and data ---
@@ -240,8 +250,19 @@ private:
     void popFrame() noexcept;
     void buildParameters(Frame& frame) const;
     void resolveServiceMarkups(LumoMessageSetParameters& params, const Frame& frame) const;
-    // Text through the text writer's buffered append, counted.
-    void appendText(const unsigned short* units, int64_t n);
+    // Text through the text writer's buffered append, counted. Text is
+    // collected and converted in runs: one conversion per run.
+    void appendText(const unsigned short* units, int64_t n)
+    {
+        if (n <= 0) return;
+        const size_t count = static_cast<size_t>(n);
+        if (count > kPendingUnits - iPendingCount) return appendLongText(units, n);
+        std::memcpy(iPending.data() + iPendingCount, units, count * sizeof(unsigned short));
+        iPendingCount += count;
+        iWrittenCount += n;
+    }
+    // The same for text that does not fit into the pending run.
+    void appendLongText(const unsigned short* units, int64_t n);
     // Bytes straight into the output after the pending text, counted or not.
     void appendBytes(const void* bytes, int64_t n, bool counted);
     void writeHexMarkup(const VornWstring& text);
@@ -254,9 +275,11 @@ private:
     // The same without a copy for strings and decimals: units and count,
     // pointing into the value or into storage.
     void valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n, VornWstring& storage) const;
-    // Copies n units into the text result, escaping reserved characters
-    // when escape is true.
-    LumoConversion textResult(const unsigned short* units, int64_t n, bool escape);
+    // The n units as the text result, reserved characters escaped when
+    // escape is true. With borrow, a text that needs no escape is the
+    // units themselves (they must stay valid until it is written);
+    // otherwise it is copied into the formatter's text.
+    LumoConversion textResult(const unsigned short* units, int64_t n, bool escape, bool borrow);
     unsigned short* scratch(size_t units);
 
     std::vector<PathStack> iPath;
@@ -274,11 +297,32 @@ private:
     std::map<int32_t, int64_t> iLengthReferences;
     std::vector<unsigned short> iScratch;
     std::vector<unsigned short> iText;
+    // A value the conversions put in place of the one given (a null's
+    // replacement, a boolean's text): kept, so that the usual value costs no
+    // construction. The conversions never nest.
+    PWFData iValueStorage;
+    // The escape character and the reserved characters in force, at hand
+    // for every value: the texts' units (the parameters' own storage) and
+    // a map of the ASCII reserved ones (bit u of word u / 64); built for the
+    // settings generation given.
+    struct Escapes {
+        const unsigned short* units = nullptr;
+        unsigned int length = 0;
+        const unsigned short* reserved = nullptr;
+        unsigned int reservedLength = 0;
+        uint64_t ascii[2] = {0, 0};
+        bool beyondAscii = false;
+        uint64_t generation = 0;
+    } iEscape;
+    void refreshEscapes();
     std::vector<unsigned char> iRaw;
-    // Text not yet handed to the text writer.
+    // Text not yet handed to the text writer: the first iPendingCount units.
+    static constexpr size_t kPendingUnits = 4096;
     std::vector<unsigned short> iPending;
+    size_t iPendingCount = 0;
     int64_t iWrittenCount;
     int32_t iLevel;
+    uint64_t iSettingsGeneration = 1;
 };
 
 #endif

@@ -280,6 +280,14 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
     return *v;
 }
 
+// Whether preparedValue would give the value back unchanged, as it does for
+// most values: then no storage is made for it.
+static bool takenAsItStands(const PWFData& value, const CLumoLeafNodeProperties& props)
+{
+    return !value.isNull() && !value.isNothing() && props.logicalType != LT_BOOLEAN &&
+           props.logicalType != LT_INTERVAL && props.logicalType != LT_DATETIME;
+}
+
 void CLumoWriterFormatter::valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n,
                                       VornWstring& storage) const
 {
@@ -294,21 +302,63 @@ void CLumoWriterFormatter::valueUnits(const PWFData& value, const unsigned short
     n = static_cast<int32_t>(storage.length());
 }
 
-LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int64_t n, bool escape)
+void CLumoWriterFormatter::refreshEscapes()
 {
     const LumoMessageSetParameters& p = getParameters();
     const VornWstring& escapeText = p.escapeCharacter.getValue();
     const VornWstring& reservedText = p.reservedCharacters.getValue();
-    const unsigned int escapeLength = escape ? escapeText.length() : 0;
-    const unsigned int reservedLength = escapeLength ? reservedText.length() : 0;
-    iText.clear();
-    if (reservedLength != 0) {
-        // One pass over the text with the reserved characters at hand; the
-        // usual set is a handful of ASCII characters.
-        const unsigned short* e = escapeText.c_str();
-        const unsigned short* r = reservedText.c_str();
-        iText.reserve(static_cast<size_t>(n) + 8);
+    iEscape.units = escapeText.c_str();
+    iEscape.length = escapeText.length();
+    iEscape.reserved = reservedText.c_str();
+    iEscape.reservedLength = reservedText.length();
+    iEscape.ascii[0] = iEscape.ascii[1] = 0;
+    iEscape.beyondAscii = false;
+    for (unsigned int k = 0; k < iEscape.reservedLength; ++k) {
+        const unsigned short u = iEscape.reserved[k];
+        if (u < 128)
+            iEscape.ascii[u >> 6] |= uint64_t{1} << (u & 63);
+        else
+            iEscape.beyondAscii = true;
+    }
+    iEscape.generation = iSettingsGeneration;
+}
+
+LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int64_t n, bool escape, bool borrow)
+{
+    if (iEscape.generation != iSettingsGeneration) refreshEscapes();
+    const unsigned int escapeLength = escape ? iEscape.length : 0;
+    const unsigned int reservedLength = escapeLength ? iEscape.reservedLength : 0;
+    // The first reserved character; n when there is none.
+    int64_t first = n;
+    const unsigned short* r = reservedLength != 0 ? iEscape.reserved : nullptr;
+    if (r) {
+        // The usual set is a handful of ASCII characters: looked up in a map
+        // of them, the rest compared one by one.
         for (int64_t i = 0; i < n; ++i) {
+            const unsigned short u = units[i];
+            bool reserved = false;
+            if (u < 128) {
+                reserved = (iEscape.ascii[u >> 6] >> (u & 63)) & 1;
+            } else if (iEscape.beyondAscii) {
+                for (unsigned int k = 0; k < reservedLength && !reserved; ++k) reserved = r[k] == u;
+            }
+            if (reserved) {
+                first = i;
+                break;
+            }
+        }
+    }
+    LumoConversion c;
+    if (first == n && borrow) {
+        c.data = units;
+        c.length = n * 2;
+        return c;
+    }
+    iText.assign(units, units + first);
+    if (first != n) {
+        const unsigned short* e = iEscape.units;
+        iText.reserve(static_cast<size_t>(n) + 8);
+        for (int64_t i = first; i < n; ++i) {
             const unsigned short u = units[i];
             for (unsigned int k = 0; k < reservedLength; ++k) {
                 if (r[k] == u) {
@@ -318,10 +368,7 @@ LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int
             }
             iText.push_back(u);
         }
-    } else {
-        iText.assign(units, units + n);
     }
-    LumoConversion c;
     c.data = iText.data();
     c.length = static_cast<int64_t>(iText.size()) * 2;
     return c;
@@ -341,8 +388,9 @@ LumoConversion CLumoWriterFormatter::DataToFixedLenString(const PWFData& value, 
     checkFieldLength(L, tagIndex, function);
     const int32_t length = static_cast<int32_t>(L);
     bool stringResult = false;
-    PWFData storage;
-    const PWFData& v = preparedValue(*this, value, props, typeIndex, stringResult, storage);
+    const PWFData& v = takenAsItStands(value, props)
+                           ? value
+                           : preparedValue(*this, value, props, typeIndex, stringResult, iValueStorage);
     const bool boolean = props.logicalType == LT_BOOLEAN;
     const unsigned short pad = boolean ? SPACE : props.paddingCharacter;
     const bool padIsChar = boolean ? true : props.paddingIsCharacter;
@@ -370,7 +418,9 @@ LumoConversion CLumoWriterFormatter::DataToFixedLenString(const PWFData& value, 
                        "A string data item is too long for a fixed length field", GetTraceTagName(tagIndex),
                        stringTypeName(props.logicalType), static_cast<long long>(L), n, firstUnits(text));
         }
-        c = textResult(units, n, false);
+        // Padded text is built in the formatter's text; a value of the full
+        // length is written from where it stands.
+        c = textResult(units, n, false, n == length && &v == &value && held.length() == 0);
         if (n < length) {
             // Padding on the side the justification gives (after the value
             // unless right-justified).
@@ -441,8 +491,9 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
     static const char* const function = "CLumoWriterFormatter::DataToString";
     rawBytes = false;
     bool stringResult = false;
-    PWFData storage;
-    const PWFData& v = preparedValue(*this, value, props, typeIndex, stringResult, storage);
+    const PWFData& v = takenAsItStands(value, props)
+                           ? value
+                           : preparedValue(*this, value, props, typeIndex, stringResult, iValueStorage);
     // A text reaching a numeric element (an encoding-null text, a value the
     // tree holds as text) is written as it stands.
     int32_t type = stringResult || v.getDataLogicalType() == LT_STRING ? LT_STRING : props.logicalType;
@@ -465,7 +516,7 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
         int32_t n = 0;
         VornWstring held;
         valueUnits(v, units, n, held);
-        c = textResult(units, n, true);
+        c = textResult(units, n, true, &v == &value && held.length() == 0);
         break;
     }
     case LT_INTEGER: {
@@ -474,7 +525,7 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
         int32_t written = static_cast<int32_t>(room);
         cnv->StrFromInt64(v.getInt64Value(), out, written, props.signOrientation, props.negativeSign,
                           props.positiveSign, false, props.justification, SPACE, true);
-        c = textResult(out, written, true);
+        c = textResult(out, written, true, true);
         break;
     }
     case LT_FLOAT:
@@ -497,7 +548,7 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
             cnv->StrFromDec(digits.c_str(), out, written, implied, places, p.decimalPoint.getValue().c_str(),
                             props.signOrientation, props.negativeSign, props.positiveSign, false,
                             props.justification, SPACE, true, false);
-        c = textResult(out, written, true);
+        c = textResult(out, written, true, true);
         break;
     }
     case LT_BINARY: {
@@ -513,14 +564,15 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
         break;
     }
     default:
-        c = textResult(nullptr, 0, false);
+        c = textResult(nullptr, 0, false, true);
         break;
     }
 
     const int64_t units = rawBytes ? c.length : c.length / 2;
     if (props.lengthIsMaximum && units > props.length) {
         VornWstring shown;
-        if (!rawBytes) shown.assignInternal(iText.data(), static_cast<unsigned int>(iText.size()), 0);
+        if (!rawBytes)
+            shown.assignInternal(static_cast<const unsigned short*>(c.data), static_cast<unsigned int>(units), 0);
         VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_DATALENGTH_INCORRECT,
                    "A string data item is too long for a fixed length field", GetTraceTagName(tagIndex),
                    typeName(props.logicalType), static_cast<long long>(props.length), static_cast<long long>(units),
@@ -532,7 +584,7 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
 void CLumoWriterFormatter::FixReservedChars(VornWstring& text, long& length)
 {
     const unsigned int n = std::min<unsigned int>(static_cast<unsigned int>(std::max<long>(length, 0)), text.length());
-    const LumoConversion c = textResult(text.c_str(), n, true);
+    const LumoConversion c = textResult(text.c_str(), n, true, true);
     if (static_cast<int64_t>(n) == c.length / 2) return;
     text.assignInternal(iText.data(), static_cast<unsigned int>(iText.size()), 0);
     length = static_cast<long>(iText.size());

@@ -4,6 +4,7 @@
 #include "lumodictionaryinfo.h"
 #include "lumowritercomplexnode.h"
 #include "lumowritertrace.h"
+#include "vornmessages.h"
 #include "vornthrow.h"
 
 namespace {
@@ -72,7 +73,10 @@ void CLumoWriterNode::initializeData(int memberIndex, int tagIndex, int typeInde
 
 void CLumoWriterNode::finishData()
 {
-    if (!iTagSet && iTag.length() != 0) iTag = VornWstring();
+    if (!iTagSet && iTag.length() != 0) {
+        iTag = VornWstring();
+        tagChanged();
+    }
     if (!iDelimiterSet && (iRepeatingElementDelimiter.getValue().length() != 0 ||
                            iRepeatingElementDelimiter.getFlags() != 0 ||
                            iRepeatingElementDelimiter.getIndexIntoSSTable() != -1))
@@ -116,6 +120,7 @@ void CLumoWriterLeafNode::PopulateLeafData(bool isDataStream, bool isBaseType, b
     const prf_LUMO_TAG_DEFINITION* tagRow =
         !member && iTagIndex != -1 ? &iDict->getLumoTagDefinitions().get(row(iTagIndex)) : nullptr;
     const int32_t parentSeparation = iParent ? iParent->getSeparationType() : -1;
+    iSetsLength = memberRow && (memberRow->flags & prf_LUMO_TYPEMEMBER_DEFINITION::IS_LENGTH_OF_ANOTHER_MEMBER);
 
     if (isDataStream) {
         iDataStream = true;
@@ -319,8 +324,8 @@ void CLumoWriterLeafNode::Write(int occurrence)
     bool lengthReserved = false;
     long position = 0;
     long countAfter = 0;
-    if (iTag.length() != 0 && iParent) {
-        iFormatter->WriteTag(iTag, iParent->getTagDataSeparator());
+    if (iTagUnitCount != 0 && iParent) {
+        iFormatter->WriteTag(iTagUnits, iTagUnitCount, iParent->getTagDataSeparator());
         if (iParent->getLengthOfEncodedLength() != 0) {
             position = iFormatter->WriteEncodedLength(iParent->getLengthOfEncodedLength());
             countAfter = static_cast<long>(iFormatter->getWrittenCount());
@@ -337,7 +342,7 @@ void CLumoWriterLeafNode::Write(int occurrence)
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
         iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
-        if (value.getDataLogicalType() == LT_INTEGER && !value.isNull())
+        if (iSetsLength && value.getDataLogicalType() == LT_INTEGER && !value.isNull())
             iFormatter->SetupLengthReferences(iMemberIndex, value.getInt64Value());
         switch (iProps.interpretElementValue) {
         case INTERPRET_EDIFACT_SERVICE_STRING:
@@ -383,10 +388,60 @@ void CLumoWriterLeafNode::SetupRoot(FITreeIterator* it)
     initializeData(member, tag, type);
     finishData();
     initializeLeafData();
+    iSetsLength = false;
     iProps.logicalType = LT_STRING;
     iProps.signOrientation = SIGN_LEADING;
     iProps.precision = -1;
     iProps.positiveSign = PLUS;
     iProps.negativeSign = MINUS;
     iProps.format = ISO_FORMAT;
+}
+
+// --- the leaf pool ---------------------------------------------------------------------------------
+
+CLumoWriterLeafPool::CLumoWriterLeafPool(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter)
+    : iOwner(owner), iFormatter(formatter), iShared(owner, formatter)
+{
+}
+
+size_t CLumoWriterLeafPool::KeyHash::operator()(const CLumoWriterLeafKey& k) const
+{
+    uint64_t h = reinterpret_cast<uintptr_t>(k.dict);
+    for (int64_t part : {int64_t{k.memberIndex}, int64_t{k.tagIndex}, int64_t{k.typeIndex},
+                         int64_t{k.parentSeparation}, int64_t{k.parentObservesLength} | int64_t{k.dataStream} << 1 |
+                                                          int64_t{k.absent} << 2})
+        h = (h ^ static_cast<uint64_t>(part)) * 0x100000001B3ULL;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+CLumoWriterLeafNode* CLumoWriterLeafPool::find(const CLumoWriterLeafKey& key) const
+{
+    Recent& recent = iRecent[recentSlot(key)];
+    if (!recent.entry || !(recent.key == key)) {
+        auto found = iLeaves.find(key);
+        if (found == iLeaves.end()) return nullptr;
+        recent.key = key;
+        recent.entry = &found->second;
+    }
+    if (recent.entry->generation != iFormatter->getSettingsGeneration()) return nullptr;
+    return recent.entry->leaf.get();
+}
+
+CLumoWriterLeafNode& CLumoWriterLeafPool::take(const CLumoWriterLeafKey& key)
+{
+    Entry& entry = iLeaves[key];
+    entry.generation = 0;
+    if (!entry.leaf) {
+        entry.leaf.reset(new (std::nothrow) CLumoWriterLeafNode(iOwner, iFormatter));
+        if (!entry.leaf)
+            VORN_THROW(VornParserException, &iShared, "CLumoWriterLeafPool::take", CP_MEM_ALLOC_ERROR,
+                       "Cannot Allocate Memory");
+    }
+    return *entry.leaf;
+}
+
+void CLumoWriterLeafPool::markPrepared(const CLumoWriterLeafKey& key)
+{
+    auto found = iLeaves.find(key);
+    if (found != iLeaves.end()) found->second.generation = iFormatter->getSettingsGeneration();
 }

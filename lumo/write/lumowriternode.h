@@ -2,9 +2,9 @@
 // (lumowritercomplexnode.h) and of the leaf node here, which writes one
 // simple element: its tag, its encoded length, and its value or, for an
 // absent element that must still take room, its default value or padding.
-// One leaf node serves a whole write; a complex node points it at each
-// simple child, re-initialises it and lets it gather the child's
-// properties from the dictionary before each occurrence.
+// A write keeps one leaf node per kind of simple child (CLumoWriterLeafPool
+// below): a complex node points it at each simple child of that kind and
+// lets it gather the child's properties from the dictionary the first time.
 #ifndef LUMOWRITERNODE_H
 #define LUMOWRITERNODE_H
 
@@ -14,6 +14,8 @@
 #include "vornlog.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 class CLumoDictionaryInfo;
 class CLumoWriterComplexNode;
@@ -89,6 +91,13 @@ protected:
     {
         iTag = tag;
         iTagSet = true;
+        tagChanged();
+    }
+    // The tag's units at hand for each occurrence written.
+    void tagChanged()
+    {
+        iTagUnits = iTag.c_str();
+        iTagUnitCount = iTag.length();
     }
     void setRepeatingElementDelimiter(const MarkupString& delimiter)
     {
@@ -99,6 +108,8 @@ protected:
 
     MarkupString iRepeatingElementDelimiter;
     VornWstring iTag;
+    const unsigned short* iTagUnits = nullptr;
+    unsigned int iTagUnitCount = 0;
     bool iTagSet = false;
     bool iDelimiterSet = false;
     int32_t iMinOccurs;
@@ -135,6 +146,78 @@ public:
 
 private:
     CLumoLeafNodeProperties iProps;
+    // The member's row marks it as the length of another member.
+    bool iSetsLength = false;
+};
+
+// What a leaf's properties are gathered from, besides the dictionary's rows
+// and the formatter's markup in force: two simple children with equal keys
+// get equal leaves.
+struct CLumoWriterLeafKey {
+    const CLumoDictionaryInfo* dict;
+    int32_t memberIndex;
+    int32_t tagIndex;
+    int32_t typeIndex;
+    int32_t parentSeparation;
+    bool parentObservesLength;
+    bool dataStream;
+    bool absent;
+
+    bool operator==(const CLumoWriterLeafKey& o) const
+    {
+        return dict == o.dict && memberIndex == o.memberIndex && tagIndex == o.tagIndex && typeIndex == o.typeIndex &&
+               parentSeparation == o.parentSeparation && parentObservesLength == o.parentObservesLength &&
+               dataStream == o.dataStream && absent == o.absent;
+    }
+};
+
+// The leaf nodes of one write: one per key met, prepared once and reused for
+// every later simple child with that key while the formatter's settings
+// generation stays the same (a service string, an embedded message's
+// settings or their end start a new one). Gathering a leaf's properties from
+// the dictionary costs more than writing most values, and a message repeats
+// the same few members many times. The shared leaf takes what no key
+// describes: self-defined elements (their tag is the tree node's name),
+// simple content of complex elements, a lone root.
+class CLumoWriterLeafPool {
+public:
+    CLumoWriterLeafPool(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter);
+    CLumoWriterLeafPool(const CLumoWriterLeafPool&) = delete;
+    CLumoWriterLeafPool& operator=(const CLumoWriterLeafPool&) = delete;
+
+    CLumoWriterLeafNode& shared() { return iShared; }
+    // The leaf of key when it is prepared for the settings in force; else null.
+    CLumoWriterLeafNode* find(const CLumoWriterLeafKey& key) const;
+    // The leaf of key, made when the key is new; the caller prepares it and
+    // then marks it prepared (a leaf whose length comes from the data is
+    // never marked).
+    CLumoWriterLeafNode& take(const CLumoWriterLeafKey& key);
+    void markPrepared(const CLumoWriterLeafKey& key);
+
+private:
+    struct KeyHash {
+        size_t operator()(const CLumoWriterLeafKey& k) const;
+    };
+    struct Entry {
+        std::unique_ptr<CLumoWriterLeafNode> leaf;
+        uint64_t generation = 0;  // 0: not prepared
+    };
+    // The entries found last, by a hash of the indexes: most children are
+    // found here without the map.
+    struct Recent {
+        CLumoWriterLeafKey key{};
+        const Entry* entry = nullptr;
+    };
+    static constexpr size_t kRecent = 64;
+    static size_t recentSlot(const CLumoWriterLeafKey& k)
+    {
+        return static_cast<size_t>(k.memberIndex * 7 + k.tagIndex * 3 + k.typeIndex) & (kRecent - 1);
+    }
+    const VornNamedLogSource* iOwner;
+    CLumoWriterFormatter* iFormatter;
+    CLumoWriterLeafNode iShared;
+    std::unordered_map<CLumoWriterLeafKey, Entry, KeyHash> iLeaves;  // its entries never move
+    mutable Recent iRecent[kRecent];
 };
 
 #endif

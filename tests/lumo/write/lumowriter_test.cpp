@@ -712,6 +712,49 @@ TEST(LumoWriterLeaf, LengthReferencesTakeTheIntegerWrittenBefore)
     EXPECT_EQ(out.text(), "S+*ab");
 }
 
+// A write prepares each kind of simple child once and reuses it: what
+// changes within one write must reach every later child of the kind.
+TEST(LumoWriterLeaf, ChildrenOfOneKindFollowWhatChangesWithinAWrite)
+{
+    // Lengths taken from the data: each structure's own count.
+    {
+        StructureModel f(3);
+        const int32_t integer = f.b.simpleType(L"int", LT_INTEGER);
+        const int32_t count = f.member(f.type, f.b.element(L"Count", integer));
+        const int32_t data = f.field(L"Data", 1, 1);
+        f.b.memberProperty(data, L"Length Reference", count);
+        f.b.memberProperty(data, L"Justification", 1);
+        f.load();
+        MessageTreeNode& msg = f.root(f.msg);
+        for (long long n : {4LL, 2LL, 3LL}) {
+            MessageTreeNode& s = f.add(msg, f.mS);
+            f.add(s, count, PWFData(n));
+            f.text(s, data, L"ab");
+        }
+        EXPECT_EQ(f.write(), "S+4*ab  'S+2*ab'S+3*ab ");
+    }
+    // Repeating element delimiters from the service characters: a service
+    // string between two structures changes the second one's.
+    {
+        StructureModel f(2);
+        f.b.typeProperty(f.type, L"Suppress Absent Element Delimiter", int64_t{1});
+        const int32_t r = f.field(L"R", 1, -1);
+        f.b.memberProperty(r, L"Repeating Element Delimiter", L"<EDIFACT_CS>");
+        const int32_t h = f.member(f.msgType, f.b.element(L"H", f.str), 0, 1, L"H");
+        f.b.memberProperty(h, L"Interpret Element Value", 1);
+        f.load();
+        MessageTreeNode& msg = f.root(f.msg);
+        MessageTreeNode& s1 = f.add(msg, f.mS);
+        f.text(s1, r, L"a");
+        f.text(s1, r, L"b");
+        f.text(msg, h, L"|+.? ~");
+        MessageTreeNode& s2 = f.add(msg, f.mS);
+        f.text(s2, r, L"c");
+        f.text(s2, r, L"d");
+        EXPECT_EQ(f.write(), "S+a:b'H+|+.? ~'S+c|d");
+    }
+}
+
 TEST(LumoWriterLeaf, AbsentAL3MembersArePaddedWithQuestionMarks)
 {
     StructureModel f(5);
