@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 XERCES_CPP_NAMESPACE_BEGIN
@@ -98,6 +99,18 @@ private:
 inline const XMLCh* toXMLCh(const unsigned short* text) { return reinterpret_cast<const XMLCh*>(text); }
 inline const unsigned short* fromXMLCh(const XMLCh* text) { return reinterpret_cast<const unsigned short*>(text); }
 
+// Whether the terminated text (null: the empty text) is exactly literal, as
+// a comparison with a string of the literal's units finds; read no further
+// than the first unit that differs.
+template <size_t N>
+inline bool isLiteral(const unsigned short* text, const char16_t (&literal)[N])
+{
+    if (!text) return N == 1;
+    for (size_t i = 0; i < N; ++i)
+        if (text[i] != static_cast<unsigned short>(literal[i])) return false;
+    return true;
+}
+
 class XMLHandler : public xercesc::XMLDocumentHandler,
                    public xercesc::XMLErrorReporter,
                    public xercesc::XMLEntityHandler,
@@ -138,7 +151,11 @@ public:
     void setFIHandler(FIHandler* sink);
     FIHandler* getFIHandler() const;
     // The current descriptor (null: none); not owned.
-    void setXMLWireFormatDescriptor(const XMLDictionaryInfo* descriptor) { xmlDictionary = descriptor; }
+    void setXMLWireFormatDescriptor(const XMLDictionaryInfo* descriptor)
+    {
+        xmlDictionary = descriptor;
+        forgetLookups();
+    }
     const XMLDictionaryInfo* getXMLWireFormatDescriptor() const { return xmlDictionary; }
     // Gives the converter the current message set's date-time settings;
     // nothing without a descriptor.
@@ -234,9 +251,12 @@ public:
     // --- elements, text and attributes ---
     // Finds the definition of a start element, pushes its item and sends its
     // start event. name is the local name with namespaces on, else the
-    // qualified name; uri is empty for none.
+    // qualified name; uri is empty for none. decl and uriId are the
+    // scanner's element declaration and URI number the name and uri were
+    // taken from (null decl: the lookup is not kept).
     void processElement(const unsigned short* name, const VornWstring& uri,
-                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount, bool isEmpty);
+                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount, bool isEmpty,
+                        const xercesc::XMLElementDecl* decl = nullptr, unsigned int uriId = 0);
     // One attribute of the element on top of the stack.
     void processAttribute(const xercesc::XMLAttr* attr);
     // Flushes the gathered character data as the top item's value, or drops
@@ -246,7 +266,11 @@ public:
     // The namespace text of a URI identifier of the scanner ("EMPTY" and
     // none give the empty text). The reference stays valid until the next
     // document starts: parse items keep it for as long as they are open.
-    const VornWstring& namespaceOf(unsigned int uriId) const;
+    const VornWstring& namespaceOf(unsigned int uriId) const
+    {
+        if (uriId < namespaceByUri.size() && namespaceByUri[uriId]) return namespaceByUri[uriId]->text;
+        return makeNamespace(uriId).text;
+    }
     void getNamespace(unsigned int uriId, VornWstring& uri) const { uri = namespaceOf(uriId); }
 
     // --- element lookup, type attributes, lists, unions, text conversion ---
@@ -312,6 +336,27 @@ public:
     bool stringAsBoolean(const unsigned short* text, int32_t length);
 
 private:
+    // The namespaces the handler recognises by their text.
+    enum NamespaceKind : unsigned char { OTHER_NAMESPACE, XMLNS_NAMESPACE, XSI_NAMESPACE };
+    struct KnownNamespace {
+        VornWstring text;
+        NamespaceKind kind = OTHER_NAMESPACE;
+    };
+    // namespaceOf's first meeting with a URI number.
+    const KnownNamespace& makeNamespace(unsigned int uriId) const;
+    NamespaceKind namespaceKindOf(unsigned int uriId) const
+    {
+        if (uriId < namespaceByUri.size() && namespaceByUri[uriId]) return namespaceByUri[uriId]->kind;
+        return makeNamespace(uriId).kind;
+    }
+    // ignoreAttribute for a namespace of that kind.
+    bool ignoreAttribute(const unsigned short* localName, const VornWstring& uri, NamespaceKind kind) const;
+    // getDefFromXMLStartElement through the definitions already found in
+    // this document (see knownDefinitions).
+    void findDefinition(int32_t typeIndex, const xercesc::XMLElementDecl* decl, unsigned int uriId,
+                        const unsigned short* name, const VornWstring& uri,
+                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                        EWhereDefined& where, int32_t& index);
     // getDefFromXMLStartElement and getTypeMemberIndexFromXMLAttributeName
     // with the types the search has entered: a type is searched once, so a
     // type that contains itself ends the search instead of the stack.
@@ -320,6 +365,13 @@ private:
                              EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes);
     int32_t findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                 std::vector<int32_t>& enteredTypes) const;
+    // getTypeMemberIndexFromXMLAttributeName through the answers already
+    // found in this document (see knownAttributes); uriId is the scanner's
+    // URI number uri was taken from.
+    int32_t attributeMember(int32_t typeIndex, const unsigned short* name, int32_t length, unsigned int uriId,
+                            const VornWstring& uri);
+    // Forgets the kept lookups (a document starts, the descriptor changes).
+    void forgetLookups();
     // Both convertStringToData forms: whole, when not null, is the string
     // text and length stand for.
     PWFData convertText(const unsigned short* text, int32_t length, const VornWstring* whole, ParseItem* item,
@@ -427,9 +479,59 @@ private:
     VornBufferedWstring<16> internalSubset;     // the rebuilt DTD internal subset
     bool topLevelSaved;                         // topWhereDefined... belong to this document
     mutable std::vector<int32_t> lookupTypes;         // types a lookup entered, reused
+    // A start element's definition depends on the enclosing type, its name
+    // and its namespace only, unless the lookup read the element's
+    // attributes (an ID attribute) or ran at message level (which sends
+    // events): the other answers are kept for the rest of the document, by
+    // the scanner's element declaration (one per qualified name, kept by the
+    // scanner for the whole document) and URI number, which give the name
+    // and the namespace. Cleared when a document starts and when the
+    // descriptor changes; not used while debug records are written, which
+    // the lookup writes.
+    struct DefinitionKey {
+        const xercesc::XMLElementDecl* decl;
+        unsigned int uriId;
+        int32_t type;
+        bool operator==(const DefinitionKey& o) const { return decl == o.decl && uriId == o.uriId && type == o.type; }
+    };
+    struct DefinitionKeyHash {
+        size_t operator()(const DefinitionKey& k) const
+        {
+            const uint64_t h = reinterpret_cast<uintptr_t>(k.decl) ^ (uint64_t(k.uriId) << 32) ^ uint32_t(k.type);
+            return static_cast<size_t>((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    struct KnownDefinition {
+        EWhereDefined where;
+        int32_t index;
+    };
+    std::unordered_map<DefinitionKey, KnownDefinition, DefinitionKeyHash> knownDefinitions;
+    // The same for attribute members, which depend on the type, the name and
+    // the namespace only: by the name's units (kept in knownAttributeNames,
+    // as the scanner reuses its attribute names) and the URI number.
+    struct AttributeKey {
+        const unsigned short* name;
+        uint32_t length;
+        unsigned int uriId;
+        int32_t type;
+        size_t hash;
+        bool operator==(const AttributeKey& o) const
+        {
+            if (hash != o.hash || length != o.length || uriId != o.uriId || type != o.type) return false;
+            for (uint32_t i = 0; i < length; ++i)
+                if (name[i] != o.name[i]) return false;
+            return true;
+        }
+    };
+    struct AttributeKeyHash {
+        size_t operator()(const AttributeKey& k) const { return k.hash; }
+    };
+    std::unordered_map<AttributeKey, int32_t, AttributeKeyHash> knownAttributes;
+    std::deque<std::vector<unsigned short>> knownAttributeNames;
+    mutable bool lookupKeepable;                // the running lookup's answer may be kept
     std::vector<int32_t> simpleWalkTypes;             // types getNextSimpleTypeMemberIndex entered, reused
-    mutable std::deque<VornWstring> namespaceTexts;   // by URI number, this document's; grows at the end only
-    mutable std::vector<bool> namespaceKnown;
+    mutable std::deque<KnownNamespace> namespaceTexts;  // by URI number, this document's; grows at the end only
+    mutable std::vector<const KnownNamespace*> namespaceByUri;  // null: not made yet
     uint64_t documentBytes;                     // the size of this document
     uint64_t expansionBound;                    // characters entity references may add to this document
     uint64_t expandedCharacters;                // characters they added so far

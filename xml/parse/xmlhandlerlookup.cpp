@@ -82,6 +82,31 @@ bool XMLHandler::getDefFromXMLStartElement(int32_t typeIndex, const unsigned sho
     return found;
 }
 
+void XMLHandler::findDefinition(int32_t typeIndex, const xercesc::XMLElementDecl* decl, unsigned int uriId,
+                                const unsigned short* name, const VornWstring& uri,
+                                const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                                EWhereDefined& where, int32_t& index)
+{
+    const bool keep = decl && !debugOn();
+    const DefinitionKey key{decl, uriId, typeIndex};
+    if (keep) {
+        const auto known = knownDefinitions.find(key);
+        if (known != knownDefinitions.end()) {
+            where = known->second.where;
+            index = known->second.index;
+            return;
+        }
+    }
+    lookupKeepable = true;
+    getDefFromXMLStartElement(typeIndex, name, uri, attrs, attrCount, where, index);
+    if (!keep || !lookupKeepable) return;
+    try {
+        knownDefinitions.emplace(key, KnownDefinition{where, index});
+    } catch (...) {
+        // Only a shortcut: without memory for it, the next lookup searches.
+    }
+}
+
 bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                      const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
                                      EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes)
@@ -100,6 +125,7 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
         (typeIndex >= 0 && d->prf_getSMDTypeDefinition(typeIndex).composition == kCompositionMessage) ||
         (top && (top->parseItemType == PARSE_ITEM_DOCUMENT_ROOT || top->parseItemType == PARSE_ITEM_ROOT_TAG));
     if (messageLevel) {
+        lookupKeepable = false;
         if (typeIndex >= 0) {
             const int32_t typeId = typeIdOf(*d, typeIndex);
             for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId)) {
@@ -231,6 +257,8 @@ bool XMLHandler::matchMessageDefAgainstXMLStartElement(int32_t tagIndex, const u
 bool XMLHandler::hasIdAttribute(const VornWstring& idName, int32_t idNamespace, const VornWstring& idValue,
                                 const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount) const
 {
+    // The answer depends on the element's attributes: not to be kept.
+    lookupKeepable = false;
     // The scanner reuses its attribute vector: only the first attrCount
     // entries belong to this element.
     const XMLSize_t count = std::min<XMLSize_t>(attrCount, attrs.size());
@@ -253,6 +281,36 @@ int32_t XMLHandler::getTypeMemberIndexFromXMLAttributeName(int32_t typeIndex, co
 {
     lookupTypes.clear();
     return findAttributeMember(typeIndex, name, uri, lookupTypes);
+}
+
+void XMLHandler::forgetLookups()
+{
+    knownDefinitions.clear();
+    knownAttributes.clear();
+    knownAttributeNames.clear();
+}
+
+int32_t XMLHandler::attributeMember(int32_t typeIndex, const unsigned short* name, int32_t length,
+                                    unsigned int uriId, const VornWstring& uri)
+{
+    if (debugOn() || length < 0) return getTypeMemberIndexFromXMLAttributeName(typeIndex, name, uri);
+    // FNV-1a over the units, the type and the URI number.
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < length; ++i) h = (h ^ name[i]) * 1099511628211ull;
+    h = (h ^ static_cast<uint32_t>(typeIndex)) * 1099511628211ull;
+    h = (h ^ uriId) * 1099511628211ull;
+    AttributeKey key{name, static_cast<uint32_t>(length), uriId, typeIndex, static_cast<size_t>(h)};
+    const auto known = knownAttributes.find(key);
+    if (known != knownAttributes.end()) return known->second;
+    const int32_t row = getTypeMemberIndexFromXMLAttributeName(typeIndex, name, uri);
+    try {
+        knownAttributeNames.emplace_back(name, name + length);
+        key.name = knownAttributeNames.back().data();
+        knownAttributes.emplace(key, row);
+    } catch (...) {
+        // Only a shortcut: without memory for it, the next lookup searches.
+    }
+    return row;
 }
 
 int32_t XMLHandler::findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
@@ -298,11 +356,19 @@ int32_t XMLHandler::findAttributeMember(int32_t typeIndex, const unsigned short*
 
 bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstring& uri) const
 {
+    const NamespaceKind kind = uri == XML_XMLNS_NAMESPACE_URI ? XMLNS_NAMESPACE
+                               : uri == XML_XSI_NAMESPACE_URI ? XSI_NAMESPACE
+                                                              : OTHER_NAMESPACE;
+    return ignoreAttribute(localName, uri, kind);
+}
+
+bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstring& uri, NamespaceKind kind) const
+{
     static const char* const function = "XMLHandler::ignoreAttribute";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << localName << uri << end;
-    const bool ignore = uri == XML_XMLNS_NAMESPACE_URI || XML_NAMESPACEATTR_STR == localName ||
-                        (uri == XML_XSI_NAMESPACE_URI && (XML_XSI_SCHEMALOCATION_STR == localName ||
-                                                          XML_XSI_NONAMESPACESCHEMALOCATION_STR == localName));
+    const bool ignore = kind == XMLNS_NAMESPACE || isLiteral(localName, u"xmlns") ||
+                        (kind == XSI_NAMESPACE && (isLiteral(localName, u"schemaLocation") ||
+                                                   isLiteral(localName, u"noNamespaceSchemaLocation")));
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << localName << uri << ignore << end;
     return ignore;
 }
