@@ -56,7 +56,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 XERCES_CPP_NAMESPACE_BEGIN
@@ -351,8 +350,8 @@ private:
     }
     // ignoreAttribute for a namespace of that kind.
     bool ignoreAttribute(const unsigned short* localName, const VornWstring& uri, NamespaceKind kind) const;
-    // getDefFromXMLStartElement through the definitions already found in
-    // this document (see knownDefinitions).
+    // getDefFromXMLStartElement through the definitions kept for this
+    // document (see knownDefinitions).
     void findDefinition(int32_t typeIndex, const xercesc::XMLElementDecl* decl, unsigned int uriId,
                         const unsigned short* name, const VornWstring& uri,
                         const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
@@ -365,9 +364,9 @@ private:
                              EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes);
     int32_t findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                 std::vector<int32_t>& enteredTypes) const;
-    // getTypeMemberIndexFromXMLAttributeName through the answers already
-    // found in this document (see knownAttributes); uriId is the scanner's
-    // URI number uri was taken from.
+    // getTypeMemberIndexFromXMLAttributeName through the answers kept for
+    // this document (see knownAttributes); uriId is the scanner's URI
+    // number uri was taken from.
     int32_t attributeMember(int32_t typeIndex, const unsigned short* name, int32_t length, unsigned int uriId,
                             const VornWstring& uri);
     // Forgets the kept lookups (a document starts, the descriptor changes).
@@ -485,49 +484,36 @@ private:
     // events): the other answers are kept for the rest of the document, by
     // the scanner's element declaration (one per qualified name, kept by the
     // scanner for the whole document) and URI number, which give the name
-    // and the namespace. Cleared when a document starts and when the
-    // descriptor changes; not used while debug records are written, which
-    // the lookup writes.
-    struct DefinitionKey {
-        const xercesc::XMLElementDecl* decl;
-        unsigned int uriId;
-        int32_t type;
-        bool operator==(const DefinitionKey& o) const { return decl == o.decl && uriId == o.uriId && type == o.type; }
-    };
-    struct DefinitionKeyHash {
-        size_t operator()(const DefinitionKey& k) const
-        {
-            const uint64_t h = reinterpret_cast<uintptr_t>(k.decl) ^ (uint64_t(k.uriId) << 32) ^ uint32_t(k.type);
-            return static_cast<size_t>((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull);
-        }
-    };
+    // and the namespace. Attribute members depend on the type, the name and
+    // the namespace only: they are kept by the name's units (the scanner
+    // reuses its attribute names) and the URI number. Both tables are
+    // direct-mapped: a slot holds the last answer whose key falls there,
+    // so they never grow. A slot counts for the document whose generation
+    // it carries: a new document or descriptor starts a new generation
+    // (forgetLookups). Not used while debug records are written, which
+    // the lookups write.
+    static const size_t KNOWN_DEFINITIONS = 256;  // a power of two
+    static const size_t KNOWN_ATTRIBUTES = 64;    // a power of two
+    static const size_t KEPT_NAME_UNITS = 24;     // longer attribute names are not kept
     struct KnownDefinition {
-        EWhereDefined where;
-        int32_t index;
+        uint32_t generation = 0;
+        unsigned int uriId = 0;
+        const xercesc::XMLElementDecl* decl = nullptr;
+        int32_t type = 0;
+        EWhereDefined where = WHERE_NOT_FOUND;
+        int32_t index = -1;
     };
-    std::unordered_map<DefinitionKey, KnownDefinition, DefinitionKeyHash> knownDefinitions;
-    // The same for attribute members, which depend on the type, the name and
-    // the namespace only: by the name's units (kept in knownAttributeNames,
-    // as the scanner reuses its attribute names) and the URI number.
-    struct AttributeKey {
-        const unsigned short* name;
-        uint32_t length;
-        unsigned int uriId;
-        int32_t type;
-        size_t hash;
-        bool operator==(const AttributeKey& o) const
-        {
-            if (hash != o.hash || length != o.length || uriId != o.uriId || type != o.type) return false;
-            for (uint32_t i = 0; i < length; ++i)
-                if (name[i] != o.name[i]) return false;
-            return true;
-        }
+    struct KnownAttribute {
+        uint32_t generation = 0;
+        unsigned int uriId = 0;
+        int32_t type = 0;
+        uint32_t length = 0;
+        int32_t row = -1;
+        unsigned short name[KEPT_NAME_UNITS] = {};
     };
-    struct AttributeKeyHash {
-        size_t operator()(const AttributeKey& k) const { return k.hash; }
-    };
-    std::unordered_map<AttributeKey, int32_t, AttributeKeyHash> knownAttributes;
-    std::deque<std::vector<unsigned short>> knownAttributeNames;
+    KnownDefinition knownDefinitions[KNOWN_DEFINITIONS];
+    KnownAttribute knownAttributes[KNOWN_ATTRIBUTES];
+    uint32_t lookupGeneration = 1;              // never 0, which no slot counts for
     mutable bool lookupKeepable;                // the running lookup's answer may be kept
     std::vector<int32_t> simpleWalkTypes;             // types getNextSimpleTypeMemberIndex entered, reused
     mutable std::deque<KnownNamespace> namespaceTexts;  // by URI number, this document's; grows at the end only

@@ -88,23 +88,23 @@ void XMLHandler::findDefinition(int32_t typeIndex, const xercesc::XMLElementDecl
                                 EWhereDefined& where, int32_t& index)
 {
     const bool keep = decl && !debugOn();
-    const DefinitionKey key{decl, uriId, typeIndex};
-    if (keep) {
-        const auto known = knownDefinitions.find(key);
-        if (known != knownDefinitions.end()) {
-            where = known->second.where;
-            index = known->second.index;
-            return;
-        }
+    const uint64_t key = reinterpret_cast<uintptr_t>(decl) ^ (uint64_t(uriId) << 40) ^ (uint64_t(uint32_t(typeIndex)) << 20);
+    KnownDefinition& slot = knownDefinitions[(key * 0x9E3779B97F4A7C15ull) >> 56 & (KNOWN_DEFINITIONS - 1)];
+    if (keep && slot.generation == lookupGeneration && slot.decl == decl && slot.uriId == uriId &&
+        slot.type == typeIndex) {
+        where = slot.where;
+        index = slot.index;
+        return;
     }
     lookupKeepable = true;
     getDefFromXMLStartElement(typeIndex, name, uri, attrs, attrCount, where, index);
     if (!keep || !lookupKeepable) return;
-    try {
-        knownDefinitions.emplace(key, KnownDefinition{where, index});
-    } catch (...) {
-        // Only a shortcut: without memory for it, the next lookup searches.
-    }
+    slot.generation = lookupGeneration;
+    slot.decl = decl;
+    slot.uriId = uriId;
+    slot.type = typeIndex;
+    slot.where = where;
+    slot.index = index;
 }
 
 bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
@@ -285,31 +285,35 @@ int32_t XMLHandler::getTypeMemberIndexFromXMLAttributeName(int32_t typeIndex, co
 
 void XMLHandler::forgetLookups()
 {
-    knownDefinitions.clear();
-    knownAttributes.clear();
-    knownAttributeNames.clear();
+    if (++lookupGeneration != 0) return;
+    // The generations went round: no slot may count for the new one.
+    for (KnownDefinition& slot : knownDefinitions) slot.generation = 0;
+    for (KnownAttribute& slot : knownAttributes) slot.generation = 0;
+    lookupGeneration = 1;
 }
 
 int32_t XMLHandler::attributeMember(int32_t typeIndex, const unsigned short* name, int32_t length,
                                     unsigned int uriId, const VornWstring& uri)
 {
-    if (debugOn() || length < 0) return getTypeMemberIndexFromXMLAttributeName(typeIndex, name, uri);
+    if (debugOn() || length < 0 || static_cast<size_t>(length) > KEPT_NAME_UNITS)
+        return getTypeMemberIndexFromXMLAttributeName(typeIndex, name, uri);
     // FNV-1a over the units, the type and the URI number.
     uint64_t h = 1469598103934665603ull;
     for (int32_t i = 0; i < length; ++i) h = (h ^ name[i]) * 1099511628211ull;
     h = (h ^ static_cast<uint32_t>(typeIndex)) * 1099511628211ull;
     h = (h ^ uriId) * 1099511628211ull;
-    AttributeKey key{name, static_cast<uint32_t>(length), uriId, typeIndex, static_cast<size_t>(h)};
-    const auto known = knownAttributes.find(key);
-    if (known != knownAttributes.end()) return known->second;
+    KnownAttribute& slot = knownAttributes[(h >> 32) & (KNOWN_ATTRIBUTES - 1)];
+    if (slot.generation == lookupGeneration && slot.type == typeIndex && slot.uriId == uriId &&
+        slot.length == static_cast<uint32_t>(length) &&
+        std::equal(name, name + length, slot.name))
+        return slot.row;
     const int32_t row = getTypeMemberIndexFromXMLAttributeName(typeIndex, name, uri);
-    try {
-        knownAttributeNames.emplace_back(name, name + length);
-        key.name = knownAttributeNames.back().data();
-        knownAttributes.emplace(key, row);
-    } catch (...) {
-        // Only a shortcut: without memory for it, the next lookup searches.
-    }
+    slot.generation = lookupGeneration;
+    slot.type = typeIndex;
+    slot.uriId = uriId;
+    slot.length = static_cast<uint32_t>(length);
+    std::copy(name, name + length, slot.name);
+    slot.row = row;
     return row;
 }
 
