@@ -19,6 +19,13 @@
 // same counting sink (events/item shows both sides send as many). It is
 // what the worker's design could reach on top of the library.
 //
+// A third baseline, "SAX2 with our scanner settings", is the empty handler
+// again on a SAX2 reader set up as the worker sets up its scanner: the
+// DTD-grammar scanner, source offsets calculated, the same entity-expansion
+// bound, and the document scanned progressively, token by token. It shows
+// how much of the distance to the first baseline the settings themselves
+// take.
+//
 // Each case reports bytes per second (MB/s), the time per order item and
 // the allocations per item; the closing table gives the time per document
 // of both sides and their ratio. A further case per size parses with the
@@ -39,7 +46,9 @@
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +214,37 @@ void LibrarySax2(benchmark::State& state, size_t bytes)
             xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(d.bytes.data()), d.bytes.size(),
                                               "document", false);
             reader->parse(source);
+        }
+        const unsigned long long used = vornbench::allocations() - before;
+        state.counters["allocs/item"] =
+            static_cast<double>(used) / (static_cast<double>(state.iterations()) * static_cast<double>(d.items));
+    }
+    perDocument(state, d);
+}
+
+// The empty handler on a reader with the worker's scanner settings (see the
+// top of the file).
+void LibrarySax2WorkerSettings(benchmark::State& state, size_t bytes)
+{
+    const Document& d = document(bytes);
+    plugin();
+    {
+        EmptyHandler handler;
+        std::unique_ptr<xercesc::SAX2XMLReader> reader = sax2Reader(handler);
+        reader->setProperty(xercesc::XMLUni::fgXercesScannerName,
+                            const_cast<XMLCh*>(xercesc::XMLUni::fgDGXMLScanner));
+        reader->setFeature(xercesc::XMLUni::fgXercesCalculateSrcOfs, true);
+        reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        xercesc::SecurityManager security;
+        security.setEntityExpansionLimit(50000);  // as the worker's scanner
+        reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+        const unsigned long long before = vornbench::allocations();
+        for (auto _ : state) {
+            xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(d.bytes.data()), d.bytes.size(),
+                                              "document", false);
+            xercesc::XMLPScanToken token;
+            bool more = reader->parseFirst(source, token);
+            while (more) more = reader->parseNext(token);
         }
         const unsigned long long used = vornbench::allocations() - before;
         state.counters["allocs/item"] =
@@ -460,6 +500,10 @@ void vornbench::registerBenchmarks()
         pair(std::string("xml parse ") + size.name + " vs lean SAX2",
              [bytes](benchmark::State& state) { WorkerParse(state, bytes, 0); },
              [bytes](benchmark::State& state) { LeanSax2(state, bytes); });
+        // And against the empty handler with the worker's scanner settings.
+        pair(std::string("xml parse ") + size.name + " vs SAX2 with our scanner settings",
+             [bytes](benchmark::State& state) { WorkerParse(state, bytes, 0); },
+             [bytes](benchmark::State& state) { LibrarySax2WorkerSettings(state, bytes); });
         single(std::string("xml parse ") + size.name + "/ours, pool of 64 KB",
                [bytes](benchmark::State& state) { WorkerParse(state, bytes, 65536); });
     }

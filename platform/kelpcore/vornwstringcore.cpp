@@ -45,6 +45,40 @@ struct VornWstringStorage {
         }
     }
 
+    // The common edits of a parse, setting or extending a string by units
+    // from elsewhere, without the primitive's general steps: the text from
+    // pos on becomes the n units of src when the string's own unshared
+    // buffer holds the result and src lies outside it. False, with the
+    // string untouched, when that is not so; replace then does the edit,
+    // which ends in the same state.
+    static bool writeInPlace(VornWstring& s, unsigned int pos, const unsigned short* src, unsigned int n, int fill)
+    {
+        if (fill || src == nullptr || n == 0 || s.iWord == 0) return false;
+        unsigned short* text;
+        unsigned int capacity;
+        if (s.iWord == 1) {
+            text = s.localBuffer()->data();
+            capacity = s.localBuffer()->capacity;
+        } else {
+            Remote* r = s.remoteBuffer();
+            if (r->count.value() > 1) return false;
+            text = r->data();
+            capacity = r->capacity;
+        }
+        const uint64_t newLen = uint64_t(pos) + n;
+        if (newLen > capacity || newLen > kMaxUnits) return false;
+        // A source inside the buffer (its text, or the room after it) would
+        // be overwritten while it is read.
+        if (src + n > text && src <= text + capacity) return false;
+        std::memcpy(text + pos, src, size_t(n) * sizeof(unsigned short));
+        text[newLen] = 0;
+        if (s.iWord == 1)
+            s.localBuffer()->length = static_cast<unsigned char>(newLen);
+        else
+            s.remoteBuffer()->length = static_cast<unsigned int>(newLen);
+        return true;
+    }
+
     // The one editing primitive: the range (pos, count) becomes n units of
     // src (or n copies of src[0] when fill is set).
     static VornWstring& replace(VornWstring& s, unsigned int pos, unsigned int count,
@@ -137,11 +171,13 @@ VornWstring& VornWstring::assign(const VornWstring& other)
 
 VornWstring& VornWstring::assignInternal(const unsigned short* src, unsigned int n, int fill)
 {
+    if (VornWstringStorage::writeInPlace(*this, 0, src, n, fill)) return *this;
     return VornWstringStorage::replace(*this, 0, length(), src, n, fill);
 }
 
 VornWstring& VornWstring::appendInternal(const unsigned short* src, unsigned int n, int fill)
 {
+    if (VornWstringStorage::writeInPlace(*this, length(), src, n, fill)) return *this;
     return VornWstringStorage::replace(*this, length(), 0, src, n, fill);
 }
 

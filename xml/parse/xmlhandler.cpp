@@ -126,6 +126,7 @@ XMLHandler::XMLHandler(const VornNamedLogSource* owner, int32_t msgId, MessageIn
       topTagId(-1),
       prefixPending(false),
       topLevelSaved(false),
+      lookupKeepable(false),
       documentBytes(0),
       expansionBound(expansionLimit(0)),
       expandedCharacters(0),
@@ -157,6 +158,7 @@ void XMLHandler::SetDateTimeProperties()
 void XMLHandler::setNamespaceInfo()
 {
     if (xmlDictionary) namespacesOn = xmlDictionary->namespacesEnabled();
+    forgetLookups();
 }
 
 void XMLHandler::setBuffer(const BitstreamBuffer*, int32_t ccsid, EEndian endian, int32_t bomLength)
@@ -365,8 +367,9 @@ void XMLHandler::startDocument()
     try {
         if (traceOn()) VornLog::FastEntryItem(this, function, true) << end;
         while (!itemStack.empty()) popItem();
+        namespaceByUri.clear();
         namespaceTexts.clear();
-        namespaceKnown.clear();
+        forgetLookups();
         startMessageInfo = new XMLStartMsgInfo;
         topLevelSaved = false;
         topEndInfo = nullptr;

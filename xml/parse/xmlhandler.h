@@ -98,6 +98,18 @@ private:
 inline const XMLCh* toXMLCh(const unsigned short* text) { return reinterpret_cast<const XMLCh*>(text); }
 inline const unsigned short* fromXMLCh(const XMLCh* text) { return reinterpret_cast<const unsigned short*>(text); }
 
+// Whether the terminated text (null: the empty text) is exactly literal, as
+// a comparison with a string of the literal's units finds; read no further
+// than the first unit that differs.
+template <size_t N>
+inline bool isLiteral(const unsigned short* text, const char16_t (&literal)[N])
+{
+    if (!text) return N == 1;
+    for (size_t i = 0; i < N; ++i)
+        if (text[i] != static_cast<unsigned short>(literal[i])) return false;
+    return true;
+}
+
 class XMLHandler : public xercesc::XMLDocumentHandler,
                    public xercesc::XMLErrorReporter,
                    public xercesc::XMLEntityHandler,
@@ -138,7 +150,11 @@ public:
     void setFIHandler(FIHandler* sink);
     FIHandler* getFIHandler() const;
     // The current descriptor (null: none); not owned.
-    void setXMLWireFormatDescriptor(const XMLDictionaryInfo* descriptor) { xmlDictionary = descriptor; }
+    void setXMLWireFormatDescriptor(const XMLDictionaryInfo* descriptor)
+    {
+        xmlDictionary = descriptor;
+        forgetLookups();
+    }
     const XMLDictionaryInfo* getXMLWireFormatDescriptor() const { return xmlDictionary; }
     // Gives the converter the current message set's date-time settings;
     // nothing without a descriptor.
@@ -234,9 +250,12 @@ public:
     // --- elements, text and attributes ---
     // Finds the definition of a start element, pushes its item and sends its
     // start event. name is the local name with namespaces on, else the
-    // qualified name; uri is empty for none.
+    // qualified name; uri is empty for none. decl and uriId are the
+    // scanner's element declaration and URI number the name and uri were
+    // taken from (null decl: the lookup is not kept).
     void processElement(const unsigned short* name, const VornWstring& uri,
-                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount, bool isEmpty);
+                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount, bool isEmpty,
+                        const xercesc::XMLElementDecl* decl = nullptr, unsigned int uriId = 0);
     // One attribute of the element on top of the stack.
     void processAttribute(const xercesc::XMLAttr* attr);
     // Flushes the gathered character data as the top item's value, or drops
@@ -246,7 +265,11 @@ public:
     // The namespace text of a URI identifier of the scanner ("EMPTY" and
     // none give the empty text). The reference stays valid until the next
     // document starts: parse items keep it for as long as they are open.
-    const VornWstring& namespaceOf(unsigned int uriId) const;
+    const VornWstring& namespaceOf(unsigned int uriId) const
+    {
+        if (uriId < namespaceByUri.size() && namespaceByUri[uriId]) return namespaceByUri[uriId]->text;
+        return makeNamespace(uriId).text;
+    }
     void getNamespace(unsigned int uriId, VornWstring& uri) const { uri = namespaceOf(uriId); }
 
     // --- element lookup, type attributes, lists, unions, text conversion ---
@@ -312,6 +335,27 @@ public:
     bool stringAsBoolean(const unsigned short* text, int32_t length);
 
 private:
+    // The namespaces the handler recognises by their text.
+    enum NamespaceKind : unsigned char { OTHER_NAMESPACE, XMLNS_NAMESPACE, XSI_NAMESPACE };
+    struct KnownNamespace {
+        VornWstring text;
+        NamespaceKind kind = OTHER_NAMESPACE;
+    };
+    // namespaceOf's first meeting with a URI number.
+    const KnownNamespace& makeNamespace(unsigned int uriId) const;
+    NamespaceKind namespaceKindOf(unsigned int uriId) const
+    {
+        if (uriId < namespaceByUri.size() && namespaceByUri[uriId]) return namespaceByUri[uriId]->kind;
+        return makeNamespace(uriId).kind;
+    }
+    // ignoreAttribute for a namespace of that kind.
+    bool ignoreAttribute(const unsigned short* localName, const VornWstring& uri, NamespaceKind kind) const;
+    // getDefFromXMLStartElement through the definitions kept for this
+    // document (see knownDefinitions).
+    void findDefinition(int32_t typeIndex, const xercesc::XMLElementDecl* decl, unsigned int uriId,
+                        const unsigned short* name, const VornWstring& uri,
+                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                        EWhereDefined& where, int32_t& index);
     // getDefFromXMLStartElement and getTypeMemberIndexFromXMLAttributeName
     // with the types the search has entered: a type is searched once, so a
     // type that contains itself ends the search instead of the stack.
@@ -320,6 +364,13 @@ private:
                              EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes);
     int32_t findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                 std::vector<int32_t>& enteredTypes) const;
+    // getTypeMemberIndexFromXMLAttributeName through the answers kept for
+    // this document (see knownAttributes); uriId is the scanner's URI
+    // number uri was taken from.
+    int32_t attributeMember(int32_t typeIndex, const unsigned short* name, int32_t length, unsigned int uriId,
+                            const VornWstring& uri);
+    // Forgets the kept lookups (a document starts, the descriptor changes).
+    void forgetLookups();
     // Both convertStringToData forms: whole, when not null, is the string
     // text and length stand for.
     PWFData convertText(const unsigned short* text, int32_t length, const VornWstring* whole, ParseItem* item,
@@ -427,9 +478,46 @@ private:
     VornBufferedWstring<16> internalSubset;     // the rebuilt DTD internal subset
     bool topLevelSaved;                         // topWhereDefined... belong to this document
     mutable std::vector<int32_t> lookupTypes;         // types a lookup entered, reused
+    // A start element's definition depends on the enclosing type, its name
+    // and its namespace only, unless the lookup read the element's
+    // attributes (an ID attribute) or ran at message level (which sends
+    // events): the other answers are kept for the rest of the document, by
+    // the scanner's element declaration (one per qualified name, kept by the
+    // scanner for the whole document) and URI number, which give the name
+    // and the namespace. Attribute members depend on the type, the name and
+    // the namespace only: they are kept by the name's units (the scanner
+    // reuses its attribute names) and the URI number. Both tables are
+    // direct-mapped: a slot holds the last answer whose key falls there,
+    // so they never grow. A slot counts for the document whose generation
+    // it carries: a new document or descriptor starts a new generation
+    // (forgetLookups). Not used while debug records are written, which
+    // the lookups write.
+    static const size_t KNOWN_DEFINITIONS = 256;  // a power of two
+    static const size_t KNOWN_ATTRIBUTES = 64;    // a power of two
+    static const size_t KEPT_NAME_UNITS = 24;     // longer attribute names are not kept
+    struct KnownDefinition {
+        uint32_t generation = 0;
+        unsigned int uriId = 0;
+        const xercesc::XMLElementDecl* decl = nullptr;
+        int32_t type = 0;
+        EWhereDefined where = WHERE_NOT_FOUND;
+        int32_t index = -1;
+    };
+    struct KnownAttribute {
+        uint32_t generation = 0;
+        unsigned int uriId = 0;
+        int32_t type = 0;
+        uint32_t length = 0;
+        int32_t row = -1;
+        unsigned short name[KEPT_NAME_UNITS] = {};
+    };
+    KnownDefinition knownDefinitions[KNOWN_DEFINITIONS];
+    KnownAttribute knownAttributes[KNOWN_ATTRIBUTES];
+    uint32_t lookupGeneration = 1;              // never 0, which no slot counts for
+    mutable bool lookupKeepable;                // the running lookup's answer may be kept
     std::vector<int32_t> simpleWalkTypes;             // types getNextSimpleTypeMemberIndex entered, reused
-    mutable std::deque<VornWstring> namespaceTexts;   // by URI number, this document's; grows at the end only
-    mutable std::vector<bool> namespaceKnown;
+    mutable std::deque<KnownNamespace> namespaceTexts;  // by URI number, this document's; grows at the end only
+    mutable std::vector<const KnownNamespace*> namespaceByUri;  // null: not made yet
     uint64_t documentBytes;                     // the size of this document
     uint64_t expansionBound;                    // characters entity references may add to this document
     uint64_t expandedCharacters;                // characters they added so far

@@ -58,7 +58,8 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
     }
 
     const VornWstring& uri = namespacesOn ? namespaceOf(attr->getURIId()) : nullString;
-    if (namespacesOn && ignoreAttribute(localName, uri)) return;
+    const NamespaceKind kind = namespacesOn ? namespaceKindOf(attr->getURIId()) : OTHER_NAMESPACE;
+    if (namespacesOn && ignoreAttribute(localName, uri, kind)) return;
 
     ParseItem* top = itemStack.back();
     const int32_t tagIndex = xmlDictionary ? tagIndexOf(top) : -1;
@@ -82,7 +83,7 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
     const bool nullAttribute = nullable && top->getNullMode() == kNullAttributeMode && top->getNullText() &&
                                VornWstring(top->getNullText()) == localName;
     const bool nilAttribute = namespacesOn && nullable && top->getNullMode() == kNilAttributeMode &&
-                              XML_XSI_NIL_STR == localName && uri == XML_XSI_NAMESPACE_URI;
+                              isLiteral(localName, u"nil") && kind == XSI_NAMESPACE;
     if (nullAttribute || nilAttribute) {
         if (stringAsBoolean(value, length)) {
             fiHandler->data(PWFData(top->getValueLogicalType()), WorkerInfoPtr(), -1, -1);
@@ -105,7 +106,7 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
     }
     // A type attribute: an element "type" whose value is the resolved type
     // name.
-    if (namespacesOn && !_ignore_xsi_type && XML_XSI_TYPE_STR == localName && uri == XML_XSI_NAMESPACE_URI) {
+    if (namespacesOn && !_ignore_xsi_type && isLiteral(localName, u"type") && kind == XSI_NAMESPACE) {
         const VornWstring typeName = resolveXsiTypePrefix(value);
         ParseItem item(owner(), top, xmlDictionary, localName, uri, 0, PARSE_ITEM_ATTRIBUTE, -1);
         fiHandler->startElement(localName, uri, 0, item.startWorkerInfo, -1, -1);
@@ -118,7 +119,9 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
     }
     // A member of the element's type, or a global attribute.
     if (xmlDictionary) {
-        const int32_t row = getTypeMemberIndexFromXMLAttributeName(top->getTypeIndex(), localName, uri);
+        const int32_t row =
+            attributeMember(top->getTypeIndex(), localName, VornWstring::stringLength(localName),
+                            namespacesOn ? attr->getURIId() : 0, uri);
         if (row >= 0) {
             ParseItem item(owner(), top, xmlDictionary, localName, uri, WHERE_TYPE_MEMBER, row, -1,
                            PARSE_ITEM_DERIVED,

@@ -43,18 +43,18 @@ constexpr int32_t kNullElementMode = 3;
 // them densely, one per distinct URI it has met, so the table grows with
 // the document's own URIs only; a deque keeps every text where it is while
 // it grows.
-const VornWstring& XMLHandler::namespaceOf(unsigned int uriId) const
+const XMLHandler::KnownNamespace& XMLHandler::makeNamespace(unsigned int uriId) const
 {
-    if (uriId < namespaceTexts.size() && namespaceKnown[uriId]) return namespaceTexts[uriId];
     const XMLCh* text = xmlScanner ? xmlScanner->getURIText(uriId) : nullptr;
-    if (uriId >= namespaceTexts.size()) {
-        namespaceTexts.resize(static_cast<size_t>(uriId) + 1);
-        namespaceKnown.resize(static_cast<size_t>(uriId) + 1, false);
-    }
-    VornWstring& found = namespaceTexts[uriId];
-    found.clear();
-    if (text && *text && !(kEmptyUri == fromXMLCh(text))) found = VornWstring(fromXMLCh(text));
-    namespaceKnown[uriId] = true;
+    if (uriId >= namespaceTexts.size()) namespaceTexts.resize(static_cast<size_t>(uriId) + 1);
+    if (uriId >= namespaceByUri.size()) namespaceByUri.resize(static_cast<size_t>(uriId) + 1, nullptr);
+    KnownNamespace& found = namespaceTexts[uriId];
+    found.text.clear();
+    if (text && *text && !(kEmptyUri == fromXMLCh(text))) found.text = VornWstring(fromXMLCh(text));
+    found.kind = found.text == XML_XMLNS_NAMESPACE_URI ? XMLNS_NAMESPACE
+                 : found.text == XML_XSI_NAMESPACE_URI ? XSI_NAMESPACE
+                                                       : OTHER_NAMESPACE;
+    namespaceByUri[uriId] = &found;
     return found;
 }
 
@@ -138,7 +138,7 @@ void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigne
     } else {
         resetDocCharacters(true);
         const unsigned int count = static_cast<unsigned int>(attrCount);
-        processElement(name, uri, attrList, count, isEmpty);
+        processElement(name, uri, attrList, count, isEmpty, &elemDecl, uriId);
         for (unsigned int i = 0; i < count; ++i) processAttribute(attrList.elementAt(i));
     }
 
@@ -155,7 +155,7 @@ void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigne
 
 void XMLHandler::processElement(const unsigned short* name, const VornWstring& uri,
                                 const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
-                                bool isEmpty)
+                                bool isEmpty, const xercesc::XMLElementDecl* decl, unsigned int uriId)
 {
     static const char* const function = "XMLHandler::processElement";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << name << uri << isEmpty << end;
@@ -164,8 +164,8 @@ void XMLHandler::processElement(const unsigned short* name, const VornWstring& u
     if (!_ignore_xsi_type) {
         for (unsigned int i = 0; i < attrCount; ++i) {
             const xercesc::XMLAttr* attr = attrs.elementAt(i);
-            if (!(XML_XSI_TYPE_STR == fromXMLCh(attr->getName()))) continue;
-            if (!(namespaceOf(attr->getURIId()) == XML_XSI_NAMESPACE_URI)) continue;
+            if (!isLiteral(fromXMLCh(attr->getName()), u"type")) continue;
+            if (namespaceKindOf(attr->getURIId()) != XSI_NAMESPACE) continue;
             VornWstring value(fromXMLCh(attr->getValue()));
             if (debugOn())
                 VornLog::FastDebugTraceItem(this, function, true) << "xsi:type attribute found with value : " << value
@@ -178,7 +178,7 @@ void XMLHandler::processElement(const unsigned short* name, const VornWstring& u
     const int32_t parentType = parent->getTypeIndex();
     EWhereDefined where = WHERE_NOT_FOUND;
     int32_t row = -1;
-    getDefFromXMLStartElement(parentType, name, uri, attrs, attrCount, where, row);
+    findDefinition(parentType, decl, uriId, name, uri, attrs, attrCount, where, row);
     const int32_t itemTypeIndex = typeScan == -2 ? -1 : typeScan;
     const bool parentIsTop =
         parent->parseItemType == PARSE_ITEM_DOCUMENT_ROOT || parent->parseItemType == PARSE_ITEM_ROOT_TAG;

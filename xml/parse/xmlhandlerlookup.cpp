@@ -82,6 +82,31 @@ bool XMLHandler::getDefFromXMLStartElement(int32_t typeIndex, const unsigned sho
     return found;
 }
 
+void XMLHandler::findDefinition(int32_t typeIndex, const xercesc::XMLElementDecl* decl, unsigned int uriId,
+                                const unsigned short* name, const VornWstring& uri,
+                                const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
+                                EWhereDefined& where, int32_t& index)
+{
+    const bool keep = decl && !debugOn();
+    const uint64_t key = reinterpret_cast<uintptr_t>(decl) ^ (uint64_t(uriId) << 40) ^ (uint64_t(uint32_t(typeIndex)) << 20);
+    KnownDefinition& slot = knownDefinitions[(key * 0x9E3779B97F4A7C15ull) >> 56 & (KNOWN_DEFINITIONS - 1)];
+    if (keep && slot.generation == lookupGeneration && slot.decl == decl && slot.uriId == uriId &&
+        slot.type == typeIndex) {
+        where = slot.where;
+        index = slot.index;
+        return;
+    }
+    lookupKeepable = true;
+    getDefFromXMLStartElement(typeIndex, name, uri, attrs, attrCount, where, index);
+    if (!keep || !lookupKeepable) return;
+    slot.generation = lookupGeneration;
+    slot.decl = decl;
+    slot.uriId = uriId;
+    slot.type = typeIndex;
+    slot.where = where;
+    slot.index = index;
+}
+
 bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                      const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
                                      EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes)
@@ -100,6 +125,7 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
         (typeIndex >= 0 && d->prf_getSMDTypeDefinition(typeIndex).composition == kCompositionMessage) ||
         (top && (top->parseItemType == PARSE_ITEM_DOCUMENT_ROOT || top->parseItemType == PARSE_ITEM_ROOT_TAG));
     if (messageLevel) {
+        lookupKeepable = false;
         if (typeIndex >= 0) {
             const int32_t typeId = typeIdOf(*d, typeIndex);
             for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId)) {
@@ -231,6 +257,8 @@ bool XMLHandler::matchMessageDefAgainstXMLStartElement(int32_t tagIndex, const u
 bool XMLHandler::hasIdAttribute(const VornWstring& idName, int32_t idNamespace, const VornWstring& idValue,
                                 const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount) const
 {
+    // The answer depends on the element's attributes: not to be kept.
+    lookupKeepable = false;
     // The scanner reuses its attribute vector: only the first attrCount
     // entries belong to this element.
     const XMLSize_t count = std::min<XMLSize_t>(attrCount, attrs.size());
@@ -253,6 +281,40 @@ int32_t XMLHandler::getTypeMemberIndexFromXMLAttributeName(int32_t typeIndex, co
 {
     lookupTypes.clear();
     return findAttributeMember(typeIndex, name, uri, lookupTypes);
+}
+
+void XMLHandler::forgetLookups()
+{
+    if (++lookupGeneration != 0) return;
+    // The generations went round: no slot may count for the new one.
+    for (KnownDefinition& slot : knownDefinitions) slot.generation = 0;
+    for (KnownAttribute& slot : knownAttributes) slot.generation = 0;
+    lookupGeneration = 1;
+}
+
+int32_t XMLHandler::attributeMember(int32_t typeIndex, const unsigned short* name, int32_t length,
+                                    unsigned int uriId, const VornWstring& uri)
+{
+    if (debugOn() || length < 0 || static_cast<size_t>(length) > KEPT_NAME_UNITS)
+        return getTypeMemberIndexFromXMLAttributeName(typeIndex, name, uri);
+    // FNV-1a over the units, the type and the URI number.
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < length; ++i) h = (h ^ name[i]) * 1099511628211ull;
+    h = (h ^ static_cast<uint32_t>(typeIndex)) * 1099511628211ull;
+    h = (h ^ uriId) * 1099511628211ull;
+    KnownAttribute& slot = knownAttributes[(h >> 32) & (KNOWN_ATTRIBUTES - 1)];
+    if (slot.generation == lookupGeneration && slot.type == typeIndex && slot.uriId == uriId &&
+        slot.length == static_cast<uint32_t>(length) &&
+        std::equal(name, name + length, slot.name))
+        return slot.row;
+    const int32_t row = getTypeMemberIndexFromXMLAttributeName(typeIndex, name, uri);
+    slot.generation = lookupGeneration;
+    slot.type = typeIndex;
+    slot.uriId = uriId;
+    slot.length = static_cast<uint32_t>(length);
+    std::copy(name, name + length, slot.name);
+    slot.row = row;
+    return row;
 }
 
 int32_t XMLHandler::findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
@@ -298,11 +360,19 @@ int32_t XMLHandler::findAttributeMember(int32_t typeIndex, const unsigned short*
 
 bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstring& uri) const
 {
+    const NamespaceKind kind = uri == XML_XMLNS_NAMESPACE_URI ? XMLNS_NAMESPACE
+                               : uri == XML_XSI_NAMESPACE_URI ? XSI_NAMESPACE
+                                                              : OTHER_NAMESPACE;
+    return ignoreAttribute(localName, uri, kind);
+}
+
+bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstring& uri, NamespaceKind kind) const
+{
     static const char* const function = "XMLHandler::ignoreAttribute";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << localName << uri << end;
-    const bool ignore = uri == XML_XMLNS_NAMESPACE_URI || XML_NAMESPACEATTR_STR == localName ||
-                        (uri == XML_XSI_NAMESPACE_URI && (XML_XSI_SCHEMALOCATION_STR == localName ||
-                                                          XML_XSI_NONAMESPACESCHEMALOCATION_STR == localName));
+    const bool ignore = kind == XMLNS_NAMESPACE || isLiteral(localName, u"xmlns") ||
+                        (kind == XSI_NAMESPACE && (isLiteral(localName, u"schemaLocation") ||
+                                                   isLiteral(localName, u"noNamespaceSchemaLocation")));
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << localName << uri << ignore << end;
     return ignore;
 }

@@ -81,3 +81,35 @@ TEST(VornWstringCoreTest, LengthsBeyondTheLastCapacityStepAreRefused)
     EXPECT_THROW(s.insertInternal(0, &unit, 0x7921C067u, 1), std::length_error);
     EXPECT_EQ(U8(s), "abc");
 }
+
+TEST(VornWstringCoreTest, EditsStayInTheirBufferUpToItsCapacity)
+{
+    // Appends and assignments that just fill a buffer are made in it; one
+    // unit more moves the text to a new buffer. 16 units fit the local
+    // buffer, 37 the first heap buffer.
+    const std::wstring units(40, L'u');
+    struct Case { const char* name; unsigned int before; bool append; unsigned int n; bool sameBuffer; };
+    const Case cases[] = {
+        {"append filling local", 15, true, 1, true},   {"append past local", 15, true, 2, false},
+        {"assign filling local", 3, false, 16, true},  {"assign past local", 3, false, 17, false},
+        {"append filling heap", 36, true, 1, true},    {"append past heap", 36, true, 2, false},
+        {"assign filling heap", 20, false, 37, true},  {"assign past heap", 20, false, 38, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornBufferedWstring<16> s;
+        const VornWstring start = W(std::wstring(c.before, L'a').c_str());
+        s.assignInternal(start.c_str(), start.length(), 0);
+        const uintptr_t word = s.word();
+        const VornWstring more = W(units.substr(0, c.n).c_str());
+        if (c.append)
+            s.appendInternal(more.c_str(), c.n, 0);
+        else
+            s.assignInternal(more.c_str(), c.n, 0);
+        const std::string expect = (c.append ? std::string(c.before, 'a') : std::string()) + std::string(c.n, 'u');
+        EXPECT_EQ(U8(s), expect);
+        EXPECT_EQ(s.length(), expect.size());
+        EXPECT_EQ(s.c_str()[s.length()], 0);
+        EXPECT_EQ(s.word() == word, c.sameBuffer);
+    }
+}

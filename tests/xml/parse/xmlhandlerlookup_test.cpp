@@ -259,6 +259,63 @@ TEST(XMLHandlerLookupTest, AttributesAreFoundAsMembersAndGlobalAttributes)
                         data("string:\"x\""), endNamed("@schemaLocation")}));
 }
 
+// A worker keeps, for the rest of a document, the definition it found for
+// an element or attribute name in a type and namespace, except where the
+// answer depended on more (an ID attribute), and keeps nothing while debug
+// records are written. Without records the answers must be those of the
+// full search made with them: for ID attributes that change from element
+// to element, a prefix bound to another namespace in a sibling, and one
+// attribute name in two namespaces.
+TEST(XMLHandlerLookupTest, KeptLookupsGiveTheAnswersOfAFullSearch)
+{
+    MembersSet members;
+    MessageSet named;
+    DictBuilder& b = named.b;
+    b.namespaceFlag(1);
+    const int32_t ns = b.addNamespace(L"urn:a");
+    const int32_t inA = b.namespacedElement(ns, L"n", named.str);
+    b.tagProperty(inA, L"XML Name", L"n");
+    const int32_t plain = named.element(L"P", named.str);
+    const int32_t at = named.element(L"AT", named.integer);
+    named.member(named.body, inA, L"n");
+    named.member(named.body, plain, L"n");
+    b.memberProperty(named.member(named.body, at, L"at"), L"Render", 1);
+    named.finish();
+
+    struct Case {
+        const DictBuilder& builder;
+        const char* document;
+    };
+    const Case cases[] = {
+        {members.s.b, "<M><item kind=\"c\">x</item><item kind=\"b\">y</item><item>i</item><item kind=\"c\">z</item>"
+                      "<item kind=\"b\">w</item></M>"},
+        {b, "<M><p:n xmlns:p=\"urn:a\">1</p:n><p:n xmlns:p=\"urn:b\">2</p:n><p:n xmlns:p=\"urn:a\">3</p:n>"
+            "<n>4</n><p:n xmlns:p=\"urn:b\">5</p:n></M>"},
+        {b, "<M xmlns:p=\"urn:a\"><n at=\"1\"/><n p:at=\"2\"/><n at=\"3\"/></M>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        Parse parse(c.builder);
+        const std::vector<std::string> kept = parse(c.document);
+        std::vector<std::string> searched;
+        {
+            RecordCapture debugRecords(4);
+            searched = parse(c.document);
+        }
+        EXPECT_EQ(kept, searched);
+        // And a second document through the same worker.
+        EXPECT_EQ(parse(c.document), searched);
+    }
+    Parse parse(b);
+    EXPECT_EQ(parse(cases[1].document),
+              named.around({startElement(b.tagId(inA), 1, -1, inA), data("string:\"1\""), endElement(b.tagId(inA)),
+                            startNamed("n", "urn:b"), data("string:\"2\""), endNamed("n", "urn:b"),
+                            startElement(b.tagId(inA), 1, -1, inA), data("string:\"3\""), endElement(b.tagId(inA)),
+                            startElement(b.tagId(plain), 1, -1, plain), data("string:\"4\""),
+                            endElement(b.tagId(plain)), startNamed("n", "urn:b"), data("string:\"5\""),
+                            endNamed("n", "urn:b")}));
+}
+
 // Members of one name are tried in row order, whether a member is named so
 // itself or stands for the members of another type: the body's group comes
 // before its own x and a, the other type's own x and a before its group.
