@@ -338,14 +338,23 @@ bool NXDBranchResolver::isPresentInBitstream()
         VornLog::FastEntryItem(this, function, true) << iLive.getTraceFullPath() << VornLog::FastItem::end;
     Operation operation(*this);
     iPath->clearCachedPath();
-    iPath->setStartPosition();
     iOpenContentAllowed = true;
-    const bool present = iPath->getCurrentPosition() && isPresentInBitstreamInner(*iPath);
-    if (present) {
-        stepPastStartPosition();
+    const NXDItemIdentity* live = iLive.getCurrentPosition();
+    bool present;
+    if (live && bitstreamTestOf(*live) == NO_BITSTREAM_TEST) {
+        // Nothing to test (a delimited child, say): a path of the live
+        // position alone would be built and, once stepped past, cleared
+        // again, which leaves it as cleared above.
+        present = assumePresent(*live);
     } else {
-        iPath->clearCachedPath();
-        reader().iOffset = operation.entryOffset();
+        iPath->setStartPosition();
+        present = iPath->getCurrentPosition() && isPresentInBitstreamInner(*iPath);
+        if (present) {
+            stepPastStartPosition();
+        } else {
+            iPath->clearCachedPath();
+            reader().iOffset = operation.entryOffset();
+        }
     }
     operation.done();
     if (VornLog::isActive(VornLog::Exit))
@@ -635,7 +644,6 @@ bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
 
 bool NXDBranchResolver::isPresentInBitstreamInner(NXDModelIteratorPath& path)
 {
-    static const char* const function = "NXDBranchResolver::isPresentInBitstreamInner";
     const NXDItemIdentity& position = *path.getCurrentPosition();
     switch (bitstreamTestOf(position)) {
     case TAG_TEST:
@@ -650,13 +658,20 @@ bool NXDBranchResolver::isPresentInBitstreamInner(NXDModelIteratorPath& path)
     }
     case NO_BITSTREAM_TEST:
     default:
-        if (NXDModelInterface::isTypePresent(position) &&
-            position.getDictionary()->prf_getSMDTypeDefinition(position.getTypeIndex()).GetLogicalType() == 0)
-            skipLineBreaksBetweenSegments(position);
-        debugTrace(function, "It is not possible to detect whether this item is present in the bitstream, so the "
-                             "parser is assuming that it is present");
-        return true;
+        return assumePresent(position);
     }
+}
+
+bool NXDBranchResolver::assumePresent(const NXDItemIdentity& position)
+{
+    if (NXDModelInterface::isTypePresent(position) &&
+        position.getDictionary()->prf_getSMDTypeDefinition(position.getTypeIndex()).GetLogicalType() == 0)
+        skipLineBreaksBetweenSegments(position);
+    // Traced under the name of the test it belongs to.
+    debugTrace("NXDBranchResolver::isPresentInBitstreamInner",
+               "It is not possible to detect whether this item is present in the bitstream, so the "
+               "parser is assuming that it is present");
+    return true;
 }
 
 bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)

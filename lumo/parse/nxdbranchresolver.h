@@ -113,6 +113,9 @@ private:
 
     bool isSiblingPresentInBitstream(NXDModelIteratorPath& path);
     bool isPresentInBitstreamInner(NXDModelIteratorPath& path);
+    // A position the data cannot confirm is taken as present (after the
+    // line breaks between segments, for a complex one).
+    bool assumePresent(const NXDItemIdentity& position);
     bool doesBitstreamMatchComplexTypeContent(NXDModelIteratorPath& path);
     bool doesBitstreamMatchDataPattern(const NXDItemIdentity& position);
     bool isOpenSiblingPresentInBitstream(NXDModelIteratorPath& path);

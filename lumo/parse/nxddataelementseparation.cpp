@@ -55,8 +55,8 @@ int32_t occursOf(const NXDItemIdentity& id)
 
 int32_t separationOfType(const NXDItemIdentity* id)
 {
-    if (!id || !NXDModelInterface::isTypePresent(*id)) return -1;
-    return id->getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(id->getTypeIndex())].dataElementSeparation;
+    const prf_LUMO_TYPE_DEFINITION* row = NXDDataElementSeparation::typeRowOf(id);
+    return row ? row->dataElementSeparation : -1;
 }
 
 bool isNullable(const NXDItemIdentity& id)
@@ -85,15 +85,6 @@ int fitLength(int64_t length)
 
 // --- helpers ---------------------------------------------------------------------------
 
-const prf_LUMO_TYPE_DEFINITION* NXDDataElementSeparation::typeRow(const NXDParseItem& item)
-{
-    const NXDItemIdentity* id = item.getIdentity();
-    if (!id || !NXDModelInterface::isTypePresent(*id)) return nullptr;
-    return &id->getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(id->getTypeIndex())];
-}
-
-int32_t NXDDataElementSeparation::separationOf(const NXDParseItem& item) { return separationOfType(item.getIdentity()); }
-
 const MarkupString& NXDDataElementSeparation::typeMarkup(const NXDParseItem& item,
                                                          const MarkupString prf_LUMO_TYPE_DEFINITION::*field) const
 {
@@ -114,31 +105,6 @@ bool NXDDataElementSeparation::parentSpawnsFor(const NXDComplexParseItem& item) 
 void NXDDataElementSeparation::internalError(const char* function, const char* text) const
 {
     VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
-}
-
-int32_t NXDDataElementSeparation::logicalTypeOf(const NXDItemIdentity& id)
-{
-    if (!NXDModelInterface::isTypePresent(id)) return -1;
-    return id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).GetLogicalType();
-}
-
-int32_t NXDDataElementSeparation::maxOccursOf(const NXDItemIdentity& id, int32_t none)
-{
-    if (!NXDModelInterface::isMemberPresent(id)) return none;
-    return id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).maxOccurs;
-}
-
-bool NXDDataElementSeparation::isRepeatingMember(const NXDItemIdentity& id)
-{
-    if (!NXDModelInterface::isMemberPresent(id)) return false;
-    const int32_t m = id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).maxOccurs;
-    return m == -1 || m > 1;
-}
-
-bool NXDDataElementSeparation::isChoice(const NXDItemIdentity& id)
-{
-    return NXDModelInterface::isTypePresent(id) &&
-           id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).composition == kChoiceComposition;
 }
 
 int NXDDataElementSeparation::checkedLength(NXDComplexParseItem& item, const NXDParseItem& reading, int length,

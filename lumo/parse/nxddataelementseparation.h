@@ -15,6 +15,8 @@
 #define NXDDATAELEMENTSEPARATION_H
 
 #include "lumodictdefs.h"
+#include "nxdmodelinterface.h"
+#include "nxdparseitem.h"
 #include "nxdterminatingmarkupmatcher.h"
 #include "pwfdata.h"
 #include "vornlog.h"
@@ -125,10 +127,24 @@ public:
     static bool isOfEnclosingLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup);
     static bool isOfDeeperLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup);
 
+    // The Lumo type row of the position's type; null without one.
+    static const prf_LUMO_TYPE_DEFINITION* typeRowOf(const NXDItemIdentity* id)
+    {
+        if (!id || !NXDModelInterface::isTypePresent(*id)) return nullptr;
+        return &id->getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(id->getTypeIndex())];
+    }
+
 protected:
+    // The small model questions below are asked several times for every
+    // element read, so they are compiled into their callers.
+
     // The Lumo type row of the item's type; null without a type.
-    static const prf_LUMO_TYPE_DEFINITION* typeRow(const NXDParseItem& item);
-    static int32_t separationOf(const NXDParseItem& item);
+    static const prf_LUMO_TYPE_DEFINITION* typeRow(const NXDParseItem& item) { return typeRowOf(item.getIdentity()); }
+    static int32_t separationOf(const NXDParseItem& item)
+    {
+        const prf_LUMO_TYPE_DEFINITION* row = typeRow(item);
+        return row ? row->dataElementSeparation : -1;
+    }
     // A markup of the item's type with its service-string form in force.
     const MarkupString& typeMarkup(const NXDParseItem& item, const MarkupString prf_LUMO_TYPE_DEFINITION::*field) const;
     // The parent carries a sub-buffer for item: a parent without flag 8 whose
@@ -141,13 +157,29 @@ protected:
 
     // Small model questions the kinds share.
     // The logical type of the position's type; -1 without a type.
-    static int32_t logicalTypeOf(const NXDItemIdentity& id);
+    static int32_t logicalTypeOf(const NXDItemIdentity& id)
+    {
+        if (!NXDModelInterface::isTypePresent(id)) return -1;
+        return id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).GetLogicalType();
+    }
     // The member's maximum occurrences, or `none` without a member.
-    static int32_t maxOccursOf(const NXDItemIdentity& id, int32_t none);
+    static int32_t maxOccursOf(const NXDItemIdentity& id, int32_t none)
+    {
+        if (!NXDModelInterface::isMemberPresent(id)) return none;
+        return id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).maxOccurs;
+    }
     // The member may occur more than once.
-    static bool isRepeatingMember(const NXDItemIdentity& id);
+    static bool isRepeatingMember(const NXDItemIdentity& id)
+    {
+        const int32_t m = maxOccursOf(id, 1);
+        return m == -1 || m > 1;
+    }
     // The type's composition is a choice.
-    static bool isChoice(const NXDItemIdentity& id);
+    static bool isChoice(const NXDItemIdentity& id)
+    {
+        return NXDModelInterface::isTypePresent(id) &&
+               id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).composition == 2;
+    }
     // A length about to be read: a negative one (from the dictionary or a
     // length reference) throws 0xC0001546 instead of reaching the scanner.
     int checkedLength(NXDComplexParseItem& item, const NXDParseItem& reading, int length, const char* function) const;

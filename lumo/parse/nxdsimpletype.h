@@ -88,12 +88,18 @@ protected:
 class NXDString : public NXDSimpleType {
 public:
     using NXDSimpleType::NXDSimpleType;
+    using NXDSimpleType::parse;
+    void parse(NXDSimpleParseItem& item, const UnitSpan& text) const override;
     void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
+    // The value of the text: what convertCharacterData gives.
+    PWFData convertText(NXDSimpleParseItem& item, const UnitSpan& text) const;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
     bool isNullLogicalValue(NXDSimpleParseItem& item, VornWstring& text, VornWstring& nullValue) const;
     // A message key or a service string carried by the value.
     void interpretElementValue(NXDSimpleParseItem& item, const VornWstring& text) const;
     void interpretElementValue(NXDSimpleParseItem& item, const UnitSpan& text) const;
+    // Whether the element's values carry a message key or a service string.
+    static bool interpretsValue(NXDSimpleParseItem& item);
 };
 
 class NXDInteger : public NXDSimpleType {

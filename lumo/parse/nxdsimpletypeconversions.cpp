@@ -79,6 +79,22 @@ bool textNull(bool fixed, UnitSpan& field, VornWstring& trimmed, const Settings&
 
 void NXDString::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
+    value = convertText(item, text);
+}
+
+void NXDString::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
+{
+    // Most values of a message are strings: each is built once, in place,
+    // rather than built and then copied into the value sent.
+    if (item.hasFlag(NXDParseItem::SUB_TREE_ROOT)) {
+        send(item, PWFData(text));
+        return;
+    }
+    send(item, convertText(item, text));
+}
+
+PWFData NXDString::convertText(NXDSimpleParseItem& item, const UnitSpan& text) const
+{
     Settings s;
     const bool fixed = isFixed(item, lengthOf(text));
     getNullMetaData(item, s.nullKind, s.nullValue);
@@ -87,12 +103,21 @@ void NXDString::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& t
     VornWstring trimmed;
     bool isNull = textNull(fixed, field, trimmed, s);
     if (!isNull && s.nullKind == 1 && isNullLiteralValue(field, s.nullValue)) isNull = true;
-    if (isNull) {
-        value = PWFData(LT_STRING);
-        return;
-    }
-    value = PWFData(field);
+    if (isNull) return PWFData(LT_STRING);
+    // Built where the caller wants it; a value that sets a message key or a
+    // service string is taken before it is interpreted, as the text may be
+    // the matcher's.
+    if (!interpretsValue(item)) return PWFData(field);
+    PWFData value(field);
     interpretElementValue(item, field);
+    return value;
+}
+
+bool NXDString::interpretsValue(NXDSimpleParseItem& item)
+{
+    const int32_t code =
+        static_cast<int32_t>(item.getModelInterface().GetInterpretElementValue(*item.getIdentity()));
+    return code > INTERPRET_NONE && code <= INTERPRET_HL7_ENCODING_CHARACTERS;
 }
 
 bool NXDString::isNullLogicalValue(NXDSimpleParseItem&, VornWstring& text, VornWstring& nullValue) const
@@ -395,9 +420,7 @@ void NXDInterval::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData
 void NXDString::interpretElementValue(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
     // Most strings carry nothing: the text is copied only for those that do.
-    const int32_t code =
-        static_cast<int32_t>(item.getModelInterface().GetInterpretElementValue(*item.getIdentity()));
-    if (code <= INTERPRET_NONE || code > INTERPRET_HL7_ENCODING_CHARACTERS || text.length == 0) return;
+    if (!interpretsValue(item) || text.length == 0) return;
     VornWstring copy;
     copy.assignInternal(text.units, text.length, 0);
     interpretElementValue(item, copy);

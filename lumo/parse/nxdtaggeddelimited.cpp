@@ -70,7 +70,9 @@ bool NXDTaggedDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemId
             markup = found;
             simple->parseFirst(found.data);
         } else {
-            struct markup found;
+            // Converted straight from the matcher's buffer, before anything
+            // else is recognised: the value is the only copy.
+            markupSpan found;
             scanner.extractDelimitedData(found);
             markup = found;
             simple->parseFirst(found.text);

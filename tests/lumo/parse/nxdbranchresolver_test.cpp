@@ -973,6 +973,32 @@ TEST(NXDBranchResolverTest, SearchDecisionsAreTracedAtDebugLevel)
     EXPECT_EQ(expected, lines);
 }
 
+TEST(NXDBranchResolverTest, AMemberWithNothingToTestIsTakenAsPresentWithoutAPath)
+{
+    // F is untagged under a Fixed Length parent: the data cannot confirm it.
+    Model m;
+    Harness h(*m.d, m.embFix, L"xyz");
+    ASSERT_TRUE(h.live->moveToFirstChild());
+    std::vector<std::string> lines;
+    {
+        RecordCapture records(4);
+        EXPECT_TRUE(h.resolver->isPresentInBitstream());
+        for (const std::string& l : records.lines())
+            if (l.find("NXDBranchResolver::") != std::string::npos) lines.push_back(l);
+    }
+    const std::vector<std::string> expected = {
+        "entry NXDBranchResolver::isPresentInBitstream | /EmbFix/F",
+        "debug-trace NXDBranchResolver::isPresentInBitstreamInner | It is not possible to detect whether this item "
+        "is present in the bitstream, so the parser is assuming that it is present",
+        "exit NXDBranchResolver::isPresentInBitstream | true",
+    };
+    EXPECT_EQ(expected, lines);
+    EXPECT_EQ(0, h.offset());
+    EXPECT_EQ("/EmbFix/F#-1", h.at());
+    EXPECT_FALSE(h.resolver->hasCachedPath());
+    h.expectBalanced();
+}
+
 TEST(NXDBranchResolverTest, ANumberedErrorIsPrecededByItsThrowRecord)
 {
     int32_t message = -1;
