@@ -21,7 +21,9 @@ const uint32_t NONE = FITreeNodes::NO_NODE;
 
 // Items in blocks of 2^BITS: appending never moves the items already there,
 // so references to them stay valid, and a large list never needs one large
-// allocation (nor the copy of a doubling vector).
+// allocation (nor the copy of a doubling vector). The blocks are small: a
+// host makes a tree for every message, most messages are small, and a block
+// is allocated and its items constructed all at once.
 template <class T, unsigned BITS>
 class BlockList {
 public:
@@ -272,13 +274,12 @@ const uint16_t FAR = 0xFFFF;
 // Attributes with a repeat index from this on are kept for their node alone.
 const int32_t UNSHARED_REPEAT = 256;
 
-// The nodes' records: the first few thousand in a small block, the rest in
+// The nodes' records: the first few thousand in small blocks, the rest in
 // blocks of 2 MB that the kernel is asked to back with huge pages, so that
 // the memory of a file-sized tree is faulted in a few pages at a time (the
 // first touch of each fresh 4 KB page costs more than filling it).
 class NodeList {
 public:
-    NodeList() : iSmall(new NodeRecord[SMALL]) {}
     NodeRecord& operator[](uint32_t i)
     {
         return i < SMALL ? iSmall[i] : iBlocks[(i - SMALL) >> BITS].get()[(i - SMALL) & MASK];
@@ -293,7 +294,11 @@ public:
     {
         // NONE and the flag bit of a node's attributes are never an index.
         if (iSize >= 0x7FFFFFFFu) throw std::length_error("message tree too large");
-        if (iSize >= SMALL && ((iSize - SMALL) & MASK) == 0) {
+        if (iSize < SMALL) {
+            iSmall.push(record);
+            return iSize++;
+        }
+        if (((iSize - SMALL) & MASK) == 0) {
             // Owned before the list can fail to take it.
             std::unique_ptr<NodeRecord, Free> block(
                 static_cast<NodeRecord*>(std::aligned_alloc(BLOCK_BYTES, BLOCK_BYTES)));
@@ -307,6 +312,7 @@ public:
     }
     void clear()
     {
+        iSmall.clear();
         iBlocks.clear();
         iSize = 0;
     }
@@ -319,7 +325,7 @@ private:
     struct Free {
         void operator()(NodeRecord* p) const { std::free(p); }
     };
-    std::unique_ptr<NodeRecord[]> iSmall;
+    BlockList<NodeRecord, 9> iSmall;
     std::vector<std::unique_ptr<NodeRecord, Free>> iBlocks;
     uint32_t iSize = 0;
 };
@@ -344,11 +350,11 @@ struct MessageTree::Store {
     // siblings FAR on.
     std::vector<std::pair<uint32_t, uint32_t>> farParents;
     std::unordered_map<uint32_t, uint32_t> farNexts;
-    InternPool<VornWstring, TextTraits, 8> texts;
-    InternPool<PWFData, ValueTraits, 9> values;
+    InternPool<VornWstring, TextTraits, 6> texts;
+    InternPool<PWFData, ValueTraits, 5> values;
     InternPool<PartialPath, PathTraits, 6> paths;
-    InternPool<Shape, WordTraits<Shape>, 8> shapes;
-    InternPool<Attributes, WordTraits<Attributes>, 10> attributes;
+    InternPool<Shape, WordTraits<Shape>, 6> shapes;
+    InternPool<Attributes, WordTraits<Attributes>, 7> attributes;
     std::unordered_map<uint32_t, Extras> extras;
     // First children not made right after their parent (a tree built out of
     // document order).

@@ -307,6 +307,16 @@ TEST(MessageTreeTest, WhatTheTreeGivesOutStaysPutAsItGrows)
     ASSERT_EQ(path.size(), 1u);
     EXPECT_EQ(path[0].typeMemberIndex, 1);
     EXPECT_EQ(&value, &it.getData());
+    // Every node, whichever block its record, name, value and path went to,
+    // still answers its own.
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(it.moveToNextSibling()) << i;
+        ASSERT_EQ(name(it), "n" + std::to_string(i));
+        ASSERT_EQ(it.getData().debugText(), "integer:" + std::to_string(i));
+        ASSERT_EQ(it.getPartialMemberPath().size(), 1u);
+        ASSERT_EQ(it.getPartialMemberPath()[0].occurrence, i);
+    }
+    EXPECT_FALSE(it.moveToNextSibling());
 }
 
 TEST(MessageTreeTest, PrintsNamesAndValuesBriefOrEveryFieldDetailed)
