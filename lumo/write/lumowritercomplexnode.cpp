@@ -426,7 +426,8 @@ void CLumoWriterComplexNode::IdentifyFlexible()
         for (bool first = true;; first = false) {
             if (iSeparation == TAGGED_DELIMITED && (!first || content)) pushDelimiter();
             int32_t member = -1, tag = -1, type = -1;
-            iFormatter->identify(iTree, member, tag, type);
+            size_t pathSize = 0;
+            iFormatter->identify(iTree, member, tag, type, &pathSize);
             const bool undefined = isUndefined(member, tag, type);
             const bool same = !undefined && node && member == previous[0] && tag == previous[1] && type == previous[2];
             if (message) {
@@ -448,9 +449,10 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                 if (same) {
                     if (type != -1) node->refreshMemberIterator();
                 } else {
-                    node = CreateOrSetupNode(false, member, tag, type);
+                    node = CreateOrSetupNode(false, member, tag, type, pathSize);
                     occurrence = 0;
                 }
+                node->setKnownPathSize(pathSize);
                 node->Write(occurrence);
             }
             previous[0] = member;
@@ -828,13 +830,15 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
     return result;
 }
 
-CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex)
+CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex,
+                                                          size_t pathSize)
 {
     static const char* const function = "CLumoWriterComplexNode::CreateOrSetupNode";
     bool dataStream = false;
     if (!absent && iTree) {
         const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
-        if (iTree->getPartialMemberPath().size() <= next) {
+        if (pathSize == CLumoWriterFormatter::kUnknownPathSize) pathSize = iTree->getPartialMemberPath().size();
+        if (pathSize <= next) {
             LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCategoryAndBitstream")
                 << iTree->getCategory() << iTree->isBitStream() << VornLog::FastItem::end;
             dataStream = iTree->isBitStream() || iTree->getCategory() == DATA_STREAM_CATEGORY;

@@ -49,7 +49,10 @@ public:
     // Takes the markup again after service strings changed, up to the root.
     void UpdateMnemonicValues();
     // Prepares a leaf (simple types) or the child complex node for a child.
-    CLumoWriterNode* CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex);
+    // pathSize: the length of the tree node's partial member path when the
+    // caller has read it.
+    CLumoWriterNode* CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex,
+                                       size_t pathSize = CLumoWriterFormatter::kUnknownPathSize);
     // Writes every occurrence of one member; returns whether the parent's
     // delimiter must come before the next child. Under a delimited level
     // that keeps the delimiters of absent elements, a present occurrence

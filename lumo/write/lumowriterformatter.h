@@ -18,6 +18,7 @@
 #include "pwfdata.h"
 #include "vornlog.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -85,13 +86,23 @@ struct LumoMessageSetParameters {
 
 // Markup held back until data follows it. Consecutive equal entries are
 // kept as one entry with a repeat count, so that a long run of absent
-// occurrences costs one entry.
+// occurrences costs one entry. A markup of up to kInlineUnits units (nearly
+// every separator) is copied into the entry: pushing it then changes no
+// shared string's count; a longer one is held as a string.
 struct UncommittedSpecialString {
-    MarkupString markup;       // meaningless when blank
+    static constexpr uint32_t kInlineUnits = 8;
+    unsigned short units[kInlineUnits] = {};
+    uint32_t length = 0;       // units of the markup's text
+    VornWstring longText;      // the text when longer than kInlineUnits
+    uint32_t flags = 0;        // the markup's flags
+    int32_t index = -1;        // the markup's service-string index
     bool blank = false;        // given way: written as nothing
     int32_t level = 0;         // the nesting level when it was pushed
     bool suppressible = false;
     int32_t repeat = 1;        // how many equal pushes the entry stands for
+
+    const unsigned short* text() const { return length > kInlineUnits ? longText.c_str() : units; }
+    bool isHex() const { return (flags & MarkupString::HEX_MNEMONICS) != 0; }
 };
 
 // One open complex member.
@@ -122,12 +133,39 @@ public:
     using ConverterShelf = std::vector<std::unique_ptr<DataCnv>>;
     static constexpr size_t kMaxSpareConverters = 4;
 
+    // What a writer keeps from one write to the next besides the spare
+    // converters: the text writer and the room for the held-back markup,
+    // the paths, the pending text and the conversions, so that a small
+    // message's write costs few allocations. A formatter takes the parts
+    // and puts them back when it goes.
+    struct Workspace {
+        Workspace();
+        ~Workspace();
+        Workspace(const Workspace&) = delete;
+        Workspace& operator=(const Workspace&) = delete;
+        ConverterShelf converters;
+        std::unique_ptr<TextBufferWriter> text;
+        std::vector<UncommittedSpecialString> uncommitted;
+        std::vector<PathStack> path;
+        std::vector<unsigned short> pending;
+        std::vector<unsigned short> scratch;
+        std::vector<unsigned short> conversion;
+        // The settings generation the last formatter ended with: the next
+        // one goes on from it, so that nothing prepared under an earlier
+        // write's settings is taken for prepared under the next one's.
+        uint64_t generation = 0;
+    };
+
     // Binds the writer's current descriptor, pushes its message-set
     // parameters and creates the text writer over out. The writer, out and
     // the shelf (may be null: no converter is kept) are borrowed and must
     // outlive the formatter.
     CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer, WritableBitstreamBuffer* out,
                          int32_t ccsid, EEndian order, ConverterShelf* shelf = nullptr);
+    // The same with the workspace's shelf, text writer and room; the
+    // workspace is borrowed and must outlive the formatter.
+    CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer, WritableBitstreamBuffer* out,
+                         int32_t ccsid, EEndian order, Workspace* workspace);
     virtual ~CLumoWriterFormatter();
     CLumoWriterFormatter(const CLumoWriterFormatter&) = delete;
     CLumoWriterFormatter& operator=(const CLumoWriterFormatter&) = delete;
@@ -185,14 +223,21 @@ public:
     bool DoesItemHaveSameMemberPathPrefix(const FITreeIterator* it) const;
     // The node's value (the tree's own, valid while the node is); an empty
     // value for a null iterator or a node deeper than the writer has reached.
-    const PWFData& GetData(const FITreeIterator* it) const;
+    const PWFData& GetData(const FITreeIterator* it) const { return GetData(it, kUnknownPathSize); }
+    // The same with the length of the node's partial member path when the
+    // caller has read it already (kUnknownPathSize: not read).
+    static constexpr size_t kUnknownPathSize = SIZE_MAX;
+    const PWFData& GetData(const FITreeIterator* it, size_t pathSize) const;
     // Whether the iterator's node repeats member (or, for member -1, element).
     bool isARepeat(const FITreeIterator* it, int memberIndex, int tagIndex) const;
     // The member, element and type of the iterator's node as the writer sees
     // it: the left-out member after the top path entry when the node's
     // partial member path has one, otherwise the node's own indexes. All
     // three -1: a self-defined node.
-    void identify(const FITreeIterator* it, int32_t& member, int32_t& tag, int32_t& type) const;
+    // pathSize, when given, receives the length of the node's partial
+    // member path (0 for a null iterator), for the callers that need it next.
+    void identify(const FITreeIterator* it, int32_t& member, int32_t& tag, int32_t& type,
+                  size_t* pathSize = nullptr) const;
 
     // --- service strings ---
     // The markup, or the service-string view's entry for markup with
@@ -245,6 +290,9 @@ public:
 private:
     struct Frame;
 
+    CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer, WritableBitstreamBuffer* out,
+                         int32_t ccsid, EEndian order, ConverterShelf* shelf, Workspace* workspace);
+
     Frame& top() const { return *iFrames.back(); }
     // Pops the top frame, its converter onto the shelf.
     void popFrame() noexcept;
@@ -268,6 +316,8 @@ private:
     void writeHexMarkup(const VornWstring& text);
     void writeConversion(const LumoConversion& c, bool rawBytes);
     void blankUncommitted(UncommittedSpecialString& entry);
+    // Writes the markup text of n units: its bytes for hexadecimal markup.
+    void writeMarkup(const unsigned short* units, uint32_t n, bool hex);
     void checkFieldLength(int64_t length, int tagIndex, const char* function) const;
     int64_t compoundLength(int typeIndex, std::map<int, int64_t>& known, std::vector<int>& open);
     // The value as text: string and decimal units, otherwise its standard text.
@@ -289,6 +339,7 @@ private:
     std::unique_ptr<TextBufferWriter> iTextWriter;
     std::vector<std::unique_ptr<Frame>> iFrames;
     ConverterShelf* iShelf;
+    Workspace* iWorkspace;
     int32_t iCcsid;
     EEndian iByteOrder;
     std::vector<UncommittedSpecialString> iUncommitted;
