@@ -117,6 +117,7 @@ CLumoWriterComplexNode::CLumoWriterComplexNode(const VornNamedLogSource* owner, 
     LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::CLumoWriterComplexNode - Constructor")
         << VornLog::FastItem::end;
     initializeComplexData();
+    markupChanged();
 }
 
 CLumoWriterComplexNode::~CLumoWriterComplexNode()
@@ -202,6 +203,7 @@ void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
         setMarkup(iGroupTerminator, groupTerminator);
         setMarkup(iTagDataSeparator, tagDataSeparator);
         setMarkup(iDelimiter, delimiter);
+        markupChanged();
     };
     try {
         if (isDataStream) {
@@ -283,6 +285,7 @@ void CLumoWriterComplexNode::UpdateMnemonicValues()
         if (iSeparation == TAGGED_DELIMITED || iSeparation == ALL_ELEMENTS_DELIMITED ||
             iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED)
             iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
+        markupChanged();
     }
     if (!iParent) return;
     const int32_t parentSeparation = iParent->getSeparationType();
@@ -306,7 +309,7 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
     long position = 0;
     long count = 0;
     if (iParent && iParent->isTaggedType() && iTag.length() != 0) {
-        iFormatter->WriteTag(iTag, iParent->getTagDataSeparator());
+        iFormatter->WriteTag(iTag.c_str(), iTag.length(), iParent->getTagDataSeparatorView());
         if (iParent->getLengthOfEncodedLength() != 0) {
             position = iFormatter->WriteEncodedLength(iParent->getLengthOfEncodedLength());
             count = static_cast<long>(iFormatter->getWrittenCount());
@@ -391,7 +394,7 @@ bool CLumoWriterComplexNode::simpleContent(ContentRule rule, bool phantom)
     return false;
 }
 
-void CLumoWriterComplexNode::pushDelimiter() { iFormatter->PushUncommittedSpecialString(iDelimiter, iSuppress); }
+void CLumoWriterComplexNode::pushDelimiter() { iFormatter->PushUncommittedSpecialString(iDelimiterView, iSuppress); }
 
 void CLumoWriterComplexNode::endGroup(bool moved)
 {

@@ -77,6 +77,7 @@ public:
     bool suppressesAbsentElementDelimiters() const { return iSuppress; }
     bool observesElementLength() const { return iObserve; }
     const MarkupString& getTagDataSeparator() const { return iTagDataSeparator; }
+    const LumoMarkupView& getTagDataSeparatorView() const { return iTagDataSeparatorView; }
     const MarkupString& getDelimiter() const { return iDelimiter; }
     const MarkupString& getGroupIndicator() const { return iGroupIndicator; }
     const MarkupString& getGroupTerminator() const { return iGroupTerminator; }
@@ -108,6 +109,14 @@ private:
     MarkupString iTagDataSeparator;
     int32_t iTagLength;
     MarkupString iDelimiter;
+    // The two markups written most, read once each time they change.
+    LumoMarkupView iTagDataSeparatorView;
+    LumoMarkupView iDelimiterView;
+    void markupChanged()
+    {
+        iTagDataSeparatorView.set(iTagDataSeparator);
+        iDelimiterView.set(iDelimiter);
+    }
     int32_t iLengthOfEncodedLength;
     int32_t iExtraChars;
     int32_t iContent;

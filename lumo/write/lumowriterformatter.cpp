@@ -20,7 +20,7 @@
 
 namespace {
 
-const size_t UNCOMMITTED_STEP = 100;
+const size_t UNCOMMITTED_STEP = CLumoWriterFormatter::kUncommittedRoom;
 const size_t PATH_STEP = 20;
 
 [[noreturn]] void allocationFailed(const VornLogSource* source, const char* function)
@@ -30,7 +30,10 @@ const size_t PATH_STEP = 20;
 
 bool sameUnits(const unsigned short* a, uint32_t an, const unsigned short* b, uint32_t bn)
 {
-    return an == bn && (an == 0 || std::memcmp(a, b, an * sizeof(unsigned short)) == 0);
+    if (an != bn) return false;
+    for (uint32_t i = 0; i < an; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 bool sameEntry(const UncommittedSpecialString& e, const MarkupString& m, const unsigned short* units, uint32_t n,
@@ -312,14 +315,15 @@ bool CLumoWriterFormatter::IsBooleanSameLength() const
 
 // --- held-back markup --------------------------------------------------------------------------
 
-void CLumoWriterFormatter::PushUncommittedSpecialString(const MarkupString& markup, bool suppressible)
+void CLumoWriterFormatter::PushUncommittedSpecialString(const LumoMarkupView& view, bool suppressible)
 {
-    const VornWstring& text = markup.getValue();
-    const uint32_t n = text.length();
+    const uint32_t n = view.length;
     if (n == 0) return;
+    const MarkupString& markup = *view.markup;
+    const VornWstring& text = markup.getValue();
     LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::PushUncommittedSpecialString")
         << text << suppressible << iLevel << VornLog::FastItem::end;
-    const unsigned short* units = text.c_str();
+    const unsigned short* units = view.units;
     if (iUncommittedCount > 0) {
         UncommittedSpecialString& last = iUncommitted[static_cast<size_t>(iUncommittedCount - 1)];
         if (sameEntry(last, markup, units, n, iLevel, suppressible)) {
@@ -333,7 +337,7 @@ void CLumoWriterFormatter::PushUncommittedSpecialString(const MarkupString& mark
     if (n > UncommittedSpecialString::kInlineUnits)
         entry.longText = text;
     else
-        std::memcpy(entry.units, units, n * sizeof(unsigned short));
+        for (uint32_t i = 0; i < n; ++i) entry.units[i] = units[i];
     ++iUncommittedCount;
     entry.length = n;
     entry.flags = markup.getFlags();
@@ -353,7 +357,7 @@ void CLumoWriterFormatter::PushAndCommitSpecialString(const MarkupString& markup
 
 void CLumoWriterFormatter::blankUncommitted(UncommittedSpecialString& entry) { entry.blank = true; }
 
-void CLumoWriterFormatter::FlushUncommittedSpecialStrings()
+void CLumoWriterFormatter::flushUncommitted()
 {
     if (iUncommittedCount > 0) {
         // A deeper suppressible entry gives way to different markup of a
@@ -404,19 +408,15 @@ bool CLumoWriterFormatter::AreConflictingSpecialStrings(const MarkupString& a, c
     return a.getValue() == b.getValue();
 }
 
-void CLumoWriterFormatter::WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator)
+void CLumoWriterFormatter::WriteTag(const unsigned short* tag, unsigned int n, const LumoMarkupView& tagDataSeparator)
 {
     FlushUncommittedSpecialStrings();
     if (n == 0) return;
     appendText(tag, n);
-    const VornWstring& separator = tagDataSeparator.getValue();
-    if (separator.length() == 0) return;
+    if (tagDataSeparator.length == 0) return;
     // Hexadecimal markup stands for bytes here as everywhere else: written
     // as its text it would not read back.
-    if (tagDataSeparator.containsHexValue())
-        writeHexMarkup(separator);
-    else
-        appendText(separator.c_str(), separator.length());
+    writeMarkup(tagDataSeparator.units, tagDataSeparator.length, tagDataSeparator.markup->containsHexValue());
 }
 
 void CLumoWriterFormatter::WriteGroupTerminator(const MarkupString& terminator)
@@ -457,11 +457,6 @@ void CLumoWriterFormatter::PushPath(int memberIndex, int tagIndex, int occurrenc
 void CLumoWriterFormatter::PopPath()
 {
     if (iPathCount > 0) --iPathCount;
-}
-
-int32_t CLumoWriterFormatter::getTopPathDepth() const
-{
-    return iPathCount > 0 ? iPath[static_cast<size_t>(iPathCount - 1)].depth : -1;
 }
 
 bool CLumoWriterFormatter::DoesItemHaveSameMemberPathPrefix(const FITreeIterator* it) const
@@ -601,9 +596,8 @@ void CLumoWriterFormatter::appendBytes(const void* bytes, int64_t n, bool counte
     if (counted) iWrittenCount += n;
 }
 
-void CLumoWriterFormatter::writeMarkup(const unsigned short* units, uint32_t n, bool hex)
+void CLumoWriterFormatter::writeHexUnits(const unsigned short* units, uint32_t n)
 {
-    if (!hex) return appendText(units, n);
     VornWstring text;
     text.assignInternal(units, n, 0);
     writeHexMarkup(text);

@@ -64,6 +64,24 @@ struct CLumoLeafNodeProperties {
     _PHYSICAL_TYPE_TYPE physicalType;
 };
 
+// A markup with the units and length of its text read once, for the markup
+// a node writes again and again (its delimiter, its tag-data separator).
+// Valid while the markup keeps its text: set it again after every change.
+struct LumoMarkupView {
+    const MarkupString* markup = nullptr;
+    const unsigned short* units = nullptr;
+    uint32_t length = 0;
+
+    LumoMarkupView() = default;
+    explicit LumoMarkupView(const MarkupString& m) { set(m); }
+    void set(const MarkupString& m)
+    {
+        markup = &m;
+        units = m.getValue().c_str();
+        length = m.getValue().length();
+    }
+};
+
 // The message-set settings a write works with.
 struct LumoMessageSetParameters {
     EMessageStandard messagingStandard = MSG_STANDARD_NONE;
@@ -196,11 +214,21 @@ public:
     EEndian getByteOrder() const { return iByteOrder; }
 
     // --- held-back markup ---
-    void PushUncommittedSpecialString(const MarkupString& markup, bool suppressible);
+    void PushUncommittedSpecialString(const MarkupString& markup, bool suppressible)
+    {
+        PushUncommittedSpecialString(LumoMarkupView(markup), suppressible);
+    }
+    void PushUncommittedSpecialString(const LumoMarkupView& markup, bool suppressible);
     void PushAndCommitSpecialString(const MarkupString& markup, bool suppressible);
-    void FlushUncommittedSpecialStrings();
+    // Writes the held-back markup (most calls find none).
+    void FlushUncommittedSpecialStrings()
+    {
+        if (iUncommittedCount != 0 || iUncommitted.size() > kUncommittedRoom) flushUncommitted();
+    }
     void ClearUncommittedSpecialStrings(const MarkupString& markup);
     bool AreConflictingSpecialStrings(const MarkupString& a, const MarkupString& b) const;
+    // The held-back markup entries kept between flushes.
+    static constexpr size_t kUncommittedRoom = 100;
     // Entries in use (each standing for its repeat count) and the room kept.
     int32_t getUncommittedCount() const { return iUncommittedCount; }
     size_t getUncommittedCapacity() const { return iUncommitted.size(); }
@@ -210,7 +238,11 @@ public:
     {
         WriteTag(tag.c_str(), tag.length(), tagDataSeparator);
     }
-    void WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator);
+    void WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator)
+    {
+        WriteTag(tag, n, LumoMarkupView(tagDataSeparator));
+    }
+    void WriteTag(const unsigned short* tag, unsigned int n, const LumoMarkupView& tagDataSeparator);
     void WriteGroupTerminator(const MarkupString& terminator);
 
     // --- paths and data ---
@@ -219,7 +251,7 @@ public:
     int32_t getPathCount() const { return iPathCount; }
     const PathStack& getPath(int32_t i) const { return iPath[static_cast<size_t>(i)]; }
     // The depth of the top path entry; -1 when the stack is empty.
-    int32_t getTopPathDepth() const;
+    int32_t getTopPathDepth() const { return iPathCount > 0 ? iPath[static_cast<size_t>(iPathCount - 1)].depth : -1; }
     bool DoesItemHaveSameMemberPathPrefix(const FITreeIterator* it) const;
     // The node's value (the tree's own, valid while the node is); an empty
     // value for a null iterator or a node deeper than the writer has reached.
@@ -305,7 +337,14 @@ private:
         if (n <= 0) return;
         const size_t count = static_cast<size_t>(n);
         if (count > kPendingUnits - iPendingCount) return appendLongText(units, n);
-        std::memcpy(iPending.data() + iPendingCount, units, count * sizeof(unsigned short));
+        unsigned short* to = iPending.data() + iPendingCount;
+        // Most pieces are a tag, a separator or a short value: copied here
+        // rather than through a library call.
+        if (count <= 8) {
+            for (size_t i = 0; i < count; ++i) to[i] = units[i];
+        } else {
+            std::memcpy(to, units, count * sizeof(unsigned short));
+        }
         iPendingCount += count;
         iWrittenCount += n;
     }
@@ -316,8 +355,16 @@ private:
     void writeHexMarkup(const VornWstring& text);
     void writeConversion(const LumoConversion& c, bool rawBytes);
     void blankUncommitted(UncommittedSpecialString& entry);
+    void flushUncommitted();
     // Writes the markup text of n units: its bytes for hexadecimal markup.
-    void writeMarkup(const unsigned short* units, uint32_t n, bool hex);
+    void writeMarkup(const unsigned short* units, uint32_t n, bool hex)
+    {
+        if (hex)
+            writeHexUnits(units, n);
+        else
+            appendText(units, n);
+    }
+    void writeHexUnits(const unsigned short* units, uint32_t n);
     void checkFieldLength(int64_t length, int tagIndex, const char* function) const;
     int64_t compoundLength(int typeIndex, std::map<int, int64_t>& known, std::vector<int>& open);
     // The value as text: string and decimal units, otherwise its standard text.
@@ -354,14 +401,14 @@ private:
     PWFData iValueStorage;
     // The escape character and the reserved characters in force, at hand
     // for every value: the texts' units (the parameters' own storage) and
-    // a map of the ASCII reserved ones (bit u of word u / 64); built for the
-    // settings generation given.
+    // a table of the ASCII reserved ones (1 at u); built for the settings
+    // generation given.
     struct Escapes {
         const unsigned short* units = nullptr;
         unsigned int length = 0;
         const unsigned short* reserved = nullptr;
         unsigned int reservedLength = 0;
-        uint64_t ascii[2] = {0, 0};
+        unsigned char ascii[128] = {};
         bool beyondAscii = false;
         uint64_t generation = 0;
     } iEscape;

@@ -327,7 +327,7 @@ void CLumoWriterLeafNode::Write(int occurrence)
     long position = 0;
     long countAfter = 0;
     if (iTagUnitCount != 0 && iParent) {
-        iFormatter->WriteTag(iTagUnits, iTagUnitCount, iParent->getTagDataSeparator());
+        iFormatter->WriteTag(iTagUnits, iTagUnitCount, iParent->getTagDataSeparatorView());
         if (iParent->getLengthOfEncodedLength() != 0) {
             position = iFormatter->WriteEncodedLength(iParent->getLengthOfEncodedLength());
             countAfter = static_cast<long>(iFormatter->getWrittenCount());

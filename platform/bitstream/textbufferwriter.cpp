@@ -50,6 +50,15 @@ void TextBufferWriter::appendStr(const unsigned short* units, int32_t n)
         // UTF-8 text is mostly ASCII, whose bytes are its units: copied
         // here, and the conversion runs only for text that holds more.
         char* bytes = static_cast<char*>(room);
+        for (; written + 4 <= n; written += 4) {
+            uint64_t four;
+            std::memcpy(&four, units + written, sizeof four);
+            if (four & 0xFF80FF80FF80FF80ULL) break;
+            bytes[written] = static_cast<char>(units[written]);
+            bytes[written + 1] = static_cast<char>(units[written + 1]);
+            bytes[written + 2] = static_cast<char>(units[written + 2]);
+            bytes[written + 3] = static_cast<char>(units[written + 3]);
+        }
         while (written < n && units[written] < 0x80) {
             bytes[written] = static_cast<char>(units[written]);
             ++written;
