@@ -1,7 +1,8 @@
 // Lumo writes per second: a message tree built once, written many times
 // through CLumoWriter into a byte buffer, at several sizes to show that the
 // cost grows linearly with the message (bytes_per_second stays level, and
-// "lumowrite/complexity" fits the times to N).
+// "lumowrite/complexity" fits the times to N). The 3-segment case is a
+// small message, where the set-up of each write weighs most.
 //
 // The message is EDIFACT-like: repeated segments "SEG+A=...:B=...:N=..."
 // ended by "'", each field tagged and the segment's fields separated by ":";
@@ -154,7 +155,7 @@ void appendTree(benchmark::State& state, int64_t segments)
 
 void vornbench::registerBenchmarks()
 {
-    for (int64_t segments : {256, 4096, 65536}) {
+    for (int64_t segments : {3, 256, 4096, 65536}) {
         vornbench::pair(
             "lumowrite/" + std::to_string(segments) + " segments",
             [segments](benchmark::State& s) { writeTree(s, segments); },

@@ -30,7 +30,6 @@ CLumoWriter::CLumoWriter(const VornNamedLogSource* owner)
       iDescriptor(nullptr),
       iSubTree(false)
 {
-    iSpareConverters.reserve(CLumoWriterFormatter::kMaxSpareConverters);
 }
 
 CLumoWriter::~CLumoWriter() {}
@@ -89,16 +88,20 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
         VORN_THROW(VornParserException, this, function, CP_LUMO_DESC_NOT_LOADED,
                    "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker", "Lumo");
 
-    // Destroyed in the reverse order: the complex node, the leaves, the formatter.
-    std::unique_ptr<CLumoWriterFormatter> formatter;
-    std::unique_ptr<CLumoWriterLeafPool> leaves;
-    std::unique_ptr<CLumoWriterComplexNode> root;
+    // The formatter ends with the write, however it ends.
+    struct EndFormatter {
+        std::optional<CLumoWriterFormatter>& formatter;
+        ~EndFormatter() { formatter.reset(); }
+    } end{iFormatter};
     try {
-        formatter.reset(new (std::nothrow) CLumoWriterFormatter(owner(), this, out, iCcsid, iByteOrder,
-                                                                 &iSpareConverters));
-        if (!formatter) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
-        leaves.reset(new (std::nothrow) CLumoWriterLeafPool(owner(), formatter.get()));
-        if (!leaves) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
+        iFormatter.reset();
+        iFormatter.emplace(owner(), this, out, iCcsid, iByteOrder, &iWorkspace);
+        CLumoWriterFormatter* formatter = &*iFormatter;
+        if (!iLeaves) {
+            iLeaves.reset(new (std::nothrow) CLumoWriterLeafPool(owner(), formatter));
+            if (!iLeaves) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
+        }
+        iLeaves->startWrite();
 
         bool leafRoot = false;
         if (iSubTree) {
@@ -117,27 +120,26 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
             leafRoot = member == -1 && tag == -1 && type == -1;
         }
         if (leafRoot) {
-            leaves->shared().SetupRoot(&iTreeIterator);
-            leaves->shared().Write(1);
+            iLeaves->shared().SetupRoot(&iTreeIterator);
+            iLeaves->shared().Write(1);
         } else {
-            root.reset(new (std::nothrow) CLumoWriterComplexNode(owner(), formatter.get(), leaves.get()));
-            if (!root) VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
-            root->SetupRoot(&iTreeIterator);
-            root->Write(1);
+            if (!iRoot) {
+                iRoot.reset(new (std::nothrow) CLumoWriterComplexNode(owner(), formatter, iLeaves.get()));
+                if (!iRoot)
+                    VORN_THROW(VornParserException, this, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
+            }
+            iRoot->SetupRoot(&iTreeIterator);
+            iRoot->Write(1);
         }
         VornLog::writeDebugEntry(this, "CLumoWriterFormatter::flush()");
         formatter->flushText();
         VornLog::writeDebugExit(this, "CLumoWriterFormatter::flush()");
     } catch (const VornRecoverableException& e) {
-        root.reset();
-        leaves.reset();
-        formatter.reset();
+        iFormatter.reset();
         VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR, "Lumo writing error", traceGetMsgName(),
                    e);
     }
-    root.reset();
-    leaves.reset();
-    formatter.reset();
+    iFormatter.reset();
     LUMO_WRITER_RECORD(Exit, this, function) << 0 << VornLog::FastItem::end;
     return 0;
 }

@@ -1,22 +1,26 @@
 // The Lumo plug-in's writer: the worker creates one on its first
-// initializeWrite and keeps it. Each write builds the objects of one write
-// (a formatter over the output buffer, the leaf nodes and, normally, a
-// complex node for the root), lets the root walk the host's message tree,
-// flushes the text held by the formatter and frees them again; a
-// recoverable failure becomes one general writing error.
+// initializeWrite and keeps it. Each write makes a formatter over the output
+// buffer, sets up the leaf nodes and, normally, a complex node for the root,
+// lets the root walk the host's message tree, flushes the text held by the
+// formatter and ends the formatter again; a recoverable failure becomes one
+// general writing error.
 #ifndef LUMOWRITER_H
 #define LUMOWRITER_H
 
 #include "bitstreamworker.h"
 #include "datacnv.h"
 #include "fitreeiterator.h"
+#include "lumowriterformatter.h"
 #include "vornlog.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CLumoDictionaryInfo;
+class CLumoWriterComplexNode;
+class CLumoWriterLeafPool;
 class FIMessageTree;
 
 class CLumoWriter : public FIWriter, public VornOwnedLogSource {
@@ -62,8 +66,16 @@ private:
     const CLumoDictionaryInfo* iDescriptor;
     FITreeIterator iTreeIterator;
     bool iSubTree;
-    // The converters of earlier writes, for the next write's formatter.
-    std::vector<std::unique_ptr<DataCnv>> iSpareConverters;
+    // The converters, text writer and room of earlier writes, for the next
+    // write's formatter.
+    CLumoWriterFormatter::Workspace iWorkspace;
+    // The objects of a write. The formatter lives for one write, always at
+    // the same place; the leaves and the complex nodes, which point at it,
+    // are kept for the next write and set up again before each use (a new
+    // write's settings generation finds no leaf prepared).
+    std::optional<CLumoWriterFormatter> iFormatter;
+    std::unique_ptr<CLumoWriterLeafPool> iLeaves;
+    std::unique_ptr<CLumoWriterComplexNode> iRoot;
 };
 
 #endif

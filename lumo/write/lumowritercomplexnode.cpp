@@ -117,6 +117,7 @@ CLumoWriterComplexNode::CLumoWriterComplexNode(const VornNamedLogSource* owner, 
     LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::CLumoWriterComplexNode - Constructor")
         << VornLog::FastItem::end;
     initializeComplexData();
+    markupChanged();
 }
 
 CLumoWriterComplexNode::~CLumoWriterComplexNode()
@@ -202,6 +203,7 @@ void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
         setMarkup(iGroupTerminator, groupTerminator);
         setMarkup(iTagDataSeparator, tagDataSeparator);
         setMarkup(iDelimiter, delimiter);
+        markupChanged();
     };
     try {
         if (isDataStream) {
@@ -283,6 +285,7 @@ void CLumoWriterComplexNode::UpdateMnemonicValues()
         if (iSeparation == TAGGED_DELIMITED || iSeparation == ALL_ELEMENTS_DELIMITED ||
             iSeparation == VARIABLE_LENGTH_ELEMENTS_DELIMITED)
             iDelimiter = iFormatter->convertFromMnemonic(lumo.delimiter);
+        markupChanged();
     }
     if (!iParent) return;
     const int32_t parentSeparation = iParent->getSeparationType();
@@ -306,7 +309,7 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
     long position = 0;
     long count = 0;
     if (iParent && iParent->isTaggedType() && iTag.length() != 0) {
-        iFormatter->WriteTag(iTag, iParent->getTagDataSeparator());
+        iFormatter->WriteTag(iTag.c_str(), iTag.length(), iParent->getTagDataSeparatorView());
         if (iParent->getLengthOfEncodedLength() != 0) {
             position = iFormatter->WriteEncodedLength(iParent->getLengthOfEncodedLength());
             count = static_cast<long>(iFormatter->getWrittenCount());
@@ -391,7 +394,7 @@ bool CLumoWriterComplexNode::simpleContent(ContentRule rule, bool phantom)
     return false;
 }
 
-void CLumoWriterComplexNode::pushDelimiter() { iFormatter->PushUncommittedSpecialString(iDelimiter, iSuppress); }
+void CLumoWriterComplexNode::pushDelimiter() { iFormatter->PushUncommittedSpecialString(iDelimiterView, iSuppress); }
 
 void CLumoWriterComplexNode::endGroup(bool moved)
 {
@@ -426,7 +429,8 @@ void CLumoWriterComplexNode::IdentifyFlexible()
         for (bool first = true;; first = false) {
             if (iSeparation == TAGGED_DELIMITED && (!first || content)) pushDelimiter();
             int32_t member = -1, tag = -1, type = -1;
-            iFormatter->identify(iTree, member, tag, type);
+            size_t pathSize = 0;
+            iFormatter->identify(iTree, member, tag, type, &pathSize);
             const bool undefined = isUndefined(member, tag, type);
             const bool same = !undefined && node && member == previous[0] && tag == previous[1] && type == previous[2];
             if (message) {
@@ -448,9 +452,10 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                 if (same) {
                     if (type != -1) node->refreshMemberIterator();
                 } else {
-                    node = CreateOrSetupNode(false, member, tag, type);
+                    node = CreateOrSetupNode(false, member, tag, type, pathSize);
                     occurrence = 0;
                 }
+                node->setKnownPathSize(pathSize);
                 node->Write(occurrence);
             }
             previous[0] = member;
@@ -828,13 +833,15 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
     return result;
 }
 
-CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex)
+CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex,
+                                                          size_t pathSize)
 {
     static const char* const function = "CLumoWriterComplexNode::CreateOrSetupNode";
     bool dataStream = false;
     if (!absent && iTree) {
         const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
-        if (iTree->getPartialMemberPath().size() <= next) {
+        if (pathSize == CLumoWriterFormatter::kUnknownPathSize) pathSize = iTree->getPartialMemberPath().size();
+        if (pathSize <= next) {
             LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCategoryAndBitstream")
                 << iTree->getCategory() << iTree->isBitStream() << VornLog::FastItem::end;
             dataStream = iTree->isBitStream() || iTree->getCategory() == DATA_STREAM_CATEGORY;

@@ -49,7 +49,10 @@ public:
     // Takes the markup again after service strings changed, up to the root.
     void UpdateMnemonicValues();
     // Prepares a leaf (simple types) or the child complex node for a child.
-    CLumoWriterNode* CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex);
+    // pathSize: the length of the tree node's partial member path when the
+    // caller has read it.
+    CLumoWriterNode* CreateOrSetupNode(bool absent, int memberIndex, int tagIndex, int typeIndex,
+                                       size_t pathSize = CLumoWriterFormatter::kUnknownPathSize);
     // Writes every occurrence of one member; returns whether the parent's
     // delimiter must come before the next child. Under a delimited level
     // that keeps the delimiters of absent elements, a present occurrence
@@ -74,6 +77,7 @@ public:
     bool suppressesAbsentElementDelimiters() const { return iSuppress; }
     bool observesElementLength() const { return iObserve; }
     const MarkupString& getTagDataSeparator() const { return iTagDataSeparator; }
+    const LumoMarkupView& getTagDataSeparatorView() const { return iTagDataSeparatorView; }
     const MarkupString& getDelimiter() const { return iDelimiter; }
     const MarkupString& getGroupIndicator() const { return iGroupIndicator; }
     const MarkupString& getGroupTerminator() const { return iGroupTerminator; }
@@ -105,6 +109,14 @@ private:
     MarkupString iTagDataSeparator;
     int32_t iTagLength;
     MarkupString iDelimiter;
+    // The two markups written most, read once each time they change.
+    LumoMarkupView iTagDataSeparatorView;
+    LumoMarkupView iDelimiterView;
+    void markupChanged()
+    {
+        iTagDataSeparatorView.set(iTagDataSeparator);
+        iDelimiterView.set(iDelimiter);
+    }
     int32_t iLengthOfEncodedLength;
     int32_t iExtraChars;
     int32_t iContent;

@@ -15,11 +15,12 @@
 #include "lumowritertrace.h"
 #include "vornthrow.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
 
-const size_t UNCOMMITTED_STEP = 100;
+const size_t UNCOMMITTED_STEP = CLumoWriterFormatter::kUncommittedRoom;
 const size_t PATH_STEP = 20;
 
 [[noreturn]] void allocationFailed(const VornLogSource* source, const char* function)
@@ -27,19 +28,32 @@ const size_t PATH_STEP = 20;
     VORN_THROW(VornParserException, source, function, CP_MEM_ALLOC_ERROR, "Cannot Allocate Memory");
 }
 
-bool sameEntry(const UncommittedSpecialString& e, const MarkupString& m, int32_t level, bool suppressible)
+bool sameUnits(const unsigned short* a, uint32_t an, const unsigned short* b, uint32_t bn)
 {
-    return !e.blank && e.level == level && e.suppressible == suppressible && e.markup.getFlags() == m.getFlags() &&
-           e.markup.getIndexIntoSSTable() == m.getIndexIntoSSTable() && e.markup.getValue() == m.getValue();
+    if (an != bn) return false;
+    for (uint32_t i = 0; i < an; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
-// The markup an entry stands for: nothing once it is blank. A blank entry
-// keeps its text, so that the next push into its slot usually assigns the
-// same text again, which costs no count change.
-const MarkupString& markupOf(const UncommittedSpecialString& e)
+bool sameEntry(const UncommittedSpecialString& e, const MarkupString& m, const unsigned short* units, uint32_t n,
+               int32_t level, bool suppressible)
 {
-    static const MarkupString nothing;
-    return e.blank ? nothing : e.markup;
+    return !e.blank && e.level == level && e.suppressible == suppressible && e.flags == m.getFlags() &&
+           e.index == m.getIndexIntoSSTable() && sameUnits(e.text(), e.length, units, n);
+}
+
+// Whether two markups are the same special string: equal non-empty texts,
+// both hexadecimal or neither. A blank entry stands for nothing.
+bool conflicting(const UncommittedSpecialString& a, const unsigned short* units, uint32_t n, bool hex)
+{
+    if (a.blank || a.length == 0 || n == 0 || a.isHex() != hex) return false;
+    return sameUnits(a.text(), a.length, units, n);
+}
+
+bool conflicting(const UncommittedSpecialString& a, const UncommittedSpecialString& b)
+{
+    return !b.blank && conflicting(a, b.text(), b.length, b.isHex());
 }
 
 }  // namespace
@@ -79,15 +93,34 @@ void CLumoLeafNodeProperties::initialize()
 
 // --- construction --------------------------------------------------------------------------------
 
+CLumoWriterFormatter::Workspace::Workspace() { converters.reserve(kMaxSpareConverters); }
+
+CLumoWriterFormatter::Workspace::~Workspace() {}
+
 CLumoWriterFormatter::CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer,
                                            WritableBitstreamBuffer* out, int32_t ccsid, EEndian order,
                                            ConverterShelf* shelf)
+    : CLumoWriterFormatter(owner, writer, out, ccsid, order, shelf, nullptr)
+{
+}
+
+CLumoWriterFormatter::CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer,
+                                           WritableBitstreamBuffer* out, int32_t ccsid, EEndian order,
+                                           Workspace* workspace)
+    : CLumoWriterFormatter(owner, writer, out, ccsid, order, workspace ? &workspace->converters : nullptr, workspace)
+{
+}
+
+CLumoWriterFormatter::CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer,
+                                           WritableBitstreamBuffer* out, int32_t ccsid, EEndian order,
+                                           ConverterShelf* shelf, Workspace* workspace)
     : CLumoDictionaryContext(writer ? writer->getLumoWireFormatDescriptor() : nullptr),
       VornOwnedLogSource(owner),
       iPathCount(0),
       iWriter(writer),
       iOutput(out),
       iShelf(shelf),
+      iWorkspace(nullptr),
       iCcsid(ccsid),
       iByteOrder(order),
       iUncommittedCount(0),
@@ -96,19 +129,48 @@ CLumoWriterFormatter::CLumoWriterFormatter(const VornNamedLogSource* owner, cons
       iLevel(0)
 {
     static const char* const function = "CLumoWriterFormatter::CLumoWriterFormatter";
-    iUncommitted.resize(UNCOMMITTED_STEP);
-    iPath.resize(PATH_STEP);
+    if (workspace) {
+        iSettingsGeneration = workspace->generation + 1;
+        // Entries past the count are never read: each push sets every field.
+        iUncommitted.swap(workspace->uncommitted);
+        iPath.swap(workspace->path);
+        iPending.swap(workspace->pending);
+        iScratch.swap(workspace->scratch);
+        iText.swap(workspace->conversion);
+    }
+    if (iUncommitted.size() != UNCOMMITTED_STEP) {
+        iUncommitted.resize(UNCOMMITTED_STEP);
+        iUncommitted.shrink_to_fit();
+    }
+    if (iPath.size() < PATH_STEP) iPath.resize(PATH_STEP);
     iPending.resize(kPendingUnits);
     initializeMsgSetParameters(ccsid, order);
-    iTextWriter.reset(new (std::nothrow) TextBufferWriter(out, ccsid, order));
-    if (!iTextWriter) allocationFailed(this, function);
+    std::unique_ptr<TextBufferWriter> kept = workspace ? std::move(workspace->text) : nullptr;
+    if (kept && kept->getCodepage() == ccsid && kept->getByteOrder() == order && kept->getPendingText().length() == 0) {
+        kept->setOutputBuffer(out);
+        iTextWriter = std::move(kept);
+    } else {
+        iTextWriter.reset(new (std::nothrow) TextBufferWriter(out, ccsid, order));
+        if (!iTextWriter) allocationFailed(this, function);
+    }
+    iWorkspace = workspace;
 }
 
 CLumoWriterFormatter::~CLumoWriterFormatter()
 {
-    iTextWriter.reset();
     // Converters before the parameters whose texts they were given.
     while (!iFrames.empty()) popFrame();
+    if (iWorkspace) {
+        // Moves only: nothing here can fail.
+        iWorkspace->generation = iSettingsGeneration;
+        iWorkspace->text = std::move(iTextWriter);
+        iWorkspace->uncommitted.swap(iUncommitted);
+        iWorkspace->path.swap(iPath);
+        iWorkspace->pending.swap(iPending);
+        iWorkspace->scratch.swap(iScratch);
+        iWorkspace->conversion.swap(iText);
+    }
+    iTextWriter.reset();
 }
 
 void CLumoWriterFormatter::popFrame() noexcept
@@ -253,22 +315,33 @@ bool CLumoWriterFormatter::IsBooleanSameLength() const
 
 // --- held-back markup --------------------------------------------------------------------------
 
-void CLumoWriterFormatter::PushUncommittedSpecialString(const MarkupString& markup, bool suppressible)
+void CLumoWriterFormatter::PushUncommittedSpecialString(const LumoMarkupView& view, bool suppressible)
 {
-    if (markup.getValue().length() == 0) return;
+    const uint32_t n = view.length;
+    if (n == 0) return;
+    const MarkupString& markup = *view.markup;
+    const VornWstring& text = markup.getValue();
     LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::PushUncommittedSpecialString")
-        << markup.getValue() << suppressible << iLevel << VornLog::FastItem::end;
+        << text << suppressible << iLevel << VornLog::FastItem::end;
+    const unsigned short* units = view.units;
     if (iUncommittedCount > 0) {
         UncommittedSpecialString& last = iUncommitted[static_cast<size_t>(iUncommittedCount - 1)];
-        if (sameEntry(last, markup, iLevel, suppressible)) {
+        if (sameEntry(last, markup, units, n, iLevel, suppressible)) {
             ++last.repeat;
             return;
         }
     }
     if (static_cast<size_t>(iUncommittedCount) == iUncommitted.size())
         iUncommitted.resize(iUncommitted.size() + UNCOMMITTED_STEP);
-    UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(iUncommittedCount++)];
-    entry.markup = markup;
+    UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(iUncommittedCount)];
+    if (n > UncommittedSpecialString::kInlineUnits)
+        entry.longText = text;
+    else
+        for (uint32_t i = 0; i < n; ++i) entry.units[i] = units[i];
+    ++iUncommittedCount;
+    entry.length = n;
+    entry.flags = markup.getFlags();
+    entry.index = markup.getIndexIntoSSTable();
     entry.blank = false;
     entry.level = iLevel;
     entry.suppressible = suppressible;
@@ -284,7 +357,7 @@ void CLumoWriterFormatter::PushAndCommitSpecialString(const MarkupString& markup
 
 void CLumoWriterFormatter::blankUncommitted(UncommittedSpecialString& entry) { entry.blank = true; }
 
-void CLumoWriterFormatter::FlushUncommittedSpecialStrings()
+void CLumoWriterFormatter::flushUncommitted()
 {
     if (iUncommittedCount > 0) {
         // A deeper suppressible entry gives way to different markup of a
@@ -293,8 +366,7 @@ void CLumoWriterFormatter::FlushUncommittedSpecialStrings()
         for (int32_t i = iUncommittedCount - 2; i >= 0; --i) {
             UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
             const UncommittedSpecialString& after = iUncommitted[static_cast<size_t>(last)];
-            if (entry.suppressible && entry.level > after.level &&
-                !AreConflictingSpecialStrings(markupOf(entry), markupOf(after)))
+            if (entry.suppressible && entry.level > after.level && !conflicting(entry, after))
                 blankUncommitted(entry);
             else
                 last = i;
@@ -305,15 +377,8 @@ void CLumoWriterFormatter::FlushUncommittedSpecialStrings()
         iUncommittedCount = 0;
         for (int32_t i = 0; i < count; ++i) {
             const UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
-            if (entry.blank) continue;
-            const VornWstring& text = entry.markup.getValue();
-            if (text.length() == 0) continue;
-            for (int32_t r = 0; r < entry.repeat; ++r) {
-                if (entry.markup.containsHexValue())
-                    writeHexMarkup(text);
-                else
-                    appendText(text.c_str(), text.length());
-            }
+            if (entry.blank || entry.length == 0) continue;
+            for (int32_t r = 0; r < entry.repeat; ++r) writeMarkup(entry.text(), entry.length, entry.isHex());
         }
     }
     if (iUncommitted.size() > UNCOMMITTED_STEP) {
@@ -324,9 +389,14 @@ void CLumoWriterFormatter::FlushUncommittedSpecialStrings()
 
 void CLumoWriterFormatter::ClearUncommittedSpecialStrings(const MarkupString& markup)
 {
+    if (iUncommittedCount == 0) return;
+    const VornWstring& text = markup.getValue();
+    const unsigned short* units = text.c_str();
+    const uint32_t n = text.length();
+    const bool hex = markup.containsHexValue();
     for (int32_t i = iUncommittedCount - 1; i >= 0; --i) {
         UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
-        if (entry.suppressible && entry.level >= iLevel && !AreConflictingSpecialStrings(markupOf(entry), markup))
+        if (entry.suppressible && entry.level >= iLevel && !conflicting(entry, units, n, hex))
             blankUncommitted(entry);
     }
 }
@@ -338,19 +408,15 @@ bool CLumoWriterFormatter::AreConflictingSpecialStrings(const MarkupString& a, c
     return a.getValue() == b.getValue();
 }
 
-void CLumoWriterFormatter::WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator)
+void CLumoWriterFormatter::WriteTag(const unsigned short* tag, unsigned int n, const LumoMarkupView& tagDataSeparator)
 {
     FlushUncommittedSpecialStrings();
     if (n == 0) return;
     appendText(tag, n);
-    const VornWstring& separator = tagDataSeparator.getValue();
-    if (separator.length() == 0) return;
+    if (tagDataSeparator.length == 0) return;
     // Hexadecimal markup stands for bytes here as everywhere else: written
     // as its text it would not read back.
-    if (tagDataSeparator.containsHexValue())
-        writeHexMarkup(separator);
-    else
-        appendText(separator.c_str(), separator.length());
+    writeMarkup(tagDataSeparator.units, tagDataSeparator.length, tagDataSeparator.markup->containsHexValue());
 }
 
 void CLumoWriterFormatter::WriteGroupTerminator(const MarkupString& terminator)
@@ -393,11 +459,6 @@ void CLumoWriterFormatter::PopPath()
     if (iPathCount > 0) --iPathCount;
 }
 
-int32_t CLumoWriterFormatter::getTopPathDepth() const
-{
-    return iPathCount > 0 ? iPath[static_cast<size_t>(iPathCount - 1)].depth : -1;
-}
-
 bool CLumoWriterFormatter::DoesItemHaveSameMemberPathPrefix(const FITreeIterator* it) const
 {
     const int32_t topDepth = getTopPathDepth();
@@ -414,12 +475,12 @@ bool CLumoWriterFormatter::DoesItemHaveSameMemberPathPrefix(const FITreeIterator
     return true;
 }
 
-const PWFData& CLumoWriterFormatter::GetData(const FITreeIterator* it) const
+const PWFData& CLumoWriterFormatter::GetData(const FITreeIterator* it, size_t pathSize) const
 {
     static const PWFData nothing;
     if (!it) return nothing;
-    const std::vector<FIPartialMember>& partial = it->getPartialMemberPath();
-    if (!partial.empty() && static_cast<size_t>(iPathCount) + 1 < partial.size()) return nothing;
+    if (pathSize == kUnknownPathSize) pathSize = it->getPartialMemberPath().size();
+    if (pathSize != 0 && static_cast<size_t>(iPathCount) + 1 < pathSize) return nothing;
     return it->getData();
 }
 
@@ -431,11 +492,14 @@ bool CLumoWriterFormatter::isARepeat(const FITreeIterator* it, int memberIndex, 
     return member == memberIndex;
 }
 
-void CLumoWriterFormatter::identify(const FITreeIterator* it, int32_t& member, int32_t& tag, int32_t& type) const
+void CLumoWriterFormatter::identify(const FITreeIterator* it, int32_t& member, int32_t& tag, int32_t& type,
+                                    size_t* pathSize) const
 {
     member = tag = type = -1;
+    if (pathSize) *pathSize = 0;
     if (!it) return;
     const std::vector<FIPartialMember>& partial = it->getPartialMemberPath();
+    if (pathSize) *pathSize = partial.size();
     const size_t next = static_cast<size_t>(getTopPathDepth() + 1);
     if (next < partial.size()) {
         member = partial[next].typeMemberIndex;
@@ -530,6 +594,13 @@ void CLumoWriterFormatter::appendBytes(const void* bytes, int64_t n, bool counte
     flushText();
     if (n > 0) iOutput->append(bytes, static_cast<int32_t>(n));
     if (counted) iWrittenCount += n;
+}
+
+void CLumoWriterFormatter::writeHexUnits(const unsigned short* units, uint32_t n)
+{
+    VornWstring text;
+    text.assignInternal(units, n, 0);
+    writeHexMarkup(text);
 }
 
 void CLumoWriterFormatter::writeHexMarkup(const VornWstring& text)

@@ -18,6 +18,7 @@
 #include "pwfdata.h"
 #include "vornlog.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -63,6 +64,24 @@ struct CLumoLeafNodeProperties {
     _PHYSICAL_TYPE_TYPE physicalType;
 };
 
+// A markup with the units and length of its text read once, for the markup
+// a node writes again and again (its delimiter, its tag-data separator).
+// Valid while the markup keeps its text: set it again after every change.
+struct LumoMarkupView {
+    const MarkupString* markup = nullptr;
+    const unsigned short* units = nullptr;
+    uint32_t length = 0;
+
+    LumoMarkupView() = default;
+    explicit LumoMarkupView(const MarkupString& m) { set(m); }
+    void set(const MarkupString& m)
+    {
+        markup = &m;
+        units = m.getValue().c_str();
+        length = m.getValue().length();
+    }
+};
+
 // The message-set settings a write works with.
 struct LumoMessageSetParameters {
     EMessageStandard messagingStandard = MSG_STANDARD_NONE;
@@ -85,13 +104,23 @@ struct LumoMessageSetParameters {
 
 // Markup held back until data follows it. Consecutive equal entries are
 // kept as one entry with a repeat count, so that a long run of absent
-// occurrences costs one entry.
+// occurrences costs one entry. A markup of up to kInlineUnits units (nearly
+// every separator) is copied into the entry: pushing it then changes no
+// shared string's count; a longer one is held as a string.
 struct UncommittedSpecialString {
-    MarkupString markup;       // meaningless when blank
+    static constexpr uint32_t kInlineUnits = 8;
+    unsigned short units[kInlineUnits] = {};
+    uint32_t length = 0;       // units of the markup's text
+    VornWstring longText;      // the text when longer than kInlineUnits
+    uint32_t flags = 0;        // the markup's flags
+    int32_t index = -1;        // the markup's service-string index
     bool blank = false;        // given way: written as nothing
     int32_t level = 0;         // the nesting level when it was pushed
     bool suppressible = false;
     int32_t repeat = 1;        // how many equal pushes the entry stands for
+
+    const unsigned short* text() const { return length > kInlineUnits ? longText.c_str() : units; }
+    bool isHex() const { return (flags & MarkupString::HEX_MNEMONICS) != 0; }
 };
 
 // One open complex member.
@@ -122,12 +151,39 @@ public:
     using ConverterShelf = std::vector<std::unique_ptr<DataCnv>>;
     static constexpr size_t kMaxSpareConverters = 4;
 
+    // What a writer keeps from one write to the next besides the spare
+    // converters: the text writer and the room for the held-back markup,
+    // the paths, the pending text and the conversions, so that a small
+    // message's write costs few allocations. A formatter takes the parts
+    // and puts them back when it goes.
+    struct Workspace {
+        Workspace();
+        ~Workspace();
+        Workspace(const Workspace&) = delete;
+        Workspace& operator=(const Workspace&) = delete;
+        ConverterShelf converters;
+        std::unique_ptr<TextBufferWriter> text;
+        std::vector<UncommittedSpecialString> uncommitted;
+        std::vector<PathStack> path;
+        std::vector<unsigned short> pending;
+        std::vector<unsigned short> scratch;
+        std::vector<unsigned short> conversion;
+        // The settings generation the last formatter ended with: the next
+        // one goes on from it, so that nothing prepared under an earlier
+        // write's settings is taken for prepared under the next one's.
+        uint64_t generation = 0;
+    };
+
     // Binds the writer's current descriptor, pushes its message-set
     // parameters and creates the text writer over out. The writer, out and
     // the shelf (may be null: no converter is kept) are borrowed and must
     // outlive the formatter.
     CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer, WritableBitstreamBuffer* out,
                          int32_t ccsid, EEndian order, ConverterShelf* shelf = nullptr);
+    // The same with the workspace's shelf, text writer and room; the
+    // workspace is borrowed and must outlive the formatter.
+    CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer, WritableBitstreamBuffer* out,
+                         int32_t ccsid, EEndian order, Workspace* workspace);
     virtual ~CLumoWriterFormatter();
     CLumoWriterFormatter(const CLumoWriterFormatter&) = delete;
     CLumoWriterFormatter& operator=(const CLumoWriterFormatter&) = delete;
@@ -158,11 +214,21 @@ public:
     EEndian getByteOrder() const { return iByteOrder; }
 
     // --- held-back markup ---
-    void PushUncommittedSpecialString(const MarkupString& markup, bool suppressible);
+    void PushUncommittedSpecialString(const MarkupString& markup, bool suppressible)
+    {
+        PushUncommittedSpecialString(LumoMarkupView(markup), suppressible);
+    }
+    void PushUncommittedSpecialString(const LumoMarkupView& markup, bool suppressible);
     void PushAndCommitSpecialString(const MarkupString& markup, bool suppressible);
-    void FlushUncommittedSpecialStrings();
+    // Writes the held-back markup (most calls find none).
+    void FlushUncommittedSpecialStrings()
+    {
+        if (iUncommittedCount != 0 || iUncommitted.size() > kUncommittedRoom) flushUncommitted();
+    }
     void ClearUncommittedSpecialStrings(const MarkupString& markup);
     bool AreConflictingSpecialStrings(const MarkupString& a, const MarkupString& b) const;
+    // The held-back markup entries kept between flushes.
+    static constexpr size_t kUncommittedRoom = 100;
     // Entries in use (each standing for its repeat count) and the room kept.
     int32_t getUncommittedCount() const { return iUncommittedCount; }
     size_t getUncommittedCapacity() const { return iUncommitted.size(); }
@@ -172,7 +238,11 @@ public:
     {
         WriteTag(tag.c_str(), tag.length(), tagDataSeparator);
     }
-    void WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator);
+    void WriteTag(const unsigned short* tag, unsigned int n, const MarkupString& tagDataSeparator)
+    {
+        WriteTag(tag, n, LumoMarkupView(tagDataSeparator));
+    }
+    void WriteTag(const unsigned short* tag, unsigned int n, const LumoMarkupView& tagDataSeparator);
     void WriteGroupTerminator(const MarkupString& terminator);
 
     // --- paths and data ---
@@ -181,18 +251,25 @@ public:
     int32_t getPathCount() const { return iPathCount; }
     const PathStack& getPath(int32_t i) const { return iPath[static_cast<size_t>(i)]; }
     // The depth of the top path entry; -1 when the stack is empty.
-    int32_t getTopPathDepth() const;
+    int32_t getTopPathDepth() const { return iPathCount > 0 ? iPath[static_cast<size_t>(iPathCount - 1)].depth : -1; }
     bool DoesItemHaveSameMemberPathPrefix(const FITreeIterator* it) const;
     // The node's value (the tree's own, valid while the node is); an empty
     // value for a null iterator or a node deeper than the writer has reached.
-    const PWFData& GetData(const FITreeIterator* it) const;
+    const PWFData& GetData(const FITreeIterator* it) const { return GetData(it, kUnknownPathSize); }
+    // The same with the length of the node's partial member path when the
+    // caller has read it already (kUnknownPathSize: not read).
+    static constexpr size_t kUnknownPathSize = SIZE_MAX;
+    const PWFData& GetData(const FITreeIterator* it, size_t pathSize) const;
     // Whether the iterator's node repeats member (or, for member -1, element).
     bool isARepeat(const FITreeIterator* it, int memberIndex, int tagIndex) const;
     // The member, element and type of the iterator's node as the writer sees
     // it: the left-out member after the top path entry when the node's
     // partial member path has one, otherwise the node's own indexes. All
     // three -1: a self-defined node.
-    void identify(const FITreeIterator* it, int32_t& member, int32_t& tag, int32_t& type) const;
+    // pathSize, when given, receives the length of the node's partial
+    // member path (0 for a null iterator), for the callers that need it next.
+    void identify(const FITreeIterator* it, int32_t& member, int32_t& tag, int32_t& type,
+                  size_t* pathSize = nullptr) const;
 
     // --- service strings ---
     // The markup, or the service-string view's entry for markup with
@@ -245,6 +322,9 @@ public:
 private:
     struct Frame;
 
+    CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer, WritableBitstreamBuffer* out,
+                         int32_t ccsid, EEndian order, ConverterShelf* shelf, Workspace* workspace);
+
     Frame& top() const { return *iFrames.back(); }
     // Pops the top frame, its converter onto the shelf.
     void popFrame() noexcept;
@@ -257,7 +337,14 @@ private:
         if (n <= 0) return;
         const size_t count = static_cast<size_t>(n);
         if (count > kPendingUnits - iPendingCount) return appendLongText(units, n);
-        std::memcpy(iPending.data() + iPendingCount, units, count * sizeof(unsigned short));
+        unsigned short* to = iPending.data() + iPendingCount;
+        // Most pieces are a tag, a separator or a short value: copied here
+        // rather than through a library call.
+        if (count <= 8) {
+            for (size_t i = 0; i < count; ++i) to[i] = units[i];
+        } else {
+            std::memcpy(to, units, count * sizeof(unsigned short));
+        }
         iPendingCount += count;
         iWrittenCount += n;
     }
@@ -268,6 +355,16 @@ private:
     void writeHexMarkup(const VornWstring& text);
     void writeConversion(const LumoConversion& c, bool rawBytes);
     void blankUncommitted(UncommittedSpecialString& entry);
+    void flushUncommitted();
+    // Writes the markup text of n units: its bytes for hexadecimal markup.
+    void writeMarkup(const unsigned short* units, uint32_t n, bool hex)
+    {
+        if (hex)
+            writeHexUnits(units, n);
+        else
+            appendText(units, n);
+    }
+    void writeHexUnits(const unsigned short* units, uint32_t n);
     void checkFieldLength(int64_t length, int tagIndex, const char* function) const;
     int64_t compoundLength(int typeIndex, std::map<int, int64_t>& known, std::vector<int>& open);
     // The value as text: string and decimal units, otherwise its standard text.
@@ -289,6 +386,7 @@ private:
     std::unique_ptr<TextBufferWriter> iTextWriter;
     std::vector<std::unique_ptr<Frame>> iFrames;
     ConverterShelf* iShelf;
+    Workspace* iWorkspace;
     int32_t iCcsid;
     EEndian iByteOrder;
     std::vector<UncommittedSpecialString> iUncommitted;
@@ -303,14 +401,14 @@ private:
     PWFData iValueStorage;
     // The escape character and the reserved characters in force, at hand
     // for every value: the texts' units (the parameters' own storage) and
-    // a map of the ASCII reserved ones (bit u of word u / 64); built for the
-    // settings generation given.
+    // a table of the ASCII reserved ones (1 at u); built for the settings
+    // generation given.
     struct Escapes {
         const unsigned short* units = nullptr;
         unsigned int length = 0;
         const unsigned short* reserved = nullptr;
         unsigned int reservedLength = 0;
-        uint64_t ascii[2] = {0, 0};
+        unsigned char ascii[128] = {};
         bool beyondAscii = false;
         uint64_t generation = 0;
     } iEscape;

@@ -311,12 +311,12 @@ void CLumoWriterFormatter::refreshEscapes()
     iEscape.length = escapeText.length();
     iEscape.reserved = reservedText.c_str();
     iEscape.reservedLength = reservedText.length();
-    iEscape.ascii[0] = iEscape.ascii[1] = 0;
+    std::memset(iEscape.ascii, 0, sizeof iEscape.ascii);
     iEscape.beyondAscii = false;
     for (unsigned int k = 0; k < iEscape.reservedLength; ++k) {
         const unsigned short u = iEscape.reserved[k];
         if (u < 128)
-            iEscape.ascii[u >> 6] |= uint64_t{1} << (u & 63);
+            iEscape.ascii[u] = 1;
         else
             iEscape.beyondAscii = true;
     }
@@ -332,14 +332,16 @@ LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int
     int64_t first = n;
     const unsigned short* r = reservedLength != 0 ? iEscape.reserved : nullptr;
     if (r) {
-        // The usual set is a handful of ASCII characters: looked up in a map
+        // The usual set is a handful of ASCII characters: looked up in a table
         // of them, the rest compared one by one.
+        const unsigned char* ascii = iEscape.ascii;
+        const bool beyond = iEscape.beyondAscii;
         for (int64_t i = 0; i < n; ++i) {
             const unsigned short u = units[i];
             bool reserved = false;
             if (u < 128) {
-                reserved = (iEscape.ascii[u >> 6] >> (u & 63)) & 1;
-            } else if (iEscape.beyondAscii) {
+                reserved = ascii[u] != 0;
+            } else if (beyond) {
                 for (unsigned int k = 0; k < reservedLength && !reserved; ++k) reserved = r[k] == u;
             }
             if (reserved) {

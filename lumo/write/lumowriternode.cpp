@@ -319,20 +319,22 @@ void CLumoWriterLeafNode::UpdateMnemonicValues()
 
 void CLumoWriterLeafNode::Write(int occurrence)
 {
+    const size_t pathSize = iKnownPathSize;
+    iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
     LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterLeafNode::Write")
         << occurrence << VornLog::FastItem::end;
     bool lengthReserved = false;
     long position = 0;
     long countAfter = 0;
     if (iTagUnitCount != 0 && iParent) {
-        iFormatter->WriteTag(iTagUnits, iTagUnitCount, iParent->getTagDataSeparator());
+        iFormatter->WriteTag(iTagUnits, iTagUnitCount, iParent->getTagDataSeparatorView());
         if (iParent->getLengthOfEncodedLength() != 0) {
             position = iFormatter->WriteEncodedLength(iParent->getLengthOfEncodedLength());
             countAfter = static_cast<long>(iFormatter->getWrittenCount());
             lengthReserved = true;
         }
     }
-    const PWFData& value = iFormatter->GetData(iTree);
+    const PWFData& value = iFormatter->GetData(iTree, pathSize);
     if (iProps.logicalType == -1) {
         const int32_t own = value.getDataLogicalType();
         iProps.logicalType = own == 0 || own == -1 ? LT_STRING : own;
@@ -402,6 +404,13 @@ void CLumoWriterLeafNode::SetupRoot(FITreeIterator* it)
 CLumoWriterLeafPool::CLumoWriterLeafPool(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter)
     : iOwner(owner), iFormatter(formatter), iShared(owner, formatter)
 {
+}
+
+void CLumoWriterLeafPool::startWrite()
+{
+    if (iLeaves.size() <= kKeptLeaves) return;
+    for (Recent& recent : iRecent) recent = Recent();
+    iLeaves.clear();
 }
 
 size_t CLumoWriterLeafPool::KeyHash::operator()(const CLumoWriterLeafKey& k) const

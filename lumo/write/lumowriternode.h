@@ -74,6 +74,9 @@ public:
     bool isDataStream() const { return iDataStream; }
     // Back to the first member row of the node's type.
     void refreshMemberIterator() { iMembers.reset(); }
+    // The length of the partial member path of the tree node the next Write
+    // writes, read already by the caller; that Write uses it once.
+    void setKnownPathSize(size_t n) { iKnownPathSize = n; }
 
 protected:
     // Whether the formatter still reads the descriptor the node was prepared
@@ -112,6 +115,7 @@ protected:
     unsigned int iTagUnitCount = 0;
     bool iTagSet = false;
     bool iDelimiterSet = false;
+    size_t iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
     int32_t iMinOccurs;
     int32_t iMaxOccurs;
     bool iDataStream;
@@ -171,7 +175,7 @@ struct CLumoWriterLeafKey {
     }
 };
 
-// The leaf nodes of one write: one per key met, prepared once and reused for
+// The leaf nodes of a writer: one per key met, prepared once and reused for
 // every later simple child with that key while the formatter's settings
 // generation stays the same (a service string, an embedded message's
 // settings or their end start a new one). Gathering a leaf's properties from
@@ -184,6 +188,13 @@ public:
     CLumoWriterLeafPool(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter);
     CLumoWriterLeafPool(const CLumoWriterLeafPool&) = delete;
     CLumoWriterLeafPool& operator=(const CLumoWriterLeafPool&) = delete;
+
+    // Before each write: the leaves of earlier writes are kept for their
+    // room (none counts as prepared under a new write's settings), up to
+    // kKeptLeaves of them; beyond that the pool starts empty again, so
+    // that writes with ever new descriptors do not make it grow.
+    void startWrite();
+    static constexpr size_t kKeptLeaves = 1024;
 
     CLumoWriterLeafNode& shared() { return iShared; }
     // The leaf of key when it is prepared for the settings in force; else null.

@@ -7,6 +7,7 @@
 
 namespace {
 const char* const FILE_NAME = "textbufferwriter";
+const int32_t UTF8_CCSID = 1208;
 }
 
 TextBufferWriter::TextBufferWriter(WritableBitstreamBuffer* out, int32_t ccsid, int32_t byteOrder)
@@ -44,7 +45,26 @@ void TextBufferWriter::appendStr(const unsigned short* units, int32_t n)
     if (!room)
         bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "TextBufferWriter::appendStr",
                                                 CP_TXTBUF_OUTPUT_ERROR, "RUR Text Buffer Output Error", capacity);
-    int32_t written = iConverter->fromUnicodeToLocal(static_cast<char*>(room), capacity, units, n);
+    int32_t written = 0;
+    if (iCcsid == UTF8_CCSID) {
+        // UTF-8 text is mostly ASCII, whose bytes are its units: copied
+        // here, and the conversion runs only for text that holds more.
+        char* bytes = static_cast<char*>(room);
+        for (; written + 4 <= n; written += 4) {
+            uint64_t four;
+            std::memcpy(&four, units + written, sizeof four);
+            if (four & 0xFF80FF80FF80FF80ULL) break;
+            bytes[written] = static_cast<char>(units[written]);
+            bytes[written + 1] = static_cast<char>(units[written + 1]);
+            bytes[written + 2] = static_cast<char>(units[written + 2]);
+            bytes[written + 3] = static_cast<char>(units[written + 3]);
+        }
+        while (written < n && units[written] < 0x80) {
+            bytes[written] = static_cast<char>(units[written]);
+            ++written;
+        }
+    }
+    if (written != n) written = iConverter->fromUnicodeToLocal(static_cast<char*>(room), capacity, units, n);
     if (!iOutput->commit(written))
         bitstreamThrow<VornConversionException>(FILE_NAME, __LINE__, "TextBufferWriter::appendStr",
                                                 CP_TXTBUF_OUTPUT_ERROR, "RUR Text Buffer Output Error", written);

@@ -33,6 +33,8 @@ public:
     void writeStr(const unsigned short* units, int32_t n, int32_t byteOffset);
     // Hands the pending text to appendStr and empties it.
     void flush();
+    // Writes into out from now on, keeping the converter; flush first.
+    void setOutputBuffer(WritableBitstreamBuffer* out) { iOutput = out; }
 
     int32_t getCodepage() const { return iCcsid; }
     int32_t getByteOrder() const { return iByteOrder; }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 // Segments tagged on their member rows ("SEG+"), ended by "'"; fields tagged
@@ -177,6 +179,8 @@ TEST(LumoWriter, MessagePropertiesOfTheFirstInitialisationChooseCodePageAndOrder
     EXPECT_TRUE(f.writer.isSubTreeMode());
     EXPECT_EQ(f.writer.getCcsid(), 1208);
     EXPECT_EQ(f.writer.getByteOrder(), ENDIAN_LITTLE);
+    // The next write is UTF-8 again.
+    EXPECT_EQ(f.write(), "SEG+A=\xC3\xA9");
 }
 
 }  // namespace
@@ -753,6 +757,60 @@ TEST(LumoWriterLeaf, ChildrenOfOneKindFollowWhatChangesWithinAWrite)
         f.text(s2, r, L"d");
         EXPECT_EQ(f.write(), "S+a:b'H+|+.? ~'S+c|d");
     }
+}
+
+// A writer keeps its leaves and room from one write to the next: nothing a
+// write prepared or changed may reach the next one.
+TEST(LumoWriter, EachWriteOfAKeptWriterStartsFromItsOwnSettings)
+{
+    // A service string changes the delimiters for the rest of its own write.
+    {
+        StructureModel f(2);
+        f.b.typeProperty(f.type, L"Suppress Absent Element Delimiter", int64_t{1});
+        const int32_t r = f.field(L"R", 1, -1);
+        f.b.memberProperty(r, L"Repeating Element Delimiter", L"<EDIFACT_CS>");
+        const int32_t h = f.member(f.msgType, f.b.element(L"H", f.str), 0, 1, L"H");
+        f.b.memberProperty(h, L"Interpret Element Value", 1);
+        f.load();
+        MessageTreeNode& msg = f.root(f.msg);
+        f.text(msg, h, L"|+.? ~");
+        MessageTreeNode& s = f.add(msg, f.mS);
+        f.text(s, r, L"a");
+        f.text(s, r, L"b");
+        EXPECT_EQ(f.write(), "H+|+.? ~'S+a|b");
+        f.tree.clear();
+        MessageTreeNode& alone = f.add(f.root(f.msg), f.mS);
+        f.text(alone, r, L"a");
+        f.text(alone, r, L"b");
+        EXPECT_EQ(f.write(), "S+a:b");
+    }
+    // Other descriptors with the same rows, one after the other and one
+    // loaded in place of the first.
+    TaggedModel f;
+    f.b.typeProperty(f.segType, L"Observe Element Length", 1);
+    f.load();
+    TaggedModel padded;
+    padded.b.typeProperty(padded.segType, L"Observe Element Length", 1);
+    padded.b.memberProperty(padded.mB, L"Length", 3);
+    padded.b.memberProperty(padded.mB, L"Justification", 1);
+    padded.load();
+    MessageTreeNode& s = f.add(f.root(f.msg), f.mSeg);
+    f.text(s, f.mA, L"x");
+    f.text(s, f.mB, L"y");
+    EXPECT_EQ(f.write(), "SEG+A=x:B=y");
+    f.writer.setLumoWireFormatDescriptor(padded.d.get());
+    EXPECT_EQ(f.write(), "SEG+A=x:B=y  ");
+    f.writer.setLumoWireFormatDescriptor(f.d.get());
+    EXPECT_EQ(f.write(), "SEG+A=x:B=y");
+    // A descriptor made anew where the last one was: the same address
+    // with other rows.
+    f.b.memberProperty(f.mB, L"Length", 2);
+    f.b.memberProperty(f.mB, L"Justification", 1);
+    CLumoDictionaryInfo* place = f.d.get();
+    place->~CLumoDictionaryInfo();
+    new (place) CLumoDictionaryInfo;
+    f.b.loadInto(*place);
+    EXPECT_EQ(f.write(), "SEG+A=x:B=y ");
 }
 
 TEST(LumoWriterLeaf, AbsentAL3MembersArePaddedWithQuestionMarks)

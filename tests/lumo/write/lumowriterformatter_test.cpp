@@ -85,6 +85,13 @@ TEST(LumoWriterFormatter, HeldBackMarkupIsDroppedByShallowerDifferentMarkup)
          {{L"+", 3, true}, {L":", 2, true}, {L"+", 1, true}},
          "++"},
         {"empty markup is ignored", {{L"", 2, true}, {L"+", 1, true}}, "+"},
+        {"long markup gives way like short", {{L"<<<<:>>>>>", 2, true}, {L"+", 1, true}}, "+"},
+        {"long equal texts conflict", {{L"0123456789", 2, true}, {L"0123456789", 1, true}}, "01234567890123456789"},
+        {"texts differing past eight units differ",
+         {{L"01234567:a", 2, true}, {L"01234567:b", 1, true}},
+         "01234567:b"},
+        {"long and short pushes of one level", {{L"0123456789", 1, false}, {L":", 1, false}, {L"0123456789", 1, false}},
+         "0123456789:0123456789"},
     };
     for (const Case& c : cases) {
         Formatter f;

@@ -31,6 +31,46 @@ TEST(TextBufferWriter, AppendsTextInEveryKindOfCodePage)
     EXPECT_EQ("41 C3 A9 E2 82 AC F0 9F 98 80", hex(out.data));
 }
 
+// UTF-8 copies ASCII as it stands and converts the rest: the bytes are the
+// same either way, and a unit that has no UTF-8 form still fails the whole
+// text with nothing appended.
+TEST(TextBufferWriter, Utf8TextWithAndWithoutUnitsBeyondAscii)
+{
+    struct Case {
+        const wchar_t* text;
+        const char* bytes;
+    } cases[] = {
+        {L"ab+:'", "61 62 2B 3A 27"},
+        {L"\u007f\u0080", "7F C2 80"},
+        {L"ab\u00e9c", "61 62 C3 A9 63"},
+        {L"\u20acab", "E2 82 AC 61 62"},
+    };
+    for (const Case& c : cases) {
+        ByteOutput out;
+        TextBufferWriter writer(&out, 1208, 1);
+        append(writer, W(c.text));
+        EXPECT_EQ(c.bytes, hex(out.data)) << hex(out.data);
+    }
+    ByteOutput out;
+    TextBufferWriter writer(&out, 1208, 2);
+    const unsigned short lone[] = {'a', 'b', 0xD800, 'c'};
+    try {
+        writer.appendStr(lone, 4);
+        ADD_FAILURE() << "no exception";
+    } catch (const VornConversionException& e) {
+        EXPECT_EQ(CP_CONV_UNMAPPABLE_TEXT, e.messageNumber());
+    }
+    EXPECT_TRUE(out.data.empty());
+
+    // Moved to another output, the writer writes there from then on.
+    ByteOutput other;
+    append(writer, W(L"x"));
+    writer.setOutputBuffer(&other);
+    append(writer, W(L"y\u00e9"));
+    EXPECT_EQ("78", hex(out.data));
+    EXPECT_EQ("79 C3 A9", hex(other.data));
+}
+
 TEST(TextBufferWriter, FlushConvertsThePendingTextOnce)
 {
     ByteOutput out;
