@@ -48,6 +48,25 @@ bool sameTextIgnoringCase(const unsigned short* text, int32_t length, const Vorn
     return U_SUCCESS(status) && order == 0;
 }
 
+// The common integer text, an optional minus and at most 18 digits, read
+// directly: it always fits and the converter would give the same value.
+// Anything else (a plus, spaces, more digits, no digits) is left to the
+// converter, which also words the failures.
+bool plainInteger(const unsigned short* text, int32_t length, long long& value)
+{
+    const bool negative = length > 0 && text[0] == '-';
+    const int32_t first = negative ? 1 : 0;
+    if (length - first < 1 || length - first > 18) return false;
+    long long magnitude = 0;
+    for (int32_t i = first; i < length; ++i) {
+        const unsigned int digit = static_cast<unsigned int>(text[i]) - '0';
+        if (digit > 9) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 }  // namespace
 
 PWFData XMLHandler::convertStringToData(const unsigned short* text, int32_t length, ParseItem* item,
@@ -102,6 +121,7 @@ PWFData XMLHandler::convertText(const unsigned short* text, int32_t length, cons
         switch (logical) {
         case LT_STRING: return stringValue();
         case LT_INTEGER:
+            if (long long direct = 0; plainInteger(text, length, direct)) return PWFData(direct, false);
             return PWFData(dataCnv.StrToInt64(text, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS,
                                               TRIM_NONE, JUST_LEFT, '0', true),
                            false);
