@@ -575,6 +575,18 @@ TEST(XMLHandlerConvertTest, TextBecomesAValueOfTheLogicalType)
         {LT_INTERVAL, -1, "P1DT2S", data("interval:0m 1d 2s 0ns")},
         {LT_DATETIME, -1, "2026-12-14T10:30:00Z", data("datetime:2026-12-14T10:30:00.000000000Z")},
         {LT_DECIMAL, -1, "-12.50", data("decimal:\"-12.50\"")},
+        {LT_DECIMAL, -1, "0.05", data("decimal:\"0.05\"")},
+        {LT_DECIMAL, -1, "120", data("decimal:\"120\"")},
+        {LT_DECIMAL, -1, "-0.00", data("decimal:\"0.00\"")},
+        {LT_DECIMAL, -1, "-0.01", data("decimal:\"-0.01\"")},
+        {LT_DECIMAL, -1, "00", data("decimal:\"0\"")},
+        {LT_DECIMAL, -1, "007.5", data("decimal:\"7.5\"")},
+        {LT_DECIMAL, -1, ".5", data("decimal:\"0.5\"")},
+        {LT_DECIMAL, -1, "+1.5", data("decimal:\"1.5\"")},
+        {LT_DECIMAL, -1, "123456789.123456789", data("decimal:\"123456789.123456789\"")},
+        {LT_DECIMAL, -1, "1234567890.123456789", data("decimal:\"1234567890.123456789\"")},
+        {LT_DECIMAL, -1, "1.", data("decimal:\"1\"")},
+        {LT_DECIMAL, -1, "1.2.3", error + "Decimal <- C0001700 | Not a number | 1.2.3"},
         {3, -1, "x", error + "ERROR: undefined <- C0001519 | XML Internal Error | Invalid logical type"},
     };
     for (const Case& c : cases) {
