@@ -78,11 +78,13 @@ public:
     XMLHandlerDebugScope(const VornLogSource* source, const char* function, bool active)
         : iSource(source), iFunction(function), iActive(active)
     {
-        if (iActive) VornLog::FastDebugEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (__builtin_expect(iActive, false))
+            VornLog::FastDebugEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
     }
     ~XMLHandlerDebugScope()
     {
-        if (iActive) VornLog::FastDebugExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (__builtin_expect(iActive, false))
+            VornLog::FastDebugExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
     }
     XMLHandlerDebugScope(const XMLHandlerDebugScope&) = delete;
     XMLHandlerDebugScope& operator=(const XMLHandlerDebugScope&) = delete;
@@ -181,9 +183,11 @@ public:
     [[noreturn]] void throwExpansionLimit(const char* function);
     // Whether trace (level 3) and debug (level 4) records are written: the
     // log filter as read at construction and at the start of each document,
-    // so that the callbacks do not ask for it every time.
-    bool traceOn() const { return traceActive; }
-    bool debugOn() const { return debugActive; }
+    // so that the callbacks do not ask for it every time. Both are expected
+    // off: the record-writing branches are then laid out away from the hot
+    // code, which keeps each callback's instructions in fewer cache lines.
+    bool traceOn() const { return __builtin_expect(traceActive, false); }
+    bool debugOn() const { return __builtin_expect(debugActive, false); }
     // The innermost open item, or null.
     const ParseItem* topItem() const { return itemStack.empty() ? nullptr : itemStack.back(); }
 
