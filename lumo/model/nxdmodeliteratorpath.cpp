@@ -3,10 +3,8 @@
 #include "lumodictionaryinfo.h"
 #include "nxdmodelinterface.h"
 
-#include <algorithm>
-
 NXDModelIteratorPath::NXDModelIteratorPath(NXDModelIterator& modelIterator)
-    : NXDModelIterator(modelIterator), iUpwardMoves(0), iPathIndex(-1), iLive(modelIterator)
+    : NXDModelIterator(modelIterator), iUpwardMoves(0), iPathIndex(-1), iLive(modelIterator), iShared(nullptr)
 {
     clearCachedPath();
 }
@@ -17,18 +15,14 @@ NXDModelIteratorPath::~NXDModelIteratorPath()
     dropEntries();
 }
 
-bool NXDModelIteratorPath::owns(const NXDItemIdentity* id) const
-{
-    return std::find(iNotOwned.begin(), iNotOwned.end(), id) == iNotOwned.end();
-}
-
 void NXDModelIteratorPath::giveBack(NXDItemIdentity* id)
 {
-    if (owns(id)) {
-        iFactory->release(id);
-    } else {
-        iNotOwned.erase(std::find(iNotOwned.begin(), iNotOwned.end(), id));
+    if (!id) return;  // a slot already handed out
+    if (id == iShared) {
+        iShared = nullptr;
+        return;
     }
+    iFactory->release(id);
 }
 
 void NXDModelIteratorPath::dropEntries()
@@ -36,9 +30,9 @@ void NXDModelIteratorPath::dropEntries()
     while (!iStack.empty()) {
         NXDItemIdentity* top = iStack.back();
         iStack.pop_back();
-        if (owns(top)) iFactory->release(top);
+        if (top && top != iShared) iFactory->release(top);
     }
-    iNotOwned.clear();
+    iShared = nullptr;
 }
 
 void NXDModelIteratorPath::clearCachedPath()
@@ -60,13 +54,12 @@ void NXDModelIteratorPath::setStartPosition(NXDItemIdentity* startPosition)
 
 void NXDModelIteratorPath::setStartPosition()
 {
-    iNotOwned.reserve(16);
     iStack.reserve(16);
     dropEntries();
     NXDItemIdentity* live = iLive.getCurrentPosition();
     if (live) {
         iStack.push_back(live);
-        iNotOwned.push_back(live);
+        iShared = live;
     }
     iPathIndex = 0;
 }
@@ -122,10 +115,12 @@ NXDItemIdentity* NXDModelIteratorPath::getNextModelPositionFromCachedPath()
 {
     NXDItemIdentity* next = nullptr;
     if (iPathIndex >= 0 && iPathIndex < getDepth()) {
-        NXDItemIdentity* entry = iStack[iStack.size() - 1 - static_cast<size_t>(iPathIndex)];
-        if (owns(entry)) {
-            iNotOwned.push_back(entry);  // it is the caller's now
+        NXDItemIdentity*& entry = iStack[iStack.size() - 1 - static_cast<size_t>(iPathIndex)];
+        if (!entry) {
+            // Handed out before: nothing is left there to give.
+        } else if (entry != iShared) {
             next = entry;
+            entry = nullptr;  // it is the caller's now
         } else {
             // An entry the path does not own (the live position itself) is
             // handed out as a copy, so that no identity has two owners.

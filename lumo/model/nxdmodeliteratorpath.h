@@ -3,11 +3,13 @@
 // to the match to the live iterator one at a time.
 //
 // Ownership: the path owns every entry on its stack except the live
-// iterator's own position (setStartPosition()) and the entries it has handed
-// out. Whatever it owns it gives back to the identity factory exactly once:
-// when an entry is dropped (clearCachedPath, setStartPosition,
-// addUpwardMoveToCachedPath, moveToSibling, moving up) or when the path is
-// destroyed. Callers therefore never release a start position they gave it.
+// iterator's own position (setStartPosition()). An entry it hands out leaves
+// an empty slot behind, so that the depth and the indexes of the entries
+// still to replay stay as they were. Whatever it owns it gives back to the
+// identity factory exactly once: when an entry is dropped (clearCachedPath,
+// setStartPosition, addUpwardMoveToCachedPath, moveToSibling, moving up) or
+// when the path is destroyed. Callers therefore never release a start
+// position they gave it.
 #ifndef NXDMODELITERATORPATH_H
 #define NXDMODELITERATORPATH_H
 
@@ -42,7 +44,8 @@ public:
     bool moveToParent();
     void moveToNextPositionInCachedPath() { --iPathIndex; }
     // The next entry to replay, bottom first, now owned by the caller; null
-    // when none is left. The path clears itself after the last one.
+    // when none is left. The path clears itself after the last one. Until
+    // then the slots handed out read as empty (null, no trace name).
     NXDItemIdentity* getNextModelPositionFromCachedPath();
     // Turns a first-child marker into the first member of its type.
     bool replaceFirstChildMarkerWithActualFirstChild(NXDItemIdentity* marker);
@@ -60,15 +63,14 @@ protected:
     void giveBack(NXDItemIdentity* id) override;
 
 private:
-    bool owns(const NXDItemIdentity* id) const;
     // Gives back every owned entry and empties the stack.
     void dropEntries();
 
     int32_t iUpwardMoves;
     int32_t iPathIndex;
     NXDModelIterator& iLive;
-    // Entries on the stack that the path does not own.
-    std::vector<const NXDItemIdentity*> iNotOwned;
+    // The live iterator's position while it is on the stack (not owned).
+    const NXDItemIdentity* iShared;
 };
 
 #endif

@@ -161,7 +161,7 @@ TEST_F(NXDModelIteratorTest, PathReplaysAChildSearch)
 
 // A failed sibling search, one that went up a level, and a replaced
 // candidate each give their copies back once; replaying the shared start
-// hands out a copy.
+// hands out a copy; a replay dropped halfway keeps off what it handed out.
 TEST_F(NXDModelIteratorTest, PathGivesBackWhatItDropsOnce)
 {
     startAtMessage();
@@ -205,6 +205,21 @@ TEST_F(NXDModelIteratorTest, PathGivesBackWhatItDropsOnce)
         marker->setMemberIndex(NXD_FIRST_CHILD_MARKER);
         EXPECT_FALSE(path.replaceFirstChildMarkerWithActualFirstChild(marker));
         marker->release(&pool);
+
+        // A replay dropped halfway gives back what the path still holds,
+        // and not the entry already handed out.
+        path.setStartPosition(path.getCopiedStartPosition(0));
+        path.moveToChild(id(e6, str, NXD_OPEN_DEFINED_ELEMENT));
+        path.moveToChild(id(e6, str, NXD_OPEN_ELEMENT));
+        path.moveToNextPositionInCachedPath();
+        NXDItemIdentity* first = path.getNextModelPositionFromCachedPath();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->getMemberIndex(), NXD_OPEN_DEFINED_ELEMENT);
+        EXPECT_FALSE(path.isEmpty());
+        EXPECT_EQ(pool.getOutstandingCount(), liveCount + 3);
+        path.clearCachedPath();
+        EXPECT_EQ(pool.getOutstandingCount(), liveCount + 1);
+        first->release(&pool);
         path.setStartPosition(path.getCopiedStartPosition(0));
     }
     EXPECT_EQ(pool.getOutstandingCount(), liveCount);
