@@ -216,6 +216,22 @@ struct StructureModel : WriterFixture {
     MessageTreeNode& structureNode() { return add(root(msg), mS); }
 };
 
+// A structure whose repeats take the service characters' repeating
+// delimiter, and a message-level H whose value is a service string.
+struct ServiceStringModel : StructureModel {
+    int32_t r = -1, h = -1;
+
+    ServiceStringModel() : StructureModel(2)
+    {
+        b.typeProperty(type, L"Suppress Absent Element Delimiter", int64_t{1});
+        r = field(L"R", 1, -1);
+        b.memberProperty(r, L"Repeating Element Delimiter", L"<EDIFACT_CS>");
+        h = member(msgType, b.element(L"H", str), 0, 1, L"H");
+        b.memberProperty(h, L"Interpret Element Value", 1);
+        load();
+    }
+};
+
 TEST(LumoWriterInflexible, OccurrencesOfOneMemberByTheParentsSeparation)
 {
     struct Case {
@@ -740,13 +756,8 @@ TEST(LumoWriterLeaf, ChildrenOfOneKindFollowWhatChangesWithinAWrite)
     // Repeating element delimiters from the service characters: a service
     // string between two structures changes the second one's.
     {
-        StructureModel f(2);
-        f.b.typeProperty(f.type, L"Suppress Absent Element Delimiter", int64_t{1});
-        const int32_t r = f.field(L"R", 1, -1);
-        f.b.memberProperty(r, L"Repeating Element Delimiter", L"<EDIFACT_CS>");
-        const int32_t h = f.member(f.msgType, f.b.element(L"H", f.str), 0, 1, L"H");
-        f.b.memberProperty(h, L"Interpret Element Value", 1);
-        f.load();
+        ServiceStringModel f;
+        const int32_t r = f.r, h = f.h;
         MessageTreeNode& msg = f.root(f.msg);
         MessageTreeNode& s1 = f.add(msg, f.mS);
         f.text(s1, r, L"a");
@@ -765,13 +776,8 @@ TEST(LumoWriter, EachWriteOfAKeptWriterStartsFromItsOwnSettings)
 {
     // A service string changes the delimiters for the rest of its own write.
     {
-        StructureModel f(2);
-        f.b.typeProperty(f.type, L"Suppress Absent Element Delimiter", int64_t{1});
-        const int32_t r = f.field(L"R", 1, -1);
-        f.b.memberProperty(r, L"Repeating Element Delimiter", L"<EDIFACT_CS>");
-        const int32_t h = f.member(f.msgType, f.b.element(L"H", f.str), 0, 1, L"H");
-        f.b.memberProperty(h, L"Interpret Element Value", 1);
-        f.load();
+        ServiceStringModel f;
+        const int32_t r = f.r, h = f.h;
         MessageTreeNode& msg = f.root(f.msg);
         f.text(msg, h, L"|+.? ~");
         MessageTreeNode& s = f.add(msg, f.mS);
