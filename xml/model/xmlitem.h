@@ -54,6 +54,15 @@ enum TAG_CLASS : int32_t {
 
 class XMLItem : public VornOwnedLogSource {
 public:
+    // Item types of elements defined by a row, as the host numbers them.
+    static constexpr unsigned short SIMPLE_ELEMENT_ITEM = 1;
+    static constexpr unsigned short TYPE_DEFINED_ITEM = 2;
+    static constexpr unsigned short COMPLEX_ELEMENT_ITEM = 3;
+    static constexpr unsigned short MESSAGE_ITEM = 6;
+    static constexpr unsigned short UNION_ELEMENT_ITEM = 12;
+    // The variety of a type whose elements get UNION_ELEMENT_ITEM.
+    static constexpr int32_t UNION_ELEMENT_VARIETY = 5;
+
     // Releases nothing: the null text points into the descriptor.
     ~XMLItem() override;
 
@@ -62,6 +71,18 @@ public:
     // The tag class of an item type: 0, 1, 9 'F'; 2, 3, 10 'S'; 5, 6, 11 'M';
     // TAG_CLASS_NONE otherwise.
     static TAG_CLASS tagClassOf(unsigned short itemType);
+    // The item type of an element defined by a row: elementRow -1 (none)
+    // gives a simple element; tagClass is that row's tag class, and
+    // typeVariety() the variety of the element's type (-1 without one),
+    // asked only when the answer depends on it.
+    template <class TypeVariety>
+    static unsigned short elementItemType(int32_t elementRow, int32_t tagClass, TypeVariety typeVariety)
+    {
+        if (elementRow < 0) return SIMPLE_ELEMENT_ITEM;
+        if (tagClass == TAG_CLASS_MESSAGE) return MESSAGE_ITEM;
+        if (typeVariety() == UNION_ELEMENT_VARIETY) return UNION_ELEMENT_ITEM;
+        return tagClass == TAG_CLASS_COMPLEX ? COMPLEX_ELEMENT_ITEM : SIMPLE_ELEMENT_ITEM;
+    }
     TAG_CLASS getTagClass() const { return tagClassOf(itemType); }
     EWhereDefined getWhereDefined() const { return whereDefined; }
     // The item's type row: the type index when set, else the type of its

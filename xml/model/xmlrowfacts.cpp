@@ -5,13 +5,7 @@
 
 namespace {
 
-// Item types of elements defined by a row (as ParseItem gives them).
-constexpr unsigned short kSimpleElement = 1;
-constexpr unsigned short kComplexElement = 3;
-constexpr unsigned short kMessage = 6;
-constexpr unsigned short kUnionElement = 12;
-// The variety code of a type whose elements get item type 12.
-constexpr int32_t kVariety12 = 5;
+// The variety of a union type.
 constexpr int32_t kUnionVariety = 6;
 
 template <class V>
@@ -30,14 +24,9 @@ bool complete(const XMLDictionaryInfo& d, XMLRowFacts& f)
     if (f.typeIndex >= 0 && !has(types, f.typeIndex)) return false;
     const int32_t tagClass = f.elementRow >= 0 ? tags[static_cast<size_t>(f.elementRow)].tagClass : 0;
     f.message = f.elementRow >= 0 && tagClass == 'M';
-    if (f.elementRow < 0)
-        f.itemType = kSimpleElement;
-    else if (f.message)
-        f.itemType = kMessage;
-    else if (f.typeIndex >= 0 && types[static_cast<size_t>(f.typeIndex)].variety == kVariety12)
-        f.itemType = kUnionElement;
-    else
-        f.itemType = tagClass == 'S' ? kComplexElement : kSimpleElement;
+    f.itemType = XMLItem::elementItemType(f.elementRow, tagClass, [&] {
+        return f.typeIndex >= 0 ? types[static_cast<size_t>(f.typeIndex)].variety : -1;
+    });
     // The value's logical type: the base type's when it has one above None,
     // else the type's own (String without a type).
     ELogicalType base = LT_NONE;

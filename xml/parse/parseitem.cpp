@@ -10,15 +10,6 @@ const char* const kSourceFile = "rur/pwf/xml/parseitem";
 const unsigned short kEmpty[1] = {0};
 const unsigned short kIsoFormat[2] = {'I', 0};
 
-// Item types of elements defined by a row.
-constexpr unsigned short kSimpleElement = 1;
-constexpr unsigned short kComplexElement = 3;
-constexpr unsigned short kMessage = 6;
-constexpr unsigned short kUnionElement = 12;
-constexpr unsigned short kTypeDefined = 2;
-// The variety code of a type whose elements get item type 12.
-constexpr int32_t kVariety12 = 5;
-
 }  // namespace
 
 ParseItem::ParseItem(const VornNamedLogSource* owner, ParseItem* parentItem, const XMLDictionaryInfo* dict,
@@ -130,19 +121,10 @@ void ParseItem::defineByRow(EWhereDefined where, int32_t row, int32_t typeIdx, P
     const bool byRow = where == WHERE_TYPE_MEMBER || where == WHERE_TAG;
     const int32_t element = byRow ? elementRow() : -1;
     const int32_t tagClass = element >= 0 ? dictionary->prf_getSMDTagDefinition(element).tagClass : 0;
-    if (!byRow) {
-        itemType = kTypeDefined;
-    } else if (element < 0) {
-        itemType = kSimpleElement;
-    } else if (tagClass == 'M') {
-        itemType = kMessage;
-    } else {
+    itemType = !byRow ? TYPE_DEFINED_ITEM : elementItemType(element, tagClass, [this] {
         const int32_t type = getTypeIndex();
-        if (type >= 0 && dictionary->prf_getSMDTypeDefinition(type).variety == kVariety12)
-            itemType = kUnionElement;
-        else
-            itemType = tagClass == 'S' ? kComplexElement : kSimpleElement;
-    }
+        return type >= 0 ? dictionary->prf_getSMDTypeDefinition(type).variety : -1;
+    });
 
     if (itemKind != PARSE_ITEM_DERIVED)
         parseItemType = itemKind;

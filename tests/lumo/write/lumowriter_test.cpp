@@ -707,15 +707,26 @@ TEST(LumoWriterLeaf, LengthsJustificationAndPaddingFromTheDictionary)
     }
 }
 
+// A structure whose left-justified Data takes its length from the integer
+// Count written before it.
+struct LengthReferenceModel : StructureModel {
+    int32_t count = -1, data = -1;
+
+    LengthReferenceModel() : StructureModel(3)
+    {
+        const int32_t integer = b.simpleType(L"int", LT_INTEGER);
+        count = member(type, b.element(L"Count", integer));
+        data = field(L"Data", 1, 1);
+        b.memberProperty(data, L"Length Reference", count);
+        b.memberProperty(data, L"Justification", 1);
+        load();
+    }
+};
+
 TEST(LumoWriterLeaf, LengthReferencesTakeTheIntegerWrittenBefore)
 {
-    StructureModel f(3);
-    const int32_t integer = f.b.simpleType(L"int", LT_INTEGER);
-    const int32_t count = f.member(f.type, f.b.element(L"Count", integer));
-    const int32_t data = f.field(L"Data", 1, 1);
-    f.b.memberProperty(data, L"Length Reference", count);
-    f.b.memberProperty(data, L"Justification", 1);
-    f.load();
+    LengthReferenceModel f;
+    const int32_t count = f.count, data = f.data;
     MessageTreeNode& s = f.structureNode();
     f.add(s, count, PWFData(4LL));
     f.text(s, data, L"ab");
@@ -738,13 +749,8 @@ TEST(LumoWriterLeaf, ChildrenOfOneKindFollowWhatChangesWithinAWrite)
 {
     // Lengths taken from the data: each structure's own count.
     {
-        StructureModel f(3);
-        const int32_t integer = f.b.simpleType(L"int", LT_INTEGER);
-        const int32_t count = f.member(f.type, f.b.element(L"Count", integer));
-        const int32_t data = f.field(L"Data", 1, 1);
-        f.b.memberProperty(data, L"Length Reference", count);
-        f.b.memberProperty(data, L"Justification", 1);
-        f.load();
+        LengthReferenceModel f;
+        const int32_t count = f.count, data = f.data;
         MessageTreeNode& msg = f.root(f.msg);
         for (long long n : {4LL, 2LL, 3LL}) {
             MessageTreeNode& s = f.add(msg, f.mS);
