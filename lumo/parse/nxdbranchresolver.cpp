@@ -342,6 +342,18 @@ bool NXDBranchResolver::takeSiblingFromCachedPath()
 bool NXDBranchResolver::isPresentInBitstream()
 {
     static const char* const function = "NXDBranchResolver::isPresentInBitstream";
+    if (!VornLog::isActive(VornLog::Trace)) {
+        // A member nothing identifies (a delimited child, say) is taken as
+        // present: what assumePresent does for it was read at load.
+        const NXDItemIdentity* live = iLive.getCurrentPosition();
+        const LumoMemberLinks* links = live ? NXDModelInterface::memberLinks(*live) : nullptr;
+        if (links && links->lumo->bitstreamTest == NO_BITSTREAM_TEST && live->getTypeIndex() == links->positionType) {
+            iPath->clearCachedPath();
+            iOpenContentAllowed = true;
+            if (links->lineBreaksSkipped) reader().iOffset = iMatcher.skipUnits(reader().iOffset, isLineBreak);
+            return true;
+        }
+    }
     if (VornLog::isActive(VornLog::Entry))
         VornLog::FastEntryItem(this, function, true) << iLive.getTraceFullPath() << VornLog::FastItem::end;
     Operation operation(*this);
@@ -433,9 +445,7 @@ bool NXDBranchResolver::takeTaggedFirstChild()
     const NXDItemIdentity* parent = iLive.getParentPosition();
     const BITSTREAM_TEST test = parent ? bitstreamTestOf(*parent) : TAG_TEST;
     iStructureStarted = test == TAG_TEST || test == GROUP_INDICATOR_TEST || test == DATA_PATTERN_TEST;
-    NXDPooledIdentity child(factory(), factory()->getInstance(d, -1, -1, first, -1));
-    iModelInterface.updateIdFromDictionary(*child);
-    takePosition(child.take(), true);
+    takePosition(NXDModelInterface::newMemberPosition(*factory(), d, first), true);
     return true;
 }
 
@@ -509,8 +519,7 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
             if (child->lumo->bitstreamTest != TAG_TEST) return UNDECIDED;
             if (tagMatches(d, *child)) {
                 NXDPooledIdentity copy(factory(), factory()->getCopy(position));
-                NXDPooledIdentity member(factory(), factory()->getInstance(d, -1, -1, first, -1));
-                iModelInterface.updateIdFromDictionary(*member);
+                NXDPooledIdentity member(factory(), NXDModelInterface::newMemberPosition(*factory(), d, first));
                 return found(up, copy.take(), member.take());
             }
             // A missing mandatory first member of an unstarted ordered
@@ -525,17 +534,42 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
     if (!siblingsAllowed(position, meaning)) return NOT_FOUND;
     iStructureStarted = true;
     const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
-    if (!links || isUnordered(links->parent->composition)) return UNDECIDED;
-    const int32_t member = position.getMemberIndex();
-    if (links->lastSibling <= member) return NOT_FOUND;
-    if (d->getMemberLinks(member + 1)->lumo->bitstreamTest != TAG_TEST) return UNDECIDED;
-    // The structure counts as started, so no missing member stops the walk.
-    const TaggedRun run = passTaggedSiblings(d, member + 1, false);
-    if (run.outcome == TaggedRun::LEVEL_ENDED) return NOT_FOUND;
-    if (run.outcome != TaggedRun::MATCHED) return UNDECIDED;
-    NXDPooledIdentity sibling(factory(), factory()->getInstance(d, -1, -1, run.member, -1));
-    iModelInterface.updateIdFromDictionary(*sibling);
-    return found(up, sibling.take(), nullptr);
+    // A first-child marker stands for a member not yet known.
+    if (!links) return UNDECIDED;
+    // The candidates as the search tries them: in an unordered structure
+    // every member from the first, else the members after this one. The
+    // structure counts as started, so no missing member stops the walk.
+    int32_t candidate = position.getMemberIndex() + 1;
+    if (isUnordered(links->parent->composition))
+        candidate = links->parent->firstMemberIndex;
+    else if (links->lastSibling < candidate)
+        return NOT_FOUND;
+    if (candidate < 0) return NOT_FOUND;
+    for (;;) {
+        const LumoMemberLinks* c = d->getMemberLinks(candidate);
+        if (!c) return UNDECIDED;
+        switch (c->lumo->bitstreamTest) {
+        case TAG_TEST: {
+            const TaggedRun run = passTaggedSiblings(d, candidate, false);
+            if (run.outcome == TaggedRun::MATCHED)
+                return found(up, NXDModelInterface::newMemberPosition(*factory(), d, run.member), nullptr);
+            if (run.outcome != TaggedRun::UNTAGGED) return NOT_FOUND;
+            // The untagged member the walk stopped at is the next candidate.
+            candidate = run.member;
+            continue;
+        }
+        case GROUP_INDICATOR_TEST:
+            if (groupIndicatorTest(d, *c)) return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
+            break;
+        case NO_BITSTREAM_TEST:
+            assumePresent(*c);
+            return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
+        default:
+            return UNDECIDED;
+        }
+        if (c->lastSibling <= candidate) return NOT_FOUND;
+        ++candidate;
+    }
 }
 
 NXDBranchResolver::InPlace NXDBranchResolver::found(int32_t up, NXDItemIdentity* position, NXDItemIdentity* child)
@@ -819,6 +853,11 @@ bool NXDBranchResolver::isPresentInBitstreamInner(NXDModelIteratorPath& path)
     }
 }
 
+void NXDBranchResolver::assumePresent(const LumoMemberLinks& member)
+{
+    if (member.lineBreaksSkipped) reader().iOffset = iMatcher.skipUnits(reader().iOffset, isLineBreak);
+}
+
 bool NXDBranchResolver::assumePresent(const NXDItemIdentity& position)
 {
     if (NXDModelInterface::isTypePresent(position) &&
@@ -926,9 +965,32 @@ bool NXDBranchResolver::groupIndicatorTest(const NXDItemIdentity& position)
     return false;
 }
 
+bool NXDBranchResolver::groupIndicatorTest(const CLumoDictionaryInfo* d, const LumoMemberLinks& member)
+{
+    const int32_t entry = reader().iOffset;
+    skipLineBreaksBetweenSegments(d, member);
+    const MarkupString& indicator =
+        NXDModelInterface::isTypeIndexPresent(d, member.positionType)
+            ? iModelInterface.GetServiceStringMarkup(
+                  d, d->getLumoTypeDefinitions()[static_cast<size_t>(member.positionType)].groupIndicator)
+            : emptyMarkup();
+    if (iScanner->bitStreamMatchesData(indicator, -1, false)) return true;
+    reader().iOffset = entry;
+    return false;
+}
+
 void NXDBranchResolver::skipLineBreaksBetweenSegments(const NXDItemIdentity& position)
 {
     if (isTagged(iModelInterface.GetParentDataElementSeparation(position))) skipPreTagWhitespace(position, isLineBreak);
+}
+
+void NXDBranchResolver::skipLineBreaksBetweenSegments(const CLumoDictionaryInfo* d, const LumoMemberLinks& member)
+{
+    if (!isTagged(member.lumoParent->dataElementSeparation)) return;
+    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
+    if (standard != 3 && standard != 4) return;
+    SpawnableTextBufferReader& r = reader();
+    r.iOffset = iMatcher.skipUnits(r.iOffset, isLineBreak);
 }
 
 const MarkupString& NXDBranchResolver::groupIndicatorOf(const NXDItemIdentity& position) const

@@ -147,6 +147,8 @@ private:
     // A position the data cannot confirm is taken as present (after the
     // line breaks between segments, for a complex one).
     bool assumePresent(const NXDItemIdentity& position);
+    // The same for a fresh position on a member, without trace.
+    void assumePresent(const LumoMemberLinks& member);
     bool doesBitstreamMatchComplexTypeContent(NXDModelIteratorPath& path);
     bool doesBitstreamMatchDataPattern(const NXDItemIdentity& position);
     bool isOpenSiblingPresentInBitstream(NXDModelIteratorPath& path);
@@ -194,6 +196,9 @@ private:
     // segment read by its position). A skip before a test that fails is
     // taken back.
     void skipLineBreaksBetweenSegments(const NXDItemIdentity& position);
+    void skipLineBreaksBetweenSegments(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
+    // groupIndicatorTest for a fresh position on a member.
+    bool groupIndicatorTest(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
     static bool isWhitespace(unsigned short u) { return (u >= 9 && u <= 13) || u == 32; }
     // The group indicator of the position's type as in force for this
     // message (empty without a type).

@@ -999,6 +999,40 @@ TEST(NXDBranchResolverTest, AMemberWithNothingToTestIsTakenAsPresentWithoutAPath
     h.expectBalanced();
 }
 
+TEST(NXDBranchResolverTest, AStructureNothingIdentifiesIsTakenAfterTheLineBreaksBetweenSegments)
+{
+    // Seg is untagged, of an all-delimited type, in a tagged structure:
+    // nothing in the data can confirm it. Under standard 3 the line breaks
+    // before it are layout and consumed; under 0 they are data. The answer
+    // is the same whether or not trace is on.
+    for (int64_t standard : {0, 3}) {
+        DictBuilder b(L"TDS1");
+        b.messageSet(L"SET1");
+        b.messageSetProperty(L"Messaging Standard", standard);
+        b.messageSetProperty(L"Default CCSID", 1208);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t file = b.complexType(L"File", 5, 1);
+        const int32_t segment = b.complexType(L"ST", 5, 1);
+        taggedDelimited(b, file);
+        b.typeProperty(segment, L"Data Element Separation", 2);
+        member(b, segment, b.element(L"V", str), nullptr, 0, 1);
+        member(b, file, b.element(L"Seg", segment), nullptr, 0, -1);
+        const int32_t message = b.message(L"F", file);
+        const std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+        for (int32_t filter : {0, 4}) {
+            SCOPED_TRACE(std::to_string(standard) + " with filter " + std::to_string(filter));
+            Harness h(*d, message, L"\r\n\r\nabc");
+            ASSERT_TRUE(h.live->moveToFirstChild());
+            RecordCapture records(filter);
+            EXPECT_TRUE(h.resolver->isPresentInBitstream());
+            EXPECT_EQ(standard == 3 ? 4 : 0, h.offset());
+            EXPECT_EQ("/F/Seg#-1", h.at());
+            EXPECT_FALSE(h.resolver->hasCachedPath());
+            h.expectBalanced();
+        }
+    }
+}
+
 TEST(NXDBranchResolverTest, ANumberedErrorIsPrecededByItsThrowRecord)
 {
     int32_t message = -1;
