@@ -27,6 +27,16 @@ std::unique_ptr<CLumoDictionaryInfo> load(const DictBuilder& b)
     return d;
 }
 
+// A message set of the given messaging standard, in UTF-8.
+DictBuilder messageSet(int64_t standard)
+{
+    DictBuilder b(L"TDS1");
+    b.messageSet(L"SET1");
+    b.messageSetProperty(L"Messaging Standard", standard);
+    b.messageSetProperty(L"Default CCSID", 1208);
+    return b;
+}
+
 void taggedDelimited(DictBuilder& b, int32_t type, const wchar_t* separator = L":")
 {
     b.typeProperty(type, L"Data Element Separation", int64_t{0});
@@ -58,10 +68,7 @@ int32_t member(DictBuilder& b, int32_t type, int32_t element, const wchar_t* tag
 struct Model {
     explicit Model(int64_t standard = 0, int32_t content = 1, const wchar_t* bodySeparator = L":")
     {
-        DictBuilder b(L"TDS1");
-        b.messageSet(L"SET1");
-        b.messageSetProperty(L"Messaging Standard", standard);
-        b.messageSetProperty(L"Default CCSID", 1208);
+        DictBuilder b = messageSet(standard);
         const int32_t str = b.simpleType(L"string", LT_STRING);
         const int32_t body = b.complexType(L"Body", 5, content);
         const int32_t grp = b.complexType(L"Grp", 5, content);
@@ -1006,10 +1013,7 @@ TEST(NXDBranchResolverTest, AStructureNothingIdentifiesIsTakenAfterTheLineBreaks
     // before it are layout and consumed; under 0 they are data. The answer
     // is the same whether or not trace is on.
     for (int64_t standard : {0, 3}) {
-        DictBuilder b(L"TDS1");
-        b.messageSet(L"SET1");
-        b.messageSetProperty(L"Messaging Standard", standard);
-        b.messageSetProperty(L"Default CCSID", 1208);
+        DictBuilder b = messageSet(standard);
         const int32_t str = b.simpleType(L"string", LT_STRING);
         const int32_t file = b.complexType(L"File", 5, 1);
         const int32_t segment = b.complexType(L"ST", 5, 1);
@@ -1060,10 +1064,7 @@ namespace {
 struct WalkModel {
     explicit WalkModel(int64_t standard)
     {
-        DictBuilder b(L"TDS1");
-        b.messageSet(L"SET1");
-        b.messageSetProperty(L"Messaging Standard", standard);
-        b.messageSetProperty(L"Default CCSID", 1208);
+        DictBuilder b = messageSet(standard);
         const int32_t str = b.simpleType(L"string", LT_STRING);
         const int32_t body = b.complexType(L"WBody", 5, 1);
         const int32_t kt = b.complexType(L"KT", 5, 1);
