@@ -654,6 +654,22 @@ void CLumoDictionaryInfo::buildMemberLinks()
         l.parentTypeIndex = l.row->parentTypeIndex;
         l.parent = &iTypeDefs.get(static_cast<unsigned int>(l.parentTypeIndex));
         l.lumoParent = &iLumoTypes.get(static_cast<unsigned int>(l.parentTypeIndex));
+        const int32_t tag = l.row->GetTagIndex();
+        if (tag >= 0) l.positionTag = tag;
+        const int32_t type = l.row->GetTypeIndex();
+        if (type >= 0) {
+            l.positionType = type;
+        } else if (tag >= 0 && static_cast<size_t>(tag) < iLumoTags.size()) {
+            const int32_t elementType = prf_getSMDTagDefinition(tag).GetTypeIndex();
+            if (elementType >= 0) l.positionType = elementType;
+        }
+        const int32_t separation = l.lumoParent->dataElementSeparation;
+        const EMessageStandard standard = iLumoMsgSet.messagingStandard;
+        l.lineBreaksSkipped = l.positionType >= 0 && static_cast<size_t>(l.positionType) < iLumoTypes.size() &&
+                              prf_getSMDTypeDefinition(l.positionType).GetLogicalType() == 0 &&
+                              (separation == TAGGED_DELIMITED || separation == TAGGED_FIXED_LENGTH ||
+                               separation == TAGGED_ENCODED_LENGTH) &&
+                              (standard == 3 || standard == 4);
     }
     // From the last row back, so that each row takes over what its next
     // sibling already knows.

@@ -46,6 +46,16 @@ struct LumoMemberLinks {
     // (minOccurs above 0); -1 when there is none.
     int32_t nextUntagged = -1;
     int32_t nextMandatoryTagged = -1;
+    // The element row and type row a position on this member gets: the
+    // member row's element, and its type, else the element's type (-1 for
+    // none), as NXDModelInterface::updateIdFromDictionary completes them.
+    int32_t positionTag = -1;
+    int32_t positionType = -1;
+    // Whether the line breaks between segments are skipped before a
+    // position on this member that nothing identifies: its type (the
+    // position type) is complex, its parent type tagged, and the messaging
+    // standard 3 or 4.
+    bool lineBreaksSkipped = false;
 };
 
 // A number never handed out before, for each descriptor created: what the

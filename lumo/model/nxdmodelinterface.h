@@ -65,6 +65,26 @@ public:
     // Fills an absent tag index from the member row, then an absent type
     // index from the member row or else the element row; present indexes stay.
     void updateIdFromDictionary(NXDItemIdentity& id) const;
+    // A fresh position {dictionary, -1, -1, member, -1} completed as
+    // updateIdFromDictionary completes it, owned by the caller; from the
+    // member's links, read when the descriptor loaded.
+    static NXDItemIdentity* newMemberPosition(NXDItemIdentityFactory& factory, const CLumoDictionaryInfo* dictionary,
+                                              int32_t member)
+    {
+        const LumoMemberLinks* l = dictionary ? dictionary->getMemberLinks(member) : nullptr;
+        return l ? factory.getInstance(dictionary, l->positionTag, l->positionType, member, -1)
+                 : factory.getInstance(dictionary, -1, -1, member, -1);
+    }
+    // The same for a position already made: its indexes become those of a
+    // fresh position on the member (its dictionary stays).
+    static void setMemberPosition(NXDItemIdentity& id, int32_t member)
+    {
+        const LumoMemberLinks* l = id.getDictionary() ? id.getDictionary()->getMemberLinks(member) : nullptr;
+        if (l)
+            id.setIndexes(l->positionTag, l->positionType, member, -1);
+        else
+            id.setIndexes(-1, -1, member, -1);
+    }
 
     // --- element properties (member row, else element row, else default) ---
     const VornWstring& GetTag(const NXDItemIdentity& id) const;

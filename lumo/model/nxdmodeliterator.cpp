@@ -89,9 +89,7 @@ NXDItemIdentity* NXDModelIterator::getCopyOfParentPosition(int numberOfLevels)
 
 NXDItemIdentity* NXDModelIterator::newMember(const NXDItemIdentity& like, int32_t member)
 {
-    NXDPooledIdentity id(iFactory, iFactory->getInstance(like.getDictionary(), -1, -1, member, -1));
-    iModelInterface->updateIdFromDictionary(*id);
-    return id.take();
+    return NXDModelInterface::newMemberPosition(*iFactory, like.getDictionary(), member);
 }
 
 bool NXDModelIterator::moveToFirstChild()

@@ -137,8 +137,7 @@ bool NXDModelIteratorPath::replaceFirstChildMarkerWithActualFirstChild(NXDItemId
     if (!marker || !NXDModelInterface::isTypePresent(*marker)) return false;
     const int32_t first = marker->getDictionary()->prf_getSMDTypeDefinition(marker->getTypeIndex()).firstMemberIndex;
     if (first < 0) return false;
-    marker->setIndexes(-1, -1, first, -1);
-    iModelInterface->updateIdFromDictionary(*marker);
+    NXDModelInterface::setMemberPosition(*marker, first);
     return true;
 }
 
@@ -157,8 +156,7 @@ bool NXDModelIteratorPath::moveToFirstSibling()
     if (!current) return false;
     const int32_t first = iModelInterface->GetParentFirstMemberIndex(*current);
     if (first < 0) return false;
-    current->setIndexes(-1, -1, first, -1);
-    iModelInterface->updateIdFromDictionary(*current);
+    NXDModelInterface::setMemberPosition(*current, first);
     return true;
 }
 

@@ -204,7 +204,9 @@ bool NXDBranchResolver::moveToChild()
         VornLog::FastEntryItem(this, function, true) << iLive.getTraceFullPath() << VornLog::FastItem::end;
     Operation operation(*this);
     bool moved = false;
-    if (iPath->isEmpty()) {
+    if (iPath->isEmpty() && takeTaggedFirstChild()) {
+        moved = true;
+    } else if (iPath->isEmpty()) {
         iLengthOfMatch = -2;
         iOpenContentAllowed = false;
         bool found = searchForChild();
@@ -266,7 +268,13 @@ bool NXDBranchResolver::moveToSibling(MarkupIdentifier& markup, bool siblingsOnl
     Operation operation(*this);
     bool moved = false;
     bool found = true;
-    if (iPath->isEmpty()) {
+    const InPlace inPlace = iPath->isEmpty() ? searchSiblingInPlace(markup, siblingsOnly) : UNDECIDED;
+    if (inPlace == MOVED) {
+        moved = true;
+        found = false;
+    } else if (inPlace == IN_PATH) {
+        // found: the path holds the answer
+    } else if (iPath->isEmpty()) {
         iLengthOfMatch = -2;
         iOpenContentAllowed = false;
         const MarkupIdentifier kept = markup;
@@ -334,6 +342,18 @@ bool NXDBranchResolver::takeSiblingFromCachedPath()
 bool NXDBranchResolver::isPresentInBitstream()
 {
     static const char* const function = "NXDBranchResolver::isPresentInBitstream";
+    if (!VornLog::isActive(VornLog::Trace)) {
+        // A member nothing identifies (a delimited child, say) is taken as
+        // present: what assumePresent does for it was read at load.
+        const NXDItemIdentity* live = iLive.getCurrentPosition();
+        const LumoMemberLinks* links = live ? NXDModelInterface::memberLinks(*live) : nullptr;
+        if (links && links->lumo->bitstreamTest == NO_BITSTREAM_TEST && live->getTypeIndex() == links->positionType) {
+            iPath->clearCachedPath();
+            iOpenContentAllowed = true;
+            if (links->lineBreaksSkipped) reader().iOffset = iMatcher.skipUnits(reader().iOffset, isLineBreak);
+            return true;
+        }
+    }
     if (VornLog::isActive(VornLog::Entry))
         VornLog::FastEntryItem(this, function, true) << iLive.getTraceFullPath() << VornLog::FastItem::end;
     Operation operation(*this);
@@ -398,6 +418,175 @@ bool NXDBranchResolver::isMessagePresentInBitstream()
     if (VornLog::isActive(VornLog::Exit))
         VornLog::FastExitItem(this, function, true) << present << VornLog::FastItem::end;
     return present;
+}
+
+// --- the answers decided in place ---------------------------------------------------------
+
+void NXDBranchResolver::takePosition(NXDItemIdentity* position, bool asChild)
+{
+    NXDPooledIdentity owned(factory(), position);
+    if (!asChild) iLive.moveToDirectParent();
+    iLive.moveToChild(owned.take());
+    position->incrementRepeatIndex();
+}
+
+bool NXDBranchResolver::takeTaggedFirstChild()
+{
+    if (VornLog::isActive(VornLog::Trace)) return false;
+    const NXDItemIdentity* current = iLive.getCurrentPosition();
+    if (!current || !NXDModelInterface::isTypePresent(*current)) return false;
+    const CLumoDictionaryInfo* d = current->getDictionary();
+    const int32_t first = d->prf_getSMDTypeDefinition(current->getTypeIndex()).firstMemberIndex;
+    const LumoMemberLinks* links = d->getMemberLinks(first);
+    if (!links || links->lumo->bitstreamTest != TAG_TEST || !tagMatches(d, *links)) return false;
+    // What the search leaves behind when its first test finds the member.
+    iLengthOfMatch = -2;
+    iOpenContentAllowed = false;
+    const NXDItemIdentity* parent = iLive.getParentPosition();
+    const BITSTREAM_TEST test = parent ? bitstreamTestOf(*parent) : TAG_TEST;
+    iStructureStarted = test == TAG_TEST || test == GROUP_INDICATOR_TEST || test == DATA_PATTERN_TEST;
+    takePosition(NXDModelInterface::newMemberPosition(*factory(), d, first), true);
+    return true;
+}
+
+NXDBranchResolver::InPlace NXDBranchResolver::searchSiblingInPlace(MarkupIdentifier& markup, bool siblingsOnly)
+{
+    if (VornLog::isActive(VornLog::Trace)) return UNDECIDED;
+    const int32_t depth = iLive.getDepth();
+    // Below depth 2 the search's level is no level of the message.
+    if (depth < 2) return UNDECIDED;
+    const int32_t entry = reader().iOffset;
+    const MarkupIdentifier kept = markup;
+    const NXDTerminatingMarkupMatcher::RecognitionState recognition = iMatcher.getRecognitionState();
+    // As in the search's first round.
+    iOpenContentAllowed = false;
+    int32_t level = depth - 2;
+    // The level searched is that of the live entry `up` below the top.
+    int32_t up = 0;
+    for (;;) {
+        const NXDItemIdentity& position = *iLive.getParentPosition(up);
+        // Open content is a level of the search but none of the parse.
+        if (isOpenContent(position.getMemberIndex())) break;
+        if (markup.meaning == NO_MEANING || markup.level == level) {
+            const InPlace answer = searchLevelInPlace(position, up, markup.meaning, siblingsOnly);
+            if (answer == MOVED || answer == IN_PATH) {
+                iLengthOfMatch = -2;
+                return answer;
+            }
+            if (answer == UNDECIDED) break;
+            if (markup.meaning != NO_MEANING) {
+                const int32_t offset = iMatcher.getAlternativeMarkup(markup);
+                // No meaning left: the search with open content decides.
+                if (markup.meaning == NO_MEANING || markup.meaning == GROUP_TERMINATOR) break;
+                reader().iOffset = offset;
+                continue;  // the same level for the new meaning
+            }
+        }
+        if (up + 1 >= depth) break;
+        --level;
+        ++up;
+        siblingsOnly = false;
+        if (endsByItsOwnLength(*iLive.getParentPosition(up))) {
+            // Only the ended levels: the structure decides for itself.
+            iPath->clearCachedPath();
+            for (int32_t i = 0; i < up; ++i) iPath->addUpwardMoveToCachedPath();
+            iLengthOfMatch = -2;
+            return IN_PATH;
+        }
+    }
+    iMatcher.setRecognitionState(recognition);
+    markup = kept;
+    reader().iOffset = entry;
+    return UNDECIDED;
+}
+
+NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemIdentity& position, int32_t up,
+                                                                 int32_t meaning, bool siblingsOnly)
+{
+    const CLumoDictionaryInfo* d = position.getDictionary();
+    if (!siblingsOnly && repeatsAllowed(position, meaning)) {
+        const LumoMemberLinks& links = *NXDModelInterface::memberLinks(position);
+        switch (links.lumo->bitstreamTest) {
+        case TAG_TEST:
+            if (tagMatches(d, links)) return found(up, factory()->getCopy(position), nullptr);
+            break;
+        case COMPLEX_CONTENT_TEST: {
+            // Another occurrence of a structure: its first member's tag.
+            if (!NXDModelInterface::isTypePresent(position)) break;
+            const int32_t first = d->prf_getSMDTypeDefinition(position.getTypeIndex()).firstMemberIndex;
+            const LumoMemberLinks* child = d->getMemberLinks(first);
+            if (!child) break;
+            if (child->lumo->bitstreamTest != TAG_TEST) return UNDECIDED;
+            if (tagMatches(d, *child)) {
+                NXDPooledIdentity copy(factory(), factory()->getCopy(position));
+                NXDPooledIdentity member(factory(), NXDModelInterface::newMemberPosition(*factory(), d, first));
+                return found(up, copy.take(), member.take());
+            }
+            // A missing mandatory first member of an unstarted ordered
+            // structure ends the test; else its later members may be there.
+            if (!isOrdered(child->parent->composition) || child->row->minOccurs < 1) return UNDECIDED;
+            break;
+        }
+        default:
+            return UNDECIDED;
+        }
+    }
+    if (!siblingsAllowed(position, meaning)) return NOT_FOUND;
+    iStructureStarted = true;
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
+    // A first-child marker stands for a member not yet known.
+    if (!links) return UNDECIDED;
+    // The candidates as the search tries them: in an unordered structure
+    // every member from the first, else the members after this one. The
+    // structure counts as started, so no missing member stops the walk.
+    int32_t candidate = position.getMemberIndex() + 1;
+    if (isUnordered(links->parent->composition))
+        candidate = links->parent->firstMemberIndex;
+    else if (links->lastSibling < candidate)
+        return NOT_FOUND;
+    if (candidate < 0) return NOT_FOUND;
+    for (;;) {
+        const LumoMemberLinks* c = d->getMemberLinks(candidate);
+        if (!c) return UNDECIDED;
+        switch (c->lumo->bitstreamTest) {
+        case TAG_TEST: {
+            const TaggedRun run = passTaggedSiblings(d, candidate, false);
+            if (run.outcome == TaggedRun::MATCHED)
+                return found(up, NXDModelInterface::newMemberPosition(*factory(), d, run.member), nullptr);
+            if (run.outcome != TaggedRun::UNTAGGED) return NOT_FOUND;
+            // The untagged member the walk stopped at is the next candidate.
+            candidate = run.member;
+            continue;
+        }
+        case GROUP_INDICATOR_TEST:
+            if (groupIndicatorTest(d, *c)) return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
+            break;
+        case NO_BITSTREAM_TEST:
+            assumePresent(*c);
+            return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
+        default:
+            return UNDECIDED;
+        }
+        if (c->lastSibling <= candidate) return NOT_FOUND;
+        ++candidate;
+    }
+}
+
+NXDBranchResolver::InPlace NXDBranchResolver::found(int32_t up, NXDItemIdentity* position, NXDItemIdentity* child)
+{
+    NXDPooledIdentity owned(factory(), position);
+    NXDPooledIdentity below(factory(), child);
+    if (up == 0 && !child) {
+        takePosition(owned.take(), false);
+        return MOVED;
+    }
+    // The positions wait in the path, after the levels that end first, as
+    // the search leaves them.
+    iPath->clearCachedPath();
+    for (int32_t i = 0; i < up; ++i) iPath->addUpwardMoveToCachedPath();
+    iPath->setStartPosition(owned.take());
+    if (below.get()) iPath->moveToChild(below.take());
+    return IN_PATH;
 }
 
 // --- the searches --------------------------------------------------------------------------
@@ -608,8 +797,10 @@ bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
     while (candidate) {
         const LumoMemberLinks* links = lookUp ? NXDModelInterface::memberLinks(*path.getCurrentPosition()) : nullptr;
         if (links && links->lumo->bitstreamTest == TAG_TEST) {
-            const TaggedRun run = passTaggedSiblings(*path.getCurrentPosition(), ordered && !iStructureStarted);
-            if (run.member != path.getCurrentPosition()->getMemberIndex()) path.moveToSiblingMember(run.member);
+            const NXDItemIdentity& first = *path.getCurrentPosition();
+            const TaggedRun run =
+                passTaggedSiblings(first.getDictionary(), first.getMemberIndex(), ordered && !iStructureStarted);
+            if (run.member != first.getMemberIndex()) path.moveToSiblingMember(run.member);
             if (run.outcome == TaggedRun::MATCHED) return true;
             if (run.outcome == TaggedRun::MISSING_MANDATORY) break;
             if (run.outcome == TaggedRun::LEVEL_ENDED) {
@@ -662,6 +853,11 @@ bool NXDBranchResolver::isPresentInBitstreamInner(NXDModelIteratorPath& path)
     }
 }
 
+void NXDBranchResolver::assumePresent(const LumoMemberLinks& member)
+{
+    if (member.lineBreaksSkipped) reader().iOffset = iMatcher.skipUnits(reader().iOffset, isLineBreak);
+}
+
 bool NXDBranchResolver::assumePresent(const NXDItemIdentity& position)
 {
     if (NXDModelInterface::isTypePresent(position) &&
@@ -676,24 +872,17 @@ bool NXDBranchResolver::assumePresent(const NXDItemIdentity& position)
 
 bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
 {
-    const int32_t entry = reader().iOffset;
-    skipPreTagWhitespace(position);
     if (!VornLog::isActive(VornLog::Trace)) {
         // Every candidate member is tested: tag and separator are compared
         // where they are kept, with no string joined for the test.
-        const VornWstring* tag = nullptr;
-        const VornWstring* separator = nullptr;
-        iModelInterface.GetTagAndParentTagDataSeparator(position, tag, separator);
-        int32_t at = reader().iOffset;
-        if (tag) at = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
-        if (at >= 0 && separator) at = iMatcher.matchUnits(separator->c_str(), separator->length(), at);
-        if (at >= 0) {
-            reader().iOffset = at;
-            return true;
-        }
-        reader().iOffset = entry;
-        return false;
+        if (const LumoMemberLinks* links = NXDModelInterface::memberLinks(position))
+            return tagMatches(position.getDictionary(), *links);
+        // No member row: no tag to compare, only the white space skipped.
+        skipPreTagWhitespace(position);
+        return true;
     }
+    const int32_t entry = reader().iOffset;
+    skipPreTagWhitespace(position);
     VornWstring text;
     iModelInterface.GetTagAndParentTagDataSeparator(position, text);
     if (iScanner->bitStreamMatchesData(text, -1, true)) return true;
@@ -702,16 +891,30 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
     return false;
 }
 
-NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const NXDItemIdentity& first,
+bool NXDBranchResolver::tagMatches(const CLumoDictionaryInfo* d, const LumoMemberLinks& member)
+{
+    int32_t at = reader().iOffset;
+    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
+    if (standard == 3 || standard == 4) at = iMatcher.skipUnits(at, isWhitespace);
+    const VornWstring* tag = nullptr;
+    const VornWstring* separator = nullptr;
+    iModelInterface.GetTagAndParentTagDataSeparator(d, member, tag, separator);
+    at = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
+    if (at >= 0 && separator) at = iMatcher.matchUnits(separator->c_str(), separator->length(), at);
+    if (at < 0) return false;
+    reader().iOffset = at;
+    return true;
+}
+
+NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDictionaryInfo* d, int32_t first,
                                                                     bool mandatoryStops)
 {
-    const CLumoDictionaryInfo* d = first.getDictionary();
-    int32_t member = first.getMemberIndex();
+    int32_t member = first;
     // The tag test skips the same white space before every sibling, and a
     // test that fails gives it back: it is skipped once here and consumed
     // only with a match.
     int32_t at = reader().iOffset;
-    const EMessageStandard standard = messagingStandardOf(first);
+    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
     if (standard == 3 || standard == 4) at = iMatcher.skipUnits(at, isWhitespace);
     // Mostly the first candidate is the one there: it is tested as before,
     // and only when it fails is the unit read for the lookup.
@@ -762,9 +965,32 @@ bool NXDBranchResolver::groupIndicatorTest(const NXDItemIdentity& position)
     return false;
 }
 
+bool NXDBranchResolver::groupIndicatorTest(const CLumoDictionaryInfo* d, const LumoMemberLinks& member)
+{
+    const int32_t entry = reader().iOffset;
+    skipLineBreaksBetweenSegments(d, member);
+    const MarkupString& indicator =
+        NXDModelInterface::isTypeIndexPresent(d, member.positionType)
+            ? iModelInterface.GetServiceStringMarkup(
+                  d, d->getLumoTypeDefinitions()[static_cast<size_t>(member.positionType)].groupIndicator)
+            : emptyMarkup();
+    if (iScanner->bitStreamMatchesData(indicator, -1, false)) return true;
+    reader().iOffset = entry;
+    return false;
+}
+
 void NXDBranchResolver::skipLineBreaksBetweenSegments(const NXDItemIdentity& position)
 {
     if (isTagged(iModelInterface.GetParentDataElementSeparation(position))) skipPreTagWhitespace(position, isLineBreak);
+}
+
+void NXDBranchResolver::skipLineBreaksBetweenSegments(const CLumoDictionaryInfo* d, const LumoMemberLinks& member)
+{
+    if (!isTagged(member.lumoParent->dataElementSeparation)) return;
+    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
+    if (standard != 3 && standard != 4) return;
+    SpawnableTextBufferReader& r = reader();
+    r.iOffset = iMatcher.skipUnits(r.iOffset, isLineBreak);
 }
 
 const MarkupString& NXDBranchResolver::groupIndicatorOf(const NXDItemIdentity& position) const

@@ -33,6 +33,8 @@ class NXDModelIterator;
 class NXDModelIteratorPath;
 class NXDScanner;
 class SpawnableTextBufferReader;
+class CLumoDictionaryInfo;
+struct LumoMemberLinks;
 class rgxMatch;
 
 class NXDBranchResolver : public VornOwnedLogSource {
@@ -99,6 +101,35 @@ private:
 
     bool searchForChild();
     bool searchForSibling(MarkupIdentifier& markup, bool siblingsOnly);
+    // The common answers, decided on the live iterator without a search
+    // copy: the structure's first member, when a tag identifies it and the
+    // tag is there; the member after the live position at its own level (a
+    // further repeat or a later sibling), when tags identify every candidate
+    // up to the one there. Each answers what the search would, and leaves
+    // the same live position and reader offset. Whenever they cannot decide
+    // on their own (another kind of test, no candidate left at this level,
+    // markup of another level, trace on) they answer false with nothing
+    // changed, and the search decides.
+    bool takeTaggedFirstChild();
+    enum InPlace {
+        MOVED,      // the live iterator stands on the member found
+        IN_PATH,    // found: the cached path holds the answer, as after a search
+        NOT_FOUND,  // (one level) nothing there
+        UNDECIDED   // the search decides; nothing was changed
+    };
+    // The next member as searchForSibling finds it, level by level upwards,
+    // with the markup's alternative meanings taken as it takes them.
+    InPlace searchSiblingInPlace(MarkupIdentifier& markup, bool siblingsOnly);
+    // One level's tests: a further occurrence of the position, then a later
+    // sibling. `up`: how far below the live top the position is.
+    InPlace searchLevelInPlace(const NXDItemIdentity& position, int32_t up, int32_t meaning, bool siblingsOnly);
+    // Hands a found position (and the first member found in it) on: to the
+    // live iterator at once when it replaces the live top, else to the path.
+    InPlace found(int32_t up, NXDItemIdentity* position, NXDItemIdentity* child);
+    // Puts `position` (owned by the caller until then) on the live iterator
+    // in place of its top, or above it (asChild), as the replay of a cached
+    // path does, and counts its occurrence.
+    void takePosition(NXDItemIdentity* position, bool asChild);
     // Hands the next position of the cached path to the live iterator.
     bool takeChildFromCachedPath();
     bool takeSiblingFromCachedPath();
@@ -116,6 +147,8 @@ private:
     // A position the data cannot confirm is taken as present (after the
     // line breaks between segments, for a complex one).
     bool assumePresent(const NXDItemIdentity& position);
+    // The same for a fresh position on a member, without trace.
+    void assumePresent(const LumoMemberLinks& member);
     bool doesBitstreamMatchComplexTypeContent(NXDModelIteratorPath& path);
     bool doesBitstreamMatchDataPattern(const NXDItemIdentity& position);
     bool isOpenSiblingPresentInBitstream(NXDModelIteratorPath& path);
@@ -130,6 +163,10 @@ private:
                                                   int32_t tagLength);
 
     bool tagTest(const NXDItemIdentity& position);
+    // The tag test of a member row without trace: the tag and the parent's
+    // tag-data separator at the reader (after the white space the standard
+    // skips) are consumed when both are there; else the reader stays.
+    bool tagMatches(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
     // Where a walk over tagged siblings stopped, and why.
     struct TaggedRun {
         enum Outcome {
@@ -147,7 +184,7 @@ private:
     // parent's tag table) instead of testing it. mandatoryStops: a missing
     // mandatory member ends the search (an unstarted ordered structure). The
     // reader moves only past a match.
-    TaggedRun passTaggedSiblings(const NXDItemIdentity& first, bool mandatoryStops);
+    TaggedRun passTaggedSiblings(const CLumoDictionaryInfo* dictionary, int32_t first, bool mandatoryStops);
     bool groupIndicatorTest(const NXDItemIdentity& position);
     // Under messaging standards 3 and 4: moves the reader past the
     // characters skipped tells (white space by default).
@@ -159,6 +196,9 @@ private:
     // segment read by its position). A skip before a test that fails is
     // taken back.
     void skipLineBreaksBetweenSegments(const NXDItemIdentity& position);
+    void skipLineBreaksBetweenSegments(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
+    // groupIndicatorTest for a fresh position on a member.
+    bool groupIndicatorTest(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
     static bool isWhitespace(unsigned short u) { return (u >= 9 && u <= 13) || u == 32; }
     // The group indicator of the position's type as in force for this
     // message (empty without a type).

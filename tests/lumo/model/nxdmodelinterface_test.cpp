@@ -222,3 +222,23 @@ TEST_F(NXDModelInterfaceTest, PositionsFromTagsKeysAndRows)
     NXDPooledIdentity typeOnly(&pool, id(-1, body, -1));
     EXPECT_EQ(U8(model.GetTraceName(*typeOnly)), "");
 }
+
+TEST_F(NXDModelInterfaceTest, AFreshMemberPositionIsCompletedAsTheDictionaryCompletesIt)
+{
+    // Every member row, one past the last and a marker: the indexes read at
+    // load are those updateIdFromDictionary finds.
+    const int32_t rows = static_cast<int32_t>(d->getLumoTypeMemberDefinitions().size());
+    ASSERT_GT(rows, 5);
+    for (int32_t member = -4; member <= rows; ++member) {
+        SCOPED_TRACE(member);
+        NXDPooledIdentity expected(&pool, id(-1, -1, member));
+        model.updateIdFromDictionary(*expected);
+        NXDPooledIdentity fresh(&pool, NXDModelInterface::newMemberPosition(pool, d.get(), member));
+        EXPECT_EQ(ids(*expected), ids(*fresh));
+        EXPECT_EQ(d.get(), fresh->getDictionary());
+        NXDPooledIdentity reused(&pool, id(e6, body, 7));
+        reused->setRepeatIndex(3);
+        NXDModelInterface::setMemberPosition(*reused, member);
+        EXPECT_EQ(ids(*expected), ids(*reused));
+    }
+}

@@ -27,6 +27,16 @@ std::unique_ptr<CLumoDictionaryInfo> load(const DictBuilder& b)
     return d;
 }
 
+// A message set of the given messaging standard, in UTF-8.
+DictBuilder messageSet(int64_t standard)
+{
+    DictBuilder b(L"TDS1");
+    b.messageSet(L"SET1");
+    b.messageSetProperty(L"Messaging Standard", standard);
+    b.messageSetProperty(L"Default CCSID", 1208);
+    return b;
+}
+
 void taggedDelimited(DictBuilder& b, int32_t type, const wchar_t* separator = L":")
 {
     b.typeProperty(type, L"Data Element Separation", int64_t{0});
@@ -58,10 +68,7 @@ int32_t member(DictBuilder& b, int32_t type, int32_t element, const wchar_t* tag
 struct Model {
     explicit Model(int64_t standard = 0, int32_t content = 1, const wchar_t* bodySeparator = L":")
     {
-        DictBuilder b(L"TDS1");
-        b.messageSet(L"SET1");
-        b.messageSetProperty(L"Messaging Standard", standard);
-        b.messageSetProperty(L"Default CCSID", 1208);
+        DictBuilder b = messageSet(standard);
         const int32_t str = b.simpleType(L"string", LT_STRING);
         const int32_t body = b.complexType(L"Body", 5, content);
         const int32_t grp = b.complexType(L"Grp", 5, content);
@@ -999,6 +1006,37 @@ TEST(NXDBranchResolverTest, AMemberWithNothingToTestIsTakenAsPresentWithoutAPath
     h.expectBalanced();
 }
 
+TEST(NXDBranchResolverTest, AStructureNothingIdentifiesIsTakenAfterTheLineBreaksBetweenSegments)
+{
+    // Seg is untagged, of an all-delimited type, in a tagged structure:
+    // nothing in the data can confirm it. Under standard 3 the line breaks
+    // before it are layout and consumed; under 0 they are data. The answer
+    // is the same whether or not trace is on.
+    for (int64_t standard : {0, 3}) {
+        DictBuilder b = messageSet(standard);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t file = b.complexType(L"File", 5, 1);
+        const int32_t segment = b.complexType(L"ST", 5, 1);
+        taggedDelimited(b, file);
+        b.typeProperty(segment, L"Data Element Separation", 2);
+        member(b, segment, b.element(L"V", str), nullptr, 0, 1);
+        member(b, file, b.element(L"Seg", segment), nullptr, 0, -1);
+        const int32_t message = b.message(L"F", file);
+        const std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+        for (int32_t filter : {0, 4}) {
+            SCOPED_TRACE(std::to_string(standard) + " with filter " + std::to_string(filter));
+            Harness h(*d, message, L"\r\n\r\nabc");
+            ASSERT_TRUE(h.live->moveToFirstChild());
+            RecordCapture records(filter);
+            EXPECT_TRUE(h.resolver->isPresentInBitstream());
+            EXPECT_EQ(standard == 3 ? 4 : 0, h.offset());
+            EXPECT_EQ("/F/Seg#-1", h.at());
+            EXPECT_FALSE(h.resolver->hasCachedPath());
+            h.expectBalanced();
+        }
+    }
+}
+
 TEST(NXDBranchResolverTest, ANumberedErrorIsPrecededByItsThrowRecord)
 {
     int32_t message = -1;
@@ -1026,10 +1064,7 @@ namespace {
 struct WalkModel {
     explicit WalkModel(int64_t standard)
     {
-        DictBuilder b(L"TDS1");
-        b.messageSet(L"SET1");
-        b.messageSetProperty(L"Messaging Standard", standard);
-        b.messageSetProperty(L"Default CCSID", 1208);
+        DictBuilder b = messageSet(standard);
         const int32_t str = b.simpleType(L"string", LT_STRING);
         const int32_t body = b.complexType(L"WBody", 5, 1);
         const int32_t kt = b.complexType(L"KT", 5, 1);

@@ -1,0 +1,145 @@
+// The branch resolver answers the common questions (the tagged first member
+// of a structure, the next tagged sibling, another occurrence of a member or
+// of a group that starts with a tag, levels that end on the way) on the live
+// position, and leaves every other question, and every question while trace
+// is on, to its full search. Both ways must give the same parse: each sample
+// file through each set that reads it, whole, cut short and with one byte
+// changed, sends the same events and fails with the same error with debug
+// trace on as with trace off.
+#include "lumopluginfixture.h"
+#include "ordersdictionary.h"
+#include "recordcapture.h"
+#include "standardsdictionaries.h"
+#include "testfiles.h"
+
+namespace {
+
+// The message itself, then cut after every eighth of it, then with the byte
+// at each eighth turned into a tag-like letter.
+std::vector<std::string> variants(const std::string& sample)
+{
+    std::vector<std::string> out = {sample};
+    for (size_t part = 1; part < 8; ++part) {
+        const size_t at = sample.size() * part / 8;
+        out.push_back(sample.substr(0, at));
+        std::string changed = sample;
+        changed[at] = 'Q';
+        out.push_back(changed);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LumoTracedSearch, EverySampleParsesAlikeWithAndWithoutTrace)
+{
+    const OrdersDictionary orders;
+    const EdifactInvoic invoic;
+    const EdifactGeneric edifact;
+    const X12PurchaseOrder po850;
+    const X12Generic x12;
+    const Hl7Admission adt;
+    const Hl7Generic hl7;
+    struct Set {
+        const DictBuilder& builder;
+        int32_t message;
+        const char* files;  // the samples' file-name start and extension
+        const char* extension;
+    };
+    const Set sets[] = {
+        {orders.builder, orders.orders, "orders", ".edi"}, {invoic.builder, invoic.message, "invoic", ".edi"},
+        {edifact.builder, edifact.message, "", ".edi"},    {po850.builder, po850.message, "po850", ".x12"},
+        {x12.builder, x12.message, "", ".x12"},            {adt.builder, adt.message, "adt", ".hl7"},
+        {hl7.builder, hl7.message, "", ".hl7"},
+    };
+    size_t parsed = 0;
+    for (const Set& set : sets) {
+        LumoSession session(set.builder);
+        for (const std::string& path : filesIn(LUMO_SAMPLES_DIR, set.extension)) {
+            if (path.rfind(std::string(LUMO_SAMPLES_DIR) + "/" + set.files, 0) != 0) continue;
+            for (const std::string& input : variants(fileContents(path))) {
+                SCOPED_TRACE(path + ": " + input.substr(0, 60));
+                const std::vector<std::string> plain = session.parse(input, set.message);
+                std::vector<std::string> traced;
+                {
+                    RecordCapture records(4);
+                    traced = session.parse(input, set.message);
+                }
+                EXPECT_EQ(plain, traced);
+                ++parsed;
+            }
+        }
+    }
+    // Every set found its samples: 2 ORDERS, 2 INVOIC, 5 EDIFACT, 2 850, 3 X12,
+    // 2 ADT and 3 HL7 files, 15 inputs each.
+    EXPECT_EQ(19u * 15u, parsed);
+}
+
+namespace {
+
+// Segments as tagged values ("B+3'"), in a message that ends with "'" as its
+// group does, so that the end of a group's last segment has two meanings:
+//   Msg (sequence): H "H" 1..1, G untagged 0..n of GT, B2 "B" 0..1, T "T" 0..1
+//   GT (sequence): A "A" 0..1, B "B" 1..1, C "C" 0..2
+// B2 shares its tag with GT's B, so taking the sibling where the full search
+// takes another G (or the other way round) shows in the events.
+struct GroupModel {
+    DictBuilder builder{L"LUMO"};
+    int32_t message = -1;
+    GroupModel()
+    {
+        DictBuilder& b = builder;
+        b.name(L"Groups").messageSet(L"GROUP_SET");
+        b.messageSetProperty(L"Messaging Standard", int64_t{0});
+        b.messageSetProperty(L"Default CCSID", 1208);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t msg = b.complexType(L"MsgType", 5, 2);
+        const int32_t gt = b.complexType(L"GT", 5, 2);
+        for (int32_t t : {msg, gt}) {
+            b.typeProperty(t, L"Data Element Separation", int64_t{0});
+            b.typeProperty(t, L"Tag Data Separator", L"+");
+            b.typeProperty(t, L"Delimiter", L"'");
+        }
+        struct Row {
+            int32_t type;
+            const wchar_t* name;
+            const wchar_t* tag;
+            int32_t min, max;
+        };
+        const Row rows[] = {{msg, L"H", L"H", 1, 1}, {gt, L"A", L"A", 0, 1}, {gt, L"B", L"B", 1, 1},
+                            {gt, L"C", L"C", 0, 2}};
+        for (const Row& r : rows) b.memberProperty(b.member(r.type, b.element(r.name, str), r.min, r.max), L"Tag", r.tag);
+        b.localMember(msg, L"G", gt, 'G', 0, -1);
+        b.memberProperty(b.member(msg, b.element(L"B2", str), 0, 1), L"Tag", L"B");
+        b.memberProperty(b.member(msg, b.element(L"T", str), 0, 1), L"Tag", L"T");
+        message = b.message(L"Msg", msg);
+    }
+};
+
+}  // namespace
+
+TEST(LumoTracedSearch, GroupsAndTheirSiblingsAreFoundAlikeWithAndWithoutTrace)
+{
+    const GroupModel model;
+    LumoSession session(model.builder);
+    const char* const texts[] = {
+        "H+1'A+2'B+3'C+4'C+5'A+6'B+7'T+8'",  // a group again by its first member
+        "H+1'B+3'B+4'T+8'",                  // again by its second: the first is optional
+        "H+1'A+2'B+3'C+4'C+5'C+6'T+8'",      // one C too many: no member takes it
+        "H+1'A+2'A+3'B+4'",                  // A again before B: a new group
+        "H+1'T+8'",                          // no group
+        "H+1'A+2'X+5'B+3'",                  // an undeclared tag
+        "H+1'A+2'B+3'",                      // the message ends in a group
+        "H+1'A+2'B+3'T",                     // ... and in a tag
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const std::vector<std::string> plain = session.parse(text, model.message);
+        std::vector<std::string> traced;
+        {
+            RecordCapture records(4);
+            traced = session.parse(text, model.message);
+        }
+        EXPECT_EQ(plain, traced);
+    }
+}
