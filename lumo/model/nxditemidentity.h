@@ -34,7 +34,13 @@ public:
     void setRepeatIndex(int32_t i) { iRepeatIndex = i; }
     void incrementRepeatIndex() { ++iRepeatIndex; }
     // The four indexes at once; the dictionary stays.
-    void setIndexes(int32_t tag, int32_t type, int32_t member, int32_t repeat);
+    void setIndexes(int32_t tag, int32_t type, int32_t member, int32_t repeat)
+    {
+        iTagIndex = tag;
+        iTypeIndex = type;
+        iMemberIndex = member;
+        iRepeatIndex = repeat;
+    }
     // True when the five fields are equal.
     bool sameAs(const NXDItemIdentity& other) const;
 
@@ -69,14 +75,33 @@ public:
 
     // An identity holding exactly these values, owned by the caller until it
     // is released.
-    NXDItemIdentity* getInstance(const CLumoDictionaryInfo* dictionary, int tag, int type, int member, int repeat);
+    // Inline: the model iterator takes and gives back identities for every
+    // move, so the pool's common case is compiled into it.
+    NXDItemIdentity* getInstance(const CLumoDictionaryInfo* dictionary, int tag, int type, int member, int repeat)
+    {
+        NXDItemIdentity* id = iFree.empty() ? makeNew() : takeFree();
+        id->iFree = false;
+        id->iDictionary = dictionary;
+        id->setIndexes(tag, type, member, repeat);
+        return id;
+    }
     // A new identity with the five fields of another.
     NXDItemIdentity* getCopy(const NXDItemIdentity& other);
     // Takes an identity back; its values stay until it is handed out again.
     // An identity that is already free, or that another pool made, is not
     // taken (it would be handed out twice): the refusal is counted and
     // traced instead.
-    void release(NXDItemIdentity* identity);
+    void release(NXDItemIdentity* identity)
+    {
+        if (!identity) return;
+        if (identity->iPool != this || identity->iFree) {
+            refuse(identity);
+            return;
+        }
+        identity->iFree = true;
+        // Never allocates: the free list has room for every identity made.
+        iFree.push_back(identity);
+    }
 
     // Bookkeeping for checks: identities made, free, and refused releases.
     size_t getCreatedCount() const { return iAll.size(); }
@@ -85,6 +110,15 @@ public:
     size_t getRefusedReleaseCount() const { return iRefusedReleases; }
 
 private:
+    NXDItemIdentity* takeFree()
+    {
+        NXDItemIdentity* id = iFree.back();
+        iFree.pop_back();
+        return id;
+    }
+    NXDItemIdentity* makeNew();
+    void refuse(const NXDItemIdentity* identity);
+
     std::vector<NXDItemIdentity*> iAll;
     std::vector<NXDItemIdentity*> iFree;
     size_t iRefusedReleases = 0;

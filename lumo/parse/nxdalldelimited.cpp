@@ -49,7 +49,7 @@ bool NXDAllElementsDelimited::moreRepeatsAllowed(const NXDItemIdentity& member, 
 void NXDAllElementsDelimited::parseFirst(NXDComplexParseItem& item) const
 {
     if (!parseFirstDelimited(item)) return;
-    if (isChoice(*item.getIdentity())) {
+    if (isChoice(item)) {
         removeDelimiterFromTMM(item);
         MarkupIdentifier markup;
         writeDelimitedUnresolvedChoice(item, markup);
@@ -231,7 +231,7 @@ void NXDAllElementsDelimited::addToTMMForServiceString(NXDComplexParseItem& item
     const NXDItemIdentity& member = *child.getIdentity();
     const bool lastMember = NXDModelInterface::isMemberPresent(member) &&
                             (member.getDictionary()->prf_getSMDTypeMemberDefinition(member.getMemberIndex()).flags & 2);
-    if (isChoice(*item.getIdentity()) || lastMember) {
+    if (isChoice(item) || lastMember) {
         addFixedLevelToTMM(item);
     } else {
         addDelimitedLevelToTMM(item);
@@ -260,7 +260,7 @@ void NXDVariableElementsDelimited::parseFirst(NXDComplexParseItem& item) const
             }
         }
     }
-    if (isChoice(*item.getIdentity())) {
+    if (isChoice(item)) {
         removeDelimiterFromTMM(item);
         const int n = calculateMaxChoiceLength(item);
         MarkupIdentifier markup;

@@ -85,12 +85,15 @@ int fitLength(int64_t length)
 
 // --- helpers ---------------------------------------------------------------------------
 
-const MarkupString& NXDDataElementSeparation::typeMarkup(const NXDParseItem& item,
+const MarkupString& NXDDataElementSeparation::typeMarkup(const NXDComplexParseItem& item,
                                                          const MarkupString prf_LUMO_TYPE_DEFINITION::*field) const
 {
-    const prf_LUMO_TYPE_DEFINITION* row = typeRow(item);
+    const prf_LUMO_TYPE_DEFINITION* row = item.getTypeRow();
     if (!row) return emptyMarkup();
-    return item.getModelInterface().GetServiceStringMarkup(item.getIdentity()->getDictionary(), row->*field);
+    const MarkupString& markup = row->*field;
+    // Most markups name no service string: they stand as the row has them.
+    if (!markup.containsSSValue()) return markup;
+    return item.getModelInterface().GetServiceStringMarkup(item.getIdentity()->getDictionary(), markup);
 }
 
 bool NXDDataElementSeparation::parentSpawnsFor(const NXDComplexParseItem& item) const
@@ -99,7 +102,7 @@ bool NXDDataElementSeparation::parentSpawnsFor(const NXDComplexParseItem& item) 
     if (!parent || parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) return false;
     const int32_t separation = separationOf(*parent);
     if (separation == USE_DATA_PATTERN) return true;
-    return separation == TAGGED_ENCODED_LENGTH && item.getModelInterface().GetTag(*item.getIdentity()).length() > 0;
+    return separation == TAGGED_ENCODED_LENGTH && item.hasTag();
 }
 
 void NXDDataElementSeparation::internalError(const char* function, const char* text) const
@@ -209,13 +212,10 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
         preProcessChild(item);
         NXDItemIdentity* child = iterator.getCurrentPosition();
         if (!child) internalError("NXDDataElementSeparation::parseChildren", "No context in the model iterator");
-        const bool simpleElement =
-            NXDModelInterface::isTagPresent(*child) &&
-            child->getDictionary()->prf_getSMDTagDefinition(child->getTagIndex()).tagClass == kSimpleElementTagClass;
-        const bool simpleType = NXDModelInterface::isTypePresent(*child) && logicalTypeOf(*child) != 0;
-        if (simpleElement || simpleType) {
+        const NXDPositionFacts& facts = factory.factsOf(parser, *child);
+        if (facts.simple) {
             const int32_t member = child->getMemberIndex();
-            const bool unbounded = NXDModelInterface::isMemberPresent(*child) && occursOf(*child) == -1;
+            const bool unbounded = facts.unbounded;
             // The dictionary's own text, kept for the failure below: the
             // iterator moves on while the member is read.
             const VornWstring* name = unbounded ? &item.getModelInterface().GetTraceName(*child) : nullptr;
@@ -318,9 +318,7 @@ void NXDDataElementSeparation::closeParentOfRoot(NXDComplexParseItem& item) cons
 
 void NXDDataElementSeparation::checkZeroLengthUnbounded(NXDComplexParseItem& item, NXDComplexParseItem& parent) const
 {
-    const NXDItemIdentity& id = *item.getIdentity();
-    if (!NXDModelInterface::isMemberPresent(id)) return;
-    if (id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).maxOccurs != -1) return;
+    if (item.getMaxOccurs() != -1) return;
     if (readerOffset(item) != item.getStartOffset()) return;
     if (!item.hasFlag(NXDParseItem::HOST_NODE_STARTED)) return;
     if (separationOf(item) == USE_DATA_PATTERN) return;
@@ -340,8 +338,8 @@ int NXDDataElementSeparation::getSimpleDataLength(NXDComplexParseItem&, NXDSimpl
 void NXDDataElementSeparation::preProcessChild(NXDComplexParseItem& item) const
 {
     const NXDItemIdentity* child = item.getModelIterator()->getCurrentPosition();
-    if (!child || !NXDModelInterface::isTypePresent(*child)) return;
-    const int32_t flags = child->getDictionary()->prf_getSMDTypeDefinition(child->getTypeIndex()).flags;
+    if (!child) return;
+    const int32_t flags = item.getParser()->getParseItemFactory().factsOf(*item.getParser(), *child).typeFlags;
     if (flags & 2) {
         VORN_THROW(VornParserException, this, "NXDDataElementSeparation::preProcessChild", CP_LUMO_INVALID_UNION_TYPE,
                    "Element is based on a Union type. The Lumo format does not support Union types.",
@@ -379,6 +377,7 @@ bool NXDDataElementSeparation::baseReachedIdentifiablePoint(NXDComplexParseItem&
 
 void NXDDataElementSeparation::checkGroupIndicator(NXDComplexParseItem& item) const
 {
+    if (item.noIndicator()) return;
     const MarkupString& indicator = typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupIndicator);
     if (indicator.getValue().length() == 0) return;
     if (item.getScanner()->bitStreamMatchesData(indicator, -1, true)) {
@@ -393,6 +392,7 @@ void NXDDataElementSeparation::checkGroupIndicator(NXDComplexParseItem& item) co
 
 void NXDDataElementSeparation::checkGroupTerminator(NXDComplexParseItem& item) const
 {
+    if (item.noTerminator()) return;
     const MarkupString& terminator = typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator);
     if (terminator.getValue().length() == 0) return;
     item.getScanner()->bitStreamMatchesData(terminator, -1, true);
@@ -409,6 +409,7 @@ void NXDDataElementSeparation::addLevelToTMM(NXDComplexParseItem& item) const
 void NXDDataElementSeparation::addFixedLevelToTMM(NXDComplexParseItem& item) const
 {
     addLevelToTMM(item);
+    if (item.noTerminator()) return;
     const MarkupString& terminator = typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator);
     if (terminator.getValue().length() > 0) matcherOf(item).addTerminatingMarkup(terminator, GROUP_TERMINATOR);
 }
@@ -416,6 +417,7 @@ void NXDDataElementSeparation::addFixedLevelToTMM(NXDComplexParseItem& item) con
 void NXDDataElementSeparation::addDelimitedLevelToTMM(NXDComplexParseItem& item) const
 {
     addFixedLevelToTMM(item);
+    if (item.noDelimiter()) return;
     const MarkupString& delimiter = typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::delimiter);
     if (delimiter.getValue().length() > 0) matcherOf(item).addTerminatingMarkup(delimiter, DELIMITER);
 }
@@ -570,10 +572,12 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
 {
     NXDBranchResolver* resolver = item.getParser()->getBranchResolver();
     if (!resolver) internalError("NXDFlexible::getNextChildToParse", "Invalid branch resolver");
+    const int32_t composition = item.getComposition();
+    const bool unordered = composition == kAllComposition || composition == kUnorderedSetComposition;
     if (first) {
         const bool found = resolver->moveToChild();
         if (found) first = false;
-        return found && isNewInUnorderedLevel(item);
+        return found && (!unordered || isNewInUnorderedLevel(item));
     }
     const bool found = resolver->moveToSibling(markup, item.hasFlag(NXDParseItem::SIBLINGS_ONLY));
     if (found) {
@@ -581,7 +585,7 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
     } else {
         item.getModelIterator()->moveToParent();
     }
-    return found && isNewInUnorderedLevel(item);
+    return found && (!unordered || isNewInUnorderedLevel(item));
 }
 
 // In an unordered level every search for the next member starts again at
@@ -591,9 +595,7 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
 // 0xC00015E6, as its repeats in a sequence are.
 bool NXDFlexible::isNewInUnorderedLevel(NXDComplexParseItem& item) const
 {
-    const NXDItemIdentity& level = *item.getIdentity();
-    if (!NXDModelInterface::isTypePresent(level)) return true;
-    const int32_t composition = level.getDictionary()->prf_getSMDTypeDefinition(level.getTypeIndex()).composition;
+    const int32_t composition = item.getComposition();
     if (composition != kAllComposition && composition != kUnorderedSetComposition) return true;
     NXDModelIterator& iterator = *item.getModelIterator();
     const NXDItemIdentity* child = iterator.getCurrentPosition();
@@ -609,13 +611,13 @@ bool NXDFlexible::isNewInUnorderedLevel(NXDComplexParseItem& item) const
     return false;
 }
 
-bool NXDFlexible::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+bool NXDFlexible::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity&, MarkupIdentifier& markup,
                                      NXDParseItemFactory& factory, int) const
 {
     NXDParser& parser = *item.getParser();
     NXDParseItem* created =
         factory.getInstance(&parser, &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX);
-    if (item.getModelInterface().GetTag(child).length() > 0) created->setFlag(NXDParseItem::START_EVEN_IF_EMPTY);
+    if (static_cast<NXDComplexParseItem*>(created)->hasTag()) created->setFlag(NXDParseItem::START_EVEN_IF_EMPTY);
     parser.setCurrentItem(created);
     markup.meaning = NO_MEANING;
     return true;

@@ -140,13 +140,11 @@ protected:
 
     // The Lumo type row of the item's type; null without a type.
     static const prf_LUMO_TYPE_DEFINITION* typeRow(const NXDParseItem& item) { return typeRowOf(item.getIdentity()); }
-    static int32_t separationOf(const NXDParseItem& item)
-    {
-        const prf_LUMO_TYPE_DEFINITION* row = typeRow(item);
-        return row ? row->dataElementSeparation : -1;
-    }
-    // A markup of the item's type with its service-string form in force.
-    const MarkupString& typeMarkup(const NXDParseItem& item, const MarkupString prf_LUMO_TYPE_DEFINITION::*field) const;
+    static const prf_LUMO_TYPE_DEFINITION* typeRow(const NXDComplexParseItem& item) { return item.getTypeRow(); }
+    static int32_t separationOf(const NXDComplexParseItem& item) { return item.getSeparation(); }
+    // A markup of the level's type with its service-string form in force.
+    const MarkupString& typeMarkup(const NXDComplexParseItem& item,
+                                   const MarkupString prf_LUMO_TYPE_DEFINITION::*field) const;
     // The parent carries a sub-buffer for item: a parent without flag 8 whose
     // separation is Use Data Pattern, or Tagged Encoded Length while item
     // has a tag.
@@ -180,6 +178,7 @@ protected:
         return NXDModelInterface::isTypePresent(id) &&
                id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).composition == 2;
     }
+    static bool isChoice(const NXDComplexParseItem& level) { return level.getComposition() == 2; }
     // A length about to be read: a negative one (from the dictionary or a
     // length reference) throws 0xC0001546 instead of reaching the scanner.
     int checkedLength(NXDComplexParseItem& item, const NXDParseItem& reading, int length, const char* function) const;

@@ -19,7 +19,7 @@ int32_t readerOffset(const NXDComplexParseItem& item) { return item.getParser()-
 void NXDFixedLength::parseFirst(NXDComplexParseItem& item) const
 {
     parseFirstFixed(item);
-    if (isChoice(*item.getIdentity())) {
+    if (isChoice(item)) {
         const int n = calculateMaxChoiceLength(item);
         if (n > 0) writeFixedLengthUnresolvedChoice(item, n);
         MarkupIdentifier markup(item.getLevel(), END_OF_LEVEL);

@@ -17,7 +17,8 @@
 
 namespace {
 
-const int32_t kMessageTagClass = 77;  // 'M'
+const int32_t kMessageTagClass = 77;        // 'M'
+const int32_t kSimpleElementTagClass = 70;  // 'F'
 
 // Room for n entries, grown by doubling (an exact reserve per new item would
 // reallocate every time).
@@ -89,6 +90,11 @@ NXDComplexParseItem::NXDComplexParseItem(NXDParser* parser, NXDComplexParseItem*
     : NXDParseItem(parser),
       iTypeOfParseItem(nullptr),
       iDataElementSeparation(nullptr),
+      iTypeRow(nullptr),
+      iSeparation(-1),
+      iComposition(-1),
+      iMaxOccurs(1),
+      iHasTag(false),
       iStartOffset(0),
       iZeroLengthOffset(-1)
 {
@@ -102,21 +108,20 @@ void NXDComplexParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* sc
     iDataElementSeparation = nullptr;
     NXDParseItem::initialize(parent, scanner, iterator);
 
-    PARSEITEMTYPE kind = PARSE_ITEM_GROUP;
-    if (NXDModelInterface::isTagPresent(*iIdentity)) {
-        const prf_SMD_TAG_DEFINITION& element = iIdentity->getDictionary()->prf_getSMDTagDefinition(iIdentity->getTagIndex());
-        kind = element.tagClass == kMessageTagClass ? PARSE_ITEM_MESSAGE : PARSE_ITEM_ELEMENT;
-    }
-    iTypeOfParseItem = iParser->getTypeOfParseItemFactory().getInstance(kind);
+    const NXDPositionFacts& facts = iParser->getParseItemFactory().factsOf(*iParser, *iIdentity);
+    iTypeOfParseItem = facts.typeOfParseItem;
     if (!iTypeOfParseItem) internalError(function, "Invalid _typeOfParseItem");
-
-    int32_t separation = -1;
-    if (NXDModelInterface::isTypePresent(*iIdentity)) {
-        separation = iIdentity->getDictionary()
-                         ->getLumoTypeDefinitions()[static_cast<size_t>(iIdentity->getTypeIndex())]
-                         .dataElementSeparation;
-    }
-    iDataElementSeparation = iParser->getDataElementSeparationFactory().getInstance(separation);
+    iTypeRow = facts.typeRow;
+    iSeparation = facts.separation;
+    iComposition = facts.composition;
+    iMaxOccurs = facts.maxOccurs;
+    iHasTag = facts.hasTag;
+    iElementId = facts.elementId;
+    iMemberId = facts.memberId;
+    iNoIndicator = facts.noIndicator;
+    iNoTerminator = facts.noTerminator;
+    iNoDelimiter = facts.noDelimiter;
+    iDataElementSeparation = facts.separationKind;
     if (!iDataElementSeparation) internalError(function, "Invalid _dataElementSeparation");
     iStartOffset = readerOffset(iParser);
     iZeroLengthOffset = -1;
@@ -206,11 +211,10 @@ void NXDSimpleParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* sca
 {
     iSimpleType = nullptr;
     NXDParseItem::initialize(parent, scanner, iterator);
-    int32_t logicalType = -1;
-    if (NXDModelInterface::isTypePresent(*iIdentity)) {
-        logicalType = iIdentity->getDictionary()->prf_getSMDTypeDefinition(iIdentity->getTypeIndex()).GetLogicalType();
-    }
-    iSimpleType = iParser->getSimpleTypeFactory().getInstance(logicalType);
+    const NXDPositionFacts& facts = iParser->getParseItemFactory().factsOf(*iParser, *iIdentity);
+    iSimpleType = facts.simpleType;
+    iLogicalType = facts.logicalType;
+    iPhysicalType = facts.physicalType;
     if (!iSimpleType) internalError("NXDSimpleParseItem::initialize", "Invalid _simpleType");
 }
 
@@ -315,6 +319,68 @@ void NXDParseItemFactory::releaseComplexItem(NXDComplexParseItem* item)
     iFreeComplex.push_back(item);
 }
 
+const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const NXDItemIdentity& id)
+{
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    const CLumoDictionaryInfo* descriptor = parser.getDescriptor();
+    // Entries are kept for the parser's descriptor only: a position of an
+    // embedded message's own descriptor is read each time.
+    if (descriptor) useDescriptor(descriptor);
+    const int32_t row = id.getMemberIndex();
+    NXDPositionFacts& f = d && d == iFactsDictionary && row >= 0 && static_cast<size_t>(row) < iFacts.size()
+                              ? iFacts[static_cast<size_t>(row)]
+                              : iScratch;
+    f = NXDPositionFacts();
+    f.tagIndex = id.getTagIndex();
+    f.typeIndex = id.getTypeIndex();
+    const NXDModelInterface& model = parser.getModelInterface();
+    const bool tag = NXDModelInterface::isTagPresent(id);
+    const bool type = NXDModelInterface::isTypePresent(id);
+    const bool member = NXDModelInterface::isMemberPresent(id);
+    if (tag) {
+        const prf_SMD_TAG_DEFINITION& element = d->prf_getSMDTagDefinition(id.getTagIndex());
+        f.kind = element.tagClass == kMessageTagClass ? PARSE_ITEM_MESSAGE : PARSE_ITEM_ELEMENT;
+        f.simple = element.tagClass == kSimpleElementTagClass;
+        f.elementId = element.id;
+    }
+    if (type) {
+        // The Lumo rows are made one for each type row when the descriptor
+        // loads, so the index is in range for both.
+        const prf_SMD_TYPE_DEFINITION& row = d->prf_getSMDTypeDefinition(id.getTypeIndex());
+        f.typeRow = &d->getLumoTypeDefinitions()[static_cast<size_t>(id.getTypeIndex())];
+        f.typeFlags = row.flags;
+        f.logicalType = row.GetLogicalType();
+        f.separation = f.typeRow->dataElementSeparation;
+        f.composition = row.composition;
+        if (f.logicalType != 0) f.simple = true;
+        const auto absent = [](const MarkupString& m) { return !m.containsSSValue() && m.getValue().length() == 0; };
+        f.noIndicator = absent(f.typeRow->groupIndicator);
+        f.noTerminator = absent(f.typeRow->groupTerminator);
+        f.noDelimiter = absent(f.typeRow->delimiter);
+    }
+    if (member) {
+        const prf_SMD_TYPEMEMBER_DEFINITION& row = d->prf_getSMDTypeMemberDefinition(id.getMemberIndex());
+        f.maxOccurs = row.maxOccurs;
+        f.memberId = row.memberId;
+        f.unbounded = f.maxOccurs == -1;
+    }
+    f.hasTag = model.GetTag(id).length() > 0;
+    f.physicalType = model.GetPhysicalType(id);
+    f.typeOfParseItem = parser.getTypeOfParseItemFactory().getInstance(f.kind);
+    f.separationKind = parser.getDataElementSeparationFactory().getInstance(f.separation);
+    f.simpleType = parser.getSimpleTypeFactory().getInstance(f.logicalType);
+    f.known = true;
+    return f;
+}
+
+void NXDParseItemFactory::useDescriptor(const CLumoDictionaryInfo* descriptor)
+{
+    if (descriptor == iFactsDictionary && (!descriptor || descriptor->getDataPatternSerial() == iFactsSerial)) return;
+    iFactsDictionary = descriptor;
+    iFactsSerial = descriptor ? descriptor->getDataPatternSerial() : 0;
+    iFacts.assign(descriptor ? descriptor->getLumoTypeMemberDefinitions().size() : 0, NXDPositionFacts());
+}
+
 void NXDParseItemFactory::reclaimAll()
 {
     iFreeSimple.clear();
@@ -339,7 +405,7 @@ void NXDMessageType::start(NXDComplexParseItem& item) const
     const NXDItemIdentity& id = *item.getIdentity();
     FIHandler& sink = item.getParser()->sink();
     sink.startMessage(WorkerInfoPtr::defaultWIP);
-    int32_t elementId = NXDParser::elementIdOf(id);
+    int32_t elementId = item.getElementId();
     sink.startMessageContent(elementId, 6, WorkerInfoPtr::defaultWIP, -1, id.getTypeIndex(), id.getTagIndex(),
                              id.getMemberIndex());
 }
@@ -347,25 +413,21 @@ void NXDMessageType::start(NXDComplexParseItem& item) const
 void NXDMessageType::end(NXDComplexParseItem& item) const
 {
     FIHandler& sink = item.getParser()->sink();
-    sink.endMessageContent(NXDParser::elementIdOf(*item.getIdentity()), WorkerInfoPtr::defaultWIP);
+    sink.endMessageContent(item.getElementId(), WorkerInfoPtr::defaultWIP);
     sink.endMessage(WorkerInfoPtr::defaultWIP);
 }
 
 void NXDElementType::start(NXDComplexParseItem& item) const
 {
     const NXDItemIdentity& id = *item.getIdentity();
-    int32_t memberId = -1;
-    if (NXDModelInterface::isMemberPresent(id)) {
-        memberId = id.getDictionary()->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).memberId;
-    }
-    item.getParser()->sink().startElement(NXDParser::elementIdOf(id), 3, WorkerInfoPtr::defaultWIP,
-                                          id.getRepeatIndex(), memberId, id.getTypeIndex(), id.getTagIndex(),
+    item.getParser()->sink().startElement(item.getElementId(), 3, WorkerInfoPtr::defaultWIP, id.getRepeatIndex(),
+                                          item.getMemberId(), id.getTypeIndex(), id.getTagIndex(),
                                           id.getMemberIndex());
 }
 
 void NXDElementType::end(NXDComplexParseItem& item) const
 {
-    item.getParser()->sink().endElement(NXDParser::elementIdOf(*item.getIdentity()), WorkerInfoPtr::defaultWIP);
+    item.getParser()->sink().endElement(item.getElementId(), WorkerInfoPtr::defaultWIP);
 }
 
 NXDTypeOfParseItemFactory::NXDTypeOfParseItemFactory(const VornNamedLogSource* owner)

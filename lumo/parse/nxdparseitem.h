@@ -6,6 +6,7 @@
 #ifndef NXDPARSEITEM_H
 #define NXDPARSEITEM_H
 
+#include "nxditemidentity.h"
 #include "nxdterminatingmarkupmatcher.h"  // MarkupIdentifier
 #include "pwfdata.h"
 #include "vornlog.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class CLumoDictionaryInfo;
 class NXDComplexParseItem;
 class NXDDataElementSeparation;
 class NXDItemIdentity;
@@ -24,6 +26,7 @@ class NXDParser;
 class NXDScanner;
 class NXDSimpleType;
 class NXDTypeOfParseItem;
+struct prf_LUMO_TYPE_DEFINITION;
 
 // Which type of parse item a complex item is.
 enum PARSEITEMTYPE : int32_t { PARSE_ITEM_ELEMENT = 1, PARSE_ITEM_MESSAGE = 2, PARSE_ITEM_GROUP = 3 };
@@ -95,7 +98,7 @@ protected:
     uint32_t iFlags;
 };
 
-class NXDComplexParseItem : public NXDParseItem {
+class NXDComplexParseItem final : public NXDParseItem {
 public:
     // Runs the common part and the factory's initialisation; the failures
     // of initialize pass through (the object is then freed by its creator).
@@ -123,6 +126,28 @@ public:
     const NXDDataElementSeparation* getDataElementSeparation() const { return iDataElementSeparation; }
     int32_t getStartOffset() const { return iStartOffset; }
 
+    // Facts of the level's type and member, read once when the item is set
+    // up: the level loop asks them for every child and on every close. A
+    // level's own position never changes while it is open (only its repeat
+    // index does).
+    // The Lumo row of the type; null without a type.
+    const prf_LUMO_TYPE_DEFINITION* getTypeRow() const { return iTypeRow; }
+    // The type's data element separation and composition; -1 without a type.
+    int32_t getSeparation() const { return iSeparation; }
+    int32_t getComposition() const { return iComposition; }
+    // The member's maximum occurrences; 1 without a member.
+    int32_t getMaxOccurs() const { return iMaxOccurs; }
+    // The element has a tag.
+    bool hasTag() const { return iHasTag; }
+    // The ids its events carry: its element's (-1 without a tag row) and its
+    // member's (-1 without a member row).
+    int32_t getElementId() const { return iElementId; }
+    int32_t getMemberId() const { return iMemberId; }
+    // See NXDPositionFacts.
+    bool noIndicator() const { return iNoIndicator; }
+    bool noTerminator() const { return iNoTerminator; }
+    bool noDelimiter() const { return iNoDelimiter; }
+
     // Notes that the member at memberIndex matched nothing at offset; false
     // when it already did so at the same offset, with no byte read since:
     // reading it again would read nothing again, for ever.
@@ -131,13 +156,23 @@ public:
 private:
     const NXDTypeOfParseItem* iTypeOfParseItem;
     const NXDDataElementSeparation* iDataElementSeparation;
+    const prf_LUMO_TYPE_DEFINITION* iTypeRow;
+    int32_t iSeparation;
+    int32_t iComposition;
+    int32_t iMaxOccurs;
+    bool iHasTag;
+    bool iNoIndicator = true;
+    bool iNoTerminator = true;
+    bool iNoDelimiter = true;
+    int32_t iElementId = -1;
+    int32_t iMemberId = -1;
     int32_t iStartOffset;
     // The members that matched nothing at iZeroLengthOffset.
     int32_t iZeroLengthOffset;
     std::vector<int32_t> iZeroLengthMembers;
 };
 
-class NXDSimpleParseItem : public NXDParseItem {
+class NXDSimpleParseItem final : public NXDParseItem {
 public:
     NXDSimpleParseItem(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
                        NXDModelIterator* iterator);
@@ -162,9 +197,50 @@ public:
     void updateTMMForServiceString();
 
     const NXDSimpleType* getSimpleType() const { return iSimpleType; }
+    // The logical type of its type (-1 without one) and its physical type.
+    int32_t getLogicalType() const { return iLogicalType; }
+    int32_t getPhysicalType() const { return iPhysicalType; }
 
 private:
     const NXDSimpleType* iSimpleType;
+    int32_t iLogicalType = -1;
+    int32_t iPhysicalType = -1;
+};
+
+// What the level loop and the items need to know about a model position,
+// read from the descriptor's rows once for each member row (see
+// NXDParseItemFactory::factsOf) instead of for every element read.
+struct NXDPositionFacts {
+    // The position they were read for: a member row names its tag and type,
+    // and a cached entry serves only an identity with the same ones.
+    int32_t tagIndex = -1;
+    int32_t typeIndex = -1;
+    bool known = false;
+    // A simple element, or a member whose type has a logical type.
+    bool simple = false;
+    // A member row whose maximum occurrences are unbounded (-1).
+    bool unbounded = false;
+    // The element has a tag.
+    bool hasTag = false;
+    PARSEITEMTYPE kind = PARSE_ITEM_GROUP;
+    int32_t typeFlags = 0;  // the type row's flags; 0 without a type
+    int32_t logicalType = -1;
+    int32_t physicalType = -1;
+    int32_t separation = -1;
+    int32_t composition = -1;
+    int32_t maxOccurs = 1;  // of the member; 1 without one
+    int32_t elementId = -1;  // the tag row's id; -1 without a tag row
+    int32_t memberId = -1;   // the member row's id; -1 without a member row
+    // The type's group indicator, group terminator and delimiter are empty
+    // and name no service string, so no service string can give them a
+    // value: there is nothing to register or look for.
+    bool noIndicator = true;
+    bool noTerminator = true;
+    bool noDelimiter = true;
+    const prf_LUMO_TYPE_DEFINITION* typeRow = nullptr;
+    const NXDTypeOfParseItem* typeOfParseItem = nullptr;
+    const NXDDataElementSeparation* separationKind = nullptr;
+    const NXDSimpleType* simpleType = nullptr;
 };
 
 // Hands out pooled items: released ones last-in first-out, new ones when
@@ -190,7 +266,35 @@ public:
     size_t getCreatedCount() const { return iAll.size(); }
     size_t getFreeCount() const { return iFreeSimple.size() + iFreeComplex.size(); }
 
+    // The facts of a position. A member row of the parser's descriptor has
+    // its entry, read the first time it is asked for and kept while that
+    // descriptor is in force; any other position is read again each time.
+    // The reference holds until the next call.
+    const NXDPositionFacts& factsOf(NXDParser& parser, const NXDItemIdentity& id)
+    {
+        const int32_t member = id.getMemberIndex();
+        if (id.getDictionary() == iFactsDictionary && member >= 0 && static_cast<size_t>(member) < iFacts.size()) {
+            const NXDPositionFacts& f = iFacts[static_cast<size_t>(member)];
+            if (f.known && f.tagIndex == id.getTagIndex() && f.typeIndex == id.getTypeIndex()) return f;
+        }
+        return readFacts(parser, id);
+    }
+
+    // Forgets the entries unless they were read from this very descriptor
+    // (a new descriptor may be made where a dead one was); called when a
+    // message starts.
+    void useDescriptor(const CLumoDictionaryInfo* descriptor);
+
 private:
+    const NXDPositionFacts& readFacts(NXDParser& parser, const NXDItemIdentity& id);
+
+    // The entries of the descriptor they were read from (its serial tells a
+    // new descriptor made at the same address), one for each member row.
+    const CLumoDictionaryInfo* iFactsDictionary = nullptr;
+    uint64_t iFactsSerial = 0;
+    std::vector<NXDPositionFacts> iFacts;
+    NXDPositionFacts iScratch;
+
     std::vector<std::unique_ptr<NXDParseItem>> iAll;
     std::vector<NXDSimpleParseItem*> iFreeSimple;
     std::vector<NXDComplexParseItem*> iFreeComplex;

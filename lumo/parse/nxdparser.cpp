@@ -78,8 +78,16 @@ NXDParser::NXDParser(const VornNamedLogSource* owner)
 // before the iterator, the scanner before the matcher and reader.
 NXDParser::~NXDParser()
 {
-    iBranchResolver.reset();
+    releaseMessageObjects();
     iModelIterator.reset();
+}
+
+// The model iterator stays: its position is what a failure in the next
+// message's start reports, as before.
+void NXDParser::releaseMessageObjects()
+{
+    if (iReader) iEndOffset = iReader->iOffset;
+    iBranchResolver.reset();
     iScanner.reset();
     iMatcher.reset();
     iHexConverter.reset();
@@ -162,13 +170,10 @@ int32_t NXDParser::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     iCurrentItem = nullptr;
     iResumePending = false;
     iParseItemFactory.reclaimAll();
+    iParseItemFactory.useDescriptor(iDescriptor);
     // The resolver refers to the scanner and matcher replaced below.
-    iBranchResolver.reset();
-
-    iScanner.reset();
-    iMatcher.reset();
-    iHexConverter.reset();
-    iReader.reset();
+    releaseMessageObjects();
+    iEndOffset = 0;
     // The code page of the settings taken; the message settings are fixed
     // once taken, so the converter usually lives as long as the parser.
     if (!iCodePageConverter || iCodePageConverter->getCcsid() != iCcsid ||
@@ -213,7 +218,12 @@ int32_t NXDParser::parseNext()
     const int32_t before = iReader->iOffset;
     iCurrentItem->parseFirst();
     runResumptions();
-    return iReader->iOffset - before;
+    const int32_t consumed = iReader->iOffset - before;
+    // A message that has ended keeps nothing allocated until the next one
+    // starts: a caller that parses one message and checks its memory finds
+    // the parse balanced.
+    if (!iCurrentItem) releaseMessageObjects();
+    return consumed;
 }
 
 void NXDParser::resumeParent(NXDComplexParseItem* parent, const MarkupIdentifier& markup)
@@ -246,7 +256,7 @@ void NXDParser::skipFinalLineBreaks()
     if (offset >= r.getEndOffset()) r.iOffset = offset;
 }
 
-int32_t NXDParser::getNumBytesParsed() const { return iReader ? iReader->iOffset : 0; }
+int32_t NXDParser::getNumBytesParsed() const { return iReader ? iReader->iOffset : iEndOffset; }
 
 void NXDParser::setMessageKey(const VornWstring& key)
 {

@@ -61,7 +61,8 @@ public:
     // One step; the bytes it consumed.
     int32_t parseNext() override;
     bool hasNext() const override;
-    // The reader's offset; 0 before the first parseFirst.
+    // The reader's offset (where the last message ended, once it has);
+    // 0 before the first parseFirst.
     int32_t getNumBytesParsed() const override;
 
     void setMessageKey(const VornWstring& key);
@@ -132,6 +133,9 @@ private:
     NXDItemIdentity* newIdentity(int32_t tag, int32_t type, int32_t member);
     // Runs the parent resumptions that closing levels asked for.
     void runResumptions();
+    // Drops the per-message objects once a message has ended, keeping where
+    // it ended.
+    void releaseMessageObjects();
 
     int32_t iMessageId;
     int32_t iMessageIndex;
@@ -164,6 +168,8 @@ private:
     std::unique_ptr<NXDScanner> iScanner;
     std::unique_ptr<NXDModelIterator> iModelIterator;
     std::unique_ptr<NXDBranchResolver> iBranchResolver;
+    // The reader's offset when the per-message objects were dropped.
+    int32_t iEndOffset = 0;
     // A parent resumption asked for by a closing level.
     bool iResumePending;
     MarkupIdentifier iResumeMarkup;

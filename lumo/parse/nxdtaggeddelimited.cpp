@@ -38,9 +38,7 @@ void NXDTaggedDelimited::parseFirst(NXDComplexParseItem& item) const
 void NXDTaggedDelimited::preProcessChild(NXDComplexParseItem& item) const
 {
     NXDDataElementSeparation::preProcessChild(item);
-    const NXDItemIdentity& level = *item.getIdentity();
-    if (!NXDModelInterface::isTypePresent(level)) return;
-    if (level.getDictionary()->prf_getSMDTypeDefinition(level.getTypeIndex()).composition != kChoiceComposition) return;
+    if (item.getComposition() != kChoiceComposition) return;
     const NXDItemIdentity* child = item.getModelIterator()->getCurrentPosition();
     if (!child || !NXDModelInterface::isMemberPresent(*child)) return;
     const int32_t maxOccurs = child->getDictionary()->prf_getSMDTypeMemberDefinition(child->getMemberIndex()).maxOccurs;
@@ -50,13 +48,13 @@ void NXDTaggedDelimited::preProcessChild(NXDComplexParseItem& item) const
         removeDelimiterFromTMM(item);
 }
 
-bool NXDTaggedDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
+bool NXDTaggedDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity&,
                                             MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
 {
     {
         NXDSimpleItemHolder simple(newSimpleItem(item, factory));
         NXDScanner& scanner = *item.getScanner();
-        if (logicalTypeOf(child) == LT_BINARY) {
+        if (simple->getLogicalType() == LT_BINARY) {
             const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple),
                                         "NXDTaggedDelimited::parseSimpleElement");
             PWFData data;
@@ -64,7 +62,7 @@ bool NXDTaggedDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemId
             scanner.extractDelimitedData(n, data, after);
             markup = after;
             simple->parseFirst(data);
-        } else if (item.getModelInterface().GetPhysicalType(child) == 1) {
+        } else if (simple->getPhysicalType() == 1) {
             binaryMarkup found;
             scanner.extractDelimitedData(found);
             markup = found;

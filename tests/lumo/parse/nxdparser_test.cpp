@@ -1,15 +1,19 @@
-// The parser's data converter from message to message: a worker keeps the
-// converter in force while its settings stay, so that what the converter
-// builds up (its code-page map, date patterns and their date library
-// objects) is made once per worker rather than once per message.
+// The parser from message to message: a worker keeps the data converter in
+// force while its settings stay, so that what the converter builds up (its
+// code-page map, date patterns and their date library objects) is made once
+// per worker rather than once per message; and a message that has ended
+// keeps none of its working objects.
+#include "bytebuffers.h"
 #include "datacnv.h"
 #include "dictbuilder.h"
 #include "lumodictionaryinfo.h"
 #include "nxdparser.h"
+#include "recordinghandler.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 TEST(NXDParserConverter, TheConverterInForceStaysWhileTheSettingsDo)
 {
@@ -44,4 +48,96 @@ TEST(NXDParserConverter, TheConverterInForceStaysWhileTheSettingsDo)
     EXPECT_NE(third.get(), &other);
     EXPECT_TRUE(third->hasSameSettings(*first));
     parser.setDataConverter(nullptr);
+}
+
+namespace {
+
+// A tagged message "A=...'Z=..." whose members are of one simple type of the
+// logical type given; loaded into d, which may live where another lived.
+int32_t loadTagged(CLumoDictionaryInfo& d, ELogicalType logicalType)
+{
+    DictBuilder b(L"LUMO");
+    b.messageSetProperty(L"Default CCSID", 1208);
+    const int32_t value = b.simpleType(L"value", logicalType);
+    const int32_t body = b.complexType(L"Body", 1);
+    const int32_t a = b.member(body, b.element(L"A", value), 1, 1);
+    const int32_t z = b.member(body, b.element(L"Z", value), 0, 1);
+    b.memberProperty(a, L"Tag", L"A");
+    b.memberProperty(z, L"Tag", L"Z");
+    b.typeProperty(body, L"Data Element Separation", int64_t{0});
+    b.typeProperty(body, L"Tag Data Separator", L"=");
+    b.typeProperty(body, L"Delimiter", L"'");
+    const int32_t msg = b.message(L"Msg", body);
+    b.loadInto(d);
+    return msg;
+}
+
+std::vector<std::string> parseAll(NXDParser& parser, const std::string& text)
+{
+    RecordingHandler sink;
+    parser.setFIHandler(&sink);
+    ByteInputBuffer input(text);
+    parser.parseFirst(&input, nullptr, false, 0, -1);
+    while (parser.hasNext()) parser.parseNext();
+    parser.setFIHandler(nullptr);
+    return sink.events();
+}
+
+}  // namespace
+
+TEST(NXDParserMessageEnd, AnEndedMessageKeepsNoWorkingObjectsAndItsByteCount)
+{
+    std::unique_ptr<CLumoDictionaryInfo> d(new CLumoDictionaryInfo);
+    const int32_t msg = loadTagged(*d, LT_STRING);
+    NXDParser parser(nullptr);
+    parser.setDescriptor(d.get());
+    parser.initializeParse(1, nullptr, msg);
+    std::unique_ptr<DataCnv> converter(parser.getDataConverter());
+    std::vector<std::string> first;
+    // A longer message, then a shorter one: each reports its own length.
+    for (const std::string text : {"A=first'Z=2", "A=b"}) {
+        const std::vector<std::string> events = parseAll(parser, text);
+        EXPECT_EQ(parser.getNumBytesParsed(), static_cast<int32_t>(text.size())) << text;
+        EXPECT_EQ(parser.getReader(), nullptr);
+        EXPECT_EQ(parser.getScanner(), nullptr);
+        EXPECT_EQ(parser.getMatcher(), nullptr);
+        EXPECT_EQ(parser.getBranchResolver(), nullptr);
+        EXPECT_EQ(parser.parseNext(), 0);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "endMessage(-)");
+        if (first.empty()) first = events;
+    }
+    // The same message again on the same parser: the same events.
+    EXPECT_EQ(parseAll(parser, "A=first'Z=2"), first);
+}
+
+// What the parser knows of a descriptor's rows belongs to that descriptor:
+// a new one made where the old one lived, with other types behind the same
+// row numbers, is read afresh.
+TEST(NXDParserMessageEnd, ANewDescriptorAtTheSameAddressIsReadAfresh)
+{
+    alignas(CLumoDictionaryInfo) unsigned char storage[sizeof(CLumoDictionaryInfo)];
+    CLumoDictionaryInfo* d = new (storage) CLumoDictionaryInfo;
+    const int32_t msg = loadTagged(*d, LT_STRING);
+    NXDParser parser(nullptr);
+    parser.setDescriptor(d);
+    parser.initializeParse(1, nullptr, msg);
+    std::unique_ptr<DataCnv> converter(parser.getDataConverter());
+    const std::vector<std::string> strings = parseAll(parser, "A=5'Z=6");
+    ASSERT_GE(strings.size(), 4u);
+    EXPECT_EQ(strings[2].substr(0, 25), "simpleElement(string:\"5\",");
+
+    d->~CLumoDictionaryInfo();
+    d = new (storage) CLumoDictionaryInfo;
+    ASSERT_EQ(loadTagged(*d, LT_INTEGER), msg);
+    parser.setDescriptor(d);
+    const std::vector<std::string> integers = parseAll(parser, "A=5'Z=6");
+    NXDParser fresh(nullptr);
+    fresh.setDescriptor(d);
+    fresh.initializeParse(1, nullptr, msg);
+    std::unique_ptr<DataCnv> freshConverter(fresh.getDataConverter());
+    EXPECT_EQ(integers, parseAll(fresh, "A=5'Z=6"));
+    ASSERT_GE(integers.size(), 4u);
+    EXPECT_EQ(integers[2].substr(0, 23), "simpleElement(integer:5");
+    d->~CLumoDictionaryInfo();
 }
