@@ -299,38 +299,19 @@ bool plainInteger(const UnitSpan& text, const Numeric& n, const Settings& s, lon
 }
 
 // Whether a decimal text in its plain form is already the converter's
-// standard text of its value, so that the value is the text as it stands: a
-// whole part without leading zeros ("0" alone allowed), optionally the point
-// "." (when it is the decimal point) and at least one fraction digit, at most
-// 18 digits, no implied point, and not a negative zero.
+// canonical text of its value, so that the value is the text as it stands:
+// no implied point, and a point "." only when it is the decimal point.
 bool plainDecimal(const UnitSpan& text, const Numeric& n, const Settings& s)
 {
     bool negative = false;
-    uint32_t i = 0;
-    if (n.impliedPoint || !plainDigitsStart(text, n, s, negative, i)) return false;
-    const unsigned short* u = text.units;
-    const uint32_t length = text.length;
-    const uint32_t wholeStart = i;
-    while (i < length && isDigit(u[i])) ++i;
-    const uint32_t wholeDigits = i - wholeStart;
-    if (wholeDigits > 1 && u[wholeStart] == '0') return false;
-    uint32_t digits = wholeDigits;
-    if (i < length) {
-        const unsigned short* point = n.decimalPoint;
-        const bool dot = !point || point[0] == 0 || (point[0] == '.' && point[1] == 0);
-        if (u[i] != '.' || !dot) return false;
-        const uint32_t fractionStart = ++i;
-        while (i < length && isDigit(u[i])) ++i;
-        if (i != length || i == fractionStart) return false;
-        digits += i - fractionStart;
-    }
-    if (digits > 18) return false;
-    if (negative) {
-        for (uint32_t k = 1; k < length; ++k)
-            if (u[k] != '0' && u[k] != '.') return true;
-        return false;
-    }
-    return true;
+    uint32_t first = 0;
+    if (n.impliedPoint || !plainDigitsStart(text, n, s, negative, first)) return false;
+    const unsigned short* point = n.decimalPoint;
+    const bool dot = !point || point[0] == 0 || (point[0] == '.' && point[1] == 0);
+    if (!dot)
+        for (uint32_t i = first; i < text.length; ++i)
+            if (text.units[i] == '.') return false;
+    return DataCnv::isCanonicalDecimalText(text.units, lengthOf(text));
 }
 
 }  // namespace
