@@ -106,17 +106,26 @@ void NXDSimpleType::send(NXDSimpleParseItem& item, const PWFData& value) const
 {
     const NXDItemIdentity& id = *item.getIdentity();
     FIHandler& sink = item.getParser()->sink();
-    if (isBaseType(id, item.getModelInterface()) || item.hasFlag(NXDParseItem::SUB_TREE_ROOT) ||
-        !NXDModelInterface::isTagPresent(id)) {
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    // The element's row is read once, for the base-value test (isBaseType)
+    // and for its id.
+    const bool tagged = NXDModelInterface::isTagPresent(id);
+    const prf_SMD_TAG_DEFINITION* tag = nullptr;
+    bool base = false;
+    if (tagged && NXDModelInterface::isTypePresent(id)) {
+        tag = &d->prf_getSMDTagDefinition(id.getTagIndex());
+        base = tag->typeIndex != id.getTypeIndex();
+    }
+    if (base || item.hasFlag(NXDParseItem::SUB_TREE_ROOT) || !tagged) {
         sink.data(value, WorkerInfoPtr::defaultWIP, -1, -1);
         return;
     }
-    const CLumoDictionaryInfo* d = id.getDictionary();
     const int32_t memberId =
         NXDModelInterface::isMemberPresent(id) ? d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).memberId : -1;
+    if (!tag) tag = &d->prf_getSMDTagDefinition(id.getTagIndex());
     sink.simpleElement(value, emptyText(), emptyText(), 1, WorkerInfoPtr::defaultWIP, WorkerInfoPtr::defaultWIP,
-                       WorkerInfoPtr::defaultWIP, d->prf_getSMDTagDefinition(id.getTagIndex()).id, memberId,
-                       id.getTagIndex(), id.getTypeIndex(), id.getRepeatIndex());
+                       WorkerInfoPtr::defaultWIP, tag->id, memberId, id.getTagIndex(), id.getTypeIndex(),
+                       id.getRepeatIndex());
 }
 
 void NXDSimpleType::convertCharacterData(NXDSimpleParseItem&, const UnitSpan&, PWFData&) const {}
@@ -259,10 +268,8 @@ bool NXDSimpleType::isNullLiteralValue(const UnitSpan& text, const VornWstring& 
 
 void NXDInteger::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
-    PWFData value;
     long long integer = 0;
-    convertCharacterData(item, text, value, integer);
-    send(item, value);
+    send(item, integerValue(item, text, integer));
     updateLengthReference(item, integer);
 }
 

@@ -116,6 +116,10 @@ public:
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value, long long& integer) const;
     bool isNullLogicalValue(NXDSimpleParseItem& item, long long& value, VornWstring& nullValue) const;
     void updateLengthReference(NXDSimpleParseItem& item, long long& value) const;
+
+private:
+    // The value of the text, made once where it is returned.
+    PWFData integerValue(NXDSimpleParseItem& item, const UnitSpan& text, long long& integer) const;
 };
 
 class NXDFloat : public NXDSimpleType {
@@ -129,9 +133,15 @@ public:
 class NXDDecimal : public NXDSimpleType {
 public:
     using NXDSimpleType::NXDSimpleType;
+    using NXDSimpleType::parse;
+    void parse(NXDSimpleParseItem& item, const UnitSpan& text) const override;
     void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
     bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const;
+
+private:
+    // The value of the text, made once where it is returned.
+    PWFData decimalValue(NXDSimpleParseItem& item, const UnitSpan& text) const;
 };
 
 class NXDBinary : public NXDSimpleType {

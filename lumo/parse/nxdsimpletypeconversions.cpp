@@ -199,6 +199,121 @@ struct Numeric {
     const unsigned short* decimalPoint = nullptr;
 };
 
+// The padding and sign settings of a number field from its row, read in one
+// pass: the member's row, or without one the element's, as the model's
+// element properties read them, with their defaults when there is neither.
+// The same settings as getPaddingMetaData and getNumericMetaData give, but
+// the decimal point, which is read after the null tests.
+template <class Row>
+void readNumberRow(const Row* row, Settings& s, Numeric& n)
+{
+    n.positive = NXDSimpleType::PLUS.c_str();
+    n.negative = NXDSimpleType::MINUS.c_str();
+    if (!row) return;
+    s.justification = row->justification;
+    if (row->paddingCharacter.length() > 0) s.pad = row->classifiedPaddingCharacter;
+    n.sign = row->signOrientation;
+    if (row->positiveSign.length() > 0) n.positive = row->positiveSign.c_str();
+    if (row->negativeSign.length() > 0) n.negative = row->negativeSign.c_str();
+    if (row->virtualDecimalPoint != 0) {
+        n.places = row->virtualDecimalPoint;
+        n.impliedPoint = true;
+    } else {
+        n.places = row->precision;
+    }
+}
+
+void readNumberSettings(const NXDItemIdentity& id, Settings& s, Numeric& n)
+{
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    s.trim = d ? d->getLumoMsgSetDefinition().trimType : TRIM_NONE;
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(id);
+    if (links && links->lumo) {
+        readNumberRow(links->lumo, s, n);
+    } else if (NXDModelInterface::isTagPresent(id)) {
+        readNumberRow(&d->getLumoTagDefinitions()[static_cast<size_t>(id.getTagIndex())], s, n);
+    } else {
+        readNumberRow<prf_LUMO_TAG_DEFINITION>(nullptr, s, n);
+    }
+}
+
+// The message set's decimal point, through the service-string markup.
+const unsigned short* decimalPointOf(NXDSimpleParseItem& item)
+{
+    const CLumoDictionaryInfo* d = item.getIdentity()->getDictionary();
+    static const VornWstring none;
+    return d ? item.getModelInterface().GetServiceStringMarkup(d, d->getLumoMsgSetDefinition().decimalPoint)
+                   .getValue()
+                   .c_str()
+             : none.c_str();
+}
+
+bool isDigit(unsigned short unit) { return static_cast<unsigned int>(unit) - '0' <= 9; }
+
+// Whether a sign text could be taken at the end of the text it is tried on:
+// only when its unit there is a digit can it match text that has a digit at
+// that end.
+bool signCouldMatchDigit(const unsigned short* sign, bool atEnd)
+{
+    if (!atEnd || sign[0] == 0) return isDigit(sign[0]);
+    return isDigit(sign[VornWstring::stringLength(sign) - 1]);
+}
+
+// Where the digits of a number text in its plain form start: the text is not
+// empty, the converter would trim no pad from it, and its only sign is a
+// leading "-" that is the negative sign text, or none at all that a sign
+// text could be mistaken for. False for every other text, which the
+// converter reads (and words the failures of) instead.
+bool plainDigitsStart(const UnitSpan& text, const Numeric& n, const Settings& s, bool& negative, uint32_t& first)
+{
+    const uint32_t length = text.length;
+    if (length == 0) return false;
+    const unsigned short* u = text.units;
+    const bool leading = s.trim == TRIM_LEADING || s.trim == TRIM_BOTH ||
+                         (s.trim == TRIM_PADDING && s.justification == JUST_RIGHT);
+    const bool trailing = s.trim == TRIM_TRAILING || s.trim == TRIM_BOTH ||
+                          (s.trim == TRIM_PADDING && s.justification == JUST_LEFT);
+    if ((leading && u[0] == s.pad.first) || (trailing && u[length - 1] == s.pad.first)) return false;
+    const bool atEnd = n.sign == SIGN_TRAILING;
+    if (signCouldMatchDigit(n.negative, atEnd) || signCouldMatchDigit(n.positive, atEnd)) return false;
+    negative = !atEnd && u[0] == '-' && n.negative[0] == '-' && n.negative[1] == 0;
+    first = negative ? 1 : 0;
+    return first < length && isDigit(u[first]) && isDigit(u[length - 1]);
+}
+
+// An integer text of at most 18 digits in its plain form always fits, and
+// its value is the one the converter gives.
+bool plainInteger(const UnitSpan& text, const Numeric& n, const Settings& s, long long& value)
+{
+    bool negative = false;
+    uint32_t first = 0;
+    if (!plainDigitsStart(text, n, s, negative, first) || text.length - first > 18) return false;
+    long long magnitude = 0;
+    for (uint32_t i = first; i < text.length; ++i) {
+        const unsigned int digit = static_cast<unsigned int>(text.units[i]) - '0';
+        if (digit > 9) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// Whether a decimal text in its plain form is already the converter's
+// canonical text of its value, so that the value is the text as it stands:
+// no implied point, and a point "." only when it is the decimal point.
+bool plainDecimal(const UnitSpan& text, const Numeric& n, const Settings& s)
+{
+    bool negative = false;
+    uint32_t first = 0;
+    if (n.impliedPoint || !plainDigitsStart(text, n, s, negative, first)) return false;
+    const unsigned short* point = n.decimalPoint;
+    const bool dot = !point || point[0] == 0 || (point[0] == '.' && point[1] == 0);
+    if (!dot)
+        for (uint32_t i = first; i < text.length; ++i)
+            if (text.units[i] == '.') return false;
+    return DataCnv::isCanonicalDecimalText(text.units, lengthOf(text));
+}
+
 }  // namespace
 
 void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
@@ -210,23 +325,24 @@ void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& 
 void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value,
                                       long long& integer) const
 {
+    value = integerValue(item, text, integer);
+}
+
+PWFData NXDInteger::integerValue(NXDSimpleParseItem& item, const UnitSpan& text, long long& integer) const
+{
     Settings s;
+    Numeric n;
     const bool fixed = isFixed(item, lengthOf(text));
     getNullMetaData(item, s.nullKind, s.nullValue);
-    getPaddingMetaData(item, s.trim, s.justification, s.pad);
-    if (numericNull(fixed, text, s)) {
-        value = PWFData(LT_INTEGER);
-        return;
+    readNumberSettings(*item.getIdentity(), s, n);
+    if (numericNull(fixed, text, s)) return PWFData(LT_INTEGER);
+    n.decimalPoint = decimalPointOf(item);
+    if (!plainInteger(text, n, s, integer)) {
+        integer = converterOf(item).StrToInt64(text.units, lengthOf(text), n.sign, n.negative, n.positive, s.trim,
+                                               s.justification, s.pad.first, s.pad.second);
     }
-    Numeric n;
-    getNumericMetaData(item, n.positive, n.negative, n.sign, n.places, n.impliedPoint, n.decimalPoint);
-    integer = converterOf(item).StrToInt64(text.units, lengthOf(text), n.sign, n.negative, n.positive, s.trim,
-                                           s.justification, s.pad.first, s.pad.second);
-    if (s.nullKind == 1 && isNullLogicalValue(item, integer, s.nullValue)) {
-        value = PWFData(LT_INTEGER);
-        return;
-    }
-    value = PWFData(integer, false);
+    if (s.nullKind == 1 && isNullLogicalValue(item, integer, s.nullValue)) return PWFData(LT_INTEGER);
+    return PWFData(integer, false);
 }
 
 bool NXDInteger::isNullLogicalValue(NXDSimpleParseItem& item, long long& value, VornWstring& nullValue) const
@@ -262,23 +378,46 @@ bool NXDFloat::isNullLogicalValue(NXDSimpleParseItem& item, double& value, VornW
     return converterOf(item).StrToDbl(nullValue.c_str(), lengthOf(nullValue)) == value;
 }
 
-void NXDDecimal::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
+void NXDDecimal::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
-    Settings s;
-    const bool fixed = isFixed(item, lengthOf(text));
-    getNullMetaData(item, s.nullKind, s.nullValue);
-    getPaddingMetaData(item, s.trim, s.justification, s.pad);
-    if (numericNull(fixed, text, s)) {
-        value = PWFData(LT_DECIMAL);
+    // The value is made once, where it is sent.
+    if (item.hasFlag(NXDParseItem::SUB_TREE_ROOT)) {
+        send(item, PWFData(text));
         return;
     }
+    send(item, decimalValue(item, text));
+}
+
+void NXDDecimal::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
+{
+    value = decimalValue(item, text);
+}
+
+PWFData NXDDecimal::decimalValue(NXDSimpleParseItem& item, const UnitSpan& text) const
+{
+    Settings s;
     Numeric n;
-    getNumericMetaData(item, n.positive, n.negative, n.sign, n.places, n.impliedPoint, n.decimalPoint);
+    const bool fixed = isFixed(item, lengthOf(text));
+    getNullMetaData(item, s.nullKind, s.nullValue);
+    readNumberSettings(*item.getIdentity(), s, n);
+    if (numericNull(fixed, text, s)) return PWFData(LT_DECIMAL);
+    n.decimalPoint = decimalPointOf(item);
+    // Each value is made where it is returned, so that none is moved.
+    if (plainDecimal(text, n, s)) {
+        if (s.nullKind == 1) {
+            PWFData value(text, LT_DECIMAL);
+            if (isNullLogicalValue(item, value, s.nullValue)) return PWFData(LT_DECIMAL);
+        }
+        return PWFData(text, LT_DECIMAL);
+    }
     const VornWstring digits =
         converterOf(item).StrToDecimal(text.units, lengthOf(text), n.impliedPoint, n.places, n.decimalPoint, n.sign,
                                        n.negative, n.positive, s.trim, s.justification, s.pad.first, s.pad.second);
-    value = PWFData(digits, LT_DECIMAL);
-    if (s.nullKind == 1 && isNullLogicalValue(item, value, s.nullValue)) value = PWFData(LT_DECIMAL);
+    if (s.nullKind == 1) {
+        PWFData value(digits, LT_DECIMAL);
+        if (isNullLogicalValue(item, value, s.nullValue)) return PWFData(LT_DECIMAL);
+    }
+    return PWFData(digits, LT_DECIMAL);
 }
 
 bool NXDDecimal::isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const

@@ -154,6 +154,14 @@ public:
                              const unsigned short* decimalPoint, ESign sign, const unsigned short* negative,
                              const unsigned short* positive, ETrimType trim, EJustification just,
                              unsigned short pad, bool padIsChar) const;
+    // Whether a text is already the canonical text of its decimal, small
+    // enough for the exact path: an optional minus, a whole part without
+    // leading zeros ("0" alone allowed), optionally "." and at least one
+    // fraction digit, at most 18 digits, and not a negative zero. StrToDec
+    // and StrToDecimal of such a text in the standard form (no pads, the
+    // point ".", the sign texts "-" and "+", leading) give the text as it
+    // stands, so a caller may take it as the value without converting it.
+    static bool isCanonicalDecimalText(const unsigned short* text, int32_t length);
     PWFData StrToDec(const unsigned short* text, int32_t length, bool impliedPoint, int32_t places,
                      const unsigned short* decimalPoint, ESign sign, const unsigned short* negative,
                      const unsigned short* positive, ETrimType trim, EJustification just, unsigned short pad,

@@ -140,6 +140,30 @@ PWFData& PWFData::operator=(const PWFData& other)
     return *this;
 }
 
+PWFData::PWFData(PWFData&& other) : PWFData() { takeFrom(other); }
+
+PWFData& PWFData::operator=(PWFData&& other)
+{
+    if (this != &other) {
+        release();
+        takeFrom(other);
+    }
+    return *this;
+}
+
+void PWFData::takeFrom(PWFData& other)
+{
+    unsigned char* bytes = other.iBytes;
+    other.iBytes = nullptr;
+    copyFrom(other, bytes);
+    other.release();
+    other.iType = LT_NONE;
+    other.iNull = true;
+    other.iUnsigned = false;
+    other.iOwnership = OWN_COPY;
+    other.iLength = 0;
+}
+
 PWFData::~PWFData() { release(); }
 
 void PWFData::release()

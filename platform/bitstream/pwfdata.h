@@ -95,6 +95,10 @@ public:
     PWFData(const unsigned char* bytes, int32_t length, ELogicalType type, EOwnership ownership);
     PWFData(const PWFData& other);
     PWFData& operator=(const PWFData& other);
+    // The value's bytes move over; the text is taken as it is held (a long
+    // one shared, not copied). The source is left as nothing.
+    PWFData(PWFData&& other);
+    PWFData& operator=(PWFData&& other);
     ~PWFData();
 
     ELogicalType getDataLogicalType() const { return iType; }
@@ -129,6 +133,7 @@ private:
     void release();
     static unsigned char* copyBytes(const PWFData& other);
     void copyFrom(const PWFData& other, unsigned char* bytes);
+    void takeFrom(PWFData& other);
 
     ELogicalType iType;
     bool iNull;

@@ -67,37 +67,6 @@ bool plainInteger(const unsigned short* text, int32_t length, long long& value)
     return true;
 }
 
-// Whether a decimal text is already in the converter's canonical form and
-// small enough for its exact path: an optional minus, a whole part without
-// leading zeros ("0" alone allowed), optionally a point and at least one
-// fraction digit, at most 18 digits, and not a negative zero. Such a text is
-// the value's text as it stands; every other text goes to the converter.
-bool canonicalDecimal(const unsigned short* text, int32_t length)
-{
-    const auto isDigit = [](unsigned short u) { return u >= '0' && u <= '9'; };
-    int32_t i = length > 0 && text[0] == '-' ? 1 : 0;
-    const bool negative = i == 1;
-    const int32_t wholeStart = i;
-    while (i < length && isDigit(text[i])) ++i;
-    const int32_t wholeDigits = i - wholeStart;
-    if (wholeDigits == 0 || (wholeDigits > 1 && text[wholeStart] == '0')) return false;
-    int32_t digits = wholeDigits;
-    if (i < length) {
-        if (text[i] != '.') return false;
-        const int32_t fractionStart = ++i;
-        while (i < length && isDigit(text[i])) ++i;
-        if (i != length || i == fractionStart) return false;
-        digits += i - fractionStart;
-    }
-    if (digits > 18) return false;
-    if (negative) {
-        for (int32_t k = 1; k < length; ++k)
-            if (text[k] != '0' && text[k] != '.') return true;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 PWFData XMLHandler::convertStringToData(const unsigned short* text, int32_t length, ParseItem* item,
@@ -164,7 +133,7 @@ PWFData XMLHandler::convertText(const unsigned short* text, int32_t length, cons
         case LT_INTERVAL: return PWFData(dataCnv.StrToInterval(text, length));
         case LT_DATETIME: return PWFData(dataCnv.StrToDateTime(text, item->getFormat(), length));
         case LT_DECIMAL:
-            if (canonicalDecimal(text, length)) return PWFData(text, length, LT_DECIMAL);
+            if (DataCnv::isCanonicalDecimalText(text, length)) return PWFData(text, length, LT_DECIMAL);
             return dataCnv.StrToDec(text, length, false, 0, DataCnv::US_DECIMAL, SIGN_LEADING, DataCnv::US_MINUS,
                                     DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, '0', true);
         default:

@@ -18,7 +18,8 @@ struct ValueDictionary {
     // Member ids of each field in each context, by field name.
     std::map<std::string, int32_t> members[3];
 
-    ValueDictionary()
+    // The message set's decimal point is "," unless another is given.
+    explicit ValueDictionary(const wchar_t* decimalPoint = L",")
     {
         b.messageSetProperty(L"Messaging Standard", int64_t{0});
         b.messageSetProperty(L"Default CCSID", 1208);
@@ -27,7 +28,7 @@ struct ValueDictionary {
         b.messageSetProperty(L"Boolean True Representation", L"Y");
         b.messageSetProperty(L"Boolean False Representation", L"NO");
         b.messageSetProperty(L"Boolean Null Representation", L"-");
-        b.messageSetProperty(L"Decimal Point", L",");
+        b.messageSetProperty(L"Decimal Point", decimalPoint);
         const int32_t types[3] = {b.complexType(L"Fixed", 5), b.complexType(L"Delimited", 5),
                                   b.complexType(L"Observed", 5)};
         b.typeProperty(types[FIXED], L"Data Element Separation", 1);
@@ -75,6 +76,12 @@ struct ValueDictionary {
             {"binary", binary, false, nullptr, nullptr, nullptr, 0, 3},
             {"observed", string, false, nullptr, nullptr, L" ", 1, 4},
             {"observedUnjustified", string, false, nullptr, nullptr, L" ", 0, 4},
+            {"integerPlain", integer, false, nullptr, nullptr, nullptr, 0, -1},
+            {"integerZeroPadded", integer, false, nullptr, nullptr, L"0", 2, -1},
+            {"integerSigns", integer, false, nullptr, nullptr, nullptr, 0, -1},
+            {"decimalPlain", decimal, false, nullptr, nullptr, nullptr, 0, -1},
+            {"decimalZeroPadded", decimal, false, nullptr, nullptr, L"0", 1, -1},
+            {"decimalTrailingSign", decimal, false, nullptr, nullptr, nullptr, 0, -1},
         };
         for (const Field& f : fields) {
             std::wstring name(f.name, f.name + std::strlen(f.name));
@@ -95,6 +102,11 @@ struct ValueDictionary {
         for (int32_t id : m) b.memberProperty(id, L"Format", L"yyyy-MM-dd");
         const int32_t v[3] = {members[FIXED]["decimal"], members[DELIMITED]["decimal"], members[OBSERVED]["decimal"]};
         for (int32_t id : v) b.memberProperty(id, L"Virtual Decimal Point", 2);
+        for (int c = 0; c < 3; ++c) {
+            b.memberProperty(members[c]["integerSigns"], L"Negative Sign", L"N");
+            b.memberProperty(members[c]["integerSigns"], L"Positive Sign", L"P");
+            b.memberProperty(members[c]["decimalTrailingSign"], L"Sign Orientation", 2);  // trailing
+        }
         messages[FIXED] = b.message(L"InFixed", types[FIXED]);
         messages[DELIMITED] = b.message(L"InDelimited", types[DELIMITED]);
         messages[OBSERVED] = b.message(L"InObserved", types[OBSERVED]);
@@ -173,6 +185,89 @@ TEST(LumoSimpleValues, ConversionsNullKindsAndTrimming)
         {OBSERVED, "observedUnjustified", "ab ", "string:\"ab \""},
     };
     for (const Case& c : cases) EXPECT_EQ(valueOf(d, c.context, c.field, c.text), c.value) << c.field << " " << c.text;
+}
+
+// Integers and decimals either side of the limits of every short way to
+// their values: the number of digits, signs, leading and trailing zeros,
+// pads, the decimal point and the sign texts. Each gives the value (or the
+// failure) the full conversion gives.
+TEST(LumoSimpleValues, NumbersAtTheLimitsOfTheirPlainForms)
+{
+    ValueDictionary comma;
+    ValueDictionary point(L".");
+    struct Case {
+        ValueDictionary& d;
+        const char* field;
+        std::string text;
+        std::string value;  // the value, or the nested cause of the failure
+    } cases[] = {
+        {point, "integerPlain", "0", "integer:0"},
+        {point, "integerPlain", "-0", "integer:0"},
+        {point, "integerPlain", "+7", "integer:7"},
+        {point, "integerPlain", "00042", "integer:42"},
+        {point, "integerPlain", "-000000000000000042", "integer:-42"},
+        {point, "integerPlain", "123456789012345678", "integer:123456789012345678"},
+        {point, "integerPlain", "-123456789012345678", "integer:-123456789012345678"},
+        {point, "integerPlain", "1234567890123456789", "integer:1234567890123456789"},
+        {point, "integerPlain", "9223372036854775807", "integer:9223372036854775807"},
+        {point, "integerPlain", "-9223372036854775808", "integer:-9223372036854775808"},
+        {point, "integerPlain", "9223372036854775808",
+         "0xC0001701 | Integer out of range | 9223372036854775808"},
+        {point, "integerPlain", "0000000000000000000000042", "integer:42"},
+        {point, "integerPlain", "-", "0xC0001700 | Not a number | -"},
+        {point, "integerPlain", "", "0xC0001700 | Not a number | "},
+        {point, "integerPlain", "4 2", "0xC0001700 | Not a number | 4 2"},
+        {point, "integerPlain", "42 ", "0xC0001700 | Not a number | 42 "},
+        {point, "integerPlain", "1.0", "0xC0001700 | Not a number | 1.0"},
+        {point, "integerPlain", "--1", "0xC0001700 | Not a number | --1"},
+        {point, "integerZeroPadded", "00120", "integer:120"},
+        {point, "integerZeroPadded", "000", "integer:0"},
+        {point, "integerZeroPadded", "-0012", "integer:-12"},
+        {point, "integerSigns", "N12", "integer:-12"},
+        {point, "integerSigns", "P12", "integer:12"},
+        {point, "integerSigns", "12", "integer:12"},
+        {point, "integerSigns", "-12", "0xC0001700 | Not a number | -12"},
+        {point, "decimalPlain", "0", "decimal:\"0\""},
+        {point, "decimalPlain", "-0", "decimal:\"0\""},
+        {point, "decimalPlain", "-0.00", "decimal:\"0.00\""},
+        {point, "decimalPlain", "0.00", "decimal:\"0.00\""},
+        {point, "decimalPlain", "12.50", "decimal:\"12.50\""},
+        {point, "decimalPlain", "-12.5", "decimal:\"-12.5\""},
+        {point, "decimalPlain", "+12.5", "decimal:\"12.5\""},
+        {point, "decimalPlain", "012.5", "decimal:\"12.5\""},
+        {point, "decimalPlain", ".5", "decimal:\"0.5\""},
+        {point, "decimalPlain", "5.", "decimal:\"5\""},
+        {point, "decimalPlain", "-.5", "decimal:\"-0.5\""},
+        {point, "decimalPlain", "123456789.123456789", "decimal:\"123456789.123456789\""},
+        {point, "decimalPlain", "-123456789012345678", "decimal:\"-123456789012345678\""},
+        {point, "decimalPlain", "1234567890.123456789", "decimal:\"1234567890.123456789\""},
+        {point, "decimalPlain", "12345678901234567890.5", "decimal:\"12345678901234567890.5\""},
+        {point, "decimalPlain", "0.000000000000000000000000000000000000001",
+         "decimal:\"0.000000000000000000000000000000000000001\""},
+        {point, "decimalPlain", "1,5", "0xC0001700 | Not a number | 1,5"},
+        {point, "decimalPlain", "1.5.", "0xC0001700 | Not a number | 1.5."},
+        {point, "decimalPlain", "1e5", "0xC0001700 | Not a number | 1e5"},
+        {point, "decimalPlain", ".", "0xC0001700 | Not a number | ."},
+        {point, "decimalPlain", "", "0xC0001700 | Not a number | "},
+        {point, "decimalZeroPadded", "1.50", "decimal:\"1.5\""},
+        {point, "decimalZeroPadded", "10", "decimal:\"1\""},
+        {point, "decimalZeroPadded", "0.5", "decimal:\"0.5\""},
+        {point, "decimalZeroPadded", "000", "decimal:\"0\""},
+        {point, "decimalTrailingSign", "5.5-", "decimal:\"-5.5\""},
+        {point, "decimalTrailingSign", "5.5+", "decimal:\"5.5\""},
+        {point, "decimalTrailingSign", "5.5", "decimal:\"5.5\""},
+        {point, "decimalTrailingSign", "-5.5", "0xC0001700 | Not a number | -5.5"},
+        {comma, "decimalPlain", "1,5", "decimal:\"1.5\""},
+        {comma, "decimalPlain", "15", "decimal:\"15\""},
+        {comma, "decimalPlain", "1.5", "0xC0001700 | Not a number | 1.5"},
+    };
+    for (const Case& c : cases) {
+        std::string result = valueOf(c.d, DELIMITED, c.field, c.text);
+        const size_t open = result.find('{');
+        if (result.rfind("error ", 0) == 0 && open != std::string::npos)
+            result = result.substr(open + 1, result.size() - open - 2);
+        EXPECT_EQ(result, c.value) << c.field << " " << c.text;
+    }
 }
 
 TEST(LumoSimpleValues, RefusedValues)

@@ -544,6 +544,32 @@ TEST(DataCnvText, IntegersToTextPlaceSignAndPadding)
     EXPECT_EQ(U8(VornWstring(std::vector<unsigned short>{digits[0], digits[1], 0}.data())), "12");
 }
 
+// A text that is canonical is what the converter makes of it in the
+// standard form; either side of each limit of the test.
+TEST(DataCnvText, CanonicalDecimalTextsAreTheirOwnValue)
+{
+    auto cnv = make();
+    const struct {
+        const wchar_t* text;
+        bool canonical;
+    } cases[] = {
+        {L"0", true}, {L"7", true}, {L"-7", true}, {L"0.5", true}, {L"0.00", true}, {L"12.50", true},
+        {L"-0.05", true}, {L"123456789012345678", true}, {L"-123456789.123456789", true},
+        {L"1234567890123456789", false}, {L"1234567890.123456789", false}, {L"-0", false}, {L"-0.00", false},
+        {L"00", false}, {L"01.5", false}, {L".5", false}, {L"5.", false}, {L"+5", false}, {L"-", false},
+        {L"", false}, {L"1.2.3", false}, {L"1e5", false}, {L" 1", false}, {L"1,5", false},
+    };
+    for (const auto& c : cases) {
+        const VornWstring t = W(c.text);
+        const int32_t n = static_cast<int32_t>(t.length());
+        EXPECT_EQ(DataCnv::isCanonicalDecimalText(t.c_str(), n), c.canonical) << U8(t);
+        if (!c.canonical) continue;
+        EXPECT_EQ(U8(cnv->StrToDecimal(t.c_str(), n, false, 0, DataCnv::US_DECIMAL, SIGN_LEADING, DataCnv::US_MINUS,
+                                       DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, '0', true)),
+                  U8(t));
+    }
+}
+
 TEST(DataCnvText, DecimalsAreExactAndKeepTheirScale)
 {
     auto cnv = make();

@@ -1,5 +1,10 @@
 #include "pwfdata.h"
+#include "cpmemory.h"
 #include "wtext.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,52 @@ TEST(PWFDataTest, CopiesOwnTheirBytesAndBorrowedTextsStayBorrowed)
     EXPECT_FALSE(nullString.isNothing());
     EXPECT_EQ(nullString.getDataLength(), 0);
     EXPECT_TRUE(PWFData().isNothing());
+}
+
+// A moved value is the value it was moved from, bytes and all; the source is
+// left as nothing, and whatever either held is freed once (the sanitizer
+// build sees a double or missed free).
+TEST(PWFDataTest, MovesTakeTheValueAndLeaveNothing)
+{
+    PWFDateTime day;
+    day.year = 2024; day.month = 2; day.day = 29;
+    const unsigned short longText[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '3',
+                                       '4', '5', '6', '7', '8', '9', '0', '1', '2', '3', '4', '5', '6', '7',
+                                       '8', '9', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '5'};
+    static const unsigned short borrowedText[] = {'k', 'e', 'y', 0};
+    const unsigned char bytes[] = {1, 2, 3};
+    unsigned char* adopted = static_cast<unsigned char*>(cpMalloc(3));
+    std::memcpy(adopted, bytes, 3);
+    struct Case { const char* name; PWFData value; PWFData expected; bool taken; };  // taken: not copied
+    Case cases[] = {
+        {"integer", PWFData(-7LL), PWFData(-7LL), false},
+        {"date-time", PWFData(day), PWFData(day), false},
+        {"short decimal", PWFData(W(L"12.50"), LT_DECIMAL), PWFData(W(L"12.5"), LT_DECIMAL), false},
+        {"long decimal", PWFData(longText, 42, LT_DECIMAL), PWFData(longText, 42, LT_DECIMAL), true},
+        {"borrowed string", PWFData(borrowedText, -1, LT_STRING, OWN_BORROW), PWFData(W(L"key")), true},
+        {"copied bytes", PWFData(bytes, 3, LT_BINARY, OWN_COPY), PWFData(bytes, 3, LT_BINARY, OWN_COPY), true},
+        {"adopted bytes", PWFData(adopted, 3, LT_BINARY, OWN_ADOPT), PWFData(bytes, 3, LT_BINARY, OWN_COPY), true},
+        {"null", PWFData(LT_DECIMAL), PWFData(LT_DECIMAL), false},
+    };
+    for (Case& c : cases) {
+        const void* held = c.value.getDataLogicalType() == LT_BINARY
+                               ? static_cast<const void*>(c.value.getBinaryValue())
+                               : static_cast<const void*>(c.value.getStringValue());
+        PWFData moved(std::move(c.value));
+        EXPECT_TRUE(moved == c.expected) << c.name << ": " << moved.debugText();
+        EXPECT_TRUE(c.value.isNothing()) << c.name;
+        EXPECT_EQ(c.value.getDataLength(), 0) << c.name;
+        const void* now = moved.getDataLogicalType() == LT_BINARY ? static_cast<const void*>(moved.getBinaryValue())
+                                                                   : static_cast<const void*>(moved.getStringValue());
+        if (c.taken) EXPECT_EQ(now, held) << c.name;
+        PWFData assigned(W(L"old"));
+        assigned = std::move(moved);
+        EXPECT_TRUE(assigned == c.expected) << c.name << " (assigned)";
+        EXPECT_TRUE(moved.isNothing()) << c.name << " (assigned)";
+        PWFData& same = assigned;
+        assigned = std::move(same);
+        EXPECT_TRUE(assigned == c.expected) << c.name << " (onto itself)";
+    }
 }
 
 TEST(PWFDataTest, DateTimeAndIntervalRecordsKeepTheirLayout)
