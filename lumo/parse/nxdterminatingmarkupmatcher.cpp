@@ -75,6 +75,8 @@ NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSourc
     for (const int32_t*& page : iUnitHeads) page = kNoRecords.data();
     std::fill(std::begin(iByteHeads), std::end(iByteHeads), -1);
     std::fill(std::begin(iByteUnits), std::end(iByteUnits), kUndecodable);
+    std::fill(std::begin(iStopBytes), std::end(iStopBytes), 1);
+    std::fill(std::begin(iUnitMarked), std::end(iUnitMarked), 0);
     buildDecoder();
 }
 
@@ -93,6 +95,7 @@ void NXDTerminatingMarkupMatcher::buildDecoder()
     const char* name = converter->getName(status);
     if (name && std::strcmp(name, "UTF-8") == 0) {
         iDecodeMode = DECODE_UTF8;
+        for (int i = 0; i < 256; ++i) iStopBytes[i] = i >= 0x80;
     } else if (name && std::strcmp(name, "UTF-16BE") == 0) {
         iDecodeMode = DECODE_UTF16BE;
     } else if (name && std::strcmp(name, "UTF-16LE") == 0) {
@@ -115,22 +118,30 @@ void NXDTerminatingMarkupMatcher::buildDecoder()
             }
         }
         iDecodeMode = DECODE_SINGLE_BYTE;
+        for (int i = 0; i < 256; ++i) iStopBytes[i] = iByteUnits[i] == kUndecodable;
     }
 }
 
-NXDTerminatingMarkupMatcher::Window NXDTerminatingMarkupMatcher::window() const
+void NXDTerminatingMarkupMatcher::markStop(unsigned short unit)
 {
-    Window w{nullptr, 0};
-    const BitstreamBuffer* buffer = iReader->getBuffer();
-    const int32_t end = iReader->getEndOffset();
-    if (buffer && end > 0) {
-        int32_t available = 0;
-        if (const void* data = buffer->getData(&available, 0)) {
-            w.data = static_cast<const unsigned char*>(data);
-            w.end = std::min(end, available);
-        }
+    if (iDecodeMode == DECODE_UTF8) {
+        // Any other unit takes more than one byte, and those bytes stop a run.
+        if (unit < 0x80) iStopBytes[unit] = 1;
+    } else if (iDecodeMode == DECODE_SINGLE_BYTE) {
+        if (unit < 256 && iUnitMarked[unit]) return;
+        for (int i = 0; i < 256; ++i)
+            if (iByteUnits[i] == unit) iStopBytes[i] = 1;
+        if (unit < 256) iUnitMarked[unit] = 1;
     }
-    return w;
+}
+
+inline NXDTerminatingMarkupMatcher::Window NXDTerminatingMarkupMatcher::window() const
+{
+    int32_t available = 0;
+    const unsigned char* data = iReader->getBytes(available);
+    const int32_t end = iReader->getEndOffset();
+    if (!data || end <= 0) return Window{nullptr, 0};
+    return Window{data, std::min(end, available)};
 }
 
 bool NXDTerminatingMarkupMatcher::readSlow(int32_t offset, unsigned short& unit, int32_t& width) const
@@ -198,7 +209,26 @@ inline bool NXDTerminatingMarkupMatcher::readChar(const Window& w, int32_t offse
 int32_t NXDTerminatingMarkupMatcher::matchUnits(const unsigned short* units, uint32_t n, int32_t offset) const
 {
     const Window w = window();
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    // Tags and separators are mostly characters of one byte: those are
+    // compared straight from the bytes; any other character, and the end of
+    // the data, goes the general way below.
+    if (offset >= 0) {
+        if (iDecodeMode == DECODE_UTF8) {
+            while (i < n && offset < w.end && w.data[offset] < 0x80) {
+                if (w.data[offset] != units[i]) return -1;
+                ++i;
+                ++offset;
+            }
+        } else if (iDecodeMode == DECODE_SINGLE_BYTE) {
+            while (i < n && offset < w.end && iByteUnits[w.data[offset]] != kUndecodable) {
+                if (iByteUnits[w.data[offset]] != units[i]) return -1;
+                ++i;
+                ++offset;
+            }
+        }
+    }
+    for (; i < n; ++i) {
         unsigned short unit = 0;
         int32_t width = 0;
         if (!readChar(w, offset, unit, width)) return -2;
@@ -246,7 +276,7 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
     // failure leaves the matcher as it was.
     reserveGeometric(iDetails, 2);
     const int32_t index = static_cast<int32_t>(iDetails.size());
-    Details d{iCurrentLevel, meaning, -1, 0, 0, 0, false, NO_LINE_BREAK, false};
+    Details d{iCurrentLevel, meaning, -1, 0, 0, 0, 0, false, NO_LINE_BREAK, false};
     const VornWstring& text = markupText.getValue();
     const unsigned int units = text.length();
     if (markupText.containsHexValue()) {
@@ -270,6 +300,9 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
         }
         if (d.length > 0) {
             d.nextOlder = iByteHeads[d.first];
+            iStopBytes[d.first] = 1;
+            d.chainMost = d.length;
+            if (d.nextOlder >= 0) d.chainMost = std::max(d.chainMost, iDetails[static_cast<size_t>(d.nextOlder)].chainMost);
             iByteHeads[d.first] = index;
             ++iHexCount;
         }
@@ -303,15 +336,20 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
     iDetails.push_back(d);  // room reserved above: cannot fail
 }
 
-void NXDTerminatingMarkupMatcher::pushTextRecord(Details d, const unsigned short* units, int32_t length)
+inline void NXDTerminatingMarkupMatcher::pushTextRecord(Details d, const unsigned short* units, int32_t length)
 {
     const int32_t index = static_cast<int32_t>(iDetails.size());
     d.first = units[0];
     const size_t start = iUnitPool.size();
-    iUnitPool.insert(iUnitPool.end(), units, units + length);
+    // A markup of one unit is matched by its first unit alone: most markup
+    // in force (delimiters, terminators) needs no copy.
+    if (length > 1) iUnitPool.insert(iUnitPool.end(), units, units + length);
     d.value = static_cast<uint32_t>(start);
     d.length = length;
     d.nextOlder = unitHead(d.first);
+    markStop(d.first);
+    d.chainMost = length + (d.lineBreak == ANY_LINE_BREAK ? 2 : d.lineBreak == LINE_FEED ? 1 : 0);
+    if (d.nextOlder >= 0) d.chainMost = std::max(d.chainMost, iDetails[static_cast<size_t>(d.nextOlder)].chainMost);
     setUnitHead(d.first, index);
     ++iTextCount;
     iDetails.push_back(d);  // room reserved by the caller: cannot fail
@@ -325,7 +363,7 @@ void NXDTerminatingMarkupMatcher::removeLastMarkup()
     if (second) removeLastRecord();
 }
 
-void NXDTerminatingMarkupMatcher::removeLastRecord()
+inline void NXDTerminatingMarkupMatcher::removeLastRecord()
 {
     if (iDetails.empty()) return;
     const Details& d = iDetails.back();
@@ -377,6 +415,7 @@ void NXDTerminatingMarkupMatcher::setEscapeCharacter(const MarkupString& escape)
                    "Invalid length for escape character - escape character can only be one character in length");
     iEscapeSet = text.length() == 1;
     iEscape = iEscapeSet ? text.c_str()[0] : 0;
+    if (iEscapeSet) markStop(iEscape);
 }
 
 // --- Spawning ---------------------------------------------------------------
@@ -421,6 +460,7 @@ int32_t NXDTerminatingMarkupMatcher::matchTextChain(const Window& w, int32_t rec
     int32_t bestUnits = 0;
     for (int32_t r = record; r >= iVisibleBase; r = iDetails[static_cast<size_t>(r)].nextOlder) {
         const Details& d = iDetails[static_cast<size_t>(r)];
+        if (d.chainMost <= bestUnits) break;
         const int32_t most = d.length + (d.lineBreak == ANY_LINE_BREAK ? 2 : d.lineBreak == LINE_FEED ? 1 : 0);
         if (r > newestAllowed || most <= bestUnits) continue;
         const unsigned short* units = iUnitPool.data() + d.value;
@@ -434,7 +474,8 @@ int32_t NXDTerminatingMarkupMatcher::matchTextChain(const Window& w, int32_t rec
         }
         if (!same) continue;
         int32_t extraBytes = 0;
-        const int32_t total = d.length + matchLineBreak(w, position, d.lineBreak, extraBytes);
+        const int32_t total =
+            d.length + (d.lineBreak == NO_LINE_BREAK ? 0 : matchLineBreak(w, position, d.lineBreak, extraBytes));
         if (total > bestUnits) {
             best = r;
             bestUnits = total;
@@ -472,6 +513,7 @@ int32_t NXDTerminatingMarkupMatcher::matchHexChain(const Window& w, int32_t reco
     int32_t bestLength = 0;
     for (int32_t r = record; r >= iVisibleBase; r = iDetails[static_cast<size_t>(r)].nextOlder) {
         const Details& d = iDetails[static_cast<size_t>(r)];
+        if (d.chainMost <= bestLength) break;
         if (r > newestAllowed || d.length <= bestLength) continue;
         // Only as many bytes as the data still holds are compared.
         if (w.end - offset < d.length) continue;
@@ -486,8 +528,8 @@ int32_t NXDTerminatingMarkupMatcher::matchHexChain(const Window& w, int32_t reco
 
 // The winner of the hexadecimal and the text candidates at offset: the
 // longer in bytes, at equal lengths the newer.
-int32_t NXDTerminatingMarkupMatcher::matchAt(const Window& w, int32_t offset, bool haveChar, unsigned short unit,
-                                             int32_t width, int32_t& matched) const
+inline int32_t NXDTerminatingMarkupMatcher::matchAt(const Window& w, int32_t offset, bool haveChar, unsigned short unit,
+                                                    int32_t width, int32_t& matched) const
 {
     int32_t hexRecord = -1, hexBytes = 0, textRecord = -1, textBytes = 0;
     if (iHexCount > 0 && offset >= 0 && offset < w.end) {
@@ -496,7 +538,16 @@ int32_t NXDTerminatingMarkupMatcher::matchAt(const Window& w, int32_t offset, bo
     }
     if (haveChar && iTextCount > 0) {
         const int32_t head = unitHead(unit);
-        if (head >= iVisibleBase) textRecord = matchTextChain(w, head, offset, width, INT32_MAX, textBytes);
+        if (head >= iVisibleBase) {
+            // Most markup is one unit with nothing longer sharing it: the
+            // newest is the match without a walk.
+            if (iDetails[static_cast<size_t>(head)].chainMost == 1) {
+                textRecord = head;
+                textBytes = width;
+            } else {
+                textRecord = matchTextChain(w, head, offset, width, INT32_MAX, textBytes);
+            }
+        }
     }
     if (hexRecord >= 0 &&
         (textRecord < 0 || hexBytes > textBytes || (hexBytes == textBytes && hexRecord > textRecord))) {
@@ -605,12 +656,66 @@ int32_t NXDTerminatingMarkupMatcher::scanPlainRun(const Window& w, int32_t posit
     return static_cast<int32_t>(p - w.data);
 }
 
-int32_t NXDTerminatingMarkupMatcher::scanPlain(const Window& w, int32_t position)
+inline void NXDTerminatingMarkupMatcher::reserveText(size_t extra)
+{
+    while (iTextCapacity - iTextLength < extra) growText();
+}
+
+// The same for UTF-8 and single-byte code pages, a run of unmarked bytes at
+// a time: those are plain whatever markup is in force, so the scan tests one
+// table entry per byte and widens the run afterwards; a marked byte is then
+// looked at as above.
+template <int MODE>
+[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::scanTableRun(const Window& w, int32_t position)
+{
+    const unsigned char* p = w.data + position;
+    const unsigned char* const end = w.data + w.end;
+    const int32_t base = iVisibleBase;
+    for (;;) {
+        const unsigned char* q = p;
+        while (q < end && !iStopBytes[*q]) ++q;
+        if (q != p) {
+            const size_t n = static_cast<size_t>(q - p);
+            reserveText(n);
+            unsigned short* out = iTextWork.get() + iTextLength;
+            if (MODE == DECODE_UTF8) {
+                for (size_t i = 0; i < n; ++i) out[i] = p[i];
+            } else {
+                for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned short>(iByteUnits[p[i]]);
+            }
+            iTextLength += n;
+            p = q;
+        }
+        if (p == end) break;
+        unsigned short unit;
+        int32_t width = 1;
+        if (MODE == DECODE_UTF8) {
+            if (*p < 0x80) {
+                unit = *p;
+            } else {
+                width = decodeUtf8(p, end, unit);
+                if (width == 0) break;
+            }
+        } else {
+            const uint32_t u = iByteUnits[*p];
+            if (u == kUndecodable) break;
+            unit = static_cast<unsigned short>(u);
+        }
+        if ((iEscapeSet && unit == iEscape) || (iTextCount > 0 && unitHead(unit) >= base) ||
+            (iHexCount > 0 && iByteHeads[*p] >= base))
+            break;
+        appendUnit(unit);
+        p += width;
+    }
+    return static_cast<int32_t>(p - w.data);
+}
+
+[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::scanPlain(const Window& w, int32_t position)
 {
     if (position < 0 || position >= w.end) return position;
     switch (iDecodeMode) {
-    case DECODE_SINGLE_BYTE: return scanPlainRun<DECODE_SINGLE_BYTE>(w, position);
-    case DECODE_UTF8: return scanPlainRun<DECODE_UTF8>(w, position);
+    case DECODE_SINGLE_BYTE: return scanTableRun<DECODE_SINGLE_BYTE>(w, position);
+    case DECODE_UTF8: return scanTableRun<DECODE_UTF8>(w, position);
     case DECODE_UTF16BE: return scanPlainRun<DECODE_UTF16BE>(w, position);
     case DECODE_UTF16LE: return scanPlainRun<DECODE_UTF16LE>(w, position);
     case DECODE_READER: break;

@@ -218,6 +218,10 @@ private:
         _MARKUP_MEANING meaning;
         int32_t nextOlder;  // next older record of the same chain; -1 none
         int32_t length;     // units (text) or bytes (hexadecimal); 0: never recognised
+        // The most units (text, line break included) or bytes (hexadecimal)
+        // this record or any older one of its chain can match: a chain walk
+        // stops once nothing left could beat the match it holds.
+        int32_t chainMost;
         uint32_t value;     // start of the copy in the unit or byte pool
         unsigned short first;
         bool hex;
@@ -272,6 +276,11 @@ private:
     void growText();
     template <int MODE>
     int32_t scanPlainRun(const Window& w, int32_t position);
+    template <int MODE>
+    int32_t scanTableRun(const Window& w, int32_t position);
+    // Marks the bytes that decode to unit as bytes a plain run stops at.
+    void markStop(unsigned short unit);
+    void reserveText(size_t extra);
     int32_t scanPlain(const Window& w, int32_t position);
     void appendBytes(const unsigned char* bytes, size_t n);
     void buildDecoder();
@@ -320,6 +329,15 @@ private:
     // Single-byte code pages: the unit of each byte; above 0xFFFF where the
     // reader must decide (it reports the byte as unmappable).
     uint32_t iByteUnits[256];
+    // UTF-8 and single-byte code pages: the bytes a plain run stops at, to
+    // be looked at one by one: bytes the table does not decode on their own,
+    // and every byte that has decoded to the escape character or to the
+    // first unit of markup (or has started hexadecimal markup) since the
+    // matcher was made. A byte stays marked when its markup goes, which
+    // costs a closer look at it, never a missed markup.
+    unsigned char iStopBytes[256];
+    // Single-byte code pages: the units below 256 already marked.
+    unsigned char iUnitMarked[256];
 
     // Reused collecting buffers: a field's text or bytes go once from here
     // into the caller's string or value.
