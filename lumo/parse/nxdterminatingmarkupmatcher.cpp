@@ -208,27 +208,29 @@ inline bool NXDTerminatingMarkupMatcher::readChar(const Window& w, int32_t offse
 
 int32_t NXDTerminatingMarkupMatcher::matchUnits(const unsigned short* units, uint32_t n, int32_t offset) const
 {
-    const Window w = window();
-    uint32_t i = 0;
     // Tags and separators are mostly characters of one byte: those are
-    // compared straight from the bytes; any other character, and the end of
-    // the data, goes the general way below.
-    if (offset >= 0) {
+    // compared straight from the bytes, without a call; any other character,
+    // and the end of the data, goes the general way.
+    int32_t available = 0;
+    const unsigned char* const data = iReader->getBytes(available);
+    const int32_t end = std::min(iReader->getEndOffset(), available);
+    uint32_t i = 0;
+    if (data && offset >= 0) {
         if (iDecodeMode == DECODE_UTF8) {
-            while (i < n && offset < w.end && w.data[offset] < 0x80) {
-                if (w.data[offset] != units[i]) return -1;
-                ++i;
-                ++offset;
-            }
+            for (; i < n && offset < end && data[offset] < 0x80; ++i, ++offset)
+                if (data[offset] != units[i]) return -1;
         } else if (iDecodeMode == DECODE_SINGLE_BYTE) {
-            while (i < n && offset < w.end && iByteUnits[w.data[offset]] != kUndecodable) {
-                if (iByteUnits[w.data[offset]] != units[i]) return -1;
-                ++i;
-                ++offset;
-            }
+            for (; i < n && offset < end && iByteUnits[data[offset]] != kUndecodable; ++i, ++offset)
+                if (iByteUnits[data[offset]] != units[i]) return -1;
         }
     }
-    for (; i < n; ++i) {
+    return i == n ? offset : matchUnitsSlow(units + i, n - i, offset);
+}
+
+int32_t NXDTerminatingMarkupMatcher::matchUnitsSlow(const unsigned short* units, uint32_t n, int32_t offset) const
+{
+    const Window w = window();
+    for (uint32_t i = 0; i < n; ++i) {
         unsigned short unit = 0;
         int32_t width = 0;
         if (!readChar(w, offset, unit, width)) return -2;
@@ -603,7 +605,7 @@ inline void NXDTerminatingMarkupMatcher::appendUnit(unsigned short unit)
     iTextWork[iTextLength++] = unit;
 }
 
-// The characters from position on that the table decodes and that are
+// UTF-16: the characters from position on of the basic plane that are
 // neither the escape character nor the first unit (or byte) of visible
 // markup: the bulk of every field, collected here in one tight loop.
 // Returns where the first other character starts.
@@ -622,32 +624,14 @@ int32_t NXDTerminatingMarkupMatcher::scanPlainRun(const Window& w, int32_t posit
         unsigned short* out = iTextWork.get() + iTextLength;
         unsigned short* const outEnd = iTextWork.get() + iTextCapacity;
         while (p < end && out < outEnd) {
-            unsigned short unit;
-            int32_t width;
-            if (MODE == DECODE_SINGLE_BYTE) {
-                const uint32_t u = iByteUnits[*p];
-                if (u == kUndecodable) break;
-                unit = static_cast<unsigned short>(u);
-                width = 1;
-            } else if (MODE == DECODE_UTF8) {
-                if (*p < 0x80) {
-                    unit = *p;
-                    width = 1;
-                } else {
-                    width = decodeUtf8(p, end, unit);
-                    if (width == 0) break;
-                }
-            } else {
-                if (end - p < 2) break;
-                unit = MODE == DECODE_UTF16BE ? static_cast<unsigned short>((p[0] << 8) | p[1])
-                                              : static_cast<unsigned short>((p[1] << 8) | p[0]);
-                if ((unit & 0xF800) == 0xD800) break;
-                width = 2;
-            }
+            if (end - p < 2) break;
+            const unsigned short unit = MODE == DECODE_UTF16BE ? static_cast<unsigned short>((p[0] << 8) | p[1])
+                                                               : static_cast<unsigned short>((p[1] << 8) | p[0]);
+            if ((unit & 0xF800) == 0xD800) break;
             if ((escape && unit == escapeUnit) || (text && unitHead(unit) >= base) || (hex && iByteHeads[*p] >= base))
                 break;
             *out++ = unit;
-            p += width;
+            p += 2;
         }
         const bool full = out == outEnd;
         iTextLength = static_cast<size_t>(out - iTextWork.get());
@@ -664,7 +648,8 @@ inline void NXDTerminatingMarkupMatcher::reserveText(size_t extra)
 // The same for UTF-8 and single-byte code pages, a run of unmarked bytes at
 // a time: those are plain whatever markup is in force, so the scan tests one
 // table entry per byte and widens the run afterwards; a marked byte is then
-// looked at as above.
+// looked at character by character: decoded, and taken as plain unless it
+// is the escape character or starts visible markup.
 template <int MODE>
 [[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::scanTableRun(const Window& w, int32_t position)
 {

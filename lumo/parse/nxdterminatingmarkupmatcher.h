@@ -249,6 +249,7 @@ private:
     };
 
     Window window() const;
+    int32_t matchUnitsSlow(const unsigned short* units, uint32_t n, int32_t offset) const;
     bool readChar(const Window& w, int32_t offset, unsigned short& unit, int32_t& width) const;
     bool readSlow(int32_t offset, unsigned short& unit, int32_t& width) const;
     int32_t matchTextChain(const Window& w, int32_t record, int32_t offset, int32_t firstWidth, int32_t newestAllowed,
