@@ -267,6 +267,26 @@ void NXDTerminatingMarkupMatcher::ensureUnitPage(unsigned short unit)
     iOwnedPages[page] = std::move(fresh);
 }
 
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::pushTextRecord(Details d, const unsigned short* units,
+                                                                                int32_t length)
+{
+    const int32_t index = static_cast<int32_t>(iDetails.size());
+    d.first = units[0];
+    const size_t start = iUnitPool.size();
+    // A markup of one unit is matched by its first unit alone: most markup
+    // in force (delimiters, terminators) needs no copy.
+    if (length > 1) iUnitPool.insert(iUnitPool.end(), units, units + length);
+    d.value = static_cast<uint32_t>(start);
+    d.length = length;
+    d.nextOlder = unitHead(d.first);
+    markStop(d.first);
+    d.chainMost = length + (d.lineBreak == ANY_LINE_BREAK ? 2 : d.lineBreak == LINE_FEED ? 1 : 0);
+    if (d.nextOlder >= 0) d.chainMost = std::max(d.chainMost, iDetails[static_cast<size_t>(d.nextOlder)].chainMost);
+    setUnitHead(d.first, index);
+    ++iTextCount;
+    iDetails.push_back(d);  // room reserved by the caller: cannot fail
+}
+
 void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& markupText, _MARKUP_MEANING meaning)
 {
     static const char* const function = "NXDTerminatingMarkupMatcher::addTerminatingMarkup";
@@ -338,25 +358,6 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
     iDetails.push_back(d);  // room reserved above: cannot fail
 }
 
-inline void NXDTerminatingMarkupMatcher::pushTextRecord(Details d, const unsigned short* units, int32_t length)
-{
-    const int32_t index = static_cast<int32_t>(iDetails.size());
-    d.first = units[0];
-    const size_t start = iUnitPool.size();
-    // A markup of one unit is matched by its first unit alone: most markup
-    // in force (delimiters, terminators) needs no copy.
-    if (length > 1) iUnitPool.insert(iUnitPool.end(), units, units + length);
-    d.value = static_cast<uint32_t>(start);
-    d.length = length;
-    d.nextOlder = unitHead(d.first);
-    markStop(d.first);
-    d.chainMost = length + (d.lineBreak == ANY_LINE_BREAK ? 2 : d.lineBreak == LINE_FEED ? 1 : 0);
-    if (d.nextOlder >= 0) d.chainMost = std::max(d.chainMost, iDetails[static_cast<size_t>(d.nextOlder)].chainMost);
-    setUnitHead(d.first, index);
-    ++iTextCount;
-    iDetails.push_back(d);  // room reserved by the caller: cannot fail
-}
-
 void NXDTerminatingMarkupMatcher::removeLastMarkup()
 {
     if (iDetails.empty()) return;
@@ -375,8 +376,10 @@ inline void NXDTerminatingMarkupMatcher::removeLastRecord()
             iBytePool.resize(d.value);
             --iHexCount;
         } else {
-            setUnitHead(d.first, d.nextOlder);
-            iUnitPool.resize(d.value);
+            // The record's page was made when it was pushed; one-unit markup
+            // has nothing in the pool.
+            iOwnedPages[d.first >> 8][d.first & 0xFF] = d.nextOlder;
+            if (d.length > 1) iUnitPool.resize(d.value);
             --iTextCount;
         }
     }
