@@ -267,24 +267,39 @@ void NXDTerminatingMarkupMatcher::ensureUnitPage(unsigned short unit)
     iOwnedPages[page] = std::move(fresh);
 }
 
-[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::pushTextRecord(Details d, const unsigned short* units,
+// The record is written field by field into its slot: built whole on the
+// stack and copied, its fields' separate stores would stall the copy's
+// wider loads, once for every markup of every level.
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::pushTextRecord(_MARKUP_MEANING meaning,
+                                                                                LineBreak lineBreak,
+                                                                                bool secondRecord,
+                                                                                const unsigned short* units,
                                                                                 int32_t length)
 {
     const int32_t index = static_cast<int32_t>(iDetails.size());
-    d.first = units[0];
+    const unsigned short first = units[0];
     const size_t start = iUnitPool.size();
     // A markup of one unit is matched by its first unit alone: most markup
     // in force (delimiters, terminators) needs no copy.
     if (length > 1) iUnitPool.insert(iUnitPool.end(), units, units + length);
-    d.value = static_cast<uint32_t>(start);
-    d.length = length;
-    d.nextOlder = unitHead(d.first);
-    markStop(d.first);
-    d.chainMost = length + (d.lineBreak == ANY_LINE_BREAK ? 2 : d.lineBreak == LINE_FEED ? 1 : 0);
-    if (d.nextOlder >= 0) d.chainMost = std::max(d.chainMost, iDetails[static_cast<size_t>(d.nextOlder)].chainMost);
-    setUnitHead(d.first, index);
+    const int32_t nextOlder = unitHead(first);
+    markStop(first);
+    int32_t chainMost = length + (lineBreak == ANY_LINE_BREAK ? 2 : lineBreak == LINE_FEED ? 1 : 0);
+    if (nextOlder >= 0) chainMost = std::max(chainMost, iDetails[static_cast<size_t>(nextOlder)].chainMost);
+    setUnitHead(first, index);
     ++iTextCount;
-    iDetails.push_back(d);  // room reserved by the caller: cannot fail
+    iDetails.emplace_back();  // room reserved by the caller: cannot fail
+    Details& d = iDetails.back();
+    d.level = iCurrentLevel;
+    d.meaning = meaning;
+    d.nextOlder = nextOlder;
+    d.length = length;
+    d.chainMost = chainMost;
+    d.value = static_cast<uint32_t>(start);
+    d.first = first;
+    d.hex = false;
+    d.lineBreak = lineBreak;
+    d.secondRecord = secondRecord;
 }
 
 void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& markupText, _MARKUP_MEANING meaning)
@@ -340,18 +355,14 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
         if (!iOwnedPages[CR >> 8]) ensureUnitPage(CR);
         reserveGeometric(iUnitPool, std::max(units, 2u));
         if (body == units) {
-            pushTextRecord(d, u, static_cast<int32_t>(units));
+            pushTextRecord(meaning, NO_LINE_BREAK, false, u, static_cast<int32_t>(units));
         } else if (body > 0) {
-            d.lineBreak = ANY_LINE_BREAK;
-            pushTextRecord(d, u, static_cast<int32_t>(body));
+            pushTextRecord(meaning, ANY_LINE_BREAK, false, u, static_cast<int32_t>(body));
         } else {
             // Only a line break: found from its first unit, CR or LF.
             static const unsigned short cr = CR, lf = LF;
-            d.lineBreak = LINE_FEED;
-            pushTextRecord(d, &cr, 1);
-            d.lineBreak = NO_LINE_BREAK;
-            d.secondRecord = true;
-            pushTextRecord(d, &lf, 1);
+            pushTextRecord(meaning, LINE_FEED, false, &cr, 1);
+            pushTextRecord(meaning, NO_LINE_BREAK, true, &lf, 1);
         }
         return;
     }

@@ -234,7 +234,8 @@ private:
     static constexpr unsigned short LF = 0x0A;
     // Pushes one text record; the room in the record, unit-head and unit
     // tables is the caller's to reserve.
-    void pushTextRecord(Details d, const unsigned short* units, int32_t length);
+    void pushTextRecord(_MARKUP_MEANING meaning, LineBreak lineBreak, bool secondRecord, const unsigned short* units,
+                        int32_t length);
     void removeLastRecord();
 
 
