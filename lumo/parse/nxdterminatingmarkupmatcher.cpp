@@ -312,10 +312,34 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
     // Everything that can fail happens before the record is pushed, so a
     // failure leaves the matcher as it was.
     reserveGeometric(iDetails, 2);
-    const int32_t index = static_cast<int32_t>(iDetails.size());
-    Details d{iCurrentLevel, meaning, -1, 0, 0, 0, 0, false, NO_LINE_BREAK, false};
     const VornWstring& text = markupText.getValue();
     const unsigned int units = text.length();
+    if (units > 0 && !markupText.containsHexValue()) {
+        const unsigned short* u = text.c_str();
+        unsigned int body = units;
+        if (iLineBreaksAreLayout) {
+            while (body > 0 && (u[body - 1] == CR || u[body - 1] == LF)) --body;
+        }
+        // Everything that can fail is done first: the page of the first
+        // units (CR and LF share one) and the room for the copies.
+        if (!iOwnedPages[u[0] >> 8]) ensureUnitPage(u[0]);
+        if (!iOwnedPages[CR >> 8]) ensureUnitPage(CR);
+        // Only markup of more than one unit is copied into the pool.
+        if (body > 1) reserveGeometric(iUnitPool, units);
+        if (body == units) {
+            pushTextRecord(meaning, NO_LINE_BREAK, false, u, static_cast<int32_t>(units));
+        } else if (body > 0) {
+            pushTextRecord(meaning, ANY_LINE_BREAK, false, u, static_cast<int32_t>(body));
+        } else {
+            // Only a line break: found from its first unit, CR or LF.
+            static const unsigned short cr = CR, lf = LF;
+            pushTextRecord(meaning, LINE_FEED, false, &cr, 1);
+            pushTextRecord(meaning, NO_LINE_BREAK, true, &lf, 1);
+        }
+        return;
+    }
+    const int32_t index = static_cast<int32_t>(iDetails.size());
+    Details d{iCurrentLevel, meaning, -1, 0, 0, 0, 0, false, NO_LINE_BREAK, false};
     if (markupText.containsHexValue()) {
         d.hex = true;
         if (units > 0) {
@@ -343,28 +367,6 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
             iByteHeads[d.first] = index;
             ++iHexCount;
         }
-    } else if (units > 0) {
-        const unsigned short* u = text.c_str();
-        unsigned int body = units;
-        if (iLineBreaksAreLayout) {
-            while (body > 0 && (u[body - 1] == CR || u[body - 1] == LF)) --body;
-        }
-        // Everything that can fail is done first: the page of the first
-        // units (CR and LF share one) and the room for the copies.
-        if (!iOwnedPages[u[0] >> 8]) ensureUnitPage(u[0]);
-        if (!iOwnedPages[CR >> 8]) ensureUnitPage(CR);
-        reserveGeometric(iUnitPool, std::max(units, 2u));
-        if (body == units) {
-            pushTextRecord(meaning, NO_LINE_BREAK, false, u, static_cast<int32_t>(units));
-        } else if (body > 0) {
-            pushTextRecord(meaning, ANY_LINE_BREAK, false, u, static_cast<int32_t>(body));
-        } else {
-            // Only a line break: found from its first unit, CR or LF.
-            static const unsigned short cr = CR, lf = LF;
-            pushTextRecord(meaning, LINE_FEED, false, &cr, 1);
-            pushTextRecord(meaning, NO_LINE_BREAK, true, &lf, 1);
-        }
-        return;
     }
     iDetails.push_back(d);  // room reserved above: cannot fail
 }
@@ -665,7 +667,9 @@ inline void NXDTerminatingMarkupMatcher::reserveText(size_t extra)
 // looked at character by character: decoded, and taken as plain unless it
 // is the escape character or starts visible markup.
 template <int MODE>
-[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::scanTableRun(const Window& w, int32_t position)
+[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::scanTableRun(const Window& w, int32_t position,
+                                                                                unsigned short& stopUnit,
+                                                                                int32_t& stopWidth)
 {
     const unsigned char* p = w.data + position;
     const unsigned char* const end = w.data + w.end;
@@ -701,20 +705,26 @@ template <int MODE>
             unit = static_cast<unsigned short>(u);
         }
         if ((iEscapeSet && unit == iEscape) || (iTextCount > 0 && unitHead(unit) >= base) ||
-            (iHexCount > 0 && iByteHeads[*p] >= base))
+            (iHexCount > 0 && iByteHeads[*p] >= base)) {
+            // Decoded already: the caller need not decode it again.
+            stopUnit = unit;
+            stopWidth = width;
             break;
+        }
         appendUnit(unit);
         p += width;
     }
     return static_cast<int32_t>(p - w.data);
 }
 
-[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::scanPlain(const Window& w, int32_t position)
+[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::scanPlain(const Window& w, int32_t position,
+                                                                           unsigned short& stopUnit,
+                                                                           int32_t& stopWidth)
 {
     if (position < 0 || position >= w.end) return position;
     switch (iDecodeMode) {
-    case DECODE_SINGLE_BYTE: return scanTableRun<DECODE_SINGLE_BYTE>(w, position);
-    case DECODE_UTF8: return scanTableRun<DECODE_UTF8>(w, position);
+    case DECODE_SINGLE_BYTE: return scanTableRun<DECODE_SINGLE_BYTE>(w, position, stopUnit, stopWidth);
+    case DECODE_UTF8: return scanTableRun<DECODE_UTF8>(w, position, stopUnit, stopWidth);
     case DECODE_UTF16BE: return scanPlainRun<DECODE_UTF16BE>(w, position);
     case DECODE_UTF16LE: return scanPlainRun<DECODE_UTF16LE>(w, position);
     case DECODE_READER: break;
@@ -759,10 +769,11 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markupSpan& result, bool sin
     int32_t found = -1;
     bool ended = start < 0;
     while (!ended) {
-        if (!single) position = scanPlain(w, position);
         unsigned short unit = 0;
         int32_t width = 0;
-        const bool haveChar = readChar(w, position, unit, width);
+        if (!single) position = scanPlain(w, position, unit, width);
+        // A width left at 0: the scan did not decode the character it stopped at.
+        const bool haveChar = width > 0 || readChar(w, position, unit, width);
         if (haveChar && iEscapeSet && unit == iEscape) {
             // The character after the escape character is data, whatever it is.
             position += width;

@@ -279,11 +279,14 @@ private:
     template <int MODE>
     int32_t scanPlainRun(const Window& w, int32_t position);
     template <int MODE>
-    int32_t scanTableRun(const Window& w, int32_t position);
+    int32_t scanTableRun(const Window& w, int32_t position, unsigned short& stopUnit, int32_t& stopWidth);
     // Marks the bytes that decode to unit as bytes a plain run stops at.
     void markStop(unsigned short unit);
     void reserveText(size_t extra);
-    int32_t scanPlain(const Window& w, int32_t position);
+    // Takes plain text from position on into the collecting buffer and
+    // returns where it stopped; when it decoded the character there, its
+    // unit and width (else the width stays 0).
+    int32_t scanPlain(const Window& w, int32_t position, unsigned short& stopUnit, int32_t& stopWidth);
     void appendBytes(const unsigned char* bytes, size_t n);
     void buildDecoder();
     [[noreturn]] void cutOffCharacter(const char* function, int32_t offset) const;
