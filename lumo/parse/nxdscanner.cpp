@@ -25,13 +25,11 @@ const unsigned char* NXDScanner::bytesAt(int32_t offset, int32_t& available) con
 {
     available = 0;
     const int32_t end = iReader->getEndOffset();
-    const BitstreamBuffer* buffer = iReader->getBuffer();
-    if (!buffer || offset < 0 || offset >= end) return nullptr;
     int32_t inBuffer = 0;
-    const void* data = buffer->getData(&inBuffer, offset);
-    if (!data) return nullptr;
-    available = std::min(inBuffer, end - offset);
-    return static_cast<const unsigned char*>(data);
+    const unsigned char* data = iReader->getBytes(inBuffer);
+    if (!data || offset < 0 || offset >= end || offset >= inBuffer) return nullptr;
+    available = std::min(inBuffer - offset, end - offset);
+    return data + offset;
 }
 
 void NXDScanner::extractFixedLengthData(int32_t n, PWFData& out) const

@@ -75,6 +75,8 @@ NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSourc
     for (const int32_t*& page : iUnitHeads) page = kNoRecords.data();
     std::fill(std::begin(iByteHeads), std::end(iByteHeads), -1);
     std::fill(std::begin(iByteUnits), std::end(iByteUnits), kUndecodable);
+    std::fill(std::begin(iStopBytes), std::end(iStopBytes), 1);
+    std::fill(std::begin(iUnitMarked), std::end(iUnitMarked), 0);
     buildDecoder();
 }
 
@@ -93,6 +95,7 @@ void NXDTerminatingMarkupMatcher::buildDecoder()
     const char* name = converter->getName(status);
     if (name && std::strcmp(name, "UTF-8") == 0) {
         iDecodeMode = DECODE_UTF8;
+        for (int i = 0; i < 256; ++i) iStopBytes[i] = i >= 0x80;
     } else if (name && std::strcmp(name, "UTF-16BE") == 0) {
         iDecodeMode = DECODE_UTF16BE;
     } else if (name && std::strcmp(name, "UTF-16LE") == 0) {
@@ -115,22 +118,30 @@ void NXDTerminatingMarkupMatcher::buildDecoder()
             }
         }
         iDecodeMode = DECODE_SINGLE_BYTE;
+        for (int i = 0; i < 256; ++i) iStopBytes[i] = iByteUnits[i] == kUndecodable;
     }
 }
 
-NXDTerminatingMarkupMatcher::Window NXDTerminatingMarkupMatcher::window() const
+void NXDTerminatingMarkupMatcher::markStop(unsigned short unit)
 {
-    Window w{nullptr, 0};
-    const BitstreamBuffer* buffer = iReader->getBuffer();
-    const int32_t end = iReader->getEndOffset();
-    if (buffer && end > 0) {
-        int32_t available = 0;
-        if (const void* data = buffer->getData(&available, 0)) {
-            w.data = static_cast<const unsigned char*>(data);
-            w.end = std::min(end, available);
-        }
+    if (iDecodeMode == DECODE_UTF8) {
+        // Any other unit takes more than one byte, and those bytes stop a run.
+        if (unit < 0x80) iStopBytes[unit] = 1;
+    } else if (iDecodeMode == DECODE_SINGLE_BYTE) {
+        if (unit < 256 && iUnitMarked[unit]) return;
+        for (int i = 0; i < 256; ++i)
+            if (iByteUnits[i] == unit) iStopBytes[i] = 1;
+        if (unit < 256) iUnitMarked[unit] = 1;
     }
-    return w;
+}
+
+inline NXDTerminatingMarkupMatcher::Window NXDTerminatingMarkupMatcher::window() const
+{
+    int32_t available = 0;
+    const unsigned char* data = iReader->getBytes(available);
+    const int32_t end = iReader->getEndOffset();
+    if (!data || end <= 0) return Window{nullptr, 0};
+    return Window{data, std::min(end, available)};
 }
 
 bool NXDTerminatingMarkupMatcher::readSlow(int32_t offset, unsigned short& unit, int32_t& width) const
@@ -197,6 +208,27 @@ inline bool NXDTerminatingMarkupMatcher::readChar(const Window& w, int32_t offse
 
 int32_t NXDTerminatingMarkupMatcher::matchUnits(const unsigned short* units, uint32_t n, int32_t offset) const
 {
+    // Tags and separators are mostly characters of one byte: those are
+    // compared straight from the bytes, without a call; any other character,
+    // and the end of the data, goes the general way.
+    int32_t available = 0;
+    const unsigned char* const data = iReader->getBytes(available);
+    const int32_t end = std::min(iReader->getEndOffset(), available);
+    uint32_t i = 0;
+    if (data && offset >= 0) {
+        if (iDecodeMode == DECODE_UTF8) {
+            for (; i < n && offset < end && data[offset] < 0x80; ++i, ++offset)
+                if (data[offset] != units[i]) return -1;
+        } else if (iDecodeMode == DECODE_SINGLE_BYTE) {
+            for (; i < n && offset < end && iByteUnits[data[offset]] != kUndecodable; ++i, ++offset)
+                if (iByteUnits[data[offset]] != units[i]) return -1;
+        }
+    }
+    return i == n ? offset : matchUnitsSlow(units + i, n - i, offset);
+}
+
+int32_t NXDTerminatingMarkupMatcher::matchUnitsSlow(const unsigned short* units, uint32_t n, int32_t offset) const
+{
     const Window w = window();
     for (uint32_t i = 0; i < n; ++i) {
         unsigned short unit = 0;
@@ -235,6 +267,41 @@ void NXDTerminatingMarkupMatcher::ensureUnitPage(unsigned short unit)
     iOwnedPages[page] = std::move(fresh);
 }
 
+// The record is written field by field into its slot: built whole on the
+// stack and copied, its fields' separate stores would stall the copy's
+// wider loads, once for every markup of every level.
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::pushTextRecord(_MARKUP_MEANING meaning,
+                                                                                LineBreak lineBreak,
+                                                                                bool secondRecord,
+                                                                                const unsigned short* units,
+                                                                                int32_t length)
+{
+    const int32_t index = static_cast<int32_t>(iDetails.size());
+    const unsigned short first = units[0];
+    const size_t start = iUnitPool.size();
+    // A markup of one unit is matched by its first unit alone: most markup
+    // in force (delimiters, terminators) needs no copy.
+    if (length > 1) iUnitPool.insert(iUnitPool.end(), units, units + length);
+    const int32_t nextOlder = unitHead(first);
+    markStop(first);
+    int32_t chainMost = length + (lineBreak == ANY_LINE_BREAK ? 2 : lineBreak == LINE_FEED ? 1 : 0);
+    if (nextOlder >= 0) chainMost = std::max(chainMost, iDetails[static_cast<size_t>(nextOlder)].chainMost);
+    setUnitHead(first, index);
+    ++iTextCount;
+    iDetails.emplace_back();  // room reserved by the caller: cannot fail
+    Details& d = iDetails.back();
+    d.level = iCurrentLevel;
+    d.meaning = meaning;
+    d.nextOlder = nextOlder;
+    d.length = length;
+    d.chainMost = chainMost;
+    d.value = static_cast<uint32_t>(start);
+    d.first = first;
+    d.hex = false;
+    d.lineBreak = lineBreak;
+    d.secondRecord = secondRecord;
+}
+
 void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& markupText, _MARKUP_MEANING meaning)
 {
     static const char* const function = "NXDTerminatingMarkupMatcher::addTerminatingMarkup";
@@ -245,10 +312,34 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
     // Everything that can fail happens before the record is pushed, so a
     // failure leaves the matcher as it was.
     reserveGeometric(iDetails, 2);
-    const int32_t index = static_cast<int32_t>(iDetails.size());
-    Details d{iCurrentLevel, meaning, -1, 0, 0, 0, false, NO_LINE_BREAK, false};
     const VornWstring& text = markupText.getValue();
     const unsigned int units = text.length();
+    if (units > 0 && !markupText.containsHexValue()) {
+        const unsigned short* u = text.c_str();
+        unsigned int body = units;
+        if (iLineBreaksAreLayout) {
+            while (body > 0 && (u[body - 1] == CR || u[body - 1] == LF)) --body;
+        }
+        // Everything that can fail is done first: the page of the first
+        // units (CR and LF share one) and the room for the copies.
+        if (!iOwnedPages[u[0] >> 8]) ensureUnitPage(u[0]);
+        if (!iOwnedPages[CR >> 8]) ensureUnitPage(CR);
+        // Only markup of more than one unit is copied into the pool.
+        if (body > 1) reserveGeometric(iUnitPool, units);
+        if (body == units) {
+            pushTextRecord(meaning, NO_LINE_BREAK, false, u, static_cast<int32_t>(units));
+        } else if (body > 0) {
+            pushTextRecord(meaning, ANY_LINE_BREAK, false, u, static_cast<int32_t>(body));
+        } else {
+            // Only a line break: found from its first unit, CR or LF.
+            static const unsigned short cr = CR, lf = LF;
+            pushTextRecord(meaning, LINE_FEED, false, &cr, 1);
+            pushTextRecord(meaning, NO_LINE_BREAK, true, &lf, 1);
+        }
+        return;
+    }
+    const int32_t index = static_cast<int32_t>(iDetails.size());
+    Details d{iCurrentLevel, meaning, -1, 0, 0, 0, 0, false, NO_LINE_BREAK, false};
     if (markupText.containsHexValue()) {
         d.hex = true;
         if (units > 0) {
@@ -270,51 +361,14 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
         }
         if (d.length > 0) {
             d.nextOlder = iByteHeads[d.first];
+            iStopBytes[d.first] = 1;
+            d.chainMost = d.length;
+            if (d.nextOlder >= 0) d.chainMost = std::max(d.chainMost, iDetails[static_cast<size_t>(d.nextOlder)].chainMost);
             iByteHeads[d.first] = index;
             ++iHexCount;
         }
-    } else if (units > 0) {
-        const unsigned short* u = text.c_str();
-        unsigned int body = units;
-        if (iLineBreaksAreLayout) {
-            while (body > 0 && (u[body - 1] == CR || u[body - 1] == LF)) --body;
-        }
-        // Everything that can fail is done first: the page of the first
-        // units (CR and LF share one) and the room for the copies.
-        if (!iOwnedPages[u[0] >> 8]) ensureUnitPage(u[0]);
-        if (!iOwnedPages[CR >> 8]) ensureUnitPage(CR);
-        reserveGeometric(iUnitPool, std::max(units, 2u));
-        if (body == units) {
-            pushTextRecord(d, u, static_cast<int32_t>(units));
-        } else if (body > 0) {
-            d.lineBreak = ANY_LINE_BREAK;
-            pushTextRecord(d, u, static_cast<int32_t>(body));
-        } else {
-            // Only a line break: found from its first unit, CR or LF.
-            static const unsigned short cr = CR, lf = LF;
-            d.lineBreak = LINE_FEED;
-            pushTextRecord(d, &cr, 1);
-            d.lineBreak = NO_LINE_BREAK;
-            d.secondRecord = true;
-            pushTextRecord(d, &lf, 1);
-        }
-        return;
     }
     iDetails.push_back(d);  // room reserved above: cannot fail
-}
-
-void NXDTerminatingMarkupMatcher::pushTextRecord(Details d, const unsigned short* units, int32_t length)
-{
-    const int32_t index = static_cast<int32_t>(iDetails.size());
-    d.first = units[0];
-    const size_t start = iUnitPool.size();
-    iUnitPool.insert(iUnitPool.end(), units, units + length);
-    d.value = static_cast<uint32_t>(start);
-    d.length = length;
-    d.nextOlder = unitHead(d.first);
-    setUnitHead(d.first, index);
-    ++iTextCount;
-    iDetails.push_back(d);  // room reserved by the caller: cannot fail
 }
 
 void NXDTerminatingMarkupMatcher::removeLastMarkup()
@@ -325,7 +379,7 @@ void NXDTerminatingMarkupMatcher::removeLastMarkup()
     if (second) removeLastRecord();
 }
 
-void NXDTerminatingMarkupMatcher::removeLastRecord()
+inline void NXDTerminatingMarkupMatcher::removeLastRecord()
 {
     if (iDetails.empty()) return;
     const Details& d = iDetails.back();
@@ -335,8 +389,10 @@ void NXDTerminatingMarkupMatcher::removeLastRecord()
             iBytePool.resize(d.value);
             --iHexCount;
         } else {
-            setUnitHead(d.first, d.nextOlder);
-            iUnitPool.resize(d.value);
+            // The record's page was made when it was pushed; one-unit markup
+            // has nothing in the pool.
+            iOwnedPages[d.first >> 8][d.first & 0xFF] = d.nextOlder;
+            if (d.length > 1) iUnitPool.resize(d.value);
             --iTextCount;
         }
     }
@@ -377,6 +433,7 @@ void NXDTerminatingMarkupMatcher::setEscapeCharacter(const MarkupString& escape)
                    "Invalid length for escape character - escape character can only be one character in length");
     iEscapeSet = text.length() == 1;
     iEscape = iEscapeSet ? text.c_str()[0] : 0;
+    if (iEscapeSet) markStop(iEscape);
 }
 
 // --- Spawning ---------------------------------------------------------------
@@ -421,6 +478,7 @@ int32_t NXDTerminatingMarkupMatcher::matchTextChain(const Window& w, int32_t rec
     int32_t bestUnits = 0;
     for (int32_t r = record; r >= iVisibleBase; r = iDetails[static_cast<size_t>(r)].nextOlder) {
         const Details& d = iDetails[static_cast<size_t>(r)];
+        if (d.chainMost <= bestUnits) break;
         const int32_t most = d.length + (d.lineBreak == ANY_LINE_BREAK ? 2 : d.lineBreak == LINE_FEED ? 1 : 0);
         if (r > newestAllowed || most <= bestUnits) continue;
         const unsigned short* units = iUnitPool.data() + d.value;
@@ -434,7 +492,8 @@ int32_t NXDTerminatingMarkupMatcher::matchTextChain(const Window& w, int32_t rec
         }
         if (!same) continue;
         int32_t extraBytes = 0;
-        const int32_t total = d.length + matchLineBreak(w, position, d.lineBreak, extraBytes);
+        const int32_t total =
+            d.length + (d.lineBreak == NO_LINE_BREAK ? 0 : matchLineBreak(w, position, d.lineBreak, extraBytes));
         if (total > bestUnits) {
             best = r;
             bestUnits = total;
@@ -472,6 +531,7 @@ int32_t NXDTerminatingMarkupMatcher::matchHexChain(const Window& w, int32_t reco
     int32_t bestLength = 0;
     for (int32_t r = record; r >= iVisibleBase; r = iDetails[static_cast<size_t>(r)].nextOlder) {
         const Details& d = iDetails[static_cast<size_t>(r)];
+        if (d.chainMost <= bestLength) break;
         if (r > newestAllowed || d.length <= bestLength) continue;
         // Only as many bytes as the data still holds are compared.
         if (w.end - offset < d.length) continue;
@@ -486,8 +546,8 @@ int32_t NXDTerminatingMarkupMatcher::matchHexChain(const Window& w, int32_t reco
 
 // The winner of the hexadecimal and the text candidates at offset: the
 // longer in bytes, at equal lengths the newer.
-int32_t NXDTerminatingMarkupMatcher::matchAt(const Window& w, int32_t offset, bool haveChar, unsigned short unit,
-                                             int32_t width, int32_t& matched) const
+inline int32_t NXDTerminatingMarkupMatcher::matchAt(const Window& w, int32_t offset, bool haveChar, unsigned short unit,
+                                                    int32_t width, int32_t& matched) const
 {
     int32_t hexRecord = -1, hexBytes = 0, textRecord = -1, textBytes = 0;
     if (iHexCount > 0 && offset >= 0 && offset < w.end) {
@@ -496,7 +556,16 @@ int32_t NXDTerminatingMarkupMatcher::matchAt(const Window& w, int32_t offset, bo
     }
     if (haveChar && iTextCount > 0) {
         const int32_t head = unitHead(unit);
-        if (head >= iVisibleBase) textRecord = matchTextChain(w, head, offset, width, INT32_MAX, textBytes);
+        if (head >= iVisibleBase) {
+            // Most markup is one unit with nothing longer sharing it: the
+            // newest is the match without a walk.
+            if (iDetails[static_cast<size_t>(head)].chainMost == 1) {
+                textRecord = head;
+                textBytes = width;
+            } else {
+                textRecord = matchTextChain(w, head, offset, width, INT32_MAX, textBytes);
+            }
+        }
     }
     if (hexRecord >= 0 &&
         (textRecord < 0 || hexBytes > textBytes || (hexBytes == textBytes && hexRecord > textRecord))) {
@@ -552,7 +621,7 @@ inline void NXDTerminatingMarkupMatcher::appendUnit(unsigned short unit)
     iTextWork[iTextLength++] = unit;
 }
 
-// The characters from position on that the table decodes and that are
+// UTF-16: the characters from position on of the basic plane that are
 // neither the escape character nor the first unit (or byte) of visible
 // markup: the bulk of every field, collected here in one tight loop.
 // Returns where the first other character starts.
@@ -571,32 +640,14 @@ int32_t NXDTerminatingMarkupMatcher::scanPlainRun(const Window& w, int32_t posit
         unsigned short* out = iTextWork.get() + iTextLength;
         unsigned short* const outEnd = iTextWork.get() + iTextCapacity;
         while (p < end && out < outEnd) {
-            unsigned short unit;
-            int32_t width;
-            if (MODE == DECODE_SINGLE_BYTE) {
-                const uint32_t u = iByteUnits[*p];
-                if (u == kUndecodable) break;
-                unit = static_cast<unsigned short>(u);
-                width = 1;
-            } else if (MODE == DECODE_UTF8) {
-                if (*p < 0x80) {
-                    unit = *p;
-                    width = 1;
-                } else {
-                    width = decodeUtf8(p, end, unit);
-                    if (width == 0) break;
-                }
-            } else {
-                if (end - p < 2) break;
-                unit = MODE == DECODE_UTF16BE ? static_cast<unsigned short>((p[0] << 8) | p[1])
-                                              : static_cast<unsigned short>((p[1] << 8) | p[0]);
-                if ((unit & 0xF800) == 0xD800) break;
-                width = 2;
-            }
+            if (end - p < 2) break;
+            const unsigned short unit = MODE == DECODE_UTF16BE ? static_cast<unsigned short>((p[0] << 8) | p[1])
+                                                               : static_cast<unsigned short>((p[1] << 8) | p[0]);
+            if ((unit & 0xF800) == 0xD800) break;
             if ((escape && unit == escapeUnit) || (text && unitHead(unit) >= base) || (hex && iByteHeads[*p] >= base))
                 break;
             *out++ = unit;
-            p += width;
+            p += 2;
         }
         const bool full = out == outEnd;
         iTextLength = static_cast<size_t>(out - iTextWork.get());
@@ -605,12 +656,75 @@ int32_t NXDTerminatingMarkupMatcher::scanPlainRun(const Window& w, int32_t posit
     return static_cast<int32_t>(p - w.data);
 }
 
-int32_t NXDTerminatingMarkupMatcher::scanPlain(const Window& w, int32_t position)
+inline void NXDTerminatingMarkupMatcher::reserveText(size_t extra)
+{
+    while (iTextCapacity - iTextLength < extra) growText();
+}
+
+// The same for UTF-8 and single-byte code pages, a run of unmarked bytes at
+// a time: those are plain whatever markup is in force, so the scan tests one
+// table entry per byte and widens the run afterwards; a marked byte is then
+// looked at character by character: decoded, and taken as plain unless it
+// is the escape character or starts visible markup.
+template <int MODE>
+[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::scanTableRun(const Window& w, int32_t position,
+                                                                                unsigned short& stopUnit,
+                                                                                int32_t& stopWidth)
+{
+    const unsigned char* p = w.data + position;
+    const unsigned char* const end = w.data + w.end;
+    const int32_t base = iVisibleBase;
+    for (;;) {
+        const unsigned char* q = p;
+        while (q < end && !iStopBytes[*q]) ++q;
+        if (q != p) {
+            const size_t n = static_cast<size_t>(q - p);
+            reserveText(n);
+            unsigned short* out = iTextWork.get() + iTextLength;
+            if (MODE == DECODE_UTF8) {
+                for (size_t i = 0; i < n; ++i) out[i] = p[i];
+            } else {
+                for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned short>(iByteUnits[p[i]]);
+            }
+            iTextLength += n;
+            p = q;
+        }
+        if (p == end) break;
+        unsigned short unit;
+        int32_t width = 1;
+        if (MODE == DECODE_UTF8) {
+            if (*p < 0x80) {
+                unit = *p;
+            } else {
+                width = decodeUtf8(p, end, unit);
+                if (width == 0) break;
+            }
+        } else {
+            const uint32_t u = iByteUnits[*p];
+            if (u == kUndecodable) break;
+            unit = static_cast<unsigned short>(u);
+        }
+        if ((iEscapeSet && unit == iEscape) || (iTextCount > 0 && unitHead(unit) >= base) ||
+            (iHexCount > 0 && iByteHeads[*p] >= base)) {
+            // Decoded already: the caller need not decode it again.
+            stopUnit = unit;
+            stopWidth = width;
+            break;
+        }
+        appendUnit(unit);
+        p += width;
+    }
+    return static_cast<int32_t>(p - w.data);
+}
+
+[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::scanPlain(const Window& w, int32_t position,
+                                                                           unsigned short& stopUnit,
+                                                                           int32_t& stopWidth)
 {
     if (position < 0 || position >= w.end) return position;
     switch (iDecodeMode) {
-    case DECODE_SINGLE_BYTE: return scanPlainRun<DECODE_SINGLE_BYTE>(w, position);
-    case DECODE_UTF8: return scanPlainRun<DECODE_UTF8>(w, position);
+    case DECODE_SINGLE_BYTE: return scanTableRun<DECODE_SINGLE_BYTE>(w, position, stopUnit, stopWidth);
+    case DECODE_UTF8: return scanTableRun<DECODE_UTF8>(w, position, stopUnit, stopWidth);
     case DECODE_UTF16BE: return scanPlainRun<DECODE_UTF16BE>(w, position);
     case DECODE_UTF16LE: return scanPlainRun<DECODE_UTF16LE>(w, position);
     case DECODE_READER: break;
@@ -655,10 +769,11 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markupSpan& result, bool sin
     int32_t found = -1;
     bool ended = start < 0;
     while (!ended) {
-        if (!single) position = scanPlain(w, position);
         unsigned short unit = 0;
         int32_t width = 0;
-        const bool haveChar = readChar(w, position, unit, width);
+        if (!single) position = scanPlain(w, position, unit, width);
+        // A width left at 0: the scan did not decode the character it stopped at.
+        const bool haveChar = width > 0 || readChar(w, position, unit, width);
         if (haveChar && iEscapeSet && unit == iEscape) {
             // The character after the escape character is data, whatever it is.
             position += width;

@@ -218,6 +218,10 @@ private:
         _MARKUP_MEANING meaning;
         int32_t nextOlder;  // next older record of the same chain; -1 none
         int32_t length;     // units (text) or bytes (hexadecimal); 0: never recognised
+        // The most units (text, line break included) or bytes (hexadecimal)
+        // this record or any older one of its chain can match: a chain walk
+        // stops once nothing left could beat the match it holds.
+        int32_t chainMost;
         uint32_t value;     // start of the copy in the unit or byte pool
         unsigned short first;
         bool hex;
@@ -230,7 +234,8 @@ private:
     static constexpr unsigned short LF = 0x0A;
     // Pushes one text record; the room in the record, unit-head and unit
     // tables is the caller's to reserve.
-    void pushTextRecord(Details d, const unsigned short* units, int32_t length);
+    void pushTextRecord(_MARKUP_MEANING meaning, LineBreak lineBreak, bool secondRecord, const unsigned short* units,
+                        int32_t length);
     void removeLastRecord();
 
 
@@ -245,6 +250,7 @@ private:
     };
 
     Window window() const;
+    int32_t matchUnitsSlow(const unsigned short* units, uint32_t n, int32_t offset) const;
     bool readChar(const Window& w, int32_t offset, unsigned short& unit, int32_t& width) const;
     bool readSlow(int32_t offset, unsigned short& unit, int32_t& width) const;
     int32_t matchTextChain(const Window& w, int32_t record, int32_t offset, int32_t firstWidth, int32_t newestAllowed,
@@ -272,7 +278,15 @@ private:
     void growText();
     template <int MODE>
     int32_t scanPlainRun(const Window& w, int32_t position);
-    int32_t scanPlain(const Window& w, int32_t position);
+    template <int MODE>
+    int32_t scanTableRun(const Window& w, int32_t position, unsigned short& stopUnit, int32_t& stopWidth);
+    // Marks the bytes that decode to unit as bytes a plain run stops at.
+    void markStop(unsigned short unit);
+    void reserveText(size_t extra);
+    // Takes plain text from position on into the collecting buffer and
+    // returns where it stopped; when it decoded the character there, its
+    // unit and width (else the width stays 0).
+    int32_t scanPlain(const Window& w, int32_t position, unsigned short& stopUnit, int32_t& stopWidth);
     void appendBytes(const unsigned char* bytes, size_t n);
     void buildDecoder();
     [[noreturn]] void cutOffCharacter(const char* function, int32_t offset) const;
@@ -320,6 +334,15 @@ private:
     // Single-byte code pages: the unit of each byte; above 0xFFFF where the
     // reader must decide (it reports the byte as unmappable).
     uint32_t iByteUnits[256];
+    // UTF-8 and single-byte code pages: the bytes a plain run stops at, to
+    // be looked at one by one: bytes the table does not decode on their own,
+    // and every byte that has decoded to the escape character or to the
+    // first unit of markup (or has started hexadecimal markup) since the
+    // matcher was made. A byte stays marked when its markup goes, which
+    // costs a closer look at it, never a missed markup.
+    unsigned char iStopBytes[256];
+    // Single-byte code pages: the units below 256 already marked.
+    unsigned char iUnitMarked[256];
 
     // Reused collecting buffers: a field's text or bytes go once from here
     // into the caller's string or value.

@@ -8,8 +8,8 @@ const char* const FILE_NAME = "textbufferreader";
 
 TextBufferReader::TextBufferReader(const BitstreamBuffer* buffer, int32_t ccsid, int32_t byteOrder,
                                    const CPUnicodeConverter* converter)
-    : iOffset(0), iEnd(buffer ? buffer->getLength() : 0), iBuffer(buffer), iCcsid(ccsid), iByteOrder(byteOrder),
-      iConverter(converter), iOwnedConverter(nullptr), iRunStart(0), iRunEnd(0),
+    : iOffset(0), iEnd(buffer ? buffer->getLength() : 0), iBuffer(buffer), iBytes(nullptr), iAvailable(0),
+      iBytesTaken(false), iCcsid(ccsid), iByteOrder(byteOrder), iConverter(converter), iOwnedConverter(nullptr), iRunStart(0), iRunEnd(0),
       iRunStop(CPUnicodeConverter::DecodedRun::COMPLETE), iShiftKnownAt(-1), iShiftKnownOut(false)
 {
     if (iEnd < 0) iEnd = 0;
@@ -18,6 +18,15 @@ TextBufferReader::TextBufferReader(const BitstreamBuffer* buffer, int32_t ccsid,
 }
 
 TextBufferReader::~TextBufferReader() { delete iOwnedConverter; }
+
+void TextBufferReader::takeBytes() const
+{
+    iBytesTaken = true;
+    int32_t available = 0;
+    iBytes = iBuffer ? static_cast<const unsigned char*>(iBuffer->getData(&available, 0)) : nullptr;
+    iAvailable = iBytes && available > 0 ? available : 0;
+    if (!iAvailable) iBytes = nullptr;
+}
 
 bool TextBufferReader::shiftedOutAt(int32_t offset)
 {

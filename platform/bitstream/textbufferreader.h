@@ -40,6 +40,17 @@ public:
     // innermost spawned limit.
     int32_t getEndOffset() const { return iEnd; }
     const BitstreamBuffer* getBuffer() const { return iBuffer; }
+    // The input's bytes from offset 0 and how many of them lie in one block,
+    // as the buffer gave them on the first call: the input stays as it is
+    // while it is read (the end and the decoded characters rest on that too),
+    // so scanners reach it without a call per read. Null, with none
+    // available, for an empty input.
+    const unsigned char* getBytes(int32_t& available) const
+    {
+        if (!iBytesTaken) takeBytes();
+        available = iAvailable;
+        return iBytes;
+    }
     const CPUnicodeConverter* getConverter() const { return iConverter; }
     int32_t getCodepage() const { return iCcsid; }
     int32_t getByteOrder() const { return iByteOrder; }
@@ -98,6 +109,10 @@ private:
     bool shiftedOutAt(int32_t offset);
 
     const BitstreamBuffer* iBuffer;
+    void takeBytes() const;
+    mutable const unsigned char* iBytes;
+    mutable int32_t iAvailable;
+    mutable bool iBytesTaken;
     int32_t iCcsid;
     int32_t iByteOrder;
     const CPUnicodeConverter* iConverter;

@@ -102,6 +102,10 @@ const ScanCase kCases[] = {
     {"match and move", MATCH_AND_MOVE, L"a\u00e9c", L"", 0, 0, 0, L"a\u00e9", nullptr, -1, NO_MEANING, 2, 0},
     {"match without moving", MATCH, L"a\u00e9c", L"", 0, 0, 0, L"a\u00e9", nullptr, -1, NO_MEANING, 0, 0},
     {"no match: longer than the rest", MATCH_AND_MOVE, L"abc", L"", 1, 0, 0, L"bcd", nullptr, -1, NO_MEANING, 1, 0},
+    {"match past a wider character", MATCH_AND_MOVE, L"a\u00e9c", L"", 0, 0, 0, L"a\u00e9c", nullptr, -1, NO_MEANING, 3,
+     0},
+    {"no match: different after a wider character", MATCH_AND_MOVE, L"a\u00e9c", L"", 0, 0, 0, L"a\u00e9x", nullptr,
+     -1, NO_MEANING, 0, 0},
     {"no match: different", MATCH_AND_MOVE, L"abc", L"", 0, 0, 0, L"ax", nullptr, -1, NO_MEANING, 0, 0},
     {"empty text matches", MATCH_AND_MOVE, L"abc", L"", 1, 0, 0, L"", nullptr, -1, NO_MEANING, 1, 0},
 };

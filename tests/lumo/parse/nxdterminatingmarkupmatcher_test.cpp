@@ -42,6 +42,14 @@ const RecognitionCase kRecognition[] = {
      GROUP_TERMINATOR, 2},
     {"longer older beats shorter newer", L"a::", {{1, L"::", DELIMITER}, {2, L":", GROUP_TERMINATOR}}, L"", false,
      0, L"a", 1, DELIMITER, 3},
+    {"three lengths of one first unit: the middle one", L"a::b",
+     {{1, L":::", DELIMITER}, {2, L"::", REPEATING_ELEMENT_DELIMITER}, {3, L":", GROUP_TERMINATOR}}, L"", false, 0,
+     L"a", 2, REPEATING_ELEMENT_DELIMITER, 3},
+    {"three lengths of one first unit: the oldest, longest", L"a:::b",
+     {{1, L":::", DELIMITER}, {2, L"::", REPEATING_ELEMENT_DELIMITER}, {3, L":", GROUP_TERMINATOR}}, L"", false, 0,
+     L"a", 1, DELIMITER, 4},
+    {"newest longer but absent: an older shorter one", L"a:b", {{1, L":", DELIMITER}, {2, L"::", GROUP_TERMINATOR}},
+     L"", false, 0, L"a", 1, DELIMITER, 2},
     {"second unit past the end", L"ab,", {{1, L",,", DELIMITER}}, L"", false, 0, L"ab,", -1, END_OF_BITSTREAM, 3},
     {"second unit past the end, one unit in force", L"ab,", {{1, L",,", DELIMITER}, {2, L",", GROUP_TERMINATOR}}, L"",
      false, 0, L"ab", 2, GROUP_TERMINATOR, 3},
@@ -82,6 +90,43 @@ TEST(NXDTerminatingMarkupMatcherTest, RecognisesTheLongestNewestMarkupInEveryCod
             EXPECT_EQ(s.bytesOf(c.data, static_cast<unsigned int>(c.endChars)), end);
             EXPECT_EQ(end, s.reader.iOffset);
         }
+    }
+}
+
+// Markup removed, hidden by a spawn, or an escape character dropped: its
+// characters are data again, in runs of plain text as anywhere else.
+TEST(NXDTerminatingMarkupMatcherTest, CharactersOfMarkupNoLongerInForceAreData)
+{
+    for (int32_t ccsid : kCodePages) {
+        SCOPED_TRACE(ccsid);
+        const wchar_t* const data = L"a'b+c?d'e+f+g";
+        Scan s(ccsid, data);
+        s.add(1, textMarkup(L"+"), DELIMITER);
+        s.add(2, textMarkup(L"'"), GROUP_TERMINATOR);
+        s.matcher.setEscapeCharacter(textMarkup(L"?"));
+        struct Step {
+            const char* text;
+            int32_t level;
+            _MARKUP_MEANING meaning;
+            int endChars;
+        };
+        auto read = [&](const Step& step) {
+            markup m;
+            EXPECT_EQ(s.bytesOf(data, static_cast<unsigned int>(step.endChars)), s.matcher.identifyMarkup(m, false, -1));
+            EXPECT_EQ(step.text, U8(m.text));
+            EXPECT_EQ(step.level, m.level);
+            EXPECT_EQ(step.meaning, m.meaning);
+        };
+        read({"a", 2, GROUP_TERMINATOR, 2});
+        s.matcher.removeTerminatingMarkupToLevel(2);
+        s.matcher.setEscapeCharacter(textMarkup(L""));
+        read({"b", 1, DELIMITER, 4});
+        read({"c?d'e", 1, DELIMITER, 10});
+        s.matcher.spawnTerminatingMarkupMatcher();
+        read({"f+g", -1, END_OF_BITSTREAM, 13});
+        s.matcher.unspawnTerminatingMarkupMatcher();
+        s.reader.iOffset = s.bytesOf(data, 10);
+        read({"f", 1, DELIMITER, 12});
     }
 }
 
