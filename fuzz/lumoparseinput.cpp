@@ -13,10 +13,12 @@
 #include "vornexception.h"
 #include "vornlog.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -26,6 +28,33 @@ namespace {
     std::fprintf(stderr, "lumoParseInput: %s\n", what);
     std::abort();
 }
+
+// The bytes to parse where they are, as a host hands over its own buffer.
+// They end where the block the fuzzer allocated for them ends (or a block
+// of exactly their size), so a read past them still shows under the
+// sanitizers.
+class BorrowedInput final : public BitstreamBuffer {
+public:
+    BorrowedInput(const unsigned char* bytes, size_t length) : iBytes(bytes), iLength(static_cast<int32_t>(length))
+    {
+        if (length > static_cast<size_t>(INT32_MAX)) broken("an input over 2 GB");
+    }
+    const void* getData(int32_t offset) const override
+    {
+        return offset < 0 || offset >= iLength ? nullptr : iBytes + offset;
+    }
+    const void* getData(int32_t* available, int32_t offset) const override
+    {
+        const void* data = getData(offset);
+        if (data && available) *available = iLength - offset;
+        return data;
+    }
+    int32_t getLength() const override { return iLength; }
+
+private:
+    const unsigned char* iBytes;
+    int32_t iLength;
+};
 
 // Checks that the events nest: every end closes a start, values arrive
 // inside a node, and a parse that did not fail ended its message.
@@ -103,12 +132,19 @@ private:
         if (depth == 0) broken("an end without its start");
         --depth;
     }
-    // Reads the whole value, so that a value pointing at freed or foreign
-    // memory shows under the sanitizers.
+    // Reads the whole value (the object, and its units or bytes), so that a
+    // value pointing at freed or foreign memory shows under the sanitizers.
     static void touch(const PWFData& value)
     {
-        volatile size_t n = value.debugText().size();
-        (void)n;
+        unsigned sum = static_cast<unsigned>(value.getDataLogicalType());
+        if (const unsigned short* units = value.getStringValue())
+            for (int32_t i = 0; i < value.getStringLength(); ++i) sum += units[i];
+        if (value.getDataLogicalType() == LT_BINARY && !value.isNull()) {
+            const unsigned char* bytes = value.getBinaryValue();
+            for (int32_t i = 0; i < value.getDataLength(); ++i) sum += bytes[i];
+        }
+        volatile unsigned read = sum;
+        (void)read;
     }
 };
 
@@ -233,6 +269,21 @@ struct Fixture {
         set.builder.loadInto(*standards[i]);
         standardIndex[i] = set.message;
     }
+
+    // One tree-building sink per set, as a host keeps its tree from message
+    // to message: what the set's dictionary says of each kind of node is then
+    // worked out once, not for every input. Empty between uses (EmptiedSink).
+    TreeBuildingHandler& sink(int set)
+    {
+        std::unique_ptr<KeptSink>& kept = sinks[set];
+        if (!kept) kept.reset(new KeptSink{TreeBuildingHandler(standards[set]->getBaseDictionary())});
+        return kept->sink;
+    }
+    // The sink as a member, so that it is destroyed as what it is.
+    struct KeptSink {
+        TreeBuildingHandler sink;
+    };
+    std::unique_ptr<KeptSink> sinks[9];
 };
 
 Fixture& fixture()
@@ -241,11 +292,13 @@ Fixture& fixture()
     return f;
 }
 
-std::u16string textOf(const FITreeIterator& node)
+// A node's text where the tree keeps it; empty for a value without one.
+std::u16string_view textOf(const FITreeIterator& node)
 {
     const PWFData& v = node.getData();
     const unsigned short* u = v.getStringValue();
-    return u ? std::u16string(u, u + v.getStringLength()) : std::u16string();
+    return u ? std::u16string_view(reinterpret_cast<const char16_t*>(u), static_cast<size_t>(v.getStringLength()))
+             : std::u16string_view();
 }
 
 bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
@@ -265,28 +318,35 @@ bool markupIsDistinct(const MessageTree& tree)
     if (node.isNull() || !node.moveToFirstChild()) return true;
     char16_t subcomponent = u'&';  // kept when MSH-2 leaves it out
     do {
+        // The first three units of the name, and the first two values of the
+        // segments that set markup (nothing else is looked at).
         const unsigned short* n = node.getTagName();
-        const std::u16string name = n ? std::u16string(n, n + 3) : std::u16string();
+        char16_t units[3] = {};
+        for (int i = 0; n && i < 3 && n[i]; ++i) units[i] = char16_t(n[i]);
+        const std::u16string_view name(units, 3);
+        if (name != u"ISA" && name != u"UNA" && name != u"MSH" && name != u"FHS" && name != u"BHS" && name != u"Seg")
+            continue;
         FITreeIterator part = node;
-        std::vector<std::u16string> values;
+        std::u16string_view values[2];
+        size_t count = 0;
         if (part.moveToFirstChild()) {
-            do values.push_back(textOf(part));
-            while (part.moveToNextSibling());
+            do values[count++] = textOf(part);
+            while (count < 2 && part.moveToNextSibling());
         }
         std::u16string markup;
         char16_t terminator = 0;
-        if (name == u"ISA" && !values.empty() && values[0].size() >= 103) {
+        if (name == u"ISA" && count >= 1 && values[0].size() >= 103) {
             markup = {values[0][0], values[0][101], u'^'};
             terminator = values[0][102];
-        } else if (name == u"UNA" && !values.empty() && values[0].size() >= 6) {
+        } else if (name == u"UNA" && count >= 1 && values[0].size() >= 6) {
             markup = {values[0][0], values[0][1], values[0][3], u'*'};
             terminator = values[0][5];
-        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && values.size() >= 2 &&
+        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && count >= 2 &&
                    values[0].size() == 1 && values[1].size() >= 2) {
             if (values[1].size() >= 4) subcomponent = values[1][3];
             markup = {values[0][0], values[1][0], values[1][1], subcomponent};
             terminator = u'\r';
-        } else if (name == u"Seg" && !values.empty() && values[0].compare(0, 3, u"UNA") == 0) {
+        } else if (name == u"Seg" && count >= 1 && values[0].substr(0, 3) == u"UNA") {
             // A segment whose tag reads UNA only through release characters
             // ("U?NA"): the writer releases separators, not letters, so it is
             // written as a UNA and read back as one.
@@ -306,13 +366,18 @@ bool markupIsDistinct(const MessageTree& tree)
 // Parses bytes with the set at index and writes the tree back into
 // written; false when the parse ends in a numbered error. distinct, when
 // given, tells whether the tree's markup is unambiguous.
-bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes, std::string& written,
-                   bool* distinct = nullptr)
+bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::string& written, bool* distinct = nullptr)
 {
     BitstreamWorker* worker = &f.worker(f.standards[set].get());
-    // The host places the nodes in the message set, as the writer needs.
-    TreeBuildingHandler sink(f.standards[set]->getBaseDictionary());
-    ByteInputBuffer input(bytes);
+    // The host places the nodes in the message set, as the writer needs. The
+    // tree is dropped again before this returns, however it returns, so that
+    // an input ends holding no more memory than it started with (the fuzzer
+    // runs again every input that does, looking for a leak).
+    struct EmptiedSink {
+        TreeBuildingHandler& sink;
+        ~EmptiedSink() { sink.reset(); }
+    } emptied{f.sink(set)};
+    TreeBuildingHandler& sink = emptied.sink;
     try {
         worker->initializeParse(1, nullptr, f.standardIndex[set]);
         worker->setFIHandler(&sink);
@@ -338,13 +403,14 @@ bool parseAndWrite(Fixture& f, int set, const std::vector<unsigned char>& bytes,
 
 // What the generic set at index parses is written back; when its markup is
 // unambiguous that must parse to what writes the same bytes again.
-void roundTrip(Fixture& f, int set, const std::vector<unsigned char>& bytes)
+void roundTrip(Fixture& f, int set, const BitstreamBuffer& input)
 {
     std::string first, second;
     bool distinct = true;
-    if (!parseAndWrite(f, set, bytes, first, &distinct) || !distinct) return;
-    if (!parseAndWrite(f, set, std::vector<unsigned char>(first.begin(), first.end()), second))
-        broken("what a write gave does not parse");
+    if (!parseAndWrite(f, set, input, first, &distinct) || !distinct) return;
+    // A block of the written file's size, for a read past its end to show.
+    const ByteInputBuffer written(std::vector<unsigned char>(first.begin(), first.end()));
+    if (!parseAndWrite(f, set, written, second)) broken("what a write gave does not parse");
     if (second != first) broken("a written file is not written back as it is");
 }
 
@@ -355,13 +421,12 @@ void lumoParseInput(const uint8_t* data, size_t size)
     if (size == 0) return;
     Fixture& f = fixture();
     const unsigned mode = data[0] % LUMO_FUZZ_MODES;
-    const std::vector<unsigned char> bytes(data + 1, data + size);
+    const BorrowedInput input(data + 1, size - 1);
     if (mode >= LUMO_FUZZ_ROUND_TRIPS) {
         // The generic sets are 0, 2 and 4.
-        roundTrip(f, static_cast<int>(mode - LUMO_FUZZ_ROUND_TRIPS) * 2, bytes);
+        roundTrip(f, static_cast<int>(mode - LUMO_FUZZ_ROUND_TRIPS) * 2, input);
         return;
     }
-    ByteInputBuffer input(bytes);
     CheckingHandler sink;
     const int set = mode >= LUMO_FUZZ_LINE_BREAKS ? static_cast<int>(mode - LUMO_FUZZ_LINE_BREAKS) + 6
                                                    : static_cast<int>(mode) - LUMO_FUZZ_STANDARDS;
@@ -392,7 +457,7 @@ void lumoParseInput(const uint8_t* data, size_t size)
     // which counts no bytes; every other parse's steps add up.
     const int32_t offset = worker->getNumBytesParsed();
     if (mode != 2 && bytesParsed != offset) broken("step byte counts do not add up to the bytes parsed");
-    if (offset < 0 || static_cast<size_t>(offset) > bytes.size()) broken("more bytes parsed than given");
+    if (offset < 0 || offset > input.getLength()) broken("more bytes parsed than given");
     if (sink.depth != 0) broken("a node left open");
     if (mode != 2 && !sink.messageEnded) broken("the message did not end");
 }

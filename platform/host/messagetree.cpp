@@ -23,7 +23,10 @@ const uint32_t NONE = FITreeNodes::NO_NODE;
 // so references to them stay valid, and a large list never needs one large
 // allocation (nor the copy of a doubling vector). The blocks are small: a
 // host makes a tree for every message, most messages are small, and a block
-// is allocated and its items constructed all at once.
+// is allocated and its items constructed all at once. Clearing keeps the
+// first few blocks, emptied, for the next message's tree: a host that
+// clears its tree between messages then builds a small one without
+// allocating, while a large tree's memory is still given back.
 template <class T, unsigned BITS>
 class BlockList {
 public:
@@ -35,7 +38,8 @@ public:
     {
         // NONE and the flag bit of a node's record are never an index.
         if (iSize >= 0x7FFFFFFFu) throw std::length_error("message tree too large");
-        if ((iSize & MASK) == 0) {
+        // A new block unless a cleared list kept it.
+        if ((iSize & MASK) == 0 && (iSize >> BITS) == iBlocks.size()) {
             // Owned before the list can fail to take it.
             std::unique_ptr<T[]> block(new T[size_t(1) << BITS]);
             iBlocks.push_back(std::move(block));
@@ -45,12 +49,19 @@ public:
     }
     void clear()
     {
-        iBlocks.clear();
+        if (iBlocks.size() > KEPT_BLOCKS) iBlocks.resize(KEPT_BLOCKS);
+        // What the kept items hold (texts, values, paths) goes now, not when
+        // a later tree overwrites them.
+        if (!std::is_trivially_destructible<T>::value) {
+            const uint32_t used = std::min<uint32_t>(iSize, uint32_t(iBlocks.size()) << BITS);
+            for (uint32_t i = 0; i < used; ++i) (*this)[i] = T();
+        }
         iSize = 0;
     }
 
 private:
     static constexpr uint32_t MASK = (1u << BITS) - 1;
+    static constexpr size_t KEPT_BLOCKS = 4;
     std::vector<std::unique_ptr<T[]>> iBlocks;
     uint32_t iSize = 0;
 };
@@ -100,7 +111,11 @@ public:
     void clear()
     {
         iItems.clear();
-        iSlots.clear();
+        // A small table is kept, emptied, with the items' first blocks.
+        if (iSlots.size() <= KEPT_SLOTS)
+            std::fill(iSlots.begin(), iSlots.end(), 0u);
+        else
+            std::vector<uint32_t>().swap(iSlots);
         iSlotted = 0;
     }
 
@@ -118,6 +133,7 @@ private:
         iSlots.swap(slots);
     }
 
+    static constexpr size_t KEPT_SLOTS = 1024;
     BlockList<T, BITS> iItems;
     std::vector<uint32_t> iSlots;
     // Items in the slots (the others were appended).

@@ -88,7 +88,7 @@ int32_t listItemType(const StdDictionaryInfo& d, int32_t type)
 // its name, the fields the message model fills in and its place among its
 // parent's children. The same event in the same place always gets the same
 // answer, and a file-sized message asks the same few questions millions of
-// times, so each answer is worked out once per parse.
+// times, so each answer is worked out once per sink (and kept by reset).
 struct ModelKey {
     const StdDictionaryInfo* names;
     int32_t tagId;
@@ -308,7 +308,6 @@ void TreeBuildingHandler::reset()
     iOpen.clear();
     iProjectId = VornWstring();
     iDependencies.clear();
-    iModel.reset(new Model);
     resetDepth();
 }
 

@@ -82,7 +82,10 @@ public:
     const MessageTree& tree() const { return iTree; }
     // True once the root has ended.
     bool complete() const { return !iTree.empty() && iOpen.empty(); }
-    // Drops the tree and what was kept beside it, for another parse.
+    // Drops the tree and what was kept beside it, for another parse. What
+    // the dictionaries said of the nodes stays for the next parse (a host
+    // keeps one sink for the messages of one message set): a dictionary
+    // changed or freed after a parse used it needs a new sink.
     void reset();
     const VornWstring& projectIdentifier() const { return iProjectId; }
     const std::vector<VornWstring>& projectDependencyList() const { return iDependencies; }
@@ -156,7 +159,7 @@ private:
     struct Model;
 
     const StdDictionaryInfo* iNames;
-    // The dictionary's answers for this parse.
+    // The dictionaries' answers, for every parse of this sink.
     std::unique_ptr<Model> iModel;
     MessageTree iTree;
     std::vector<Open> iOpen;

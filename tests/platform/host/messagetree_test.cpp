@@ -319,6 +319,41 @@ TEST(MessageTreeTest, WhatTheTreeGivesOutStaysPutAsItGrows)
     EXPECT_FALSE(it.moveToNextSibling());
 }
 
+// A host clears its tree between messages and the tree keeps some of its
+// room: a tree built after a clear holds what a new tree built the same
+// way holds, whatever size the tree before it had (the kept room, and past
+// it), with nothing of the earlier tree's names, values or paths left.
+TEST(MessageTreeTest, ATreeBuiltAfterAClearIsTheTreeANewOneBuilds)
+{
+    // nodes children under the root, each with its own name, a long text
+    // (kept outside the value) and a partial path, marked by tag.
+    auto build = [](MessageTree& tree, int nodes, const wchar_t* tag) {
+        MessageTreeNode& root = tree.root(tag);
+        for (int i = 0; i < nodes; ++i) {
+            const std::wstring n = std::wstring(tag) + std::to_wstring(i % 700);
+            const std::wstring text = n + L" a text longer than a value keeps inside itself, " + tag;
+            root.add(n.c_str()).value(PWFData(W(text.c_str()))).partialMemberPath({{i % 3, i % 500}}).category(i % 7);
+        }
+    };
+    // 40 nodes fit the room a clear keeps; 2,500 take more of every kind.
+    for (int before : {0, 40, 2500}) {
+        for (int after : {40, 2500}) {
+            SCOPED_TRACE(std::to_string(before) + " nodes, then " + std::to_string(after));
+            MessageTree reused, fresh;
+            build(reused, before, L"old");
+            reused.clear();
+            EXPECT_TRUE(reused.empty());
+            build(reused, after, L"new");
+            build(fresh, after, L"new");
+            EXPECT_EQ(reused.nodeCount(), fresh.nodeCount());
+            EXPECT_EQ(treeDifference(reused, fresh), "");
+            const std::string print = printTree(reused);
+            EXPECT_EQ(print, printTree(fresh));
+            EXPECT_EQ(print.find("old"), std::string::npos);
+        }
+    }
+}
+
 TEST(MessageTreeTest, PrintsNamesAndValuesBriefOrEveryFieldDetailed)
 {
     MessageTree tree;

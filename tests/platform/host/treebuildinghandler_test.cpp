@@ -297,23 +297,29 @@ TEST(TreeBuildingHandlerTest, MembersOfGroupsGetTheirRowAndPartialMemberPath)
     EXPECT_EQ(m.gRow, 1);
 }
 
-// The sink works out what the dictionary says of a node once per parse and
-// keeps it beside the tree: a tree dropped between messages, by the sink or
-// by hand, is rebuilt as a new sink builds it.
+// The sink works out what the dictionary says of a node once and keeps it
+// beside the tree, also through reset: a tree dropped between messages, by
+// the sink or by hand, or after a message that never ended (a failed
+// parse), is rebuilt as a new sink builds it.
 TEST(TreeBuildingHandlerTest, ATreeDroppedBetweenMessagesIsBuiltAfresh)
 {
     Groups m;
-    auto message = [&m](FIHandler& h, std::vector<int32_t> members) {
+    auto message = [&m](FIHandler& h, std::vector<int32_t> members, bool end = true) {
         int32_t id = 101;
         h.startMessageContent(id, 6, none, -1, m.msgTypeIndex, m.msg, -1);
         for (int32_t member : members) m.simple(h, member);
-        h.endMessageContent(101, none);
+        if (end) h.endMessageContent(101, none);
     };
     TreeBuildingHandler reused(&m.dictionary);
     message(reused, {m.a, m.n, m.c, m.r, m.z});
-    for (int way = 0; way < 2; ++way) {
-        SCOPED_TRACE(way == 0 ? "reset" : "cleared");
-        if (way == 0)
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way == 0 ? "reset" : way == 1 ? "cleared" : "reset after a message left open");
+        if (way == 2) {
+            reused.reset();
+            message(reused, {m.n, m.c, m.n}, false);
+            EXPECT_FALSE(reused.complete());
+        }
+        if (way != 1)
             reused.reset();
         else
             reused.tree().clear();
