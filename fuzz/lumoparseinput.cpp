@@ -311,7 +311,10 @@ bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 // field, component, repetition and subcomponent separators (the segments end
 // with line breaks). Where two coincide, which markup a character is depends
 // on which wins, so no write can be held to give the file back; nor where a
-// segment's tag begins with UNA (below).
+// segment's tag begins with UNA (below), nor where a markup character is a
+// letter of a service segment's tag: the element separator "S" writes the
+// tag "I" and the value "A" as "ISA", the release character "N" writes the
+// tag "UA" as "UNA", and either reads back as the service segment.
 bool markupIsDistinct(const MessageTree& tree)
 {
     FITreeIterator node = tree.getRootIterator();
@@ -354,8 +357,10 @@ bool markupIsDistinct(const MessageTree& tree)
         } else {
             continue;
         }
+        const std::u16string_view serviceTags = name == u"ISA" ? u"ISA" : name == u"UNA" ? u"UNA" : u"MSHFSBS";
         for (size_t i = 0; i < markup.size(); ++i) {
             if (isLineBreak(markup[i]) || markup[i] == terminator) return false;
+            if (serviceTags.find(markup[i]) != std::u16string_view::npos) return false;
             for (size_t j = i + 1; j < markup.size(); ++j)
                 if (markup[i] == markup[j]) return false;
         }
