@@ -27,14 +27,6 @@ const TraceTexts& texts()
     return t;
 }
 
-// Room for one more entry before a push that must not fail half-way, grown
-// by doubling: reserving exactly one more reallocated the stack on every
-// push, which made deep nesting quadratic.
-void growForOneMore(std::vector<NXDItemIdentity*>& stack)
-{
-    if (stack.size() == stack.capacity()) stack.reserve(std::max<size_t>(16, stack.capacity() * 2));
-}
-
 }  // namespace
 
 NXDModelIterator::NXDModelIterator(const VornNamedLogSource* owner, NXDItemIdentityFactory* factory,
@@ -75,12 +67,6 @@ NXDItemIdentity* NXDModelIterator::getCopyOfCurrentPosition()
     return iStack.empty() ? nullptr : iFactory->getCopy(*iStack.back());
 }
 
-NXDItemIdentity* NXDModelIterator::getParentPosition(int numberOfLevels) const
-{
-    if (numberOfLevels < 0 || numberOfLevels >= getDepth()) return nullptr;
-    return iStack[iStack.size() - 1 - static_cast<size_t>(numberOfLevels)];
-}
-
 NXDItemIdentity* NXDModelIterator::getCopyOfParentPosition(int numberOfLevels)
 {
     NXDItemIdentity* entry = getParentPosition(numberOfLevels);
@@ -92,30 +78,21 @@ NXDItemIdentity* NXDModelIterator::newMember(const NXDItemIdentity& like, int32_
     return NXDModelInterface::newMemberPosition(*iFactory, like.getDictionary(), member);
 }
 
-bool NXDModelIterator::moveToFirstChild()
+void NXDModelIterator::growStack() { iStack.reserve(std::max<size_t>(16, iStack.capacity() * 2)); }
+
+bool NXDModelIterator::moveToFirstChildTraced()
 {
     static const char* const function = "NXDModelIterator::moveToFirstChild";
     traceMove(function, true);
-    bool moved = false;
-    const NXDItemIdentity* current = getCurrentPosition();
-    if (current && NXDModelInterface::isTypePresent(*current)) {
-        const int32_t first =
-            current->getDictionary()->prf_getSMDTypeDefinition(current->getTypeIndex()).firstMemberIndex;
-        if (NXDModelInterface::isMemberIndexPresent(current->getDictionary(), first)) {
-            growForOneMore(iStack);
-            iStack.push_back(newMember(*current, first));
-            moved = true;
-        }
-    }
+    const bool moved = pushFirstChild();
     traceMove(function, false, moved);
     return moved;
 }
 
-bool NXDModelIterator::isLastChild() const
+bool NXDModelIterator::isLastChildByRow(const NXDItemIdentity& current) const
 {
-    const NXDItemIdentity* current = getCurrentPosition();
-    if (!current || !NXDModelInterface::isMemberPresent(*current)) return false;
-    return (current->getDictionary()->prf_getSMDTypeMemberDefinition(current->getMemberIndex()).flags & 2) != 0;
+    if (!NXDModelInterface::isMemberPresent(current)) return false;
+    return (current.getDictionary()->prf_getSMDTypeMemberDefinition(current.getMemberIndex()).flags & 2) != 0;
 }
 
 bool NXDModelIterator::moveToNextSibling()
@@ -139,34 +116,25 @@ bool NXDModelIterator::moveToNextSibling()
     return moved;
 }
 
-bool NXDModelIterator::moveToParentInner()
+bool NXDModelIterator::popOpenToParent()
 {
-    if (iStack.size() <= 1) return false;
-    NXDItemIdentity* top = iStack.back();
-    iStack.pop_back();
-    giveBack(top);
-    return true;
+    static const char* const function = "NXDModelIterator::moveToParent";
+    if (!moveToParentInner()) return false;
+    VornLog::FastDebugTraceItem(this, function, VornLog::isActive(VornLog::DebugTrace))
+        << "Leaving open or open-defined content - moving up past the member it follows" << VornLog::FastItem::end;
+    return moveToParentInner();
 }
 
-bool NXDModelIterator::moveToParent()
+bool NXDModelIterator::moveToParentTraced()
 {
     static const char* const function = "NXDModelIterator::moveToParent";
     traceMove(function, true);
-    const NXDItemIdentity* current = getCurrentPosition();
-    const bool open = current && (current->getMemberIndex() == NXD_OPEN_ELEMENT ||
-                                  current->getMemberIndex() == NXD_OPEN_DEFINED_ELEMENT);
-    bool moved = moveToParentInner();
-    if (open && moved) {
-        VornLog::FastDebugTraceItem(this, function, VornLog::isActive(VornLog::DebugTrace))
-            << "Leaving open or open-defined content - moving up past the member it follows"
-            << VornLog::FastItem::end;
-        moved = moveToParentInner();
-    }
+    const bool moved = popToParent();
     traceMove(function, false, moved);
     return moved;
 }
 
-void NXDModelIterator::moveToChild(NXDItemIdentity* newPosition)
+void NXDModelIterator::moveToChildTraced(NXDItemIdentity* newPosition)
 {
     static const char* const function = "NXDModelIterator::moveToChild";
     traceMove(function, true);
@@ -180,27 +148,18 @@ void NXDModelIterator::moveToFirstChildMarker()
     traceMove(function, true);
     const NXDItemIdentity* current = getCurrentPosition();
     if (current) {
-        growForOneMore(iStack);
+        roomForOneMore();
         iStack.push_back(iFactory->getInstance(current->getDictionary(), -1, current->getTypeIndex(),
                                                NXD_FIRST_CHILD_MARKER, -1));
     }
     traceMove(function, false, current != nullptr);
 }
 
-bool NXDModelIterator::moveToBaseTypeChild()
+bool NXDModelIterator::moveToBaseTypeChildTraced()
 {
     static const char* const function = "NXDModelIterator::moveToBaseTypeChild";
     traceMove(function, true);
-    bool moved = false;
-    const NXDItemIdentity* current = getCurrentPosition();
-    if (current && NXDModelInterface::isTypePresent(*current)) {
-        const int32_t base = current->getDictionary()->prf_getSMDTypeDefinition(current->getTypeIndex()).baseTypeIndex;
-        if (base >= 0) {
-            growForOneMore(iStack);
-            iStack.push_back(iFactory->getInstance(current->getDictionary(), current->getTagIndex(), base, -1, -1));
-            moved = true;
-        }
-    }
+    const bool moved = pushBaseTypeChild();
     traceMove(function, false, moved);
     return moved;
 }

@@ -5,11 +5,10 @@
 #define NXDMODELITERATOR_H
 
 #include "nxditemidentity.h"
+#include "nxdmodelinterface.h"
 #include "vornlog.h"
 
 #include <vector>
-
-class NXDModelInterface;
 
 class NXDModelIterator : public VornOwnedLogSource {
 public:
@@ -36,33 +35,61 @@ public:
     NXDItemIdentity* getParentPosition() const { return getParentPosition(1); }
     // The entry numberOfLevels below the top (0: the top), lent; null when
     // that is not an entry.
-    NXDItemIdentity* getParentPosition(int numberOfLevels) const;
+    NXDItemIdentity* getParentPosition(int numberOfLevels) const
+    {
+        if (numberOfLevels < 0 || numberOfLevels >= getDepth()) return nullptr;
+        return iStack[iStack.size() - 1 - static_cast<size_t>(numberOfLevels)];
+    }
     // A fresh copy of that entry, owned by the caller; null when none.
     NXDItemIdentity* getCopyOfParentPosition(int numberOfLevels);
 
     // Pushes the first member of the current type; false, unchanged, when the
     // type is absent or has no first member.
-    bool moveToFirstChild();
+    // The moves the parse makes for every element (first child, base type,
+    // parent, last-child test) are inline, their trace records out of line:
+    // with tracing off a move is a few loads and a pooled identity.
+    bool moveToFirstChild() { return tracingMoves() ? moveToFirstChildTraced() : pushFirstChild(); }
     // Replaces the top by the next member row of the same type; false,
     // unchanged, when the top is the last counted member, is not a present
     // member (a marker, open content, the message) or when the next row is
     // no member of the same type.
     bool moveToNextSibling();
     // The current member index is present and flagged last of its type.
-    bool isLastChild() const;
+    bool isLastChild() const
+    {
+        const NXDItemIdentity* current = getCurrentPosition();
+        if (!current) return false;
+        // The links hold the member row; without them (tables not built) the
+        // row is read directly.
+        if (const LumoMemberLinks* links = NXDModelInterface::memberLinks(*current)) return (links->row->flags & 2) != 0;
+        return isLastChildByRow(*current);
+    }
     // Pops one level; from open or open-defined content one more, since such
     // content sits above the member it follows. Never pops the bottom.
-    bool moveToParent();
+    bool moveToParent() { return tracingMoves() ? moveToParentTraced() : popToParent(); }
     bool moveToDirectParent() { return moveToParentInner(); }
     // Pops and releases the top above depth 1; false at depth 1 or below.
-    bool moveToParentInner();
+    bool moveToParentInner()
+    {
+        if (iStack.size() <= 1) return false;
+        NXDItemIdentity* top = iStack.back();
+        iStack.pop_back();
+        giveBack(top);
+        return true;
+    }
     // Pushes newPosition, which the iterator then owns.
-    void moveToChild(NXDItemIdentity* newPosition);
+    void moveToChild(NXDItemIdentity* newPosition)
+    {
+        if (tracingMoves())
+            moveToChildTraced(newPosition);
+        else if (newPosition)
+            iStack.push_back(newPosition);
+    }
     // Pushes {dictionary, -1, current type, -4, -1}.
     void moveToFirstChildMarker();
     // Pushes {dictionary, current tag, base type, -1, -1} when the current
     // type names a base type.
-    bool moveToBaseTypeChild();
+    bool moveToBaseTypeChild() { return tracingMoves() ? moveToBaseTypeChildTraced() : pushBaseTypeChild(); }
     bool isRoot() const { return iStack.size() == 1; }
 
     // Trace name of entry i (0: the top); empty outside the stack.
@@ -74,6 +101,56 @@ public:
 protected:
     // Gives back an entry that leaves the stack.
     virtual void giveBack(NXDItemIdentity* id);
+    // Whether a move writes entry and exit records.
+    static bool tracingMoves()
+    {
+        return VornLog::isActive(VornLog::DebugEntry) || VornLog::isActive(VornLog::DebugExit);
+    }
+    // The moves without their records.
+    bool pushFirstChild()
+    {
+        const NXDItemIdentity* current = getCurrentPosition();
+        if (!current || !NXDModelInterface::isTypePresent(*current)) return false;
+        const CLumoDictionaryInfo* dictionary = current->getDictionary();
+        const int32_t first = dictionary->prf_getSMDTypeDefinition(current->getTypeIndex()).firstMemberIndex;
+        if (!NXDModelInterface::isMemberIndexPresent(dictionary, first)) return false;
+        roomForOneMore();
+        iStack.push_back(NXDModelInterface::newMemberPosition(*iFactory, dictionary, first));
+        return true;
+    }
+    bool pushBaseTypeChild()
+    {
+        const NXDItemIdentity* current = getCurrentPosition();
+        if (!current || !NXDModelInterface::isTypePresent(*current)) return false;
+        const CLumoDictionaryInfo* dictionary = current->getDictionary();
+        const int32_t base = dictionary->prf_getSMDTypeDefinition(current->getTypeIndex()).baseTypeIndex;
+        if (base < 0) return false;
+        roomForOneMore();
+        iStack.push_back(iFactory->getInstance(dictionary, current->getTagIndex(), base, -1, -1));
+        return true;
+    }
+    bool popToParent()
+    {
+        if (iStack.size() <= 1) return false;
+        const NXDItemIdentity* top = iStack.back();
+        const int32_t member = top ? top->getMemberIndex() : NXD_NO_INDEX;
+        if (member == NXD_OPEN_ELEMENT || member == NXD_OPEN_DEFINED_ELEMENT) return popOpenToParent();
+        return moveToParentInner();
+    }
+    void moveToChildTraced(NXDItemIdentity* newPosition);
+    bool moveToFirstChildTraced();
+    bool moveToBaseTypeChildTraced();
+    bool moveToParentTraced();
+    bool popOpenToParent();
+    bool isLastChildByRow(const NXDItemIdentity& current) const;
+    // Room for one more entry before a push that must not fail half-way,
+    // grown by doubling: reserving exactly one more reallocated the stack on
+    // every push, which made deep nesting quadratic.
+    void roomForOneMore()
+    {
+        if (iStack.size() == iStack.capacity()) growStack();
+    }
+    void growStack();
     // Debug entry or exit record of a move, with the full path. The filter
     // test is inline: every move of every parse asks it twice.
     void traceMove(const char* function, bool entry, bool result = false) const

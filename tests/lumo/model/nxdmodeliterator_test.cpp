@@ -3,12 +3,14 @@
 #include "lumomodelfixture.h"
 #include "nxdmodelinterface.h"
 #include "nxdmodeliteratorpath.h"
+#include "recordcapture.h"
 #include "wtext.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -223,4 +225,51 @@ TEST_F(NXDModelIteratorTest, PathGivesBackWhatItDropsOnce)
         path.setStartPosition(path.getCopiedStartPosition(0));
     }
     EXPECT_EQ(pool.getOutstandingCount(), liveCount);
+}
+
+// The moves have a quiet form and a form that writes their entry and exit
+// records: both land on the same positions with the same answers, and
+// leaving open content notes it between the records of the move.
+TEST_F(NXDModelIteratorTest, MovesLandAlikeWithAndWithoutTheirRecords)
+{
+    auto walk = [this]() {
+        startAtMessage();
+        std::vector<std::string> seen;
+        auto note = [&](bool answer) { seen.push_back((answer ? "+" : "-") + top()); };
+        note(live->moveToFirstChild());
+        note(live->moveToFirstChild());
+        note(live->moveToNextSibling());
+        note(live->moveToFirstChild());
+        note(live->moveToNextSibling());
+        note(live->isLastChild());
+        note(live->moveToBaseTypeChild());
+        live->moveToChild(nullptr);
+        note(true);
+        live->moveToChild(id(e6, str, NXD_OPEN_DEFINED_ELEMENT));
+        note(live->moveToParent());
+        note(live->moveToParent());
+        note(live->moveToParent());
+        live.reset();
+        return seen;
+    };
+    const std::vector<std::string> quiet = walk();
+    const std::string first = at(2, e1, str, im1), group = at(2, g, inner, im2), last = at(3, e4, str, in2);
+    EXPECT_EQ(quiet, (std::vector<std::string>{"+" + first, "-" + first, "+" + group, "+" + at(3, e3, str, in1),
+                                               "+" + last, "+" + last, "-" + last, "+" + last, "+" + group,
+                                               "+" + at(1, msg, body, -1), "-" + at(1, msg, body, -1)}));
+    RecordCapture capture(4);
+    EXPECT_EQ(walk(), quiet);
+    std::vector<std::string> parentRecords;
+    for (const std::string& line : capture.lines())
+        if (line.find("NXDModelIterator::moveToParent") != std::string::npos) parentRecords.push_back(line);
+    EXPECT_EQ(parentRecords,
+              (std::vector<std::string>{
+                  "debug-entry NXDModelIterator::moveToParent | /Msg/G/E4/OPENDEFINED_E6",
+                  "debug-trace NXDModelIterator::moveToParent | Leaving open or open-defined content - moving up past "
+                  "the member it follows",
+                  "debug-exit NXDModelIterator::moveToParent | true | /Msg/G",
+                  "debug-entry NXDModelIterator::moveToParent | /Msg/G",
+                  "debug-exit NXDModelIterator::moveToParent | true | /Msg",
+                  "debug-entry NXDModelIterator::moveToParent | /Msg",
+                  "debug-exit NXDModelIterator::moveToParent | false | /Msg"}));
 }
