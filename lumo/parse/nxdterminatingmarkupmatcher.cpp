@@ -302,47 +302,64 @@ void NXDTerminatingMarkupMatcher::ensureUnitPage(unsigned short unit)
     d.secondRecord = secondRecord;
 }
 
+// The room in the record table is the caller's to reserve.
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::pushText(_MARKUP_MEANING meaning,
+                                                                          const unsigned short* u, uint32_t units,
+                                                                          uint32_t body)
+{
+    // Everything that can fail is done first: the page of the first
+    // units (CR and LF share one) and the room for the copies.
+    if (!iOwnedPages[u[0] >> 8]) ensureUnitPage(u[0]);
+    if (!iOwnedPages[CR >> 8]) ensureUnitPage(CR);
+    // Only markup of more than one unit is copied into the pool.
+    if (body > 1) reserveGeometric(iUnitPool, units);
+    if (body == units) {
+        pushTextRecord(meaning, NO_LINE_BREAK, false, u, static_cast<int32_t>(units));
+    } else if (body > 0) {
+        pushTextRecord(meaning, ANY_LINE_BREAK, false, u, static_cast<int32_t>(body));
+    } else {
+        // Only a line break: found from its first unit, CR or LF.
+        static const unsigned short cr = CR, lf = LF;
+        pushTextRecord(meaning, LINE_FEED, false, &cr, 1);
+        pushTextRecord(meaning, NO_LINE_BREAK, true, &lf, 1);
+    }
+}
+
 void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& markupText, _MARKUP_MEANING meaning)
 {
-    static const char* const function = "NXDTerminatingMarkupMatcher::addTerminatingMarkup";
-    if (VornLog::isActive(VornLog::DebugEntry))
-        VornLog::FastDebugEntryItem(this, function, true)
-            << markupText.getValue() << getTraceMeaningStr(meaning) << iCurrentLevel << VornLog::FastItem::end;
+    if (VornLog::isActive(VornLog::DebugEntry)) traceAdd(markupText, meaning);
 
     // Everything that can fail happens before the record is pushed, so a
     // failure leaves the matcher as it was.
     reserveGeometric(iDetails, 2);
     const VornWstring& text = markupText.getValue();
     const unsigned int units = text.length();
-    if (units > 0 && !markupText.containsHexValue()) {
-        const unsigned short* u = text.c_str();
-        unsigned int body = units;
-        if (iLineBreaksAreLayout) {
-            while (body > 0 && (u[body - 1] == CR || u[body - 1] == LF)) --body;
-        }
-        // Everything that can fail is done first: the page of the first
-        // units (CR and LF share one) and the room for the copies.
-        if (!iOwnedPages[u[0] >> 8]) ensureUnitPage(u[0]);
-        if (!iOwnedPages[CR >> 8]) ensureUnitPage(CR);
-        // Only markup of more than one unit is copied into the pool.
-        if (body > 1) reserveGeometric(iUnitPool, units);
-        if (body == units) {
-            pushTextRecord(meaning, NO_LINE_BREAK, false, u, static_cast<int32_t>(units));
-        } else if (body > 0) {
-            pushTextRecord(meaning, ANY_LINE_BREAK, false, u, static_cast<int32_t>(body));
-        } else {
-            // Only a line break: found from its first unit, CR or LF.
-            static const unsigned short cr = CR, lf = LF;
-            pushTextRecord(meaning, LINE_FEED, false, &cr, 1);
-            pushTextRecord(meaning, NO_LINE_BREAK, true, &lf, 1);
-        }
+    if (units == 0 || markupText.containsHexValue()) {
+        pushOtherRecord(markupText, meaning);
         return;
     }
+    const unsigned short* u = text.c_str();
+    unsigned int body = units;
+    if (iLineBreaksAreLayout) {
+        while (body > 0 && (u[body - 1] == CR || u[body - 1] == LF)) --body;
+    }
+    pushText(meaning, u, units, body);
+}
+
+void NXDTerminatingMarkupMatcher::traceAdd(const MarkupString& markupText, _MARKUP_MEANING meaning) const
+{
+    VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::addTerminatingMarkup", true)
+        << markupText.getValue() << getTraceMeaningStr(meaning) << iCurrentLevel << VornLog::FastItem::end;
+}
+
+void NXDTerminatingMarkupMatcher::pushOtherRecord(const MarkupString& markupText, _MARKUP_MEANING meaning)
+{
     const int32_t index = static_cast<int32_t>(iDetails.size());
     Details d{iCurrentLevel, meaning, -1, 0, 0, 0, 0, false, NO_LINE_BREAK, false};
     if (markupText.containsHexValue()) {
         d.hex = true;
-        if (units > 0) {
+        const VornWstring& text = markupText.getValue();
+        if (text.length() > 0) {
             const size_t start = iBytePool.size();
             const size_t room = static_cast<size_t>(iHexConverter->getMaxMarkupBytes(text));
             reserveGeometric(iBytePool, room);
@@ -368,7 +385,7 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
             ++iHexCount;
         }
     }
-    iDetails.push_back(d);  // room reserved above: cannot fail
+    iDetails.push_back(d);  // room reserved by the caller: cannot fail
 }
 
 void NXDTerminatingMarkupMatcher::removeLastMarkup()
@@ -415,7 +432,7 @@ void NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel(int32_t level)
     iCurrentLevel = level < 0 ? -1 : level - 1;
 }
 
-void NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup(const MarkupIdentifier& id)
+void NXDTerminatingMarkupMatcher::dropToMarkup(const MarkupIdentifier& id)
 {
     if (VornLog::isActive(VornLog::DebugEntry))
         VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup", true)

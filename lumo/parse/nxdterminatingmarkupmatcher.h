@@ -91,7 +91,15 @@ public:
     // Pops markup while the newest has a level and a meaning at or above
     // those of `id`: {level, DELIMITER} drops a level's delimiters,
     // repeating element delimiters and separators but keeps its terminator.
-    void removeTerminatingMarkupToMarkup(const MarkupIdentifier& id);
+    void removeTerminatingMarkupToMarkup(const MarkupIdentifier& id)
+    {
+        // Most calls (a repeating element delimiter dropped once more) find
+        // nothing to drop: those cost no call while no trace is written.
+        if (!VornLog::isActive(VornLog::DebugEntry) &&
+            (iDetails.empty() || iDetails.back().level < id.level || iDetails.back().meaning < id.meaning))
+            return;
+        dropToMarkup(id);
+    }
     // Markup records in force, visible or hidden by a spawn (a markup that
     // is only a line break takes two while line breaks are layout).
     int32_t getMarkupCount() const { return static_cast<int32_t>(iDetails.size()); }
@@ -237,6 +245,12 @@ private:
     void pushTextRecord(_MARKUP_MEANING meaning, LineBreak lineBreak, bool secondRecord, const unsigned short* units,
                         int32_t length);
     void removeLastRecord();
+    void dropToMarkup(const MarkupIdentifier& id);
+    void pushText(_MARKUP_MEANING meaning, const unsigned short* units, uint32_t length, uint32_t body);
+    [[gnu::noinline, gnu::cold]] void traceAdd(const MarkupString& markup, _MARKUP_MEANING meaning) const;
+    // Hexadecimal or empty markup; the room in the record table is the
+    // caller's to reserve.
+    [[gnu::noinline]] void pushOtherRecord(const MarkupString& markup, _MARKUP_MEANING meaning);
 
 
     // How characters are decoded: from a table where the code page allows,

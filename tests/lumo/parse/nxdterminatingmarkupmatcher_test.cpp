@@ -733,3 +733,51 @@ TEST(NXDTerminatingMarkupMatcherTest, Utf8CharactersOfEveryWidthAndMalformedOnes
 }
 
 }  // namespace
+
+// A removal writes its trace record even when it drops nothing, and drops
+// the same records with trace on as off; a push writes its text, meaning and
+// level.
+TEST(NXDTerminatingMarkupMatcherTest, RemovalsAndPushesAreTracedWhetherOrNotAnythingGoes)
+{
+    struct Case {
+        MarkupIdentifier id;
+        int32_t countAfter;
+    };
+    // On a stack of {1 terminator, 1 delimiter, 2 delimiter}.
+    const Case cases[] = {
+        {{2, REPEATING_ELEMENT_DELIMITER}, 3},  // the newest has a lower meaning
+        {{3, GROUP_TERMINATOR}, 3},             // the newest is of a lower level
+        {{2, DELIMITER}, 2},
+        {{1, GROUP_TERMINATOR}, 0},
+    };
+    for (const int32_t filter : {0, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "filter " << filter << ", removal to " << c.id.level << "/"
+                                            << NXDTerminatingMarkupMatcher::getTraceMeaningStr(c.id.meaning));
+            Scan s(819, L"a");
+            s.add(1, textMarkup(L"'"), GROUP_TERMINATOR);
+            s.add(1, textMarkup(L"+"), DELIMITER);
+            s.add(2, textMarkup(L"*"), DELIMITER);
+            RecordCapture capture(filter);
+            s.matcher.removeTerminatingMarkupToMarkup(c.id);
+            s.matcher.addTerminatingMarkup(textMarkup(L"^"), REPEATING_ELEMENT_DELIMITER);
+            EXPECT_EQ(c.countAfter + 1, s.matcher.getMarkupCount());
+            std::vector<std::string> traced;
+            for (const VornLog::Record& r : capture.records()) {
+                if (r.kind != VornLog::DebugEntry) continue;
+                std::string line = r.function;
+                for (const std::string& insert : r.inserts) line += " " + insert;
+                traced.push_back(line);
+            }
+            if (filter == 0) {
+                EXPECT_TRUE(traced.empty());
+                continue;
+            }
+            const std::vector<std::string> expected = {
+                "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup " + std::to_string(c.id.level) + " " +
+                    NXDTerminatingMarkupMatcher::getTraceMeaningStr(c.id.meaning),
+                "NXDTerminatingMarkupMatcher::addTerminatingMarkup ^ REPEATING_ELEMENT_DELIMITER 2"};
+            EXPECT_EQ(expected, traced);
+        }
+    }
+}
