@@ -71,6 +71,20 @@ VornWstring CLumoWriter::traceGetMsgName()
     return name ? VornWstring(name) : VornWstring();
 }
 
+void CLumoWriter::endFormatter() noexcept
+{
+    if (!iFormatter) return;
+    // Markup taken from a service string is text the write made: the kept
+    // nodes let it go with the write, so that the write ends holding no
+    // more memory than it started with. The usual write keeps them as they
+    // are, ready for the same markup next time.
+    if (iFormatter->tookServiceString()) {
+        if (iRoot) iRoot->releaseMarkups();
+        if (iLeaves) iLeaves->releaseMarkup();
+    }
+    iFormatter.reset();
+}
+
 int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32_t>*, int32_t)
 {
     static const char* const function = "CLumoWriter::write";
@@ -90,9 +104,9 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
 
     // The formatter ends with the write, however it ends.
     struct EndFormatter {
-        std::optional<CLumoWriterFormatter>& formatter;
-        ~EndFormatter() { formatter.reset(); }
-    } end{iFormatter};
+        CLumoWriter& writer;
+        ~EndFormatter() { writer.endFormatter(); }
+    } end{*this};
     try {
         iFormatter.reset();
         iFormatter.emplace(owner(), this, out, iCcsid, iByteOrder, &iWorkspace);
@@ -135,11 +149,11 @@ int32_t CLumoWriter::write(WritableBitstreamBuffer* out, const std::vector<int32
         formatter->flushText();
         VornLog::writeDebugExit(this, "CLumoWriterFormatter::flush()");
     } catch (const VornRecoverableException& e) {
-        iFormatter.reset();
+        endFormatter();
         VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR, "Lumo writing error", traceGetMsgName(),
                    e);
     }
-    iFormatter.reset();
+    endFormatter();
     LUMO_WRITER_RECORD(Exit, this, function) << 0 << VornLog::FastItem::end;
     return 0;
 }

@@ -59,6 +59,10 @@ public:
     bool isSubTreeMode() const { return iSubTree; }
 
 private:
+    // Ends the write's formatter (if any), first emptying the markup the
+    // kept nodes copied from the write's service strings.
+    void endFormatter() noexcept;
+
     WritableBitstreamBuffer* iOutput;
     const FIMessageTree* iTree;
     int32_t iCcsid;

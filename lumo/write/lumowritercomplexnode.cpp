@@ -272,6 +272,19 @@ void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
             iDict->getLumoTypeMemberDefinitions().get(row(iMemberIndex)).repeatingElementDelimiter));
 }
 
+void CLumoWriterComplexNode::releaseMarkups() noexcept
+{
+    // Along the chain, not by recursion: it is as deep as the message nests.
+    for (CLumoWriterComplexNode* node = this; node; node = node->iChild.get()) {
+        node->releaseMarkup();
+        node->iGroupIndicator = MarkupString();
+        node->iGroupTerminator = MarkupString();
+        node->iTagDataSeparator = MarkupString();
+        node->iDelimiter = MarkupString();
+        node->markupChanged();
+    }
+}
+
 void CLumoWriterComplexNode::UpdateMnemonicValues()
 {
     // Service strings of an embedded message leave the outer message's

@@ -48,6 +48,9 @@ public:
     void PopulateComplexData(bool isDataStream);
     // Takes the markup again after service strings changed, up to the root.
     void UpdateMnemonicValues();
+    // Empties the markups of this node and of the nodes below it; each is
+    // set again when the node is set up for its next element.
+    void releaseMarkups() noexcept;
     // Prepares a leaf (simple types) or the child complex node for a child.
     // pathSize: the length of the tree node's partial member path when the
     // caller has read it.

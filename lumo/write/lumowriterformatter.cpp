@@ -525,6 +525,7 @@ bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYP
     LUMO_WRITER_RECORD(DebugEntry, this, function)
         << static_cast<int>(kind) << value << VornLog::FastItem::end;
     Frame& f = top();
+    iTookServiceString = true;
     if (!f.translator) {
         f.translator.reset(new (std::nothrow) NXDSSMnemonicTranslator(owner()));
         if (!f.translator) allocationFailed(this, function);

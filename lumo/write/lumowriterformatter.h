@@ -280,6 +280,9 @@ public:
     void SetupSSMarkupStringMap();
     bool UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
                                  const unsigned short* elementName);
+    // Whether the write has taken a service string: the markups the nodes
+    // copied from its view then hold text of their own.
+    bool tookServiceString() const { return iTookServiceString; }
 
     // --- length references ---
     void SetupLengthReferences(int memberIndex, long long value);
@@ -421,6 +424,7 @@ private:
     int64_t iWrittenCount;
     int32_t iLevel;
     uint64_t iSettingsGeneration = 1;
+    bool iTookServiceString = false;
 };
 
 #endif

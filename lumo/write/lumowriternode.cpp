@@ -413,6 +413,12 @@ void CLumoWriterLeafPool::startWrite()
     iLeaves.clear();
 }
 
+void CLumoWriterLeafPool::releaseMarkup() noexcept
+{
+    iShared.releaseMarkup();
+    for (auto& kept : iLeaves) kept.second.leaf->releaseMarkup();
+}
+
 size_t CLumoWriterLeafPool::KeyHash::operator()(const CLumoWriterLeafKey& k) const
 {
     uint64_t h = reinterpret_cast<uintptr_t>(k.dict);

@@ -74,6 +74,9 @@ public:
     bool isDataStream() const { return iDataStream; }
     // Back to the first member row of the node's type.
     void refreshMemberIterator() { iMembers.reset(); }
+    // Empties the markup the node holds; the populate step sets it again
+    // before the node's next use.
+    void releaseMarkup() noexcept { iRepeatingElementDelimiter = MarkupString(); }
     // The length of the partial member path of the tree node the next Write
     // writes, read already by the caller; that Write uses it once.
     void setKnownPathSize(size_t n) { iKnownPathSize = n; }
@@ -204,6 +207,8 @@ public:
     // never marked).
     CLumoWriterLeafNode& take(const CLumoWriterLeafKey& key);
     void markPrepared(const CLumoWriterLeafKey& key);
+    // Empties the markup every leaf holds (releaseMarkup).
+    void releaseMarkup() noexcept;
 
 private:
     struct KeyHash {

@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<uint64_t> gCountdown{0};
 std::atomic<bool> gFailed{false};
+std::atomic<int64_t> gLive{0};
 
 void* allocate(std::size_t size)
 {
@@ -20,16 +21,24 @@ void* allocate(std::size_t size)
     }
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
+    gLive.fetch_add(1, std::memory_order_relaxed);
     return p;
+}
+
+void release(void* p) noexcept
+{
+    if (!p) return;
+    gLive.fetch_sub(1, std::memory_order_relaxed);
+    std::free(p);
 }
 
 void* allocate(std::size_t size, std::align_val_t alignment)
 {
     const std::size_t a = static_cast<std::size_t>(alignment);
-    void* p = allocate(0);  // counted like any other
-    std::free(p);
-    p = std::aligned_alloc(a, (size + a - 1) / a * a);
+    release(allocate(0));  // counted like any other
+    void* p = std::aligned_alloc(a, (size + a - 1) / a * a);
     if (!p) throw std::bad_alloc();
+    gLive.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
@@ -42,6 +51,8 @@ void failNewAt(uint64_t n)
 }
 
 bool newFailed() { return gFailed.load(std::memory_order_relaxed); }
+
+int64_t liveAllocations() { return gLive.load(std::memory_order_relaxed); }
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
@@ -64,13 +75,13 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 void* operator new(std::size_t size, std::align_val_t a) { return allocate(size, a); }
 void* operator new[](std::size_t size, std::align_val_t a) { return allocate(size, a); }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }

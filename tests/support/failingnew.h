@@ -23,5 +23,7 @@
 void failNewAt(uint64_t n);
 // Whether the armed allocation came, and failed, since the last failNewAt.
 bool newFailed();
+// The blocks allocated through operator new and not yet deleted.
+int64_t liveAllocations();
 
 #endif
