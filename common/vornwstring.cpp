@@ -14,33 +14,6 @@ long VornThreadSafeCount::decrement()
     return v - 1;
 }
 
-VornWstring::VornWstring() : iWord(0) {}
-
-VornWstring::~VornWstring()
-{
-    if (iWord >= 2) {
-        unlinkFromBuffer(remoteBuffer());
-    }
-    iWord = 0;
-}
-
-unsigned int VornWstring::length() const
-{
-    if (iWord == 0) return 0;
-    if (iWord == 1) return localBuffer()->length;
-    return remoteBuffer()->length;
-}
-
-const unsigned short* VornWstring::c_str() const
-{
-    // The empty string has no storage; it reads as one shared 0 unit (reading
-    // the word itself as a unit would break the aliasing rules).
-    static const unsigned short empty[1] = {0};
-    if (iWord == 0) return empty;
-    if (iWord == 1) return localBuffer()->data();
-    return remoteBuffer()->data();
-}
-
 unsigned short& VornWstring::at(unsigned int i)
 {
     if (iWord >= 2 && remoteBuffer()->count.value() > 1) {

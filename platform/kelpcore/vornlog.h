@@ -268,19 +268,21 @@ public:
         ~FastItem();
 
         FastItem& operator<<(MagicInsert*) { return *this; }
-        FastItem& operator<<(bool v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(int v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(unsigned int v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(long v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(unsigned long v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(long long v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(unsigned long long v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(unsigned short v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(const char* v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(const unsigned short* v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(const void* v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(const VornWstring& v) { return add(Item::Insert(v)); }
-        FastItem& operator<<(const VornNarrowString& v) { return add(Item::Insert(v)); }
+        // An insert is only built (a string copy, a rendering) for a record
+        // that is written.
+        FastItem& operator<<(bool v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(int v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(unsigned int v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(long v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(unsigned long v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(long long v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(unsigned long long v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(unsigned short v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(const char* v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(const unsigned short* v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(const void* v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(const VornWstring& v) { return iActive ? add(Item::Insert(v)) : *this; }
+        FastItem& operator<<(const VornNarrowString& v) { return iActive ? add(Item::Insert(v)) : *this; }
 
         // Called by a log source's addLogInserts.
         void setIdentity(const VornWstring& type, const VornWstring& name, const VornWstring& label);

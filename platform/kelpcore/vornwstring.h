@@ -6,10 +6,12 @@
 // other value is the address of a shared remote buffer, with bit 0 set when
 // the object also owns a local buffer whose text is currently held remotely.
 //
-// The members used on every hot path (length, c_str, find, compare, the
-// capacity rule, unsharing and release) are compiled into every binary from
-// common/vornwstring.cpp; the rest (assignment, append, replace, ...) belong
-// to the core library.
+// The plain accessors (length, c_str, the empty constructor and the
+// destructor's test for a shared buffer) are inline: every parse asks them
+// several times per character run. The other members used on every hot path
+// (find, compare, the capacity rule, unsharing and release) are compiled into
+// every binary from common/vornwstring.cpp; the rest (assignment, append,
+// replace, ...) belong to the core library.
 #ifndef VORNWSTRING_H
 #define VORNWSTRING_H
 
@@ -50,11 +52,29 @@ public:
         const unsigned short* data() const { return reinterpret_cast<const unsigned short*>(this + 1); }
     };
 
+    VornWstring() : iWord(0) {}
+    ~VornWstring()
+    {
+        if (iWord >= 2) unlinkFromBuffer(remoteBuffer());
+        iWord = 0;
+    }
+    unsigned int length() const
+    {
+        if (iWord == 0) return 0;
+        if (iWord == 1) return localBuffer()->length;
+        return remoteBuffer()->length;
+    }
+    const unsigned short* c_str() const
+    {
+        // The empty string has no storage; it reads as one shared 0 unit
+        // (reading the word itself as a unit would break the aliasing rules).
+        static const unsigned short empty[1] = {0};
+        if (iWord == 0) return empty;
+        if (iWord == 1) return localBuffer()->data();
+        return remoteBuffer()->data();
+    }
+
     // carried
-    VornWstring();
-    ~VornWstring();
-    unsigned int length() const;
-    const unsigned short* c_str() const;
     unsigned short& at(unsigned int i);
     unsigned int find(unsigned short u, unsigned int pos = 0) const;
     unsigned int find(const unsigned short* units, unsigned int pos, unsigned int n) const;

@@ -36,7 +36,7 @@ TEST(LumoMemory, EveryAllocationOfARoundTripFailedInTurn)
         }
         EXPECT_EQ(roundTrip(0).text, expected.text) << "after allocation " << n;
     }
-    EXPECT_GT(n, 100u) << "the round trip allocates";
+    EXPECT_GT(n, 50u) << "the round trip allocates";
 }
 
 // A worker kept from message to message, as a host keeps it, ends each write

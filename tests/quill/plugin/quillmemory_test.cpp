@@ -36,5 +36,5 @@ TEST(QuillMemory, EveryAllocationOfARoundTripFailedInTurn)
         }
         EXPECT_EQ(roundTrip(0).text, expected.text) << "after allocation " << n;
     }
-    EXPECT_GT(n, 100u) << "the round trip allocates";
+    EXPECT_GT(n, 50u) << "the round trip allocates";
 }
