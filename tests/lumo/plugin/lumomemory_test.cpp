@@ -9,15 +9,29 @@
 #include "ordersdictionary.h"
 #include "standardsdictionaries.h"
 
+namespace {
+
+// A message set's names for the tree, its descriptor, and a worker on it.
+struct LoadedSet {
+    explicit LoadedSet(const DictBuilder& builder) : descriptor(loadLumoDescriptor(builder)), worker(newLumoWorker())
+    {
+        builder.loadInto(names);
+        names.populateMaps();
+        worker->setWireFormatDescriptor(descriptor.get());
+    }
+    StdDictionaryInfo names;
+    DescriptorPtr descriptor;
+    WorkerPtr worker;
+};
+
+}  // namespace
+
 TEST(LumoMemory, EveryAllocationOfARoundTripFailedInTurn)
 {
     OrdersDictionary o;
-    StdDictionaryInfo names;
-    o.builder.loadInto(names);
-    names.populateMaps();
-    DescriptorPtr descriptor = loadLumoDescriptor(o.builder);
-    WorkerPtr worker = newLumoWorker();
-    worker->setWireFormatDescriptor(descriptor.get());
+    LoadedSet set(o.builder);
+    StdDictionaryInfo& names = set.names;
+    WorkerPtr& worker = set.worker;
     const std::string order = "UNH+REF=ORD0002:TYP=ORDERS'BGM+DOC=105:NUM=PO-4712'DTM+Q=137:D=20240315'"
                               "NAD+ROLE=BY:ID=5412'CTA+NAME=Ann'LIN+NUM=1:ITEM=400'QTY+Q=1.5'UNT+CNT=8:REF=ORD0002";
     const auto roundTrip = [&](uint64_t n) {
@@ -67,12 +81,9 @@ TEST(LumoMemory, AKeptWorkersWriteEndsHoldingWhatItHeldBefore)
         {"HL7", hl7.builder, hl7.message, "PID|1||X^Y\r", "MSH#^~\\&#APP#FAC\rPID#1##X^Y\r"},
     };
     for (const auto& c : cases) {
-        StdDictionaryInfo names;
-        c.builder.loadInto(names);
-        names.populateMaps();
-        DescriptorPtr descriptor = loadLumoDescriptor(c.builder);
-        WorkerPtr worker = newLumoWorker();
-        worker->setWireFormatDescriptor(descriptor.get());
+        LoadedSet set(c.builder);
+        StdDictionaryInfo& names = set.names;
+        WorkerPtr& worker = set.worker;
         // Both trees parsed first: only the writes are measured.
         TreeBuildingHandler plainTree(&names), measuredTree(&names);
         const auto parse = [&](TreeBuildingHandler& tree, const std::string& bytes) {
