@@ -350,7 +350,7 @@ bool NXDBranchResolver::isPresentInBitstream()
         if (links && links->lumo->bitstreamTest == NO_BITSTREAM_TEST && live->getTypeIndex() == links->positionType) {
             iPath->clearCachedPath();
             iOpenContentAllowed = true;
-            if (links->lineBreaksSkipped) reader().iOffset = iMatcher.skipUnits(reader().iOffset, isLineBreak);
+            assumePresent(*links);
             return true;
         }
     }
