@@ -52,8 +52,6 @@ NXDModelIterator::~NXDModelIterator()
     }
 }
 
-void NXDModelIterator::giveBack(NXDItemIdentity* id) { iFactory->release(id); }
-
 void NXDModelIterator::writeMoveRecord(const char* function, bool entry, bool result) const
 {
     if (entry)
@@ -73,11 +71,6 @@ NXDItemIdentity* NXDModelIterator::getCopyOfParentPosition(int numberOfLevels)
     return entry ? iFactory->getCopy(*entry) : nullptr;
 }
 
-NXDItemIdentity* NXDModelIterator::newMember(const NXDItemIdentity& like, int32_t member)
-{
-    return NXDModelInterface::newMemberPosition(*iFactory, like.getDictionary(), member);
-}
-
 void NXDModelIterator::growStack() { iStack.reserve(std::max<size_t>(16, iStack.capacity() * 2)); }
 
 bool NXDModelIterator::moveToFirstChildTraced()
@@ -95,23 +88,11 @@ bool NXDModelIterator::isLastChildByRow(const NXDItemIdentity& current) const
     return (current.getDictionary()->prf_getSMDTypeMemberDefinition(current.getMemberIndex()).flags & 2) != 0;
 }
 
-bool NXDModelIterator::moveToNextSibling()
+bool NXDModelIterator::moveToNextSiblingTraced()
 {
     static const char* const function = "NXDModelIterator::moveToNextSibling";
     traceMove(function, true);
-    bool moved = false;
-    NXDItemIdentity* current = getCurrentPosition();
-    // Only a member row has a next sibling, and only the next row of the same
-    // parent type: a marker or the message would otherwise step to a coded or
-    // unrelated row, and a type without a flagged last member into the next
-    // type's rows. The member's links hold that rule, applied at load.
-    const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
-    if (links && links->lastSibling > current->getMemberIndex()) {
-        NXDItemIdentity* sibling = newMember(*current, current->getMemberIndex() + 1);
-        iStack.back() = sibling;
-        giveBack(current);
-        moved = true;
-    }
+    const bool moved = stepToNextSibling();
     traceMove(function, false, moved);
     return moved;
 }

@@ -53,7 +53,7 @@ public:
     // unchanged, when the top is the last counted member, is not a present
     // member (a marker, open content, the message) or when the next row is
     // no member of the same type.
-    bool moveToNextSibling();
+    bool moveToNextSibling() { return tracingMoves() ? moveToNextSiblingTraced() : stepToNextSibling(); }
     // The current member index is present and flagged last of its type.
     bool isLastChild() const
     {
@@ -99,8 +99,18 @@ public:
     VornWstring getTraceFullPath() const;
 
 protected:
-    // Gives back an entry that leaves the stack.
-    virtual void giveBack(NXDItemIdentity* id);
+    // Gives back an entry that leaves the stack; an entry the iterator only
+    // shares (see iShared) is dropped without being given back. Inline and
+    // not virtual: every sibling move and every pop gives one back.
+    void giveBack(NXDItemIdentity* id)
+    {
+        if (!id) return;  // a slot already handed out
+        if (id == iShared) {
+            iShared = nullptr;
+            return;
+        }
+        iFactory->release(id);
+    }
     // Whether a move writes entry and exit records.
     static bool tracingMoves()
     {
@@ -129,6 +139,22 @@ protected:
         iStack.push_back(iFactory->getInstance(dictionary, current->getTagIndex(), base, -1, -1));
         return true;
     }
+    // Only a member row has a next sibling, and only the next row of the
+    // same parent type: a marker or the message would otherwise step to a
+    // coded or unrelated row, and a type without a flagged last member into
+    // the next type's rows. The member's links hold that rule, applied at
+    // load. The top is replaced by a fresh position, never changed in place:
+    // whoever still holds the old one keeps what it named.
+    bool stepToNextSibling()
+    {
+        NXDItemIdentity* current = getCurrentPosition();
+        const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
+        if (!links || links->lastSibling <= current->getMemberIndex()) return false;
+        iStack.back() = newMember(*current, current->getMemberIndex() + 1);
+        giveBack(current);
+        return true;
+    }
+    bool moveToNextSiblingTraced();
     bool popToParent()
     {
         if (iStack.size() <= 1) return false;
@@ -159,11 +185,17 @@ protected:
     }
     void writeMoveRecord(const char* function, bool entry, bool result) const;
     // {dictionary, -1, -1, member, -1} completed from the dictionary.
-    NXDItemIdentity* newMember(const NXDItemIdentity& like, int32_t member);
+    NXDItemIdentity* newMember(const NXDItemIdentity& like, int32_t member)
+    {
+        return NXDModelInterface::newMemberPosition(*iFactory, like.getDictionary(), member);
+    }
 
     NXDItemIdentityFactory* iFactory;
     NXDModelInterface* iModelInterface;
     std::vector<NXDItemIdentity*> iStack;
+    // An entry on the stack that another iterator owns (the search copy's
+    // start on the live position); null when none.
+    const NXDItemIdentity* iShared = nullptr;
 };
 
 #endif

@@ -4,7 +4,7 @@
 #include "nxdmodelinterface.h"
 
 NXDModelIteratorPath::NXDModelIteratorPath(NXDModelIterator& modelIterator)
-    : NXDModelIterator(modelIterator), iUpwardMoves(0), iPathIndex(-1), iLive(modelIterator), iShared(nullptr)
+    : NXDModelIterator(modelIterator), iUpwardMoves(0), iPathIndex(-1), iLive(modelIterator)
 {
     clearCachedPath();
 }
@@ -15,16 +15,6 @@ NXDModelIteratorPath::~NXDModelIteratorPath()
     dropEntries();
 }
 
-void NXDModelIteratorPath::giveBack(NXDItemIdentity* id)
-{
-    if (!id) return;  // a slot already handed out
-    if (id == iShared) {
-        iShared = nullptr;
-        return;
-    }
-    iFactory->release(id);
-}
-
 void NXDModelIteratorPath::dropEntries()
 {
     while (!iStack.empty()) {
@@ -33,13 +23,6 @@ void NXDModelIteratorPath::dropEntries()
         if (top && top != iShared) iFactory->release(top);
     }
     iShared = nullptr;
-}
-
-void NXDModelIteratorPath::clearCachedPath()
-{
-    dropEntries();
-    iUpwardMoves = 0;
-    iPathIndex = -1;
 }
 
 void NXDModelIteratorPath::setStartPosition(NXDItemIdentity* startPosition)

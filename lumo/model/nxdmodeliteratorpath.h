@@ -20,8 +20,17 @@ public:
     explicit NXDModelIteratorPath(NXDModelIterator& modelIterator);
     ~NXDModelIteratorPath() override;
 
-    // Drops the path: upward moves 0, path index -1.
-    void clearCachedPath();
+    // Drops the path: upward moves 0, path index -1. Inline: the resolver
+    // clears it before nearly every answer, mostly when it is empty already.
+    void clearCachedPath()
+    {
+        if (iStack.empty())
+            iShared = nullptr;
+        else
+            dropEntries();
+        iUpwardMoves = 0;
+        iPathIndex = -1;
+    }
     bool isEmpty() const { return iUpwardMoves == 0 && iPathIndex == -1; }
     // The stack becomes startPosition alone (the path owns it), path index 0.
     void setStartPosition(NXDItemIdentity* startPosition);
@@ -59,9 +68,6 @@ public:
     // "../" per upward move (the last "/" dropped) and the path's own stack.
     VornWstring getTraceFullPath() const;
 
-protected:
-    void giveBack(NXDItemIdentity* id) override;
-
 private:
     // Gives back every owned entry and empties the stack.
     void dropEntries();
@@ -69,8 +75,8 @@ private:
     int32_t iUpwardMoves;
     int32_t iPathIndex;
     NXDModelIterator& iLive;
-    // The live iterator's position while it is on the stack (not owned).
-    const NXDItemIdentity* iShared;
+    // The base's iShared holds the live iterator's position while the path
+    // has it on its stack (not owned).
 };
 
 #endif

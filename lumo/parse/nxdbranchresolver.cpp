@@ -341,7 +341,6 @@ bool NXDBranchResolver::takeSiblingFromCachedPath()
 
 bool NXDBranchResolver::isPresentInBitstream()
 {
-    static const char* const function = "NXDBranchResolver::isPresentInBitstream";
     if (!VornLog::isActive(VornLog::Trace)) {
         // A member nothing identifies (a delimited child, say) is taken as
         // present: what assumePresent does for it was read at load.
@@ -354,6 +353,12 @@ bool NXDBranchResolver::isPresentInBitstream()
             return true;
         }
     }
+    return testPresence();
+}
+
+bool NXDBranchResolver::testPresence()
+{
+    static const char* const function = "NXDBranchResolver::isPresentInBitstream";
     if (VornLog::isActive(VornLog::Entry))
         VornLog::FastEntryItem(this, function, true) << iLive.getTraceFullPath() << VornLog::FastItem::end;
     Operation operation(*this);

@@ -142,6 +142,9 @@ private:
     // Stop rule of the upward search: a structure that decides its own end.
     bool endsByItsOwnLength(const NXDItemIdentity& position) const;
 
+    // isPresentInBitstream past its short way, out of line so that the
+    // short way (most calls) pays for none of its frame.
+    [[gnu::noinline]] bool testPresence();
     bool isSiblingPresentInBitstream(NXDModelIteratorPath& path);
     bool isPresentInBitstreamInner(NXDModelIteratorPath& path);
     // A position the data cannot confirm is taken as present (after the

@@ -41,6 +41,7 @@ int32_t readerOffset(const NXDParser* parser)
 NXDParseItem::NXDParseItem(NXDParser* parser)
     : VornOwnedLogSource(parser ? parser->owner() : nullptr),
       iParser(parser),
+      iFactory(parser ? &parser->getParseItemFactory() : nullptr),
       iParent(nullptr),
       iScanner(nullptr),
       iModelIterator(nullptr),
@@ -53,21 +54,6 @@ NXDParseItem::NXDParseItem(NXDParser* parser)
 void NXDParseItem::internalError(const char* function, const char* text) const
 {
     VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
-}
-
-void NXDParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator)
-{
-    static const char* const function = "NXDParseItem::initialize";
-    iParent = parent;
-    iScanner = scanner;
-    if (!scanner) internalError(function, "Invalid scanner");
-    iModelIterator = iterator;
-    if (!iterator) internalError(function, "Invalid modelIterator");
-    if (iterator->getDepth() < 1) internalError(function, "No context in the model iterator");
-    iLevel = iterator->getDepth() - 1;
-    iIdentity = iterator->getCurrentPosition();
-    if (!iIdentity) internalError(function, "Invalid Item Identity");
-    iFlags = 0;
 }
 
 void NXDParseItem::initializeRepeat(int repeat)
@@ -88,13 +74,6 @@ NXDModelInterface& NXDParseItem::getModelInterface() const { return iParser->get
 NXDComplexParseItem::NXDComplexParseItem(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
                                          NXDModelIterator* iterator)
     : NXDParseItem(parser),
-      iTypeOfParseItem(nullptr),
-      iDataElementSeparation(nullptr),
-      iTypeRow(nullptr),
-      iSeparation(-1),
-      iComposition(-1),
-      iMaxOccurs(1),
-      iHasTag(false),
       iStartOffset(0),
       iZeroLengthOffset(-1)
 {
@@ -104,25 +83,14 @@ NXDComplexParseItem::NXDComplexParseItem(NXDParser* parser, NXDComplexParseItem*
 void NXDComplexParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator)
 {
     static const char* const function = "NXDComplexParseItem::initialize";
-    iTypeOfParseItem = nullptr;
-    iDataElementSeparation = nullptr;
+    iLevelFacts.typeOfParseItem = nullptr;
+    iLevelFacts.separationKind = nullptr;
     NXDParseItem::initialize(parent, scanner, iterator);
 
-    const NXDPositionFacts& facts = iParser->getParseItemFactory().factsOf(*iParser, *iIdentity);
-    iTypeOfParseItem = facts.typeOfParseItem;
-    if (!iTypeOfParseItem) internalError(function, "Invalid _typeOfParseItem");
-    iTypeRow = facts.typeRow;
-    iSeparation = facts.separation;
-    iComposition = facts.composition;
-    iMaxOccurs = facts.maxOccurs;
-    iHasTag = facts.hasTag;
-    iElementId = facts.elementId;
-    iMemberId = facts.memberId;
-    iNoIndicator = facts.noIndicator;
-    iNoTerminator = facts.noTerminator;
-    iNoDelimiter = facts.noDelimiter;
-    iDataElementSeparation = facts.separationKind;
-    if (!iDataElementSeparation) internalError(function, "Invalid _dataElementSeparation");
+    // The level's part of the facts, in one copy.
+    iLevelFacts = iParser->getParseItemFactory().factsOf(*iParser, *iIdentity);
+    if (!iLevelFacts.typeOfParseItem) internalError(function, "Invalid _typeOfParseItem");
+    if (!iLevelFacts.separationKind) internalError(function, "Invalid _dataElementSeparation");
     iStartOffset = readerOffset(iParser);
     iZeroLengthOffset = -1;
     iZeroLengthMembers.clear();
@@ -149,13 +117,13 @@ bool NXDComplexParseItem::noteZeroLengthMatch(int32_t memberIndex, int32_t offse
     return true;
 }
 
-void NXDComplexParseItem::parseFirst() { iDataElementSeparation->parseFirst(*this); }
+void NXDComplexParseItem::parseFirst() { iLevelFacts.separationKind->parseFirst(*this); }
 
-void NXDComplexParseItem::parseNext(MarkupIdentifier& markup) { iDataElementSeparation->parseNext(*this, markup); }
+void NXDComplexParseItem::parseNext(MarkupIdentifier& markup) { iLevelFacts.separationKind->parseNext(*this, markup); }
 
-void NXDComplexParseItem::release() { iParser->getParseItemFactory().releaseComplexItem(this); }
+void NXDComplexParseItem::release() { iFactory->releaseComplexItem(this); }
 
-void NXDComplexParseItem::startItem()
+void NXDComplexParseItem::startAncestors()
 {
     // The unstarted ancestors below the member-path root, walked up first
     // and started outermost first, so the events arrive in document order.
@@ -176,11 +144,9 @@ void NXDComplexParseItem::startItem()
     }
     NXDComplexParseItem* const* chain = onHeap.empty() ? onStack : onHeap.data();
     for (size_t i = count; i-- > 0;) {
-        chain[i]->iTypeOfParseItem->start(*chain[i]);
+        chain[i]->iLevelFacts.typeOfParseItem->start(*chain[i]);
         chain[i]->setFlag(HOST_NODE_STARTED);
     }
-    iTypeOfParseItem->start(*this);
-    setFlag(HOST_NODE_STARTED);
 }
 
 void NXDComplexParseItem::updateTMMForServiceString(NXDParseItem& origin)
@@ -191,10 +157,10 @@ void NXDComplexParseItem::updateTMMForServiceString(NXDParseItem& origin)
     for (NXDComplexParseItem* p = this; p->iParent && !p->iParent->hasFlag(MEMBER_PATH_ROOT); p = p->iParent) {
         chain.push_back(p->iParent);
     }
-    for (NXDComplexParseItem* item : chain) item->iDataElementSeparation->removeFromTMMForServiceString(*item);
+    for (NXDComplexParseItem* item : chain) item->iLevelFacts.separationKind->removeFromTMMForServiceString(*item);
     for (size_t i = chain.size(); i-- > 0;) {
         NXDParseItem& child = i == 0 ? origin : static_cast<NXDParseItem&>(*chain[i - 1]);
-        chain[i]->iDataElementSeparation->addToTMMForServiceString(*chain[i], child);
+        chain[i]->iLevelFacts.separationKind->addToTMMForServiceString(*chain[i], child);
     }
 }
 
@@ -209,13 +175,7 @@ NXDSimpleParseItem::NXDSimpleParseItem(NXDParser* parser, NXDComplexParseItem* p
 
 void NXDSimpleParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator)
 {
-    iSimpleType = nullptr;
-    NXDParseItem::initialize(parent, scanner, iterator);
-    const NXDPositionFacts& facts = iParser->getParseItemFactory().factsOf(*iParser, *iIdentity);
-    iSimpleType = facts.simpleType;
-    iLogicalType = facts.logicalType;
-    iPhysicalType = facts.physicalType;
-    if (!iSimpleType) internalError("NXDSimpleParseItem::initialize", "Invalid _simpleType");
+    setUp(parent, scanner, iterator, iParser->getParseItemFactory());
 }
 
 void NXDSimpleParseItem::parseFirst() { iSimpleType->parse(*this); }
@@ -248,8 +208,6 @@ void NXDSimpleParseItem::parseFirst(const VornWstring& text, const VornWstring& 
 
 void NXDSimpleParseItem::parseNext(MarkupIdentifier&) {}
 
-void NXDSimpleParseItem::release() { iParser->getParseItemFactory().releaseSimpleItem(this); }
-
 void NXDSimpleParseItem::startParent()
 {
     if (iParent && !iParent->hasFlag(HOST_NODE_STARTED) && !iParent->hasFlag(MEMBER_PATH_ROOT)) iParent->startItem();
@@ -270,53 +228,22 @@ NXDParseItemFactory::~NXDParseItemFactory()
     while (!iAll.empty()) iAll.pop_back();
 }
 
-NXDParseItem* NXDParseItemFactory::getInstance(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
-                                               NXDModelIterator* iterator, PARSEITEMFORMAT format)
+NXDParseItem* NXDParseItemFactory::makeInstance(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
+                                                NXDModelIterator* iterator, PARSEITEMFORMAT format)
 {
     if (format == PARSE_ITEM_SIMPLE) {
-        if (!iFreeSimple.empty()) {
-            NXDSimpleParseItem* item = iFreeSimple.back();
-            iFreeSimple.pop_back();
-            item->iFree = false;
-            item->initialize(parent, scanner, iterator);
-            return item;
-        }
         growFor(iAll, iAll.size() + 1);
         growFor(iFreeSimple, iAll.size() + 1);
         iAll.emplace_back(new NXDSimpleParseItem(parser, parent, scanner, iterator));
         return iAll.back().get();
     }
     if (format == PARSE_ITEM_COMPLEX) {
-        if (!iFreeComplex.empty()) {
-            NXDComplexParseItem* item = iFreeComplex.back();
-            iFreeComplex.pop_back();
-            item->iFree = false;
-            item->initialize(parent, scanner, iterator);
-            return item;
-        }
         growFor(iAll, iAll.size() + 1);
         growFor(iFreeComplex, iAll.size() + 1);
         iAll.emplace_back(new NXDComplexParseItem(parser, parent, scanner, iterator));
         return iAll.back().get();
     }
     return nullptr;
-}
-
-// The free lists are reserved to the number of items ever made, so giving an
-// item back never allocates and never fails. An item already free is not
-// taken twice: it would be handed out to two users.
-void NXDParseItemFactory::releaseSimpleItem(NXDSimpleParseItem* item)
-{
-    if (!item || item->iFree) return;
-    item->iFree = true;
-    iFreeSimple.push_back(item);
-}
-
-void NXDParseItemFactory::releaseComplexItem(NXDComplexParseItem* item)
-{
-    if (!item || item->iFree) return;
-    item->iFree = true;
-    iFreeComplex.push_back(item);
 }
 
 const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const NXDItemIdentity& id)
@@ -379,6 +306,7 @@ void NXDParseItemFactory::useDescriptor(const CLumoDictionaryInfo* descriptor)
     iFactsDictionary = descriptor;
     iFactsSerial = descriptor ? descriptor->getDataPatternSerial() : 0;
     iFacts.assign(descriptor ? descriptor->getLumoTypeMemberDefinitions().size() : 0, NXDPositionFacts());
+    iFactsCount = iFacts.size();
 }
 
 void NXDParseItemFactory::reclaimAll()

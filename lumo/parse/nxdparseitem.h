@@ -7,6 +7,7 @@
 #define NXDPARSEITEM_H
 
 #include "nxditemidentity.h"
+#include "nxdmodeliterator.h"
 #include "nxdterminatingmarkupmatcher.h"  // MarkupIdentifier
 #include "pwfdata.h"
 #include "vornlog.h"
@@ -23,6 +24,7 @@ class NXDItemIdentity;
 class NXDModelInterface;
 class NXDModelIterator;
 class NXDParser;
+class NXDParseItemFactory;
 class NXDScanner;
 class NXDSimpleType;
 class NXDTypeOfParseItem;
@@ -61,7 +63,10 @@ public:
     // and identity from the iterator's current position and clears the flags.
     // A null scanner or iterator, or an iterator without a position, throws
     // 0x4000153A.
-    void initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator) override;
+    void initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator) override
+    {
+        setUpCommon(parent, scanner, iterator);
+    }
     // The identity's repeat index becomes repeat.
     void initializeRepeat(int repeat) override;
 
@@ -84,18 +89,56 @@ public:
 protected:
     explicit NXDParseItem(NXDParser* parser);
     [[noreturn]] void internalError(const char* function, const char* text) const;
+    // initialize's common part, inline for the factory's set-up.
+    void setUpCommon(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator)
+    {
+        static const char* const function = "NXDParseItem::initialize";
+        iParent = parent;
+        iScanner = scanner;
+        if (!scanner) internalError(function, "Invalid scanner");
+        iModelIterator = iterator;
+        if (!iterator) internalError(function, "Invalid modelIterator");
+        if (iterator->getDepth() < 1) internalError(function, "No context in the model iterator");
+        iLevel = iterator->getDepth() - 1;
+        iIdentity = iterator->getCurrentPosition();
+        if (!iIdentity) internalError(function, "Invalid Item Identity");
+        iFlags = 0;
+    }
 
     friend class NXDParseItemFactory;
     // Whether the item waits on its factory's free list.
     bool iFree = false;
 
     NXDParser* iParser;
+    // The parser's item factory, which takes the item back.
+    NXDParseItemFactory* iFactory;
     NXDComplexParseItem* iParent;
     NXDScanner* iScanner;
     NXDModelIterator* iModelIterator;
     NXDItemIdentity* iIdentity;
     int32_t iLevel;
     uint32_t iFlags;
+};
+
+// What a complex item keeps of its position's facts (see NXDPositionFacts),
+// taken in one copy when the item is set up.
+struct NXDLevelFacts {
+    const prf_LUMO_TYPE_DEFINITION* typeRow = nullptr;
+    const NXDTypeOfParseItem* typeOfParseItem = nullptr;
+    const NXDDataElementSeparation* separationKind = nullptr;
+    int32_t separation = -1;
+    int32_t composition = -1;
+    int32_t maxOccurs = 1;  // of the member; 1 without one
+    int32_t elementId = -1;  // the tag row's id; -1 without a tag row
+    int32_t memberId = -1;   // the member row's id; -1 without a member row
+    // The element has a tag.
+    bool hasTag = false;
+    // The type's group indicator, group terminator and delimiter are empty
+    // and name no service string, so no service string can give them a
+    // value: there is nothing to register or look for.
+    bool noIndicator = true;
+    bool noTerminator = true;
+    bool noDelimiter = true;
 };
 
 class NXDComplexParseItem final : public NXDParseItem {
@@ -115,15 +158,16 @@ public:
     void initializeRepeat(int repeat) override;
 
     // Sends the start events of every unstarted ancestor below the
-    // member-path root, outermost first, then this item's.
-    void startItem();
+    // member-path root, outermost first, then this item's. Inline for the
+    // common case, a started parent.
+    inline void startItem();
     // Drops the markups of this level and every enclosing one up to the
     // member-path root (or the root) from the matcher, then registers them
     // again top-down with the service characters now in force.
     void updateTMMForServiceString(NXDParseItem& origin);
 
-    const NXDTypeOfParseItem* getTypeOfParseItem() const { return iTypeOfParseItem; }
-    const NXDDataElementSeparation* getDataElementSeparation() const { return iDataElementSeparation; }
+    const NXDTypeOfParseItem* getTypeOfParseItem() const { return iLevelFacts.typeOfParseItem; }
+    const NXDDataElementSeparation* getDataElementSeparation() const { return iLevelFacts.separationKind; }
     int32_t getStartOffset() const { return iStartOffset; }
 
     // Facts of the level's type and member, read once when the item is set
@@ -131,22 +175,22 @@ public:
     // level's own position never changes while it is open (only its repeat
     // index does).
     // The Lumo row of the type; null without a type.
-    const prf_LUMO_TYPE_DEFINITION* getTypeRow() const { return iTypeRow; }
+    const prf_LUMO_TYPE_DEFINITION* getTypeRow() const { return iLevelFacts.typeRow; }
     // The type's data element separation and composition; -1 without a type.
-    int32_t getSeparation() const { return iSeparation; }
-    int32_t getComposition() const { return iComposition; }
+    int32_t getSeparation() const { return iLevelFacts.separation; }
+    int32_t getComposition() const { return iLevelFacts.composition; }
     // The member's maximum occurrences; 1 without a member.
-    int32_t getMaxOccurs() const { return iMaxOccurs; }
+    int32_t getMaxOccurs() const { return iLevelFacts.maxOccurs; }
     // The element has a tag.
-    bool hasTag() const { return iHasTag; }
+    bool hasTag() const { return iLevelFacts.hasTag; }
     // The ids its events carry: its element's (-1 without a tag row) and its
     // member's (-1 without a member row).
-    int32_t getElementId() const { return iElementId; }
-    int32_t getMemberId() const { return iMemberId; }
+    int32_t getElementId() const { return iLevelFacts.elementId; }
+    int32_t getMemberId() const { return iLevelFacts.memberId; }
     // See NXDPositionFacts.
-    bool noIndicator() const { return iNoIndicator; }
-    bool noTerminator() const { return iNoTerminator; }
-    bool noDelimiter() const { return iNoDelimiter; }
+    bool noIndicator() const { return iLevelFacts.noIndicator; }
+    bool noTerminator() const { return iLevelFacts.noTerminator; }
+    bool noDelimiter() const { return iLevelFacts.noDelimiter; }
 
     // Notes that the member at memberIndex matched nothing at offset; false
     // when it already did so at the same offset, with no byte read since:
@@ -154,18 +198,10 @@ public:
     bool noteZeroLengthMatch(int32_t memberIndex, int32_t offset);
 
 private:
-    const NXDTypeOfParseItem* iTypeOfParseItem;
-    const NXDDataElementSeparation* iDataElementSeparation;
-    const prf_LUMO_TYPE_DEFINITION* iTypeRow;
-    int32_t iSeparation;
-    int32_t iComposition;
-    int32_t iMaxOccurs;
-    bool iHasTag;
-    bool iNoIndicator = true;
-    bool iNoTerminator = true;
-    bool iNoDelimiter = true;
-    int32_t iElementId = -1;
-    int32_t iMemberId = -1;
+    // The unstarted ancestors' start events, outermost first.
+    void startAncestors();
+
+    NXDLevelFacts iLevelFacts;
     int32_t iStartOffset;
     // The members that matched nothing at iZeroLengthOffset.
     int32_t iZeroLengthOffset;
@@ -189,7 +225,8 @@ public:
     void parseNext(MarkupIdentifier& markup) override;
     // The common part, then the simple type of the identity's logical type.
     void initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator) override;
-    void release() override;
+    // Inline: every simple element read gives its item back.
+    inline void release() override;
 
     // Starts the parent unless it is started or the member-path root.
     void startParent();
@@ -202,6 +239,11 @@ public:
     int32_t getPhysicalType() const { return iPhysicalType; }
 
 private:
+    friend class NXDParseItemFactory;
+    // initialize with the facts from the factory that hands the item out.
+    inline void setUp(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator,
+                      NXDParseItemFactory& factory);
+
     const NXDSimpleType* iSimpleType;
     int32_t iLogicalType = -1;
     int32_t iPhysicalType = -1;
@@ -210,7 +252,7 @@ private:
 // What the level loop and the items need to know about a model position,
 // read from the descriptor's rows once for each member row (see
 // NXDParseItemFactory::factsOf) instead of for every element read.
-struct NXDPositionFacts {
+struct NXDPositionFacts : NXDLevelFacts {
     // The position they were read for: a member row names its tag and type,
     // and a cached entry serves only an identity with the same ones.
     int32_t tagIndex = -1;
@@ -220,26 +262,10 @@ struct NXDPositionFacts {
     bool simple = false;
     // A member row whose maximum occurrences are unbounded (-1).
     bool unbounded = false;
-    // The element has a tag.
-    bool hasTag = false;
     PARSEITEMTYPE kind = PARSE_ITEM_GROUP;
     int32_t typeFlags = 0;  // the type row's flags; 0 without a type
     int32_t logicalType = -1;
     int32_t physicalType = -1;
-    int32_t separation = -1;
-    int32_t composition = -1;
-    int32_t maxOccurs = 1;  // of the member; 1 without one
-    int32_t elementId = -1;  // the tag row's id; -1 without a tag row
-    int32_t memberId = -1;   // the member row's id; -1 without a member row
-    // The type's group indicator, group terminator and delimiter are empty
-    // and name no service string, so no service string can give them a
-    // value: there is nothing to register or look for.
-    bool noIndicator = true;
-    bool noTerminator = true;
-    bool noDelimiter = true;
-    const prf_LUMO_TYPE_DEFINITION* typeRow = nullptr;
-    const NXDTypeOfParseItem* typeOfParseItem = nullptr;
-    const NXDDataElementSeparation* separationKind = nullptr;
     const NXDSimpleType* simpleType = nullptr;
 };
 
@@ -254,10 +280,41 @@ public:
 
     // An item of the format, initialised at the iterator's current position
     // (its failures pass through); null for any other format.
+    // Inline: every element read takes an item, nearly always a free one.
     NXDParseItem* getInstance(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
-                              NXDModelIterator* iterator, PARSEITEMFORMAT format);
-    void releaseSimpleItem(NXDSimpleParseItem* item);
-    void releaseComplexItem(NXDComplexParseItem* item);
+                              NXDModelIterator* iterator, PARSEITEMFORMAT format)
+    {
+        if (format == PARSE_ITEM_SIMPLE && !iFreeSimple.empty()) {
+            NXDSimpleParseItem* item = iFreeSimple.back();
+            iFreeSimple.pop_back();
+            item->iFree = false;
+            item->setUp(parent, scanner, iterator, *this);
+            return item;
+        }
+        if (format == PARSE_ITEM_COMPLEX && !iFreeComplex.empty()) {
+            NXDComplexParseItem* item = iFreeComplex.back();
+            iFreeComplex.pop_back();
+            item->iFree = false;
+            item->initialize(parent, scanner, iterator);
+            return item;
+        }
+        return makeInstance(parser, parent, scanner, iterator, format);
+    }
+    // The free lists are reserved to the number of items ever made, so giving
+    // an item back never allocates and never fails. An item already free is
+    // not taken twice: it would be handed out to two users.
+    void releaseSimpleItem(NXDSimpleParseItem* item)
+    {
+        if (!item || item->iFree) return;
+        item->iFree = true;
+        iFreeSimple.push_back(item);
+    }
+    void releaseComplexItem(NXDComplexParseItem* item)
+    {
+        if (!item || item->iFree) return;
+        item->iFree = true;
+        iFreeComplex.push_back(item);
+    }
     // Makes every item free again: for a new message, when no item of the
     // previous one can be in use any more (also after a failed parse, whose
     // items were never given back).
@@ -273,7 +330,7 @@ public:
     const NXDPositionFacts& factsOf(NXDParser& parser, const NXDItemIdentity& id)
     {
         const int32_t member = id.getMemberIndex();
-        if (id.getDictionary() == iFactsDictionary && member >= 0 && static_cast<size_t>(member) < iFacts.size()) {
+        if (id.getDictionary() == iFactsDictionary && member >= 0 && static_cast<size_t>(member) < iFactsCount) {
             const NXDPositionFacts& f = iFacts[static_cast<size_t>(member)];
             if (f.known && f.tagIndex == id.getTagIndex() && f.typeIndex == id.getTypeIndex()) return f;
         }
@@ -286,6 +343,9 @@ public:
     void useDescriptor(const CLumoDictionaryInfo* descriptor);
 
 private:
+    // A new item, none of the format being free.
+    NXDParseItem* makeInstance(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
+                               NXDModelIterator* iterator, PARSEITEMFORMAT format);
     const NXDPositionFacts& readFacts(NXDParser& parser, const NXDItemIdentity& id);
 
     // The entries of the descriptor they were read from (its serial tells a
@@ -293,6 +353,7 @@ private:
     const CLumoDictionaryInfo* iFactsDictionary = nullptr;
     uint64_t iFactsSerial = 0;
     std::vector<NXDPositionFacts> iFacts;
+    size_t iFactsCount = 0;  // iFacts.size(), kept for the lookup
     NXDPositionFacts iScratch;
 
     std::vector<std::unique_ptr<NXDParseItem>> iAll;
@@ -327,6 +388,27 @@ class NXDGroupType : public NXDTypeOfParseItem {
 public:
     using NXDTypeOfParseItem::NXDTypeOfParseItem;
 };
+
+void NXDComplexParseItem::startItem()
+{
+    if (iParent && !iParent->hasFlag(HOST_NODE_STARTED) && !iParent->hasFlag(MEMBER_PATH_ROOT)) startAncestors();
+    iLevelFacts.typeOfParseItem->start(*this);
+    setFlag(HOST_NODE_STARTED);
+}
+
+void NXDSimpleParseItem::setUp(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator,
+                               NXDParseItemFactory& factory)
+{
+    iSimpleType = nullptr;
+    setUpCommon(parent, scanner, iterator);
+    const NXDPositionFacts& facts = factory.factsOf(*iParser, *iIdentity);
+    iSimpleType = facts.simpleType;
+    iLogicalType = facts.logicalType;
+    iPhysicalType = facts.physicalType;
+    if (!iSimpleType) internalError("NXDSimpleParseItem::initialize", "Invalid _simpleType");
+}
+
+void NXDSimpleParseItem::release() { iFactory->releaseSimpleItem(this); }
 
 class NXDTypeOfParseItemFactory : public VornOwnedLogSource {
 public:
