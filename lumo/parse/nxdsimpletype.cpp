@@ -38,10 +38,10 @@ const VornWstring& emptyText()
 
 int32_t NXDSimpleType::parentSeparation(const NXDSimpleParseItem& item)
 {
+    // The parent level read its type's separation when it was set up, and
+    // its position does not change while it is open.
     const NXDComplexParseItem* parent = item.getParent();
-    if (!parent || !parent->getIdentity() || !NXDModelInterface::isTypePresent(*parent->getIdentity())) return -1;
-    const NXDItemIdentity& id = *parent->getIdentity();
-    return id.getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(id.getTypeIndex())].dataElementSeparation;
+    return parent ? parent->getSeparation() : -1;
 }
 
 int32_t NXDSimpleType::logicalTypeOf(const NXDSimpleParseItem& item)
@@ -102,30 +102,17 @@ void NXDSimpleType::parse(NXDSimpleParseItem&, const VornWstring&, const VornWst
     refuse("NXDSimpleType::parse", "It is only valid to call this method on the NXDOpenSimple class");
 }
 
-void NXDSimpleType::send(NXDSimpleParseItem& item, const PWFData& value) const
+void NXDSimpleType::send(NXDSimpleParseItem& item, const PWFData& value, const NXDValueFacts& facts)
 {
-    const NXDItemIdentity& id = *item.getIdentity();
     FIHandler& sink = item.getParser()->sink();
-    const CLumoDictionaryInfo* d = id.getDictionary();
-    // The element's row is read once, for the base-value test (isBaseType)
-    // and for its id.
-    const bool tagged = NXDModelInterface::isTagPresent(id);
-    const prf_SMD_TAG_DEFINITION* tag = nullptr;
-    bool base = false;
-    if (tagged && NXDModelInterface::isTypePresent(id)) {
-        tag = &d->prf_getSMDTagDefinition(id.getTagIndex());
-        base = tag->typeIndex != id.getTypeIndex();
-    }
-    if (base || item.hasFlag(NXDParseItem::SUB_TREE_ROOT) || !tagged) {
+    if (facts.base || item.hasFlag(NXDParseItem::SUB_TREE_ROOT) || !facts.tagged) {
         sink.data(value, WorkerInfoPtr::defaultWIP, -1, -1);
         return;
     }
-    const int32_t memberId =
-        NXDModelInterface::isMemberPresent(id) ? d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).memberId : -1;
-    if (!tag) tag = &d->prf_getSMDTagDefinition(id.getTagIndex());
+    const NXDItemIdentity& id = *item.getIdentity();
     sink.simpleElement(value, emptyText(), emptyText(), 1, WorkerInfoPtr::defaultWIP, WorkerInfoPtr::defaultWIP,
-                       WorkerInfoPtr::defaultWIP, tag->id, memberId, id.getTagIndex(), id.getTypeIndex(),
-                       id.getRepeatIndex());
+                       WorkerInfoPtr::defaultWIP, facts.elementId, facts.memberId, id.getTagIndex(),
+                       id.getTypeIndex(), id.getRepeatIndex());
 }
 
 void NXDSimpleType::convertCharacterData(NXDSimpleParseItem&, const UnitSpan&, PWFData&) const {}
@@ -180,9 +167,8 @@ bool NXDSimpleType::isFixed(NXDSimpleParseItem& item, int length) const
     switch (parentSeparation(item)) {
     case TAGGED_DELIMITED:
     case ALL_ELEMENTS_DELIMITED: {
-        const NXDItemIdentity& parent = *item.getParent()->getIdentity();
-        const bool observe =
-            parent.getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(parent.getTypeIndex())].observeElementLength;
+        // A separation is read from a type row, so the parent has one.
+        const bool observe = item.getParent()->getTypeRow()->observeElementLength;
         return observe && checkObserveElementLength(item, length);
     }
     case VARIABLE_LENGTH_ELEMENTS_DELIMITED: return getElementLength(item) >= 1;
@@ -208,15 +194,10 @@ bool NXDSimpleType::checkObserveElementLength(NXDSimpleParseItem& item, int leng
     return item.getModelInterface().GetJustification(*item.getIdentity()) != 0;
 }
 
-void NXDSimpleType::getNullMetaData(NXDSimpleParseItem& item, _ENCODING_NULL_TYPE& kind, VornWstring& value) const
+const NXDValueFacts& NXDSimpleType::factsOf(const NXDSimpleParseItem& item)
 {
-    const NXDItemIdentity& id = *item.getIdentity();
-    if (!NXDModelInterface::isTagPresent(id)) return;
-    const CLumoDictionaryInfo* d = id.getDictionary();
-    if (!d->prf_getSMDTagDefinition(id.getTagIndex()).GetNullPermitted()) return;
-    const prf_LUMO_TAG_DEFINITION& element = d->getLumoTagDefinitions()[static_cast<size_t>(id.getTagIndex())];
-    kind = element.encodingNull;
-    if (kind == 1 || kind == 2) value = element.encodingNullValue;
+    const NXDParser& parser = *item.getParser();
+    return parser.getSimpleTypeFactory().factsOf(parser.getDescriptor(), *item.getIdentity());
 }
 
 void NXDSimpleType::getPaddingMetaData(NXDSimpleParseItem& item, ETrimType& trim, EJustification& justification,
@@ -269,7 +250,8 @@ bool NXDSimpleType::isNullLiteralValue(const UnitSpan& text, const VornWstring& 
 void NXDInteger::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
     long long integer = 0;
-    send(item, integerValue(item, text, integer));
+    const NXDValueFacts& facts = factsOf(item);
+    send(item, integerValue(item, text, facts, integer), facts);
     updateLengthReference(item, integer);
 }
 
@@ -341,4 +323,112 @@ const NXDSimpleType* NXDSimpleTypeFactory::getInstance(int32_t logicalType) cons
     case -1: return &iOpenSimple;
     default: return nullptr;
     }
+}
+
+// --- the value facts ---------------------------------------------------------------------------
+
+namespace {
+
+// The number settings of a row: a member row or a tag row, which carry the
+// same properties.
+template <class Row>
+void readNumberRow(const Row& row, NXDValueFacts& f)
+{
+    f.justification = row.justification;
+    if (row.paddingCharacter.length() > 0) f.pad = row.classifiedPaddingCharacter;
+    f.sign = row.signOrientation;
+    if (row.positiveSign.length() > 0) f.positiveSign = row.positiveSign.c_str();
+    if (row.negativeSign.length() > 0) f.negativeSign = row.negativeSign.c_str();
+    if (row.virtualDecimalPoint != 0) {
+        f.places = row.virtualDecimalPoint;
+        f.impliedPoint = true;
+    } else {
+        f.places = row.precision;
+    }
+}
+
+bool isDigit(unsigned short unit) { return static_cast<unsigned int>(unit) - '0' <= 9; }
+
+// Whether a sign text could be taken at the end of the text it is tried on:
+// only when its unit there is a digit can it match text that has a digit at
+// that end.
+bool signCouldMatchDigit(const unsigned short* sign, bool atEnd)
+{
+    if (!atEnd || sign[0] == 0) return isDigit(sign[0]);
+    return isDigit(sign[VornWstring::stringLength(sign) - 1]);
+}
+
+}  // namespace
+
+const NXDValueFacts& NXDSimpleTypeFactory::factsOf(const CLumoDictionaryInfo* descriptor,
+                                                    const NXDItemIdentity& id) const
+{
+    // The entries serve the descriptor they were read from, whichever is in
+    // force now (there are none before the first is read).
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    const uint32_t member = static_cast<uint32_t>(id.getMemberIndex());
+    if (d == iFactsDictionary && member < iFacts.size() && d->getDataPatternSerial() == iFactsSerial) {
+        const NXDValueFacts& f = iFacts[member];
+        if (f.known && f.tagIndex == id.getTagIndex() && f.typeIndex == id.getTypeIndex()) return f;
+    }
+    return readFacts(descriptor, id);
+}
+
+const NXDValueFacts& NXDSimpleTypeFactory::readFacts(const CLumoDictionaryInfo* descriptor,
+                                                      const NXDItemIdentity& id) const
+{
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    // Entries are kept for the parser's descriptor only: a position of an
+    // embedded message's own descriptor is read each time.
+    if (descriptor && (descriptor != iFactsDictionary || descriptor->getDataPatternSerial() != iFactsSerial)) {
+        iFactsDictionary = descriptor;
+        iFactsSerial = descriptor->getDataPatternSerial();
+        iFacts.assign(descriptor->getLumoTypeMemberDefinitions().size(), NXDValueFacts());
+    }
+    const int32_t row = id.getMemberIndex();
+    NXDValueFacts& f = d && d == descriptor && row >= 0 && static_cast<size_t>(row) < iFacts.size()
+                           ? iFacts[static_cast<size_t>(row)]
+                           : iScratch;
+    f = NXDValueFacts();
+    f.tagIndex = id.getTagIndex();
+    f.typeIndex = id.getTypeIndex();
+    f.nullValue = &emptyText();
+    f.positiveSign = NXDSimpleType::PLUS.c_str();
+    f.negativeSign = NXDSimpleType::MINUS.c_str();
+    f.tagged = NXDModelInterface::isTagPresent(id);
+    const bool member = NXDModelInterface::isMemberPresent(id);
+    if (f.tagged) {
+        const prf_SMD_TAG_DEFINITION& tag = d->prf_getSMDTagDefinition(id.getTagIndex());
+        f.elementId = tag.id;
+        f.base = NXDModelInterface::isTypePresent(id) && tag.typeIndex != id.getTypeIndex();
+        if (tag.GetNullPermitted()) {
+            const prf_LUMO_TAG_DEFINITION& element = d->getLumoTagDefinitions()[static_cast<size_t>(id.getTagIndex())];
+            f.nullKind = element.encodingNull;
+            if (f.nullKind == 1 || f.nullKind == 2) f.nullValue = &element.encodingNullValue;
+        }
+    }
+    if (member) f.memberId = d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).memberId;
+    f.trim = d ? d->getLumoMsgSetDefinition().trimType : TRIM_NONE;
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(id);
+    _INTERPRET_EL_VALUE_TYPE interpret = INTERPRET_NONE;
+    if (links && links->lumo) {
+        readNumberRow(*links->lumo, f);
+        interpret = links->lumo->interpretElementValue;
+    } else if (f.tagged) {
+        const prf_LUMO_TAG_DEFINITION& element = d->getLumoTagDefinitions()[static_cast<size_t>(id.getTagIndex())];
+        readNumberRow(element, f);
+        interpret = element.interpretElementValue;
+    }
+    const bool atEnd = f.sign == SIGN_TRAILING;
+    f.signMayBeDigit = signCouldMatchDigit(f.negativeSign, atEnd) || signCouldMatchDigit(f.positiveSign, atEnd);
+    if (!d) {
+        f.decimalPoint = emptyText().c_str();
+    } else {
+        const MarkupString& point = d->getLumoMsgSetDefinition().decimalPoint;
+        if (!point.containsSSValue()) f.decimalPoint = point.getValue().c_str();
+    }
+    const int32_t code = static_cast<int32_t>(interpret);
+    f.interprets = code > INTERPRET_NONE && code <= INTERPRET_HL7_ENCODING_CHARACTERS;
+    f.known = true;
+    return f;
 }

@@ -14,10 +14,55 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
+class CLumoDictionaryInfo;
 class NXDItemIdentity;
 class NXDModelInterface;
 class NXDSimpleParseItem;
+
+// What a value's null test, number reading and event need of the
+// descriptor's rows at the value's position: the same for every value read
+// there, so read once for each member row (see NXDSimpleTypeFactory::factsOf)
+// rather than for every value.
+struct NXDValueFacts {
+    // The position they were read for: a cached entry serves only an
+    // identity with the same tag and type.
+    int32_t tagIndex = -1;
+    int32_t typeIndex = -1;
+    bool known = false;
+    // The element has a tag row; its type is a type derived from the
+    // element's own (the value is a base value).
+    bool tagged = false;
+    bool base = false;
+    // The ids the element event carries: the tag row's (-1 without one) and
+    // the member row's (-1 without one).
+    int32_t elementId = -1;
+    int32_t memberId = -1;
+    // Encoding null of a nullable element (-1 otherwise) and its literal
+    // (empty unless the kind is 1 or 2).
+    _ENCODING_NULL_TYPE nullKind = -1;
+    const VornWstring* nullValue = nullptr;
+    // The element's values set a message key or a service string.
+    bool interprets = false;
+    // The padding and sign settings a number is read with: the member's
+    // row, or without one the element's, as the model's element properties
+    // read them, with their defaults when there is neither.
+    ETrimType trim = TRIM_NONE;
+    EJustification justification = JUST_NONE;
+    std::pair<unsigned short, bool> pad{0, false};
+    ESign sign = SIGN_NONE;
+    const unsigned short* positiveSign = nullptr;
+    const unsigned short* negativeSign = nullptr;
+    int32_t places = 0;
+    bool impliedPoint = false;
+    // A sign text could be taken for a digit: its unit at the end where the
+    // sign is read (the last for a trailing sign, else the first) is one.
+    bool signMayBeDigit = false;
+    // The message set's decimal point when no service string can change it;
+    // null when one can (it is then read for each value).
+    const unsigned short* decimalPoint = nullptr;
+};
 
 class NXDSimpleType : public VornOwnedLogSource {
 public:
@@ -58,10 +103,12 @@ public:
     static bool isBaseType(const NXDItemIdentity& identity, const NXDModelInterface& model);
     // Whether the field is fixed-length text to be trimmed.
     bool isFixed(NXDSimpleParseItem& item, int length) const;
+    // The facts of the item's position (the parser's, see
+    // NXDSimpleTypeFactory::factsOf).
+    static const NXDValueFacts& factsOf(const NXDSimpleParseItem& item);
     // Under "Observe Element Length": data longer than the model throws
     // 0xC000154B; otherwise trimmed only with a justification.
     bool checkObserveElementLength(NXDSimpleParseItem& item, int length) const;
-    void getNullMetaData(NXDSimpleParseItem& item, _ENCODING_NULL_TYPE& kind, VornWstring& value) const;
     void getPaddingMetaData(NXDSimpleParseItem& item, ETrimType& trim, EJustification& justification,
                             std::pair<unsigned short, bool>& pad) const;
     void getNumericMetaData(NXDSimpleParseItem& item, const unsigned short*& positiveSign,
@@ -77,7 +124,9 @@ public:
 protected:
     // Sends the value: a data event for a base value or a sub-tree root,
     // one simpleElement for an element, a data event otherwise.
-    void send(NXDSimpleParseItem& item, const PWFData& value) const;
+    void send(NXDSimpleParseItem& item, const PWFData& value) const { send(item, value, factsOf(item)); }
+    // The same with the facts of the item's position.
+    static void send(NXDSimpleParseItem& item, const PWFData& value, const NXDValueFacts& facts);
     // The Data Element Separation of the parent item's type; -1 without one.
     static int32_t parentSeparation(const NXDSimpleParseItem& item);
     // Logical type of the item's type; -1 without a type.
@@ -92,14 +141,20 @@ public:
     void parse(NXDSimpleParseItem& item, const UnitSpan& text) const override;
     void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     // The value of the text: what convertCharacterData gives.
-    PWFData convertText(NXDSimpleParseItem& item, const UnitSpan& text) const;
+    PWFData convertText(NXDSimpleParseItem& item, const UnitSpan& text) const
+    {
+        return convertText(item, text, factsOf(item));
+    }
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
-    bool isNullLogicalValue(NXDSimpleParseItem& item, VornWstring& text, VornWstring& nullValue) const;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, VornWstring& text, const VornWstring& nullValue) const;
     // A message key or a service string carried by the value.
     void interpretElementValue(NXDSimpleParseItem& item, const VornWstring& text) const;
     void interpretElementValue(NXDSimpleParseItem& item, const UnitSpan& text) const;
     // Whether the element's values carry a message key or a service string.
     static bool interpretsValue(NXDSimpleParseItem& item);
+
+private:
+    PWFData convertText(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const;
 };
 
 class NXDInteger : public NXDSimpleType {
@@ -114,12 +169,13 @@ public:
     void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value,
                               long long& integer) const;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value, long long& integer) const;
-    bool isNullLogicalValue(NXDSimpleParseItem& item, long long& value, VornWstring& nullValue) const;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, long long& value, const VornWstring& nullValue) const;
     void updateLengthReference(NXDSimpleParseItem& item, long long& value) const;
 
 private:
     // The value of the text, made once where it is returned.
-    PWFData integerValue(NXDSimpleParseItem& item, const UnitSpan& text, long long& integer) const;
+    PWFData integerValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts,
+                         long long& integer) const;
 };
 
 class NXDFloat : public NXDSimpleType {
@@ -127,7 +183,7 @@ public:
     using NXDSimpleType::NXDSimpleType;
     void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
-    bool isNullLogicalValue(NXDSimpleParseItem& item, double& value, VornWstring& nullValue) const;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, double& value, const VornWstring& nullValue) const;
 };
 
 class NXDDecimal : public NXDSimpleType {
@@ -137,11 +193,11 @@ public:
     void parse(NXDSimpleParseItem& item, const UnitSpan& text) const override;
     void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
-    bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, const VornWstring& nullValue) const;
 
 private:
     // The value of the text, made once where it is returned.
-    PWFData decimalValue(NXDSimpleParseItem& item, const UnitSpan& text) const;
+    PWFData decimalValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const;
 };
 
 class NXDBinary : public NXDSimpleType {
@@ -165,7 +221,7 @@ public:
     using NXDSimpleType::NXDSimpleType;
     void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
-    bool isNullLogicalValue(NXDSimpleParseItem& item, PWFDateTime& value, VornWstring& nullValue) const;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, PWFDateTime& value, const VornWstring& nullValue) const;
 };
 
 class NXDInterval : public NXDSimpleType {
@@ -173,7 +229,7 @@ public:
     using NXDSimpleType::NXDSimpleType;
     void convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const override;
     void convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const override;
-    bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const;
+    bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, const VornWstring& nullValue) const;
 };
 
 // Open content: an element known only by its tag.
@@ -193,7 +249,22 @@ public:
     // 2, 4, 6, 10, 12, 14, 15, 16 and -1 (open content); null otherwise.
     const NXDSimpleType* getInstance(int32_t logicalType) const;
 
+    // The value facts of an identity. A member row of the descriptor given
+    // has its entry, read the first time it is asked for and kept while that
+    // descriptor is in force; any other position is read again each time.
+    // The reference holds until the next call.
+    const NXDValueFacts& factsOf(const CLumoDictionaryInfo* descriptor, const NXDItemIdentity& id) const;
+
 private:
+    const NXDValueFacts& readFacts(const CLumoDictionaryInfo* descriptor, const NXDItemIdentity& id) const;
+
+    // The entries of the descriptor they were read from (its serial tells a
+    // new descriptor made at the same address), one for each member row.
+    mutable const CLumoDictionaryInfo* iFactsDictionary = nullptr;
+    mutable uint64_t iFactsSerial = 0;
+    mutable std::vector<NXDValueFacts> iFacts;
+    mutable NXDValueFacts iScratch;
+
     NXDString iString;
     NXDInteger iInteger;
     NXDFloat iFloat;

@@ -42,10 +42,12 @@ bool startsWith(const UnitSpan& text, const VornWstring& prefix)
            VornWstring::compareElements(text.units, prefix.c_str(), prefix.length()) == 0;
 }
 
-// Settings of one conversion, preset as the conversions preset them.
+// Settings of one conversion, preset as the conversions preset them, with
+// the null settings of the value's position.
 struct Settings {
-    _ENCODING_NULL_TYPE nullKind = -1;
-    VornWstring nullValue;
+    explicit Settings(const NXDValueFacts& facts) : nullKind(facts.nullKind), nullValue(*facts.nullValue) {}
+    _ENCODING_NULL_TYPE nullKind;
+    const VornWstring& nullValue;
     ETrimType trim = TRIM_NONE;
     EJustification justification = JUST_NONE;
     std::pair<unsigned short, bool> pad{0, false};
@@ -86,50 +88,51 @@ void NXDString::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
     // Most values of a message are strings: each is built once, in place,
     // rather than built and then copied into the value sent.
+    const NXDValueFacts& facts = factsOf(item);
     if (item.hasFlag(NXDParseItem::SUB_TREE_ROOT)) {
-        send(item, PWFData(text));
+        send(item, PWFData(text), facts);
         return;
     }
-    send(item, convertText(item, text));
+    send(item, convertText(item, text, facts), facts);
 }
 
-PWFData NXDString::convertText(NXDSimpleParseItem& item, const UnitSpan& text) const
+PWFData NXDString::convertText(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const
 {
-    Settings s;
+    Settings s(facts);
     const bool fixed = isFixed(item, lengthOf(text));
-    getNullMetaData(item, s.nullKind, s.nullValue);
-    if (fixed) getPaddingMetaData(item, s.trim, s.justification, s.pad);
     UnitSpan field = text;
     VornWstring trimmed;
-    bool isNull = textNull(fixed, field, trimmed, s);
-    if (!isNull && s.nullKind == 1 && isNullLiteralValue(field, s.nullValue)) isNull = true;
+    bool isNull;
+    if (fixed) {
+        getPaddingMetaData(item, s.trim, s.justification, s.pad);
+        isNull = textNull(fixed, field, trimmed, s);
+        if (!isNull && s.nullKind == 1 && isNullLiteralValue(field, s.nullValue)) isNull = true;
+    } else {
+        // A field that is not trimmed is null only as its literal, which both
+        // literal kinds test on the text as it stands.
+        isNull = (s.nullKind == 1 || s.nullKind == 2) && isNullLiteralValue(field, s.nullValue);
+    }
     if (isNull) return PWFData(LT_STRING);
     // Built where the caller wants it; a value that sets a message key or a
     // service string is taken before it is interpreted, as the text may be
     // the matcher's.
-    if (!interpretsValue(item)) return PWFData(field);
+    if (!facts.interprets) return PWFData(field);
     PWFData value(field);
     interpretElementValue(item, field);
     return value;
 }
 
-bool NXDString::interpretsValue(NXDSimpleParseItem& item)
-{
-    const int32_t code =
-        static_cast<int32_t>(item.getModelInterface().GetInterpretElementValue(*item.getIdentity()));
-    return code > INTERPRET_NONE && code <= INTERPRET_HL7_ENCODING_CHARACTERS;
-}
+bool NXDString::interpretsValue(NXDSimpleParseItem& item) { return factsOf(item).interprets; }
 
-bool NXDString::isNullLogicalValue(NXDSimpleParseItem&, VornWstring& text, VornWstring& nullValue) const
+bool NXDString::isNullLogicalValue(NXDSimpleParseItem&, VornWstring& text, const VornWstring& nullValue) const
 {
     return isNullLiteralValue(text, nullValue);
 }
 
 void NXDDateTime::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
-    Settings s;
+    Settings s(factsOf(item));
     const bool fixed = isFixed(item, lengthOf(text));
-    getNullMetaData(item, s.nullKind, s.nullValue);
     if (fixed) getPaddingMetaData(item, s.trim, s.justification, s.pad);
     UnitSpan field = text;
     VornWstring trimmed;
@@ -146,7 +149,7 @@ void NXDDateTime::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan&
     value = PWFData(dateTime);
 }
 
-bool NXDDateTime::isNullLogicalValue(NXDSimpleParseItem& item, PWFDateTime& value, VornWstring& nullValue) const
+bool NXDDateTime::isNullLogicalValue(NXDSimpleParseItem& item, PWFDateTime& value, const VornWstring& nullValue) const
 {
     const PWFDateTime null =
         converterOf(item).StrToDateTime(nullValue.c_str(), standardDateTimeFormat.c_str(), lengthOf(nullValue));
@@ -155,9 +158,8 @@ bool NXDDateTime::isNullLogicalValue(NXDSimpleParseItem& item, PWFDateTime& valu
 
 void NXDInterval::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
-    Settings s;
+    Settings s(factsOf(item));
     const bool fixed = isFixed(item, lengthOf(text));
-    getNullMetaData(item, s.nullKind, s.nullValue);
     if (fixed) getPaddingMetaData(item, s.trim, s.justification, s.pad);
     UnitSpan field = text;
     VornWstring trimmed;
@@ -169,7 +171,7 @@ void NXDInterval::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan&
     if (s.nullKind == 1 && isNullLogicalValue(item, value, s.nullValue)) value = PWFData(LT_INTERVAL);
 }
 
-bool NXDInterval::isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const
+bool NXDInterval::isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, const VornWstring& nullValue) const
 {
     return PWFData(converterOf(item).StrToInterval(nullValue.c_str(), lengthOf(nullValue))) == value;
 }
@@ -196,50 +198,32 @@ struct Numeric {
     ESign sign = SIGN_NONE;
     int32_t places = 0;
     bool impliedPoint = false;
+    bool signMayBeDigit = false;
     const unsigned short* decimalPoint = nullptr;
 };
 
-// The padding and sign settings of a number field from its row, read in one
-// pass: the member's row, or without one the element's, as the model's
-// element properties read them, with their defaults when there is neither.
-// The same settings as getPaddingMetaData and getNumericMetaData give, but
-// the decimal point, which is read after the null tests.
-template <class Row>
-void readNumberRow(const Row* row, Settings& s, Numeric& n)
+// The padding and sign settings of a number field, read from its rows once
+// for its position (see NXDValueFacts): the same settings as
+// getPaddingMetaData and getNumericMetaData give, but the decimal point,
+// which is read after the null tests.
+void readNumberSettings(const NXDValueFacts& f, Settings& s, Numeric& n)
 {
-    n.positive = NXDSimpleType::PLUS.c_str();
-    n.negative = NXDSimpleType::MINUS.c_str();
-    if (!row) return;
-    s.justification = row->justification;
-    if (row->paddingCharacter.length() > 0) s.pad = row->classifiedPaddingCharacter;
-    n.sign = row->signOrientation;
-    if (row->positiveSign.length() > 0) n.positive = row->positiveSign.c_str();
-    if (row->negativeSign.length() > 0) n.negative = row->negativeSign.c_str();
-    if (row->virtualDecimalPoint != 0) {
-        n.places = row->virtualDecimalPoint;
-        n.impliedPoint = true;
-    } else {
-        n.places = row->precision;
-    }
+    s.trim = f.trim;
+    s.justification = f.justification;
+    s.pad = f.pad;
+    n.positive = f.positiveSign;
+    n.negative = f.negativeSign;
+    n.sign = f.sign;
+    n.places = f.places;
+    n.impliedPoint = f.impliedPoint;
+    n.signMayBeDigit = f.signMayBeDigit;
 }
 
-void readNumberSettings(const NXDItemIdentity& id, Settings& s, Numeric& n)
+// The message set's decimal point, through the service-string markup: read
+// once for the position unless a service string can change it.
+const unsigned short* decimalPointOf(NXDSimpleParseItem& item, const NXDValueFacts& facts)
 {
-    const CLumoDictionaryInfo* d = id.getDictionary();
-    s.trim = d ? d->getLumoMsgSetDefinition().trimType : TRIM_NONE;
-    const LumoMemberLinks* links = NXDModelInterface::memberLinks(id);
-    if (links && links->lumo) {
-        readNumberRow(links->lumo, s, n);
-    } else if (NXDModelInterface::isTagPresent(id)) {
-        readNumberRow(&d->getLumoTagDefinitions()[static_cast<size_t>(id.getTagIndex())], s, n);
-    } else {
-        readNumberRow<prf_LUMO_TAG_DEFINITION>(nullptr, s, n);
-    }
-}
-
-// The message set's decimal point, through the service-string markup.
-const unsigned short* decimalPointOf(NXDSimpleParseItem& item)
-{
+    if (facts.decimalPoint) return facts.decimalPoint;
     const CLumoDictionaryInfo* d = item.getIdentity()->getDictionary();
     static const VornWstring none;
     return d ? item.getModelInterface().GetServiceStringMarkup(d, d->getLumoMsgSetDefinition().decimalPoint)
@@ -249,15 +233,6 @@ const unsigned short* decimalPointOf(NXDSimpleParseItem& item)
 }
 
 bool isDigit(unsigned short unit) { return static_cast<unsigned int>(unit) - '0' <= 9; }
-
-// Whether a sign text could be taken at the end of the text it is tried on:
-// only when its unit there is a digit can it match text that has a digit at
-// that end.
-bool signCouldMatchDigit(const unsigned short* sign, bool atEnd)
-{
-    if (!atEnd || sign[0] == 0) return isDigit(sign[0]);
-    return isDigit(sign[VornWstring::stringLength(sign) - 1]);
-}
 
 // Where the digits of a number text in its plain form start: the text is not
 // empty, the converter would trim no pad from it, and its only sign is a
@@ -274,8 +249,8 @@ bool plainDigitsStart(const UnitSpan& text, const Numeric& n, const Settings& s,
     const bool trailing = s.trim == TRIM_TRAILING || s.trim == TRIM_BOTH ||
                           (s.trim == TRIM_PADDING && s.justification == JUST_LEFT);
     if ((leading && u[0] == s.pad.first) || (trailing && u[length - 1] == s.pad.first)) return false;
+    if (n.signMayBeDigit) return false;
     const bool atEnd = n.sign == SIGN_TRAILING;
-    if (signCouldMatchDigit(n.negative, atEnd) || signCouldMatchDigit(n.positive, atEnd)) return false;
     negative = !atEnd && u[0] == '-' && n.negative[0] == '-' && n.negative[1] == 0;
     first = negative ? 1 : 0;
     return first < length && isDigit(u[first]) && isDigit(u[length - 1]);
@@ -325,18 +300,18 @@ void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& 
 void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value,
                                       long long& integer) const
 {
-    value = integerValue(item, text, integer);
+    value = integerValue(item, text, factsOf(item), integer);
 }
 
-PWFData NXDInteger::integerValue(NXDSimpleParseItem& item, const UnitSpan& text, long long& integer) const
+PWFData NXDInteger::integerValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts,
+                                 long long& integer) const
 {
-    Settings s;
+    Settings s(facts);
     Numeric n;
     const bool fixed = isFixed(item, lengthOf(text));
-    getNullMetaData(item, s.nullKind, s.nullValue);
-    readNumberSettings(*item.getIdentity(), s, n);
+    readNumberSettings(facts, s, n);
     if (numericNull(fixed, text, s)) return PWFData(LT_INTEGER);
-    n.decimalPoint = decimalPointOf(item);
+    n.decimalPoint = decimalPointOf(item, facts);
     if (!plainInteger(text, n, s, integer)) {
         integer = converterOf(item).StrToInt64(text.units, lengthOf(text), n.sign, n.negative, n.positive, s.trim,
                                                s.justification, s.pad.first, s.pad.second);
@@ -345,7 +320,7 @@ PWFData NXDInteger::integerValue(NXDSimpleParseItem& item, const UnitSpan& text,
     return PWFData(integer, false);
 }
 
-bool NXDInteger::isNullLogicalValue(NXDSimpleParseItem& item, long long& value, VornWstring& nullValue) const
+bool NXDInteger::isNullLogicalValue(NXDSimpleParseItem& item, long long& value, const VornWstring& nullValue) const
 {
     return converterOf(item).StrToInt64(nullValue.c_str(), lengthOf(nullValue), SIGN_LEADING, DataCnv::US_MINUS,
                                         DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, kZero, true) == value;
@@ -353,9 +328,8 @@ bool NXDInteger::isNullLogicalValue(NXDSimpleParseItem& item, long long& value, 
 
 void NXDFloat::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
-    Settings s;
+    Settings s(factsOf(item));
     const bool fixed = isFixed(item, lengthOf(text));
-    getNullMetaData(item, s.nullKind, s.nullValue);
     getPaddingMetaData(item, s.trim, s.justification, s.pad);
     if (numericNull(fixed, text, s)) {
         value = PWFData(LT_FLOAT);
@@ -373,7 +347,7 @@ void NXDFloat::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& te
     value = PWFData(number);
 }
 
-bool NXDFloat::isNullLogicalValue(NXDSimpleParseItem& item, double& value, VornWstring& nullValue) const
+bool NXDFloat::isNullLogicalValue(NXDSimpleParseItem& item, double& value, const VornWstring& nullValue) const
 {
     return converterOf(item).StrToDbl(nullValue.c_str(), lengthOf(nullValue)) == value;
 }
@@ -381,27 +355,27 @@ bool NXDFloat::isNullLogicalValue(NXDSimpleParseItem& item, double& value, VornW
 void NXDDecimal::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
     // The value is made once, where it is sent.
+    const NXDValueFacts& facts = factsOf(item);
     if (item.hasFlag(NXDParseItem::SUB_TREE_ROOT)) {
-        send(item, PWFData(text));
+        send(item, PWFData(text), facts);
         return;
     }
-    send(item, decimalValue(item, text));
+    send(item, decimalValue(item, text, facts), facts);
 }
 
 void NXDDecimal::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
-    value = decimalValue(item, text);
+    value = decimalValue(item, text, factsOf(item));
 }
 
-PWFData NXDDecimal::decimalValue(NXDSimpleParseItem& item, const UnitSpan& text) const
+PWFData NXDDecimal::decimalValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const
 {
-    Settings s;
+    Settings s(facts);
     Numeric n;
     const bool fixed = isFixed(item, lengthOf(text));
-    getNullMetaData(item, s.nullKind, s.nullValue);
-    readNumberSettings(*item.getIdentity(), s, n);
+    readNumberSettings(facts, s, n);
     if (numericNull(fixed, text, s)) return PWFData(LT_DECIMAL);
-    n.decimalPoint = decimalPointOf(item);
+    n.decimalPoint = decimalPointOf(item, facts);
     // Each value is made where it is returned, so that none is moved.
     if (plainDecimal(text, n, s)) {
         if (s.nullKind == 1) {
@@ -420,7 +394,7 @@ PWFData NXDDecimal::decimalValue(NXDSimpleParseItem& item, const UnitSpan& text)
     return PWFData(digits, LT_DECIMAL);
 }
 
-bool NXDDecimal::isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, VornWstring& nullValue) const
+bool NXDDecimal::isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, const VornWstring& nullValue) const
 {
     return converterOf(item).StrToDec(nullValue.c_str(), lengthOf(nullValue), false, 0, DataCnv::US_DECIMAL,
                                       SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, kZero,
@@ -432,9 +406,8 @@ bool NXDDecimal::isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, Vo
 void NXDString::convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const
 {
     const int32_t length = data.getDataLength();
-    Settings s;
+    Settings s(factsOf(item));
     const bool fixed = isFixed(item, length);
-    getNullMetaData(item, s.nullKind, s.nullValue);
     VornWstring text;
     bool isNull = false;
     if (fixed) {
@@ -457,9 +430,8 @@ void NXDString::convertBinaryData(NXDSimpleParseItem& item, const PWFData& data,
 void NXDDecimal::convertBinaryData(NXDSimpleParseItem& item, const PWFData& data, PWFData& value) const
 {
     const int32_t length = data.getDataLength();
-    Settings s;
+    Settings s(factsOf(item));
     const bool fixed = isFixed(item, length);
-    getNullMetaData(item, s.nullKind, s.nullValue);
     VornWstring text;
     if (fixed) {
         getPaddingMetaData(item, s.trim, s.justification, s.pad);

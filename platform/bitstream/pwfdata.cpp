@@ -26,12 +26,6 @@ bool PWFInterval::operator==(const PWFInterval& o) const
            nanoseconds == o.nanoseconds;
 }
 
-PWFData::PWFData()
-    : iType(LT_NONE), iNull(true), iUnsigned(false), iOwnership(OWN_COPY), iValue{}, iBorrowed(nullptr),
-      iBytes(nullptr), iLength(0)
-{
-}
-
 PWFData::PWFData(ELogicalType type) : PWFData() { iType = type; }
 
 PWFData::PWFData(bool value) : PWFData()
@@ -95,7 +89,8 @@ PWFData::PWFData(const unsigned short* text, int32_t length, ELogicalType type, 
         iOwnership = OWN_BORROW;
         iBorrowed = text;
     } else {
-        iText.assignInternal(text, static_cast<unsigned int>(length), 0);
+        if (!iText.assignLocal(text, static_cast<unsigned int>(length)))
+            iText.assignInternal(text, static_cast<unsigned int>(length), 0);
         if (ownership == OWN_ADOPT) cpFree(const_cast<unsigned short*>(text));
     }
 }
@@ -164,7 +159,11 @@ void PWFData::takeFrom(PWFData& other)
     other.iLength = 0;
 }
 
-PWFData::~PWFData() { release(); }
+// The text's own destructor lets its buffer go.
+PWFData::~PWFData()
+{
+    if (iBytes) cpFree(iBytes);
+}
 
 void PWFData::release()
 {

@@ -72,8 +72,12 @@ struct UnitSpan {
 
 class PWFData {
 public:
-    // Nothing: no type and no value.
-    PWFData();
+    // Nothing: no type and no value. Inline: every value is built from it.
+    PWFData()
+        : iType(LT_NONE), iNull(true), iUnsigned(false), iOwnership(OWN_COPY), iValue{}, iBorrowed(nullptr),
+          iBytes(nullptr), iLength(0)
+    {
+    }
     // A null of the given type.
     explicit PWFData(ELogicalType type);
     PWFData(bool value);

@@ -352,3 +352,67 @@ TEST(LumoSimpleValues, LengthReferences)
               "error 0x4000152D | Lumo General Error | D | /Msg/D | 14 {0xC0001546 | Invalid Length associated with "
               "element | D | 4294967299 | 14}");
 }
+
+// --- settings read once for each position ------------------------------------------------------
+
+namespace {
+
+// Msg (Tagged Delimited, "=" and ";"): S a nullable string whose null is the
+// literal given, N an integer whose negative sign is the text given.
+DictBuilder settingsOfPositions(const wchar_t* nullLiteral, const wchar_t* negativeSign)
+{
+    DictBuilder b(L"LUMO");
+    b.messageSetProperty(L"Messaging Standard", int64_t{0});
+    b.messageSetProperty(L"Default CCSID", 1208);
+    b.messageSetProperty(L"Tag Length", int64_t{0});
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t s = b.element(L"S", b.simpleType(L"string", LT_STRING));
+    const int32_t n = b.element(L"N", b.simpleType(L"integer", LT_INTEGER));
+    b.message(L"Msg", body);
+    b.tag(s).nillable = 1;
+    b.tagProperty(s, L"Encoding Null", L"NullLiteralValue");
+    b.tagProperty(s, L"Encoding Null Value", nullLiteral);
+    b.memberProperty(b.member(body, s, 0, 1), L"Tag", L"S");
+    const int32_t mn = b.member(body, n, 0, 1);
+    b.memberProperty(mn, L"Tag", L"N");
+    b.memberProperty(mn, L"Negative Sign", negativeSign);
+    b.typeProperty(body, L"Data Element Separation", int64_t{0});
+    b.typeProperty(body, L"Tag Data Separator", L"=");
+    b.typeProperty(body, L"Delimiter", L";");
+    return b;
+}
+
+}  // namespace
+
+// One worker parses under one descriptor, again under it, then under
+// another whose rows differ only in their null literal and negative sign
+// (made after the first is gone, so it may take its place in memory): each
+// parse follows the rows of the descriptor in force.
+TEST(LumoSimpleValues, SettingsFollowTheDescriptorInForce)
+{
+    const int32_t msg = 2;
+    WorkerPtr worker = newLumoWorker();
+    RecordingHandler handler;
+    const auto values = [&](const std::string& text) {
+        worker->initializeParse(1, nullptr, msg);
+        worker->setFIHandler(&handler);
+        handler.clear();
+        ByteInputBuffer input(text);
+        worker->parse(&input, nullptr, 0, -1);
+        const Lines events = handler.events();
+        Lines found;
+        for (const std::string& e : events)
+            if (e.rfind("simpleElement(", 0) == 0) found.push_back(e.substr(14, e.find(", \"\"") - 14));
+        return joined(found);
+    };
+    DescriptorPtr first = loadLumoDescriptor(settingsOfPositions(L"NA", L"N"));
+    worker->setWireFormatDescriptor(first.get());
+    EXPECT_EQ(values("S=NA;N=N5"), "null(2)\ninteger:-5\n");
+    EXPECT_EQ(values("S=XX;N=N7"), "string:\"XX\"\ninteger:-7\n");
+    worker->release(false);
+    first.reset();
+    DescriptorPtr second = loadLumoDescriptor(settingsOfPositions(L"XX", L"M"));
+    worker->setWireFormatDescriptor(second.get());
+    EXPECT_EQ(values("S=NA;N=M5"), "string:\"NA\"\ninteger:-5\n");
+    EXPECT_EQ(values("S=XX;N=M7"), "null(2)\ninteger:-7\n");
+}
