@@ -241,8 +241,14 @@ const VornWstring& NXDModelInterface::GetTraceTypeIdentifier(const NXDItemIdenti
 
 const VornWstring& NXDModelInterface::GetTraceName(const NXDItemIdentity& id) const
 {
-    if (isTagPresent(id)) return GetTraceTagName(id);
-    return GetTraceTypeIdentifier(id);
+    return GetTraceName(id.getDictionary(), id.getTagIndex(), id.getTypeIndex());
+}
+
+const VornWstring& NXDModelInterface::GetTraceName(const CLumoDictionaryInfo* d, int32_t tagIndex, int32_t typeIndex)
+{
+    if (d && below(tagIndex, d->getLumoTagDefinitions().size())) return d->prf_getSMDTagDefinition(tagIndex).GetName();
+    if (isTypeIndexPresent(d, typeIndex)) return d->prf_getSMDTypeDefinition(typeIndex).name;
+    return emptyText();
 }
 
 // --- service strings ---------------------------------------------------------------------------
@@ -291,8 +297,8 @@ bool NXDModelInterface::UpdateFromServiceString(NXDItemIdentity& id, const _INTE
     return true;
 }
 
-const MarkupString& NXDModelInterface::GetServiceStringMarkup(const CLumoDictionaryInfo* d,
-                                                              const MarkupString& markup) const
+const MarkupString& NXDModelInterface::serviceStringMarkupSlow(const CLumoDictionaryInfo* d,
+                                                               const MarkupString& markup) const
 {
     static const char* const function = "NXDModelInterface::GetServiceStringMarkup";
     if (!markup.containsSSValue() || !d) return markup;

@@ -168,6 +168,10 @@ public:
     const VornWstring& GetTraceTagName(const NXDItemIdentity& id) const;
     const VornWstring& GetTraceTypeIdentifier(const NXDItemIdentity& id) const;
     const VornWstring& GetTraceName(const NXDItemIdentity& id) const;
+    // The same for a position known by its descriptor and indexes: a caller
+    // keeps these three instead of asking for a name it may never need.
+    static const VornWstring& GetTraceName(const CLumoDictionaryInfo* dictionary, int32_t tagIndex,
+                                           int32_t typeIndex);
 
     // --- service strings ---
     // Starts a message: the per-parse markup becomes the descriptor's
@@ -182,8 +186,16 @@ public:
     // placeholders its per-parse form. Throws 0x4000153A when no map was set
     // up for this parse, 0x40001538 for an index outside the descriptor's
     // service-string table.
-    const MarkupString& GetServiceStringMarkup(const CLumoDictionaryInfo* dictionary,
-                                               const MarkupString& markup) const;
+    // Inline for the common answers: every repeating field of a delimited
+    // level asks it for its repeating element delimiter.
+    const MarkupString& GetServiceStringMarkup(const CLumoDictionaryInfo* dictionary, const MarkupString& markup) const
+    {
+        if (!markup.containsSSValue() || !dictionary) return markup;
+        const int32_t index = markup.getIndexIntoSSTable();
+        if (iSSMap && dictionary == iSSMapDictionary && below(index, static_cast<size_t>(iSSMapCount)))
+            return iSSMap->getMarkupStringValue(index);
+        return serviceStringMarkupSlow(dictionary, markup);
+    }
     // The per-parse map (null before SetupSSMarkupStringMap), whether it owns
     // its array, and the translator (null before the first service string).
     const SSMarkupStringMap* getSSMarkupStringMap() const { return iSSMap.get(); }
@@ -192,6 +204,10 @@ public:
 
 private:
     static bool below(int32_t index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
+    // GetServiceStringMarkup without a map, for another descriptor's markup,
+    // or failing for an index outside the table.
+    const MarkupString& serviceStringMarkupSlow(const CLumoDictionaryInfo* dictionary,
+                                                const MarkupString& markup) const;
     const prf_LUMO_TYPEMEMBER_DEFINITION* memberRow(const NXDItemIdentity& id) const
     {
         const LumoMemberLinks* l = memberLinks(id);

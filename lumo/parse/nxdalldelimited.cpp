@@ -61,11 +61,16 @@ void NXDAllElementsDelimited::parseFirst(NXDComplexParseItem& item) const
 
 void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item) const
 {
-    NXDDataElementSeparation::preProcessChild(item);
     NXDModelIterator& iterator = *item.getModelIterator();
-    if (iterator.isLastChild()) removeDelimiterFromTMM(item);
     const NXDItemIdentity* child = iterator.getCurrentPosition();
-    if (child && isRepeatingMember(*child)) addREDToTMM(item, *child);
+    if (!child) return;
+    // The child's facts answer both the type check and whether it repeats.
+    NXDParser& parser = *item.getParser();
+    const NXDPositionFacts& facts = parser.getParseItemFactory().factsOf(parser, *child);
+    checkChildType(item, *child, facts.typeFlags);
+    const int32_t m = facts.maxOccurs;
+    if (iterator.isLastChild()) removeDelimiterFromTMM(item);
+    if (m == -1 || m > 1) addREDToTMM(item, *child);
 }
 
 bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
@@ -76,12 +81,20 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
     // the level's first; every later one follows a repeating element
     // delimiter.
     const bool afterDelimiter = isAt(markup, item, DELIMITER);
+    bool ended;
     {
         NXDSimpleItemHolder simple(newSimpleItem(item, factory));
         const int32_t m = maxOccursOf(child, -1);
         const bool repeating = isRepeatingMember(child);
-        const bool binary = logicalTypeOf(child) == LT_BINARY;
-        const bool bytes = item.getModelInterface().GetPhysicalType(child) == 1;
+        int32_t logicalType;
+        bool bytes;
+        {
+            NXDParser& parser = *item.getParser();
+            const NXDPositionFacts& facts = parser.getParseItemFactory().factsOf(parser, child);
+            logicalType = facts.logicalType;
+            bytes = facts.physicalType == 1;
+        }
+        const bool binary = logicalType == LT_BINARY;
         NXDScanner& scanner = *item.getScanner();
         if (m == -1 || m >= 1) {
             for (int32_t i = 0;; ++i) {
@@ -118,7 +131,7 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                     } else if (isEndOfRepeats(item, after)) {
                         markup = after;
                         break;
-                    } else if (logicalTypeOf(child) == LT_STRING &&
+                    } else if (logicalType == LT_STRING &&
                                isTrailingEmptyPosition(item, i > 0 || afterDelimiter, after)) {
                         // The last position, empty: kept as an empty text
                         // (the look-ahead may have reused the matcher's buffer).
@@ -130,9 +143,13 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                 if (m != -1 && i + 1 >= m) break;
             }
         }
-        removeREDFromTMM(item);
+        ended = isEndOfLevel(item, markup);
+        // A level that ends here drops all its markup as it closes, before
+        // anything more is recognised: the repeating element delimiter goes
+        // with it then, unless its own drop is traced.
+        if (!ended || VornLog::isActive(VornLog::DebugEntry)) removeREDFromTMM(item);
     }
-    if (isEndOfLevel(item, markup)) {
+    if (ended) {
         item.getModelIterator()->moveToParent();
         return false;
     }

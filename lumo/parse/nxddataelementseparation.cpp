@@ -96,15 +96,6 @@ const MarkupString& NXDDataElementSeparation::typeMarkup(const NXDComplexParseIt
     return item.getModelInterface().GetServiceStringMarkup(item.getIdentity()->getDictionary(), markup);
 }
 
-bool NXDDataElementSeparation::parentSpawnsFor(const NXDComplexParseItem& item) const
-{
-    const NXDComplexParseItem* parent = item.getParent();
-    if (!parent || parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) return false;
-    const int32_t separation = separationOf(*parent);
-    if (separation == USE_DATA_PATTERN) return true;
-    return separation == TAGGED_ENCODED_LENGTH && item.hasTag();
-}
-
 void NXDDataElementSeparation::internalError(const char* function, const char* text) const
 {
     VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
@@ -216,9 +207,12 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
         if (facts.simple) {
             const int32_t member = child->getMemberIndex();
             const bool unbounded = facts.unbounded;
-            // The dictionary's own text, kept for the failure below: the
-            // iterator moves on while the member is read.
-            const VornWstring* name = unbounded ? &item.getModelInterface().GetTraceName(*child) : nullptr;
+            // What names the member in the failure below, kept because the
+            // iterator moves on while the member is read; the name itself
+            // is looked up only for the failure.
+            const CLumoDictionaryInfo* dictionary = child->getDictionary();
+            const int32_t tagIndex = child->getTagIndex();
+            const int32_t typeIndex = child->getTypeIndex();
             if (!parseSimpleElement(item, *child, markup, factory, length)) break;
             if (unbounded) {
                 // An unbounded simple member that read nothing since its
@@ -230,7 +224,8 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
                                CP_LUMO_ZERO_LENGTH_UNBOUNDED,
                                "An element or group with length zero that repeats an unbounded number of times has "
                                "been found.",
-                               *name, item.getTraceName(), end);
+                               NXDModelInterface::GetTraceName(dictionary, tagIndex, typeIndex), item.getTraceName(),
+                               end);
                 }
                 lastUnbounded = member;
                 lastUnboundedEnd = end;
@@ -277,7 +272,7 @@ bool NXDDataElementSeparation::handleComplexChild(NXDComplexParseItem&, NXDItemI
 void NXDDataElementSeparation::close(NXDComplexParseItem& item, MarkupIdentifier& markup) const
 {
     NXDParser& parser = *item.getParser();
-    handleEndOfSpawnedBuffer(item, markup);
+    if (parentSpawnsFor(item)) handleEndOfSpawnedBuffer(item, markup);
     parser.getMatcher()->removeTerminatingMarkupToLevel(-1);
     getMarkupFollowingComplexItem(item, markup);
     if (!item.hasFlag(NXDParseItem::HOST_NODE_STARTED)) {
@@ -299,7 +294,7 @@ void NXDDataElementSeparation::close(NXDComplexParseItem& item, MarkupIdentifier
         item.release();
         return;
     }
-    checkZeroLengthUnbounded(item, *parent);
+    if (item.getMaxOccurs() == -1) checkZeroLengthUnbounded(item, *parent);
     if (parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT) ||
         !parent->getDataElementSeparation()->handleRepeats(*parent, item, markup)) {
         // The parent resumes once this call has unwound (the parser runs
@@ -339,17 +334,23 @@ void NXDDataElementSeparation::preProcessChild(NXDComplexParseItem& item) const
 {
     const NXDItemIdentity* child = item.getModelIterator()->getCurrentPosition();
     if (!child) return;
-    const int32_t flags = item.getParser()->getParseItemFactory().factsOf(*item.getParser(), *child).typeFlags;
+    checkChildType(item, *child, item.getParser()->getParseItemFactory().factsOf(*item.getParser(), *child).typeFlags);
+}
+
+void NXDDataElementSeparation::refuseChildType(NXDComplexParseItem& item, const NXDItemIdentity& child,
+                                               int32_t flags) const
+{
     if (flags & 2) {
         VORN_THROW(VornParserException, this, "NXDDataElementSeparation::preProcessChild", CP_LUMO_INVALID_UNION_TYPE,
                    "Element is based on a Union type. The Lumo format does not support Union types.",
-                   item.getModelInterface().GetTraceName(*child));
+                   item.getModelInterface().GetTraceName(child));
     }
     if (flags & 4) {
         VORN_THROW(VornParserException, this, "NXDDataElementSeparation::preProcessChild", CP_LUMO_INVALID_LIST_TYPE,
                    "Element is based on a list type. The Lumo format does not support list types.",
-                   item.getModelInterface().GetTraceName(*child));
+                   item.getModelInterface().GetTraceName(child));
     }
+    internalError("NXDDataElementSeparation::preProcessChild", "No union or list type");
 }
 
 void NXDDataElementSeparation::postProcessLevel(NXDComplexParseItem& item, MarkupIdentifier& markup) const

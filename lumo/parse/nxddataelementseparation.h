@@ -148,10 +148,26 @@ protected:
     // The parent carries a sub-buffer for item: a parent without flag 8 whose
     // separation is Use Data Pattern, or Tagged Encoded Length while item
     // has a tag.
-    bool parentSpawnsFor(const NXDComplexParseItem& item) const;
+    // Inline: every level asks it when it closes.
+    bool parentSpawnsFor(const NXDComplexParseItem& item) const
+    {
+        const NXDComplexParseItem* parent = item.getParent();
+        if (!parent || parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) return false;
+        const int32_t separation = separationOf(*parent);
+        if (separation == USE_DATA_PATTERN) return true;
+        return separation == TAGGED_ENCODED_LENGTH && item.hasTag();
+    }
     // The base-type-free reachedIdentifiablePoint, also used by parseNext.
     bool baseReachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
     [[noreturn]] void internalError(const char* function, const char* text) const;
+    // The union and list refusals of preProcessChild, for a child whose
+    // type row has these flags.
+    void checkChildType(NXDComplexParseItem& item, const NXDItemIdentity& child, int32_t typeFlags) const
+    {
+        if (typeFlags & 6) refuseChildType(item, child, typeFlags);
+    }
+    [[noreturn, gnu::cold]] void refuseChildType(NXDComplexParseItem& item, const NXDItemIdentity& child,
+                                                 int32_t typeFlags) const;
 
     // Small model questions the kinds share.
     // The logical type of the position's type; -1 without a type.

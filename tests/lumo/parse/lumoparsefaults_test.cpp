@@ -96,6 +96,39 @@ TEST(LumoParseErrors, NumberedCausesInsideTheGeneralError)
     }
 }
 
+// The same refusals under an All Elements Delimited level, which reads its
+// children's type facts in its own way; a repeating member, whose
+// repeating element delimiter that level registers first, is refused too.
+TEST(LumoParseErrors, UnionAndListChildrenOfADelimitedLevel)
+{
+    struct Case {
+        const char* name;
+        int32_t (*childType)(DictBuilder&, int32_t);
+        int32_t maxOccurs;
+        std::string error;
+    } cases[] = {
+        {"union", [](DictBuilder& b, int32_t) { return b.unionType(L"Either"); }, 1,
+         "error 0x4000152D | Lumo General Error | C | /Msg/C | 0 {0xC0001553 | Element is based on a Union type. The "
+         "Lumo format does not support Union types. | C}"},
+        {"repeating list", [](DictBuilder& b, int32_t str) { return b.listType(L"Several", str); }, 3,
+         "error 0x4000152D | Lumo General Error | C | /Msg/C | 0 {0xC0001550 | Element is based on a list type. The "
+         "Lumo format does not support list types. | C}"},
+    };
+    for (const Case& c : cases) {
+        DictBuilder b(L"LUMO");
+        messageSet(b);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t body = b.complexType(L"Body", 5);
+        const int32_t msg = b.message(L"Msg", body);
+        const int32_t member = b.member(body, b.element(L"C", c.childType(b, str)), 0, c.maxOccurs);
+        b.memberProperty(member, L"Repeating Element Delimiter", L"*");
+        b.typeProperty(body, L"Data Element Separation", 2);
+        b.typeProperty(body, L"Delimiter", L"+");
+        LumoSession s(b);
+        EXPECT_EQ(s.parse("x*y", msg).back(), c.error) << c.name;
+    }
+}
+
 TEST(LumoParseErrors, ParseFirstBeforeTheModelHoldsAPosition)
 {
     OneChild d(segmentType);
