@@ -208,6 +208,34 @@ TEST(NXDTerminatingMarkupMatcherTest, LongFieldsAreCollectedWhole)
     }
 }
 
+// Plain runs of every length over a few steps of the run scan, and one
+// longer than the collecting buffer starts with, with only text markup in
+// force: each read ends at the markup after its run, or at the data's end.
+TEST(NXDTerminatingMarkupMatcherTest, RunsOfEveryLengthEndAtTheirMarkup)
+{
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 17; ++n) lengths.push_back(n);
+    lengths.push_back(600);
+    for (int32_t ccsid : kCodePages) {
+        for (size_t n : lengths) {
+            SCOPED_TRACE(std::to_string(ccsid) + ", run of " + std::to_string(n));
+            std::wstring field;
+            for (size_t i = 0; i < n; ++i) field += static_cast<wchar_t>(L'a' + i % 26);
+            const std::wstring text = field + L"+" + field;
+            Scan s(ccsid, text.c_str());
+            s.add(1, textMarkup(L"+"), DELIMITER);
+            markup m;
+            EXPECT_EQ(s.bytesOf(text.c_str(), static_cast<unsigned int>(n + 1)), s.matcher.identifyMarkup(m, false, -1));
+            EXPECT_EQ(U8(W(field.c_str())), U8(m.text));
+            EXPECT_EQ(DELIMITER, m.meaning);
+            EXPECT_EQ(s.bytesOf(text.c_str(), static_cast<unsigned int>(2 * n + 1)),
+                      s.matcher.identifyMarkup(m, false, -1));
+            EXPECT_EQ(U8(W(field.c_str())), U8(m.text));
+            EXPECT_EQ(END_OF_BITSTREAM, m.meaning);
+        }
+    }
+}
+
 TEST(NXDTerminatingMarkupMatcherTest, AnExplicitOffsetIsUsedInsteadOfTheReaders)
 {
     Scan s(819, L"ab+cd'");
