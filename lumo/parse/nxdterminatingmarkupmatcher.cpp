@@ -884,6 +884,18 @@ int32_t NXDTerminatingMarkupMatcher::identifyGeneral(markupSpan& result, bool si
     return identifyFrom(result, single, start, start, w);
 }
 
+// The end of a quick read: the record matched at `at` over `bytes` bytes.
+[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::quickMatch(markupSpan& result, int32_t record,
+                                                                               int32_t at, int32_t bytes)
+{
+    recordMatch(record, at);
+    result.level = iDetails[static_cast<size_t>(record)].level;
+    result.meaning = iDetails[static_cast<size_t>(record)].meaning;
+    result.text = UnitSpan{iTextLength ? iTextWork.get() : kNoUnits, static_cast<uint32_t>(iTextLength)};
+    iReader->iOffset = at + bytes;
+    return at + bytes;
+}
+
 // Most fields are a run of one-byte characters ended by markup of one unit
 // that nothing longer shares: that read takes one pass over the run and one
 // lookup. Anything else (the end of the data, an escape, a character that
@@ -909,13 +921,22 @@ int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t o
     const int32_t head = unitHead(static_cast<unsigned short>(unit));
     if (head < iVisibleBase) return identifyFrom(result, false, start, at, w);
     const Details& d = iDetails[static_cast<size_t>(head)];
-    if (d.chainMost != 1) return identifyFrom(result, false, start, at, w);
-    recordMatch(head, at);
-    result.level = d.level;
-    result.meaning = d.meaning;
-    result.text = UnitSpan{iTextLength ? iTextWork.get() : kNoUnits, static_cast<uint32_t>(iTextLength)};
-    iReader->iOffset = at + 1;
-    return at + 1;
+    if (d.chainMost == 1) return quickMatch(result, head, at, 1);
+    // The CR record of markup that is only a line break (a segment
+    // terminator while line breaks are layout) takes an LF after the CR
+    // too: then nothing in its chain is longer. A lone CR is its match when
+    // nothing older is longer than one unit.
+    if (d.length != 1 || d.lineBreak != LINE_FEED || d.chainMost != 2) return identifyFrom(result, false, start, at, w);
+    int32_t bytes = 1;
+    if (q + 1 < end) {
+        uint32_t next = q[1];
+        if (MODE == DECODE_UTF8 ? next >= 0x80 : (next = iByteUnits[next]) == kUndecodable)
+            return identifyFrom(result, false, start, at, w);
+        if (next == LF) bytes = 2;
+    }
+    if (bytes == 1 && d.nextOlder >= iVisibleBase && iDetails[static_cast<size_t>(d.nextOlder)].chainMost > 1)
+        return identifyFrom(result, false, start, at, w);
+    return quickMatch(result, head, at, bytes);
 }
 
 // The general read from position on, the text before it collected already.

@@ -335,6 +335,7 @@ private:
     void takeUnmarked(const unsigned char* p, const unsigned char* q);
     template <int MODE>
     int32_t identifyQuick(markupSpan& result, int32_t offset);
+    int32_t quickMatch(markupSpan& result, int32_t record, int32_t at, int32_t bytes);
     int32_t identifyFrom(markupSpan& result, bool single, int32_t start, int32_t position, const Window& w);
     [[gnu::noinline]] int32_t identifyGeneral(markupSpan& result, bool single, int32_t offset);
     void appendBytes(const unsigned char* bytes, size_t n);

@@ -185,6 +185,34 @@ TEST(NXDTerminatingMarkupMatcherTest, LineBreaksAreLayoutUnderMessagingStandards
     }
 }
 
+// A markup that is only a line break and an older, longer one of the same
+// first unit: the older wins where it is there, the line break where an LF
+// follows the CR or nothing longer matches.
+TEST(NXDTerminatingMarkupMatcherTest, ALineBreakYieldsToAnOlderLongerMarkupOfItsFirstUnit)
+{
+    struct Step {
+        const char* text;
+        _MARKUP_MEANING meaning;
+        int endChars;
+    };
+    const Step steps[] = {{"a", DELIMITER, 3}, {"b", GROUP_TERMINATOR, 6}, {"c", GROUP_TERMINATOR, 8},
+                          {"d", END_OF_BITSTREAM, 9}};
+    for (int32_t ccsid : kCodePages) {
+        SCOPED_TRACE(ccsid);
+        const wchar_t* const data = L"a\r+b\r\nc\rd";
+        Scan s(ccsid, data);
+        s.matcher.setLineBreaksAreLayout(true);
+        s.add(1, textMarkup(L"\r+"), DELIMITER);
+        s.add(2, textMarkup(L"\r"), GROUP_TERMINATOR);
+        for (const Step& step : steps) {
+            markup m;
+            EXPECT_EQ(s.bytesOf(data, static_cast<unsigned int>(step.endChars)), s.matcher.identifyMarkup(m, false, -1));
+            EXPECT_EQ(step.text, U8(m.text));
+            EXPECT_EQ(step.meaning, m.meaning);
+        }
+    }
+}
+
 // A field far longer than any buffer the matcher starts with, with
 // characters the reader has to decode among those decoded from a table.
 TEST(NXDTerminatingMarkupMatcherTest, LongFieldsAreCollectedWhole)
