@@ -481,7 +481,10 @@ void NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel(int32_t level)
 {
     if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToLevel(level);
     if (level == -1) level = iCurrentLevel;
-    popTo([level](const Details& d, size_t) { return d.level < level; });
+    // Most removals at a level's end find its markup gone already: those
+    // set up no pop.
+    if (!iDetails.empty() && iDetails.back().level >= level)
+        popTo([level](const Details& d, size_t) { return d.level < level; });
     iCurrentLevel = level < 0 ? -1 : level - 1;
 }
 
