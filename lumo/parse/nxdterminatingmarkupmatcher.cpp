@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -47,6 +48,10 @@ inline int32_t decodeUtf8(const unsigned char* p, const unsigned char* end, unsi
     return 0;
 }
 
+// The text of an empty read: never a null pointer, an empty field is
+// still the empty text.
+const unsigned short kNoUnits[1] = {0};
+
 // Tables start with room for this many entries and then double, so that a
 // deep structure costs a few reallocations, not one every few markups.
 constexpr size_t kInitialCapacity = 50;
@@ -81,6 +86,16 @@ NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSourc
 }
 
 NXDTerminatingMarkupMatcher::~NXDTerminatingMarkupMatcher() {}
+
+void NXDTerminatingMarkupMatcher::RecordStack::reserve(size_t n)
+{
+    static_assert(std::is_trivially_copyable<Details>::value, "records are copied as bytes");
+    if (n <= iCapacity) return;
+    std::unique_ptr<Details[]> grown(new Details[n]);
+    if (iSize) std::memcpy(grown.get(), iData.get(), iSize * sizeof(Details));
+    iData = std::move(grown);
+    iCapacity = n;
+}
 
 // Code pages whose characters can be decoded without the reader: single-byte
 // pages through a table built once, and the basic-plane characters of UTF-8
@@ -288,8 +303,7 @@ void NXDTerminatingMarkupMatcher::ensureUnitPage(unsigned short unit)
     if (nextOlder >= 0) chainMost = std::max(chainMost, iDetails[static_cast<size_t>(nextOlder)].chainMost);
     setUnitHead(first, index);
     ++iTextCount;
-    iDetails.emplace_back();  // room reserved by the caller: cannot fail
-    Details& d = iDetails.back();
+    Details& d = iDetails.push();  // room reserved by the caller: cannot fail
     d.level = iCurrentLevel;
     d.meaning = meaning;
     d.nextOlder = nextOlder;
@@ -300,6 +314,32 @@ void NXDTerminatingMarkupMatcher::ensureUnitPage(unsigned short unit)
     d.hex = false;
     d.lineBreak = lineBreak;
     d.secondRecord = secondRecord;
+}
+
+// Most markup is one unit (delimiters, terminators): its record needs no
+// copy and no line break. The room in the record table is the caller's to
+// reserve.
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::pushUnit(_MARKUP_MEANING meaning, unsigned short unit)
+{
+    if (!iOwnedPages[unit >> 8]) ensureUnitPage(unit);
+    int32_t& head = iOwnedPages[unit >> 8][unit & 0xFF];
+    const int32_t nextOlder = head;
+    markStop(unit);
+    int32_t chainMost = 1;
+    if (nextOlder >= 0) chainMost = std::max(chainMost, iDetails[static_cast<size_t>(nextOlder)].chainMost);
+    head = static_cast<int32_t>(iDetails.size());
+    ++iTextCount;
+    Details& d = iDetails.push();
+    d.level = iCurrentLevel;
+    d.meaning = meaning;
+    d.nextOlder = nextOlder;
+    d.length = 1;
+    d.chainMost = chainMost;
+    d.value = static_cast<uint32_t>(iUnitPool.size());
+    d.first = unit;
+    d.hex = false;
+    d.lineBreak = NO_LINE_BREAK;
+    d.secondRecord = false;
 }
 
 // The room in the record table is the caller's to reserve.
@@ -334,6 +374,13 @@ void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& marku
     reserveGeometric(iDetails, 2);
     const VornWstring& text = markupText.getValue();
     const unsigned int units = text.length();
+    if (units == 1 && !markupText.containsHexValue()) {
+        const unsigned short unit = text.c_str()[0];
+        if (!iLineBreaksAreLayout || (unit != CR && unit != LF)) {
+            pushUnit(meaning, unit);
+            return;
+        }
+    }
     if (units == 0 || markupText.containsHexValue()) {
         pushOtherRecord(markupText, meaning);
         return;
@@ -385,22 +432,29 @@ void NXDTerminatingMarkupMatcher::pushOtherRecord(const MarkupString& markupText
             ++iHexCount;
         }
     }
-    iDetails.push_back(d);  // room reserved by the caller: cannot fail
+    iDetails.push() = d;  // room reserved by the caller: cannot fail
 }
 
 void NXDTerminatingMarkupMatcher::removeLastMarkup()
 {
     if (iDetails.empty()) return;
-    const bool second = iDetails.back().secondRecord;
-    removeLastRecord();
-    if (second) removeLastRecord();
+    const size_t keep = iDetails.size() - (iDetails.back().secondRecord && iDetails.size() > 1 ? 2 : 1);
+    popTo([keep](const Details&, size_t count) { return count <= keep; });
 }
 
-inline void NXDTerminatingMarkupMatcher::removeLastRecord()
+// Pops records from the top while stop says no: each record's first unit
+// (or byte) goes back to the record it hid, and the copies go from the
+// pools. The visible base and the spawns' saved bases are lowered once, to
+// the height reached: what lowering them record by record would leave.
+template <class Stop>
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::popTo(Stop stop)
 {
-    if (iDetails.empty()) return;
-    const Details& d = iDetails.back();
-    if (d.length > 0) {
+    const size_t before = iDetails.size();
+    size_t count = before;
+    const Details* const records = iDetails.data();
+    while (count > 0 && !stop(records[count - 1], count)) {
+        const Details& d = records[--count];
+        if (d.length <= 0) continue;
         if (d.hex) {
             iByteHeads[d.first] = d.nextOlder;
             iBytePool.resize(d.value);
@@ -413,32 +467,45 @@ inline void NXDTerminatingMarkupMatcher::removeLastRecord()
             --iTextCount;
         }
     }
-    iDetails.pop_back();
+    if (count == before) return;
+    iDetails.truncate(count);
     // Markup removed from below a spawn: what is added next is still added
     // inside the spawn and must be visible.
-    const int32_t count = static_cast<int32_t>(iDetails.size());
-    if (iVisibleBase > count) iVisibleBase = count;
-    for (auto spawn = iSpawns.rbegin(); spawn != iSpawns.rend() && spawn->visibleBase > count; ++spawn)
-        spawn->visibleBase = count;
+    const int32_t height = static_cast<int32_t>(count);
+    if (iVisibleBase > height) iVisibleBase = height;
+    for (auto spawn = iSpawns.rbegin(); spawn != iSpawns.rend() && spawn->visibleBase > height; ++spawn)
+        spawn->visibleBase = height;
 }
 
 void NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel(int32_t level)
 {
-    if (VornLog::isActive(VornLog::DebugEntry))
-        VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel", true)
-            << level << iCurrentLevel << VornLog::FastItem::end;
+    if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToLevel(level);
     if (level == -1) level = iCurrentLevel;
-    while (!iDetails.empty() && iDetails.back().level >= level) removeLastRecord();
+    // Most removals at a level's end find its markup gone already: those
+    // set up no pop.
+    if (!iDetails.empty() && iDetails.back().level >= level)
+        popTo([level](const Details& d, size_t) { return d.level < level; });
     iCurrentLevel = level < 0 ? -1 : level - 1;
 }
 
 void NXDTerminatingMarkupMatcher::dropToMarkup(const MarkupIdentifier& id)
 {
-    if (VornLog::isActive(VornLog::DebugEntry))
-        VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup", true)
-            << id.level << getTraceMeaningStr(id.meaning) << VornLog::FastItem::end;
-    while (!iDetails.empty() && iDetails.back().level >= id.level && iDetails.back().meaning >= id.meaning)
-        removeLastRecord();
+    if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToMarkup(id);
+    const int32_t level = id.level;
+    const _MARKUP_MEANING meaning = id.meaning;
+    popTo([level, meaning](const Details& d, size_t) { return d.level < level || d.meaning < meaning; });
+}
+
+void NXDTerminatingMarkupMatcher::traceRemoveToLevel(int32_t level) const
+{
+    VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel", true)
+        << level << iCurrentLevel << VornLog::FastItem::end;
+}
+
+void NXDTerminatingMarkupMatcher::traceRemoveToMarkup(const MarkupIdentifier& id) const
+{
+    VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup", true)
+        << id.level << getTraceMeaningStr(id.meaning) << VornLog::FastItem::end;
 }
 
 void NXDTerminatingMarkupMatcher::setEscapeCharacter(const MarkupString& escape)
@@ -678,6 +745,38 @@ inline void NXDTerminatingMarkupMatcher::reserveText(size_t extra)
     while (iTextCapacity - iTextLength < extra) growText();
 }
 
+// The first marked byte from p on (end when there is none). Four bytes a
+// step while that many are left: a run's end is tested once per step.
+inline const unsigned char* NXDTerminatingMarkupMatcher::skipUnmarked(const unsigned char* p,
+                                                                      const unsigned char* end) const
+{
+    while (end - p >= 4) {
+        if (iStopBytes[p[0]]) return p;
+        if (iStopBytes[p[1]]) return p + 1;
+        if (iStopBytes[p[2]]) return p + 2;
+        if (iStopBytes[p[3]]) return p + 3;
+        p += 4;
+    }
+    while (p < end && !iStopBytes[*p]) ++p;
+    return p;
+}
+
+// Collects the unmarked bytes from p to q, each one character.
+template <int MODE>
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::takeUnmarked(const unsigned char* p,
+                                                                          const unsigned char* q)
+{
+    const size_t n = static_cast<size_t>(q - p);
+    reserveText(n);
+    unsigned short* out = iTextWork.get() + iTextLength;
+    if (MODE == DECODE_UTF8) {
+        for (size_t i = 0; i < n; ++i) out[i] = p[i];
+    } else {
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned short>(iByteUnits[p[i]]);
+    }
+    iTextLength += n;
+}
+
 // The same for UTF-8 and single-byte code pages, a run of unmarked bytes at
 // a time: those are plain whatever markup is in force, so the scan tests one
 // table entry per byte and widens the run afterwards; a marked byte is then
@@ -692,18 +791,9 @@ template <int MODE>
     const unsigned char* const end = w.data + w.end;
     const int32_t base = iVisibleBase;
     for (;;) {
-        const unsigned char* q = p;
-        while (q < end && !iStopBytes[*q]) ++q;
+        const unsigned char* const q = skipUnmarked(p, end);
         if (q != p) {
-            const size_t n = static_cast<size_t>(q - p);
-            reserveText(n);
-            unsigned short* out = iTextWork.get() + iTextLength;
-            if (MODE == DECODE_UTF8) {
-                for (size_t i = 0; i < n; ++i) out[i] = p[i];
-            } else {
-                for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned short>(iByteUnits[p[i]]);
-            }
-            iTextLength += n;
+            takeUnmarked<MODE>(p, q);
             p = q;
         }
         if (p == end) break;
@@ -771,18 +861,95 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single,
     return position;
 }
 
+// The trace records of a read are written at one filter level: the quick
+// read below is taken only while neither is written.
+static_assert(VornLog::filterFor(VornLog::DebugEntry) == VornLog::filterFor(VornLog::DebugExit),
+              "a read writes both trace records or neither");
+
 int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markupSpan& result, bool single, int32_t offset)
 {
-    static const char* const function = "NXDTerminatingMarkupMatcher::identifyMarkup";
+    if (!single && iHexCount == 0 && !VornLog::isActive(VornLog::DebugEntry)) {
+        if (iDecodeMode == DECODE_UTF8) return identifyQuick<DECODE_UTF8>(result, offset);
+        if (iDecodeMode == DECODE_SINGLE_BYTE) return identifyQuick<DECODE_SINGLE_BYTE>(result, offset);
+    }
+    return identifyGeneral(result, single, offset);
+}
+
+// Apart, so that the quick read's dispatch above sets up no frame.
+int32_t NXDTerminatingMarkupMatcher::identifyGeneral(markupSpan& result, bool single, int32_t offset)
+{
     if (VornLog::isActive(VornLog::DebugEntry))
-        VornLog::FastDebugEntryItem(this, function, true) << single << offset << VornLog::FastItem::end;
-    resetMatch();
-    result.level = -1;
-    result.meaning = NO_MEANING;
+        VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::identifyMarkup", true)
+            << single << offset << VornLog::FastItem::end;
     const int32_t start = offset == -1 ? iReader->iOffset : offset;
     const Window w = window();
     iTextLength = 0;
-    int32_t position = start;
+    return identifyFrom(result, single, start, start, w);
+}
+
+// The end of a quick read: the record matched at `at` over `bytes` bytes.
+[[gnu::always_inline]] inline int32_t NXDTerminatingMarkupMatcher::quickMatch(markupSpan& result, int32_t record,
+                                                                               int32_t at, int32_t bytes)
+{
+    recordMatch(record, at);
+    result.level = iDetails[static_cast<size_t>(record)].level;
+    result.meaning = iDetails[static_cast<size_t>(record)].meaning;
+    result.text = UnitSpan{iTextLength ? iTextWork.get() : kNoUnits, static_cast<uint32_t>(iTextLength)};
+    iReader->iOffset = at + bytes;
+    return at + bytes;
+}
+
+// Most fields are a run of one-byte characters ended by markup of one unit
+// that nothing longer shares: that read takes one pass over the run and one
+// lookup. Anything else (the end of the data, an escape, a character that
+// is plain after all or takes more bytes, longer markup) goes on the general
+// way from where this stopped, with the text collected so far.
+template <int MODE>
+int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t offset)
+{
+    const int32_t start = offset == -1 ? iReader->iOffset : offset;
+    const Window w = window();
+    iTextLength = 0;
+    if (start < 0 || start >= w.end) return identifyFrom(result, false, start, start, w);
+    const unsigned char* const p = w.data + start;
+    const unsigned char* const end = w.data + w.end;
+    const unsigned char* const q = skipUnmarked(p, end);
+    if (q != p) takeUnmarked<MODE>(p, q);
+    const int32_t at = static_cast<int32_t>(q - w.data);
+    if (q == end) return identifyFrom(result, false, start, at, w);
+    uint32_t unit = *q;
+    if (MODE == DECODE_UTF8 ? unit >= 0x80 : (unit = iByteUnits[unit]) == kUndecodable)
+        return identifyFrom(result, false, start, at, w);
+    if (iEscapeSet && unit == iEscape) return identifyFrom(result, false, start, at, w);
+    const int32_t head = unitHead(static_cast<unsigned short>(unit));
+    if (head < iVisibleBase) return identifyFrom(result, false, start, at, w);
+    const Details& d = iDetails[static_cast<size_t>(head)];
+    if (d.chainMost == 1) return quickMatch(result, head, at, 1);
+    // The CR record of markup that is only a line break (a segment
+    // terminator while line breaks are layout) takes an LF after the CR
+    // too: then nothing in its chain is longer. A lone CR is its match when
+    // nothing older is longer than one unit.
+    if (d.length != 1 || d.lineBreak != LINE_FEED || d.chainMost != 2) return identifyFrom(result, false, start, at, w);
+    int32_t bytes = 1;
+    if (q + 1 < end) {
+        uint32_t next = q[1];
+        if (MODE == DECODE_UTF8 ? next >= 0x80 : (next = iByteUnits[next]) == kUndecodable)
+            return identifyFrom(result, false, start, at, w);
+        if (next == LF) bytes = 2;
+    }
+    if (bytes == 1 && d.nextOlder >= iVisibleBase && iDetails[static_cast<size_t>(d.nextOlder)].chainMost > 1)
+        return identifyFrom(result, false, start, at, w);
+    return quickMatch(result, head, at, bytes);
+}
+
+// The general read from position on, the text before it collected already.
+int32_t NXDTerminatingMarkupMatcher::identifyFrom(markupSpan& result, bool single, int32_t start, int32_t position,
+                                                  const Window& w)
+{
+    static const char* const function = "NXDTerminatingMarkupMatcher::identifyMarkup";
+    resetMatch();
+    result.level = -1;
+    result.meaning = NO_MEANING;
     int32_t found = -1;
     bool ended = start < 0;
     while (!ended) {
@@ -840,8 +1007,6 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markupSpan& result, bool sin
     } else if (ended) {
         result.meaning = END_OF_BITSTREAM;
     }
-    // Never a null pointer: an empty field is still the empty text.
-    static const unsigned short kNoUnits[1] = {0};
     if ((single && found < 0) || start < 0) {
         result.text = UnitSpan{kNoUnits, 0};
         position = start;

@@ -238,16 +238,45 @@ private:
         // goes with the record before it.
         bool secondRecord;
     };
+    // The records in force. Room is reserved before a push, so that a push
+    // cannot fail; popping only lowers the height.
+    class RecordStack {
+    public:
+        size_t size() const { return iSize; }
+        size_t capacity() const { return iCapacity; }
+        bool empty() const { return iSize == 0; }
+        void reserve(size_t n);
+        Details& operator[](size_t i) { return iData[i]; }
+        const Details& operator[](size_t i) const { return iData[i]; }
+        Details& back() { return iData[iSize - 1]; }
+        const Details& back() const { return iData[iSize - 1]; }
+        const Details* data() const { return iData.get(); }
+        Details& push()
+        {
+            if (iSize == iCapacity) reserve(iCapacity * 2 + 1);
+            return iData[iSize++];
+        }
+        void truncate(size_t n) { iSize = n; }
+
+    private:
+        std::unique_ptr<Details[]> iData;
+        size_t iSize = 0;
+        size_t iCapacity = 0;
+    };
     static constexpr unsigned short CR = 0x0D;
     static constexpr unsigned short LF = 0x0A;
     // Pushes one text record; the room in the record, unit-head and unit
     // tables is the caller's to reserve.
     void pushTextRecord(_MARKUP_MEANING meaning, LineBreak lineBreak, bool secondRecord, const unsigned short* units,
                         int32_t length);
-    void removeLastRecord();
+    template <class Stop>
+    void popTo(Stop stop);
     void dropToMarkup(const MarkupIdentifier& id);
     void pushText(_MARKUP_MEANING meaning, const unsigned short* units, uint32_t length, uint32_t body);
+    void pushUnit(_MARKUP_MEANING meaning, unsigned short unit);
     [[gnu::noinline, gnu::cold]] void traceAdd(const MarkupString& markup, _MARKUP_MEANING meaning) const;
+    [[gnu::noinline, gnu::cold]] void traceRemoveToLevel(int32_t level) const;
+    [[gnu::noinline, gnu::cold]] void traceRemoveToMarkup(const MarkupIdentifier& id) const;
     // Hexadecimal or empty markup; the room in the record table is the
     // caller's to reserve.
     [[gnu::noinline]] void pushOtherRecord(const MarkupString& markup, _MARKUP_MEANING meaning);
@@ -301,6 +330,14 @@ private:
     // returns where it stopped; when it decoded the character there, its
     // unit and width (else the width stays 0).
     int32_t scanPlain(const Window& w, int32_t position, unsigned short& stopUnit, int32_t& stopWidth);
+    const unsigned char* skipUnmarked(const unsigned char* p, const unsigned char* end) const;
+    template <int MODE>
+    void takeUnmarked(const unsigned char* p, const unsigned char* q);
+    template <int MODE>
+    int32_t identifyQuick(markupSpan& result, int32_t offset);
+    int32_t quickMatch(markupSpan& result, int32_t record, int32_t at, int32_t bytes);
+    int32_t identifyFrom(markupSpan& result, bool single, int32_t start, int32_t position, const Window& w);
+    [[gnu::noinline]] int32_t identifyGeneral(markupSpan& result, bool single, int32_t offset);
     void appendBytes(const unsigned char* bytes, size_t n);
     void buildDecoder();
     [[noreturn]] void cutOffCharacter(const char* function, int32_t offset) const;
@@ -310,7 +347,7 @@ private:
     NXDHexMnemonicConverter* iHexConverter;
     int32_t iCurrentLevel;
 
-    std::vector<Details> iDetails;
+    RecordStack iDetails;
     std::vector<unsigned short> iUnitPool;  // copies of text markup
     std::vector<unsigned char> iBytePool;   // bytes of hexadecimal markup
     int32_t iTextCount;                     // recognisable text records in force

@@ -185,6 +185,34 @@ TEST(NXDTerminatingMarkupMatcherTest, LineBreaksAreLayoutUnderMessagingStandards
     }
 }
 
+// A markup that is only a line break and an older, longer one of the same
+// first unit: the older wins where it is there, the line break where an LF
+// follows the CR or nothing longer matches.
+TEST(NXDTerminatingMarkupMatcherTest, ALineBreakYieldsToAnOlderLongerMarkupOfItsFirstUnit)
+{
+    struct Step {
+        const char* text;
+        _MARKUP_MEANING meaning;
+        int endChars;
+    };
+    const Step steps[] = {{"a", DELIMITER, 3}, {"b", GROUP_TERMINATOR, 6}, {"c", GROUP_TERMINATOR, 8},
+                          {"d", END_OF_BITSTREAM, 9}};
+    for (int32_t ccsid : kCodePages) {
+        SCOPED_TRACE(ccsid);
+        const wchar_t* const data = L"a\r+b\r\nc\rd";
+        Scan s(ccsid, data);
+        s.matcher.setLineBreaksAreLayout(true);
+        s.add(1, textMarkup(L"\r+"), DELIMITER);
+        s.add(2, textMarkup(L"\r"), GROUP_TERMINATOR);
+        for (const Step& step : steps) {
+            markup m;
+            EXPECT_EQ(s.bytesOf(data, static_cast<unsigned int>(step.endChars)), s.matcher.identifyMarkup(m, false, -1));
+            EXPECT_EQ(step.text, U8(m.text));
+            EXPECT_EQ(step.meaning, m.meaning);
+        }
+    }
+}
+
 // A field far longer than any buffer the matcher starts with, with
 // characters the reader has to decode among those decoded from a table.
 TEST(NXDTerminatingMarkupMatcherTest, LongFieldsAreCollectedWhole)
@@ -205,6 +233,34 @@ TEST(NXDTerminatingMarkupMatcherTest, LongFieldsAreCollectedWhole)
         s.matcher.identifyMarkup(m, false, -1);
         EXPECT_EQ("z'", U8(m.text));
         EXPECT_EQ(END_OF_BITSTREAM, m.meaning);
+    }
+}
+
+// Plain runs of every length over a few steps of the run scan, and one
+// longer than the collecting buffer starts with, with only text markup in
+// force: each read ends at the markup after its run, or at the data's end.
+TEST(NXDTerminatingMarkupMatcherTest, RunsOfEveryLengthEndAtTheirMarkup)
+{
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 17; ++n) lengths.push_back(n);
+    lengths.push_back(600);
+    for (int32_t ccsid : kCodePages) {
+        for (size_t n : lengths) {
+            SCOPED_TRACE(std::to_string(ccsid) + ", run of " + std::to_string(n));
+            std::wstring field;
+            for (size_t i = 0; i < n; ++i) field += static_cast<wchar_t>(L'a' + i % 26);
+            const std::wstring text = field + L"+" + field;
+            Scan s(ccsid, text.c_str());
+            s.add(1, textMarkup(L"+"), DELIMITER);
+            markup m;
+            EXPECT_EQ(s.bytesOf(text.c_str(), static_cast<unsigned int>(n + 1)), s.matcher.identifyMarkup(m, false, -1));
+            EXPECT_EQ(U8(W(field.c_str())), U8(m.text));
+            EXPECT_EQ(DELIMITER, m.meaning);
+            EXPECT_EQ(s.bytesOf(text.c_str(), static_cast<unsigned int>(2 * n + 1)),
+                      s.matcher.identifyMarkup(m, false, -1));
+            EXPECT_EQ(U8(W(field.c_str())), U8(m.text));
+            EXPECT_EQ(END_OF_BITSTREAM, m.meaning);
+        }
     }
 }
 
