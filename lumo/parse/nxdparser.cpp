@@ -181,7 +181,8 @@ int32_t NXDParser::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         iCodePageConverter.reset();
         iCodePageConverter.reset(new CPUnicodeConverter(iCcsid, iByteOrder));
     }
-    iReader.reset(new SpawnableTextBufferReader(buffer, iCcsid, iByteOrder, iCodePageConverter.get()));
+    iReader.reset(
+        new SpawnableTextBufferReader(buffer, iCcsid, iByteOrder, iCodePageConverter.get(), &iReaderWorkspace));
     iHexConverter.reset(new NXDHexMnemonicConverter(owner(), iCodePageConverter.get()));
     iMatcher.reset(new NXDTerminatingMarkupMatcher(owner(), iReader.get(), iHexConverter.get()));
     // Messaging standards 3 and 4 are text whose segments may be separated

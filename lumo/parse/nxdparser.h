@@ -15,6 +15,7 @@
 #include "nxdparseitem.h"
 #include "nxdsimpletype.h"
 #include "nxdterminatingmarkupmatcher.h"
+#include "textbufferreader.h"
 #include "vornlog.h"
 #include "vornwstring.h"
 
@@ -31,7 +32,6 @@ class NXDBranchResolver;
 class NXDHexMnemonicConverter;
 class NXDModelIterator;
 class NXDScanner;
-class SpawnableTextBufferReader;
 
 class NXDParser : public FIParser, public VornOwnedLogSource {
 public:
@@ -143,6 +143,9 @@ private:
     // The code page of the reader, created on the parse that first needs it
     // (the message settings never change once taken) and kept.
     std::unique_ptr<CPUnicodeConverter> iCodePageConverter;
+    // The room every message's reader decodes in, kept from message to
+    // message (declared before the reader, which uses it, so it goes after).
+    TextBufferReader::Workspace iReaderWorkspace;
     std::unique_ptr<SpawnableTextBufferReader> iReader;
     int32_t iCcsid;
     int32_t iByteOrder;

@@ -4,20 +4,46 @@
 
 namespace {
 const char* const FILE_NAME = "textbufferreader";
+
+// The most elements a lent workspace keeps room for once its reader is gone:
+// runs are a few hundred bytes, so only an odd input (a run that found no
+// character, one long section) grows past it, and that room is not kept.
+const size_t KEPT_ROOM = 1 << 16;
+
+template <class T>
+void dropLargeRoom(std::vector<T>& v)
+{
+    if (v.capacity() > KEPT_ROOM) std::vector<T>().swap(v);
 }
+}  // namespace
 
 TextBufferReader::TextBufferReader(const BitstreamBuffer* buffer, int32_t ccsid, int32_t byteOrder,
-                                   const CPUnicodeConverter* converter)
+                                   const CPUnicodeConverter* converter, Workspace* workspace)
     : iOffset(0), iEnd(buffer ? buffer->getLength() : 0), iBuffer(buffer), iBytes(nullptr), iAvailable(0),
       iBytesTaken(false), iCcsid(ccsid), iByteOrder(byteOrder), iConverter(converter), iOwnedConverter(nullptr), iRunStart(0), iRunEnd(0),
-      iRunStop(CPUnicodeConverter::DecodedRun::COMPLETE), iShiftKnownAt(-1), iShiftKnownOut(false)
+      iRunStop(CPUnicodeConverter::DecodedRun::COMPLETE), iWork(workspace ? *workspace : iOwnWorkspace),
+      iShiftKnownAt(-1), iShiftKnownOut(false)
 {
     if (iEnd < 0) iEnd = 0;
     for (CacheSlot& slot : iCache) slot = CacheSlot{0, -1, 0};
+    // A lent workspace keeps its room, never what an earlier reader read.
+    iWork.runUnits.clear();
+    iWork.runIndex.clear();
+    iWork.section.clear();
     if (!iConverter) iConverter = iOwnedConverter = new CPUnicodeConverter(ccsid, byteOrder);
 }
 
-TextBufferReader::~TextBufferReader() { delete iOwnedConverter; }
+TextBufferReader::~TextBufferReader()
+{
+    if (&iWork != &iOwnWorkspace) {
+        dropLargeRoom(iWork.runUnits);
+        dropLargeRoom(iWork.runIndex);
+        dropLargeRoom(iWork.decoded.units);
+        dropLargeRoom(iWork.decoded.offsets);
+        dropLargeRoom(iWork.section);
+    }
+    delete iOwnedConverter;
+}
 
 void TextBufferReader::takeBytes() const
 {
@@ -62,32 +88,35 @@ void TextBufferReader::decodeFrom(int32_t offset)
     iRunStart = offset;
     iRunEnd = offset;
     iRunStop = CPUnicodeConverter::DecodedRun::COMPLETE;
-    iRunUnits.clear();
-    iRunIndex.clear();
+    iWork.runUnits.clear();
+    iWork.runIndex.clear();
     if (!data || available <= 0) return;
     // The run is decoded against the whole input, not the spawned end: a
     // character is checked against the end in force when it is read.
     bool shifted = iConverter->isStatefulEbcdic() && shiftedOutAt(offset);
     int32_t bytes = available < RUN_BYTES ? available : RUN_BYTES;
+    CPUnicodeConverter::DecodedRun& decoded = iWork.decoded;
     for (;;) {
         bool final = bytes == available;
-        iConverter->decodeRun(static_cast<const unsigned char*>(data), bytes, shifted, final, iDecoded);
-        if (final || iDecoded.stop != CPUnicodeConverter::DecodedRun::COMPLETE || !iDecoded.units.empty()) break;
+        iConverter->decodeRun(static_cast<const unsigned char*>(data), bytes, shifted, final, decoded);
+        if (final || decoded.stop != CPUnicodeConverter::DecodedRun::COMPLETE || !decoded.units.empty()) break;
         // Nothing but a character left out: take more bytes.
         bytes = bytes > available / 2 ? available : bytes * 2;
     }
-    const int32_t end = iDecoded.end;
+    const int32_t end = decoded.end;
     iRunEnd = offset + end;
-    iRunStop = iDecoded.stop;
-    iRunIndex.assign(static_cast<size_t>(end), -1);
-    const size_t n = iDecoded.units.size();
+    iRunStop = decoded.stop;
+    iWork.runIndex.assign(static_cast<size_t>(end), -1);
+    const size_t n = decoded.units.size();
+    // At most one unit per decoded unit: room for all at once.
+    iWork.runUnits.reserve(n);
     for (size_t i = 0; i < n;) {
         // The units of one character share its offset; its bytes run to the
         // next character's (the first character's from where the run starts).
         size_t j = i;
-        while (j < n && iDecoded.offsets[j] == iDecoded.offsets[i]) ++j;
-        int32_t first = i == 0 ? 0 : iDecoded.offsets[i];
-        int32_t last = j < n ? iDecoded.offsets[j] : end;
+        while (j < n && decoded.offsets[j] == decoded.offsets[i]) ++j;
+        int32_t first = i == 0 ? 0 : decoded.offsets[i];
+        int32_t last = j < n ? decoded.offsets[j] : end;
         int32_t length = last - first;
         int32_t count = static_cast<int32_t>(j - i);
         // Several units split the bytes between them (a surrogate pair: half
@@ -101,9 +130,9 @@ void TextBufferReader::decodeFrom(int32_t offset)
             int32_t start = first + k * share;
             int32_t size = k == count - 1 ? last - start : share;
             if (size <= 0) break;
-            Unit unit{iDecoded.units[i + static_cast<size_t>(k)], size, offset + last};
-            iRunIndex[static_cast<size_t>(start)] = static_cast<int32_t>(iRunUnits.size());
-            iRunUnits.push_back(unit);
+            Unit unit{decoded.units[i + static_cast<size_t>(k)], size, offset + last};
+            iWork.runIndex[static_cast<size_t>(start)] = static_cast<int32_t>(iWork.runUnits.size());
+            iWork.runUnits.push_back(unit);
             if (k > 0) iSecondSurrogates[offset + start] = unit;
         }
         i = j;
@@ -114,8 +143,8 @@ const TextBufferReader::Unit* TextBufferReader::unitAt(int32_t offset)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (offset >= iRunStart && offset < iRunEnd) {
-            int32_t index = iRunIndex[static_cast<size_t>(offset - iRunStart)];
-            if (index >= 0) return &iRunUnits[static_cast<size_t>(index)];
+            int32_t index = iWork.runIndex[static_cast<size_t>(offset - iRunStart)];
+            if (index >= 0) return &iWork.runUnits[static_cast<size_t>(index)];
         }
         auto later = iSecondSurrogates.find(offset);
         if (later != iSecondSurrogates.end()) return &later->second;
@@ -244,7 +273,8 @@ bool TextBufferReader::readSection(std::vector<unsigned short>& units, int32_t c
 bool TextBufferReader::getPWFStringSection(VornWstring& out, int32_t count, bool stopAtNull, int32_t offset)
 {
     if (offset == -1) offset = iOffset;
-    std::vector<unsigned short> units;
+    std::vector<unsigned short>& units = iWork.section;
+    units.clear();
     if (!readSection(units, count, offset)) return false;
     size_t n = units.size();
     if (stopAtNull)

@@ -24,10 +24,13 @@
 
 class TextBufferReader {
 public:
+    struct Workspace;
     // converter: the code page's converter, not owned; null makes the reader
-    // create (and own) one for ccsid and byteOrder.
+    // create (and own) one for ccsid and byteOrder. workspace: the room the
+    // reader decodes in, not owned (see Workspace); null makes the reader
+    // use its own.
     TextBufferReader(const BitstreamBuffer* buffer, int32_t ccsid, int32_t byteOrder,
-                     const CPUnicodeConverter* converter = nullptr);
+                     const CPUnicodeConverter* converter = nullptr, Workspace* workspace = nullptr);
     virtual ~TextBufferReader();
     TextBufferReader(const TextBufferReader&) = delete;
     TextBufferReader& operator=(const TextBufferReader&) = delete;
@@ -98,6 +101,22 @@ private:
         int32_t length;
         int32_t characterEnd;
     };
+
+public:
+    // The containers a reader decodes and reads sections in. An owner that
+    // creates reader after reader (one per message) keeps one workspace for
+    // all of them, so that the room grown for one message serves the next
+    // instead of being allocated again, step by step, for each. Holds no
+    // state from one reader to the next. One reader at a time: a reader
+    // must be gone before the next one is given the same workspace.
+    struct Workspace {
+        std::vector<Unit> runUnits;
+        std::vector<int32_t> runIndex;
+        CPUnicodeConverter::DecodedRun decoded;
+        std::vector<unsigned short> section;
+    };
+
+private:
     bool readUnit(int32_t offset, unsigned short& unit, int32_t& byteLength);
     bool readSection(std::vector<unsigned short>& units, int32_t count, int32_t& offset);
     // The unit that starts at offset, decoding a run from there when neither
@@ -124,9 +143,10 @@ private:
     int32_t iRunStart;
     int32_t iRunEnd;
     CPUnicodeConverter::DecodedRun::Stop iRunStop;
-    std::vector<Unit> iRunUnits;
-    std::vector<int32_t> iRunIndex;
-    CPUnicodeConverter::DecodedRun iDecoded;
+    // The units of the run (iRunUnits), their index (iRunIndex) and the
+    // rest of the room the reader works in: its own or one it was lent.
+    Workspace iOwnWorkspace;
+    Workspace& iWork;
     // Every second surrogate the reader has reported, by offset, so that the
     // middle of a character outside the BMP stays readable after other runs.
     std::map<int32_t, Unit> iSecondSurrogates;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -315,6 +316,56 @@ TEST(SpawnableTextBufferReader, SpawningLimitsAndUnspawningRestores)
     EXPECT_TRUE(reader.unspawnTextBufferReader());
     EXPECT_TRUE(reader.unspawnTextBufferReader());
     EXPECT_EQ(8, reader.getEndOffset());
+}
+
+// One workspace lent to reader after reader, as a parser lends it to every
+// message's reader: each reads its own input as a reader of its own would,
+// a shorter input after a longer one included, and room grown for one odd
+// input is not kept once its reader is gone.
+TEST(TextBufferReader, AWorkspaceServesReaderAfterReader)
+{
+    struct Case {
+        int32_t ccsid;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {1208, fromHex("41 C3 A9 F0 9F 98 80 31 32 33")},
+        {1200, fromHex("00 41 00 E9 D8 3D DE 00 00 31")},
+        {1208, fromHex("C3 A9")},
+        {500, fromHex("C1 C2")},
+        {1208, Bytes(100000, 'x')},
+        {1208, fromHex("31 FF")},
+    };
+    TextBufferReader::Workspace workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ccsid);
+        SCOPED_TRACE(c.bytes.size());
+        ByteInput input(c.bytes);
+        std::vector<std::string> lent, own;
+        for (TextBufferReader::Workspace* w : {&workspace, static_cast<TextBufferReader::Workspace*>(nullptr)}) {
+            TextBufferReader reader(&input, c.ccsid, 2, nullptr, w);
+            std::vector<std::string>& read = w ? lent : own;
+            unsigned short unit = 0;
+            int length = 0;
+            int32_t units = 0;
+            try {
+                while (reader.getCharacter(&unit, true, &length, -1)) {
+                    read.push_back(std::to_string(unit) + "/" + std::to_string(length));
+                    ++units;
+                }
+            } catch (const VornConversionException& e) {
+                read.push_back("throws " + std::to_string(e.messageNumber()));
+            }
+            VornWstring text;
+            read.push_back(reader.getPWFStringSection(text, units, false, 0) ? U8(text) : "none");
+            read.push_back(std::to_string(reader.iOffset));
+        }
+        EXPECT_EQ(lent, own);
+        EXPECT_GE(lent.size(), 3u);
+    }
+    for (size_t room : {workspace.runUnits.capacity(), workspace.runIndex.capacity(),
+                        workspace.decoded.units.capacity(), workspace.section.capacity()})
+        EXPECT_LT(room, 100000u);
 }
 
 TEST(TextBufferReader, UsesTheGivenConverterOrItsOwn)
