@@ -252,14 +252,8 @@ const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const 
     const CLumoDictionaryInfo* descriptor = parser.getDescriptor();
     // Entries are kept for the parser's descriptor only: a position of an
     // embedded message's own descriptor is read each time.
-    if (descriptor) useDescriptor(descriptor);
-    const int32_t row = id.getMemberIndex();
-    NXDPositionFacts& f = d && d == iFactsDictionary && row >= 0 && static_cast<size_t>(row) < iFacts.size()
-                              ? iFacts[static_cast<size_t>(row)]
-                              : iScratch;
-    f = NXDPositionFacts();
-    f.tagIndex = id.getTagIndex();
-    f.typeIndex = id.getTypeIndex();
+    if (descriptor) iFacts.use(descriptor);
+    NXDPositionFacts& f = iFacts.slot(descriptor, id);
     const NXDModelInterface& model = parser.getModelInterface();
     const bool tag = NXDModelInterface::isTagPresent(id);
     const bool type = NXDModelInterface::isTypePresent(id);
@@ -298,15 +292,6 @@ const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const 
     f.simpleType = parser.getSimpleTypeFactory().getInstance(f.logicalType);
     f.known = true;
     return f;
-}
-
-void NXDParseItemFactory::useDescriptor(const CLumoDictionaryInfo* descriptor)
-{
-    if (descriptor == iFactsDictionary && (!descriptor || descriptor->getDataPatternSerial() == iFactsSerial)) return;
-    iFactsDictionary = descriptor;
-    iFactsSerial = descriptor ? descriptor->getDataPatternSerial() : 0;
-    iFacts.assign(descriptor ? descriptor->getLumoTypeMemberDefinitions().size() : 0, NXDPositionFacts());
-    iFactsCount = iFacts.size();
 }
 
 void NXDParseItemFactory::reclaimAll()

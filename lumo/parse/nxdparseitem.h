@@ -8,6 +8,7 @@
 
 #include "nxditemidentity.h"
 #include "nxdmodeliterator.h"
+#include "nxdrowfacts.h"
 #include "nxdterminatingmarkupmatcher.h"  // MarkupIdentifier
 #include "pwfdata.h"
 #include "vornlog.h"
@@ -329,18 +330,14 @@ public:
     // The reference holds until the next call.
     const NXDPositionFacts& factsOf(NXDParser& parser, const NXDItemIdentity& id)
     {
-        const int32_t member = id.getMemberIndex();
-        if (id.getDictionary() == iFactsDictionary && member >= 0 && static_cast<size_t>(member) < iFactsCount) {
-            const NXDPositionFacts& f = iFacts[static_cast<size_t>(member)];
-            if (f.known && f.tagIndex == id.getTagIndex() && f.typeIndex == id.getTypeIndex()) return f;
-        }
+        if (const NXDPositionFacts* f = iFacts.find(id)) return *f;
         return readFacts(parser, id);
     }
 
     // Forgets the entries unless they were read from this very descriptor
     // (a new descriptor may be made where a dead one was); called when a
     // message starts.
-    void useDescriptor(const CLumoDictionaryInfo* descriptor);
+    void useDescriptor(const CLumoDictionaryInfo* descriptor) { iFacts.use(descriptor); }
 
 private:
     // A new item, none of the format being free.
@@ -348,13 +345,7 @@ private:
                                NXDModelIterator* iterator, PARSEITEMFORMAT format);
     const NXDPositionFacts& readFacts(NXDParser& parser, const NXDItemIdentity& id);
 
-    // The entries of the descriptor they were read from (its serial tells a
-    // new descriptor made at the same address), one for each member row.
-    const CLumoDictionaryInfo* iFactsDictionary = nullptr;
-    uint64_t iFactsSerial = 0;
-    std::vector<NXDPositionFacts> iFacts;
-    size_t iFactsCount = 0;  // iFacts.size(), kept for the lookup
-    NXDPositionFacts iScratch;
+    NXDRowFactsTable<NXDPositionFacts> iFacts;
 
     std::vector<std::unique_ptr<NXDParseItem>> iAll;
     std::vector<NXDSimpleParseItem*> iFreeSimple;

@@ -365,11 +365,8 @@ const NXDValueFacts& NXDSimpleTypeFactory::factsOf(const CLumoDictionaryInfo* de
 {
     // The entries serve the descriptor they were read from, whichever is in
     // force now (there are none before the first is read).
-    const CLumoDictionaryInfo* d = id.getDictionary();
-    const uint32_t member = static_cast<uint32_t>(id.getMemberIndex());
-    if (d == iFactsDictionary && member < iFacts.size() && d->getDataPatternSerial() == iFactsSerial) {
-        const NXDValueFacts& f = iFacts[member];
-        if (f.known && f.tagIndex == id.getTagIndex() && f.typeIndex == id.getTypeIndex()) return f;
+    if (iFacts.readFrom(id.getDictionary())) {
+        if (const NXDValueFacts* f = iFacts.find(id)) return *f;
     }
     return readFacts(descriptor, id);
 }
@@ -380,18 +377,8 @@ const NXDValueFacts& NXDSimpleTypeFactory::readFacts(const CLumoDictionaryInfo* 
     const CLumoDictionaryInfo* d = id.getDictionary();
     // Entries are kept for the parser's descriptor only: a position of an
     // embedded message's own descriptor is read each time.
-    if (descriptor && (descriptor != iFactsDictionary || descriptor->getDataPatternSerial() != iFactsSerial)) {
-        iFactsDictionary = descriptor;
-        iFactsSerial = descriptor->getDataPatternSerial();
-        iFacts.assign(descriptor->getLumoTypeMemberDefinitions().size(), NXDValueFacts());
-    }
-    const int32_t row = id.getMemberIndex();
-    NXDValueFacts& f = d && d == descriptor && row >= 0 && static_cast<size_t>(row) < iFacts.size()
-                           ? iFacts[static_cast<size_t>(row)]
-                           : iScratch;
-    f = NXDValueFacts();
-    f.tagIndex = id.getTagIndex();
-    f.typeIndex = id.getTypeIndex();
+    if (descriptor) iFacts.use(descriptor);
+    NXDValueFacts& f = iFacts.slot(descriptor, id);
     f.nullValue = &emptyText();
     f.positiveSign = NXDSimpleType::PLUS.c_str();
     f.negativeSign = NXDSimpleType::MINUS.c_str();

@@ -8,6 +8,7 @@
 
 #include "datacnv.h"
 #include "lumodictdefs.h"
+#include "nxdrowfacts.h"
 #include "pwfdata.h"
 #include "vornlog.h"
 #include "vornwstring.h"
@@ -258,12 +259,7 @@ public:
 private:
     const NXDValueFacts& readFacts(const CLumoDictionaryInfo* descriptor, const NXDItemIdentity& id) const;
 
-    // The entries of the descriptor they were read from (its serial tells a
-    // new descriptor made at the same address), one for each member row.
-    mutable const CLumoDictionaryInfo* iFactsDictionary = nullptr;
-    mutable uint64_t iFactsSerial = 0;
-    mutable std::vector<NXDValueFacts> iFacts;
-    mutable NXDValueFacts iScratch;
+    mutable NXDRowFactsTable<NXDValueFacts> iFacts;
 
     NXDString iString;
     NXDInteger iInteger;
