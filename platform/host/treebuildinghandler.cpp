@@ -88,7 +88,8 @@ int32_t listItemType(const StdDictionaryInfo& d, int32_t type)
 // its name, the fields the message model fills in and its place among its
 // parent's children. The same event in the same place always gets the same
 // answer, and a file-sized message asks the same few questions millions of
-// times, so each answer is worked out once per sink (and kept by reset).
+// times, so each answer is worked out once per sink (those of the sink's own
+// dictionary are kept by reset).
 struct ModelKey {
     const StdDictionaryInfo* names;
     int32_t tagId;
@@ -308,6 +309,13 @@ void TreeBuildingHandler::reset()
     iOpen.clear();
     iProjectId = VornWstring();
     iDependencies.clear();
+    // The sink's own dictionary outlives it, so its answers stay; an embedded
+    // message's dictionary may be gone by the next parse, and another made
+    // where it was, so answers from any other dictionary go.
+    if (iModelHasOtherNames) {
+        iModel.reset(new Model);
+        iModelHasOtherNames = false;
+    }
     resetDepth();
 }
 
@@ -357,6 +365,7 @@ TreeBuildingHandler::Answer& TreeBuildingHandler::identify(Open& top, uint32_t f
 {
     MessageTreeFields& f = top.fields;
     ModelKey key{top.names, f.tagId, f.memberId, f.typeIndex, f.tagIndex, f.memberIndex, -1, flags};
+    if (top.names != iNames) iModelHasOtherNames = true;
     Open* parent = iOpen.size() >= 2 ? &iOpen[iOpen.size() - 2] : nullptr;
     if (parent) {
         key.flags |= HAS_PARENT;

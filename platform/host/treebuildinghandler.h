@@ -83,9 +83,9 @@ public:
     // True once the root has ended.
     bool complete() const { return !iTree.empty() && iOpen.empty(); }
     // Drops the tree and what was kept beside it, for another parse. What
-    // the dictionaries said of the nodes stays for the next parse (a host
-    // keeps one sink for the messages of one message set): a dictionary
-    // changed or freed after a parse used it needs a new sink.
+    // the sink's own dictionary said of the nodes stays for the next parse
+    // (a host keeps one sink for the messages of one message set); what any
+    // other dictionary (an embedded message's) said is dropped.
     void reset();
     const VornWstring& projectIdentifier() const { return iProjectId; }
     const std::vector<VornWstring>& projectDependencyList() const { return iDependencies; }
@@ -161,6 +161,8 @@ private:
     const StdDictionaryInfo* iNames;
     // The dictionaries' answers, for every parse of this sink.
     std::unique_ptr<Model> iModel;
+    // Whether iModel holds answers of a dictionary other than iNames.
+    bool iModelHasOtherNames = false;
     MessageTree iTree;
     std::vector<Open> iOpen;
     VornWstring iProjectId;

@@ -14,15 +14,16 @@ namespace {
 
 const WorkerInfoPtr& none = WorkerInfoPtr::defaultWIP;
 
-// Elements Msg (101), Id (102) and Body (103), and a message Inner (104).
+// Elements Msg (101), Id (102) and Body (103), and a message Inner (104);
+// the second element may be named otherwise.
 struct Names {
-    Names()
+    explicit Names(const wchar_t* second = L"Id")
     {
         DictBuilder b(L"WF");
         int32_t str = b.simpleType(L"string", LT_STRING);
         int32_t body = b.complexType(L"BodyType");
         b.message(L"Msg", body);
-        b.element(L"Id", str);
+        b.element(second, str);
         b.element(L"Body", body);
         b.message(L"Inner", body);
         b.loadInto(dictionary);
@@ -217,6 +218,42 @@ TEST(TreeBuildingHandlerTest, EmbeddedMessagesTakeTheHostsAnswers)
     ASSERT_TRUE(it.moveToNextSibling());
     EXPECT_TRUE(it.isBitStream());
     EXPECT_FALSE(it.loadDictionaryAndDescriptor());
+}
+
+// An embedded message's dictionary may be freed after a parse, and another
+// made where it was: a sink reset for the next message names that message's
+// nodes by the dictionary in force, not by what the old one said.
+TEST(TreeBuildingHandlerTest, AResetForgetsWhatAnEmbeddedDictionarySaid)
+{
+    Names names;
+    DescriptorStack worker;
+    worker.setWireFormatDescriptor(reinterpret_cast<const DictionaryInfo*>(&names));
+    TreeBuildingHandler sink(&names.dictionary);
+    sink.setWorker(&worker);
+    alignas(Names) unsigned char storage[sizeof(Names)];
+    auto parse = [&](const Names& inner) {
+        sink.reset();
+        sink.answerMessageContent(HostAnswer::accepting(101));
+        sink.answerMessageContent(HostAnswer::accepting(104, &inner.dictionary));
+        int32_t id = -1;
+        sink.startMessageContent(id, 6, none, -1, -1, -1, -1);
+        sink.startEmbeddedMessage();
+        id = -1;
+        sink.startMessageContent(id, 0xFFFF, none, 7, -1, -1, -1);
+        sink.startElement(102, 1, none, 0, -1, -1, -1, -1);
+        sink.endElement(102, none);
+        sink.endMessageContent(104, none);
+        sink.endMessageContent(101, none);
+        return printTree(sink.tree());
+    };
+    Names* first = new (storage) Names(L"Id");
+    EXPECT_NE(parse(*first).find("\"Id\""), std::string::npos);
+    first->~Names();
+    Names* second = new (storage) Names(L"Key");
+    const std::string tree = parse(*second);
+    second->~Names();
+    EXPECT_NE(tree.find("\"Key\""), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("\"Id\""), std::string::npos) << tree;
 }
 
 // The depth of a tree comes from the input: building, printing, comparing
