@@ -667,9 +667,7 @@ void CLumoDictionaryInfo::buildMemberLinks()
         const EMessageStandard standard = iLumoMsgSet.messagingStandard;
         l.lineBreaksSkipped = l.positionType >= 0 && static_cast<size_t>(l.positionType) < iLumoTypes.size() &&
                               prf_getSMDTypeDefinition(l.positionType).GetLogicalType() == 0 &&
-                              (separation == TAGGED_DELIMITED || separation == TAGGED_FIXED_LENGTH ||
-                               separation == TAGGED_ENCODED_LENGTH) &&
-                              (standard == 3 || standard == 4);
+                              isTaggedSeparation(separation) && (standard == 3 || standard == 4);
     }
     // From the last row back, so that each row takes over what its next
     // sibling already knows.

@@ -63,14 +63,16 @@ void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item) const
 {
     NXDModelIterator& iterator = *item.getModelIterator();
     const NXDItemIdentity* child = iterator.getCurrentPosition();
-    if (!child) return;
     // The child's facts answer both the type check and whether it repeats.
-    NXDParser& parser = *item.getParser();
-    const NXDPositionFacts& facts = parser.getParseItemFactory().factsOf(parser, *child);
-    checkChildType(item, *child, facts.typeFlags);
-    const int32_t m = facts.maxOccurs;
+    int32_t m = 0;
+    if (child) {
+        NXDParser& parser = *item.getParser();
+        const NXDPositionFacts& facts = parser.getParseItemFactory().factsOf(parser, *child);
+        checkChildType(item, *child, facts.typeFlags);
+        m = facts.maxOccurs;
+    }
     if (iterator.isLastChild()) removeDelimiterFromTMM(item);
-    if (m == -1 || m > 1) addREDToTMM(item, *child);
+    if (child && (m == -1 || m > 1)) addREDToTMM(item, *child);
 }
 
 bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,

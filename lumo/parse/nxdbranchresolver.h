@@ -108,8 +108,10 @@ private:
     // up to the one there. Each answers what the search would, and leaves
     // the same live position and reader offset. Whenever they cannot decide
     // on their own (another kind of test, no candidate left at this level,
-    // markup of another level, trace on) they answer false with nothing
-    // changed, and the search decides.
+    // markup of another level, trace on) they answer false, with the live
+    // position, the reader offset, the markup and the recognition state as
+    // they were, and the search decides (the search sets the open-content
+    // and structure-started states again before it reads them).
     bool takeTaggedFirstChild();
     enum InPlace {
         MOVED,      // the live iterator stands on the member found

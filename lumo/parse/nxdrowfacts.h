@@ -20,7 +20,8 @@ class NXDRowFactsTable {
 public:
     // The kept entry of the identity's member row, or null when there is
     // none (another descriptor, no member row, not read yet, another tag or
-    // type).
+    // type). The caller has called use() with the descriptor in force, or
+    // checks readFrom() first: an entry's serial is checked there, not here.
     const Facts* find(const NXDItemIdentity& id) const
     {
         const size_t row = rowOf(id);
