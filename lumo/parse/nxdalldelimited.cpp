@@ -93,11 +93,16 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
         // second lookup.
         const int32_t logicalType = simple->getLogicalType();
         const bool bytes = simple->getPhysicalType() == 1;
-        // One read of the member row answers both the number of repeats
-        // (unbounded without a member row) and whether the member repeats.
-        const bool member = NXDModelInterface::isMemberPresent(child);
-        const int32_t m =
-            member ? child.getDictionary()->prf_getSMDTypeMemberDefinition(child.getMemberIndex()).maxOccurs : -1;
+        // One read of the member row, through the member's links when it
+        // has them, answers both the number of repeats (unbounded without a
+        // member row) and whether the member repeats.
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(child);
+        const bool member = links || NXDModelInterface::isMemberPresent(child);
+        int32_t m = -1;
+        if (links)
+            m = links->row->maxOccurs;
+        else if (member)
+            m = child.getDictionary()->prf_getSMDTypeMemberDefinition(child.getMemberIndex()).maxOccurs;
         const bool repeating = member && (m == -1 || m > 1);
         const bool binary = logicalType == LT_BINARY;
         NXDScanner& scanner = *item.getScanner();
