@@ -71,7 +71,9 @@ void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item) const
         checkChildType(item, *child, facts.typeFlags);
         m = facts.maxOccurs;
     }
-    if (iterator.isLastChild()) removeDelimiterFromTMM(item);
+    // A member's links hold its row: the last-member flag is read there.
+    const LumoMemberLinks* links = child ? NXDModelInterface::memberLinks(*child) : nullptr;
+    if (links ? (links->row->flags & 2) != 0 : iterator.isLastChild()) removeDelimiterFromTMM(item);
     if (child && (m == -1 || m > 1)) addREDToTMM(item, *child);
 }
 
@@ -86,24 +88,32 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
     bool ended;
     {
         NXDSimpleItemHolder simple(newSimpleItem(item, factory));
-        const int32_t m = maxOccursOf(child, -1);
-        const bool repeating = isRepeatingMember(child);
-        int32_t logicalType;
-        bool bytes;
-        {
-            NXDParser& parser = *item.getParser();
-            const NXDPositionFacts& facts = parser.getParseItemFactory().factsOf(parser, child);
-            logicalType = facts.logicalType;
-            bytes = facts.physicalType == 1;
-        }
+        // The item is set up on the child's position with the child's
+        // facts: its logical and physical types are the child's, with no
+        // second lookup.
+        const int32_t logicalType = simple->getLogicalType();
+        const bool bytes = simple->getPhysicalType() == 1;
+        // One read of the member row, through the member's links when it
+        // has them, answers both the number of repeats (unbounded without a
+        // member row) and whether the member repeats.
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(child);
+        const bool member = links || NXDModelInterface::isMemberPresent(child);
+        int32_t m = -1;
+        if (links)
+            m = links->row->maxOccurs;
+        else if (member)
+            m = child.getDictionary()->prf_getSMDTypeMemberDefinition(child.getMemberIndex()).maxOccurs;
+        const bool repeating = member && (m == -1 || m > 1);
         const bool binary = logicalType == LT_BINARY;
         NXDScanner& scanner = *item.getScanner();
+        // The item stands for the child's position, which is the repeat.
+        NXDItemIdentity& position = *simple->getIdentity();
         if (m == -1 || m >= 1) {
             for (int32_t i = 0;; ++i) {
                 // From the last repeat allowed on, the repeating element
                 // delimiter is no markup of this level any more.
                 if (repeating && m != -1 && i == m - 1) removeREDFromTMM(item);
-                simple->initializeRepeat(i);
+                position.setRepeatIndex(i);
                 if (binary) {
                     const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple), function);
                     PWFData data;
@@ -145,7 +155,10 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                 if (m != -1 && i + 1 >= m) break;
             }
         }
-        ended = isEndOfLevel(item, markup);
+        // Most values are followed by this level's delimiter or repeating
+        // element delimiter, which never end it.
+        ended = !isAt(markup, item, DELIMITER) && !isAt(markup, item, REPEATING_ELEMENT_DELIMITER) &&
+                isEndOfLevel(item, markup);
         // A level that ends here drops all its markup as it closes, before
         // anything more is recognised: the repeating element delimiter goes
         // with it then, unless its own drop is traced.

@@ -653,14 +653,17 @@ bool NXDInflexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentif
         iterator.moveToParent();
         return false;
     }
-    // Members that never occur are passed over.
-    while (occursOf(*iterator.getCurrentPosition()) == 0) {
+    // Members that never occur are passed over. A member row is read
+    // through its links, made when the descriptor loaded.
+    for (;;) {
+        const NXDItemIdentity& position = *iterator.getCurrentPosition();
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
+        if ((links ? links->row->maxOccurs : occursOf(position)) != 0) return true;
         if (!iterator.moveToNextSibling()) {
             iterator.moveToParent();
             return false;
         }
     }
-    return true;
 }
 
 int NXDInflexible::calculateMaxChoiceLength(NXDComplexParseItem& item) const

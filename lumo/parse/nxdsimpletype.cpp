@@ -110,7 +110,8 @@ void NXDSimpleType::send(NXDSimpleParseItem& item, const PWFData& value, const N
         return;
     }
     const NXDItemIdentity& id = *item.getIdentity();
-    sink.simpleElement(value, emptyText(), emptyText(), 1, WorkerInfoPtr::defaultWIP, WorkerInfoPtr::defaultWIP,
+    const VornWstring& none = emptyText();
+    sink.simpleElement(value, none, none, 1, WorkerInfoPtr::defaultWIP, WorkerInfoPtr::defaultWIP,
                        WorkerInfoPtr::defaultWIP, facts.elementId, facts.memberId, id.getTagIndex(),
                        id.getTypeIndex(), id.getRepeatIndex());
 }
