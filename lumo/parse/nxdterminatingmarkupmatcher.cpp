@@ -322,24 +322,8 @@ void NXDTerminatingMarkupMatcher::ensureUnitPage(unsigned short unit)
 [[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::pushUnit(_MARKUP_MEANING meaning, unsigned short unit)
 {
     if (!iOwnedPages[unit >> 8]) ensureUnitPage(unit);
-    int32_t& head = iOwnedPages[unit >> 8][unit & 0xFF];
-    const int32_t nextOlder = head;
     markStop(unit);
-    int32_t chainMost = 1;
-    if (nextOlder >= 0) chainMost = std::max(chainMost, iDetails[static_cast<size_t>(nextOlder)].chainMost);
-    head = static_cast<int32_t>(iDetails.size());
-    ++iTextCount;
-    Details& d = iDetails.push();
-    d.level = iCurrentLevel;
-    d.meaning = meaning;
-    d.nextOlder = nextOlder;
-    d.length = 1;
-    d.chainMost = chainMost;
-    d.value = static_cast<uint32_t>(iUnitPool.size());
-    d.first = unit;
-    d.hex = false;
-    d.lineBreak = NO_LINE_BREAK;
-    d.secondRecord = false;
+    pushUnitInto(iOwnedPages[unit >> 8].get(), meaning, unit);
 }
 
 // The room in the record table is the caller's to reserve.
@@ -365,7 +349,9 @@ void NXDTerminatingMarkupMatcher::ensureUnitPage(unsigned short unit)
     }
 }
 
-void NXDTerminatingMarkupMatcher::addTerminatingMarkup(const MarkupString& markupText, _MARKUP_MEANING meaning)
+// Markup the inline push leaves: of another kind or length, traced, or
+// needing room, a page or marked bytes first.
+void NXDTerminatingMarkupMatcher::addMarkup(const MarkupString& markupText, _MARKUP_MEANING meaning)
 {
     if (VornLog::isActive(VornLog::DebugEntry)) traceAdd(markupText, meaning);
 
@@ -435,65 +421,66 @@ void NXDTerminatingMarkupMatcher::pushOtherRecord(const MarkupString& markupText
     iDetails.push() = d;  // room reserved by the caller: cannot fail
 }
 
-void NXDTerminatingMarkupMatcher::removeLastMarkup()
-{
-    if (iDetails.empty()) return;
-    const size_t keep = iDetails.size() - (iDetails.back().secondRecord && iDetails.size() > 1 ? 2 : 1);
-    popTo([keep](const Details&, size_t count) { return count <= keep; });
-}
-
-// Pops records from the top while stop says no: each record's first unit
-// (or byte) goes back to the record it hid, and the copies go from the
-// pools. The visible base and the spawns' saved bases are lowered once, to
-// the height reached: what lowering them record by record would leave.
+// Pops the newest record, and then each below it until stop says yes: each
+// record's first unit (or byte) goes back to the record it hid, and its copy
+// goes from its pool. The visible base and the spawns' saved bases are
+// lowered once, to the height reached: what lowering them record by record
+// would leave (markup removed from below a spawn: what is added next is still
+// added inside the spawn and must be visible). Most removals pop one or two
+// records of one unit of text: the pools, the hexadecimal heads and the
+// spawns cost a call only where they change.
 template <class Stop>
-[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::popTo(Stop stop)
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::popFromTop(Stop stop)
 {
-    const size_t before = iDetails.size();
-    size_t count = before;
     const Details* const records = iDetails.data();
-    while (count > 0 && !stop(records[count - 1], count)) {
+    size_t count = iDetails.size();
+    do {
         const Details& d = records[--count];
-        if (d.length <= 0) continue;
-        if (d.hex) {
-            iByteHeads[d.first] = d.nextOlder;
-            iBytePool.resize(d.value);
-            --iHexCount;
-        } else {
-            // The record's page was made when it was pushed; one-unit markup
-            // has nothing in the pool.
+        if (d.length == 1 && !d.hex) {
             iOwnedPages[d.first >> 8][d.first & 0xFF] = d.nextOlder;
-            if (d.length > 1) iUnitPool.resize(d.value);
             --iTextCount;
+        } else {
+            popOther(d);
         }
-    }
-    if (count == before) return;
+    } while (count > 0 && !stop(records[count - 1], count));
     iDetails.truncate(count);
-    // Markup removed from below a spawn: what is added next is still added
-    // inside the spawn and must be visible.
     const int32_t height = static_cast<int32_t>(count);
     if (iVisibleBase > height) iVisibleBase = height;
+    if (!iSpawns.empty() && iSpawns.back().visibleBase > height) lowerSpawns(height);
+}
+
+void NXDTerminatingMarkupMatcher::popOther(const Details& d)
+{
+    if (d.length <= 0) return;
+    if (d.hex) {
+        iByteHeads[d.first] = d.nextOlder;
+        iBytePool.resize(d.value);
+        --iHexCount;
+    } else {
+        iOwnedPages[d.first >> 8][d.first & 0xFF] = d.nextOlder;
+        if (d.length > 1) iUnitPool.resize(d.value);
+        --iTextCount;
+    }
+}
+
+void NXDTerminatingMarkupMatcher::lowerSpawns(int32_t height)
+{
     for (auto spawn = iSpawns.rbegin(); spawn != iSpawns.rend() && spawn->visibleBase > height; ++spawn)
         spawn->visibleBase = height;
 }
 
-void NXDTerminatingMarkupMatcher::removeTerminatingMarkupToLevel(int32_t level)
+void NXDTerminatingMarkupMatcher::removeLastMarkup()
 {
-    if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToLevel(level);
-    if (level == -1) level = iCurrentLevel;
-    // Most removals at a level's end find its markup gone already: those
-    // set up no pop.
-    if (!iDetails.empty() && iDetails.back().level >= level)
-        popTo([level](const Details& d, size_t) { return d.level < level; });
-    iCurrentLevel = level < 0 ? -1 : level - 1;
+    if (iDetails.empty()) return;
+    const size_t keep = iDetails.size() - (iDetails.back().secondRecord && iDetails.size() > 1 ? 2 : 1);
+    popFromTop([keep](const Details&, size_t count) { return count <= keep; });
 }
 
-void NXDTerminatingMarkupMatcher::dropToMarkup(const MarkupIdentifier& id)
+void NXDTerminatingMarkupMatcher::popToLevel(int32_t level) { popFromTop(LevelStop{level}); }
+
+void NXDTerminatingMarkupMatcher::popToMarkup(int32_t level, _MARKUP_MEANING meaning)
 {
-    if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToMarkup(id);
-    const int32_t level = id.level;
-    const _MARKUP_MEANING meaning = id.meaning;
-    popTo([level, meaning](const Details& d, size_t) { return d.level < level || d.meaning < meaning; });
+    popFromTop(MarkupStop{level, meaning});
 }
 
 void NXDTerminatingMarkupMatcher::traceRemoveToLevel(int32_t level) const
@@ -766,8 +753,16 @@ template <int MODE>
 [[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::takeUnmarked(const unsigned char* p,
                                                                           const unsigned char* q)
 {
+    reserveText(static_cast<size_t>(q - p));
+    copyUnmarked<MODE>(p, q);
+}
+
+// The same into room there is.
+template <int MODE>
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::copyUnmarked(const unsigned char* p,
+                                                                          const unsigned char* q)
+{
     const size_t n = static_cast<size_t>(q - p);
-    reserveText(n);
     unsigned short* out = iTextWork.get() + iTextLength;
     if (MODE == DECODE_UTF8) {
         for (size_t i = 0; i < n; ++i) out[i] = p[i];
@@ -910,36 +905,50 @@ int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t o
     const int32_t start = offset == -1 ? iReader->iOffset : offset;
     const Window w = window();
     iTextLength = 0;
-    if (start < 0 || start >= w.end) return identifyFrom(result, false, start, start, w);
+    if (start < 0 || start >= w.end) return identifyRest(result, start, start);
     const unsigned char* const p = w.data + start;
     const unsigned char* const end = w.data + w.end;
     const unsigned char* const q = skipUnmarked(p, end);
-    if (q != p) takeUnmarked<MODE>(p, q);
+    if (q != p) {
+        // A field longer than any before it: the general read collects it
+        // (and makes the room) from the start.
+        if (iTextCapacity < static_cast<size_t>(q - p)) return identifyRest(result, start, start);
+        copyUnmarked<MODE>(p, q);
+    }
     const int32_t at = static_cast<int32_t>(q - w.data);
-    if (q == end) return identifyFrom(result, false, start, at, w);
+    if (q == end) return identifyRest(result, start, at);
     uint32_t unit = *q;
     if (MODE == DECODE_UTF8 ? unit >= 0x80 : (unit = iByteUnits[unit]) == kUndecodable)
-        return identifyFrom(result, false, start, at, w);
-    if (iEscapeSet && unit == iEscape) return identifyFrom(result, false, start, at, w);
+        return identifyRest(result, start, at);
+    if (iEscapeSet && unit == iEscape) return identifyRest(result, start, at);
     const int32_t head = unitHead(static_cast<unsigned short>(unit));
-    if (head < iVisibleBase) return identifyFrom(result, false, start, at, w);
+    if (head < iVisibleBase) return identifyRest(result, start, at);
     const Details& d = iDetails[static_cast<size_t>(head)];
     if (d.chainMost == 1) return quickMatch(result, head, at, 1);
     // The CR record of markup that is only a line break (a segment
     // terminator while line breaks are layout) takes an LF after the CR
     // too: then nothing in its chain is longer. A lone CR is its match when
     // nothing older is longer than one unit.
-    if (d.length != 1 || d.lineBreak != LINE_FEED || d.chainMost != 2) return identifyFrom(result, false, start, at, w);
+    if (d.length != 1 || d.lineBreak != LINE_FEED || d.chainMost != 2) return identifyRest(result, start, at);
     int32_t bytes = 1;
     if (q + 1 < end) {
         uint32_t next = q[1];
         if (MODE == DECODE_UTF8 ? next >= 0x80 : (next = iByteUnits[next]) == kUndecodable)
-            return identifyFrom(result, false, start, at, w);
+            return identifyRest(result, start, at);
         if (next == LF) bytes = 2;
     }
     if (bytes == 1 && d.nextOlder >= iVisibleBase && iDetails[static_cast<size_t>(d.nextOlder)].chainMost > 1)
-        return identifyFrom(result, false, start, at, w);
+        return identifyRest(result, start, at);
     return quickMatch(result, head, at, bytes);
+}
+
+// The general read past a quick read's start, the text before position
+// collected already; apart, so that the quick read calls nothing but this
+// and keeps no window of its own.
+int32_t NXDTerminatingMarkupMatcher::identifyRest(markupSpan& result, int32_t start, int32_t position)
+{
+    const Window w = window();
+    return identifyFrom(result, false, start, position, w);
 }
 
 // The general read from position on, the text before it collected already.

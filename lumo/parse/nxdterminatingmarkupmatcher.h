@@ -10,6 +10,7 @@
 #include "vornlog.h"
 #include "vornwstring.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -71,7 +72,23 @@ public:
     // keeps its own copy of the text (or of the bytes of hexadecimal markup),
     // so the caller's string may change or go once this returns. Empty markup
     // takes its place on the stack but is never recognised.
-    void addTerminatingMarkup(const MarkupString& markup, _MARKUP_MEANING meaning);
+    void addTerminatingMarkup(const MarkupString& markup, _MARKUP_MEANING meaning)
+    {
+        // Markup is added for every level read, and most of it is one unit
+        // of text (a delimiter, a terminator) that has been in force before:
+        // that push costs the caller no call.
+        const VornWstring& text = markup.getValue();
+        if (text.length() == 1 && !markup.containsHexValue() && !VornLog::isActive(VornLog::DebugEntry)) {
+            const unsigned short unit = text.c_str()[0];
+            int32_t* const page = iOwnedPages[unit >> 8].get();
+            if (page && iDetails.size() < iDetails.capacity() && stopMarked(unit) &&
+                (!iLineBreaksAreLayout || (unit != CR && unit != LF))) {
+                pushUnitInto(page, meaning, unit);
+                return;
+            }
+        }
+        addMarkup(markup, meaning);
+    }
     // Pops the newest markup; nothing when none is in force.
     void removeLastMarkup();
 
@@ -87,7 +104,15 @@ public:
     // Pops markup while the newest is at `level` or deeper (-1: the current
     // level); the current level then becomes `level` - 1 (-1 for a negative
     // level).
-    void removeTerminatingMarkupToLevel(int32_t level);
+    void removeTerminatingMarkupToLevel(int32_t level)
+    {
+        if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToLevel(level);
+        if (level == -1) level = iCurrentLevel;
+        // Most removals at a level's end find its markup gone already: those
+        // set up no pop.
+        if (!iDetails.empty() && iDetails.back().level >= level) popToLevel(level);
+        iCurrentLevel = level < 0 ? -1 : level - 1;
+    }
     // Pops markup while the newest has a level and a meaning at or above
     // those of `id`: {level, DELIMITER} drops a level's delimiters,
     // repeating element delimiters and separators but keeps its terminator.
@@ -95,10 +120,9 @@ public:
     {
         // Most calls (a repeating element delimiter dropped once more) find
         // nothing to drop: those cost no call while no trace is written.
-        if (!VornLog::isActive(VornLog::DebugEntry) &&
-            (iDetails.empty() || iDetails.back().level < id.level || iDetails.back().meaning < id.meaning))
-            return;
-        dropToMarkup(id);
+        if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToMarkup(id);
+        if (!iDetails.empty() && !MarkupStop{id.level, id.meaning}(iDetails.back(), 0))
+            popToMarkup(id.level, id.meaning);
     }
     // Markup records in force, visible or hidden by a spawn (a markup that
     // is only a line break takes two while line breaks are layout).
@@ -256,6 +280,8 @@ private:
             if (iSize == iCapacity) reserve(iCapacity * 2 + 1);
             return iData[iSize++];
         }
+        // The room is the caller's to have checked.
+        Details& pushReserved() { return iData[iSize++]; }
         void truncate(size_t n) { iSize = n; }
 
     private:
@@ -265,13 +291,61 @@ private:
     };
     static constexpr unsigned short CR = 0x0D;
     static constexpr unsigned short LF = 0x0A;
+    // Where a removal stops: at the first record below the level, or below
+    // the level or the meaning.
+    struct LevelStop {
+        int32_t level;
+        bool operator()(const Details& d, size_t) const { return d.level < level; }
+    };
+    struct MarkupStop {
+        int32_t level;
+        _MARKUP_MEANING meaning;
+        bool operator()(const Details& d, size_t) const { return d.level < level || d.meaning < meaning; }
+    };
+    // Apart from the inline tests above, so that a removal that finds
+    // nothing to remove (most of them) sets up no pop.
+    [[gnu::noinline]] void popToLevel(int32_t level);
+    [[gnu::noinline]] void popToMarkup(int32_t level, _MARKUP_MEANING meaning);
+    // Only while there is a newest record and it is to go.
+    template <class Stop>
+    void popFromTop(Stop stop);
+    [[gnu::noinline]] void popOther(const Details& d);
+    [[gnu::noinline]] void lowerSpawns(int32_t height);
+    // Whether the bytes of unit already stop a plain run (see iStopBytes):
+    // then its push need not mark them.
+    bool stopMarked(unsigned short unit) const
+    {
+        if (iDecodeMode == DECODE_UTF8) return unit >= 0x80 || iStopBytes[unit];
+        if (iDecodeMode == DECODE_SINGLE_BYTE) return unit < 256 && iUnitMarked[unit];
+        return true;
+    }
+    // Pushes one-unit text markup: its page exists, there is room for the
+    // record and its bytes are marked.
+    void pushUnitInto(int32_t* page, _MARKUP_MEANING meaning, unsigned short unit)
+    {
+        int32_t& head = page[unit & 0xFF];
+        const int32_t nextOlder = head;
+        int32_t chainMost = 1;
+        if (nextOlder >= 0) chainMost = std::max(chainMost, iDetails[static_cast<size_t>(nextOlder)].chainMost);
+        head = static_cast<int32_t>(iDetails.size());
+        ++iTextCount;
+        Details& d = iDetails.pushReserved();
+        d.level = iCurrentLevel;
+        d.meaning = meaning;
+        d.nextOlder = nextOlder;
+        d.length = 1;
+        d.chainMost = chainMost;
+        d.value = static_cast<uint32_t>(iUnitPool.size());
+        d.first = unit;
+        d.hex = false;
+        d.lineBreak = NO_LINE_BREAK;
+        d.secondRecord = false;
+    }
+    void addMarkup(const MarkupString& markup, _MARKUP_MEANING meaning);
     // Pushes one text record; the room in the record, unit-head and unit
     // tables is the caller's to reserve.
     void pushTextRecord(_MARKUP_MEANING meaning, LineBreak lineBreak, bool secondRecord, const unsigned short* units,
                         int32_t length);
-    template <class Stop>
-    void popTo(Stop stop);
-    void dropToMarkup(const MarkupIdentifier& id);
     void pushText(_MARKUP_MEANING meaning, const unsigned short* units, uint32_t length, uint32_t body);
     void pushUnit(_MARKUP_MEANING meaning, unsigned short unit);
     [[gnu::noinline, gnu::cold]] void traceAdd(const MarkupString& markup, _MARKUP_MEANING meaning) const;
@@ -334,10 +408,13 @@ private:
     template <int MODE>
     void takeUnmarked(const unsigned char* p, const unsigned char* q);
     template <int MODE>
+    void copyUnmarked(const unsigned char* p, const unsigned char* q);
+    template <int MODE>
     int32_t identifyQuick(markupSpan& result, int32_t offset);
     int32_t quickMatch(markupSpan& result, int32_t record, int32_t at, int32_t bytes);
     int32_t identifyFrom(markupSpan& result, bool single, int32_t start, int32_t position, const Window& w);
     [[gnu::noinline]] int32_t identifyGeneral(markupSpan& result, bool single, int32_t offset);
+    [[gnu::noinline]] int32_t identifyRest(markupSpan& result, int32_t start, int32_t position);
     void appendBytes(const unsigned char* bytes, size_t n);
     void buildDecoder();
     [[noreturn]] void cutOffCharacter(const char* function, int32_t offset) const;

@@ -612,6 +612,90 @@ TEST(NXDTerminatingMarkupMatcherTest, RemovalToAMarkupKeepsGroupTerminatorsAndRe
     EXPECT_EQ(-1, s.matcher.getCurrentLevel());
 }
 
+// Removals of every kind of record, alone or several at once, inside and
+// below a spawn: each removed markup gives its first unit (or byte) back to
+// the markup it hid, and markup added afterwards is recognised as usual.
+TEST(NXDTerminatingMarkupMatcherTest, RemovalsGiveBackWhatEachRemovedMarkupHid)
+{
+    enum Op { ADD, ADD_HEX, TO_LEVEL, TO_MARKUP, SPAWN, UNSPAWN };
+    struct Step {
+        Op op;
+        int32_t level;
+        const wchar_t* text;
+        _MARKUP_MEANING meaning;
+        // Expected on "a*b" from offset 0 afterwards:
+        int32_t count;
+        int32_t foundLevel;
+        _MARKUP_MEANING found;
+        int32_t endChars;
+    };
+    const Step steps[] = {
+        {ADD, 1, L"*", GROUP_TERMINATOR, 1, 1, GROUP_TERMINATOR, 2},
+        {ADD_HEX, 2, L"<0x2A>", DELIMITER, 2, 2, DELIMITER, 2},
+        {ADD, 2, L"*b", REPEATING_ELEMENT_DELIMITER, 3, 2, REPEATING_ELEMENT_DELIMITER, 3},
+        {ADD, 3, L"*", DELIMITER, 4, 2, REPEATING_ELEMENT_DELIMITER, 3},
+        {SPAWN, 0, nullptr, NO_MEANING, 4, -1, END_OF_BITSTREAM, 3},
+        {ADD, 4, L"*", TAG_DATA_SEPARATOR, 5, 4, TAG_DATA_SEPARATOR, 2},
+        {TO_MARKUP, 4, nullptr, TAG_DATA_SEPARATOR, 4, -1, END_OF_BITSTREAM, 3},
+        {ADD, 4, L"*", DELIMITER, 5, 4, DELIMITER, 2},
+        // Below the spawn: a one-unit, a two-unit and a hexadecimal record
+        // in one removal; what is added next is inside the spawn.
+        {TO_MARKUP, 2, nullptr, DELIMITER, 1, -1, END_OF_BITSTREAM, 3},
+        {ADD, 5, L"*", DELIMITER, 2, 5, DELIMITER, 2},
+        {UNSPAWN, 0, nullptr, NO_MEANING, 2, 5, DELIMITER, 2},
+        {TO_LEVEL, 5, nullptr, NO_MEANING, 1, 1, GROUP_TERMINATOR, 2},
+        {ADD, 2, L"*b", DELIMITER, 2, 2, DELIMITER, 3},
+        {ADD_HEX, 2, L"<0x2A>", REPEATING_ELEMENT_DELIMITER, 3, 2, DELIMITER, 3},
+        {ADD, 3, L"*", TAG_DATA_SEPARATOR, 4, 2, DELIMITER, 3},
+        {TO_MARKUP, 2, nullptr, REPEATING_ELEMENT_DELIMITER, 2, 2, DELIMITER, 3},
+        {TO_MARKUP, 2, nullptr, DELIMITER, 1, 1, GROUP_TERMINATOR, 2},
+        {ADD, 2, L"*b", TAG_DATA_SEPARATOR, 2, 2, TAG_DATA_SEPARATOR, 3},
+        {TO_LEVEL, 1, nullptr, NO_MEANING, 0, -1, END_OF_BITSTREAM, 3},
+    };
+    // A single-byte table and UTF-8, where "*" is the byte 0x2A.
+    for (const int32_t ccsid : {819, 1208}) {
+        Scan s(ccsid, L"a*b");
+        int index = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << "code page " << ccsid << ", step " << index++);
+            switch (step.op) {
+            case ADD: s.add(step.level, textMarkup(step.text), step.meaning); break;
+            case ADD_HEX: s.add(step.level, hexMarkup(step.text), step.meaning); break;
+            case TO_LEVEL: s.matcher.removeTerminatingMarkupToLevel(step.level); break;
+            case TO_MARKUP: s.matcher.removeTerminatingMarkupToMarkup(MarkupIdentifier(step.level, step.meaning)); break;
+            case SPAWN: s.matcher.spawnTerminatingMarkupMatcher(); break;
+            case UNSPAWN: s.matcher.unspawnTerminatingMarkupMatcher(); break;
+            }
+            EXPECT_EQ(step.count, s.matcher.getMarkupCount());
+            markupSpan m;
+            EXPECT_EQ(s.bytesOf(L"a*b", static_cast<unsigned>(step.endChars)), s.matcher.identifyMarkup(m, false, 0));
+            EXPECT_EQ(step.foundLevel, m.level);
+            EXPECT_EQ(step.found, m.meaning);
+        }
+    }
+}
+
+// One-unit markup of one first unit, pushed far past the tables' first
+// room and removed level by level: each removal shows the one below.
+TEST(NXDTerminatingMarkupMatcherTest, DeepOneUnitMarkupIsRemovedLevelByLevel)
+{
+    Scan s(1208, L"a*b");
+    for (int32_t level = 0; level < 120; ++level)
+        s.add(level, textMarkup(L"*"), level % 2 ? DELIMITER : GROUP_TERMINATOR);
+    for (int32_t level = 119; level >= 0; --level) {
+        markupSpan m;
+        ASSERT_EQ(2, s.matcher.identifyMarkup(m, false, 0)) << level;
+        EXPECT_EQ(level, m.level);
+        EXPECT_EQ(level % 2 ? DELIMITER : GROUP_TERMINATOR, m.meaning);
+        if (level % 2)
+            s.matcher.removeTerminatingMarkupToMarkup(MarkupIdentifier(level, DELIMITER));
+        else
+            s.matcher.removeTerminatingMarkupToLevel(level);
+        EXPECT_EQ(level, s.matcher.getMarkupCount());
+    }
+    EXPECT_EQ(-1, s.matcher.findCharacter(u'*'));
+}
+
 TEST(NXDTerminatingMarkupMatcherTest, EscapeCharacterIsOneUnitOrNone)
 {
     Scan s(819, L"a?+b+");
