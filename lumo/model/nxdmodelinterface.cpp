@@ -256,12 +256,13 @@ const VornWstring& NXDModelInterface::GetTraceName(const CLumoDictionaryInfo* d,
 void NXDModelInterface::SetupSSMarkupStringMap(NXDItemIdentity& messageId)
 {
     const CLumoDictionaryInfo* d = messageId.getDictionary();
-    std::unique_ptr<SSMarkupStringMap> map(new SSMarkupStringMap);
+    // One map serves message after message: it points at the dictionary's
+    // defaults again, and an array of its own from the previous message's
+    // service strings goes now.
+    if (!iSSMap) iSSMap.reset(new SSMarkupStringMap);
     const int32_t count = d ? d->getSSMarkupStringMap().getCount() : 0;
-    if (count > 0)
-        map->setMarkupStrings(const_cast<MarkupString*>(&d->getSSMarkupStringMap().getMarkupStringValue(0)), false);
-    // The previous map (and the array it owned) goes now.
-    iSSMap = std::move(map);
+    iSSMap->setMarkupStrings(
+        count > 0 ? const_cast<MarkupString*>(&d->getSSMarkupStringMap().getMarkupStringValue(0)) : nullptr, false);
     iSSMapDictionary = d;
     iSSMapCount = count;
     iOwnedArray = nullptr;

@@ -179,3 +179,14 @@ VornWstring NXDModelIterator::getTraceFullPath() const
     }
     return path;
 }
+
+void NXDModelIterator::reset(NXDItemIdentity* startPosition)
+{
+    while (!iStack.empty()) {
+        NXDItemIdentity* top = iStack.back();
+        iStack.pop_back();
+        iFactory->release(top);
+    }
+    iShared = nullptr;
+    if (startPosition) iStack.push_back(startPosition);
+}

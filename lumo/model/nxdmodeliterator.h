@@ -196,6 +196,13 @@ protected:
     // An entry on the stack that another iterator owns (the search copy's
     // start on the live position); null when none.
     const NXDItemIdentity* iShared = nullptr;
+
+public:
+    // Gives back every position, as the destructor does, and starts again
+    // at startPosition (taken over; null: an empty iterator), as an
+    // iterator newly made with it would; a parser keeps one iterator from
+    // message to message.
+    void reset(NXDItemIdentity* startPosition);
 };
 
 #endif

@@ -1178,3 +1178,14 @@ NXDItemIdentity* NXDBranchResolver::constructOpenOrOpenDefinedId(const NXDItemId
     iModelInterface.ConstructIdFromTagname(iTag, *id);
     return id.take();
 }
+
+void NXDBranchResolver::reset()
+{
+    iPath->clearCachedPath();
+    iMatch->clearDecodedText();
+    iLengthOfMatch = -2;
+    iTag.clear();
+    iStructureStarted = false;
+    iOpenContentAllowed = false;
+    iContentDepth = 0;
+}

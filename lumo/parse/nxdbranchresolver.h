@@ -226,6 +226,14 @@ private:
     bool iStructureStarted;
     bool iOpenContentAllowed;
     int32_t iContentDepth;
+
+public:
+    // Puts the resolver in the state it was made in, over the same scanner,
+    // model interface, live iterator and matcher: no cached path, no match
+    // length, an empty tag, and a pattern match that decodes afresh (the
+    // reader may read another message at the same address). A parser keeps
+    // one resolver from message to message.
+    void reset();
 };
 
 #endif

@@ -78,20 +78,30 @@ NXDParser::NXDParser(const VornNamedLogSource* owner)
 // before the iterator, the scanner before the matcher and reader.
 NXDParser::~NXDParser()
 {
-    releaseMessageObjects();
+    dropMessageObjects();
     iModelIterator.reset();
 }
 
-// The model iterator stays: its position is what a failure in the next
-// message's start reports, as before.
-void NXDParser::releaseMessageObjects()
+void NXDParser::dropMessageObjects()
 {
-    if (iReader) iEndOffset = iReader->iOffset;
+    iReading = false;
     iBranchResolver.reset();
     iScanner.reset();
     iMatcher.reset();
     iHexConverter.reset();
     iReader.reset();
+}
+
+// The objects stay for the next message, which resets them; the reader lets
+// go of the message's bytes (the caller may free them now) and of very large
+// room. The model iterator keeps its position: that is what a failure in the
+// next message's start reports, as before.
+void NXDParser::releaseMessageObjects()
+{
+    if (!iReading) return;
+    iReading = false;
+    iEndOffset = iReader->iOffset;
+    iReader->reset(nullptr);
 }
 
 int32_t NXDParser::elementIdOf(const NXDItemIdentity& id)
@@ -126,26 +136,56 @@ void NXDParser::initializeParse(int32_t messageId, MessageInfo* info, int32_t me
         if (iDescriptor) firstWeekOfYear = iDescriptor->getLumoMsgSetDefinition().firstWeekOfYear;
     }
 
-    std::unique_ptr<DataCnv> converter;
+    ConverterSettings settings;
+    settings.ccsid = iCcsid;
+    settings.byteOrder = iByteOrder;
     if (messageIndex >= 0 && iDescriptor && firstWeekOfYear != -1) {
         const prf_LUMO_MSET_DEFINITION& set = iDescriptor->getLumoMsgSetDefinition();
-        converter.reset(new DataCnv(iCcsid, static_cast<EEndian>(iByteOrder), FLOAT_IEEE, set.centuryWindow,
-                                    set.timeZoneId.c_str(), set.preserveUTCFormat, set.firstDayOfWeek.c_str(),
-                                    set.firstWeekOfYear, set.lenientDateTimes, 12, set.strictNumericChecking,
-                                    iMessagingStandard, nullptr));
+        settings.fromSet = true;
+        settings.standard = iMessagingStandard;
+        settings.centuryWindow = set.centuryWindow;
+        settings.timeZone = set.timeZoneId;
+        settings.preserveUTC = set.preserveUTCFormat;
+        settings.firstDay = set.firstDayOfWeek;
+        settings.firstWeek = set.firstWeekOfYear;
+        settings.lenient = set.lenientDateTimes;
+        settings.strict = set.strictNumericChecking;
+    }
+    // The converter in force converts as a new one would: it stays, with
+    // what it has built up (code-page map, date patterns and their date
+    // library objects), instead of being made again for every message. The
+    // one whose settings were found here last is known by them; any other
+    // is compared with a converter made for the comparison.
+    if (iDataConverter && iDataConverter == iMadeConverter && settings == iMadeSettings) return;
+    std::unique_ptr<DataCnv> converter;
+    if (settings.fromSet) {
+        converter.reset(new DataCnv(iCcsid, static_cast<EEndian>(iByteOrder), FLOAT_IEEE, settings.centuryWindow,
+                                    settings.timeZone.c_str(), settings.preserveUTC, settings.firstDay.c_str(),
+                                    settings.firstWeek, settings.lenient, 12, settings.strict, settings.standard,
+                                    nullptr));
     } else {
         converter.reset(new DataCnv(iCcsid, static_cast<EEndian>(iByteOrder), FLOAT_IEEE, 53, nullptr, false,
                                     nullptr, 0, true, 12, false, MSG_STANDARD_NONE, nullptr));
     }
-    // The converter in force converts as the new one would: it stays, with
-    // what it has built up (code-page map, date patterns and their date
-    // library objects), instead of being made again for every message.
-    if (iDataConverter && iDataConverter->hasSameSettings(*converter)) return;
+    if (iDataConverter && iDataConverter->hasSameSettings(*converter)) {
+        iMadeSettings = std::move(settings);
+        iMadeConverter = iDataConverter;
+        return;
+    }
     // Each data converter owns the code-page converter it is given and
     // deletes it with itself: one converter per initializeParse would
     // otherwise stay with the parser for its whole life.
     converter->setUnicodeConverter(new CPUnicodeConverter(iCcsid, iByteOrder));
+    iMadeSettings = std::move(settings);
     iDataConverter = converter.release();
+    iMadeConverter = iDataConverter;
+}
+
+bool NXDParser::ConverterSettings::operator==(const ConverterSettings& o) const
+{
+    return fromSet == o.fromSet && ccsid == o.ccsid && byteOrder == o.byteOrder && standard == o.standard &&
+           centuryWindow == o.centuryWindow && timeZone == o.timeZone && preserveUTC == o.preserveUTC &&
+           firstDay == o.firstDay && firstWeek == o.firstWeek && lenient == o.lenient && strict == o.strict;
 }
 
 void NXDParser::setFIHandler(FIHandler* handler) { iHandler = handler; }
@@ -171,26 +211,42 @@ int32_t NXDParser::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     iResumePending = false;
     iParseItemFactory.reclaimAll();
     iParseItemFactory.useDescriptor(iDescriptor);
-    // The resolver refers to the scanner and matcher replaced below.
     releaseMessageObjects();
     iEndOffset = 0;
+    // The resolver starts afresh here, where it used to be made anew: what
+    // it cached of the previous message goes before this one's positions
+    // are taken.
+    if (iBranchResolver) iBranchResolver->reset();
     // The code page of the settings taken; the message settings are fixed
-    // once taken, so the converter usually lives as long as the parser.
+    // once taken, so the converter usually lives as long as the parser, and
+    // so do the reader, matcher, scanner and resolver that work in it: each
+    // message resets them instead of making them again.
     if (!iCodePageConverter || iCodePageConverter->getCcsid() != iCcsid ||
         iCodePageConverter->getByteOrder() != iByteOrder) {
+        dropMessageObjects();
         iCodePageConverter.reset();
         iCodePageConverter.reset(new CPUnicodeConverter(iCcsid, iByteOrder));
     }
-    iReader.reset(
-        new SpawnableTextBufferReader(buffer, iCcsid, iByteOrder, iCodePageConverter.get(), &iReaderWorkspace));
-    iHexConverter.reset(new NXDHexMnemonicConverter(owner(), iCodePageConverter.get()));
-    iMatcher.reset(new NXDTerminatingMarkupMatcher(owner(), iReader.get(), iHexConverter.get()));
+    if (iReader) {
+        iReader->reset(buffer);
+    } else {
+        iReader.reset(
+            new SpawnableTextBufferReader(buffer, iCcsid, iByteOrder, iCodePageConverter.get(), &iReaderWorkspace));
+    }
+    iReading = true;
+    // The hexadecimal converter and the scanner hold nothing of a message.
+    if (!iHexConverter) iHexConverter.reset(new NXDHexMnemonicConverter(owner(), iCodePageConverter.get()));
+    if (iMatcher) {
+        iMatcher->reset();
+    } else {
+        iMatcher.reset(new NXDTerminatingMarkupMatcher(owner(), iReader.get(), iHexConverter.get()));
+    }
     // Messaging standards 3 and 4 are text whose segments may be separated
     // by line breaks of any form.
     const EMessageStandard standard =
         iDescriptor ? iDescriptor->getLumoMsgSetDefinition().messagingStandard : iMessagingStandard;
     iMatcher->setLineBreaksAreLayout(standard == 3 || standard == 4);
-    iScanner.reset(new NXDScanner(owner(), iReader.get(), iMatcher.get(), iHexConverter.get()));
+    if (!iScanner) iScanner.reset(new NXDScanner(owner(), iReader.get(), iMatcher.get(), iHexConverter.get()));
 
     if (memberPath) {
         parseMemberPath(iMessageIndex, memberPath, rootId, rootIndex);
@@ -220,9 +276,7 @@ int32_t NXDParser::parseNext()
     iCurrentItem->parseFirst();
     runResumptions();
     const int32_t consumed = iReader->iOffset - before;
-    // A message that has ended keeps nothing allocated until the next one
-    // starts: a caller that parses one message and checks its memory finds
-    // the parse balanced.
+    // A message that has ended holds on to no byte of its input.
     if (!iCurrentItem) releaseMessageObjects();
     return consumed;
 }
@@ -257,7 +311,7 @@ void NXDParser::skipFinalLineBreaks()
     if (offset >= r.getEndOffset()) r.iOffset = offset;
 }
 
-int32_t NXDParser::getNumBytesParsed() const { return iReader ? iReader->iOffset : iEndOffset; }
+int32_t NXDParser::getNumBytesParsed() const { return iReading ? iReader->iOffset : iEndOffset; }
 
 void NXDParser::setMessageKey(const VornWstring& key)
 {
@@ -288,6 +342,10 @@ NXDItemIdentity* NXDParser::newIdentity(int32_t tag, int32_t type, int32_t membe
 void NXDParser::newIteratorAndResolver(NXDItemIdentity* start)
 {
     NXDPooledIdentity owned(&iIdentityFactory, start);
+    if (iModelIterator && iBranchResolver) {
+        iModelIterator->reset(owned.take());
+        return;
+    }
     iBranchResolver.reset();
     iModelIterator.reset();
     iModelIterator.reset(new NXDModelIterator(owner(), &iIdentityFactory, &iModelInterface, owned.take()));

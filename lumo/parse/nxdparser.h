@@ -1,5 +1,6 @@
-// The Lumo parser: reads the message settings, creates for every message the
-// reader, scanner, matcher, model iterator and branch resolver, sends the
+// The Lumo parser: reads the message settings, sets up for every message the
+// reader, scanner, matcher, model iterator and branch resolver (made for the
+// first message and reset for each one after it), sends the
 // message's opening events and then runs the parse as steps. Each step resumes
 // the current complex parse item, whose data element separation reads fields,
 // sends events and makes a complex child current or closes back up to its
@@ -133,9 +134,28 @@ private:
     NXDItemIdentity* newIdentity(int32_t tag, int32_t type, int32_t member);
     // Runs the parent resumptions that closing levels asked for.
     void runResumptions();
-    // Drops the per-message objects once a message has ended, keeping where
-    // it ended.
+    // Once a message has ended: keeps where it ended and lets the reader go
+    // of the message's bytes; the per-message objects stay for the next one.
     void releaseMessageObjects();
+    // Destroys the per-message objects but the model iterator, each before
+    // what it uses.
+    void dropMessageObjects();
+    // The settings a data converter made here was made with; what
+    // initializeParse compares instead of making a converter to compare.
+    struct ConverterSettings {
+        bool fromSet = false;  // the message set's date-time settings, else the defaults
+        int32_t ccsid = 0;
+        int32_t byteOrder = 0;
+        EMessageStandard standard = MSG_STANDARD_NONE;
+        int32_t centuryWindow = 0;
+        VornWstring timeZone;
+        bool preserveUTC = false;
+        VornWstring firstDay;
+        int32_t firstWeek = 0;
+        bool lenient = false;
+        bool strict = false;
+        bool operator==(const ConverterSettings& o) const;
+    };
 
     int32_t iMessageId;
     int32_t iMessageIndex;
@@ -152,6 +172,13 @@ private:
     FIHandler* iHandler;
     NXDParseItem* iCurrentItem;
     DataCnv* iDataConverter;
+    // The converter whose settings initializeParse found last (one it made
+    // or one it compared) and those settings: while it is the one in force,
+    // a message with the same settings keeps it without a converter being
+    // made to compare. The worker's converters all come from here, so one
+    // at this address is this one.
+    const DataCnv* iMadeConverter = nullptr;
+    ConverterSettings iMadeSettings;
     MessageInfo* iMessageInfo;
     VornWstring iMessageKey;
     bool iMessageKeyPresent;
@@ -171,7 +198,9 @@ private:
     std::unique_ptr<NXDScanner> iScanner;
     std::unique_ptr<NXDModelIterator> iModelIterator;
     std::unique_ptr<NXDBranchResolver> iBranchResolver;
-    // The reader's offset when the per-message objects were dropped.
+    // Whether the reader reads a message (from parseFirst until it ends).
+    bool iReading = false;
+    // The reader's offset when the last message ended.
     int32_t iEndOffset = 0;
     // A parent resumption asked for by a closing level.
     bool iResumePending;

@@ -1198,3 +1198,49 @@ const char* NXDTerminatingMarkupMatcher::getTraceMeaningStr(int32_t meaning)
     default: return "UNKNOWN_MEANING";
     }
 }
+
+void NXDTerminatingMarkupMatcher::reset()
+{
+    iCurrentLevel = -1;
+    iDetails.truncate(0);
+    iUnitPool.clear();
+    iBytePool.clear();
+    iTextCount = 0;
+    iHexCount = 0;
+    iVisibleBase = 0;
+    iSpawns.clear();
+    // A page of its own with no records reads as the shared empty page.
+    for (size_t page = 0; page < 256; ++page) {
+        if (iOwnedPages[page]) {
+            std::copy(kNoRecords.begin(), kNoRecords.end(), iOwnedPages[page].get());
+            iUnitHeads[page] = iOwnedPages[page].get();
+        } else {
+            iUnitHeads[page] = kNoRecords.data();
+        }
+    }
+    std::fill(std::begin(iByteHeads), std::end(iByteHeads), -1);
+    iEscapeSet = false;
+    iEscape = 0;
+    iLineBreaksAreLayout = false;
+    iLastMatch = -1;
+    iMarkupStart = -1;
+    iFirstMatch = -1;
+    iBinaryScan = false;
+    // The bytes a plain run stops at, as the decoder left them before any
+    // markup marked more (the decoding tables themselves stay: the code
+    // page is the reader's, which stays).
+    for (int i = 0; i < 256; ++i) {
+        iStopBytes[i] = iDecodeMode == DECODE_UTF8          ? i >= 0x80
+                        : iDecodeMode == DECODE_SINGLE_BYTE ? iByteUnits[i] == kUndecodable
+                                                            : 1;
+    }
+    std::fill(std::begin(iUnitMarked), std::end(iUnitMarked), 0);
+    const size_t keptRoom = size_t(1) << 16;
+    if (iTextCapacity > keptRoom) {
+        iTextWork.reset();
+        iTextCapacity = 0;
+    }
+    iTextLength = 0;
+    if (iByteWork.capacity() > keptRoom) std::vector<unsigned char>().swap(iByteWork);
+    iByteWork.clear();
+}

@@ -478,6 +478,15 @@ private:
     size_t iTextCapacity;
     size_t iTextLength;
     std::vector<unsigned char> iByteWork;
+
+public:
+    // Puts the matcher in the state it was made in (the same reader and
+    // hexadecimal converter): no markup, no escape character, level -1,
+    // line breaks not layout, no recognition; a parser keeps one matcher
+    // from message to message. The room grown for markup and text stays
+    // (very large text room goes), so an ordinary message allocates nothing
+    // here.
+    void reset();
 };
 
 #endif

@@ -35,14 +35,41 @@ TextBufferReader::TextBufferReader(const BitstreamBuffer* buffer, int32_t ccsid,
 
 TextBufferReader::~TextBufferReader()
 {
-    if (&iWork != &iOwnWorkspace) {
-        dropLargeRoom(iWork.runUnits);
-        dropLargeRoom(iWork.runIndex);
-        dropLargeRoom(iWork.decoded.units);
-        dropLargeRoom(iWork.decoded.offsets);
-        dropLargeRoom(iWork.section);
-    }
+    if (&iWork != &iOwnWorkspace) dropLargeRooms(iWork);
     delete iOwnedConverter;
+}
+
+// A lent workspace keeps room enough for ordinary messages, not the room a
+// very large one grew.
+void TextBufferReader::dropLargeRooms(Workspace& work)
+{
+    dropLargeRoom(work.runUnits);
+    dropLargeRoom(work.runIndex);
+    dropLargeRoom(work.decoded.units);
+    dropLargeRoom(work.decoded.offsets);
+    dropLargeRoom(work.section);
+}
+
+void TextBufferReader::reset(const BitstreamBuffer* buffer)
+{
+    if (&iWork != &iOwnWorkspace) dropLargeRooms(iWork);
+    iWork.runUnits.clear();
+    iWork.runIndex.clear();
+    iWork.section.clear();
+    iSecondSurrogates.clear();
+    iOffset = 0;
+    iEnd = buffer ? buffer->getLength() : 0;
+    if (iEnd < 0) iEnd = 0;
+    iBuffer = buffer;
+    iBytes = nullptr;
+    iAvailable = 0;
+    iBytesTaken = false;
+    for (CacheSlot& slot : iCache) slot = CacheSlot{0, -1, 0};
+    iRunStart = 0;
+    iRunEnd = 0;
+    iRunStop = CPUnicodeConverter::DecodedRun::COMPLETE;
+    iShiftKnownAt = -1;
+    iShiftKnownOut = false;
 }
 
 void TextBufferReader::takeBytes() const

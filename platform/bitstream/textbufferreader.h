@@ -35,6 +35,12 @@ public:
     TextBufferReader(const TextBufferReader&) = delete;
     TextBufferReader& operator=(const TextBufferReader&) = delete;
 
+    // Reads buffer (none: nothing) from offset 0 with the same code page,
+    // converter and workspace, as a reader newly made for it would: nothing
+    // read before stays, and the workspace keeps its room as a reader's end
+    // leaves it. An owner reading message after message keeps one reader.
+    void reset(const BitstreamBuffer* buffer);
+
     // The current byte offset: where reads start by default, moved by reads
     // that consume. Callers set it freely; reads check it.
     int32_t iOffset;
@@ -124,6 +130,7 @@ private:
     // data ends inside the character. Unmappable bytes throw.
     const Unit* unitAt(int32_t offset);
     void decodeFrom(int32_t offset);
+    static void dropLargeRooms(Workspace& work);
     // Whether the byte at offset lies in double-byte text (stateful EBCDIC).
     bool shiftedOutAt(int32_t offset);
 
@@ -159,6 +166,12 @@ private:
 class SpawnableTextBufferReader : public TextBufferReader {
 public:
     using TextBufferReader::TextBufferReader;
+    // As TextBufferReader::reset, and nothing spawned.
+    void reset(const BitstreamBuffer* buffer)
+    {
+        TextBufferReader::reset(buffer);
+        iSpawnedEnds.clear();
+    }
     // Limits reading to the n bytes from the current offset (fewer when less
     // data is readable; none for a negative n) until the matching unspawn.
     void spawnTextBufferReader(int32_t n);

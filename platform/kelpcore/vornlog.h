@@ -125,6 +125,8 @@ public:
 
         Item();
         Item(const Item& other);
+        // Takes the inserts over; other is left without any.
+        Item(Item&& other) noexcept;
         Item& operator=(const Item&) = delete;
         virtual ~Item();
         virtual VornWstring fileName() const;
@@ -211,6 +213,10 @@ public:
         ComplexItem(const char* file, int32_t line, const char* function, const VornWstring& messageSource,
                     uint32_t number);
         ComplexItem(const ComplexItem& other);
+        // Takes the inserts, nested items and message source over: an
+        // exception thrown or stored this way is not copied, nested records
+        // and all. other is left without them.
+        ComplexItem(ComplexItem&& other);
         ~ComplexItem() override;
         VornWstring fileName() const override;
         int32_t lineNumber() const override;

@@ -158,6 +158,14 @@ VornLog::Item::Item(const Item& other) : iInserts(nullptr), iCount(0), iCapacity
     }
 }
 
+VornLog::Item::Item(Item&& other) noexcept
+    : iInserts(other.iInserts), iCount(other.iCount), iCapacity(other.iCapacity)
+{
+    other.iInserts = nullptr;
+    other.iCount = 0;
+    other.iCapacity = 0;
+}
+
 VornLog::Item& VornLog::Item::add(const Insert& insert)
 {
     if (iCount == iCapacity) {
@@ -268,6 +276,15 @@ VornLog::ComplexItem::ComplexItem(const ComplexItem& other)
     std::unique_ptr<VornWstring> owned(other.iOwnedString ? new VornWstring(*other.iOwnedString) : nullptr);
     iNested = nested.release();
     iOwnedString = owned.release();
+}
+
+VornLog::ComplexItem::ComplexItem(ComplexItem&& other)
+    : Item(std::move(other)), iNested(other.iNested), iOwnedString(other.iOwnedString), iFile(other.iFile),
+      iFunction(other.iFunction), iLine(other.iLine), iNumber(other.iNumber), iObjectType(other.iObjectType),
+      iObjectName(other.iObjectName), iObjectLabel(other.iObjectLabel)
+{
+    other.iNested = nullptr;
+    other.iOwnedString = nullptr;
 }
 
 static VornWstring wideOf(const VornNarrowString& s)

@@ -1,13 +1,16 @@
 // The throw convention: at trace level 3 and above a "Throwing exception"
 // record (source file, line, message key, then the exception's own texts and
 // inserts) is written first; then the exception is built and thrown. The
-// outside libraries throw the same way as the plug-ins.
+// outside libraries throw the same way as the plug-ins. The exception is
+// thrown by move: a failure passed up through several levels carries every
+// nested record, and a copy here would copy them all once more.
 #ifndef VORNTHROWCORE_H
 #define VORNTHROWCORE_H
 
 #include "vornexception.h"
 
 #include <cstdint>
+#include <utility>
 
 template <class E = VornParserException, class... A>
 [[noreturn]] void vornThrow(const VornLogSource* source, const char* file, int32_t line, const char* function,
@@ -20,7 +23,7 @@ template <class E = VornParserException, class... A>
     }
     E e(source, file, line, function, VornLog::iDefaultLogSource, number);
     (void)(e << ... << inserts);
-    e.throwThis();
+    throw std::move(e);
 }
 
 // The same without a "Throwing exception" record.
@@ -30,7 +33,7 @@ template <class E = VornParserException, class... A>
 {
     E e(source, file, line, function, VornLog::iDefaultLogSource, number);
     (void)(e << ... << inserts);
-    e.throwThis();
+    throw std::move(e);
 }
 
 #endif

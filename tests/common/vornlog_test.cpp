@@ -121,6 +121,50 @@ TEST(VornExceptionTest, CarriesNumberTextsInsertsAndNestedException)
     }
 }
 
+// The throw convention throws the exception it built by moving it: what is
+// caught carries its own type, texts, inserts and the whole chain of nested
+// records, and a moved-from record is left empty and still destructible.
+TEST(VornExceptionTest, ThrownByMoveWithEveryNestedRecord)
+{
+    VornNamedLogSource host(W(L"Flow"), W(L"node1"), W(L"label"));
+    VornOwnedLogSource owned(&host);
+    VornConversionException deepest(&owned, "conv.cpp", 5, "Conv::read", VornLog::iDefaultLogSource, 0xC0001600);
+    deepest << "Bad digit" << W(L"12x");
+    VornParserException middle(&owned, "inner.cpp", 10, "Inner::fail", VornLog::iDefaultLogSource, 0xC0001532);
+    middle << "Not enough data in bitstream" << 5 << deepest;
+    try {
+        vornThrow<VornConversionException>(&owned, "outer.cpp", 20, "Outer::wrap", "KEY", 0x4000152D,
+                                           "Lumo General Error", W(L"field"), middle);
+    } catch (const VornParserException&) {
+        FAIL() << "caught as another kind";
+    } catch (const VornConversionException& e) {
+        EXPECT_EQ(e.messageNumber(), 0x4000152Du);
+        EXPECT_EQ(e.insertTexts(), std::vector<std::string>({"Lumo General Error", "field"}));
+        EXPECT_STREQ(e.functionNameString(), "Outer::wrap");
+        EXPECT_STREQ(e.fileNameString(), "outer.cpp");
+        EXPECT_EQ(e.lineNumber(), 20);
+        EXPECT_EQ(U8(e.objectLabel()), "label");
+        EXPECT_TRUE(e.logSourceName() == VornLog::iDefaultLogSource);
+        ASSERT_EQ(e.nestedItemCount(), 1);
+        const VornLog::ComplexItem* inner = e.nestedItem(0);
+        EXPECT_EQ(inner->messageNumber(), 0xC0001532u);
+        EXPECT_EQ(inner->insertTexts(), std::vector<std::string>({"Not enough data in bitstream", "5"}));
+        ASSERT_EQ(inner->nestedItemCount(), 1);
+        EXPECT_EQ(inner->nestedItem(0)->messageNumber(), 0xC0001600u);
+        EXPECT_EQ(inner->nestedItem(0)->insertTexts(), std::vector<std::string>({"Bad digit", "12x"}));
+        EXPECT_STREQ(inner->nestedItem(0)->functionNameString(), "Conv::read");
+    }
+
+    VornParserException moved(std::move(middle));
+    EXPECT_EQ(moved.insertTexts(), std::vector<std::string>({"Not enough data in bitstream", "5"}));
+    EXPECT_EQ(moved.nestedItemCount(), 1);
+    EXPECT_EQ(moved.messageNumber(), 0xC0001532u);
+    EXPECT_TRUE(moved.logSourceName() == VornLog::iDefaultLogSource);
+    EXPECT_EQ(middle.insertCount(), 0);
+    EXPECT_EQ(middle.nestedItemCount(), 0);
+    EXPECT_EQ(U8(middle.logSourceName()), "");
+}
+
 TEST(VornExceptionTest, OnlyRecoverableKindsAreCaughtAsRecoverable)
 {
     auto caughtAsRecoverable = [](const VornException& e) {

@@ -273,3 +273,45 @@ TEST_F(NXDModelIteratorTest, MovesLandAlikeWithAndWithoutTheirRecords)
                   "debug-entry NXDModelIterator::moveToParent | /Msg",
                   "debug-exit NXDModelIterator::moveToParent | false | /Msg"}));
 }
+
+// A parser keeps one iterator from message to message: reset gives back
+// every position of the previous message, wherever it stood (deep, on open
+// content, or emptied), and the iterator then moves as a new one made at
+// the same start does.
+TEST_F(NXDModelIteratorTest, AResetIteratorMovesAsANewOne)
+{
+    auto walk = [&](NXDModelIterator& it) {
+        std::vector<std::string> seen;
+        auto note = [&](bool moved) { seen.push_back(std::to_string(moved) + " " + U8(it.getTraceFullPath())); };
+        note(it.moveToFirstChild());
+        note(it.moveToNextSibling());
+        note(it.moveToFirstChild());
+        note(it.moveToParent());
+        note(it.moveToNextSibling());
+        note(it.moveToParent());
+        note(it.moveToParent());
+        return seen;
+    };
+    startAtMessage();
+    const std::vector<std::string> fresh = walk(*live);
+    ASSERT_EQ(fresh.front(), "1 /Msg/E1");
+    // Where the previous message left it: two levels down, on open content,
+    // or with no position at all.
+    for (int left = 0; left < 3; ++left) {
+        SCOPED_TRACE(left);
+        if (left == 0) {
+            ASSERT_TRUE(live->moveToFirstChild());
+            ASSERT_TRUE(live->moveToNextSibling());
+            ASSERT_TRUE(live->moveToFirstChild());
+        } else if (left == 1) {
+            live->moveToChild(id(-1, -1, NXD_OPEN_ELEMENT));
+        } else {
+            live->reset(nullptr);
+            EXPECT_EQ(live->getDepth(), 0);
+        }
+        live->reset(id(msg, body, -1));
+        EXPECT_EQ(live->getDepth(), 1);
+        EXPECT_EQ(walk(*live), fresh);
+        EXPECT_EQ(pool.getOutstandingCount(), 1u);
+    }
+}

@@ -6,6 +6,8 @@
 #include "lumodictdefs.h"
 #include "lumopluginfixture.h"
 
+#include <cstring>
+
 #include <map>
 
 namespace {
@@ -467,6 +469,43 @@ TEST(LumoDataPattern, ZeroLengthMatchAndTheLevelsEnd)
     LumoSession s(m.b);
     EXPECT_EQ(m.brief(s.parse("abcXY!", m.msg)), (Lines{"A=string:\"abc\"", "B=string:\"\"", "C=string:\"XY\""}));
     EXPECT_EQ(s.lastBytes(), 5);
+}
+
+// A host may hand message after message in one buffer of its own: the
+// same buffer, the same place and length, other bytes. A worker kept from
+// message to message matches the patterns against each message's bytes,
+// never against what it decoded of the one before.
+TEST(LumoDataPattern, OtherBytesInTheSameBufferAreMatchedAfresh)
+{
+    class Reused final : public BitstreamBuffer {
+    public:
+        char bytes[6] = {};
+        const void* getData(int32_t offset) const override
+        {
+            return offset >= 0 && offset < getLength() ? bytes + offset : nullptr;
+        }
+        const void* getData(int32_t* available, int32_t offset) const override
+        {
+            const void* p = getData(offset);
+            if (p && available) *available = getLength() - offset;
+            return p;
+        }
+        int32_t getLength() const override { return static_cast<int32_t>(sizeof bytes); }
+    };
+    Model m(USE_DATA_PATTERN);
+    patterned(m, m.body, L"A", m.str, L"[a-z]+");
+    patterned(m, m.body, L"B", m.str, L"[0-9]+");
+    patterned(m, m.body, L"C", m.str, L"[A-Z]+");
+    LumoSession s(m.b);
+    Reused input;
+    for (const char* text : {"abc123", "ab1234", "a12345", "abcd1Z"}) {
+        SCOPED_TRACE(text);
+        std::memcpy(input.bytes, text, sizeof input.bytes);
+        s.start(m.msg);
+        s.worker().parse(&input, nullptr, 0, -1);
+        LumoSession fresh(m.b);
+        EXPECT_EQ(m.brief(s.handler().events()), m.brief(fresh.parse(text, m.msg)));
+    }
 }
 
 TEST(LumoDataPattern, ComplexChildIsConfinedToItsMatch)

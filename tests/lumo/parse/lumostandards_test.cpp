@@ -367,6 +367,57 @@ TEST(LumoHl7, GenericSetReadsAnyMessage)
                      "string:\"1\"", "string:\"a\"", "string:\"b\"", "string:\"c\"", "string:\"d\""}));
 }
 
+// --- One worker, message after message ------------------------------------------------------
+
+// A worker keeps its reader, matcher, resolver and model iterator from
+// message to message and resets them: each message, whatever came before it
+// (other separators from a service string, a failure deep inside a segment
+// or in the service string itself, line breaks), gives the events and the
+// failure a new worker gives it.
+TEST(LumoStandardsKeptWorker, EachMessageParsesAsOnANewWorker)
+{
+    struct Case {
+        const char* name;
+        const StandardSet& set;
+        std::vector<std::string> messages;
+    };
+    const EdifactGeneric edifact;
+    const EdifactGeneric edifactLines(L"<CR><LF>");
+    const X12Generic x12;
+    const Hl7Generic hl7;
+    const Hl7Admission admission;
+    const std::string isaDefault = isa('*', '^', ':', '~');
+    const Case cases[] = {
+        {"EDIFACT",
+         edifact,
+         {"UNA|#./ ~UNB#UNOC|3#S2~FOO#a/#b|c~", "UNB+UNOA:2+A'FOO+x:y*z+?'q'", "UNB+UNOA:2+A'FOO+x:y*z+?",
+          "UNA:+.? 'UNB+UN", "UNA|", "UNB+UNOA:2+A'FOO+x:y*z+?'q'UNZ+1+7'"}},
+        {"EDIFACT, line breaks", edifactLines, {"UNB+A'\r\nFOO+1:2'\n", "UNB+A'\r\nFOO+1:", "UNB+B'\r\nFOO+3'"}},
+        {"X12",
+         x12,
+         {isa('!', '^', '@', '\x1c') + "ZZZ!a@b^c!!d\x1cIEA!1!000000001\x1c", isaDefault + "ZZZ*a:b^c~",
+          isaDefault.substr(0, 50), isaDefault + "ZZZ*a:b^c~IEA*1~"}},
+        {"HL7",
+         hl7,
+         {"MSH!@#$%!A!B\rZXY!1!a@b%c#d\r", "MSH|^~\\&|A|B\rZXY|1|a^b&c~d\r", "MSH|^~", "MSH|^~\\&|A|B\rZXY|2\r"}},
+        {"HL7 admission",
+         admission,
+         {"MSH#$%\\*#APP$X\rEVN#A01\rPID#2##42$$$H*9$MR%43\rPV1#2#O\r", "MSH|^~\\&|APP\rEVN|A01\rPID|x",
+          "MSH|^~\\&|APP\rEVN|A01\rPID|1||42\rPV1|1|I\r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoSession kept(c.set.builder);
+        for (const std::string& message : c.messages) {
+            SCOPED_TRACE(message);
+            LumoSession fresh(c.set.builder);
+            const Lines expected = fresh.parse(message, c.set.message);
+            EXPECT_EQ(joined(kept.parse(message, c.set.message)), joined(expected));
+            EXPECT_EQ(kept.lastBytes(), fresh.lastBytes());
+        }
+    }
+}
+
 // --- Round trips: each sample parsed, then its tree written back -------------------------------
 
 namespace {

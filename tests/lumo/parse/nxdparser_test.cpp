@@ -1,8 +1,8 @@
 // The parser from message to message: a worker keeps the data converter in
 // force while its settings stay, so that what the converter builds up (its
 // code-page map, date patterns and their date library objects) is made once
-// per worker rather than once per message; and a message that has ended
-// keeps none of its working objects.
+// per worker rather than once per message; and the working objects of a
+// message serve the next one.
 #include "bytebuffers.h"
 #include "datacnv.h"
 #include "dictbuilder.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -50,6 +51,44 @@ TEST(NXDParserConverter, TheConverterInForceStaysWhileTheSettingsDo)
     parser.setDataConverter(nullptr);
 }
 
+// The converter in force is kept only while the message's settings are
+// those it was made with: the message set's date-time settings, or (no
+// message row, or a set that gives no first week of the year) the defaults.
+TEST(NXDParserConverter, AKeptConverterFollowsTheSettingsOfEachMessage)
+{
+    DictBuilder b(L"LUMO");
+    b.messageSetProperty(L"Default CCSID", 1208);
+    b.messageSetProperty(L"Default Time Zone ID", L"Europe/Paris");
+    b.messageSetProperty(L"Century Window", 30);
+    b.messageSetProperty(L"First Week of Year", 4);
+    const int32_t msg = b.message(L"Msg", b.complexType(L"Root", 1));
+    std::unique_ptr<CLumoDictionaryInfo> d(new CLumoDictionaryInfo);
+    b.loadInto(*d);
+    const DataCnv defaults(1208, ENDIAN_LITTLE, FLOAT_IEEE, 53, nullptr, false, nullptr, 0, true, 12, false,
+                           MSG_STANDARD_NONE, nullptr);
+
+    NXDParser parser(nullptr);
+    parser.setDescriptor(d.get());
+    std::vector<std::unique_ptr<DataCnv>> made;
+    // The message index of each call, and whether it keeps the converter.
+    const struct {
+        int32_t index;
+        bool kept;
+    } calls[] = {{msg, false}, {msg, true}, {-1, false}, {-1, true}, {msg, false}, {msg, true}};
+    for (const auto& call : calls) {
+        SCOPED_TRACE(made.size());
+        DataCnv* before = parser.getDataConverter();
+        parser.initializeParse(1, nullptr, call.index);
+        DataCnv* now = parser.getDataConverter();
+        EXPECT_EQ(now == before, call.kept);
+        if (now != before) made.emplace_back(now);
+        EXPECT_EQ(now->hasSameSettings(defaults), call.index < 0);
+    }
+    EXPECT_EQ(made.size(), 3u);
+    EXPECT_TRUE(made[0]->hasSameSettings(*made[2]));
+    parser.setDataConverter(nullptr);
+}
+
 namespace {
 
 // A tagged message "A=...'Z=..." whose members are of one simple type of the
@@ -85,7 +124,10 @@ std::vector<std::string> parseAll(NXDParser& parser, const std::string& text)
 
 }  // namespace
 
-TEST(NXDParserMessageEnd, AnEndedMessageKeepsNoWorkingObjectsAndItsByteCount)
+// The working objects of a message are made once and reset for every
+// message after it; an ended message keeps no hold on its bytes (the
+// caller may free them) and reports its own byte count.
+TEST(NXDParserMessageEnd, AnEndedMessageKeepsItsByteCountAndTheObjectsButNotItsBytes)
 {
     std::unique_ptr<CLumoDictionaryInfo> d(new CLumoDictionaryInfo);
     const int32_t msg = loadTagged(*d, LT_STRING);
@@ -94,14 +136,17 @@ TEST(NXDParserMessageEnd, AnEndedMessageKeepsNoWorkingObjectsAndItsByteCount)
     parser.initializeParse(1, nullptr, msg);
     std::unique_ptr<DataCnv> converter(parser.getDataConverter());
     std::vector<std::string> first;
+    const void* objects[5] = {};
     // A longer message, then a shorter one: each reports its own length.
     for (const std::string text : {"A=first'Z=2", "A=b"}) {
         const std::vector<std::string> events = parseAll(parser, text);
         EXPECT_EQ(parser.getNumBytesParsed(), static_cast<int32_t>(text.size())) << text;
-        EXPECT_EQ(parser.getReader(), nullptr);
-        EXPECT_EQ(parser.getScanner(), nullptr);
-        EXPECT_EQ(parser.getMatcher(), nullptr);
-        EXPECT_EQ(parser.getBranchResolver(), nullptr);
+        ASSERT_NE(parser.getReader(), nullptr);
+        EXPECT_EQ(parser.getReader()->getBuffer(), nullptr);
+        const void* kept[5] = {parser.getReader(), parser.getScanner(), parser.getMatcher(),
+                               parser.getBranchResolver(), parser.getModelIterator()};
+        if (!objects[0]) std::copy(std::begin(kept), std::end(kept), std::begin(objects));
+        EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), std::begin(objects))) << text;
         EXPECT_EQ(parser.parseNext(), 0);
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), "endMessage(-)");

@@ -93,6 +93,49 @@ TEST(NXDTerminatingMarkupMatcherTest, RecognisesTheLongestNewestMarkupInEveryCod
     }
 }
 
+// A parser keeps one matcher from message to message: reset after whatever
+// the previous message left (markup of every kind at deep levels, an open
+// spawn, an escape character, line breaks as layout, a recognition, marked
+// stop bytes) recognises as a new matcher does, in every code page.
+TEST(NXDTerminatingMarkupMatcherTest, AResetMatcherRecognisesAsANewOne)
+{
+    for (int32_t ccsid : kCodePages) {
+        for (const RecognitionCase& c : kRecognition) {
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(ccsid));
+            Scan s(ccsid, c.data);
+            // The previous message's markup: characters of every case's data.
+            s.matcher.setLineBreaksAreLayout(true);
+            s.add(3, textMarkup(L"a"), DELIMITER);
+            s.add(4, textMarkup(L"b<CR>"), GROUP_TERMINATOR);
+            s.add(5, hexMarkup(L"<0x2B>"), TAG_DATA_SEPARATOR);
+            s.add(5, textMarkup(L"\u00e9"), REPEATING_ELEMENT_DELIMITER);
+            s.matcher.setEscapeCharacter(textMarkup(L"x"));
+            markup before;
+            s.matcher.identifyMarkup(before, false, 0);
+            s.matcher.spawnTerminatingMarkupMatcher();
+            s.add(6, textMarkup(L","), DELIMITER);
+            s.matcher.reset();
+            s.reader.reset(&s.input);
+            EXPECT_EQ(s.matcher.getMarkupCount(), 0);
+            EXPECT_EQ(s.matcher.getSpawnDepth(), 0);
+            EXPECT_EQ(s.matcher.getCurrentLevel(), -1);
+            EXPECT_FALSE(s.matcher.lineBreaksAreLayout());
+            EXPECT_EQ(s.matcher.getMarkupStartOffset(), -1);
+
+            for (const Add& a : c.adds) s.add(a.level, textMarkup(a.text), a.meaning);
+            // A new matcher has no escape character: none is set for none.
+            if (*c.escape) s.matcher.setEscapeCharacter(textMarkup(c.escape));
+            s.reader.iOffset = s.bytesOf(c.data, static_cast<unsigned int>(c.startChars));
+            markup m;
+            const int32_t end = s.matcher.identifyMarkup(m, c.single, -1);
+            EXPECT_EQ(U8(W(c.text)), U8(m.text));
+            EXPECT_EQ(c.level, m.level);
+            EXPECT_EQ(c.meaning, m.meaning);
+            EXPECT_EQ(s.bytesOf(c.data, static_cast<unsigned int>(c.endChars)), end);
+        }
+    }
+}
+
 // Markup removed, hidden by a spawn, or an escape character dropped: its
 // characters are data again, in runs of plain text as anywhere else.
 TEST(NXDTerminatingMarkupMatcherTest, CharactersOfMarkupNoLongerInForceAreData)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,74 @@ TEST(TextBufferReader, AWorkspaceServesReaderAfterReader)
     for (size_t room : {workspace.runUnits.capacity(), workspace.runIndex.capacity(),
                         workspace.decoded.units.capacity(), workspace.section.capacity()})
         EXPECT_LT(room, 100000u);
+}
+
+// A parser keeps one reader from message to message: reset to the next
+// input, it reads as a new reader does, whatever the previous input left
+// (a decoded run, cached characters, a second surrogate, an open spawn, an
+// unmappable byte that threw).
+TEST(SpawnableTextBufferReader, AResetReaderReadsTheNextInputAsANewOne)
+{
+    struct Case {
+        int32_t ccsid;
+        std::vector<Bytes> inputs;
+    };
+    const Case cases[] = {
+        {1208,
+         {fromHex("41 C3 A9 F0 9F 98 80 31 32"), fromHex("31 FF 32"), fromHex("F0 9F 98 81 42"), Bytes(100000, 'x'),
+          fromHex("C3 A9")}},
+        {1200, {fromHex("00 41 D8 3D DE 00 00 31"), fromHex("D8 3D DE 01 00 42 00 43")}},
+        {500, {fromHex("C1 C2 C3 C4"), fromHex("F1")}},
+    };
+    auto readAll = [](SpawnableTextBufferReader& reader) {
+        std::vector<std::string> read;
+        unsigned short unit = 0;
+        int length = 0;
+        for (int32_t offset : {3, 1, 4}) {
+            try {
+                const bool cached = reader.getCharacterCached(&unit, &length, offset);
+                read.push_back(cached ? std::to_string(unit) + "/" + std::to_string(length) : "none");
+            } catch (const VornConversionException& e) {
+                read.push_back("throws " + std::to_string(e.messageNumber()));
+            }
+        }
+        int32_t units = 0;
+        try {
+            while (reader.getCharacter(&unit, true, &length, -1)) {
+                read.push_back(std::to_string(unit) + "/" + std::to_string(length));
+                ++units;
+            }
+        } catch (const VornConversionException& e) {
+            read.push_back("throws " + std::to_string(e.messageNumber()));
+        }
+        VornWstring text;
+        read.push_back(reader.getPWFStringSection(text, units, false, 0) ? U8(text) : "none");
+        read.push_back(std::to_string(reader.iOffset) + " of " + std::to_string(reader.getEndOffset()));
+        // Left open for the reset to close.
+        reader.spawnTextBufferReader(2);
+        return read;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ccsid);
+        TextBufferReader::Workspace workspace;
+        std::unique_ptr<ByteInput> first(new ByteInput(c.inputs.front()));
+        SpawnableTextBufferReader kept(first.get(), c.ccsid, 2, nullptr, &workspace);
+        readAll(kept);
+        for (size_t i = 1; i < c.inputs.size(); ++i) {
+            SCOPED_TRACE(i);
+            ByteInput input(c.inputs[i]);
+            kept.reset(&input);
+            EXPECT_EQ(kept.getBuffer(), &input);
+            SpawnableTextBufferReader fresh(&input, c.ccsid, 2);
+            EXPECT_EQ(readAll(kept), readAll(fresh));
+        }
+        kept.reset(nullptr);
+        EXPECT_EQ(kept.getEndOffset(), 0);
+        unsigned short unit = 0;
+        int length = 0;
+        EXPECT_FALSE(kept.getCharacter(&unit, true, &length, -1));
+        EXPECT_LT(workspace.runUnits.capacity(), 100000u);
+    }
 }
 
 TEST(TextBufferReader, UsesTheGivenConverterOrItsOwn)
