@@ -90,6 +90,18 @@ public:
     // Pushes {dictionary, current tag, base type, -1, -1} when the current
     // type names a base type.
     bool moveToBaseTypeChild() { return tracingMoves() ? moveToBaseTypeChildTraced() : pushBaseTypeChild(); }
+    // Whether moveToBaseTypeChild would move, asked without moving.
+    bool hasBaseTypeChild() const
+    {
+        const NXDItemIdentity* current = getCurrentPosition();
+        return current && NXDModelInterface::isTypePresent(*current) &&
+               current->getDictionary()->prf_getSMDTypeDefinition(current->getTypeIndex()).baseTypeIndex >= 0;
+    }
+    // Whether the moves write trace records.
+    static bool tracingMoves()
+    {
+        return VornLog::isActive(VornLog::DebugEntry) || VornLog::isActive(VornLog::DebugExit);
+    }
     bool isRoot() const { return iStack.size() == 1; }
 
     // Trace name of entry i (0: the top); empty outside the stack.
@@ -110,11 +122,6 @@ protected:
             return;
         }
         iFactory->release(id);
-    }
-    // Whether a move writes entry and exit records.
-    static bool tracingMoves()
-    {
-        return VornLog::isActive(VornLog::DebugEntry) || VornLog::isActive(VornLog::DebugExit);
     }
     // The moves without their records.
     bool pushFirstChild()

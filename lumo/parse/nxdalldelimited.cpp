@@ -48,7 +48,7 @@ bool NXDAllElementsDelimited::moreRepeatsAllowed(const NXDItemIdentity& member, 
 
 void NXDAllElementsDelimited::parseFirst(NXDComplexParseItem& item) const
 {
-    if (!parseFirstDelimited(item)) return;
+    if (!startsPlain(item) && !parseFirstDelimited(item)) return;
     if (isChoice(item)) {
         removeDelimiterFromTMM(item);
         MarkupIdentifier markup;
@@ -193,7 +193,9 @@ bool NXDAllElementsDelimited::handleComplexChild(NXDComplexParseItem& item, NXDI
 {
     NXDComplexParseItem* created = static_cast<NXDComplexParseItem*>(
         factory.getInstance(item.getParser(), &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX));
-    created->initializeRepeat(0);
+    // Fresh from initialize, with nothing read since: the first repeat
+    // needs only its index.
+    created->getIdentity()->setRepeatIndex(0);
     if (isAt(markup, item, DELIMITER)) created->setFlag(NXDParseItem::AFTER_DELIMITER);
     bool current = false;
     try {
@@ -213,7 +215,6 @@ bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDCo
     NXDBranchResolver* resolver = parser.getBranchResolver();
     if (!resolver) internalError("NXDAllElementsDelimited::checkNextRepeat", "Invalid branch resolver");
     const NXDItemIdentity& member = *child.getIdentity();
-    const int32_t m = maxOccursOf(member, 1);
     // Every empty repeat consumes its repeating element delimiter, so the
     // loop ends with the data.
     for (;;) {
@@ -222,6 +223,8 @@ bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDCo
             markup.meaning = NO_MEANING;
             return true;
         }
+        // Asked only for an empty repeat: most are present.
+        const int32_t m = maxOccursOf(member, 1);
         struct markup found;
         matcherOf(parent).identifyMarkup(found, true, -1);
         markup = found;

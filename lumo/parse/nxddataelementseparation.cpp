@@ -294,7 +294,8 @@ void NXDDataElementSeparation::close(NXDComplexParseItem& item, MarkupIdentifier
         item.release();
         return;
     }
-    if (item.getMaxOccurs() == -1) checkZeroLengthUnbounded(item, *parent);
+    // The check fails only for a level that consumed nothing.
+    if (item.getMaxOccurs() == -1 && readerOffset(item) == item.getStartOffset()) checkZeroLengthUnbounded(item, *parent);
     if (parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT) ||
         !parent->getDataElementSeparation()->handleRepeats(*parent, item, markup)) {
         // The parent resumes once this call has unwound (the parser runs
@@ -429,7 +430,7 @@ void NXDDataElementSeparation::addREDToTMM(NXDComplexParseItem& item, const NXDI
     const prf_LUMO_TYPEMEMBER_DEFINITION& member =
         child.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(child.getMemberIndex())];
     const MarkupString& red =
-        item.getModelInterface().GetServiceStringMarkup(child.getDictionary(), member.repeatingElementDelimiter);
+        item.getParser()->getModelInterface().GetServiceStringMarkup(child.getDictionary(), member.repeatingElementDelimiter);
     if (red.getValue().length() > 0) matcherOf(item).addTerminatingMarkup(red, REPEATING_ELEMENT_DELIMITER);
 }
 

@@ -157,6 +157,20 @@ protected:
         if (separation == USE_DATA_PATTERN) return true;
         return separation == TAGGED_ENCODED_LENGTH && item.hasTag();
     }
+    // The delimited start of a level with no markup of its own and no base
+    // value (the wrappers of the generic sets: an element around its
+    // repetitions) is only taking its level in the matcher: that is done
+    // here, and true returned, unless moves are traced (the look for a base
+    // type writes records then). False: the full start is to be run.
+    bool startsPlain(NXDComplexParseItem& item) const
+    {
+        const NXDModelIterator& iterator = *item.getModelIterator();
+        if (!item.noIndicator() || !item.noTerminator() || !item.noDelimiter() || NXDModelIterator::tracingMoves() ||
+            iterator.hasBaseTypeChild())
+            return false;
+        addLevelToTMM(item);
+        return true;
+    }
     // The base-type-free reachedIdentifiablePoint, also used by parseNext.
     bool baseReachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
     [[noreturn]] void internalError(const char* function, const char* text) const;

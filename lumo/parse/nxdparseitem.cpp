@@ -121,10 +121,16 @@ void NXDComplexParseItem::parseFirst() { iLevelFacts.separationKind->parseFirst(
 
 void NXDComplexParseItem::parseNext(MarkupIdentifier& markup) { iLevelFacts.separationKind->parseNext(*this, markup); }
 
-void NXDComplexParseItem::release() { iFactory->releaseComplexItem(this); }
-
 void NXDComplexParseItem::startAncestors()
 {
+    // Most often the parent alone is unstarted (an element whose first
+    // repetition gets its first value).
+    NXDComplexParseItem* const grandparent = iParent->iParent;
+    if (!grandparent || grandparent->hasFlag(HOST_NODE_STARTED) || grandparent->hasFlag(MEMBER_PATH_ROOT)) {
+        iParent->iLevelFacts.typeOfParseItem->start(*iParent);
+        iParent->setFlag(HOST_NODE_STARTED);
+        return;
+    }
     // The unstarted ancestors below the member-path root, walked up first
     // and started outermost first, so the events arrive in document order.
     // A loop: nesting depth is the data's to choose.

@@ -154,7 +154,8 @@ public:
     // The common part, then the type of parse item (message, element or
     // group), the separation of the type and the start offset.
     void initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator) override;
-    void release() override;
+    // Inline: every level closed gives its item back.
+    inline void release() override;
     // A new occurrence: repeat index, host node not started, new start offset.
     void initializeRepeat(int repeat) override;
 
@@ -400,6 +401,8 @@ void NXDSimpleParseItem::setUp(NXDComplexParseItem* parent, NXDScanner* scanner,
 }
 
 void NXDSimpleParseItem::release() { iFactory->releaseSimpleItem(this); }
+
+void NXDComplexParseItem::release() { iFactory->releaseComplexItem(this); }
 
 class NXDTypeOfParseItemFactory : public VornOwnedLogSource {
 public:

@@ -77,6 +77,14 @@ TEST(LumoTracedSearch, EverySampleParsesAlikeWithAndWithoutTrace)
 
 namespace {
 
+// A message set of messaging standard 0 in UTF-8, as the models below are.
+void startSet(DictBuilder& b, const wchar_t* name, const wchar_t* set)
+{
+    b.name(name).messageSet(set);
+    b.messageSetProperty(L"Messaging Standard", int64_t{0});
+    b.messageSetProperty(L"Default CCSID", 1208);
+}
+
 // Segments as tagged values ("B+3'"), in a message that ends with "'" as its
 // group does, so that the end of a group's last segment has two meanings:
 //   Msg (sequence): H "H" 1..1, G untagged 0..n of GT, B2 "B" 0..1, T "T" 0..1
@@ -89,9 +97,7 @@ struct GroupModel {
     GroupModel()
     {
         DictBuilder& b = builder;
-        b.name(L"Groups").messageSet(L"GROUP_SET");
-        b.messageSetProperty(L"Messaging Standard", int64_t{0});
-        b.messageSetProperty(L"Default CCSID", 1208);
+        startSet(b, L"Groups", L"GROUP_SET");
         const int32_t str = b.simpleType(L"string", LT_STRING);
         const int32_t msg = b.complexType(L"MsgType", 5, 2);
         const int32_t gt = b.complexType(L"GT", 5, 2);
@@ -141,5 +147,88 @@ TEST(LumoTracedSearch, GroupsAndTheirSiblingsAreFoundAlikeWithAndWithoutTrace)
             traced = session.parse(text, model.message);
         }
         EXPECT_EQ(plain, traced);
+        if (std::string(text).size() < 20) { printf("== %s\n", text); for (auto& e : plain) printf("  %s\n", e.c_str()); }
+    }
+}
+
+namespace {
+
+// A segment shaped as in the generic sets, one per message, with bounded
+// repeats so that too many of them can be given:
+//   SegmentType (delimited "+", terminator "'"): Tag 1..1, Element 0..3 "+"
+//   ElementType (no markup of its own): Repetition 0..2 "*"
+//   RepetitionType (no markup of its own): Component integer 0..n ":"
+// The element and repetition levels only contain their repeating member.
+// Their start is taken short unless trace is on, when every level runs its
+// full start: both give the same parse.
+struct WrapperModel {
+    DictBuilder builder{L"LUMO"};
+    int32_t message = -1;
+    WrapperModel()
+    {
+        DictBuilder& b = builder;
+        startSet(b, L"Wrappers", L"WRAPPER_SET");
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t integer = b.simpleType(L"integer", LT_INTEGER);
+        const int32_t segment = b.complexType(L"SegmentType", 5);
+        const int32_t element = b.complexType(L"ElementType", 5);
+        const int32_t repetition = b.complexType(L"RepetitionType", 5);
+        for (int32_t t : {segment, element, repetition}) {
+            b.typeProperty(t, L"Data Element Separation", int64_t{2});
+            b.typeProperty(t, L"Suppress Absent Element Delimiter", int64_t{0});
+        }
+        b.typeProperty(segment, L"Delimiter", L"+");
+        b.typeProperty(segment, L"Group Terminator", L"'");
+        b.member(segment, b.element(L"Tag", str), 1, 1);
+        b.memberProperty(b.member(segment, b.element(L"Element", element), 0, 3), L"Repeating Element Delimiter",
+                         L"+");
+        b.memberProperty(b.member(element, b.element(L"Repetition", repetition), 0, 2),
+                         L"Repeating Element Delimiter", L"*");
+        b.memberProperty(b.member(repetition, b.element(L"Component", integer), 0, -1), L"Repeating Element Delimiter",
+                         L":");
+        message = b.message(L"Seg", segment);
+    }
+};
+
+}  // namespace
+
+TEST(LumoTracedSearch, WrapperLevelsParseAlikeWithAndWithoutTrace)
+{
+    const WrapperModel model;
+    LumoSession session(model.builder);
+    const std::string notANumber = "error 0x4000152D | Lumo General Error | Component | "
+                                   "/Seg/Element/Repetition/Component | ";
+    const struct {
+        const char* text;
+        std::string error;  // the failure closing the events; empty for none
+    } cases[] = {
+        {"T'", ""},                // no element
+        {"T+1'", ""},              // one of each
+        {"T+1:2*3:4+5*6+7'", ""},  // several of each, up to the last element allowed
+        {"T+1++2'", ""},           // an empty element between two
+        {"T+1*'", ""},             // an empty last repetition
+        {"T+1+'", ""},             // an empty last element
+        {"T+1:2", ""},             // the data ends inside a component
+        // One repetition, one element too many: their separator is no markup
+        // any more and stays in the value.
+        {"T+1*2*3'", notANumber + "8 {0xC0001700 | Not a number | 2*3}"},
+        {"T+1+2+3+4'", notANumber + "10 {0xC0001700 | Not a number | 3+4}"},
+        {"T+1*2:x+3'", notANumber + "8 {0xC0001700 | Not a number | x}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<std::string> plain = session.parse(c.text, model.message);
+        std::vector<std::string> traced;
+        {
+            RecordCapture records(4);
+            traced = session.parse(c.text, model.message);
+        }
+        EXPECT_EQ(plain, traced);
+        ASSERT_FALSE(plain.empty());
+        if (c.error.empty()) {
+            EXPECT_EQ("endMessage(-)", plain.back());
+        } else {
+            EXPECT_EQ(c.error, plain.back());
+        }
     }
 }
