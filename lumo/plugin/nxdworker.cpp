@@ -18,26 +18,41 @@ namespace {
 // Entry and exit records of a worker operation at level 3 and above.
 class TraceScope {
 public:
+    // The level test is inline and the records are written out of line:
+    // a parse asks twice per step, and almost always with tracing off.
     TraceScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
     {
-        if (VornLog::isTraceActive()) VornLog::FastEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (VornLog::isActive(VornLog::Entry)) writeEntry(iSource, iFunction);
     }
     ~TraceScope()
     {
-        if (VornLog::isTraceActive()) VornLog::FastExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (VornLog::isActive(VornLog::Exit)) writeExit(iSource, iFunction);
     }
     TraceScope(const TraceScope&) = delete;
     TraceScope& operator=(const TraceScope&) = delete;
 
 private:
+    [[gnu::noinline, gnu::cold]] static void writeEntry(const VornLogSource* source, const char* function)
+    {
+        VornLog::FastEntryItem(source, function, true) << VornLog::FastItem::end;
+    }
+    [[gnu::noinline, gnu::cold]] static void writeExit(const VornLogSource* source, const char* function)
+    {
+        VornLog::FastExitItem(source, function, true) << VornLog::FastItem::end;
+    }
+
     const VornLogSource* iSource;
     const char* iFunction;
 };
 
-void traceBytes(const VornLogSource* source, const char* function, int32_t bytes)
+[[gnu::noinline, gnu::cold]] void writeBytes(const VornLogSource* source, const char* function, int32_t bytes)
 {
-    if (VornLog::isActive(VornLog::DebugTrace))
-        VornLog::FastDebugTraceItem(source, function, true) << "bytes parsed = " << bytes << VornLog::FastItem::end;
+    VornLog::FastDebugTraceItem(source, function, true) << "bytes parsed = " << bytes << VornLog::FastItem::end;
+}
+
+inline void traceBytes(const VornLogSource* source, const char* function, int32_t bytes)
+{
+    if (VornLog::isActive(VornLog::DebugTrace)) writeBytes(source, function, bytes);
 }
 
 }  // namespace
@@ -131,6 +146,38 @@ void NXDWorker::setFIHandler(FIHandler* handler)
 
 FIHandler* NXDWorker::getFIHandler() const { return iParser ? iParser->getFIHandler() : nullptr; }
 
+// The parser is always an NXDParser (initializeParse makes it), so its
+// calls are direct.
+inline int32_t NXDWorker::nextStep() try
+{
+    static const char* const function = "NXDWorker::parseNext";
+    TraceScope trace(this, function);
+    if (!iParser) notInitialised(function);
+    int32_t bytes = 0;
+    try {
+        bytes = iParser->NXDParser::parseNext();
+    } catch (const VornRecoverableException& e) {
+        parseNextFailed(e);
+    }
+    traceBytes(this, function, bytes);
+    return bytes;
+} catch (const std::bad_alloc&) {
+    VORN_MEMORY_ERROR(this, "NXDWorker::parseNext", LUMO_MEMORY_ERROR);
+}
+
+void NXDWorker::parseNextFailed(const VornRecoverableException& e) const
+{
+    VORN_THROW(VornParserException, this, "NXDWorker::parseNext", CP_LUMO_PARSER_ERROR, "Lumo General Error",
+               iParser->getTraceMsgName(), iParser->getTraceFullPath(), iParser->getNumBytesParsed(), e);
+}
+
+inline bool NXDWorker::nextStepPending() const
+{
+    TraceScope trace(this, "NXDWorker::hasNext");
+    if (!iParser) notInitialised("NXDWorker::hasNext");
+    return iParser->NXDParser::hasNext();
+}
+
 int32_t NXDWorker::parse(const BitstreamBuffer* buffer, std::vector<int32_t>* memberPath, int32_t rootId,
                          int32_t rootIndex)
 {
@@ -138,7 +185,9 @@ int32_t NXDWorker::parse(const BitstreamBuffer* buffer, std::vector<int32_t>* me
     TraceScope trace(this, function);
     if (!iParser) notInitialised(function);
     int32_t bytes = parseFirst(buffer, memberPath, false, rootId, rootIndex);
-    while (hasNext()) bytes += parseNext();
+    // The steps run inline here, each with the checks and trace records of
+    // the public calls.
+    while (nextStepPending()) bytes += nextStep();
     traceBytes(this, function, bytes);
     return bytes;
 }
@@ -167,30 +216,9 @@ int32_t NXDWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     VORN_MEMORY_ERROR(this, "NXDWorker::parseFirst", LUMO_MEMORY_ERROR);
 }
 
-int32_t NXDWorker::parseNext() try
-{
-    static const char* const function = "NXDWorker::parseNext";
-    TraceScope trace(this, function);
-    if (!iParser) notInitialised(function);
-    int32_t bytes = 0;
-    try {
-        bytes = iParser->parseNext();
-    } catch (const VornRecoverableException& e) {
-        VORN_THROW(VornParserException, this, function, CP_LUMO_PARSER_ERROR, "Lumo General Error",
-                   iParser->getTraceMsgName(), iParser->getTraceFullPath(), iParser->getNumBytesParsed(), e);
-    }
-    traceBytes(this, function, bytes);
-    return bytes;
-} catch (const std::bad_alloc&) {
-    VORN_MEMORY_ERROR(this, "NXDWorker::parseNext", LUMO_MEMORY_ERROR);
-}
+int32_t NXDWorker::parseNext() { return nextStep(); }
 
-bool NXDWorker::hasNext() const
-{
-    TraceScope trace(this, "NXDWorker::hasNext");
-    if (!iParser) notInitialised("NXDWorker::hasNext");
-    return iParser->hasNext();
-}
+bool NXDWorker::hasNext() const { return nextStepPending(); }
 
 int32_t NXDWorker::getNumBytesParsed() const
 {

@@ -19,8 +19,9 @@ class CLumoWriter;
 class DataCnv;
 class DictionaryInfo;
 class NXDParser;
+class VornRecoverableException;
 
-class NXDWorker : public BitstreamWorker, public VornOwnedLogSource {
+class NXDWorker final : public BitstreamWorker, public VornOwnedLogSource {
 public:
     explicit NXDWorker(const VornNamedLogSource* owner);
 
@@ -72,6 +73,10 @@ private:
     // The top descriptor as a Lumo descriptor; null when the stack is empty
     // or the top is a descriptor of another kind.
     const CLumoDictionaryInfo* currentLumoDescriptor() const;
+    // The bodies of parseNext and hasNext, which parse runs inline per step.
+    int32_t nextStep();
+    bool nextStepPending() const;
+    [[noreturn]] void parseNextFailed(const VornRecoverableException& e) const;
 
     std::unique_ptr<CLumoWriter> iWriter;
     bool iWriterCreated;

@@ -75,10 +75,8 @@ PWFData::PWFData(const VornWstring& text, ELogicalType type) : PWFData()
     iLength = text.length();
 }
 
-PWFData::PWFData(const unsigned short* text, int32_t length, ELogicalType type, EOwnership ownership) : PWFData()
+void PWFData::setText(const unsigned short* text, int32_t length, EOwnership ownership)
 {
-    iType = type;
-    iNull = false;
     if (text == nullptr) {
         iLength = 0;
         return;
@@ -159,11 +157,7 @@ void PWFData::takeFrom(PWFData& other)
     other.iLength = 0;
 }
 
-// The text's own destructor lets its buffer go.
-PWFData::~PWFData()
-{
-    if (iBytes) cpFree(iBytes);
-}
+void PWFData::releaseBytes() { cpFree(iBytes); }
 
 void PWFData::release()
 {
@@ -192,22 +186,6 @@ void PWFData::copyFrom(const PWFData& other, unsigned char* bytes)
     iBorrowed = other.iBorrowed;
     iLength = other.iLength;
     iBytes = bytes;
-}
-
-int32_t PWFData::getDataLength() const
-{
-    if (iNull) return 0;
-    switch (iType) {
-    case LT_STRING:
-    case LT_DECIMAL:
-    case LT_BINARY: return iLength;
-    case LT_INTEGER:
-    case LT_FLOAT: return 8;
-    case LT_BOOLEAN: return 4;
-    case LT_DATETIME: return sizeof(PWFDateTime);
-    case LT_INTERVAL: return sizeof(PWFInterval);
-    default: return 0;
-    }
 }
 
 int32_t PWFData::getStringLength() const

@@ -89,7 +89,19 @@ public:
     PWFData(const PWFInterval& value);
     // Text of a string or a decimal; length -1: up to the terminating 0 unit.
     PWFData(const VornWstring& text, ELogicalType type = LT_STRING);
-    PWFData(const unsigned short* text, int32_t length, ELogicalType type = LT_STRING, EOwnership ownership = OWN_COPY);
+    // Inline for the common case, a copied text that fits the value's own
+    // buffer (one per field a parse reads): no call, no heap, no count.
+    PWFData(const unsigned short* text, int32_t length, ELogicalType type = LT_STRING, EOwnership ownership = OWN_COPY)
+        : PWFData()
+    {
+        iType = type;
+        iNull = false;
+        if (ownership == OWN_COPY && length > 0 && iText.assignLocal(text, static_cast<unsigned int>(length))) {
+            iLength = length;
+            return;
+        }
+        setText(text, length, ownership);
+    }
     // A copy of the span's units.
     explicit PWFData(const UnitSpan& text, ELogicalType type = LT_STRING)
         : PWFData(text.units, static_cast<int32_t>(text.length), type, OWN_COPY)
@@ -103,7 +115,11 @@ public:
     // one shared, not copied). The source is left as nothing.
     PWFData(PWFData&& other);
     PWFData& operator=(PWFData&& other);
-    ~PWFData();
+    // The text's own destructor lets its buffer go.
+    ~PWFData()
+    {
+        if (iBytes) releaseBytes();
+    }
 
     ELogicalType getDataLogicalType() const { return iType; }
     bool isNull() const { return iNull; }
@@ -112,7 +128,22 @@ public:
 
     // Units of a string or decimal, bytes of a binary value, the record size
     // of the other types; 0 for a null.
-    int32_t getDataLength() const;
+    // Inline: a sink asks it for every value it is sent.
+    int32_t getDataLength() const
+    {
+        if (iNull) return 0;
+        switch (iType) {
+        case LT_STRING:
+        case LT_DECIMAL:
+        case LT_BINARY: return iLength;
+        case LT_INTEGER:
+        case LT_FLOAT: return 8;
+        case LT_BOOLEAN: return 4;
+        case LT_DATETIME: return static_cast<int32_t>(sizeof(PWFDateTime));
+        case LT_INTERVAL: return static_cast<int32_t>(sizeof(PWFInterval));
+        default: return 0;
+        }
+    }
     int32_t getStringLength() const;
 
     const unsigned short* getStringValue() const;
@@ -134,7 +165,11 @@ public:
     bool operator!=(const PWFData& other) const { return !(*this == other); }
 
 private:
+    // The text constructor's other cases: a null pointer, a length of -1, a
+    // borrowed, adopted, empty or long text.
+    void setText(const unsigned short* text, int32_t length, EOwnership ownership);
     void release();
+    void releaseBytes();
     static unsigned char* copyBytes(const PWFData& other);
     void copyFrom(const PWFData& other, unsigned char* bytes);
     void takeFrom(PWFData& other);

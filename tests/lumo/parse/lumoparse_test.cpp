@@ -3,6 +3,7 @@
 // compared as a whole.
 #include "lumopluginfixture.h"
 #include "ordersdictionary.h"
+#include "recordcapture.h"
 
 namespace {
 
@@ -126,6 +127,57 @@ TEST(LumoTaggedDelimited, EachStepEndsAtAComplexChildAndTheBytesAddUp)
     EXPECT_EQ(s.worker().getNumBytesParsed(), static_cast<int32_t>(text.size()));
     EXPECT_EQ(s.worker().parseNext(), 0);  // nothing left: no bytes, no events
     EXPECT_EQ(s.handler().events().back(), "endMessage(-)");
+}
+
+// parse runs the steps itself; what it writes around them (and the failure
+// it ends in) is what a caller driving parseFirst, hasNext and parseNext
+// gets, at the trace level and at the debug level.
+TEST(LumoTaggedDelimited, AWholeParseTracesAndFailsAsItsSteps)
+{
+    OrdersDictionary o;
+    LumoSession s(o.builder);
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t filter;
+        const char* failure;  // the last event line of both, "" when none
+    };
+    const std::string good = "UNH+REF=1'BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'UNT+CNT=1:REF=1'";
+    const std::string bad = "UNH+REF=1'BGM+DOC=1:NUM=2'LIN+NUM=\xff'UNT+CNT=1:REF=1'";
+    const Case cases[] = {
+        {"trace", good, 3, ""},
+        {"debug", good, 4, ""},
+        {"failing step, debug", bad, 4, "error 0x4000152D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines whole, wholeEvents;
+        {
+            RecordCapture records(c.filter);
+            wholeEvents = s.parse(c.text, o.orders);
+            for (const VornLog::Record& r : records.records())
+                if (r.function != "NXDWorker::parse") whole.push_back(RecordCapture::line(r));
+        }
+        Lines stepped, steppedEvents;
+        {
+            RecordCapture records(c.filter);
+            s.start(o.orders);
+            ByteInputBuffer input(c.text);
+            try {
+                s.worker().parseFirst(&input, nullptr, false, 0, -1);
+                while (s.worker().hasNext()) s.worker().parseNext();
+                steppedEvents = s.handler().events();
+            } catch (const VornException& e) {
+                steppedEvents = s.handler().events();
+                steppedEvents.push_back("error " + describe(e));
+            }
+            stepped = records.lines();
+        }
+        EXPECT_EQ(joined(whole), joined(stepped));
+        EXPECT_EQ(joined(wholeEvents), joined(steppedEvents));
+        EXPECT_GT(std::count(whole.begin(), whole.end(), "entry NXDWorker::parseNext"), 3);
+        EXPECT_EQ(wholeEvents.back().rfind(c.failure, 0), 0u) << wholeEvents.back();
+    }
 }
 
 TEST(LumoTaggedDelimited, TheSameWorkerParsesMessageAfterMessage)

@@ -79,6 +79,67 @@ TEST(PWFDataTest, CopiesOwnTheirBytesAndBorrowedTextsStayBorrowed)
     EXPECT_TRUE(PWFData().isNothing());
 }
 
+// Every way a text reaches a value: short texts are copied into the value's
+// own room (40 units), longer ones onto the heap, -1 reads to the 0 unit, a
+// borrowed text stays where it is and an adopted block is freed (the
+// sanitizer build sees a leak or a double free). A copied text no longer
+// depends on its source.
+TEST(PWFDataTest, TextsAreHeldAsTheirOwnershipSays)
+{
+    struct Case {
+        const char* name;
+        size_t units;       // of the source, 'a', 'b', ... then a 0 unit
+        int32_t length;     // given to the constructor
+        EOwnership ownership;
+        ELogicalType type;
+        int32_t expected;   // units the value holds
+    };
+    const Case cases[] = {
+        {"one unit", 1, 1, OWN_COPY, LT_STRING, 1},
+        {"short", 3, 3, OWN_COPY, LT_STRING, 3},
+        {"part of the source", 9, 5, OWN_COPY, LT_STRING, 5},
+        {"fills the value's room", 40, 40, OWN_COPY, LT_STRING, 40},
+        {"one past the room", 41, 41, OWN_COPY, LT_STRING, 41},
+        {"long", 300, 300, OWN_COPY, LT_DECIMAL, 300},
+        {"to the 0 unit", 7, -1, OWN_COPY, LT_STRING, 7},
+        {"long to the 0 unit", 60, -1, OWN_COPY, LT_STRING, 60},
+        {"empty", 4, 0, OWN_COPY, LT_STRING, 0},
+        {"borrowed", 5, 5, OWN_BORROW, LT_STRING, 5},
+        {"adopted short", 6, 6, OWN_ADOPT, LT_STRING, 6},
+        {"adopted long", 50, -1, OWN_ADOPT, LT_DECIMAL, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string expected;
+        for (size_t i = 0; i < size_t(c.expected); ++i) expected += char16_t('a' + i % 26);
+        auto* source = static_cast<unsigned short*>(cpMalloc((c.units + 1) * sizeof(unsigned short)));
+        for (size_t i = 0; i < c.units; ++i) source[i] = static_cast<unsigned short>('a' + i % 26);
+        source[c.units] = 0;
+        PWFData value(source, c.length, c.type, c.ownership);
+        if (c.ownership == OWN_COPY) {
+            source[0] = 'Z';
+            cpFree(source);
+        }
+        EXPECT_FALSE(value.isNull());
+        EXPECT_EQ(value.getDataLogicalType(), c.type);
+        EXPECT_EQ(value.getStringLength(), c.expected);
+        EXPECT_EQ(value.getDataLength(), c.expected);
+        const unsigned short* held = value.getStringValue();
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(held)), expected);
+        PWFData copy(value);
+        EXPECT_TRUE(copy == value);
+        if (c.ownership == OWN_BORROW) {
+            EXPECT_EQ(held, source);
+            cpFree(source);
+        }
+    }
+    PWFData none(static_cast<const unsigned short*>(nullptr), 5);
+    EXPECT_FALSE(none.isNull());
+    EXPECT_EQ(none.getStringLength(), 0);
+    EXPECT_EQ(none.getStringValue()[0], 0);
+}
+
 // A moved value is the value it was moved from, bytes and all; the source is
 // left as nothing, and whatever either held is freed once (the sanitizer
 // build sees a double or missed free).
