@@ -157,7 +157,11 @@ protected:
         NXDItemIdentity* current = getCurrentPosition();
         const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
         if (!links || links->lastSibling <= current->getMemberIndex()) return false;
-        iStack.back() = newMember(*current, current->getMemberIndex() + 1);
+        // lastSibling is a row of the table, so the next row's links follow
+        // these: the position is made from them with no second lookup.
+        const LumoMemberLinks& next = links[1];
+        iStack.back() = iFactory->getInstance(current->getDictionary(), next.positionTag, next.positionType,
+                                              current->getMemberIndex() + 1, -1);
         giveBack(current);
         return true;
     }

@@ -59,22 +59,21 @@ void NXDAllElementsDelimited::parseFirst(NXDComplexParseItem& item) const
     parseChildren(item);
 }
 
-void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item) const
+void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item, const NXDItemIdentity& child,
+                                              const NXDPositionFacts& facts) const
 {
-    NXDModelIterator& iterator = *item.getModelIterator();
-    const NXDItemIdentity* child = iterator.getCurrentPosition();
     // The child's facts answer both the type check and whether it repeats.
-    int32_t m = 0;
-    if (child) {
-        NXDParser& parser = *item.getParser();
-        const NXDPositionFacts& facts = parser.getParseItemFactory().factsOf(parser, *child);
-        checkChildType(item, *child, facts.typeFlags);
-        m = facts.maxOccurs;
-    }
+    checkChildType(item, child, facts.typeFlags);
+    const int32_t m = facts.maxOccurs;
     // A member's links hold its row: the last-member flag is read there.
-    const LumoMemberLinks* links = child ? NXDModelInterface::memberLinks(*child) : nullptr;
-    if (links ? (links->row->flags & 2) != 0 : iterator.isLastChild()) removeDelimiterFromTMM(item);
-    if (child && (m == -1 || m > 1)) addREDToTMM(item, *child);
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(child);
+    if (links ? (links->row->flags & 2) != 0 : item.getModelIterator()->isLastChild()) removeDelimiterFromTMM(item);
+    if (m == -1 || m > 1) {
+        if (links)
+            addREDToTMM(item, child.getDictionary(), *links->lumo);
+        else
+            addREDToTMM(item, child);
+    }
 }
 
 bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,

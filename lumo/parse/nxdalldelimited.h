@@ -19,7 +19,8 @@ public:
     // The union and list checks; the level's delimiter leaves the matcher
     // before its last member, and a repeating member's repeating element
     // delimiter joins it.
-    void preProcessChild(NXDComplexParseItem& item) const override;
+    void preProcessChild(NXDComplexParseItem& item, const NXDItemIdentity& child,
+                         const NXDPositionFacts& facts) const override;
     // A simple child with all its repeats; an empty value is reported as
     // nothing. False when the markup after it ended the level.
     bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,

@@ -200,10 +200,12 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
                 markup = MarkupIdentifier(item.getLevel(), END_OF_LEVEL);
             break;
         }
-        preProcessChild(item);
         NXDItemIdentity* child = iterator.getCurrentPosition();
         if (!child) internalError("NXDDataElementSeparation::parseChildren", "No context in the model iterator");
+        // One lookup of the child's facts serves the checks before it is
+        // read and the choice of how to read it.
         const NXDPositionFacts& facts = factory.factsOf(parser, *child);
+        preProcessChild(item, *child, facts);
         if (facts.simple) {
             const int32_t member = child->getMemberIndex();
             const bool unbounded = facts.unbounded;
@@ -331,11 +333,10 @@ int NXDDataElementSeparation::getSimpleDataLength(NXDComplexParseItem&, NXDSimpl
     return simpleItem.getSimpleType()->getElementLength(simpleItem);
 }
 
-void NXDDataElementSeparation::preProcessChild(NXDComplexParseItem& item) const
+void NXDDataElementSeparation::preProcessChild(NXDComplexParseItem& item, const NXDItemIdentity& child,
+                                               const NXDPositionFacts& facts) const
 {
-    const NXDItemIdentity* child = item.getModelIterator()->getCurrentPosition();
-    if (!child) return;
-    checkChildType(item, *child, item.getParser()->getParseItemFactory().factsOf(*item.getParser(), *child).typeFlags);
+    checkChildType(item, child, facts.typeFlags);
 }
 
 void NXDDataElementSeparation::refuseChildType(NXDComplexParseItem& item, const NXDItemIdentity& child,
@@ -427,10 +428,15 @@ void NXDDataElementSeparation::addDelimitedLevelToTMM(NXDComplexParseItem& item)
 void NXDDataElementSeparation::addREDToTMM(NXDComplexParseItem& item, const NXDItemIdentity& child) const
 {
     if (!NXDModelInterface::isMemberPresent(child)) return;
-    const prf_LUMO_TYPEMEMBER_DEFINITION& member =
-        child.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(child.getMemberIndex())];
+    addREDToTMM(item, child.getDictionary(),
+                child.getDictionary()->getLumoTypeMemberDefinitions()[static_cast<size_t>(child.getMemberIndex())]);
+}
+
+void NXDDataElementSeparation::addREDToTMM(NXDComplexParseItem& item, const CLumoDictionaryInfo* dictionary,
+                                           const prf_LUMO_TYPEMEMBER_DEFINITION& member) const
+{
     const MarkupString& red =
-        item.getParser()->getModelInterface().GetServiceStringMarkup(child.getDictionary(), member.repeatingElementDelimiter);
+        item.getParser()->getModelInterface().GetServiceStringMarkup(dictionary, member.repeatingElementDelimiter);
     if (red.getValue().length() > 0) matcherOf(item).addTerminatingMarkup(red, REPEATING_ELEMENT_DELIMITER);
 }
 

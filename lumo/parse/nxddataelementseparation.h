@@ -81,7 +81,10 @@ public:
     // Length of a fixed simple value: the simple type's element length.
     virtual int getSimpleDataLength(NXDComplexParseItem& item, NXDSimpleParseItem& simpleItem) const;
     // Refuses children of union (0xC0001553) and list (0xC0001550) types.
-    virtual void preProcessChild(NXDComplexParseItem& item) const;
+    // child is the iterator's current position and facts are its facts,
+    // looked up once by the level loop for everything it asks of the child.
+    virtual void preProcessChild(NXDComplexParseItem& item, const NXDItemIdentity& child,
+                                 const NXDPositionFacts& facts) const;
     // Looks for the group terminator unless the markup already ended the level.
     virtual void postProcessLevel(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
     // Identifies the markup at the current position (consuming it) and
@@ -114,6 +117,9 @@ public:
     void addFixedLevelToTMM(NXDComplexParseItem& item) const;
     void addDelimitedLevelToTMM(NXDComplexParseItem& item) const;
     void addREDToTMM(NXDComplexParseItem& item, const NXDItemIdentity& child) const;
+    // The same for a member row already at hand (a member's links hold it).
+    void addREDToTMM(NXDComplexParseItem& item, const CLumoDictionaryInfo* dictionary,
+                     const prf_LUMO_TYPEMEMBER_DEFINITION& member) const;
     void removeREDFromTMM(NXDComplexParseItem& item) const;
     void removeDelimiterFromTMM(NXDComplexParseItem& item) const;
     // Skips markups of deeper levels at the current position.

@@ -35,16 +35,16 @@ void NXDTaggedDelimited::parseFirst(NXDComplexParseItem& item) const
     if (parseFirstDelimited(item)) parseChildren(item);
 }
 
-void NXDTaggedDelimited::preProcessChild(NXDComplexParseItem& item) const
+void NXDTaggedDelimited::preProcessChild(NXDComplexParseItem& item, const NXDItemIdentity& child,
+                                         const NXDPositionFacts& facts) const
 {
-    NXDDataElementSeparation::preProcessChild(item);
+    NXDDataElementSeparation::preProcessChild(item, child, facts);
     if (item.getComposition() != kChoiceComposition) return;
-    const NXDItemIdentity* child = item.getModelIterator()->getCurrentPosition();
-    if (!child || !NXDModelInterface::isMemberPresent(*child)) return;
-    const int32_t maxOccurs = child->getDictionary()->prf_getSMDTypeMemberDefinition(child->getMemberIndex()).maxOccurs;
+    if (!NXDModelInterface::isMemberPresent(child)) return;
+    const int32_t maxOccurs = child.getDictionary()->prf_getSMDTypeMemberDefinition(child.getMemberIndex()).maxOccurs;
     // From the last occurrence the choice may hold on, the same text can
     // only mean what an enclosing level gave it.
-    if (maxOccurs >= 0 && static_cast<int64_t>(child->getRepeatIndex()) >= static_cast<int64_t>(maxOccurs) - 1)
+    if (maxOccurs >= 0 && static_cast<int64_t>(child.getRepeatIndex()) >= static_cast<int64_t>(maxOccurs) - 1)
         removeDelimiterFromTMM(item);
 }
 

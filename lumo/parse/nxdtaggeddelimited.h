@@ -15,7 +15,8 @@ public:
     void parseFirst(NXDComplexParseItem& item) const override;
     // The union and list checks, then for a choice its delimiter leaves the
     // matcher from the last occurrence the member may have.
-    void preProcessChild(NXDComplexParseItem& item) const override;
+    void preProcessChild(NXDComplexParseItem& item, const NXDItemIdentity& child,
+                         const NXDPositionFacts& facts) const override;
     bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                             NXDParseItemFactory& factory, int length) const override;
     bool parseOpenElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
