@@ -23,22 +23,31 @@ const int32_t kMessageTagClass = 77;        // 'M'
 
 
 // A debug entry and exit record of a parser operation at level 4 and above.
+// The level test is inline and the records are written out of line: every
+// step asks twice, and almost always with tracing off.
 class DebugScope {
 public:
     DebugScope(const VornLogSource* source, const char* function) : iSource(source), iFunction(function)
     {
-        if (VornLog::isActive(VornLog::DebugEntry))
-            VornLog::FastDebugEntryItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (VornLog::isActive(VornLog::DebugEntry)) writeEntry(iSource, iFunction);
     }
     ~DebugScope()
     {
-        if (VornLog::isActive(VornLog::DebugExit))
-            VornLog::FastDebugExitItem(iSource, iFunction, true) << VornLog::FastItem::end;
+        if (VornLog::isActive(VornLog::DebugExit)) writeExit(iSource, iFunction);
     }
     DebugScope(const DebugScope&) = delete;
     DebugScope& operator=(const DebugScope&) = delete;
 
 private:
+    [[gnu::noinline, gnu::cold]] static void writeEntry(const VornLogSource* source, const char* function)
+    {
+        VornLog::FastDebugEntryItem(source, function, true) << VornLog::FastItem::end;
+    }
+    [[gnu::noinline, gnu::cold]] static void writeExit(const VornLogSource* source, const char* function)
+    {
+        VornLog::FastDebugExitItem(source, function, true) << VornLog::FastItem::end;
+    }
+
     const VornLogSource* iSource;
     const char* iFunction;
 };
@@ -59,6 +68,7 @@ NXDParser::NXDParser(const VornNamedLogSource* owner)
       iCcsid(1208),
       iByteOrder(ENDIAN_LITTLE),
       iHandler(nullptr),
+      iSink(&droppingHandler()),
       iCurrentItem(nullptr),
       iDataConverter(nullptr),
       iMessageInfo(nullptr),
@@ -109,8 +119,6 @@ int32_t NXDParser::elementIdOf(const NXDItemIdentity& id)
     if (!NXDModelInterface::isTagPresent(id)) return -1;
     return id.getDictionary()->prf_getSMDTagDefinition(id.getTagIndex()).id;
 }
-
-FIHandler& NXDParser::sink() const { return iHandler ? *iHandler : droppingHandler(); }
 
 // --- message settings ----------------------------------------------------------------------
 
@@ -188,7 +196,11 @@ bool NXDParser::ConverterSettings::operator==(const ConverterSettings& o) const
            firstDay == o.firstDay && firstWeek == o.firstWeek && lenient == o.lenient && strict == o.strict;
 }
 
-void NXDParser::setFIHandler(FIHandler* handler) { iHandler = handler; }
+void NXDParser::setFIHandler(FIHandler* handler)
+{
+    iHandler = handler;
+    iSink = handler ? handler : &droppingHandler();
+}
 
 FIHandler* NXDParser::getFIHandler() const { return iHandler; }
 

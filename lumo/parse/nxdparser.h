@@ -84,7 +84,7 @@ public:
 
     // --- what the parse items, separations and simple types use ---
     // The event sink; a sink that drops every event when none was set.
-    FIHandler& sink() const;
+    FIHandler& sink() const { return *iSink; }
     NXDParseItem* getCurrentItem() const { return iCurrentItem; }
     void setCurrentItem(NXDParseItem* item) { iCurrentItem = item; }
     // Once the message has ended: where line breaks are layout between
@@ -170,6 +170,8 @@ private:
     int32_t iCcsid;
     int32_t iByteOrder;
     FIHandler* iHandler;
+    // The handler, or the dropping sink while none is set.
+    FIHandler* iSink;
     NXDParseItem* iCurrentItem;
     DataCnv* iDataConverter;
     // The converter whose settings initializeParse found last (one it made

@@ -176,6 +176,14 @@ TEST(LumoTaggedDelimited, AWholeParseTracesAndFailsAsItsSteps)
         EXPECT_EQ(joined(whole), joined(stepped));
         EXPECT_EQ(joined(wholeEvents), joined(steppedEvents));
         EXPECT_GT(std::count(whole.begin(), whole.end(), "entry NXDWorker::parseNext"), 3);
+        // The parser's own step records come at the debug level only, one
+        // exit for every entry.
+        const auto steps = std::count(whole.begin(), whole.end(), "debug-entry NXDParser::parseNext");
+        EXPECT_EQ(steps, std::count(whole.begin(), whole.end(), "debug-exit NXDParser::parseNext"));
+        if (c.filter < 4)
+            EXPECT_EQ(steps, 0);
+        else
+            EXPECT_GT(steps, 3);
         EXPECT_EQ(wholeEvents.back().rfind(c.failure, 0), 0u) << wholeEvents.back();
     }
 }
