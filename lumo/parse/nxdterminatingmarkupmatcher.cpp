@@ -861,16 +861,7 @@ int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markup& result, bool single,
 static_assert(VornLog::filterFor(VornLog::DebugEntry) == VornLog::filterFor(VornLog::DebugExit),
               "a read writes both trace records or neither");
 
-int32_t NXDTerminatingMarkupMatcher::identifyMarkup(markupSpan& result, bool single, int32_t offset)
-{
-    if (!single && iHexCount == 0 && !VornLog::isActive(VornLog::DebugEntry)) {
-        if (iDecodeMode == DECODE_UTF8) return identifyQuick<DECODE_UTF8>(result, offset);
-        if (iDecodeMode == DECODE_SINGLE_BYTE) return identifyQuick<DECODE_SINGLE_BYTE>(result, offset);
-    }
-    return identifyGeneral(result, single, offset);
-}
-
-// Apart, so that the quick read's dispatch above sets up no frame.
+// Apart, so that the quick read's dispatch sets up no frame.
 int32_t NXDTerminatingMarkupMatcher::identifyGeneral(markupSpan& result, bool single, int32_t offset)
 {
     if (VornLog::isActive(VornLog::DebugEntry))
@@ -941,6 +932,12 @@ int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t o
         return identifyRest(result, start, at);
     return quickMatch(result, head, at, bytes);
 }
+
+// Chosen in the header, by the scanner and the other callers.
+template int32_t NXDTerminatingMarkupMatcher::identifyQuick<NXDTerminatingMarkupMatcher::DECODE_UTF8>(markupSpan&,
+                                                                                                      int32_t);
+template int32_t NXDTerminatingMarkupMatcher::identifyQuick<NXDTerminatingMarkupMatcher::DECODE_SINGLE_BYTE>(
+    markupSpan&, int32_t);
 
 // The general read past a quick read's start, the text before position
 // collected already; apart, so that the quick read calls nothing but this

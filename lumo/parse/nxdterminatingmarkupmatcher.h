@@ -158,8 +158,16 @@ public:
     // reader's spawned end cuts one off) fail the same way, with 0xC00015B1,
     // the code page and the offset of the character.
     int32_t identifyMarkup(markup& result, bool single, int32_t offset = -1);
-    // The same with the text as a span (see markupSpan).
-    int32_t identifyMarkup(markupSpan& result, bool single, int32_t offset = -1);
+    // The same with the text as a span (see markupSpan). The choice of the
+    // quick read is inline: a field read then costs one call.
+    int32_t identifyMarkup(markupSpan& result, bool single, int32_t offset = -1)
+    {
+        if (!single && iHexCount == 0 && !VornLog::isActive(VornLog::DebugEntry)) {
+            if (iDecodeMode == DECODE_UTF8) return identifyQuick<DECODE_UTF8>(result, offset);
+            if (iDecodeMode == DECODE_SINGLE_BYTE) return identifyQuick<DECODE_SINGLE_BYTE>(result, offset);
+        }
+        return identifyGeneral(result, single, offset);
+    }
     // The same for binary data: bytes that start no markup are taken one at
     // a time; an escape character takes the one byte after it as data.
     int32_t identifyMarkup(binaryMarkup& result, bool single, int32_t offset = -1);

@@ -20,11 +20,12 @@ void dropLargeRoom(std::vector<T>& v)
 TextBufferReader::TextBufferReader(const BitstreamBuffer* buffer, int32_t ccsid, int32_t byteOrder,
                                    const CPUnicodeConverter* converter, Workspace* workspace)
     : iOffset(0), iEnd(buffer ? buffer->getLength() : 0), iBuffer(buffer), iBytes(nullptr), iAvailable(0),
-      iBytesTaken(false), iCcsid(ccsid), iByteOrder(byteOrder), iConverter(converter), iOwnedConverter(nullptr), iRunStart(0), iRunEnd(0),
+      iCcsid(ccsid), iByteOrder(byteOrder), iConverter(converter), iOwnedConverter(nullptr), iRunStart(0), iRunEnd(0),
       iRunStop(CPUnicodeConverter::DecodedRun::COMPLETE), iWork(workspace ? *workspace : iOwnWorkspace),
       iShiftKnownAt(-1), iShiftKnownOut(false)
 {
     if (iEnd < 0) iEnd = 0;
+    takeBytes();
     for (CacheSlot& slot : iCache) slot = CacheSlot{0, -1, 0};
     // A lent workspace keeps its room, never what an earlier reader read.
     iWork.runUnits.clear();
@@ -61,9 +62,7 @@ void TextBufferReader::reset(const BitstreamBuffer* buffer)
     iEnd = buffer ? buffer->getLength() : 0;
     if (iEnd < 0) iEnd = 0;
     iBuffer = buffer;
-    iBytes = nullptr;
-    iAvailable = 0;
-    iBytesTaken = false;
+    takeBytes();
     for (CacheSlot& slot : iCache) slot = CacheSlot{0, -1, 0};
     iRunStart = 0;
     iRunEnd = 0;
@@ -72,9 +71,8 @@ void TextBufferReader::reset(const BitstreamBuffer* buffer)
     iShiftKnownOut = false;
 }
 
-void TextBufferReader::takeBytes() const
+void TextBufferReader::takeBytes()
 {
-    iBytesTaken = true;
     int32_t available = 0;
     iBytes = iBuffer ? static_cast<const unsigned char*>(iBuffer->getData(&available, 0)) : nullptr;
     iAvailable = iBytes && available > 0 ? available : 0;

@@ -50,13 +50,12 @@ public:
     int32_t getEndOffset() const { return iEnd; }
     const BitstreamBuffer* getBuffer() const { return iBuffer; }
     // The input's bytes from offset 0 and how many of them lie in one block,
-    // as the buffer gave them on the first call: the input stays as it is
-    // while it is read (the end and the decoded characters rest on that too),
-    // so scanners reach it without a call per read. Null, with none
-    // available, for an empty input.
+    // as the buffer gave them when the reader was made or reset: the input
+    // stays as it is while it is read (the end and the decoded characters
+    // rest on that too), so scanners reach it without a call per read. Null,
+    // with none available, for an empty input.
     const unsigned char* getBytes(int32_t& available) const
     {
-        if (!iBytesTaken) takeBytes();
         available = iAvailable;
         return iBytes;
     }
@@ -135,10 +134,9 @@ private:
     bool shiftedOutAt(int32_t offset);
 
     const BitstreamBuffer* iBuffer;
-    void takeBytes() const;
-    mutable const unsigned char* iBytes;
-    mutable int32_t iAvailable;
-    mutable bool iBytesTaken;
+    void takeBytes();
+    const unsigned char* iBytes;
+    int32_t iAvailable;
     int32_t iCcsid;
     int32_t iByteOrder;
     const CPUnicodeConverter* iConverter;

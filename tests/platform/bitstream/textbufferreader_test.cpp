@@ -425,11 +425,18 @@ TEST(SpawnableTextBufferReader, AResetReaderReadsTheNextInputAsANewOne)
             ByteInput input(c.inputs[i]);
             kept.reset(&input);
             EXPECT_EQ(kept.getBuffer(), &input);
+            int32_t available = -1;
+            const unsigned char* bytes = kept.getBytes(available);
+            ASSERT_NE(bytes, nullptr);
+            EXPECT_EQ(Bytes(bytes, bytes + available), c.inputs[i]);
             SpawnableTextBufferReader fresh(&input, c.ccsid, 2);
             EXPECT_EQ(readAll(kept), readAll(fresh));
         }
         kept.reset(nullptr);
         EXPECT_EQ(kept.getEndOffset(), 0);
+        int32_t available = -1;
+        EXPECT_EQ(kept.getBytes(available), nullptr);
+        EXPECT_EQ(available, 0);
         unsigned short unit = 0;
         int length = 0;
         EXPECT_FALSE(kept.getCharacter(&unit, true, &length, -1));

@@ -139,9 +139,11 @@ TEST(RgxRegularExpressionTest, DecodesOnlyWhatTheMatchCanReach)
     rgxRegularExpression three = compile(L"A{3}(B|$)");
     EXPECT_EQ(three.getMatchReach(), 4);
     rgxMatch bounded;
+    // Counted from here: the reader takes the input's bytes once when made.
+    const int made = text.input->reads;
     EXPECT_FALSE(three.matches(*text.reader, 0, &bounded));
     EXPECT_EQ(bounded.getDecodedEnd(), 8);
-    EXPECT_LE(text.input->reads, 10);
+    EXPECT_LE(text.input->reads - made, 10);
 
     rgxRegularExpression many = compile(L"A+B");
     EXPECT_EQ(many.getMatchReach(), -1);
