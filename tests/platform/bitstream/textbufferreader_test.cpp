@@ -319,6 +319,25 @@ TEST(SpawnableTextBufferReader, SpawningLimitsAndUnspawningRestores)
     EXPECT_EQ(8, reader.getEndOffset());
 }
 
+// Reads the rest of the input unit by unit ("unit/length" each, or the
+// number of the error that stops it), then the text of what was read.
+void readRest(TextBufferReader& reader, std::vector<std::string>& read)
+{
+    unsigned short unit = 0;
+    int length = 0;
+    int32_t units = 0;
+    try {
+        while (reader.getCharacter(&unit, true, &length, -1)) {
+            read.push_back(std::to_string(unit) + "/" + std::to_string(length));
+            ++units;
+        }
+    } catch (const VornConversionException& e) {
+        read.push_back("throws " + std::to_string(e.messageNumber()));
+    }
+    VornWstring text;
+    read.push_back(reader.getPWFStringSection(text, units, false, 0) ? U8(text) : "none");
+}
+
 // One workspace lent to reader after reader, as a parser lends it to every
 // message's reader: each reads its own input as a reader of its own would,
 // a shorter input after a longer one included, and room grown for one odd
@@ -346,19 +365,7 @@ TEST(TextBufferReader, AWorkspaceServesReaderAfterReader)
         for (TextBufferReader::Workspace* w : {&workspace, static_cast<TextBufferReader::Workspace*>(nullptr)}) {
             TextBufferReader reader(&input, c.ccsid, 2, nullptr, w);
             std::vector<std::string>& read = w ? lent : own;
-            unsigned short unit = 0;
-            int length = 0;
-            int32_t units = 0;
-            try {
-                while (reader.getCharacter(&unit, true, &length, -1)) {
-                    read.push_back(std::to_string(unit) + "/" + std::to_string(length));
-                    ++units;
-                }
-            } catch (const VornConversionException& e) {
-                read.push_back("throws " + std::to_string(e.messageNumber()));
-            }
-            VornWstring text;
-            read.push_back(reader.getPWFStringSection(text, units, false, 0) ? U8(text) : "none");
+            readRest(reader, read);
             read.push_back(std::to_string(reader.iOffset));
         }
         EXPECT_EQ(lent, own);
@@ -398,17 +405,7 @@ TEST(SpawnableTextBufferReader, AResetReaderReadsTheNextInputAsANewOne)
                 read.push_back("throws " + std::to_string(e.messageNumber()));
             }
         }
-        int32_t units = 0;
-        try {
-            while (reader.getCharacter(&unit, true, &length, -1)) {
-                read.push_back(std::to_string(unit) + "/" + std::to_string(length));
-                ++units;
-            }
-        } catch (const VornConversionException& e) {
-            read.push_back("throws " + std::to_string(e.messageNumber()));
-        }
-        VornWstring text;
-        read.push_back(reader.getPWFStringSection(text, units, false, 0) ? U8(text) : "none");
+        readRest(reader, read);
         read.push_back(std::to_string(reader.iOffset) + " of " + std::to_string(reader.getEndOffset()));
         // Left open for the reset to close.
         reader.spawnTextBufferReader(2);
