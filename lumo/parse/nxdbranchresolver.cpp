@@ -1189,3 +1189,5 @@ void NXDBranchResolver::reset()
     iOpenContentAllowed = false;
     iContentDepth = 0;
 }
+
+void NXDBranchResolver::releaseDecodedText() { iMatch->clearDecodedText(); }

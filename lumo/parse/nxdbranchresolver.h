@@ -234,6 +234,9 @@ public:
     // reader may read another message at the same address). A parser keeps
     // one resolver from message to message.
     void reset();
+    // Lets go of the text the pattern match decoded from a message that has
+    // ended (and of its room, where very large).
+    void releaseDecodedText();
 };
 
 #endif

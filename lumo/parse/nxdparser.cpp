@@ -103,15 +103,18 @@ void NXDParser::dropMessageObjects()
 }
 
 // The objects stay for the next message, which resets them; the reader lets
-// go of the message's bytes (the caller may free them now) and of very large
-// room. The model iterator keeps its position: that is what a failure in the
-// next message's start reports, as before.
+// go of the message's bytes (the caller may free them now), and the reader,
+// matcher and resolver of very large room and decoded text. The model
+// iterator keeps its position: that is what a failure in the next message's
+// start reports, as before.
 void NXDParser::releaseMessageObjects()
 {
     if (!iReading) return;
     iReading = false;
     iEndOffset = iReader->iOffset;
     iReader->reset(nullptr);
+    if (iMatcher) iMatcher->releaseLargeRoom();
+    if (iBranchResolver) iBranchResolver->releaseDecodedText();
 }
 
 int32_t NXDParser::elementIdOf(const NXDItemIdentity& id)

@@ -1232,12 +1232,18 @@ void NXDTerminatingMarkupMatcher::reset()
                                                             : 1;
     }
     std::fill(std::begin(iUnitMarked), std::end(iUnitMarked), 0);
+    releaseLargeRoom();
+    iTextLength = 0;
+    iByteWork.clear();
+}
+
+void NXDTerminatingMarkupMatcher::releaseLargeRoom()
+{
     const size_t keptRoom = size_t(1) << 16;
     if (iTextCapacity > keptRoom) {
         iTextWork.reset();
         iTextCapacity = 0;
+        iTextLength = 0;
     }
-    iTextLength = 0;
     if (iByteWork.capacity() > keptRoom) std::vector<unsigned char>().swap(iByteWork);
-    iByteWork.clear();
 }

@@ -495,6 +495,9 @@ public:
     // (very large text room goes), so an ordinary message allocates nothing
     // here.
     void reset();
+    // Lets go of very large text and byte room (more than 65,536 elements)
+    // grown for one message; what an ordinary message grows stays.
+    void releaseLargeRoom();
 };
 
 #endif

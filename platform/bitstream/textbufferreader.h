@@ -39,7 +39,7 @@ public:
     // converter and workspace, as a reader newly made for it would: nothing
     // read before stays, and the workspace keeps its room as a reader's end
     // leaves it. An owner reading message after message keeps one reader.
-    void reset(const BitstreamBuffer* buffer);
+    virtual void reset(const BitstreamBuffer* buffer);
 
     // The current byte offset: where reads start by default, moved by reads
     // that consume. Callers set it freely; reads check it.
@@ -165,7 +165,7 @@ class SpawnableTextBufferReader : public TextBufferReader {
 public:
     using TextBufferReader::TextBufferReader;
     // As TextBufferReader::reset, and nothing spawned.
-    void reset(const BitstreamBuffer* buffer)
+    void reset(const BitstreamBuffer* buffer) override
     {
         TextBufferReader::reset(buffer);
         iSpawnedEnds.clear();

@@ -379,6 +379,10 @@ void rgxMatch::clearDecodedText()
 {
     iState->clearText();
     iState->reader = nullptr;
+    // Text decoded for one very large input is not kept for the next.
+    const size_t keptRoom = size_t(1) << 16;
+    if (iState->units.capacity() > keptRoom) decltype(iState->units)().swap(iState->units);
+    if (iState->offsets.capacity() > keptRoom) decltype(iState->offsets)().swap(iState->offsets);
 }
 
 int32_t rgxMatch::getDecodedEnd() const { return iState->offsets.empty() ? -1 : iState->offsets.back(); }

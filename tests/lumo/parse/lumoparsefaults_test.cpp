@@ -300,6 +300,22 @@ TEST(LumoParseFaults, MemoryStaysFlatOverManyMessages)
     EXPECT_LT(after, before + 16 * 1024) << before << " -> " << after;
 }
 
+TEST(LumoParseFaults, AVeryLargeFieldsRoomGoesWhenItsMessageEnds)
+{
+    OrdersDictionary o;
+    LumoSession s(o.builder);
+    const std::string small = "UNH+REF=A'BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'UNT+CNT=1:REF=A'";
+    s.parse(small, o.orders);
+    const size_t before = allocatedBytes();
+    // A 4 MB field. The input text and the events kept of it come to about
+    // 12 MB here; the parser's working text for the field (two bytes a unit,
+    // 8 MB of room) is let go when the message ends, not kept until the next.
+    const std::string big = "UNH+REF=" + std::string(4 << 20, 'A') + "'BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'UNT+CNT=1:REF=A'";
+    ASSERT_EQ(s.parse(big, o.orders).back(), "endMessage(-)");
+    const size_t after = allocatedBytes();
+    EXPECT_LT(after, before + (16 << 20)) << before << " -> " << after;
+}
+
 TEST(LumoParseFaults, NestingDepthOfTheDataIsNoStackDepth)
 {
     // T contains an optional T tagged "E" and a value V: "E+E+...E+V+x".
