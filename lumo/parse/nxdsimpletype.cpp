@@ -26,23 +26,14 @@ int32_t readerOffset(const NXDSimpleParseItem& item)
     return reader ? reader->iOffset : 0;
 }
 
-const VornWstring& emptyText()
-{
-    static const VornWstring empty;
-    return empty;
-}
+// An empty text for the values and events that name none.
+const VornWstring kNoText;
+
+const VornWstring& emptyText() { return kNoText; }
 
 }  // namespace
 
 // --- reading and sending ---------------------------------------------------------------------
-
-int32_t NXDSimpleType::parentSeparation(const NXDSimpleParseItem& item)
-{
-    // The parent level read its type's separation when it was set up, and
-    // its position does not change while it is open.
-    const NXDComplexParseItem* parent = item.getParent();
-    return parent ? parent->getSeparation() : -1;
-}
 
 int32_t NXDSimpleType::logicalTypeOf(const NXDSimpleParseItem& item)
 {
@@ -102,20 +93,6 @@ void NXDSimpleType::parse(NXDSimpleParseItem&, const VornWstring&, const VornWst
     refuse("NXDSimpleType::parse", "It is only valid to call this method on the NXDOpenSimple class");
 }
 
-void NXDSimpleType::send(NXDSimpleParseItem& item, const PWFData& value, const NXDValueFacts& facts)
-{
-    FIHandler& sink = item.getParser()->sink();
-    if (facts.base || item.hasFlag(NXDParseItem::SUB_TREE_ROOT) || !facts.tagged) {
-        sink.data(value, WorkerInfoPtr::defaultWIP, -1, -1);
-        return;
-    }
-    const NXDItemIdentity& id = *item.getIdentity();
-    const VornWstring& none = emptyText();
-    sink.simpleElement(value, none, none, 1, WorkerInfoPtr::defaultWIP, WorkerInfoPtr::defaultWIP,
-                       WorkerInfoPtr::defaultWIP, facts.elementId, facts.memberId, id.getTagIndex(),
-                       id.getTypeIndex(), id.getRepeatIndex());
-}
-
 void NXDSimpleType::convertCharacterData(NXDSimpleParseItem&, const UnitSpan&, PWFData&) const {}
 
 void NXDSimpleType::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData&) const {}
@@ -163,26 +140,6 @@ bool NXDSimpleType::isBaseType(const NXDItemIdentity& identity, const NXDModelIn
            identity.getTypeIndex();
 }
 
-bool NXDSimpleType::isFixed(NXDSimpleParseItem& item, int length) const
-{
-    switch (parentSeparation(item)) {
-    case TAGGED_DELIMITED:
-    case ALL_ELEMENTS_DELIMITED: {
-        // A separation is read from a type row, so the parent has one.
-        const bool observe = item.getParent()->getTypeRow()->observeElementLength;
-        return observe && checkObserveElementLength(item, length);
-    }
-    case VARIABLE_LENGTH_ELEMENTS_DELIMITED: return getElementLength(item) >= 1;
-    case TAGGED_FIXED_LENGTH:
-    case FIXED_LENGTH:
-    case FIXED_LENGTH_AL3:
-    case TAGGED_ENCODED_LENGTH:
-    case USE_DATA_PATTERN:
-    case TLOG_BITFIELD: return true;
-    default: return false;
-    }
-}
-
 bool NXDSimpleType::checkObserveElementLength(NXDSimpleParseItem& item, int length) const
 {
     const int model = getElementLength(item);
@@ -193,12 +150,6 @@ bool NXDSimpleType::checkObserveElementLength(NXDSimpleParseItem& item, int leng
                    logicalTypeOf(item) == LT_DECIMAL ? "Decimal" : "String", model, readerOffset(item), length);
     }
     return item.getModelInterface().GetJustification(*item.getIdentity()) != 0;
-}
-
-const NXDValueFacts& NXDSimpleType::factsOf(const NXDSimpleParseItem& item)
-{
-    const NXDParser& parser = *item.getParser();
-    return parser.getSimpleTypeFactory().factsOf(parser.getDescriptor(), *item.getIdentity());
 }
 
 void NXDSimpleType::getPaddingMetaData(NXDSimpleParseItem& item, ETrimType& trim, EJustification& justification,
@@ -244,38 +195,6 @@ bool NXDSimpleType::isNullLiteralValue(const UnitSpan& text, const VornWstring& 
 {
     return text.length == nullValue.length() &&
            VornWstring::compareElements(text.units, nullValue.c_str(), text.length) == 0;
-}
-
-// --- integers: conversion always, then the length reference -------------------------------------
-
-void NXDInteger::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
-{
-    long long integer = 0;
-    const NXDValueFacts& facts = factsOf(item);
-    send(item, integerValue(item, text, facts, integer), facts);
-    updateLengthReference(item, integer);
-}
-
-void NXDInteger::parse(NXDSimpleParseItem& item, const PWFData& data) const
-{
-    PWFData value;
-    long long integer = 0;
-    convertBinaryData(item, data, value, integer);
-    send(item, value);
-    updateLengthReference(item, integer);
-}
-
-void NXDInteger::updateLengthReference(NXDSimpleParseItem& item, long long& value) const
-{
-    const NXDItemIdentity& id = *item.getIdentity();
-    if (!NXDModelInterface::isMemberPresent(id)) return;
-    const CLumoDictionaryInfo* d = id.getDictionary();
-    const int32_t memberId = d->prf_getSMDTypeMemberDefinition(id.getMemberIndex()).memberId;
-    if (memberId <= 0) return;
-    const prf_LUMO_TYPEMEMBER_DEFINITION& member =
-        d->getLumoTypeMemberDefinitions()[static_cast<size_t>(id.getMemberIndex())];
-    if (!(member.flags & prf_LUMO_TYPEMEMBER_DEFINITION::IS_LENGTH_OF_ANOTHER_MEMBER)) return;
-    item.getParser()->getLengthReferences()[memberId] = value;
 }
 
 // --- open content ------------------------------------------------------------------------------
@@ -361,17 +280,6 @@ bool signCouldMatchDigit(const unsigned short* sign, bool atEnd)
 
 }  // namespace
 
-const NXDValueFacts& NXDSimpleTypeFactory::factsOf(const CLumoDictionaryInfo* descriptor,
-                                                    const NXDItemIdentity& id) const
-{
-    // The entries serve the descriptor they were read from, whichever is in
-    // force now (there are none before the first is read).
-    if (iFacts.readFrom(id.getDictionary())) {
-        if (const NXDValueFacts* f = iFacts.find(id)) return *f;
-    }
-    return readFacts(descriptor, id);
-}
-
 const NXDValueFacts& NXDSimpleTypeFactory::readFacts(const CLumoDictionaryInfo* descriptor,
                                                       const NXDItemIdentity& id) const
 {
@@ -409,14 +317,27 @@ const NXDValueFacts& NXDSimpleTypeFactory::readFacts(const CLumoDictionaryInfo* 
     }
     const bool atEnd = f.sign == SIGN_TRAILING;
     f.signMayBeDigit = signCouldMatchDigit(f.negativeSign, atEnd) || signCouldMatchDigit(f.positiveSign, atEnd);
+    f.minusIsNegative = !atEnd && f.negativeSign[0] == '-' && f.negativeSign[1] == 0;
+    f.padFirst = f.trim == TRIM_LEADING || f.trim == TRIM_BOTH ||
+                 (f.trim == TRIM_PADDING && f.justification == JUST_RIGHT);
+    f.padLast = f.trim == TRIM_TRAILING || f.trim == TRIM_BOTH ||
+                (f.trim == TRIM_PADDING && f.justification == JUST_LEFT);
     if (!d) {
         f.decimalPoint = emptyText().c_str();
     } else {
         const MarkupString& point = d->getLumoMsgSetDefinition().decimalPoint;
         if (!point.containsSSValue()) f.decimalPoint = point.getValue().c_str();
     }
+    if (f.decimalPoint) f.pointIsDot = NXDSimpleType::isDotOrNone(f.decimalPoint);
+    f.plainNumbers = f.nullKind != 1 && f.nullKind != 2 && f.decimalPoint && !f.impliedPoint && !f.signMayBeDigit;
+    if (member && f.memberId > 0) {
+        const prf_LUMO_TYPEMEMBER_DEFINITION& row =
+            d->getLumoTypeMemberDefinitions()[static_cast<size_t>(id.getMemberIndex())];
+        f.lengthTarget = (row.flags & prf_LUMO_TYPEMEMBER_DEFINITION::IS_LENGTH_OF_ANOTHER_MEMBER) != 0;
+    }
     const int32_t code = static_cast<int32_t>(interpret);
     f.interprets = code > INTERPRET_NONE && code <= INTERPRET_HL7_ENCODING_CHARACTERS;
+    f.textAsItStands = !f.interprets && f.nullKind != 1 && f.nullKind != 2;
     f.known = true;
     return f;
 }

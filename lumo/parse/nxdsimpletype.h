@@ -63,6 +63,25 @@ struct NXDValueFacts {
     // The message set's decimal point when no service string can change it;
     // null when one can (it is then read for each value).
     const unsigned short* decimalPoint = nullptr;
+    // What tells a number text in its plain form from one the converter
+    // must read: a pad would be trimmed from its first or its last unit; a
+    // leading "-" is the negative sign (a leading sign, whose text is "-");
+    // the decimal point is "." or none (known only with decimalPoint).
+    bool padFirst = false;
+    bool padLast = false;
+    bool minusIsNegative = false;
+    bool pointIsDot = false;
+    // A number read here needs no null test after its conversion and no
+    // reading of its settings: it is null by no literal nor logical value,
+    // the decimal point is known, there is no implied point and no sign
+    // text could be taken for a digit.
+    bool plainNumbers = false;
+    // A string read here that is not trimmed is its text as it stands: it
+    // is null by no literal and carries nothing to interpret.
+    bool textAsItStands = false;
+    // An integer member whose value gives another member's length: its
+    // member id is memberId.
+    bool lengthTarget = false;
 };
 
 class NXDSimpleType : public VornOwnedLogSource {
@@ -117,6 +136,12 @@ public:
                             bool& virtualDecimalPoint, const unsigned short*& decimalPoint) const;
     static bool isNullLiteralValue(const VornWstring& text, const VornWstring& nullValue);
     static bool isNullLiteralValue(const UnitSpan& text, const VornWstring& nullValue);
+    // A decimal point that reads a number text as the standard form does:
+    // "." or none.
+    static bool isDotOrNone(const unsigned short* point)
+    {
+        return !point || point[0] == 0 || (point[0] == '.' && point[1] == 0);
+    }
 
     static const VornBufferedWstring<16> PLUS;
     static const VornBufferedWstring<16> MINUS;
@@ -156,6 +181,13 @@ public:
 
 private:
     PWFData convertText(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const;
+    // A fixed field: trimmed, and null by its pads or its literal.
+    PWFData fixedText(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const;
+    // Any other field: null only by its literal.
+    PWFData looseText(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const;
+    // The value of a text that is not null, interpreted when it carries
+    // something.
+    PWFData textValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const;
 };
 
 class NXDInteger : public NXDSimpleType {
@@ -174,8 +206,9 @@ public:
     void updateLengthReference(NXDSimpleParseItem& item, long long& value) const;
 
 private:
-    // The value of the text, made once where it is returned.
-    PWFData integerValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts,
+    // The value of the text, made once where it is returned; `fixed` as
+    // isFixed gives it for the text.
+    PWFData integerValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts, bool fixed,
                          long long& integer) const;
 };
 
@@ -197,8 +230,10 @@ public:
     bool isNullLogicalValue(NXDSimpleParseItem& item, PWFData& value, const VornWstring& nullValue) const;
 
 private:
-    // The value of the text, made once where it is returned.
-    PWFData decimalValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const;
+    // The value of the text, made once where it is returned; `fixed` as
+    // isFixed gives it for the text.
+    PWFData decimalValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts,
+                         bool fixed) const;
 };
 
 class NXDBinary : public NXDSimpleType {
@@ -254,7 +289,16 @@ public:
     // has its entry, read the first time it is asked for and kept while that
     // descriptor is in force; any other position is read again each time.
     // The reference holds until the next call.
-    const NXDValueFacts& factsOf(const CLumoDictionaryInfo* descriptor, const NXDItemIdentity& id) const;
+    // Inline: asked for each value read.
+    const NXDValueFacts& factsOf(const CLumoDictionaryInfo* descriptor, const NXDItemIdentity& id) const
+    {
+        // The entries serve the descriptor they were read from, whichever is
+        // in force now (there are none before the first is read).
+        if (iFacts.readFrom(id.getDictionary())) {
+            if (const NXDValueFacts* f = iFacts.find(id)) return *f;
+        }
+        return readFacts(descriptor, id);
+    }
 
 private:
     const NXDValueFacts& readFacts(const CLumoDictionaryInfo* descriptor, const NXDItemIdentity& id) const;

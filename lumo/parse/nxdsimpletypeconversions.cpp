@@ -1,8 +1,11 @@
 // The conversions of the eight value kinds: how a field is trimmed, when it
 // is null, which data-converter call turns it into a value, and which
-// combinations of logical type and physical form are refused.
+// combinations of logical type and physical form are refused. With them the
+// rest of each value's way (its facts, whether it is fixed, its event), so
+// that the calls a value makes stay within this unit.
 #include "nxdsimpletype.h"
 
+#include "fihandler.h"
 #include "lumodictionaryinfo.h"
 #include "nxditemidentity.h"
 #include "nxdmodelinterface.h"
@@ -12,10 +15,14 @@
 #include "textbufferreader.h"
 #include "vornmessages.h"
 #include "vornthrow.h"
+#include "workerinfo.h"
 
 namespace {
 
 const unsigned short kZero = 48;  // the pad of the standard null-value conversions
+
+// The names of an element event for a value, which has none.
+const VornWstring kNoName;
 
 DataCnv& converterOf(NXDSimpleParseItem& item)
 {
@@ -77,6 +84,79 @@ bool textNull(bool fixed, UnitSpan& field, VornWstring& trimmed, const Settings&
 
 }  // namespace
 
+// --- the way of every value -----------------------------------------------------------------
+
+const NXDValueFacts& NXDSimpleType::factsOf(const NXDSimpleParseItem& item)
+{
+    const NXDParser& parser = *item.getParser();
+    return parser.getSimpleTypeFactory().factsOf(parser.getDescriptor(), *item.getIdentity());
+}
+
+int32_t NXDSimpleType::parentSeparation(const NXDSimpleParseItem& item)
+{
+    // The parent level read its type's separation when it was set up, and
+    // its position does not change while it is open.
+    const NXDComplexParseItem* parent = item.getParent();
+    return parent ? parent->getSeparation() : -1;
+}
+
+namespace {
+
+// isFixed with the delimited parents, which most fields have, tested
+// inline.
+[[gnu::always_inline]] inline bool fixedField(const NXDSimpleType& type, NXDSimpleParseItem& item,
+                                              const UnitSpan& text)
+{
+    const NXDComplexParseItem* parent = item.getParent();
+    const int32_t separation = parent ? parent->getSeparation() : -1;
+    if (separation == TAGGED_DELIMITED || separation == ALL_ELEMENTS_DELIMITED)
+        return parent->getTypeRow()->observeElementLength && type.checkObserveElementLength(item, lengthOf(text));
+    return type.isFixed(item, lengthOf(text));
+}
+
+// The event of a value (see NXDSimpleType::send), inline where most values
+// are sent.
+[[gnu::always_inline]] inline void sendValue(NXDSimpleParseItem& item, const PWFData& value,
+                                             const NXDValueFacts& facts)
+{
+    FIHandler& sink = item.getParser()->sink();
+    if (facts.base || item.hasFlag(NXDParseItem::SUB_TREE_ROOT) || !facts.tagged) {
+        sink.data(value, WorkerInfoPtr::defaultWIP, -1, -1);
+        return;
+    }
+    const NXDItemIdentity& id = *item.getIdentity();
+    sink.simpleElement(value, kNoName, kNoName, 1, WorkerInfoPtr::defaultWIP, WorkerInfoPtr::defaultWIP,
+                       WorkerInfoPtr::defaultWIP, facts.elementId, facts.memberId, id.getTagIndex(),
+                       id.getTypeIndex(), id.getRepeatIndex());
+}
+
+}  // namespace
+
+bool NXDSimpleType::isFixed(NXDSimpleParseItem& item, int length) const
+{
+    switch (parentSeparation(item)) {
+    case TAGGED_DELIMITED:
+    case ALL_ELEMENTS_DELIMITED: {
+        // A separation is read from a type row, so the parent has one.
+        const bool observe = item.getParent()->getTypeRow()->observeElementLength;
+        return observe && checkObserveElementLength(item, length);
+    }
+    case VARIABLE_LENGTH_ELEMENTS_DELIMITED: return getElementLength(item) >= 1;
+    case TAGGED_FIXED_LENGTH:
+    case FIXED_LENGTH:
+    case FIXED_LENGTH_AL3:
+    case TAGGED_ENCODED_LENGTH:
+    case USE_DATA_PATTERN:
+    case TLOG_BITFIELD: return true;
+    default: return false;
+    }
+}
+
+void NXDSimpleType::send(NXDSimpleParseItem& item, const PWFData& value, const NXDValueFacts& facts)
+{
+    sendValue(item, value, facts);
+}
+
 // --- text kinds: string, date-time, interval ---------------------------------------------------
 
 void NXDString::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
@@ -86,39 +166,57 @@ void NXDString::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& t
 
 void NXDString::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
-    // Most values of a message are strings: each is built once, in place,
-    // rather than built and then copied into the value sent.
+    // Most values of a message are strings, and most of those are neither
+    // trimmed nor null nor interpreted: each is built once, in place, where
+    // it is sent.
     const NXDValueFacts& facts = factsOf(item);
     if (item.hasFlag(NXDParseItem::SUB_TREE_ROOT)) {
         send(item, PWFData(text), facts);
         return;
     }
-    send(item, convertText(item, text, facts), facts);
+    const bool fixed = fixedField(*this, item, text);
+    if (!fixed && facts.textAsItStands) {
+        sendValue(item, PWFData(text), facts);
+        return;
+    }
+    send(item, fixed ? fixedText(item, text, facts) : looseText(item, text, facts), facts);
 }
 
 PWFData NXDString::convertText(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const
 {
+    if (fixedField(*this, item, text)) return fixedText(item, text, facts);
+    return looseText(item, text, facts);
+}
+
+PWFData NXDString::looseText(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const
+{
+    // A field that is not trimmed is null only as its literal, which both
+    // literal kinds test on the text as it stands.
+    const bool literal = facts.nullKind == 1 || facts.nullKind == 2;
+    if (literal && isNullLiteralValue(text, *facts.nullValue)) return PWFData(LT_STRING);
+    return textValue(item, text, facts);
+}
+
+PWFData NXDString::fixedText(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const
+{
     Settings s(facts);
-    const bool fixed = isFixed(item, lengthOf(text));
+    getPaddingMetaData(item, s.trim, s.justification, s.pad);
     UnitSpan field = text;
     VornWstring trimmed;
-    bool isNull;
-    if (fixed) {
-        getPaddingMetaData(item, s.trim, s.justification, s.pad);
-        isNull = textNull(fixed, field, trimmed, s);
-        if (!isNull && s.nullKind == 1 && isNullLiteralValue(field, s.nullValue)) isNull = true;
-    } else {
-        // A field that is not trimmed is null only as its literal, which both
-        // literal kinds test on the text as it stands.
-        isNull = (s.nullKind == 1 || s.nullKind == 2) && isNullLiteralValue(field, s.nullValue);
-    }
+    bool isNull = textNull(true, field, trimmed, s);
+    if (!isNull && s.nullKind == 1 && isNullLiteralValue(field, s.nullValue)) isNull = true;
     if (isNull) return PWFData(LT_STRING);
+    return textValue(item, field, facts);
+}
+
+PWFData NXDString::textValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const
+{
     // Built where the caller wants it; a value that sets a message key or a
     // service string is taken before it is interpreted, as the text may be
     // the matcher's.
-    if (!facts.interprets) return PWFData(field);
-    PWFData value(field);
-    interpretElementValue(item, field);
+    if (!facts.interprets) return PWFData(text);
+    PWFData value(text);
+    interpretElementValue(item, text);
     return value;
 }
 
@@ -198,25 +296,39 @@ struct Numeric {
     ESign sign = SIGN_NONE;
     int32_t places = 0;
     bool impliedPoint = false;
-    bool signMayBeDigit = false;
     const unsigned short* decimalPoint = nullptr;
 };
 
-// The padding and sign settings of a number field, read from its rows once
-// for its position (see NXDValueFacts): the same settings as
+// The padding and the sign settings of a number field, read from its rows
+// once for its position (see NXDValueFacts): the same settings as
 // getPaddingMetaData and getNumericMetaData give, but the decimal point,
 // which is read after the null tests.
-void readNumberSettings(const NXDValueFacts& f, Settings& s, Numeric& n)
+Settings numberPadding(const NXDValueFacts& f)
 {
+    Settings s(f);
     s.trim = f.trim;
     s.justification = f.justification;
     s.pad = f.pad;
+    return s;
+}
+
+Numeric numberSigns(const NXDValueFacts& f)
+{
+    Numeric n;
     n.positive = f.positiveSign;
     n.negative = f.negativeSign;
     n.sign = f.sign;
     n.places = f.places;
     n.impliedPoint = f.impliedPoint;
-    n.signMayBeDigit = f.signMayBeDigit;
+    return n;
+}
+
+// numericNull with the settings of the value's position.
+bool numericNull(bool fixed, const UnitSpan& text, const NXDValueFacts& f)
+{
+    if (!fixed || (f.nullKind != 0 && f.nullKind != 2))
+        return f.nullKind == 2 && NXDSimpleType::isNullLiteralValue(text, *f.nullValue);
+    return numericNull(fixed, text, numberPadding(f));
 }
 
 // The message set's decimal point, through the service-string markup: read
@@ -232,39 +344,30 @@ const unsigned short* decimalPointOf(NXDSimpleParseItem& item, const NXDValueFac
              : none.c_str();
 }
 
-bool isDigit(unsigned short unit) { return static_cast<unsigned int>(unit) - '0' <= 9; }
-
-// Where the digits of a number text in its plain form start: the text is not
-// empty, the converter would trim no pad from it, and its only sign is a
-// leading "-" that is the negative sign text, or none at all that a sign
-// text could be mistaken for. False for every other text, which the
-// converter reads (and words the failures of) instead.
-bool plainDigitsStart(const UnitSpan& text, const Numeric& n, const Settings& s, bool& negative, uint32_t& first)
+// Whether the ends of a number text are plain: it is not empty, the
+// converter would trim no pad from it, and no sign text could be mistaken
+// for one of its digits. Any other text the converter reads (and words the
+// failures of) instead.
+bool plainEnds(const UnitSpan& text, const NXDValueFacts& f)
 {
     const uint32_t length = text.length;
-    if (length == 0) return false;
-    const unsigned short* u = text.units;
-    const bool leading = s.trim == TRIM_LEADING || s.trim == TRIM_BOTH ||
-                         (s.trim == TRIM_PADDING && s.justification == JUST_RIGHT);
-    const bool trailing = s.trim == TRIM_TRAILING || s.trim == TRIM_BOTH ||
-                          (s.trim == TRIM_PADDING && s.justification == JUST_LEFT);
-    if ((leading && u[0] == s.pad.first) || (trailing && u[length - 1] == s.pad.first)) return false;
-    if (n.signMayBeDigit) return false;
-    const bool atEnd = n.sign == SIGN_TRAILING;
-    negative = !atEnd && u[0] == '-' && n.negative[0] == '-' && n.negative[1] == 0;
-    first = negative ? 1 : 0;
-    return first < length && isDigit(u[first]) && isDigit(u[length - 1]);
+    if (length == 0 || f.signMayBeDigit) return false;
+    const unsigned short pad = f.pad.first;
+    return !(f.padFirst && text.units[0] == pad) && !(f.padLast && text.units[length - 1] == pad);
 }
 
-// An integer text of at most 18 digits in its plain form always fits, and
-// its value is the one the converter gives.
-bool plainInteger(const UnitSpan& text, const Numeric& n, const Settings& s, long long& value)
+// An integer text of at most 18 digits in its plain form, a leading "-"
+// that is the negative sign or no sign, always fits, and its value is the
+// one the converter gives.
+bool plainInteger(const UnitSpan& text, const NXDValueFacts& f, long long& value)
 {
-    bool negative = false;
-    uint32_t first = 0;
-    if (!plainDigitsStart(text, n, s, negative, first) || text.length - first > 18) return false;
+    if (!plainEnds(text, f)) return false;
+    const uint32_t length = text.length;
+    const bool negative = f.minusIsNegative && text.units[0] == '-';
+    uint32_t i = negative ? 1 : 0;
+    if (i == length || length - i > 18) return false;
     long long magnitude = 0;
-    for (uint32_t i = first; i < text.length; ++i) {
+    for (; i < length; ++i) {
         const unsigned int digit = static_cast<unsigned int>(text.units[i]) - '0';
         if (digit > 9) return false;
         magnitude = magnitude * 10 + digit;
@@ -275,18 +378,12 @@ bool plainInteger(const UnitSpan& text, const Numeric& n, const Settings& s, lon
 
 // Whether a decimal text in its plain form is already the converter's
 // canonical text of its value, so that the value is the text as it stands:
-// no implied point, and a point "." only when it is the decimal point.
-bool plainDecimal(const UnitSpan& text, const Numeric& n, const Settings& s)
+// no implied point, a "-" only when it is the negative sign, and a point
+// "." only when it is the decimal point.
+bool plainDecimal(const UnitSpan& text, const NXDValueFacts& f, bool dot)
 {
-    bool negative = false;
-    uint32_t first = 0;
-    if (n.impliedPoint || !plainDigitsStart(text, n, s, negative, first)) return false;
-    const unsigned short* point = n.decimalPoint;
-    const bool dot = !point || point[0] == 0 || (point[0] == '.' && point[1] == 0);
-    if (!dot)
-        for (uint32_t i = first; i < text.length; ++i)
-            if (text.units[i] == '.') return false;
-    return DataCnv::isCanonicalDecimalText(text.units, lengthOf(text));
+    return !f.impliedPoint && plainEnds(text, f) &&
+           DataCnv::isCanonicalDecimalText(text.units, lengthOf(text), f.minusIsNegative, dot);
 }
 
 }  // namespace
@@ -300,23 +397,23 @@ void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& 
 void NXDInteger::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value,
                                       long long& integer) const
 {
-    value = integerValue(item, text, factsOf(item), integer);
+    value = integerValue(item, text, factsOf(item), fixedField(*this, item, text), integer);
 }
 
 PWFData NXDInteger::integerValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts,
-                                 long long& integer) const
+                                 bool fixed, long long& integer) const
 {
-    Settings s(facts);
-    Numeric n;
-    const bool fixed = isFixed(item, lengthOf(text));
-    readNumberSettings(facts, s, n);
-    if (numericNull(fixed, text, s)) return PWFData(LT_INTEGER);
-    n.decimalPoint = decimalPointOf(item, facts);
-    if (!plainInteger(text, n, s, integer)) {
+    if (numericNull(fixed, text, facts)) return PWFData(LT_INTEGER);
+    // Not used by an integer, but read (and failing) as for every number.
+    const unsigned short* point = decimalPointOf(item, facts);
+    static_cast<void>(point);
+    if (!plainInteger(text, facts, integer)) {
+        const Settings s = numberPadding(facts);
+        const Numeric n = numberSigns(facts);
         integer = converterOf(item).StrToInt64(text.units, lengthOf(text), n.sign, n.negative, n.positive, s.trim,
                                                s.justification, s.pad.first, s.pad.second);
     }
-    if (s.nullKind == 1 && isNullLogicalValue(item, integer, s.nullValue)) return PWFData(LT_INTEGER);
+    if (facts.nullKind == 1 && isNullLogicalValue(item, integer, *facts.nullValue)) return PWFData(LT_INTEGER);
     return PWFData(integer, false);
 }
 
@@ -324,6 +421,37 @@ bool NXDInteger::isNullLogicalValue(NXDSimpleParseItem& item, long long& value, 
 {
     return converterOf(item).StrToInt64(nullValue.c_str(), lengthOf(nullValue), SIGN_LEADING, DataCnv::US_MINUS,
                                         DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, kZero, true) == value;
+}
+
+void NXDInteger::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
+{
+    long long integer = 0;
+    const NXDValueFacts& facts = factsOf(item);
+    const bool lengthTarget = facts.lengthTarget;
+    const int32_t memberId = facts.memberId;
+    const bool fixed = fixedField(*this, item, text);
+    // Most integers are plain and need no null test: sent as they are read.
+    if (!fixed && facts.plainNumbers && plainInteger(text, facts, integer)) {
+        sendValue(item, PWFData(integer, false), facts);
+    } else {
+        send(item, integerValue(item, text, facts, fixed, integer), facts);
+    }
+    if (lengthTarget) item.getParser()->getLengthReferences()[memberId] = integer;
+}
+
+void NXDInteger::parse(NXDSimpleParseItem& item, const PWFData& data) const
+{
+    PWFData value;
+    long long integer = 0;
+    convertBinaryData(item, data, value, integer);
+    send(item, value);
+    updateLengthReference(item, integer);
+}
+
+void NXDInteger::updateLengthReference(NXDSimpleParseItem& item, long long& value) const
+{
+    const NXDValueFacts& facts = factsOf(item);
+    if (facts.lengthTarget) item.getParser()->getLengthReferences()[facts.memberId] = value;
 }
 
 void NXDFloat::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
@@ -360,32 +488,38 @@ void NXDDecimal::parse(NXDSimpleParseItem& item, const UnitSpan& text) const
         send(item, PWFData(text), facts);
         return;
     }
-    send(item, decimalValue(item, text, facts), facts);
+    const bool fixed = fixedField(*this, item, text);
+    // Most decimals are plain and need no null test: the text is the value.
+    if (!fixed && facts.plainNumbers && plainDecimal(text, facts, facts.pointIsDot)) {
+        sendValue(item, PWFData(text, LT_DECIMAL), facts);
+        return;
+    }
+    send(item, decimalValue(item, text, facts, fixed), facts);
 }
 
 void NXDDecimal::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan& text, PWFData& value) const
 {
-    value = decimalValue(item, text, factsOf(item));
+    value = decimalValue(item, text, factsOf(item), fixedField(*this, item, text));
 }
 
-PWFData NXDDecimal::decimalValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const
+PWFData NXDDecimal::decimalValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts,
+                                 bool fixed) const
 {
-    Settings s(facts);
-    Numeric n;
-    const bool fixed = isFixed(item, lengthOf(text));
-    readNumberSettings(facts, s, n);
-    if (numericNull(fixed, text, s)) return PWFData(LT_DECIMAL);
-    n.decimalPoint = decimalPointOf(item, facts);
+    if (numericNull(fixed, text, facts)) return PWFData(LT_DECIMAL);
+    const unsigned short* point = decimalPointOf(item, facts);
+    const bool dot = facts.decimalPoint ? facts.pointIsDot : isDotOrNone(point);
     // Each value is made where it is returned, so that none is moved.
-    if (plainDecimal(text, n, s)) {
-        if (s.nullKind == 1) {
+    if (plainDecimal(text, facts, dot)) {
+        if (facts.nullKind == 1) {
             PWFData value(text, LT_DECIMAL);
-            if (isNullLogicalValue(item, value, s.nullValue)) return PWFData(LT_DECIMAL);
+            if (isNullLogicalValue(item, value, *facts.nullValue)) return PWFData(LT_DECIMAL);
         }
         return PWFData(text, LT_DECIMAL);
     }
+    const Settings s = numberPadding(facts);
+    const Numeric n = numberSigns(facts);
     const VornWstring digits =
-        converterOf(item).StrToDecimal(text.units, lengthOf(text), n.impliedPoint, n.places, n.decimalPoint, n.sign,
+        converterOf(item).StrToDecimal(text.units, lengthOf(text), n.impliedPoint, n.places, point, n.sign,
                                        n.negative, n.positive, s.trim, s.justification, s.pad.first, s.pad.second);
     if (s.nullKind == 1) {
         PWFData value(digits, LT_DECIMAL);

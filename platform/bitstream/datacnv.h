@@ -161,7 +161,31 @@ public:
     // and StrToDecimal of such a text in the standard form (no pads, the
     // point ".", the sign texts "-" and "+", leading) give the text as it
     // stands, so a caller may take it as the value without converting it.
-    static bool isCanonicalDecimalText(const unsigned short* text, int32_t length);
+    // Without `minus` a text with a sign is not canonical, without `point`
+    // one with a point is not (for callers whose sign or point texts differ).
+    // Inline: one pass over each decimal field a parse reads.
+    static bool isCanonicalDecimalText(const unsigned short* text, int32_t length, bool minus = true,
+                                       bool point = true)
+    {
+        const auto digit = [](unsigned short u) { return static_cast<unsigned int>(u) - '0' <= 9u; };
+        const bool negative = length > 0 && text[0] == '-';
+        if (negative && !minus) return false;
+        int32_t i = negative ? 1 : 0;
+        const int32_t wholeStart = i;
+        unsigned int nonZero = 0;  // any digit but 0 seen
+        for (; i < length && digit(text[i]); ++i) nonZero |= text[i] - '0';
+        const int32_t wholeDigits = i - wholeStart;
+        if (wholeDigits == 0 || (wholeDigits > 1 && text[wholeStart] == '0')) return false;
+        int32_t digits = wholeDigits;
+        if (i < length) {
+            if (text[i] != '.' || !point) return false;
+            const int32_t fractionStart = ++i;
+            for (; i < length && digit(text[i]); ++i) nonZero |= text[i] - '0';
+            if (i != length || i == fractionStart) return false;
+            digits += i - fractionStart;
+        }
+        return digits <= 18 && (!negative || nonZero != 0);
+    }
     PWFData StrToDec(const unsigned short* text, int32_t length, bool impliedPoint, int32_t places,
                      const unsigned short* decimalPoint, ESign sign, const unsigned short* negative,
                      const unsigned short* positive, ETrimType trim, EJustification just, unsigned short pad,

@@ -225,32 +225,6 @@ PWFData DataCnv::StrToDec(const unsigned short* text, int32_t length, bool impli
     return decimalValue(num);
 }
 
-bool DataCnv::isCanonicalDecimalText(const unsigned short* text, int32_t length)
-{
-    const auto isDigit = [](unsigned short u) { return u >= '0' && u <= '9'; };
-    int32_t i = length > 0 && text[0] == '-' ? 1 : 0;
-    const bool negative = i == 1;
-    const int32_t wholeStart = i;
-    while (i < length && isDigit(text[i])) ++i;
-    const int32_t wholeDigits = i - wholeStart;
-    if (wholeDigits == 0 || (wholeDigits > 1 && text[wholeStart] == '0')) return false;
-    int32_t digits = wholeDigits;
-    if (i < length) {
-        if (text[i] != '.') return false;
-        const int32_t fractionStart = ++i;
-        while (i < length && isDigit(text[i])) ++i;
-        if (i != length || i == fractionStart) return false;
-        digits += i - fractionStart;
-    }
-    if (digits > 18) return false;
-    if (negative) {
-        for (int32_t k = 1; k < length; ++k)
-            if (text[k] != '0' && text[k] != '.') return true;
-        return false;
-    }
-    return true;
-}
-
 static int hexValue(unsigned short u)
 {
     if (u >= '0' && u <= '9') return u - '0';

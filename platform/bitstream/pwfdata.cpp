@@ -38,14 +38,6 @@ PWFData::PWFData(bool value) : PWFData()
 PWFData::PWFData(int value) : PWFData(static_cast<long long>(value)) {}
 PWFData::PWFData(long value, bool isUnsigned) : PWFData(static_cast<long long>(value), isUnsigned) {}
 
-PWFData::PWFData(long long value, bool isUnsigned) : PWFData()
-{
-    iType = LT_INTEGER;
-    iNull = false;
-    iUnsigned = isUnsigned;
-    iValue.i64 = value;
-}
-
 PWFData::PWFData(double value) : PWFData()
 {
     iType = LT_FLOAT;

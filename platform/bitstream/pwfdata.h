@@ -82,7 +82,14 @@ public:
     explicit PWFData(ELogicalType type);
     PWFData(bool value);
     PWFData(int value);
-    PWFData(long long value, bool isUnsigned = false);
+    // Inline: one for each integer field a parse reads.
+    PWFData(long long value, bool isUnsigned = false) : PWFData()
+    {
+        iType = LT_INTEGER;
+        iNull = false;
+        iUnsigned = isUnsigned;
+        iValue.i64 = value;
+    }
     PWFData(long value, bool isUnsigned = false);
     PWFData(double value);
     PWFData(const PWFDateTime& value);

@@ -82,6 +82,8 @@ struct ValueDictionary {
             {"decimalPlain", decimal, false, nullptr, nullptr, nullptr, 0, -1},
             {"decimalZeroPadded", decimal, false, nullptr, nullptr, L"0", 1, -1},
             {"decimalTrailingSign", decimal, false, nullptr, nullptr, nullptr, 0, -1},
+            {"decimalNullLogical", decimal, true, L"NullLogicalValue", L"0", nullptr, 0, -1},
+            {"integerDigitSign", integer, false, nullptr, nullptr, nullptr, 0, -1},
         };
         for (const Field& f : fields) {
             std::wstring name(f.name, f.name + std::strlen(f.name));
@@ -106,6 +108,7 @@ struct ValueDictionary {
             b.memberProperty(members[c]["integerSigns"], L"Negative Sign", L"N");
             b.memberProperty(members[c]["integerSigns"], L"Positive Sign", L"P");
             b.memberProperty(members[c]["decimalTrailingSign"], L"Sign Orientation", 2);  // trailing
+            b.memberProperty(members[c]["integerDigitSign"], L"Negative Sign", L"1");
         }
         messages[FIXED] = b.message(L"InFixed", types[FIXED]);
         messages[DELIMITED] = b.message(L"InDelimited", types[DELIMITED]);
@@ -260,6 +263,20 @@ TEST(LumoSimpleValues, NumbersAtTheLimitsOfTheirPlainForms)
         {comma, "decimalPlain", "1,5", "decimal:\"1.5\""},
         {comma, "decimalPlain", "15", "decimal:\"15\""},
         {comma, "decimalPlain", "1.5", "0xC0001700 | Not a number | 1.5"},
+        // An implied point, a sign that is a digit, an exponent.
+        {point, "decimal", "1250", "decimal:\"12.50\""},
+        {point, "decimal", "-5", "decimal:\"-0.05\""},
+        {point, "integerDigitSign", "15", "integer:-5"},
+        {point, "integerDigitSign", "25", "integer:25"},
+        {point, "integerPlain", "1e5", "0xC0001700 | Not a number | 1e5"},
+        // Null by a literal or a logical value: tested after each plain form.
+        {point, "integerNullLogical", "0", "null(4)"},
+        {point, "integerNullLogical", "-000", "null(4)"},
+        {point, "integerNullLogical", "7", "integer:7"},
+        {point, "integerNullLiteral", "--", "null(4)"},
+        {point, "integerNullLiteral", "17", "integer:17"},
+        {point, "decimalNullLogical", "0.00", "null(16)"},
+        {point, "decimalNullLogical", "0.5", "decimal:\"0.5\""},
     };
     for (const Case& c : cases) {
         std::string result = valueOf(c.d, DELIMITED, c.field, c.text);
@@ -353,6 +370,31 @@ TEST(LumoSimpleValues, LengthReferences)
               "element | D | 4294967299 | 14}");
 }
 
+// An integer read from delimited text records a length just as one read
+// from fixed text: in Body (Variable Length Elements Delimited, ";") N is
+// read up to its delimiter, and D has the length N gives.
+TEST(LumoSimpleValues, LengthReferenceFromDelimitedText)
+{
+    DictBuilder b(L"LUMO");
+    b.messageSetProperty(L"Messaging Standard", int64_t{0});
+    b.messageSetProperty(L"Default CCSID", 1208);
+    b.messageSetProperty(L"Trim Fix Len String", int64_t{0});
+    b.messageSetProperty(L"Tag Length", int64_t{0});
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t n = b.element(L"N", b.simpleType(L"integer", LT_INTEGER));
+    const int32_t d = b.element(L"D", b.simpleType(L"string", LT_STRING));
+    const int32_t msg = b.message(L"Msg", body);
+    const int32_t mn = b.member(body, n, 1, 1);
+    b.memberProperty(b.member(body, d, 1, 1), L"Length Reference", mn);
+    b.typeProperty(body, L"Data Element Separation", 3);
+    b.typeProperty(body, L"Delimiter", L";");
+    LumoSession s(b);
+    EXPECT_EQ(s.parse("3;abcde", msg).at(3), "simpleElement(string:\"abc\", \"\", \"\", 1, -, -, -, 102, 1002, 1, 2, 0)");
+    EXPECT_EQ(s.parse("-2;abcde", msg).back(),
+              "error 0x4000152D | Lumo General Error | D | /Msg/D | 3 {0xC0001546 | Invalid Length associated with "
+              "element | D | -2 | 3}");
+}
+
 // --- settings read once for each position ------------------------------------------------------
 
 namespace {
@@ -398,21 +440,29 @@ TEST(LumoSimpleValues, SettingsFollowTheDescriptorInForce)
         worker->setFIHandler(&handler);
         handler.clear();
         ByteInputBuffer input(text);
-        worker->parse(&input, nullptr, 0, -1);
+        bool failed = false;
+        try {
+            worker->parse(&input, nullptr, 0, -1);
+        } catch (const VornException&) {
+            failed = true;
+        }
         const Lines events = handler.events();
         Lines found;
         for (const std::string& e : events)
             if (e.rfind("simpleElement(", 0) == 0) found.push_back(e.substr(14, e.find(", \"\"") - 14));
+        if (failed) found.push_back("failed");
         return joined(found);
     };
-    DescriptorPtr first = loadLumoDescriptor(settingsOfPositions(L"NA", L"N"));
+    DescriptorPtr first = loadLumoDescriptor(settingsOfPositions(L"NA", L"-"));
     worker->setWireFormatDescriptor(first.get());
-    EXPECT_EQ(values("S=NA;N=N5"), "null(2)\ninteger:-5\n");
-    EXPECT_EQ(values("S=XX;N=N7"), "string:\"XX\"\ninteger:-7\n");
+    EXPECT_EQ(values("S=NA;N=-5"), "null(2)\ninteger:-5\n");
+    EXPECT_EQ(values("S=XX;N=-7"), "string:\"XX\"\ninteger:-7\n");
     worker->release(false);
     first.reset();
     DescriptorPtr second = loadLumoDescriptor(settingsOfPositions(L"XX", L"M"));
     worker->setWireFormatDescriptor(second.get());
     EXPECT_EQ(values("S=NA;N=M5"), "string:\"NA\"\ninteger:-5\n");
     EXPECT_EQ(values("S=XX;N=M7"), "null(2)\ninteger:-7\n");
+    // "-" is no sign here: the text is no number.
+    EXPECT_EQ(values("S=NA;N=-5"), "string:\"NA\"\nfailed\n");
 }

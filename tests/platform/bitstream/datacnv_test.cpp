@@ -568,6 +568,24 @@ TEST(DataCnvText, CanonicalDecimalTextsAreTheirOwnValue)
                                        DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT, '0', true)),
                   U8(t));
     }
+    // Without the minus or the point allowed, a text that has one is not
+    // canonical; one without stays so.
+    const struct {
+        const wchar_t* text;
+        bool minus;
+        bool point;
+        bool canonical;
+    } forms[] = {
+        {L"-7", false, true, false}, {L"7", false, true, true},     {L"-0.5", false, true, false},
+        {L"1.5", true, false, false}, {L"15", true, false, true},   {L"-15", true, false, true},
+        {L"-1.5", true, false, false}, {L"0", false, false, true},  {L"-0", true, false, false},
+    };
+    for (const auto& c : forms) {
+        const VornWstring t = W(c.text);
+        EXPECT_EQ(DataCnv::isCanonicalDecimalText(t.c_str(), static_cast<int32_t>(t.length()), c.minus, c.point),
+                  c.canonical)
+            << U8(t) << " " << c.minus << c.point;
+    }
 }
 
 TEST(DataCnvText, DecimalsAreExactAndKeepTheirScale)
