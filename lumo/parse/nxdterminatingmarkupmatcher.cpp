@@ -489,10 +489,10 @@ void NXDTerminatingMarkupMatcher::traceRemoveToLevel(int32_t level) const
         << level << iCurrentLevel << VornLog::FastItem::end;
 }
 
-void NXDTerminatingMarkupMatcher::traceRemoveToMarkup(const MarkupIdentifier& id) const
+void NXDTerminatingMarkupMatcher::traceRemoveToMarkup(int32_t level, _MARKUP_MEANING meaning) const
 {
     VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup", true)
-        << id.level << getTraceMeaningStr(id.meaning) << VornLog::FastItem::end;
+        << level << getTraceMeaningStr(meaning) << VornLog::FastItem::end;
 }
 
 void NXDTerminatingMarkupMatcher::setEscapeCharacter(const MarkupString& escape)

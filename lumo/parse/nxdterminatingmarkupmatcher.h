@@ -110,7 +110,9 @@ public:
         if (level == -1) level = iCurrentLevel;
         // Most removals at a level's end find its markup gone already: those
         // set up no pop.
-        if (!iDetails.empty() && iDetails.back().level >= level) popToLevel(level);
+        if (!iDetails.empty() && iDetails.back().level >= level) {
+            if (!popSingle(LevelStop{level})) popToLevel(level);
+        }
         iCurrentLevel = level < 0 ? -1 : level - 1;
     }
     // Pops markup while the newest has a level and a meaning at or above
@@ -120,9 +122,14 @@ public:
     {
         // Most calls (a repeating element delimiter dropped once more) find
         // nothing to drop: those cost no call while no trace is written.
-        if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToMarkup(id);
-        if (!iDetails.empty() && !MarkupStop{id.level, id.meaning}(iDetails.back(), 0))
-            popToMarkup(id.level, id.meaning);
+        // The level and meaning are taken apart first, so that the caller's
+        // identifier need not be made in memory for the trace call.
+        const int32_t level = id.level;
+        const _MARKUP_MEANING meaning = id.meaning;
+        if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToMarkup(level, meaning);
+        if (!iDetails.empty() && !MarkupStop{level, meaning}(iDetails.back(), 0)) {
+            if (!popSingle(MarkupStop{level, meaning})) popToMarkup(level, meaning);
+        }
     }
     // Markup records in force, visible or hidden by a spawn (a markup that
     // is only a line break takes two while line breaks are layout).
@@ -310,6 +317,24 @@ private:
         _MARKUP_MEANING meaning;
         bool operator()(const Details& d, size_t) const { return d.level < level || d.meaning < meaning; }
     };
+    // The removal of most levels' markup: one record of one unit of text,
+    // the newest, goes and the one below it (if any) stops the removal,
+    // with nothing hidden at or above it. Done here in line as the general
+    // pop would do it (no pool, no hexadecimal head, no spawn changes);
+    // false, with nothing done, for any other removal. The newest record is
+    // the caller's to have found going.
+    template <class Stop>
+    bool popSingle(Stop stop)
+    {
+        const size_t n = iDetails.size();
+        const Details& d = iDetails[n - 1];
+        if (d.length != 1 || d.hex || static_cast<size_t>(iVisibleBase) >= n) return false;
+        if (n > 1 && !stop(iDetails[n - 2], n - 1)) return false;
+        iOwnedPages[d.first >> 8][d.first & 0xFF] = d.nextOlder;
+        --iTextCount;
+        iDetails.truncate(n - 1);
+        return true;
+    }
     // Apart from the inline tests above, so that a removal that finds
     // nothing to remove (most of them) sets up no pop.
     [[gnu::noinline]] void popToLevel(int32_t level);
@@ -358,7 +383,7 @@ private:
     void pushUnit(_MARKUP_MEANING meaning, unsigned short unit);
     [[gnu::noinline, gnu::cold]] void traceAdd(const MarkupString& markup, _MARKUP_MEANING meaning) const;
     [[gnu::noinline, gnu::cold]] void traceRemoveToLevel(int32_t level) const;
-    [[gnu::noinline, gnu::cold]] void traceRemoveToMarkup(const MarkupIdentifier& id) const;
+    [[gnu::noinline, gnu::cold]] void traceRemoveToMarkup(int32_t level, _MARKUP_MEANING meaning) const;
     // Hexadecimal or empty markup; the room in the record table is the
     // caller's to reserve.
     [[gnu::noinline]] void pushOtherRecord(const MarkupString& markup, _MARKUP_MEANING meaning);

@@ -718,6 +718,99 @@ TEST(NXDTerminatingMarkupMatcherTest, RemovalsGiveBackWhatEachRemovedMarkupHid)
     }
 }
 
+// A removal of the newest record alone, one unit of text, is done apart
+// from the others: it must not be taken for a record hidden by a spawn,
+// for one that goes with the record below it (a line break's second record,
+// two records of one level), or for hexadecimal, empty or longer markup.
+// After each removal the rest is recognised as before and markup added next
+// is visible.
+TEST(NXDTerminatingMarkupMatcherTest, OneRecordRemovalsLeaveWhatAnyRemovalLeaves)
+{
+    enum Op { ADD, ADD_HEX, TO_LEVEL, TO_MARKUP, SPAWN, UNSPAWN };
+    struct Step {
+        Op op;
+        int32_t level;
+        const wchar_t* text;
+        _MARKUP_MEANING meaning;
+    };
+    struct Case {
+        const char* name;
+        bool layout;
+        std::vector<Step> steps;
+        // Expected on "a*b" from offset 0 after the steps:
+        int32_t count;
+        int32_t foundLevel;
+        _MARKUP_MEANING found;
+        int32_t endChars;
+    } cases[] = {
+        {"one unit, the record below stops", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"b", DELIMITER}, {TO_MARKUP, 2, nullptr, DELIMITER}}, 1, 1,
+         GROUP_TERMINATOR, 2},
+        {"one unit hiding one of its unit", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"*", REPEATING_ELEMENT_DELIMITER},
+          {TO_MARKUP, 2, nullptr, REPEATING_ELEMENT_DELIMITER}},
+         1, 1, GROUP_TERMINATOR, 2},
+        {"the only record", false, {{ADD, 1, L"*", DELIMITER}, {TO_LEVEL, 1, nullptr, NO_MEANING}}, 0, -1,
+         END_OF_BITSTREAM, 3},
+        {"hidden by a spawn", false,
+         {{ADD, 1, L"*", DELIMITER}, {SPAWN, 0, nullptr, NO_MEANING}, {TO_LEVEL, 1, nullptr, NO_MEANING}}, 0, -1,
+         END_OF_BITSTREAM, 3},
+        {"hidden by two spawns, one closed after", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR},
+          {ADD, 2, L"*", DELIMITER},
+          {SPAWN, 0, nullptr, NO_MEANING},
+          {SPAWN, 0, nullptr, NO_MEANING},
+          {TO_MARKUP, 2, nullptr, DELIMITER},
+          {UNSPAWN, 0, nullptr, NO_MEANING}},
+         1, -1, END_OF_BITSTREAM, 3},
+        {"two one-unit records of the level", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"*", DELIMITER}, {ADD, 2, L"b", REPEATING_ELEMENT_DELIMITER},
+          {TO_LEVEL, 2, nullptr, NO_MEANING}},
+         1, 1, GROUP_TERMINATOR, 2},
+        {"a line break alone: two records", true,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"\r", DELIMITER}, {TO_MARKUP, 2, nullptr, DELIMITER}}, 1, 1,
+         GROUP_TERMINATOR, 2},
+        {"hexadecimal, one byte", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD_HEX, 2, L"<0x2A>", DELIMITER}, {TO_LEVEL, 2, nullptr, NO_MEANING}},
+         1, 1, GROUP_TERMINATOR, 2},
+        {"empty", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"", DELIMITER}, {TO_MARKUP, 2, nullptr, DELIMITER}}, 1, 1,
+         GROUP_TERMINATOR, 2},
+        {"two units", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"*b", DELIMITER}, {TO_LEVEL, 2, nullptr, NO_MEANING}}, 1, 1,
+         GROUP_TERMINATOR, 2},
+    };
+    for (const int32_t ccsid : {819, 1208}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " in " << ccsid);
+            Scan s(ccsid, L"a*b");
+            s.matcher.setLineBreaksAreLayout(c.layout);
+            for (const Step& step : c.steps) {
+                switch (step.op) {
+                case ADD: s.add(step.level, textMarkup(step.text), step.meaning); break;
+                case ADD_HEX: s.add(step.level, hexMarkup(step.text), step.meaning); break;
+                case TO_LEVEL: s.matcher.removeTerminatingMarkupToLevel(step.level); break;
+                case TO_MARKUP:
+                    s.matcher.removeTerminatingMarkupToMarkup(MarkupIdentifier(step.level, step.meaning));
+                    break;
+                case SPAWN: s.matcher.spawnTerminatingMarkupMatcher(); break;
+                case UNSPAWN: s.matcher.unspawnTerminatingMarkupMatcher(); break;
+                }
+            }
+            EXPECT_EQ(c.count, s.matcher.getMarkupCount());
+            markupSpan m;
+            EXPECT_EQ(s.bytesOf(L"a*b", static_cast<unsigned>(c.endChars)), s.matcher.identifyMarkup(m, false, 0));
+            EXPECT_EQ(c.foundLevel, m.level);
+            EXPECT_EQ(c.found, m.meaning);
+            // Markup added next is recognised: no removal left it hidden.
+            s.add(9, textMarkup(L"*"), TAG_DATA_SEPARATOR);
+            EXPECT_EQ(s.bytesOf(L"a*b", 2), s.matcher.identifyMarkup(m, false, 0));
+            EXPECT_EQ(9, m.level);
+            EXPECT_EQ(TAG_DATA_SEPARATOR, m.meaning);
+        }
+    }
+}
+
 // One-unit markup of one first unit, pushed far past the tables' first
 // room and removed level by level: each removal shows the one below.
 TEST(NXDTerminatingMarkupMatcherTest, DeepOneUnitMarkupIsRemovedLevelByLevel)
