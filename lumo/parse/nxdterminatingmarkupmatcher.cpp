@@ -82,6 +82,7 @@ NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSourc
     std::fill(std::begin(iByteUnits), std::end(iByteUnits), kUndecodable);
     std::fill(std::begin(iStopBytes), std::end(iStopBytes), 1);
     std::fill(std::begin(iUnitMarked), std::end(iUnitMarked), 0);
+    std::fill(std::begin(iPushReady), std::end(iPushReady), 0);
     buildDecoder();
 }
 
@@ -1232,6 +1233,7 @@ void NXDTerminatingMarkupMatcher::reset()
                                                             : 1;
     }
     std::fill(std::begin(iUnitMarked), std::end(iUnitMarked), 0);
+    std::fill(std::begin(iPushReady), std::end(iPushReady), 0);
     releaseLargeRoom();
     iTextLength = 0;
     iByteWork.clear();

@@ -80,9 +80,14 @@ public:
         const VornWstring& text = markup.getValue();
         if (text.length() == 1 && !markup.containsHexValue() && !VornLog::isActive(VornLog::DebugEntry)) {
             const unsigned short unit = text.c_str()[0];
+            if (unit < 256 && iPushReady[unit] && iDetails.size() < iDetails.capacity()) {
+                pushUnitInto(iOwnedPages[0].get(), meaning, unit);
+                return;
+            }
             int32_t* const page = iOwnedPages[unit >> 8].get();
             if (page && iDetails.size() < iDetails.capacity() && stopMarked(unit) &&
                 (!iLineBreaksAreLayout || (unit != CR && unit != LF))) {
+                if (unit < 256 && unit != CR && unit != LF) iPushReady[unit] = 1;
                 pushUnitInto(page, meaning, unit);
                 return;
             }
@@ -358,8 +363,8 @@ private:
     {
         int32_t& head = page[unit & 0xFF];
         const int32_t nextOlder = head;
-        int32_t chainMost = 1;
-        if (nextOlder >= 0) chainMost = std::max(chainMost, iDetails[static_cast<size_t>(nextOlder)].chainMost);
+        // Every record of a unit's chain can match its first unit at least.
+        const int32_t chainMost = nextOlder >= 0 ? iDetails[static_cast<size_t>(nextOlder)].chainMost : 1;
         head = static_cast<int32_t>(iDetails.size());
         ++iTextCount;
         Details& d = iDetails.pushReserved();
@@ -368,7 +373,7 @@ private:
         d.nextOlder = nextOlder;
         d.length = 1;
         d.chainMost = chainMost;
-        d.value = static_cast<uint32_t>(iUnitPool.size());
+        d.value = 0;  // one unit is matched by its first unit alone: no copy
         d.first = unit;
         d.hex = false;
         d.lineBreak = NO_LINE_BREAK;
@@ -504,6 +509,11 @@ private:
     unsigned char iStopBytes[256];
     // Single-byte code pages: the units below 256 already marked.
     unsigned char iUnitMarked[256];
+    // Units below 256 (other than CR and LF, which depend on the layout
+    // setting) that a one-unit push has found with their page made and their
+    // bytes marked: both stay so until a reset, so the next push of the unit
+    // needs neither test.
+    unsigned char iPushReady[256];
 
     // Reused collecting buffers: a field's text or bytes go once from here
     // into the caller's string or value.

@@ -811,6 +811,52 @@ TEST(NXDTerminatingMarkupMatcherTest, OneRecordRemovalsLeaveWhatAnyRemovalLeaves
     }
 }
 
+// A one-unit push of a unit pushed before skips the tests of its page and
+// its marked bytes: never after a reset (which unmarks the bytes), never
+// for a line break (a record pair while line breaks are layout), and never
+// for a unit above 255.
+TEST(NXDTerminatingMarkupMatcherTest, RepeatedOneUnitPushesAfterResetAndUnderLayout)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* markupText;
+        int pushesBefore;
+        bool resetBefore;   // then the reader starts over too
+        bool layoutBefore;  // set before the last push
+        const wchar_t* data;
+        // Expected after the last push:
+        int32_t count;
+        int endChars;
+    } cases[] = {
+        {"pushed often, then a reset", L",", 3, true, false, L"a,b", 1, 2},
+        {"pushed often, no reset", L",", 3, false, false, L"a,b", 4, 2},
+        {"CR pushed often, then under layout", L"\r", 2, false, true, L"a\r\nb", 4, 3},
+        {"LF pushed often, then under layout", L"\n", 2, false, true, L"a\nb", 4, 2},
+        {"a unit above 255", L"\u0151", 3, true, false, L"a\u0151b", 1, 2},
+    };
+    for (int32_t ccsid : kCodePages) {
+        for (const Case& c : cases) {
+            // Latin-1 and EBCDIC 500 have no U+0151.
+            if (c.markupText[0] > 0xFF && (ccsid == 819 || ccsid == 500)) continue;
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(ccsid));
+            Scan s(ccsid, c.data);
+            for (int i = 0; i < c.pushesBefore; ++i) s.add(1, textMarkup(c.markupText), DELIMITER);
+            if (c.resetBefore) {
+                s.matcher.reset();
+                s.reader.reset(&s.input);
+            }
+            s.matcher.setLineBreaksAreLayout(c.layoutBefore);
+            s.add(1, textMarkup(c.markupText), DELIMITER);
+            EXPECT_EQ(c.count, s.matcher.getMarkupCount());
+            markup m;
+            EXPECT_EQ(s.bytesOf(c.data, static_cast<unsigned>(c.endChars)), s.matcher.identifyMarkup(m, false, 0));
+            EXPECT_EQ("a", U8(m.text));
+            EXPECT_EQ(1, m.level);
+            EXPECT_EQ(DELIMITER, m.meaning);
+        }
+    }
+}
+
 // One-unit markup of one first unit, pushed far past the tables' first
 // room and removed level by level: each removal shows the one below.
 TEST(NXDTerminatingMarkupMatcherTest, DeepOneUnitMarkupIsRemovedLevelByLevel)
