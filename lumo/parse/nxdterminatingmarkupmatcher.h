@@ -174,9 +174,13 @@ public:
     // quick read is inline: a field read then costs one call.
     int32_t identifyMarkup(markupSpan& result, bool single, int32_t offset = -1)
     {
-        if (!single && iHexCount == 0 && !VornLog::isActive(VornLog::DebugEntry)) {
-            if (iDecodeMode == DECODE_UTF8) return identifyQuick<DECODE_UTF8>(result, offset);
-            if (iDecodeMode == DECODE_SINGLE_BYTE) return identifyQuick<DECODE_SINGLE_BYTE>(result, offset);
+        if (iHexCount == 0 && !VornLog::isActive(VornLog::DebugEntry)) {
+            if (!single) {
+                if (iDecodeMode == DECODE_UTF8) return identifyQuick<DECODE_UTF8>(result, offset);
+                if (iDecodeMode == DECODE_SINGLE_BYTE) return identifyQuick<DECODE_SINGLE_BYTE>(result, offset);
+            } else if (iDecodeMode == DECODE_UTF8 || iDecodeMode == DECODE_SINGLE_BYTE) {
+                return identifyOne(result, offset);
+            }
         }
         return identifyGeneral(result, single, offset);
     }
@@ -452,6 +456,7 @@ private:
     int32_t quickMatch(markupSpan& result, int32_t record, int32_t at, int32_t bytes);
     int32_t identifyFrom(markupSpan& result, bool single, int32_t start, int32_t position, const Window& w);
     [[gnu::noinline]] int32_t identifyGeneral(markupSpan& result, bool single, int32_t offset);
+    [[gnu::noinline]] int32_t identifyOne(markupSpan& result, int32_t offset);
     [[gnu::noinline]] int32_t identifyRest(markupSpan& result, int32_t start, int32_t position);
     void appendBytes(const unsigned char* bytes, size_t n);
     void buildDecoder();
