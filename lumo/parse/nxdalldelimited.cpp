@@ -56,7 +56,10 @@ void NXDAllElementsDelimited::parseFirst(NXDComplexParseItem& item) const
         close(item, markup);
         return;
     }
-    parseChildren(item);
+    // The loop itself: every level read starts here, and the wrapper that
+    // gives the loop its first markup would be one more call for each.
+    MarkupIdentifier markup;
+    parseChildren(item, true, markup);
 }
 
 void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item, const NXDItemIdentity& child,

@@ -157,6 +157,10 @@ bool NXDDataElementSeparation::isTrailingEmptyPosition(const NXDComplexParseItem
 
 void NXDDataElementSeparation::parseFirst(NXDComplexParseItem&) const {}
 
+namespace {
+bool endsHere(const NXDDataElementSeparation& kind, NXDComplexParseItem& item, MarkupIdentifier& markup);
+}  // namespace
+
 void NXDDataElementSeparation::parseNext(NXDComplexParseItem& item, MarkupIdentifier& markup) const
 {
     if (item.hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) {
@@ -166,13 +170,28 @@ void NXDDataElementSeparation::parseNext(NXDComplexParseItem& item, MarkupIdenti
     NXDBranchResolver* resolver = item.getParser()->getBranchResolver();
     const bool cached = resolver && resolver->hasCachedPath();
     if (!cached && (isEndOfLevel(item, markup) ||
-                    (isOfDeeperLevel(item, markup) && baseReachedIdentifiablePoint(item, markup)))) {
+                    (isOfDeeperLevel(item, markup) && endsHere(*this, item, markup)))) {
         item.getModelIterator()->moveToParent();
         close(item, markup);
         return;
     }
     parseChildren(item, false, markup);
 }
+
+namespace {
+
+// What baseReachedIdentifiablePoint answers, with the markup read as a
+// span: a single read has no text, and each level a deeper one closed into
+// asks this, so no string is made for it.
+bool endsHere(const NXDDataElementSeparation& kind, NXDComplexParseItem& item, MarkupIdentifier& markup)
+{
+    markupSpan found;
+    matcherOf(item).identifyMarkup(found, true, -1);
+    if (found.level >= 0) markup = found;
+    return kind.isEndOfLevel(item, found);
+}
+
+}  // namespace
 
 bool NXDDataElementSeparation::handleRepeats(NXDComplexParseItem&, NXDComplexParseItem&, MarkupIdentifier&) const
 {

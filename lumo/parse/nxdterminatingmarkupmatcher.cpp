@@ -82,6 +82,7 @@ NXDTerminatingMarkupMatcher::NXDTerminatingMarkupMatcher(const VornNamedLogSourc
     std::fill(std::begin(iByteUnits), std::end(iByteUnits), kUndecodable);
     std::fill(std::begin(iStopBytes), std::end(iStopBytes), 1);
     std::fill(std::begin(iUnitMarked), std::end(iUnitMarked), 0);
+    std::fill(std::begin(iPushReady), std::end(iPushReady), 0);
     buildDecoder();
 }
 
@@ -489,10 +490,10 @@ void NXDTerminatingMarkupMatcher::traceRemoveToLevel(int32_t level) const
         << level << iCurrentLevel << VornLog::FastItem::end;
 }
 
-void NXDTerminatingMarkupMatcher::traceRemoveToMarkup(const MarkupIdentifier& id) const
+void NXDTerminatingMarkupMatcher::traceRemoveToMarkup(int32_t level, _MARKUP_MEANING meaning) const
 {
     VornLog::FastDebugEntryItem(this, "NXDTerminatingMarkupMatcher::removeTerminatingMarkupToMarkup", true)
-        << id.level << getTraceMeaningStr(id.meaning) << VornLog::FastItem::end;
+        << level << getTraceMeaningStr(meaning) << VornLog::FastItem::end;
 }
 
 void NXDTerminatingMarkupMatcher::setEscapeCharacter(const MarkupString& escape)
@@ -933,6 +934,33 @@ int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t o
     return quickMatch(result, head, at, bytes);
 }
 
+// The single read of a one-byte character: most ask whether a field ends
+// right here, at a plain character or at markup of one unit that nothing
+// longer shares. Anything else (the end of the data, an escape, a byte
+// the table does not decode on its own, longer markup) is read the general
+// way. Neither answer moves the reader past a plain character.
+int32_t NXDTerminatingMarkupMatcher::identifyOne(markupSpan& result, int32_t offset)
+{
+    const int32_t start = offset == -1 ? iReader->iOffset : offset;
+    const Window w = window();
+    if (start < 0 || start >= w.end) return identifyGeneral(result, true, offset);
+    uint32_t unit = w.data[start];
+    if (iDecodeMode == DECODE_UTF8 ? unit >= 0x80 : (unit = iByteUnits[unit]) == kUndecodable)
+        return identifyGeneral(result, true, offset);
+    if (iEscapeSet && unit == iEscape) return identifyGeneral(result, true, offset);
+    iTextLength = 0;
+    const int32_t head = iTextCount > 0 ? unitHead(static_cast<unsigned short>(unit)) : -1;
+    if (head < iVisibleBase) {
+        resetMatch();
+        result.level = -1;
+        result.meaning = NO_MEANING;
+        result.text = UnitSpan{kNoUnits, 0};
+        return start;
+    }
+    if (iDetails[static_cast<size_t>(head)].chainMost == 1) return quickMatch(result, head, start, 1);
+    return identifyGeneral(result, true, offset);
+}
+
 // Chosen in the header, by the scanner and the other callers.
 template int32_t NXDTerminatingMarkupMatcher::identifyQuick<NXDTerminatingMarkupMatcher::DECODE_UTF8>(markupSpan&,
                                                                                                       int32_t);
@@ -1232,6 +1260,7 @@ void NXDTerminatingMarkupMatcher::reset()
                                                             : 1;
     }
     std::fill(std::begin(iUnitMarked), std::end(iUnitMarked), 0);
+    std::fill(std::begin(iPushReady), std::end(iPushReady), 0);
     releaseLargeRoom();
     iTextLength = 0;
     iByteWork.clear();

@@ -80,9 +80,14 @@ public:
         const VornWstring& text = markup.getValue();
         if (text.length() == 1 && !markup.containsHexValue() && !VornLog::isActive(VornLog::DebugEntry)) {
             const unsigned short unit = text.c_str()[0];
+            if (unit < 256 && iPushReady[unit] && iDetails.size() < iDetails.capacity()) {
+                pushUnitInto(iOwnedPages[0].get(), meaning, unit);
+                return;
+            }
             int32_t* const page = iOwnedPages[unit >> 8].get();
             if (page && iDetails.size() < iDetails.capacity() && stopMarked(unit) &&
                 (!iLineBreaksAreLayout || (unit != CR && unit != LF))) {
+                if (unit < 256 && unit != CR && unit != LF) iPushReady[unit] = 1;
                 pushUnitInto(page, meaning, unit);
                 return;
             }
@@ -110,7 +115,9 @@ public:
         if (level == -1) level = iCurrentLevel;
         // Most removals at a level's end find its markup gone already: those
         // set up no pop.
-        if (!iDetails.empty() && iDetails.back().level >= level) popToLevel(level);
+        if (!iDetails.empty() && iDetails.back().level >= level) {
+            if (!popSingle(LevelStop{level})) popToLevel(level);
+        }
         iCurrentLevel = level < 0 ? -1 : level - 1;
     }
     // Pops markup while the newest has a level and a meaning at or above
@@ -120,9 +127,14 @@ public:
     {
         // Most calls (a repeating element delimiter dropped once more) find
         // nothing to drop: those cost no call while no trace is written.
-        if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToMarkup(id);
-        if (!iDetails.empty() && !MarkupStop{id.level, id.meaning}(iDetails.back(), 0))
-            popToMarkup(id.level, id.meaning);
+        // The level and meaning are taken apart first, so that the caller's
+        // identifier need not be made in memory for the trace call.
+        const int32_t level = id.level;
+        const _MARKUP_MEANING meaning = id.meaning;
+        if (VornLog::isActive(VornLog::DebugEntry)) traceRemoveToMarkup(level, meaning);
+        if (!iDetails.empty() && !MarkupStop{level, meaning}(iDetails.back(), 0)) {
+            if (!popSingle(MarkupStop{level, meaning})) popToMarkup(level, meaning);
+        }
     }
     // Markup records in force, visible or hidden by a spawn (a markup that
     // is only a line break takes two while line breaks are layout).
@@ -162,9 +174,13 @@ public:
     // quick read is inline: a field read then costs one call.
     int32_t identifyMarkup(markupSpan& result, bool single, int32_t offset = -1)
     {
-        if (!single && iHexCount == 0 && !VornLog::isActive(VornLog::DebugEntry)) {
-            if (iDecodeMode == DECODE_UTF8) return identifyQuick<DECODE_UTF8>(result, offset);
-            if (iDecodeMode == DECODE_SINGLE_BYTE) return identifyQuick<DECODE_SINGLE_BYTE>(result, offset);
+        if (iHexCount == 0 && !VornLog::isActive(VornLog::DebugEntry)) {
+            if (!single) {
+                if (iDecodeMode == DECODE_UTF8) return identifyQuick<DECODE_UTF8>(result, offset);
+                if (iDecodeMode == DECODE_SINGLE_BYTE) return identifyQuick<DECODE_SINGLE_BYTE>(result, offset);
+            } else if (iDecodeMode == DECODE_UTF8 || iDecodeMode == DECODE_SINGLE_BYTE) {
+                return identifyOne(result, offset);
+            }
         }
         return identifyGeneral(result, single, offset);
     }
@@ -310,6 +326,24 @@ private:
         _MARKUP_MEANING meaning;
         bool operator()(const Details& d, size_t) const { return d.level < level || d.meaning < meaning; }
     };
+    // The removal of most levels' markup: one record of one unit of text,
+    // the newest, goes and the one below it (if any) stops the removal,
+    // with nothing hidden at or above it. Done here in line as the general
+    // pop would do it (no pool, no hexadecimal head, no spawn changes);
+    // false, with nothing done, for any other removal. The newest record is
+    // the caller's to have found going.
+    template <class Stop>
+    bool popSingle(Stop stop)
+    {
+        const size_t n = iDetails.size();
+        const Details& d = iDetails[n - 1];
+        if (d.length != 1 || d.hex || static_cast<size_t>(iVisibleBase) >= n) return false;
+        if (n > 1 && !stop(iDetails[n - 2], n - 1)) return false;
+        iOwnedPages[d.first >> 8][d.first & 0xFF] = d.nextOlder;
+        --iTextCount;
+        iDetails.truncate(n - 1);
+        return true;
+    }
     // Apart from the inline tests above, so that a removal that finds
     // nothing to remove (most of them) sets up no pop.
     [[gnu::noinline]] void popToLevel(int32_t level);
@@ -333,8 +367,8 @@ private:
     {
         int32_t& head = page[unit & 0xFF];
         const int32_t nextOlder = head;
-        int32_t chainMost = 1;
-        if (nextOlder >= 0) chainMost = std::max(chainMost, iDetails[static_cast<size_t>(nextOlder)].chainMost);
+        // Every record of a unit's chain can match its first unit at least.
+        const int32_t chainMost = nextOlder >= 0 ? iDetails[static_cast<size_t>(nextOlder)].chainMost : 1;
         head = static_cast<int32_t>(iDetails.size());
         ++iTextCount;
         Details& d = iDetails.pushReserved();
@@ -343,7 +377,7 @@ private:
         d.nextOlder = nextOlder;
         d.length = 1;
         d.chainMost = chainMost;
-        d.value = static_cast<uint32_t>(iUnitPool.size());
+        d.value = 0;  // one unit is matched by its first unit alone: no copy
         d.first = unit;
         d.hex = false;
         d.lineBreak = NO_LINE_BREAK;
@@ -358,7 +392,7 @@ private:
     void pushUnit(_MARKUP_MEANING meaning, unsigned short unit);
     [[gnu::noinline, gnu::cold]] void traceAdd(const MarkupString& markup, _MARKUP_MEANING meaning) const;
     [[gnu::noinline, gnu::cold]] void traceRemoveToLevel(int32_t level) const;
-    [[gnu::noinline, gnu::cold]] void traceRemoveToMarkup(const MarkupIdentifier& id) const;
+    [[gnu::noinline, gnu::cold]] void traceRemoveToMarkup(int32_t level, _MARKUP_MEANING meaning) const;
     // Hexadecimal or empty markup; the room in the record table is the
     // caller's to reserve.
     [[gnu::noinline]] void pushOtherRecord(const MarkupString& markup, _MARKUP_MEANING meaning);
@@ -422,6 +456,7 @@ private:
     int32_t quickMatch(markupSpan& result, int32_t record, int32_t at, int32_t bytes);
     int32_t identifyFrom(markupSpan& result, bool single, int32_t start, int32_t position, const Window& w);
     [[gnu::noinline]] int32_t identifyGeneral(markupSpan& result, bool single, int32_t offset);
+    [[gnu::noinline]] int32_t identifyOne(markupSpan& result, int32_t offset);
     [[gnu::noinline]] int32_t identifyRest(markupSpan& result, int32_t start, int32_t position);
     void appendBytes(const unsigned char* bytes, size_t n);
     void buildDecoder();
@@ -479,6 +514,11 @@ private:
     unsigned char iStopBytes[256];
     // Single-byte code pages: the units below 256 already marked.
     unsigned char iUnitMarked[256];
+    // Units below 256 (other than CR and LF, which depend on the layout
+    // setting) that a one-unit push has found with their page made and their
+    // bytes marked: both stay so until a reset, so the next push of the unit
+    // needs neither test.
+    unsigned char iPushReady[256];
 
     // Reused collecting buffers: a field's text or bytes go once from here
     // into the caller's string or value.

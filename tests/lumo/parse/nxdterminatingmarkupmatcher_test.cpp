@@ -61,6 +61,14 @@ const RecognitionCase kRecognition[] = {
     {"single: escape then delimiter", L"a?+b", {{1, L"+", DELIMITER}}, L"?", true, 1, L"", -1, NO_MEANING, 1},
     {"single: trailing escape", L"a?", {{1, L"+", DELIMITER}}, L"?", true, 1, L"", -1, END_OF_BITSTREAM, 1},
     {"single: at the end", L"ab", {{1, L"+", DELIMITER}}, L"", true, 2, L"", -1, END_OF_BITSTREAM, 2},
+    {"single: longer markup of the same first unit", L"a::b",
+     {{1, L":", DELIMITER}, {2, L"::", REPEATING_ELEMENT_DELIMITER}}, L"", true, 1, L"", 2,
+     REPEATING_ELEMENT_DELIMITER, 3},
+    {"single: shorter markup of a longer one's first unit", L"a:b",
+     {{1, L":", DELIMITER}, {2, L"::", REPEATING_ELEMENT_DELIMITER}}, L"", true, 1, L"", 1, DELIMITER, 2},
+    {"single: non-ASCII markup here", L"a\u00e9b", {{1, L"\u00e9", DELIMITER}}, L"", true, 1, L"", 1, DELIMITER, 2},
+    {"single: non-ASCII, no markup here", L"a\u00e9b", {{1, L"+", DELIMITER}}, L"", true, 1, L"", -1, NO_MEANING,
+     1},
     {"no markup in force", L"a+b", {}, L"", false, 0, L"a+b", -1, END_OF_BITSTREAM, 3},
     {"empty markup never matches", L"ab", {{1, L"", DELIMITER}}, L"", false, 0, L"ab", -1, END_OF_BITSTREAM, 2},
     {"from an offset", L"x+yz'", {{1, L"+", DELIMITER}, {1, L"'", GROUP_TERMINATOR}}, L"", false, 2, L"yz", 1,
@@ -714,6 +722,145 @@ TEST(NXDTerminatingMarkupMatcherTest, RemovalsGiveBackWhatEachRemovedMarkupHid)
             EXPECT_EQ(s.bytesOf(L"a*b", static_cast<unsigned>(step.endChars)), s.matcher.identifyMarkup(m, false, 0));
             EXPECT_EQ(step.foundLevel, m.level);
             EXPECT_EQ(step.found, m.meaning);
+        }
+    }
+}
+
+// A removal of the newest record alone, one unit of text, is done apart
+// from the others: it must not be taken for a record hidden by a spawn,
+// for one that goes with the record below it (a line break's second record,
+// two records of one level), or for hexadecimal, empty or longer markup.
+// After each removal the rest is recognised as before and markup added next
+// is visible.
+TEST(NXDTerminatingMarkupMatcherTest, OneRecordRemovalsLeaveWhatAnyRemovalLeaves)
+{
+    enum Op { ADD, ADD_HEX, TO_LEVEL, TO_MARKUP, SPAWN, UNSPAWN };
+    struct Step {
+        Op op;
+        int32_t level;
+        const wchar_t* text;
+        _MARKUP_MEANING meaning;
+    };
+    struct Case {
+        const char* name;
+        bool layout;
+        std::vector<Step> steps;
+        // Expected on "a*b" from offset 0 after the steps:
+        int32_t count;
+        int32_t foundLevel;
+        _MARKUP_MEANING found;
+        int32_t endChars;
+    } cases[] = {
+        {"one unit, the record below stops", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"b", DELIMITER}, {TO_MARKUP, 2, nullptr, DELIMITER}}, 1, 1,
+         GROUP_TERMINATOR, 2},
+        {"one unit hiding one of its unit", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"*", REPEATING_ELEMENT_DELIMITER},
+          {TO_MARKUP, 2, nullptr, REPEATING_ELEMENT_DELIMITER}},
+         1, 1, GROUP_TERMINATOR, 2},
+        {"the only record", false, {{ADD, 1, L"*", DELIMITER}, {TO_LEVEL, 1, nullptr, NO_MEANING}}, 0, -1,
+         END_OF_BITSTREAM, 3},
+        {"hidden by a spawn", false,
+         {{ADD, 1, L"*", DELIMITER}, {SPAWN, 0, nullptr, NO_MEANING}, {TO_LEVEL, 1, nullptr, NO_MEANING}}, 0, -1,
+         END_OF_BITSTREAM, 3},
+        {"hidden by two spawns, one closed after", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR},
+          {ADD, 2, L"*", DELIMITER},
+          {SPAWN, 0, nullptr, NO_MEANING},
+          {SPAWN, 0, nullptr, NO_MEANING},
+          {TO_MARKUP, 2, nullptr, DELIMITER},
+          {UNSPAWN, 0, nullptr, NO_MEANING}},
+         1, -1, END_OF_BITSTREAM, 3},
+        {"two one-unit records of the level", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"*", DELIMITER}, {ADD, 2, L"b", REPEATING_ELEMENT_DELIMITER},
+          {TO_LEVEL, 2, nullptr, NO_MEANING}},
+         1, 1, GROUP_TERMINATOR, 2},
+        {"a line break alone: two records", true,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"\r", DELIMITER}, {TO_MARKUP, 2, nullptr, DELIMITER}}, 1, 1,
+         GROUP_TERMINATOR, 2},
+        {"hexadecimal, one byte", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD_HEX, 2, L"<0x2A>", DELIMITER}, {TO_LEVEL, 2, nullptr, NO_MEANING}},
+         1, 1, GROUP_TERMINATOR, 2},
+        {"empty", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"", DELIMITER}, {TO_MARKUP, 2, nullptr, DELIMITER}}, 1, 1,
+         GROUP_TERMINATOR, 2},
+        {"two units", false,
+         {{ADD, 1, L"*", GROUP_TERMINATOR}, {ADD, 2, L"*b", DELIMITER}, {TO_LEVEL, 2, nullptr, NO_MEANING}}, 1, 1,
+         GROUP_TERMINATOR, 2},
+    };
+    for (const int32_t ccsid : {819, 1208}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " in " << ccsid);
+            Scan s(ccsid, L"a*b");
+            s.matcher.setLineBreaksAreLayout(c.layout);
+            for (const Step& step : c.steps) {
+                switch (step.op) {
+                case ADD: s.add(step.level, textMarkup(step.text), step.meaning); break;
+                case ADD_HEX: s.add(step.level, hexMarkup(step.text), step.meaning); break;
+                case TO_LEVEL: s.matcher.removeTerminatingMarkupToLevel(step.level); break;
+                case TO_MARKUP:
+                    s.matcher.removeTerminatingMarkupToMarkup(MarkupIdentifier(step.level, step.meaning));
+                    break;
+                case SPAWN: s.matcher.spawnTerminatingMarkupMatcher(); break;
+                case UNSPAWN: s.matcher.unspawnTerminatingMarkupMatcher(); break;
+                }
+            }
+            EXPECT_EQ(c.count, s.matcher.getMarkupCount());
+            markupSpan m;
+            EXPECT_EQ(s.bytesOf(L"a*b", static_cast<unsigned>(c.endChars)), s.matcher.identifyMarkup(m, false, 0));
+            EXPECT_EQ(c.foundLevel, m.level);
+            EXPECT_EQ(c.found, m.meaning);
+            // Markup added next is recognised: no removal left it hidden.
+            s.add(9, textMarkup(L"*"), TAG_DATA_SEPARATOR);
+            EXPECT_EQ(s.bytesOf(L"a*b", 2), s.matcher.identifyMarkup(m, false, 0));
+            EXPECT_EQ(9, m.level);
+            EXPECT_EQ(TAG_DATA_SEPARATOR, m.meaning);
+        }
+    }
+}
+
+// A one-unit push of a unit pushed before skips the tests of its page and
+// its marked bytes: never after a reset (which unmarks the bytes), never
+// for a line break (a record pair while line breaks are layout), and never
+// for a unit above 255.
+TEST(NXDTerminatingMarkupMatcherTest, RepeatedOneUnitPushesAfterResetAndUnderLayout)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* markupText;
+        int pushesBefore;
+        bool resetBefore;   // then the reader starts over too
+        bool layoutBefore;  // set before the last push
+        const wchar_t* data;
+        // Expected after the last push:
+        int32_t count;
+        int endChars;
+    } cases[] = {
+        {"pushed often, then a reset", L",", 3, true, false, L"a,b", 1, 2},
+        {"pushed often, no reset", L",", 3, false, false, L"a,b", 4, 2},
+        {"CR pushed often, then under layout", L"\r", 2, false, true, L"a\r\nb", 4, 3},
+        {"LF pushed often, then under layout", L"\n", 2, false, true, L"a\nb", 4, 2},
+        {"a unit above 255", L"\u0151", 3, true, false, L"a\u0151b", 1, 2},
+    };
+    for (int32_t ccsid : kCodePages) {
+        for (const Case& c : cases) {
+            // Latin-1 and EBCDIC 500 have no U+0151.
+            if (c.markupText[0] > 0xFF && (ccsid == 819 || ccsid == 500)) continue;
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(ccsid));
+            Scan s(ccsid, c.data);
+            for (int i = 0; i < c.pushesBefore; ++i) s.add(1, textMarkup(c.markupText), DELIMITER);
+            if (c.resetBefore) {
+                s.matcher.reset();
+                s.reader.reset(&s.input);
+            }
+            s.matcher.setLineBreaksAreLayout(c.layoutBefore);
+            s.add(1, textMarkup(c.markupText), DELIMITER);
+            EXPECT_EQ(c.count, s.matcher.getMarkupCount());
+            markup m;
+            EXPECT_EQ(s.bytesOf(c.data, static_cast<unsigned>(c.endChars)), s.matcher.identifyMarkup(m, false, 0));
+            EXPECT_EQ("a", U8(m.text));
+            EXPECT_EQ(1, m.level);
+            EXPECT_EQ(DELIMITER, m.meaning);
         }
     }
 }
