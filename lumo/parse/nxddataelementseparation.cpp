@@ -215,7 +215,7 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
             const CLumoDictionaryInfo* dictionary = child->getDictionary();
             const int32_t tagIndex = child->getTagIndex();
             const int32_t typeIndex = child->getTypeIndex();
-            if (!parseSimpleElement(item, *child, markup, factory, length)) break;
+            if (!parseSimpleElement(item, *child, facts, markup, factory, length)) break;
             if (unbounded) {
                 // An unbounded simple member that read nothing since its
                 // previous occurrence would be found again at the same place
@@ -252,8 +252,8 @@ bool NXDDataElementSeparation::getNextChildToParse(NXDComplexParseItem&, MarkupI
     return true;
 }
 
-bool NXDDataElementSeparation::parseSimpleElement(NXDComplexParseItem&, NXDItemIdentity&, MarkupIdentifier&,
-                                                  NXDParseItemFactory&, int) const
+bool NXDDataElementSeparation::parseSimpleElement(NXDComplexParseItem&, NXDItemIdentity&, const NXDPositionFacts&,
+                                                  MarkupIdentifier&, NXDParseItemFactory&, int) const
 {
     return true;
 }

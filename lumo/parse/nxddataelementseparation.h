@@ -66,8 +66,10 @@ public:
                                      int& length) const;
     // Read one child; true to go on with the next child, false when the
     // level has ended (the iterator then stands on the item's position).
-    virtual bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                                    NXDParseItemFactory& factory, int length) const;
+    // facts are the child's, as preProcessChild had them: its simple item
+    // is set up from them (NXDParseItemFactory::getSimpleInstance).
+    virtual bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                                    MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const;
     // Base: 0x4000153A, open elements exist only under the tagged kinds.
     virtual bool parseOpenElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                                   NXDParseItemFactory& factory) const;

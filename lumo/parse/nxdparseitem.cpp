@@ -252,6 +252,12 @@ NXDParseItem* NXDParseItemFactory::makeInstance(NXDParser* parser, NXDComplexPar
     return nullptr;
 }
 
+NXDSimpleParseItem* NXDParseItemFactory::makeSimpleInstance(NXDComplexParseItem& parent)
+{
+    return static_cast<NXDSimpleParseItem*>(makeInstance(parent.getParser(), &parent, parent.getScanner(),
+                                                         parent.getModelIterator(), PARSE_ITEM_SIMPLE));
+}
+
 const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const NXDItemIdentity& id)
 {
     const CLumoDictionaryInfo* d = id.getDictionary();
