@@ -60,7 +60,7 @@ void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item, const N
     checkChildType(item, child, facts.typeFlags);
     const int32_t m = facts.maxOccurs;
     // A member's links hold its row: the last-member flag is read there.
-    const LumoMemberLinks* links = NXDModelInterface::memberLinks(child);
+    const LumoMemberLinks* links = facts.links;
     if (links ? (links->row->flags & 2) != 0 : item.getModelIterator()->isLastChild()) removeDelimiterFromTMM(item);
     if (m == -1 || m > 1) {
         if (links)
@@ -86,7 +86,7 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
         const int32_t logicalType = facts.logicalType;
         const bool bytes = facts.physicalType == 1;
         // The number of repeats: unbounded without a member row.
-        const bool member = NXDModelInterface::isMemberPresent(child);
+        const bool member = facts.links || NXDModelInterface::isMemberPresent(child);
         const int32_t m = member ? facts.maxOccurs : -1;
         const bool repeating = member && (m == -1 || m > 1);
         NXDSimpleItemHolder simple(factory.getSimpleInstance(item, facts));
@@ -147,8 +147,13 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                 isEndOfLevel(item, markup);
         // A level that ends here drops all its markup as it closes, before
         // anything more is recognised: the repeating element delimiter goes
-        // with it then, unless its own drop is traced.
-        if (!ended || VornLog::isActive(VornLog::DebugEntry)) removeREDFromTMM(item);
+        // with it then. In an All Elements Delimited level only a repeating
+        // member's is in force here: every earlier child's went before the
+        // next child was read. (A Variable Length level may keep one that a
+        // fixed-length child left.) Either drop is still made when traced.
+        if (VornLog::isActive(VornLog::DebugEntry) ||
+            (!ended && (repeating || separationOf(item) != ALL_ELEMENTS_DELIMITED)))
+            removeREDFromTMM(item);
     }
     if (ended) {
         item.getModelIterator()->moveToParent();

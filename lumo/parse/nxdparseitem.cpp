@@ -297,6 +297,7 @@ const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const 
         f.memberId = row.memberId;
         f.unbounded = f.maxOccurs == -1;
     }
+    f.links = NXDModelInterface::memberLinks(id);
     f.hasTag = model.GetTag(id).length() > 0;
     f.physicalType = model.GetPhysicalType(id);
     f.typeOfParseItem = parser.getTypeOfParseItemFactory().getInstance(f.kind);

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CLumoDictionaryInfo;
+struct LumoMemberLinks;
 class NXDComplexParseItem;
 class NXDDataElementSeparation;
 class NXDItemIdentity;
@@ -273,6 +274,8 @@ struct NXDPositionFacts : NXDLevelFacts {
     bool unbounded = false;
     PARSEITEMTYPE kind = PARSE_ITEM_GROUP;
     int32_t typeFlags = 0;  // the type row's flags; 0 without a type
+    // The member's links (NXDModelInterface::memberLinks), null without.
+    const LumoMemberLinks* links = nullptr;
     int32_t logicalType = -1;
     int32_t physicalType = -1;
     const NXDSimpleType* simpleType = nullptr;
