@@ -58,10 +58,16 @@ void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item, const N
 {
     // The child's facts answer both the type check and whether it repeats.
     checkChildType(item, child, facts.typeFlags);
-    const int32_t m = facts.maxOccurs;
     // A member's links hold its row: the last-member flag is read there.
+    // The last member reads with the level's delimiter gone; a level with
+    // no delimiter whose every repeating element delimiter is gone holds
+    // nothing for that drop, which is then made only when traced.
     const LumoMemberLinks* links = facts.links;
-    if (links ? (links->row->flags & 2) != 0 : item.getModelIterator()->isLastChild()) removeDelimiterFromTMM(item);
+    if (links ? (links->row->flags & 2) != 0 : item.getModelIterator()->isLastChild()) {
+        if (!item.noDelimiter() || !dropsEveryRed(item) || VornLog::isActive(VornLog::DebugEntry))
+            removeDelimiterFromTMM(item);
+    }
+    const int32_t m = facts.maxOccurs;
     if (m == -1 || m > 1) {
         if (links)
             addREDToTMM(item, child.getDictionary(), *links->lumo);
@@ -147,12 +153,10 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                 isEndOfLevel(item, markup);
         // A level that ends here drops all its markup as it closes, before
         // anything more is recognised: the repeating element delimiter goes
-        // with it then. In an All Elements Delimited level only a repeating
-        // member's is in force here: every earlier child's went before the
-        // next child was read. (A Variable Length level may keep one that a
-        // fixed-length child left.) Either drop is still made when traced.
-        if (VornLog::isActive(VornLog::DebugEntry) ||
-            (!ended && (repeating || separationOf(item) != ALL_ELEMENTS_DELIMITED)))
+        // with it then. Where every earlier child's went before the next
+        // child was read, only a repeating member's is in force here. Either
+        // drop is still made when traced.
+        if (VornLog::isActive(VornLog::DebugEntry) || (!ended && (repeating || !dropsEveryRed(item))))
             removeREDFromTMM(item);
     }
     if (ended) {

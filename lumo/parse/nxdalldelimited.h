@@ -51,6 +51,14 @@ protected:
     // at once (see parseNext), before anything more is recognised: its
     // close drops all its markup, the repeating element delimiter with it.
     bool closesOnResumption(NXDComplexParseItem& parent, const MarkupIdentifier& markup) const;
+    // Whether no child's repeating element delimiter outlives the child in
+    // this level: each goes before the next child is read. So in an All
+    // Elements Delimited level; a Variable Length level may keep one that an
+    // absent fixed-length child left.
+    static bool dropsEveryRed(const NXDComplexParseItem& item)
+    {
+        return separationOf(item) == ALL_ELEMENTS_DELIMITED;
+    }
     // Whether the level's type suppresses absent element delimiters (a type
     // without a row does).
     static bool suppressesAbsentDelimiters(const NXDComplexParseItem& item);
