@@ -14,12 +14,6 @@
 
 namespace {
 
-NXDSimpleParseItem* newSimpleItem(NXDComplexParseItem& item, NXDParseItemFactory& factory)
-{
-    return static_cast<NXDSimpleParseItem*>(factory.getInstance(item.getParser(), &item, item.getScanner(),
-                                                                item.getModelIterator(), PARSE_ITEM_SIMPLE));
-}
-
 NXDTerminatingMarkupMatcher& matcherOf(const NXDParseItem& item) { return *item.getParser()->getMatcher(); }
 
 bool isAt(const MarkupIdentifier& markup, const NXDComplexParseItem& item, _MARKUP_MEANING meaning)
@@ -67,10 +61,16 @@ void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item, const N
 {
     // The child's facts answer both the type check and whether it repeats.
     checkChildType(item, child, facts.typeFlags);
-    const int32_t m = facts.maxOccurs;
     // A member's links hold its row: the last-member flag is read there.
-    const LumoMemberLinks* links = NXDModelInterface::memberLinks(child);
-    if (links ? (links->row->flags & 2) != 0 : item.getModelIterator()->isLastChild()) removeDelimiterFromTMM(item);
+    // The last member reads with the level's delimiter gone; a level with
+    // no delimiter whose every repeating element delimiter is gone holds
+    // nothing for that drop, which is then made only when traced.
+    const LumoMemberLinks* links = facts.links;
+    if (links ? (links->row->flags & 2) != 0 : item.getModelIterator()->isLastChild()) {
+        if (!item.noDelimiter() || !dropsEveryRed(item) || VornLog::isActive(VornLog::DebugEntry))
+            removeDelimiterFromTMM(item);
+    }
+    const int32_t m = facts.maxOccurs;
     if (m == -1 || m > 1) {
         if (links)
             addREDToTMM(item, child.getDictionary(), *links->lumo);
@@ -80,7 +80,8 @@ void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item, const N
 }
 
 bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
-                                                 MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
+                                                 const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                                 NXDParseItemFactory& factory, int) const
 {
     static const char* const function = "NXDAllElementsDelimited::parseSimpleElement";
     // The first value follows this level's delimiter unless the member is
@@ -89,23 +90,15 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
     const bool afterDelimiter = isAt(markup, item, DELIMITER);
     bool ended;
     {
-        NXDSimpleItemHolder simple(newSimpleItem(item, factory));
-        // The item is set up on the child's position with the child's
-        // facts: its logical and physical types are the child's, with no
-        // second lookup.
-        const int32_t logicalType = simple->getLogicalType();
-        const bool bytes = simple->getPhysicalType() == 1;
-        // One read of the member row, through the member's links when it
-        // has them, answers both the number of repeats (unbounded without a
-        // member row) and whether the member repeats.
-        const LumoMemberLinks* links = NXDModelInterface::memberLinks(child);
-        const bool member = links || NXDModelInterface::isMemberPresent(child);
-        int32_t m = -1;
-        if (links)
-            m = links->row->maxOccurs;
-        else if (member)
-            m = child.getDictionary()->prf_getSMDTypeMemberDefinition(child.getMemberIndex()).maxOccurs;
+        // The child's facts, which the level loop looked up, serve the item
+        // and this read: taken before anything else can ask for facts.
+        const int32_t logicalType = facts.logicalType;
+        const bool bytes = facts.physicalType == 1;
+        // The number of repeats: unbounded without a member row.
+        const bool member = facts.links || NXDModelInterface::isMemberPresent(child);
+        const int32_t m = member ? facts.maxOccurs : -1;
         const bool repeating = member && (m == -1 || m > 1);
+        NXDSimpleItemHolder simple(factory.getSimpleInstance(item, facts));
         const bool binary = logicalType == LT_BINARY;
         NXDScanner& scanner = *item.getScanner();
         // The item stands for the child's position, which is the repeat.
@@ -163,8 +156,11 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                 isEndOfLevel(item, markup);
         // A level that ends here drops all its markup as it closes, before
         // anything more is recognised: the repeating element delimiter goes
-        // with it then, unless its own drop is traced.
-        if (!ended || VornLog::isActive(VornLog::DebugEntry)) removeREDFromTMM(item);
+        // with it then. Where every earlier child's went before the next
+        // child was read, only a repeating member's is in force here. Either
+        // drop is still made when traced.
+        if (VornLog::isActive(VornLog::DebugEntry) || (!ended && (repeating || !dropsEveryRed(item))))
+            removeREDFromTMM(item);
     }
     if (ended) {
         item.getModelIterator()->moveToParent();
@@ -226,7 +222,7 @@ bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDCo
             return true;
         }
         // Asked only for an empty repeat: most are present.
-        const int32_t m = maxOccursOf(member, 1);
+        const int32_t m = child.getMaxOccurs();
         struct markup found;
         matcherOf(parent).identifyMarkup(found, true, -1);
         markup = found;
@@ -252,14 +248,23 @@ bool NXDAllElementsDelimited::handleRepeats(NXDComplexParseItem& parent, NXDComp
         repeats = false;
     }
     if (repeats) {
-        const int32_t m = maxOccursOf(*child.getIdentity(), 1);
+        const int32_t m = child.getMaxOccurs();
         const int32_t next = child.getIdentity()->getRepeatIndex() + 1;
         if (m != -1 && static_cast<int64_t>(m) == static_cast<int64_t>(next) + 1) removeREDFromTMM(parent);
         child.initializeRepeat(next);
         return checkNextRepeat(parent, child, markup);
     }
-    removeREDFromTMM(parent);
+    if (!closesOnResumption(parent, markup)) removeREDFromTMM(parent);
     return false;
+}
+
+bool NXDAllElementsDelimited::closesOnResumption(NXDComplexParseItem& parent, const MarkupIdentifier& markup) const
+{
+    // Its own drop would be traced; a sub-buffer is left before the drop.
+    if (VornLog::isActive(VornLog::DebugEntry) || parentSpawnsFor(parent) || !isEndOfLevel(parent, markup))
+        return false;
+    const NXDBranchResolver* resolver = parent.getParser()->getBranchResolver();
+    return !resolver || !resolver->hasCachedPath();
 }
 
 void NXDAllElementsDelimited::addToTMMForServiceString(NXDComplexParseItem& item, NXDParseItem& child) const
@@ -315,8 +320,8 @@ void NXDVariableElementsDelimited::parseFirst(NXDComplexParseItem& item) const
 }
 
 bool NXDVariableElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
-                                                      MarkupIdentifier& markup, NXDParseItemFactory& factory,
-                                                      int length) const
+                                                      const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                                      NXDParseItemFactory& factory, int length) const
 {
     bool fixed;
     if (logicalTypeOf(child) == LT_BOOLEAN) {
@@ -333,17 +338,18 @@ bool NXDVariableElementsDelimited::parseSimpleElement(NXDComplexParseItem& item,
                 : 0;
         fixed = reference > 0 || item.getModelInterface().GetElementLength(child) > 0;
     }
-    if (fixed) return parseFixedVLEDSimpleElement(item, child, markup, factory);
-    return NXDAllElementsDelimited::parseSimpleElement(item, child, markup, factory, length);
+    if (fixed) return parseFixedVLEDSimpleElement(item, child, facts, markup, factory);
+    return NXDAllElementsDelimited::parseSimpleElement(item, child, facts, markup, factory, length);
 }
 
 bool NXDVariableElementsDelimited::parseFixedVLEDSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
+                                                               const NXDPositionFacts& facts,
                                                                MarkupIdentifier& markup,
                                                                NXDParseItemFactory& factory) const
 {
     static const char* const function = "NXDVariableElementsDelimited::parseFixedVLEDSimpleElement";
     {
-        NXDSimpleItemHolder simple(newSimpleItem(item, factory));
+        NXDSimpleItemHolder simple(factory.getSimpleInstance(item, facts));
         const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple), function);
         const bool binary = item.getModelInterface().GetPhysicalType(child) == 1 || logicalTypeOf(child) == LT_BINARY;
         const int32_t m = maxOccursOf(child, -1);

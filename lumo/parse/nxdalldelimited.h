@@ -23,8 +23,8 @@ public:
                          const NXDPositionFacts& facts) const override;
     // A simple child with all its repeats; an empty value is reported as
     // nothing. False when the markup after it ended the level.
-    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     // True when the child, or a later repeat of it, is present and current.
     bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                             NXDParseItemFactory& factory, int length) const override;
@@ -47,6 +47,18 @@ public:
     bool checkNextRepeat(NXDComplexParseItem& parent, NXDComplexParseItem& child, MarkupIdentifier& markup) const;
 
 protected:
+    // Whether parent, resumed with markup once its child has closed, closes
+    // at once (see parseNext), before anything more is recognised: its
+    // close drops all its markup, the repeating element delimiter with it.
+    bool closesOnResumption(NXDComplexParseItem& parent, const MarkupIdentifier& markup) const;
+    // Whether no child's repeating element delimiter outlives the child in
+    // this level: each goes before the next child is read. So in an All
+    // Elements Delimited level; a Variable Length level may keep one that an
+    // absent fixed-length child left.
+    static bool dropsEveryRed(const NXDComplexParseItem& item)
+    {
+        return separationOf(item) == ALL_ELEMENTS_DELIMITED;
+    }
     // Whether the level's type suppresses absent element delimiters (a type
     // without a row does).
     static bool suppressesAbsentDelimiters(const NXDComplexParseItem& item);
@@ -63,8 +75,8 @@ public:
     // read as fixed-length data.
     void parseFirst(NXDComplexParseItem& item) const override;
     // Fixed-length when the model gives the child's length, else delimited.
-    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                             NXDParseItemFactory& factory, int length) const override;
     // The markup at the position (consumed) ends the level, or is this
@@ -72,7 +84,8 @@ public:
     bool reachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const override;
     // A fixed-length simple child with its repeats; 0xC00015E6 for an
     // unbounded child of length 0.
-    bool parseFixedVLEDSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+    bool parseFixedVLEDSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
+                                     const NXDPositionFacts& facts, MarkupIdentifier& markup,
                                      NXDParseItemFactory& factory) const;
 };
 

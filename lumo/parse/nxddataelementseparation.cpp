@@ -124,24 +124,6 @@ VornWstring NXDDataElementSeparation::readFixed(NXDComplexParseItem& item, NXDSi
     return text;
 }
 
-bool NXDDataElementSeparation::isOfEnclosingLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup)
-{
-    return markup.level >= 0 && markup.level < item.getLevel();
-}
-
-bool NXDDataElementSeparation::isOfDeeperLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup)
-{
-    return markup.level > item.getLevel();
-}
-
-bool NXDDataElementSeparation::isEndOfLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup) const
-{
-    if (isOfEnclosingLevel(item, markup)) return true;
-    if (markup.level == item.getLevel() && (markup.meaning == GROUP_TERMINATOR || markup.meaning == END_OF_LEVEL))
-        return true;
-    return markup.meaning == END_OF_BITSTREAM;
-}
-
 bool NXDDataElementSeparation::isTrailingEmptyPosition(const NXDComplexParseItem& level, bool afterSeparator,
                                                        const MarkupIdentifier& markup) const
 {
@@ -225,32 +207,31 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
         // read and the choice of how to read it.
         const NXDPositionFacts& facts = factory.factsOf(parser, *child);
         preProcessChild(item, *child, facts);
-        if (facts.simple) {
+        if (facts.simple && !facts.unbounded) {
+            if (!parseSimpleElement(item, *child, facts, markup, factory, length)) break;
+        } else if (facts.simple) {
             const int32_t member = child->getMemberIndex();
-            const bool unbounded = facts.unbounded;
             // What names the member in the failure below, kept because the
             // iterator moves on while the member is read; the name itself
             // is looked up only for the failure.
             const CLumoDictionaryInfo* dictionary = child->getDictionary();
             const int32_t tagIndex = child->getTagIndex();
             const int32_t typeIndex = child->getTypeIndex();
-            if (!parseSimpleElement(item, *child, markup, factory, length)) break;
-            if (unbounded) {
-                // An unbounded simple member that read nothing since its
-                // previous occurrence would be found again at the same place
-                // for ever; complex members have the same check in close.
-                const int32_t end = readerOffset(item);
-                if (member == lastUnbounded && end == lastUnboundedEnd) {
-                    VORN_THROW(VornParserException, this, "NXDDataElementSeparation::parseChildren",
-                               CP_LUMO_ZERO_LENGTH_UNBOUNDED,
-                               "An element or group with length zero that repeats an unbounded number of times has "
-                               "been found.",
-                               NXDModelInterface::GetTraceName(dictionary, tagIndex, typeIndex), item.getTraceName(),
-                               end);
-                }
-                lastUnbounded = member;
-                lastUnboundedEnd = end;
+            if (!parseSimpleElement(item, *child, facts, markup, factory, length)) break;
+            // An unbounded simple member that read nothing since its
+            // previous occurrence would be found again at the same place
+            // for ever; complex members have the same check in close.
+            const int32_t end = readerOffset(item);
+            if (member == lastUnbounded && end == lastUnboundedEnd) {
+                VORN_THROW(VornParserException, this, "NXDDataElementSeparation::parseChildren",
+                           CP_LUMO_ZERO_LENGTH_UNBOUNDED,
+                           "An element or group with length zero that repeats an unbounded number of times has "
+                           "been found.",
+                           NXDModelInterface::GetTraceName(dictionary, tagIndex, typeIndex), item.getTraceName(),
+                           end);
             }
+            lastUnbounded = member;
+            lastUnboundedEnd = end;
         } else if (child->getMemberIndex() == NXD_OPEN_ELEMENT) {
             if (!parseOpenElement(item, *child, markup, factory)) break;
         } else {
@@ -271,8 +252,8 @@ bool NXDDataElementSeparation::getNextChildToParse(NXDComplexParseItem&, MarkupI
     return true;
 }
 
-bool NXDDataElementSeparation::parseSimpleElement(NXDComplexParseItem&, NXDItemIdentity&, MarkupIdentifier&,
-                                                  NXDParseItemFactory&, int) const
+bool NXDDataElementSeparation::parseSimpleElement(NXDComplexParseItem&, NXDItemIdentity&, const NXDPositionFacts&,
+                                                  MarkupIdentifier&, NXDParseItemFactory&, int) const
 {
     return true;
 }

@@ -66,8 +66,10 @@ public:
                                      int& length) const;
     // Read one child; true to go on with the next child, false when the
     // level has ended (the iterator then stands on the item's position).
-    virtual bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                                    NXDParseItemFactory& factory, int length) const;
+    // facts are the child's, as preProcessChild had them: its simple item
+    // is set up from them (NXDParseItemFactory::getSimpleInstance).
+    virtual bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                                    MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const;
     // Base: 0x4000153A, open elements exist only under the tagged kinds.
     virtual bool parseOpenElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                                   NXDParseItemFactory& factory) const;
@@ -94,8 +96,14 @@ public:
     // --- the framework ---
 
     // A markup of an enclosing level; this level's group terminator or end
-    // of level; or the end of the data.
-    bool isEndOfLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup) const;
+    // of level; or the end of the data. Inline: asked after most values.
+    bool isEndOfLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup) const
+    {
+        if (isOfEnclosingLevel(item, markup)) return true;
+        if (markup.level == item.getLevel() && (markup.meaning == GROUP_TERMINATOR || markup.meaning == END_OF_LEVEL))
+            return true;
+        return markup.meaning == END_OF_BITSTREAM;
+    }
     // Whether an empty position of a delimited level that keeps the
     // delimiters of absent elements (Suppress Absent Element Delimiter not
     // 1) is the last one of that level and was reached through one of its
@@ -130,8 +138,14 @@ public:
     void handleEndOfSpawnedBuffer(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
 
     // --- relations of a markup to an item's level ---
-    static bool isOfEnclosingLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup);
-    static bool isOfDeeperLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup);
+    static bool isOfEnclosingLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup)
+    {
+        return markup.level >= 0 && markup.level < item.getLevel();
+    }
+    static bool isOfDeeperLevel(const NXDComplexParseItem& item, const MarkupIdentifier& markup)
+    {
+        return markup.level > item.getLevel();
+    }
 
     // The Lumo type row of the position's type; null without one.
     static const prf_LUMO_TYPE_DEFINITION* typeRowOf(const NXDItemIdentity* id)

@@ -59,12 +59,11 @@ bool NXDDataPattern::getNextChildToParse(NXDComplexParseItem& item, MarkupIdenti
     return true;
 }
 
-bool NXDDataPattern::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier&,
-                                        NXDParseItemFactory& factory, int length) const
+bool NXDDataPattern::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
+                                        const NXDPositionFacts& facts, MarkupIdentifier&, NXDParseItemFactory& factory,
+                                        int length) const
 {
-    NXDParser& parser = *item.getParser();
-    NXDSimpleItemHolder simple(
-        factory.getInstance(&parser, &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_SIMPLE));
+    NXDSimpleItemHolder simple(factory.getSimpleInstance(item, facts));
     const int n = checkedLength(item, *simple, length, "NXDDataPattern::parseSimpleElement");
     if (item.getModelInterface().GetPhysicalType(child) == 1 || logicalTypeOf(child) == LT_BINARY) {
         PWFData data;

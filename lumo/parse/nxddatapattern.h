@@ -22,8 +22,8 @@ public:
     bool getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier& markup, bool& first,
                              int& length) const override;
     // The matched bytes as the value, even when empty; always true.
-    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     // The child, reported even when empty, reads within its match; always
     // true.
     bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,

@@ -30,21 +30,21 @@ void NXDFixedLength::parseFirst(NXDComplexParseItem& item) const
     parseChildren(item);
 }
 
-bool NXDFixedLength::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+bool NXDFixedLength::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
+                                        const NXDPositionFacts& facts, MarkupIdentifier& markup,
                                         NXDParseItemFactory& factory, int) const
 {
-    readRepeats(item, child, markup, factory, false);
+    readRepeats(item, child, facts, markup, factory, false);
     return true;
 }
 
-bool NXDFixedLength::readRepeats(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                                 NXDParseItemFactory& factory, bool al3) const
+bool NXDFixedLength::readRepeats(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                                 MarkupIdentifier& markup, NXDParseItemFactory& factory, bool al3) const
 {
     const char* const function = al3 ? "NXDFixedLengthAL3::parseSimpleElement" : "NXDFixedLength::parseSimpleElement";
     NXDParser& parser = *item.getParser();
     {
-        NXDSimpleItemHolder simple(
-            factory.getInstance(&parser, &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_SIMPLE));
+        NXDSimpleItemHolder simple(factory.getSimpleInstance(item, facts));
         const bool binary = item.getModelInterface().GetPhysicalType(child) == 1 || logicalTypeOf(child) == LT_BINARY;
         const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple), function);
         const int32_t m = maxOccursOf(child, -1);
@@ -113,7 +113,8 @@ bool NXDFixedLength::handleRepeats(NXDComplexParseItem& parent, NXDComplexParseI
 }
 
 bool NXDFixedLengthAL3::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
-                                           MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
+                                           const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                           NXDParseItemFactory& factory, int) const
 {
-    return readRepeats(item, child, markup, factory, true);
+    return readRepeats(item, child, facts, markup, factory, true);
 }

@@ -17,8 +17,8 @@ public:
     // Every repeat of a simple child (an unbounded one until the markup of
     // an enclosing level or the end of the data); always true. An unbounded
     // child of length 0 throws 0xC00015E6.
-    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                             NXDParseItemFactory& factory, int length) const override;
     // A bounded complex child repeats at once until its maximum; an
@@ -29,8 +29,8 @@ public:
 protected:
     // The repeats of a fixed-length simple child; al3 adds the placeholder
     // rule and the early end. False when the level ended early.
-    bool readRepeats(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                     NXDParseItemFactory& factory, bool al3) const;
+    bool readRepeats(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                     MarkupIdentifier& markup, NXDParseItemFactory& factory, bool al3) const;
 };
 
 class NXDFixedLengthAL3 : public NXDFixedLength {
@@ -39,8 +39,8 @@ public:
     // As Fixed Length, but a repeat whose text starts with '?' is an unused
     // placeholder (no value), a value after a placeholder of the same member
     // throws 0xC000154F, and data that ends before a repeat ends the level.
-    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
 };
 
 #endif

@@ -252,6 +252,12 @@ NXDParseItem* NXDParseItemFactory::makeInstance(NXDParser* parser, NXDComplexPar
     return nullptr;
 }
 
+NXDSimpleParseItem* NXDParseItemFactory::makeSimpleInstance(NXDComplexParseItem& parent)
+{
+    return static_cast<NXDSimpleParseItem*>(makeInstance(parent.getParser(), &parent, parent.getScanner(),
+                                                         parent.getModelIterator(), PARSE_ITEM_SIMPLE));
+}
+
 const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const NXDItemIdentity& id)
 {
     const CLumoDictionaryInfo* d = id.getDictionary();
@@ -291,6 +297,7 @@ const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const 
         f.memberId = row.memberId;
         f.unbounded = f.maxOccurs == -1;
     }
+    f.links = NXDModelInterface::memberLinks(id);
     f.hasTag = model.GetTag(id).length() > 0;
     f.physicalType = model.GetPhysicalType(id);
     f.typeOfParseItem = parser.getTypeOfParseItemFactory().getInstance(f.kind);

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CLumoDictionaryInfo;
+struct LumoMemberLinks;
 class NXDComplexParseItem;
 class NXDDataElementSeparation;
 class NXDItemIdentity;
@@ -26,6 +27,7 @@ class NXDModelInterface;
 class NXDModelIterator;
 class NXDParser;
 class NXDParseItemFactory;
+struct NXDPositionFacts;
 class NXDScanner;
 class NXDSimpleType;
 class NXDTypeOfParseItem;
@@ -245,6 +247,12 @@ private:
     // initialize with the facts from the factory that hands the item out.
     inline void setUp(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator,
                       NXDParseItemFactory& factory);
+    // The same for the child a level is reading, whose facts the level has:
+    // the parent's scanner and iterator (checked when the parent was set up),
+    // and the iterator on the child.
+    inline void setUpForChild(NXDComplexParseItem& parent, const NXDPositionFacts& facts);
+    // The simple type, logical and physical type of the facts.
+    inline void takeFacts(const NXDPositionFacts& facts);
 
     const NXDSimpleType* iSimpleType;
     int32_t iLogicalType = -1;
@@ -266,6 +274,8 @@ struct NXDPositionFacts : NXDLevelFacts {
     bool unbounded = false;
     PARSEITEMTYPE kind = PARSE_ITEM_GROUP;
     int32_t typeFlags = 0;  // the type row's flags; 0 without a type
+    // The member's links (NXDModelInterface::memberLinks), null without.
+    const LumoMemberLinks* links = nullptr;
     int32_t logicalType = -1;
     int32_t physicalType = -1;
     const NXDSimpleType* simpleType = nullptr;
@@ -301,6 +311,17 @@ public:
             return item;
         }
         return makeInstance(parser, parent, scanner, iterator, format);
+    }
+    // A simple item for the child the level loop of parent stands on, whose
+    // facts (factsOf) it passes on: getInstance without another lookup.
+    NXDSimpleParseItem* getSimpleInstance(NXDComplexParseItem& parent, const NXDPositionFacts& facts)
+    {
+        if (iFreeSimple.empty()) return makeSimpleInstance(parent);
+        NXDSimpleParseItem* item = iFreeSimple.back();
+        iFreeSimple.pop_back();
+        item->iFree = false;
+        item->setUpForChild(parent, facts);
+        return item;
     }
     // The free lists are reserved to the number of items ever made, so giving
     // an item back never allocates and never fails. An item already free is
@@ -344,6 +365,7 @@ private:
     // A new item, none of the format being free.
     NXDParseItem* makeInstance(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
                                NXDModelIterator* iterator, PARSEITEMFORMAT format);
+    NXDSimpleParseItem* makeSimpleInstance(NXDComplexParseItem& parent);
     const NXDPositionFacts& readFacts(NXDParser& parser, const NXDItemIdentity& id);
 
     NXDRowFactsTable<NXDPositionFacts> iFacts;
@@ -393,7 +415,22 @@ void NXDSimpleParseItem::setUp(NXDComplexParseItem* parent, NXDScanner* scanner,
 {
     iSimpleType = nullptr;
     setUpCommon(parent, scanner, iterator);
-    const NXDPositionFacts& facts = factory.factsOf(*iParser, *iIdentity);
+    takeFacts(factory.factsOf(*iParser, *iIdentity));
+}
+
+void NXDSimpleParseItem::setUpForChild(NXDComplexParseItem& parent, const NXDPositionFacts& facts)
+{
+    iParent = &parent;
+    iScanner = parent.getScanner();
+    iModelIterator = parent.getModelIterator();
+    iLevel = iModelIterator->getDepth() - 1;
+    iIdentity = iModelIterator->getCurrentPosition();
+    iFlags = 0;
+    takeFacts(facts);
+}
+
+void NXDSimpleParseItem::takeFacts(const NXDPositionFacts& facts)
+{
     iSimpleType = facts.simpleType;
     iLogicalType = facts.logicalType;
     iPhysicalType = facts.physicalType;

@@ -49,10 +49,11 @@ void NXDTaggedDelimited::preProcessChild(NXDComplexParseItem& item, const NXDIte
 }
 
 bool NXDTaggedDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity&,
-                                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
+                                            const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                            NXDParseItemFactory& factory, int) const
 {
     {
-        NXDSimpleItemHolder simple(newSimpleItem(item, factory));
+        NXDSimpleItemHolder simple(factory.getSimpleInstance(item, facts));
         NXDScanner& scanner = *item.getScanner();
         if (simple->getLogicalType() == LT_BINARY) {
             const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple),
@@ -115,10 +116,11 @@ void NXDTaggedFixedLength::parseFirst(NXDComplexParseItem& item) const
 }
 
 bool NXDTaggedFixedLength::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
-                                              MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
+                                              const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                              NXDParseItemFactory& factory, int) const
 {
     {
-        NXDSimpleItemHolder simple(newSimpleItem(item, factory));
+        NXDSimpleItemHolder simple(factory.getSimpleInstance(item, facts));
         const int n = checkedLength(item, *simple, getSimpleDataLength(item, *simple),
                                     "NXDTaggedFixedLength::parseSimpleElement");
         NXDScanner& scanner = *item.getScanner();

@@ -17,8 +17,8 @@ public:
     // matcher from the last occurrence the member may have.
     void preProcessChild(NXDComplexParseItem& item, const NXDItemIdentity& child,
                          const NXDPositionFacts& facts) const override;
-    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     bool parseOpenElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                           NXDParseItemFactory& factory) const override;
     void addToTMMForServiceString(NXDComplexParseItem& item, NXDParseItem& child) const override;
@@ -28,8 +28,8 @@ class NXDTaggedFixedLength : public NXDFlexible {
 public:
     using NXDFlexible::NXDFlexible;
     void parseFirst(NXDComplexParseItem& item) const override;
-    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
 };
 
 class NXDTaggedEncodedLength : public NXDTaggedFixedLength {

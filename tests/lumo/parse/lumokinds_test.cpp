@@ -342,6 +342,21 @@ TEST(LumoVariableElementsDelimited, KnownLengthsAreReadFixed)
     EXPECT_EQ(parseBrief(n, "F,q"), (Lines{"Flag=boolean:false", "C=string:\"q\""}));
 }
 
+TEST(LumoVariableElementsDelimited, AnAbsentUnboundedFixedGroupsRedReachesOneFieldOnly)
+{
+    // Gs (fixed-length, unbounded, repeats separated by "*") is absent: the
+    // delimiter is found where it would start. Its "*" is still in force
+    // while A is read, and gone for B.
+    Model m(VARIABLE_LENGTH_ELEMENTS_DELIMITED, L",");
+    const int32_t g = m.type(L"G", FIXED_LENGTH);
+    m.b.memberProperty(m.member(g, L"X", m.str), L"Length", 2);
+    m.b.memberProperty(m.member(m.body, L"Gs", g, 0, -1), L"Repeating Element Delimiter", L"*");
+    m.member(m.body, L"A", m.str);
+    m.member(m.body, L"B", m.str);
+    m.member(m.body, L"C", m.str);
+    EXPECT_EQ(parseBrief(m, ",a*b*c,z"), (Lines{"A=string:\"a\"", "B=string:\"b*c\"", "C=string:\"z\""}));
+}
+
 TEST(LumoVariableElementsDelimited, ChoiceByItsComputedLength)
 {
     struct Case {
