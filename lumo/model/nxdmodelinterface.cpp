@@ -257,8 +257,8 @@ void NXDModelInterface::SetupSSMarkupStringMap(NXDItemIdentity& messageId)
 {
     const CLumoDictionaryInfo* d = messageId.getDictionary();
     // One map serves message after message: it points at the dictionary's
-    // defaults again, and an array of its own from the previous message's
-    // service strings goes now.
+    // defaults again; the array of the previous message's service strings
+    // stays for the next service string to convert into.
     if (!iSSMap) iSSMap.reset(new SSMarkupStringMap);
     const int32_t count = d ? d->getSSMarkupStringMap().getCount() : 0;
     iSSMap->setMarkupStrings(
@@ -288,9 +288,16 @@ bool NXDModelInterface::UpdateFromServiceString(NXDItemIdentity& id, const _INTE
     }
     const prf_SSMarkupStringMap& table = d->getSSMarkupStringMap();
     if (!iOwnedArray) {
-        MarkupString* array = new MarkupString[static_cast<size_t>(iSSMapCount)];
-        iSSMap->setMarkupStrings(array, true);
-        iOwnedArray = array;
+        const size_t count = static_cast<size_t>(iSSMapCount);
+        if (!iKeptArray || iKeptRoom < count) {
+            std::unique_ptr<MarkupString[]> array(new MarkupString[count]);
+            iSSMap->setMarkupStrings(array.get(), false);
+            iKeptArray = std::move(array);
+            iKeptRoom = count;
+        } else {
+            iSSMap->setMarkupStrings(iKeptArray.get(), false);
+        }
+        iOwnedArray = iKeptArray.get();
     }
     // Always from the placeholder forms, never from an earlier result.
     for (int32_t i = 0; i < iSSMapCount; ++i)

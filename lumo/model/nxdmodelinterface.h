@@ -225,7 +225,12 @@ private:
     std::unique_ptr<SSMarkupStringMap> iSSMap;
     const CLumoDictionaryInfo* iSSMapDictionary;  // whose table the map holds
     int32_t iSSMapCount;
-    MarkupString* iOwnedArray;  // the map's array once it owns one
+    MarkupString* iOwnedArray;  // the map's array once it holds one of its own
+    // The array service strings convert into, kept (texts and all) from
+    // message to message: a message that reads one then leaves no
+    // allocation of its own behind, and the next one converts in place.
+    std::unique_ptr<MarkupString[]> iKeptArray;
+    size_t iKeptRoom = 0;
     std::unique_ptr<NXDSSMnemonicTranslator> iTranslator;
 };
 

@@ -3,6 +3,8 @@
 #include "vornmessages.h"
 #include "vornthrow.h"
 
+#include <vector>
+
 namespace {
 
 const unsigned short kDefaults[NXD_SERVICE_STRING_CODES] = {':', '+', '.', '?', '\'', '!', '*', ':', '|', '^', '~', '&'};
@@ -58,6 +60,12 @@ unsigned short NXDSSMnemonicTranslator::getCharacter(int code) const
 bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
                                                      const VornWstring& name)
 {
+    return updateServiceStringMap(kind, value, [&name] { return name; });
+}
+
+bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
+                                                     const std::function<VornWstring()>& nameOf)
+{
     static const char* const function = "NXDSSMnemonicTranslator::updateServiceStringMap";
     VornLog::FastDebugEntryItem(this, function, VornLog::isActive(VornLog::DebugEntry))
         << static_cast<int>(kind) << value << VornLog::FastItem::end;
@@ -67,7 +75,7 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
     auto refuseHalves = [&](const unsigned short* units, int count) {
         if (anyHalfCharacter(units, count))
             VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LEN_ERROR,
-                       "Invalid Length associated with element", value, name);
+                       "Invalid Length associated with element", value, nameOf());
     };
     switch (kind) {
     case INTERPRET_EDIFACT_SERVICE_STRING:
@@ -99,7 +107,7 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
     case INTERPRET_HL7_FIELD_SEPARATOR:
         if (n != 1)
             VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_HL7_FS_ERROR,
-                       "Invalid length for HL7 field separator - must be exactly 1 character", value, name);
+                       "Invalid length for HL7 field separator - must be exactly 1 character", value, nameOf());
         refuseHalves(u, 1);
         if (iCurrent[HL7_FS] != u[0]) {
             iCurrent[HL7_FS] = u[0];
@@ -109,7 +117,7 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
     case INTERPRET_HL7_ENCODING_CHARACTERS:
         if (n < 2 || n > 4)
             VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_HL7_MSH_ERROR,
-                       "Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters", value, name);
+                       "Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters", value, nameOf());
         refuseHalves(u, 2);
         if (n == 4) refuseHalves(u + 3, 1);
         // Unit 2, the HL7 escape character, is not kept.
@@ -130,26 +138,42 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
 
 void NXDSSMnemonicTranslator::convertMarkupStringForServiceStrings(const MarkupString& in, MarkupString& out) const
 {
-    out = MarkupString(VornWstring(), 0, -1);
     const VornWstring& text = in.getValue();
     const unsigned short* p = text.c_str();
     const unsigned int length = text.length();
-    VornWstring& result = out.text();
+    // The result is never longer than the placeholder form. It is put
+    // together here and then written over out's text, whose buffer from an
+    // earlier conversion of the same entry then serves again: every service
+    // string of every message converts the whole table.
+    unsigned short shortUnits[64];
+    std::vector<unsigned short> longUnits;
+    unsigned short* units = shortUnits;
+    if (length > sizeof shortUnits / sizeof shortUnits[0]) {
+        longUnits.resize(length);
+        units = longUnits.data();
+    }
+    unsigned int n = 0;
     unsigned int i = 0;
     while (i < length) {
         if (i + 4 <= length && p[i] == 'X' && p[i + 1] == 'S' && p[i + 2] == 'S') {
             if (p[i + 3] < NXD_SERVICE_STRING_CODES) {
-                result.appendInternal(&iCurrent[p[i + 3]], 1, 0);
+                units[n++] = iCurrent[p[i + 3]];
                 i += 4;
             } else {
                 // The code unit itself is then copied as ordinary text.
-                result.appendInternal(p + i, 3, 0);
-                i += 3;
+                for (int k = 0; k < 3; ++k) units[n++] = p[i++];
             }
             continue;
         }
-        result.appendInternal(p + i, 1, 0);
-        ++i;
+        units[n++] = p[i++];
     }
-    if (in.containsHexValue()) out.addFlags(MarkupString::HEX_MNEMONICS);
+    // Flags and index set through a copy that shares out's text, which
+    // keeps its buffer (the copy is gone before the text is written).
+    out = MarkupString(out.getValue(), in.containsHexValue() ? uint32_t{MarkupString::HEX_MNEMONICS} : 0u, -1);
+    VornWstring& result = out.text();
+    if (n == 0) {
+        result.clear();
+    } else {
+        result.assignInternal(units, n, 0);
+    }
 }

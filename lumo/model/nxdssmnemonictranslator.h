@@ -8,6 +8,8 @@
 #include "nxdmnemonicconverter.h"  // NXD_SERVICE_STRING_CODES
 #include "vornlog.h"
 
+#include <functional>
+
 class NXDSSMnemonicTranslator : public VornOwnedLogSource {
 public:
     // Defaults in force (':', '+', '.', '?', ''', '!', '*', ':', '|', '^',
@@ -22,6 +24,10 @@ public:
     // the characters as they were.
     bool updateServiceStringMap(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
                                 const VornWstring& name);
+    // The same, the name made by nameOf only for an error text: most values
+    // are fine, and a name is text to put together.
+    bool updateServiceStringMap(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
+                                const std::function<VornWstring()>& nameOf);
     // out = in with every placeholder ("XSS" + code 0..11) replaced by the
     // character in force; out keeps in's hexadecimal flag, has no
     // placeholder flag and index -1.

@@ -137,6 +137,8 @@ CLumoWriterFormatter::CLumoWriterFormatter(const VornNamedLogSource* owner, cons
         iPending.swap(workspace->pending);
         iScratch.swap(workspace->scratch);
         iText.swap(workspace->conversion);
+        iFrames.swap(workspace->frames);
+        iSpareFrame = std::move(workspace->spareFrame);
     }
     if (iUncommitted.size() != UNCOMMITTED_STEP) {
         iUncommitted.resize(UNCOMMITTED_STEP);
@@ -169,6 +171,8 @@ CLumoWriterFormatter::~CLumoWriterFormatter()
         iWorkspace->pending.swap(iPending);
         iWorkspace->scratch.swap(iScratch);
         iWorkspace->conversion.swap(iText);
+        iWorkspace->frames.swap(iFrames);
+        iWorkspace->spareFrame = std::move(iSpareFrame);
     }
     iTextWriter.reset();
 }
@@ -184,6 +188,10 @@ void CLumoWriterFormatter::popFrame() noexcept
         if (iShelf->size() == kMaxSpareConverters) iShelf->erase(iShelf->begin());
         iShelf->push_back(std::move(f.converter));  // within the reserved room: cannot throw
     }
+    if (!iSpareFrame) {
+        f.converter.reset();
+        iSpareFrame = std::move(iFrames.back());
+    }
     iFrames.pop_back();
 }
 
@@ -193,7 +201,7 @@ void CLumoWriterFormatter::SetupSSMarkupStringMap()
 {
     Frame& frame = top();
     frame.view.table = frame.dict ? &frame.dict->getSSMarkupStringMap() : nullptr;
-    frame.view.owned.reset();
+    frame.view.ownedInForce = false;
     frame.view.count = frame.view.table ? frame.view.table->getCount() : 0;
 }
 
@@ -234,8 +242,18 @@ void CLumoWriterFormatter::initializeMsgSetParameters(int32_t ccsid, EEndian ord
         VORN_THROW(VornParserException, this, function, CP_LUMO_DESC_NOT_LOADED,
                    "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker", "Lumo");
     ++iSettingsGeneration;
-    std::unique_ptr<Frame> frame(new (std::nothrow) Frame);
-    if (!frame) allocationFailed(this, function);
+    std::unique_ptr<Frame> frame;
+    if (iSpareFrame) {
+        // As a new entry, but for the translator's and the service-string
+        // view's room (the view is set up below, the translator starts
+        // from the defaults again).
+        frame = std::move(iSpareFrame);
+        frame->params = LumoMessageSetParameters();
+        if (frame->translator) frame->translator->reset();
+    } else {
+        frame.reset(new (std::nothrow) Frame);
+        if (!frame) allocationFailed(this, function);
+    }
     frame->dict = iDict;
     iFrames.push_back(std::move(frame));
     // From here on a failure pops the half-made entry again.
@@ -521,6 +539,13 @@ const MarkupString& CLumoWriterFormatter::convertFromMnemonic(const MarkupString
 bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
                                                    const unsigned short* elementName)
 {
+    return UpdateFromServiceString(kind, value,
+                                   [elementName] { return elementName ? VornWstring(elementName) : VornWstring(); });
+}
+
+bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
+                                                   const std::function<VornWstring()>& nameOf)
+{
     static const char* const function = "CLumoWriterFormatter::UpdateFromServiceString";
     LUMO_WRITER_RECORD(DebugEntry, this, function)
         << static_cast<int>(kind) << value << VornLog::FastItem::end;
@@ -531,13 +556,17 @@ bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYP
         if (!f.translator) allocationFailed(this, function);
     }
     ++iSettingsGeneration;
-    if (!f.translator->updateServiceStringMap(kind, value, elementName ? VornWstring(elementName) : VornWstring()))
-        return false;
+    if (!f.translator->updateServiceStringMap(kind, value, nameOf)) return false;
     const prf_SSMarkupStringMap& table = f.dict->getSSMarkupStringMap();
     const int32_t count = table.getCount();
-    if (!f.view.owned) {
-        f.view.owned.reset(new (std::nothrow) MarkupString[static_cast<size_t>(count > 0 ? count : 1)]);
-        if (!f.view.owned) allocationFailed(this, function);
+    if (!f.view.ownedInForce) {
+        const size_t room = static_cast<size_t>(count > 0 ? count : 1);
+        if (f.view.ownedRoom < room) {
+            f.view.owned.reset(new (std::nothrow) MarkupString[room]);
+            if (!f.view.owned) allocationFailed(this, function);
+            f.view.ownedRoom = room;
+        }
+        f.view.ownedInForce = true;
         f.view.count = count;
     }
     for (int32_t i = 0; i < count; ++i)

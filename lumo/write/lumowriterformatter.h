@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -151,11 +152,16 @@ public:
     using ConverterShelf = std::vector<std::unique_ptr<DataCnv>>;
     static constexpr size_t kMaxSpareConverters = 4;
 
+private:
+    struct Frame;
+
+public:
     // What a writer keeps from one write to the next besides the spare
     // converters: the text writer and the room for the held-back markup,
-    // the paths, the pending text and the conversions, so that a small
-    // message's write costs few allocations. A formatter takes the parts
-    // and puts them back when it goes.
+    // the paths, the pending text and the conversions, the parameter stack's
+    // room and a spare entry for it, so that a small message's write costs
+    // few allocations. A formatter takes the parts and puts them back when
+    // it goes.
     struct Workspace {
         Workspace();
         ~Workspace();
@@ -168,6 +174,8 @@ public:
         std::vector<unsigned short> pending;
         std::vector<unsigned short> scratch;
         std::vector<unsigned short> conversion;
+        std::vector<std::unique_ptr<Frame>> frames;  // empty between writes
+        std::unique_ptr<Frame> spareFrame;
         // The settings generation the last formatter ended with: the next
         // one goes on from it, so that nothing prepared under an earlier
         // write's settings is taken for prepared under the next one's.
@@ -280,6 +288,9 @@ public:
     void SetupSSMarkupStringMap();
     bool UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
                                  const unsigned short* elementName);
+    // The same with the element's name made by nameOf, only for an error.
+    bool UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
+                                 const std::function<VornWstring()>& nameOf);
     // Whether the write has taken a service string: the markups the nodes
     // copied from its view then hold text of their own.
     bool tookServiceString() const { return iTookServiceString; }
@@ -323,8 +334,6 @@ public:
     void PadBufferWithSpace(long count);
 
 private:
-    struct Frame;
-
     CLumoWriterFormatter(const VornNamedLogSource* owner, const CLumoWriter* writer, WritableBitstreamBuffer* out,
                          int32_t ccsid, EEndian order, ConverterShelf* shelf, Workspace* workspace);
 
@@ -388,6 +397,9 @@ private:
     WritableBitstreamBuffer* iOutput;
     std::unique_ptr<TextBufferWriter> iTextWriter;
     std::vector<std::unique_ptr<Frame>> iFrames;
+    // A popped entry, for the next push to take again: its translator and
+    // service-string room then serve once more.
+    std::unique_ptr<Frame> iSpareFrame;
     ConverterShelf* iShelf;
     Workspace* iWorkspace;
     int32_t iCcsid;

@@ -16,10 +16,13 @@
 
 // The markups with service-string placeholders as they stand: the
 // descriptor's resolved table until a service string is read, then an array
-// of the formatter's own.
+// of the formatter's own (kept, with the texts' room, when the view is set
+// up again, for the next service string to convert into).
 struct LumoServiceStringView {
     const prf_SSMarkupStringMap* table = nullptr;
     std::unique_ptr<MarkupString[]> owned;
+    size_t ownedRoom = 0;  // entries of owned
+    bool ownedInForce = false;
     int32_t count = 0;
 
     // The markup itself, or the view's entry for markup with placeholders.
@@ -28,7 +31,7 @@ struct LumoServiceStringView {
         if (!markup.containsSSValue()) return markup;
         const int32_t i = markup.getIndexIntoSSTable();
         if (i < 0 || i >= count) checkedVectorError(static_cast<unsigned int>(i), static_cast<unsigned int>(count));
-        return owned ? owned[static_cast<size_t>(i)] : table->getMarkupStringValue(i);
+        return ownedInForce ? owned[static_cast<size_t>(i)] : table->getMarkupStringValue(i);
     }
 };
 

@@ -355,9 +355,9 @@ void CLumoWriterLeafNode::Write(int occurrence)
             VornWstring text;
             if (!value.isNull() && value.getDataLogicalType() == LT_STRING && value.getStringValue())
                 text.assignInternal(value.getStringValue(), static_cast<unsigned int>(value.getStringLength()), 0);
-            const VornWstring name = iFormatter->GetTraceTagName(iTagIndex);
-            if (iFormatter->UpdateFromServiceString(iProps.interpretElementValue, text, name.c_str()))
-                UpdateMnemonicValues();
+            // The name, for an error text only, reads as far as its first 0.
+            const auto nameOf = [this] { return VornWstring(iFormatter->GetTraceTagName(iTagIndex).c_str()); };
+            if (iFormatter->UpdateFromServiceString(iProps.interpretElementValue, text, nameOf)) UpdateMnemonicValues();
             break;
         }
         default: break;

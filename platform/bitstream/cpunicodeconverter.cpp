@@ -15,6 +15,7 @@ const char* const FILE_NAME = "cpunicodeconverter";
 
 // ICU's UChar is char16_t; our units are unsigned short of the same size.
 inline const UChar* asUChar(const unsigned short* p) { return reinterpret_cast<const UChar*>(p); }
+inline UChar* asUChar(unsigned short* p) { return reinterpret_cast<UChar*>(p); }
 inline const unsigned short* asUnits(const UChar* p) { return reinterpret_cast<const unsigned short*>(p); }
 
 struct NamedCodePage {
@@ -159,28 +160,28 @@ void CPUnicodeConverter::decodeRun(const unsigned char* bytes, int32_t count, bo
     const char* const begin = reinterpret_cast<const char*>(bytes);
     // One call over all the bytes, so that every unit's offset is counted
     // from begin. A character may map to several units; should the room
-    // run out after all, the run is decoded again with more.
+    // run out after all, the run is decoded again with more. The units and
+    // offsets go straight into the run, whose room its owner keeps from run
+    // to run: a reader decodes a run every few hundred bytes.
     size_t room = static_cast<size_t>(count) * 2 + 32;
-    std::vector<UChar> units;
-    std::vector<int32_t> offsets;
     const char* source = begin;
     UErrorCode error = U_ZERO_ERROR;
     for (;;) {
-        units.resize(room);
-        offsets.resize(room);
+        run.units.resize(room);
+        run.offsets.resize(room);
         startToUnicode(shiftedOut);
-        UChar* target = units.data();
+        UChar* target = asUChar(run.units.data());
         source = begin;
         error = U_ZERO_ERROR;
-        ucnv_toUnicode(iConverter, &target, units.data() + room, &source, begin + count, offsets.data(), final, &error);
+        ucnv_toUnicode(iConverter, &target, target + room, &source, begin + count, run.offsets.data(), final, &error);
         if (error != U_BUFFER_OVERFLOW_ERROR) {
-            units.resize(static_cast<size_t>(target - units.data()));
+            const size_t decoded = static_cast<size_t>(target - asUChar(run.units.data()));
+            run.units.resize(decoded);
+            run.offsets.resize(decoded);
             break;
         }
         room *= 2;
     }
-    run.units.assign(units.begin(), units.end());
-    run.offsets.assign(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(units.size()));
     if (U_FAILURE(error)) {
         // The bytes the converter stopped at end right before source.
         char invalid[32];

@@ -158,6 +158,8 @@ TEST_F(NXDModelInterfaceTest, EachMessageStartsFromTheDefaultServiceCharacters)
     NXDPooledIdentity una(&pool, id(e2, -1, im3));
     const MarkupString& escape = d->getLumoMsgSetDefinition().escapeCharacter;
     ASSERT_TRUE(escape.containsSSValue());
+    // A copy taken in one message keeps its text while the next converts.
+    MarkupString taken;
     for (int message = 0; message < 2; ++message) {
         SCOPED_TRACE(message);
         model.SetupSSMarkupStringMap(*root);
@@ -168,10 +170,12 @@ TEST_F(NXDModelInterfaceTest, EachMessageStartsFromTheDefaultServiceCharacters)
         EXPECT_TRUE(model.ssMarkupStringMapOwnsArray());
         EXPECT_EQ(U8(model.GetParentTagDataSeparator(*member).getValue()), "*");
         EXPECT_EQ(U8(model.GetServiceStringMarkup(d.get(), escape).getValue()), "/");
+        if (message == 1) EXPECT_EQ(U8(taken.getValue()), "#");
         // A second change is made from the placeholder forms again.
         EXPECT_TRUE(model.UpdateFromServiceString(*una, INTERPRET_EDIFACT_SERVICE_STRING, W(L":#.! '")));
         EXPECT_EQ(U8(model.GetParentTagDataSeparator(*member).getValue()), "#");
         EXPECT_EQ(U8(model.GetServiceStringMarkup(d.get(), escape).getValue()), "!");
+        taken = model.GetParentTagDataSeparator(*member);
     }
     // A service string that changes nothing leaves the shared default forms.
     model.SetupSSMarkupStringMap(*root);

@@ -183,7 +183,13 @@ TEST(NXDSSMnemonicTranslatorTest, PlaceholdersBecomeTheCharactersInForce)
         {{'<', '0', 'x', '1', 'F', '>', 'X', 'S', 'S', 0},
          MarkupString::HEX_MNEMONICS | MarkupString::SERVICE_STRING_VALUES,
          {'<', '0', 'x', '1', 'F', '>', '|'}},
+        {{}, MarkupString::SERVICE_STRING_VALUES, {}},
+        {std::vector<unsigned short>(80, 'a'), 0, std::vector<unsigned short>(80, 'a')},
     };
+    // The same out for every case, as a table entry is converted again for
+    // each service string: its text becomes the new one, while a copy taken
+    // of the old one keeps what it had.
+    MarkupString kept(W(L"old"), MarkupString::SERVICE_STRING_VALUES, 7);
     for (const Case& c : cases) {
         MarkupString in(units(c.in), c.flags, 3);
         MarkupString out(W(L"old"), MarkupString::SERVICE_STRING_VALUES, 7);
@@ -191,5 +197,12 @@ TEST(NXDSSMnemonicTranslatorTest, PlaceholdersBecomeTheCharactersInForce)
         EXPECT_EQ(U8(out.getValue()), U8(units(c.out)));
         EXPECT_EQ(out.getFlags(), c.flags & MarkupString::HEX_MNEMONICS);
         EXPECT_EQ(out.getIndexIntoSSTable(), -1);
+        const VornWstring before = kept.getValue();
+        const std::string beforeText = U8(before);
+        t.convertMarkupStringForServiceStrings(in, kept);
+        EXPECT_EQ(U8(kept.getValue()), U8(units(c.out)));
+        EXPECT_EQ(kept.getFlags(), c.flags & MarkupString::HEX_MNEMONICS);
+        EXPECT_EQ(kept.getIndexIntoSSTable(), -1);
+        EXPECT_EQ(U8(before), beforeText);
     }
 }

@@ -103,6 +103,18 @@ TEST(LumoWriterTagged, ServiceStringsChangeTheDelimitersThatFollow)
     EXPECT_EQ(f.write(), "SEG+A=|+.? ~|B=b~SEG+A=c|B=d");
 }
 
+// A service-string value the writer refuses names its element.
+TEST(LumoWriterTagged, ARefusedServiceStringNamesItsElement)
+{
+    TaggedModel f;
+    f.b.memberProperty(f.mA, L"Interpret Element Value", 5);
+    f.load();
+    MessageTreeNode& s = f.add(f.root(f.msg), f.mSeg);
+    f.text(s, f.mA, L"ab");
+    EXPECT_EQ(f.write(), "error 0x40001547 | Lumo writing error | Msg {0xC00015E1 | Invalid length for HL7 field "
+                         "separator - must be exactly 1 character | ab | A}");
+}
+
 TEST(LumoWriter, FailuresAreWrappedAndLeaveTheWriterUsable)
 {
     TaggedModel f;

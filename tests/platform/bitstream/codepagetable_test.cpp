@@ -266,6 +266,8 @@ TEST(CodePageTable, RunsStopAtCutOffAndUnmappableCharacters)
         {930, "C1 0E 45 62 0F", true, CPUnicodeConverter::DecodedRun::COMPLETE, 5, 2},
         {930, "C1 0E 45", true, CPUnicodeConverter::DecodedRun::TRUNCATED, 2, 1},
     };
+    // A run kept from case to case, as a reader keeps it, ends up as a new one.
+    CPUnicodeConverter::DecodedRun kept;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.ccsid) + ": " + c.bytes);
         const Bytes bytes = fromHex(c.bytes);
@@ -276,6 +278,11 @@ TEST(CodePageTable, RunsStopAtCutOffAndUnmappableCharacters)
         EXPECT_EQ(c.end, run.end);
         EXPECT_EQ(c.units, run.units.size());
         EXPECT_EQ(run.units.size(), run.offsets.size());
+        converter.decodeRun(bytes.data(), static_cast<int32_t>(bytes.size()), false, c.final, kept);
+        EXPECT_EQ(run.stop, kept.stop);
+        EXPECT_EQ(run.end, kept.end);
+        EXPECT_EQ(run.units, kept.units);
+        EXPECT_EQ(run.offsets, kept.offsets);
     }
 
     ByteInput cut(fromHex("41 42 E2 82"));
