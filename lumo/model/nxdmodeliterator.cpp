@@ -82,6 +82,19 @@ bool NXDModelIterator::moveToFirstChildTraced()
     return moved;
 }
 
+bool NXDModelIterator::pushFirstChildByRow(const LumoMemberLinks*& moved)
+{
+    const NXDItemIdentity* current = getCurrentPosition();
+    if (!current || !NXDModelInterface::isTypePresent(*current)) return false;
+    const CLumoDictionaryInfo* dictionary = current->getDictionary();
+    const int32_t first = dictionary->prf_getSMDTypeDefinition(current->getTypeIndex()).firstMemberIndex;
+    if (!NXDModelInterface::isMemberIndexPresent(dictionary, first)) return false;
+    roomForOneMore();
+    iStack.push_back(NXDModelInterface::newMemberPosition(*iFactory, dictionary, first));
+    moved = dictionary->getMemberLinks(first);
+    return true;
+}
+
 bool NXDModelIterator::isLastChildByRow(const NXDItemIdentity& current) const
 {
     if (!NXDModelInterface::isMemberPresent(current)) return false;

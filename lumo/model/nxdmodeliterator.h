@@ -49,11 +49,29 @@ public:
     // parent, last-child test) are inline, their trace records out of line:
     // with tracing off a move is a few loads and a pooled identity.
     bool moveToFirstChild() { return tracingMoves() ? moveToFirstChildTraced() : pushFirstChild(); }
+    // The same, and the links of the member the new top stands on (null
+    // when it has no member row), for a caller that reads the member row
+    // next: the move has them at hand.
+    bool moveToFirstChild(const LumoMemberLinks*& links)
+    {
+        if (!tracingMoves()) return pushFirstChild(links);
+        const bool moved = moveToFirstChildTraced();
+        links = moved ? topLinks() : nullptr;
+        return moved;
+    }
     // Replaces the top by the next member row of the same type; false,
     // unchanged, when the top is the last counted member, is not a present
     // member (a marker, open content, the message) or when the next row is
     // no member of the same type.
     bool moveToNextSibling() { return tracingMoves() ? moveToNextSiblingTraced() : stepToNextSibling(); }
+    // The same, and the links of the new top, as moveToFirstChild gives them.
+    bool moveToNextSibling(const LumoMemberLinks*& links)
+    {
+        if (!tracingMoves()) return stepToNextSibling(links);
+        const bool moved = moveToNextSiblingTraced();
+        links = moved ? topLinks() : nullptr;
+        return moved;
+    }
     // The current member index is present and flagged last of its type.
     bool isLastChild() const
     {
@@ -123,18 +141,37 @@ protected:
         }
         iFactory->release(id);
     }
+    // The links of the top's member row; null without one.
+    const LumoMemberLinks* topLinks() const
+    {
+        const NXDItemIdentity* current = getCurrentPosition();
+        return current ? NXDModelInterface::memberLinks(*current) : nullptr;
+    }
     // The moves without their records.
     bool pushFirstChild()
     {
+        const LumoMemberLinks* links;
+        return pushFirstChild(links);
+    }
+    // A position on a member row still of the member's own type (nearly
+    // every one) finds its first child in the member's links; any other
+    // (the message, a base type, a type set apart) reads the type row.
+    bool pushFirstChild(const LumoMemberLinks*& moved)
+    {
         const NXDItemIdentity* current = getCurrentPosition();
-        if (!current || !NXDModelInterface::isTypePresent(*current)) return false;
-        const CLumoDictionaryInfo* dictionary = current->getDictionary();
-        const int32_t first = dictionary->prf_getSMDTypeDefinition(current->getTypeIndex()).firstMemberIndex;
-        if (!NXDModelInterface::isMemberIndexPresent(dictionary, first)) return false;
+        if (!current) return false;
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(*current);
+        if (!links || current->getTypeIndex() != links->positionType) return pushFirstChildByRow(moved);
+        const int32_t first = links->firstChild;
+        if (first < 0) return false;
+        // Both are rows of the same table.
+        moved = links + (first - current->getMemberIndex());
         roomForOneMore();
-        iStack.push_back(NXDModelInterface::newMemberPosition(*iFactory, dictionary, first));
+        iStack.push_back(
+            iFactory->getInstance(current->getDictionary(), moved->positionTag, moved->positionType, first, -1));
         return true;
     }
+    bool pushFirstChildByRow(const LumoMemberLinks*& moved);
     bool pushBaseTypeChild()
     {
         const NXDItemIdentity* current = getCurrentPosition();
@@ -154,13 +191,18 @@ protected:
     // whoever still holds the old one keeps what it named.
     bool stepToNextSibling()
     {
+        const LumoMemberLinks* links;
+        return stepToNextSibling(links);
+    }
+    bool stepToNextSibling(const LumoMemberLinks*& moved)
+    {
         NXDItemIdentity* current = getCurrentPosition();
         const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
         if (!links || links->lastSibling <= current->getMemberIndex()) return false;
         // lastSibling is a row of the table, so the next row's links follow
         // these: the position is made from them with no second lookup.
-        const LumoMemberLinks& next = links[1];
-        iStack.back() = iFactory->getInstance(current->getDictionary(), next.positionTag, next.positionType,
+        moved = links + 1;
+        iStack.back() = iFactory->getInstance(current->getDictionary(), moved->positionTag, moved->positionType,
                                               current->getMemberIndex() + 1, -1);
         giveBack(current);
         return true;

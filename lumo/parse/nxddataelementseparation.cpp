@@ -653,24 +653,24 @@ void NXDFlexible::getMarkupFollowingComplexItem(NXDComplexParseItem& item, Marku
 bool NXDInflexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier&, bool& first, int&) const
 {
     NXDModelIterator& iterator = *item.getModelIterator();
+    // The member moved to, through its links (made when the descriptor
+    // loaded), which the move hands over.
+    const LumoMemberLinks* links;
     if (first) {
-        if (!iterator.moveToFirstChild()) return false;
+        if (!iterator.moveToFirstChild(links)) return false;
         first = false;
-    } else if (!iterator.moveToNextSibling()) {
+    } else if (!iterator.moveToNextSibling(links)) {
         iterator.moveToParent();
         return false;
     }
-    // Members that never occur are passed over. A member row is read
-    // through its links, made when the descriptor loaded.
-    for (;;) {
-        const NXDItemIdentity& position = *iterator.getCurrentPosition();
-        const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
-        if ((links ? links->row->maxOccurs : occursOf(position)) != 0) return true;
-        if (!iterator.moveToNextSibling()) {
+    // Members that never occur are passed over.
+    while ((links ? links->row->maxOccurs : occursOf(*iterator.getCurrentPosition())) == 0) {
+        if (!iterator.moveToNextSibling(links)) {
             iterator.moveToParent();
             return false;
         }
     }
+    return true;
 }
 
 int NXDInflexible::calculateMaxChoiceLength(NXDComplexParseItem& item) const

@@ -93,6 +93,47 @@ TEST_F(NXDModelIteratorTest, MovesThatCannotBeMadeAnswerFalseAndChangeNothing)
     EXPECT_FALSE(empty.moveToFirstChild());
 }
 
+// A position moves down into the members of its own type, whatever type
+// its member row names; the move hands over the links of the member it
+// lands on, with its records written or not.
+TEST_F(NXDModelIteratorTest, FirstChildIsTheFirstMemberOfThePositionsType)
+{
+    struct Case {
+        const char* name;
+        int tag, type, member;
+        bool moves;
+        int childTag, childType, childMember;
+    };
+    const Case cases[] = {
+        {"member of its own type", g, inner, im2, true, e3, str, in1},
+        {"member row set to another type", g, body, im2, true, e1, str, im1},
+        {"member row set to a type without members", g, other, im2, false, 0, 0, 0},
+        {"member row with no type", g, -1, im2, false, 0, 0, 0},
+        {"simple member", e1, str, im1, false, 0, 0, 0},
+        {"no member row", msg, inner, -1, true, e3, str, in1},
+    };
+    for (int traced = 0; traced < 2; ++traced) {
+        std::unique_ptr<RecordCapture> capture(traced ? new RecordCapture(4) : nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (traced ? " (traced)" : ""));
+            startAtMessage();
+            live->moveToChild(id(c.tag, c.type, c.member));
+            const LumoMemberLinks* links = nullptr;
+            ASSERT_EQ(live->moveToFirstChild(links), c.moves);
+            if (!c.moves) {
+                EXPECT_EQ(top(), at(2, c.tag, c.type, c.member));
+                continue;
+            }
+            EXPECT_EQ(top(), at(3, c.childTag, c.childType, c.childMember));
+            EXPECT_EQ(links, d->getMemberLinks(c.childMember));
+            ASSERT_TRUE(live->moveToNextSibling(links));
+            EXPECT_EQ(links, d->getMemberLinks(c.childMember + 1));
+            EXPECT_EQ(live->getCurrentPosition()->getMemberIndex(), c.childMember + 1);
+        }
+        live.reset();
+    }
+}
+
 TEST_F(NXDModelIteratorTest, LeavingOpenContentLeavesTheMemberItFollows)
 {
     startAtMessage();
