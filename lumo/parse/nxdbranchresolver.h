@@ -35,6 +35,7 @@ class NXDScanner;
 class SpawnableTextBufferReader;
 class CLumoDictionaryInfo;
 struct LumoMemberLinks;
+struct prf_LUMO_TYPE_DEFINITION;
 class rgxMatch;
 
 class NXDBranchResolver : public VornOwnedLogSource {
@@ -204,10 +205,30 @@ private:
     void skipLineBreaksBetweenSegments(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
     // groupIndicatorTest for a fresh position on a member.
     bool groupIndicatorTest(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
+    // Where the candidates of one level compare their group indicators: a
+    // test that fails gives the reader back, so every one starts from the
+    // same offset, skips the same line breaks (their parent type is the
+    // same) and meets the same first unit. Read once, for the first.
+    // Only `parent` is set when it is made: most levels have no such
+    // candidate, and the rest is set with the first.
+    struct IndicatorPlace {
+        const prf_LUMO_TYPE_DEFINITION* parent = nullptr;  // null: nothing read yet
+        int32_t entry;
+        int32_t at;  // past the line breaks skipped
+        bool unitRead;
+        bool readable;  // a whole character lies at `at`
+        unsigned short unit;
+    };
+    // The same test, untraced, that passes over an indicator whose first
+    // unit is not the one there without comparing it.
+    bool groupIndicatorTest(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member,
+                            IndicatorPlace& place);
     static bool isWhitespace(unsigned short u) { return (u >= 9 && u <= 13) || u == 32; }
     // The group indicator of the position's type as in force for this
     // message (empty without a type).
     const MarkupString& groupIndicatorOf(const NXDItemIdentity& position) const;
+    // The same for a fresh position on a member.
+    const MarkupString& groupIndicatorOf(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member) const;
 
     SpawnableTextBufferReader& reader() const;
     NXDItemIdentityFactory* factory() const;

@@ -1096,7 +1096,8 @@ struct WalkModel {
 // The first child, then every sibling as the level's values are read (and a
 // found structure entered): each position with the offset after its tag,
 // then where the search gave up.
-std::vector<std::string> walk(const WalkModel& m, const wchar_t* text)
+template <class M>
+std::vector<std::string> walk(const M& m, const wchar_t* text)
 {
     Harness h(*m.d, m.message, text);
     h.scan.add(0, textMarkup(L";"), DELIMITER);
@@ -1155,5 +1156,93 @@ TEST(NXDBranchResolverTest, TaggedSiblingsAreFoundInModelOrderWithAndWithoutTrac
         // With trace, every candidate is tested on its own: the same answers.
         RecordCapture records(3);
         EXPECT_EQ(c.steps, walk(m, c.text)) << "traced: " << U8(VornWstring(convertString(c.text)));
+    }
+}
+
+namespace {
+
+//   IMsg (IBody, sequence): G "G" 1..1 of GT, U untagged 0..1
+//   GT (sequence): H "H" 1..1, then K1, K2 and K3 untagged of types whose
+//     group indicators are "[A", "[B" and "]", then Z "Z" 0..1
+// The first two indicators start alike. U has nothing to test: were no
+// member of G's level found, U would be.
+struct IndicatorModel {
+    explicit IndicatorModel(int64_t standard)
+    {
+        DictBuilder b = messageSet(standard);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t body = b.complexType(L"IBody", 5, 1);
+        const int32_t gt = b.complexType(L"GT", 5, 1);
+        taggedDelimited(b, body);
+        taggedDelimited(b, gt);
+        message = b.message(L"IMsg", body);
+        member(b, body, b.element(L"G", gt), L"G", 1, 1);
+        member(b, body, b.element(L"U", str), nullptr, 0, 1);
+        member(b, gt, b.element(L"H", str), L"H", 1, 1);
+        const std::pair<const wchar_t*, const wchar_t*> groups[] = {{L"K1", L"[A"}, {L"K2", L"[B"}, {L"K3", L"]"}};
+        for (const auto& g : groups) {
+            const int32_t t = b.complexType((std::wstring(g.first) + L"T").c_str(), 5, 1);
+            taggedDelimited(b, t);
+            b.typeProperty(t, L"Group Indicator", g.second);
+            member(b, t, b.element((std::wstring(g.first) + L"V").c_str(), str), L"V", 0, 1);
+            member(b, gt, b.element(g.first, t), nullptr, 0, 1);
+        }
+        member(b, gt, b.element(L"Z", str), L"Z", 0, 1);
+        d = load(b);
+    }
+    std::unique_ptr<CLumoDictionaryInfo> d;
+    int32_t message;
+};
+
+// Into G and its H, then every sibling as the level's values are read:
+// each position with the reader's offset there, then where the search
+// stopped (with the live position then).
+std::vector<std::string> indicatorWalk(const IndicatorModel& m, const wchar_t* text)
+{
+    Harness h(*m.d, m.message, text);
+    h.scan.add(1, textMarkup(L";"), DELIMITER);
+    std::vector<std::string> steps;
+    if (!h.resolver->moveToChild() || !h.resolver->moveToChild()) return {"no H"};
+    do {
+        steps.push_back(h.at() + "@" + std::to_string(h.offset()));
+        h.value();
+        // No markup: a level that has no member there gives way to the
+        // levels above, where U is taken.
+        MarkupIdentifier markup;
+        if (!h.resolver->moveToSibling(markup, false)) break;
+    } while (steps.size() < 8);
+    steps.push_back("end " + h.at() + "@" + std::to_string(h.offset()) + (h.resolver->hasCachedPath() ? " path" : ""));
+    return steps;
+}
+
+}  // namespace
+
+// Siblings told apart by their group indicators are tested in model order:
+// one that starts as the data does but goes on otherwise is no match, and
+// line breaks before an indicator are skipped once it matches (standards 3
+// and 4). With trace every indicator is compared in full: the same answers.
+TEST(NXDBranchResolverTest, GroupIndicatorSiblingsAreFoundInModelOrderWithAndWithoutTrace)
+{
+    struct Case {
+        int64_t standard;
+        const wchar_t* text;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {0, L"G:H:1;[A;Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K1#0@6", "/IMsg/G/Z#0@11", "end /IMsg/G/Z#0@12 path"}},
+        {0, L"G:H:1;[B;Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K2#0@6", "/IMsg/G/Z#0@11", "end /IMsg/G/Z#0@12 path"}},
+        {0, L"G:H:1;];Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K3#0@6", "/IMsg/G/Z#0@10", "end /IMsg/G/Z#0@11 path"}},
+        {0, L"G:H:1;[C;Z:2", {"/IMsg/G/H#0@4", "end /IMsg/G/H#0@6 path"}},
+        {0, L"G:H:1;[", {"/IMsg/G/H#0@4", "end /IMsg/G/H#0@6 path"}},
+        {3, L"G:H:1;\r\n];Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K3#0@8", "/IMsg/G/Z#0@12", "end /IMsg/G/Z#0@13 path"}},
+        {4, L"G:H:1;\r\n[B;\r\nZ:2",
+         {"/IMsg/G/H#0@4", "/IMsg/G/K2#0@8", "/IMsg/G/Z#0@15", "end /IMsg/G/Z#0@16 path"}},
+        {3, L"G:H:1;\r\n[C", {"/IMsg/G/H#0@4", "end /IMsg/G/H#0@6 path"}},
+    };
+    for (const Case& c : cases) {
+        const IndicatorModel m(c.standard);
+        EXPECT_EQ(c.steps, indicatorWalk(m, c.text)) << U8(VornWstring(convertString(c.text)));
+        RecordCapture records(3);
+        EXPECT_EQ(c.steps, indicatorWalk(m, c.text)) << "traced: " << U8(VornWstring(convertString(c.text)));
     }
 }
