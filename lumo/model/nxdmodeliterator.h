@@ -49,6 +49,53 @@ public:
     // parent, last-child test) are inline, their trace records out of line:
     // with tracing off a move is a few loads and a pooled identity.
     bool moveToFirstChild() { return tracingMoves() ? moveToFirstChildTraced() : pushFirstChild(); }
+    // The next member of the current level that may occur: the first
+    // member (first, which then turns false) or the next sibling, passing
+    // over members whose maximum occurrences are 0. When none is left after
+    // a sibling step, the iterator moves to the parent; false then, and
+    // false, unchanged, when there is no first member.
+    bool moveToOccurringMember(bool& first);
+    // moveToFirstChild when it takes the common way: trace off, the top a
+    // position on a member row of its own type, that type has a first
+    // member, a released identity is free for it and the stack has room.
+    // False, nothing changed, otherwise: the caller moves the general way.
+    // Nothing here calls out, so a caller that returns at once pays for no
+    // frame of its own.
+    bool moveToFirstChildQuickly(const LumoMemberLinks*& moved)
+    {
+        if (tracingMoves() || iStack.empty() || iStack.size() == iStack.capacity()) return false;
+        const NXDItemIdentity* current = iStack.back();
+        const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
+        if (!links || current->getTypeIndex() != links->positionType || links->firstChild < 0) return false;
+        const int32_t first = links->firstChild;
+        const LumoMemberLinks* child = links + (first - current->getMemberIndex());
+        NXDItemIdentity* id =
+            iFactory->getFreeInstance(current->getDictionary(), child->positionTag, child->positionType, first, -1);
+        if (!id) return false;
+        iStack.push_back(id);
+        moved = child;
+        return true;
+    }
+    // moveToNextSibling the same way: trace off, the top a member row with
+    // a next sibling, owned here and taken back by the pool, and a released
+    // identity free for the sibling.
+    bool moveToNextSiblingQuickly(const LumoMemberLinks*& moved)
+    {
+        if (tracingMoves() || iStack.empty()) return false;
+        NXDItemIdentity* current = iStack.back();
+        const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
+        if (!links || links->lastSibling <= current->getMemberIndex() || current == iShared ||
+            !iFactory->takesBack(current))
+            return false;
+        const LumoMemberLinks* next = links + 1;
+        NXDItemIdentity* id = iFactory->getFreeInstance(current->getDictionary(), next->positionTag,
+                                                        next->positionType, current->getMemberIndex() + 1, -1);
+        if (!id) return false;
+        iStack.back() = id;
+        iFactory->takeBack(current);
+        moved = next;
+        return true;
+    }
     // The same, and the links of the member the new top stands on (null
     // when it has no member row), for a caller that reads the member row
     // next: the move has them at hand.

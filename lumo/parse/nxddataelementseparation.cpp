@@ -652,25 +652,16 @@ void NXDFlexible::getMarkupFollowingComplexItem(NXDComplexParseItem& item, Marku
 
 bool NXDInflexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier&, bool& first, int&) const
 {
+    // Members that never occur are passed over. Nearly every step is taken
+    // the iterator's quick way, with no frame; any other goes the general
+    // way.
     NXDModelIterator& iterator = *item.getModelIterator();
-    // The member moved to, through its links (made when the descriptor
-    // loaded), which the move hands over.
     const LumoMemberLinks* links;
-    if (first) {
-        if (!iterator.moveToFirstChild(links)) return false;
+    if (first ? iterator.moveToFirstChildQuickly(links) : iterator.moveToNextSiblingQuickly(links)) {
         first = false;
-    } else if (!iterator.moveToNextSibling(links)) {
-        iterator.moveToParent();
-        return false;
+        if (links->row->maxOccurs != 0) return true;
     }
-    // Members that never occur are passed over.
-    while ((links ? links->row->maxOccurs : occursOf(*iterator.getCurrentPosition())) == 0) {
-        if (!iterator.moveToNextSibling(links)) {
-            iterator.moveToParent();
-            return false;
-        }
-    }
-    return true;
+    return iterator.moveToOccurringMember(first);
 }
 
 int NXDInflexible::calculateMaxChoiceLength(NXDComplexParseItem& item) const

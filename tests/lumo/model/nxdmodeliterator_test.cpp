@@ -134,6 +134,63 @@ TEST_F(NXDModelIteratorTest, FirstChildIsTheFirstMemberOfThePositionsType)
     }
 }
 
+// A level's members that may occur, one after another, up to the parent
+// when none is left; the quick moves land where the general ones do, or
+// decline and change nothing (no free identity, a last member, trace on).
+TEST_F(NXDModelIteratorTest, OccurringMembersAndTheQuickMoves)
+{
+    startAtMessage();
+    const LumoMemberLinks* links = nullptr;
+    EXPECT_FALSE(live->moveToFirstChildQuickly(links));  // the message has no member row
+    ASSERT_TRUE(live->moveToFirstChild());
+    // Nothing released yet: no identity is free.
+    ASSERT_EQ(pool.getFreeCount(), 0u);
+    EXPECT_FALSE(live->moveToNextSiblingQuickly(links));
+    EXPECT_EQ(top(), at(2, e1, str, im1));
+
+    startAtMessage();
+    std::vector<std::string> seen;
+    bool first = true;
+    while (live->moveToOccurringMember(first)) {
+        seen.push_back(top());
+        if (live->getCurrentPosition()->getMemberIndex() != im2) continue;
+        bool inner = true;
+        while (live->moveToOccurringMember(inner)) seen.push_back(top());
+        seen.push_back(top());
+    }
+    seen.push_back(top());
+    EXPECT_EQ(seen, (std::vector<std::string>{at(2, e1, str, im1), at(2, g, inner, im2), at(3, e3, str, in1),
+                                              at(3, e4, str, in2), at(2, g, inner, im2), at(2, e2, str, im3),
+                                              at(1, msg, body, -1)}));
+    EXPECT_FALSE(first);
+
+    for (int traced = 0; traced < 2; ++traced) {
+        SCOPED_TRACE(traced);
+        std::unique_ptr<RecordCapture> capture(traced ? new RecordCapture(4) : nullptr);
+        startAtMessage();
+        ASSERT_TRUE(live->moveToFirstChild());
+        EXPECT_EQ(live->moveToNextSiblingQuickly(links), !traced);
+        if (traced) {
+            EXPECT_EQ(top(), at(2, e1, str, im1));
+            ASSERT_TRUE(live->moveToNextSibling());
+            EXPECT_FALSE(live->moveToFirstChildQuickly(links));
+            EXPECT_EQ(top(), at(2, g, inner, im2));
+            continue;
+        }
+        EXPECT_EQ(top(), at(2, g, inner, im2));
+        EXPECT_EQ(links, d->getMemberLinks(im2));
+        ASSERT_TRUE(live->moveToFirstChildQuickly(links));
+        EXPECT_EQ(top(), at(3, e3, str, in1));
+        EXPECT_EQ(links, d->getMemberLinks(in1));
+        ASSERT_TRUE(live->moveToNextSiblingQuickly(links));
+        EXPECT_EQ(top(), at(3, e4, str, in2));
+        EXPECT_FALSE(live->moveToNextSiblingQuickly(links));  // the last counted member
+        EXPECT_FALSE(live->moveToFirstChildQuickly(links));   // a simple type
+        EXPECT_EQ(top(), at(3, e4, str, in2));
+    }
+    live.reset();
+}
+
 TEST_F(NXDModelIteratorTest, LeavingOpenContentLeavesTheMemberItFollows)
 {
     startAtMessage();
