@@ -669,8 +669,10 @@ void CLumoDictionaryInfo::buildMemberLinks()
         l.lineBreaksSkipped = typed && prf_getSMDTypeDefinition(l.positionType).GetLogicalType() == 0 &&
                               isTaggedSeparation(separation) && (standard == 3 || standard == 4);
         if (typed) {
-            const int32_t first = prf_getSMDTypeDefinition(l.positionType).firstMemberIndex;
-            if (first >= 0 && static_cast<size_t>(first) < rows) l.firstChild = first;
+            const prf_SMD_TYPE_DEFINITION& own = prf_getSMDTypeDefinition(l.positionType);
+            if (own.firstMemberIndex >= 0 && static_cast<size_t>(own.firstMemberIndex) < rows)
+                l.firstChild = own.firstMemberIndex;
+            l.positionTypeHasBase = own.baseTypeIndex >= 0;
         }
     }
     // From the last row back, so that each row takes over what its next

@@ -55,6 +55,9 @@ struct LumoMemberLinks {
     // member moves down to: -1 when the type is no row of the type tables
     // or its first member no member row.
     int32_t firstChild = -1;
+    // Whether the position type is a row of the type tables that names a
+    // base type.
+    bool positionTypeHasBase = false;
     // Whether the line breaks between segments are skipped before a
     // position on this member that nothing identifies: its type (the
     // position type) is complex, its parent type tagged, and the messaging

@@ -156,10 +156,15 @@ public:
     // type names a base type.
     bool moveToBaseTypeChild() { return tracingMoves() ? moveToBaseTypeChildTraced() : pushBaseTypeChild(); }
     // Whether moveToBaseTypeChild would move, asked without moving.
+    // Asked as every level starts: a position on a member row of its own
+    // type has the answer in the member's links.
     bool hasBaseTypeChild() const
     {
         const NXDItemIdentity* current = getCurrentPosition();
-        return current && NXDModelInterface::isTypePresent(*current) &&
+        if (!current) return false;
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(*current);
+        if (links && current->getTypeIndex() == links->positionType) return links->positionTypeHasBase;
+        return NXDModelInterface::isTypePresent(*current) &&
                current->getDictionary()->prf_getSMDTypeDefinition(current->getTypeIndex()).baseTypeIndex >= 0;
     }
     // Whether the moves write trace records.

@@ -134,6 +134,44 @@ TEST_F(NXDModelIteratorTest, FirstChildIsTheFirstMemberOfThePositionsType)
     }
 }
 
+// Whether a position's type names a base type, asked as every level
+// starts: from the member's links for a member of its own type, from the
+// type row otherwise.
+TEST_F(NXDModelIteratorTest, BaseTypeChildOfTheTypeThePositionHas)
+{
+    DictBuilder b(L"TDS2");
+    b.messageSet(L"SET2");
+    const int32_t text = b.simpleType(L"string", LT_STRING);
+    const int32_t plain = b.complexType(L"Plain", 5);
+    const int32_t based = b.complexType(L"Based", 5);
+    b.type(based).baseTypeId = b.typeId(b.derivedType(L"code", text));
+    const int32_t root = b.message(L"Root", plain);
+    const int32_t s = b.member(plain, b.element(L"S", based), 0, 1);
+    b.member(based, b.element(L"X", text), 0, 1);
+    CLumoDictionaryInfo dictionary;
+    b.loadInto(dictionary);
+    const int32_t row = b.memberIndex(s);
+    const int32_t tag = dictionary.getMemberLinks(row)->positionTag;
+    const struct {
+        const char* name;
+        int32_t type, member;
+        bool based;
+    } cases[] = {
+        {"member of its own type", based, row, true},
+        {"member row set to a type without base", plain, row, false},
+        {"member row with no type", -1, row, false},
+        {"no member row", based, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NXDModelIterator it(nullptr, &pool, &model, pool.getInstance(&dictionary, root, plain, -1, -1));
+        it.moveToChild(pool.getInstance(&dictionary, tag, c.type, c.member, -1));
+        EXPECT_EQ(it.hasBaseTypeChild(), c.based);
+        EXPECT_EQ(it.moveToBaseTypeChild(), c.based);
+        EXPECT_EQ(it.getDepth(), c.based ? 3 : 2);
+    }
+}
+
 // A level's members that may occur, one after another, up to the parent
 // when none is left; the quick moves land where the general ones do, or
 // decline and change nothing (no free identity, a last member, trace on).
