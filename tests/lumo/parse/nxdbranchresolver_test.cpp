@@ -1117,16 +1117,32 @@ std::vector<std::string> walk(const M& m, const wchar_t* text)
     return steps;
 }
 
+// Steps of a walk through a model made for each case's messaging standard.
+struct WalkCase {
+    int64_t standard;
+    const wchar_t* text;
+    std::vector<std::string> steps;
+};
+
+// Each case walked with trace off, then on, when every candidate is tested
+// on its own by the full search: the same steps.
+template <class M, class Walk>
+void expectWalks(const std::vector<WalkCase>& cases, Walk walkThrough)
+{
+    for (const WalkCase& c : cases) {
+        const M m(c.standard);
+        const std::string text = U8(VornWstring(convertString(c.text)));
+        EXPECT_EQ(c.steps, walkThrough(m, c.text)) << text;
+        RecordCapture records(3);
+        EXPECT_EQ(c.steps, walkThrough(m, c.text)) << "traced: " << text;
+    }
+}
+
 }  // namespace
 
 TEST(NXDBranchResolverTest, TaggedSiblingsAreFoundInModelOrderWithAndWithoutTrace)
 {
-    struct Case {
-        int64_t standard;
-        const wchar_t* text;
-        std::vector<std::string> steps;
-    };
-    const Case cases[] = {
+    expectWalks<WalkModel>({
         // Every candidate between UNH and UNT fails, the group indicator too.
         {0, L"UNH:1;UNT:2", {"/WMsg/UNH#0@4", "/WMsg/UNT#0@10", "end@11"}},
         // The same first unit: UNS then UNT, each after the other's miss.
@@ -1149,14 +1165,7 @@ TEST(NXDBranchResolverTest, TaggedSiblingsAreFoundInModelOrderWithAndWithoutTrac
         // Standards 3 and 4 skip white space before a tag, once it matches.
         {3, L"UNH:1;\r\n UNT:2", {"/WMsg/UNH#0@4", "/WMsg/UNT#0@13", "end@14"}},
         {0, L"UNH:1;\r\n UNT:2", {"/WMsg/UNH#0@4", "/WMsg/G#0@13", "/WMsg/G/FIRST_CHILD_MARKER/OPEN_ELEMENT#0@13", "end@14"}},
-    };
-    for (const Case& c : cases) {
-        const WalkModel m(c.standard);
-        EXPECT_EQ(c.steps, walk(m, c.text)) << U8(VornWstring(convertString(c.text)));
-        // With trace, every candidate is tested on its own: the same answers.
-        RecordCapture records(3);
-        EXPECT_EQ(c.steps, walk(m, c.text)) << "traced: " << U8(VornWstring(convertString(c.text)));
-    }
+    }, walk<WalkModel>);
 }
 
 namespace {
@@ -1223,12 +1232,7 @@ std::vector<std::string> indicatorWalk(const IndicatorModel& m, const wchar_t* t
 // and 4). With trace every indicator is compared in full: the same answers.
 TEST(NXDBranchResolverTest, GroupIndicatorSiblingsAreFoundInModelOrderWithAndWithoutTrace)
 {
-    struct Case {
-        int64_t standard;
-        const wchar_t* text;
-        std::vector<std::string> steps;
-    };
-    const Case cases[] = {
+    expectWalks<IndicatorModel>({
         {0, L"G:H:1;[A;Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K1#0@6", "/IMsg/G/Z#0@11", "end /IMsg/G/Z#0@12 path"}},
         {0, L"G:H:1;[B;Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K2#0@6", "/IMsg/G/Z#0@11", "end /IMsg/G/Z#0@12 path"}},
         {0, L"G:H:1;];Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K3#0@6", "/IMsg/G/Z#0@10", "end /IMsg/G/Z#0@11 path"}},
@@ -1238,11 +1242,5 @@ TEST(NXDBranchResolverTest, GroupIndicatorSiblingsAreFoundInModelOrderWithAndWit
         {4, L"G:H:1;\r\n[B;\r\nZ:2",
          {"/IMsg/G/H#0@4", "/IMsg/G/K2#0@8", "/IMsg/G/Z#0@15", "end /IMsg/G/Z#0@16 path"}},
         {3, L"G:H:1;\r\n[C", {"/IMsg/G/H#0@4", "end /IMsg/G/H#0@6 path"}},
-    };
-    for (const Case& c : cases) {
-        const IndicatorModel m(c.standard);
-        EXPECT_EQ(c.steps, indicatorWalk(m, c.text)) << U8(VornWstring(convertString(c.text)));
-        RecordCapture records(3);
-        EXPECT_EQ(c.steps, indicatorWalk(m, c.text)) << "traced: " << U8(VornWstring(convertString(c.text)));
-    }
+    }, indicatorWalk);
 }
