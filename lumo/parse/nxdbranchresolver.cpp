@@ -186,8 +186,6 @@ void NXDBranchResolver::internalError(const char* function, const char* text) co
     VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
 }
 
-bool NXDBranchResolver::hasCachedPath() const { return !iPath->isEmpty(); }
-
 void NXDBranchResolver::stepPastStartPosition()
 {
     iPath->moveToNextPositionInCachedPath();

@@ -21,6 +21,7 @@
 
 #include "markupstring.h"
 #include "nxditemidentity.h"
+#include "nxdmodeliteratorpath.h"
 #include "nxdterminatingmarkupmatcher.h"
 #include "vornlog.h"
 #include "vornwstring.h"
@@ -30,7 +31,6 @@
 
 class NXDModelInterface;
 class NXDModelIterator;
-class NXDModelIteratorPath;
 class NXDScanner;
 class SpawnableTextBufferReader;
 class CLumoDictionaryInfo;
@@ -84,7 +84,8 @@ public:
     // The tag of the last open or open-defined element read.
     VornWstring readTagForOpenElement() const { return iTag; }
     // True while the cached path still holds positions or ended levels.
-    bool hasCachedPath() const;
+    // Inline: every level asks before each of its steps.
+    bool hasCachedPath() const { return !iPath->isEmpty(); }
 
     // The cached path, for checks and trace.
     const NXDModelIteratorPath& getCachedPath() const { return *iPath; }
