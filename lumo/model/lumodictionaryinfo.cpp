@@ -665,9 +665,15 @@ void CLumoDictionaryInfo::buildMemberLinks()
         }
         const int32_t separation = l.lumoParent->dataElementSeparation;
         const EMessageStandard standard = iLumoMsgSet.messagingStandard;
-        l.lineBreaksSkipped = l.positionType >= 0 && static_cast<size_t>(l.positionType) < iLumoTypes.size() &&
-                              prf_getSMDTypeDefinition(l.positionType).GetLogicalType() == 0 &&
+        const bool typed = l.positionType >= 0 && static_cast<size_t>(l.positionType) < iLumoTypes.size();
+        l.lineBreaksSkipped = typed && prf_getSMDTypeDefinition(l.positionType).GetLogicalType() == 0 &&
                               isTaggedSeparation(separation) && (standard == 3 || standard == 4);
+        if (typed) {
+            const prf_SMD_TYPE_DEFINITION& own = prf_getSMDTypeDefinition(l.positionType);
+            if (own.firstMemberIndex >= 0 && static_cast<size_t>(own.firstMemberIndex) < rows)
+                l.firstChild = own.firstMemberIndex;
+            l.positionTypeHasBase = own.baseTypeIndex >= 0;
+        }
     }
     // From the last row back, so that each row takes over what its next
     // sibling already knows.

@@ -51,6 +51,13 @@ struct LumoMemberLinks {
     // none), as NXDModelInterface::updateIdFromDictionary completes them.
     int32_t positionTag = -1;
     int32_t positionType = -1;
+    // The first member row of the position type, where a position on this
+    // member moves down to: -1 when the type is no row of the type tables
+    // or its first member no member row.
+    int32_t firstChild = -1;
+    // Whether the position type is a row of the type tables that names a
+    // base type.
+    bool positionTypeHasBase = false;
     // Whether the line breaks between segments are skipped before a
     // position on this member that nothing identifies: its type (the
     // position type) is complex, its parent type tagged, and the messaging

@@ -85,6 +85,25 @@ public:
         id->setIndexes(tag, type, member, repeat);
         return id;
     }
+    // getInstance when a released identity is free to hand out; null,
+    // nothing taken, when one would have to be made.
+    NXDItemIdentity* getFreeInstance(const CLumoDictionaryInfo* dictionary, int tag, int type, int member, int repeat)
+    {
+        if (iFree.empty()) return nullptr;
+        NXDItemIdentity* id = takeFree();
+        id->iFree = false;
+        id->iDictionary = dictionary;
+        id->setIndexes(tag, type, member, repeat);
+        return id;
+    }
+    // Whether release would take the identity back (made here, not free).
+    bool takesBack(const NXDItemIdentity* identity) const { return identity->iPool == this && !identity->iFree; }
+    // release for an identity takesBack accepts.
+    void takeBack(NXDItemIdentity* identity)
+    {
+        identity->iFree = true;
+        iFree.push_back(identity);
+    }
     // A new identity with the five fields of another.
     NXDItemIdentity* getCopy(const NXDItemIdentity& other);
     // Takes an identity back; its values stay until it is handed out again.

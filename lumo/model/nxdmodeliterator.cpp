@@ -82,6 +82,46 @@ bool NXDModelIterator::moveToFirstChildTraced()
     return moved;
 }
 
+bool NXDModelIterator::pushFirstChildByRow(const LumoMemberLinks*& moved)
+{
+    const NXDItemIdentity* current = getCurrentPosition();
+    if (!current || !NXDModelInterface::isTypePresent(*current)) return false;
+    const CLumoDictionaryInfo* dictionary = current->getDictionary();
+    const int32_t first = dictionary->prf_getSMDTypeDefinition(current->getTypeIndex()).firstMemberIndex;
+    if (!NXDModelInterface::isMemberIndexPresent(dictionary, first)) return false;
+    roomForOneMore();
+    iStack.push_back(NXDModelInterface::newMemberPosition(*iFactory, dictionary, first));
+    moved = dictionary->getMemberLinks(first);
+    return true;
+}
+
+bool NXDModelIterator::moveToOccurringMember(bool& first)
+{
+    // The member moved to, through its links, which the move hands over.
+    const LumoMemberLinks* links;
+    if (first) {
+        if (!moveToFirstChild(links)) return false;
+        first = false;
+    } else if (!moveToNextSibling(links)) {
+        moveToParent();
+        return false;
+    }
+    for (;;) {
+        const NXDItemIdentity& position = *getCurrentPosition();
+        const int32_t occurs = links                                         ? links->row->maxOccurs
+                               : NXDModelInterface::isMemberPresent(position) ? position.getDictionary()
+                                                                                   ->prf_getSMDTypeMemberDefinition(
+                                                                                       position.getMemberIndex())
+                                                                                   .maxOccurs
+                                                                             : 1;
+        if (occurs != 0) return true;
+        if (!moveToNextSibling(links)) {
+            moveToParent();
+            return false;
+        }
+    }
+}
+
 bool NXDModelIterator::isLastChildByRow(const NXDItemIdentity& current) const
 {
     if (!NXDModelInterface::isMemberPresent(current)) return false;

@@ -49,11 +49,76 @@ public:
     // parent, last-child test) are inline, their trace records out of line:
     // with tracing off a move is a few loads and a pooled identity.
     bool moveToFirstChild() { return tracingMoves() ? moveToFirstChildTraced() : pushFirstChild(); }
+    // The next member of the current level that may occur: the first
+    // member (first, which then turns false) or the next sibling, passing
+    // over members whose maximum occurrences are 0. When none is left after
+    // a sibling step, the iterator moves to the parent; false then, and
+    // false, unchanged, when there is no first member.
+    bool moveToOccurringMember(bool& first);
+    // moveToFirstChild when it takes the common way: trace off, the top a
+    // position on a member row of its own type, that type has a first
+    // member, a released identity is free for it and the stack has room.
+    // False, nothing changed, otherwise: the caller moves the general way.
+    // Nothing here calls out, so a caller that returns at once pays for no
+    // frame of its own.
+    bool moveToFirstChildQuickly(const LumoMemberLinks*& moved)
+    {
+        if (tracingMoves() || iStack.empty() || iStack.size() == iStack.capacity()) return false;
+        const NXDItemIdentity* current = iStack.back();
+        const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
+        if (!links || current->getTypeIndex() != links->positionType || links->firstChild < 0) return false;
+        const int32_t first = links->firstChild;
+        const LumoMemberLinks* child = links + (first - current->getMemberIndex());
+        NXDItemIdentity* id =
+            iFactory->getFreeInstance(current->getDictionary(), child->positionTag, child->positionType, first, -1);
+        if (!id) return false;
+        iStack.push_back(id);
+        moved = child;
+        return true;
+    }
+    // moveToNextSibling the same way: trace off, the top a member row with
+    // a next sibling, owned here and taken back by the pool, and a released
+    // identity free for the sibling.
+    bool moveToNextSiblingQuickly(const LumoMemberLinks*& moved)
+    {
+        if (tracingMoves() || iStack.empty()) return false;
+        NXDItemIdentity* current = iStack.back();
+        const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
+        if (!links || links->lastSibling <= current->getMemberIndex() || current == iShared ||
+            !iFactory->takesBack(current))
+            return false;
+        const LumoMemberLinks* next = links + 1;
+        NXDItemIdentity* id = iFactory->getFreeInstance(current->getDictionary(), next->positionTag,
+                                                        next->positionType, current->getMemberIndex() + 1, -1);
+        if (!id) return false;
+        iStack.back() = id;
+        iFactory->takeBack(current);
+        moved = next;
+        return true;
+    }
+    // The same, and the links of the member the new top stands on (null
+    // when it has no member row), for a caller that reads the member row
+    // next: the move has them at hand.
+    bool moveToFirstChild(const LumoMemberLinks*& links)
+    {
+        if (!tracingMoves()) return pushFirstChild(links);
+        const bool moved = moveToFirstChildTraced();
+        links = moved ? topLinks() : nullptr;
+        return moved;
+    }
     // Replaces the top by the next member row of the same type; false,
     // unchanged, when the top is the last counted member, is not a present
     // member (a marker, open content, the message) or when the next row is
     // no member of the same type.
     bool moveToNextSibling() { return tracingMoves() ? moveToNextSiblingTraced() : stepToNextSibling(); }
+    // The same, and the links of the new top, as moveToFirstChild gives them.
+    bool moveToNextSibling(const LumoMemberLinks*& links)
+    {
+        if (!tracingMoves()) return stepToNextSibling(links);
+        const bool moved = moveToNextSiblingTraced();
+        links = moved ? topLinks() : nullptr;
+        return moved;
+    }
     // The current member index is present and flagged last of its type.
     bool isLastChild() const
     {
@@ -91,10 +156,15 @@ public:
     // type names a base type.
     bool moveToBaseTypeChild() { return tracingMoves() ? moveToBaseTypeChildTraced() : pushBaseTypeChild(); }
     // Whether moveToBaseTypeChild would move, asked without moving.
+    // Asked as every level starts: a position on a member row of its own
+    // type has the answer in the member's links.
     bool hasBaseTypeChild() const
     {
         const NXDItemIdentity* current = getCurrentPosition();
-        return current && NXDModelInterface::isTypePresent(*current) &&
+        if (!current) return false;
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(*current);
+        if (links && current->getTypeIndex() == links->positionType) return links->positionTypeHasBase;
+        return NXDModelInterface::isTypePresent(*current) &&
                current->getDictionary()->prf_getSMDTypeDefinition(current->getTypeIndex()).baseTypeIndex >= 0;
     }
     // Whether the moves write trace records.
@@ -123,18 +193,37 @@ protected:
         }
         iFactory->release(id);
     }
+    // The links of the top's member row; null without one.
+    const LumoMemberLinks* topLinks() const
+    {
+        const NXDItemIdentity* current = getCurrentPosition();
+        return current ? NXDModelInterface::memberLinks(*current) : nullptr;
+    }
     // The moves without their records.
     bool pushFirstChild()
     {
+        const LumoMemberLinks* links;
+        return pushFirstChild(links);
+    }
+    // A position on a member row still of the member's own type (nearly
+    // every one) finds its first child in the member's links; any other
+    // (the message, a base type, a type set apart) reads the type row.
+    bool pushFirstChild(const LumoMemberLinks*& moved)
+    {
         const NXDItemIdentity* current = getCurrentPosition();
-        if (!current || !NXDModelInterface::isTypePresent(*current)) return false;
-        const CLumoDictionaryInfo* dictionary = current->getDictionary();
-        const int32_t first = dictionary->prf_getSMDTypeDefinition(current->getTypeIndex()).firstMemberIndex;
-        if (!NXDModelInterface::isMemberIndexPresent(dictionary, first)) return false;
+        if (!current) return false;
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(*current);
+        if (!links || current->getTypeIndex() != links->positionType) return pushFirstChildByRow(moved);
+        const int32_t first = links->firstChild;
+        if (first < 0) return false;
+        // Both are rows of the same table.
+        moved = links + (first - current->getMemberIndex());
         roomForOneMore();
-        iStack.push_back(NXDModelInterface::newMemberPosition(*iFactory, dictionary, first));
+        iStack.push_back(
+            iFactory->getInstance(current->getDictionary(), moved->positionTag, moved->positionType, first, -1));
         return true;
     }
+    bool pushFirstChildByRow(const LumoMemberLinks*& moved);
     bool pushBaseTypeChild()
     {
         const NXDItemIdentity* current = getCurrentPosition();
@@ -154,13 +243,18 @@ protected:
     // whoever still holds the old one keeps what it named.
     bool stepToNextSibling()
     {
+        const LumoMemberLinks* links;
+        return stepToNextSibling(links);
+    }
+    bool stepToNextSibling(const LumoMemberLinks*& moved)
+    {
         NXDItemIdentity* current = getCurrentPosition();
         const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
         if (!links || links->lastSibling <= current->getMemberIndex()) return false;
         // lastSibling is a row of the table, so the next row's links follow
         // these: the position is made from them with no second lookup.
-        const LumoMemberLinks& next = links[1];
-        iStack.back() = iFactory->getInstance(current->getDictionary(), next.positionTag, next.positionType,
+        moved = links + 1;
+        iStack.back() = iFactory->getInstance(current->getDictionary(), moved->positionTag, moved->positionType,
                                               current->getMemberIndex() + 1, -1);
         giveBack(current);
         return true;

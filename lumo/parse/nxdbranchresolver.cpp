@@ -186,8 +186,6 @@ void NXDBranchResolver::internalError(const char* function, const char* text) co
     VORN_THROW(VornParserException, this, function, CP_LUMO_INTERNAL_ERROR, text);
 }
 
-bool NXDBranchResolver::hasCachedPath() const { return !iPath->isEmpty(); }
-
 void NXDBranchResolver::stepPastStartPosition()
 {
     iPath->moveToNextPositionInCachedPath();
@@ -550,6 +548,7 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
     else if (links->lastSibling < candidate)
         return NOT_FOUND;
     if (candidate < 0) return NOT_FOUND;
+    IndicatorPlace indicators;
     for (;;) {
         const LumoMemberLinks* c = d->getMemberLinks(candidate);
         if (!c) return UNDECIDED;
@@ -564,7 +563,8 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
             continue;
         }
         case GROUP_INDICATOR_TEST:
-            if (groupIndicatorTest(d, *c)) return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
+            if (groupIndicatorTest(d, *c, indicators))
+                return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
             break;
         case NO_BITSTREAM_TEST:
             assumePresent(*c);
@@ -970,18 +970,55 @@ bool NXDBranchResolver::groupIndicatorTest(const NXDItemIdentity& position)
     return false;
 }
 
+const MarkupString& NXDBranchResolver::groupIndicatorOf(const CLumoDictionaryInfo* d,
+                                                       const LumoMemberLinks& member) const
+{
+    if (!NXDModelInterface::isTypeIndexPresent(d, member.positionType)) return emptyMarkup();
+    return iModelInterface.GetServiceStringMarkup(
+        d, d->getLumoTypeDefinitions()[static_cast<size_t>(member.positionType)].groupIndicator);
+}
+
 bool NXDBranchResolver::groupIndicatorTest(const CLumoDictionaryInfo* d, const LumoMemberLinks& member)
 {
     const int32_t entry = reader().iOffset;
     skipLineBreaksBetweenSegments(d, member);
-    const MarkupString& indicator =
-        NXDModelInterface::isTypeIndexPresent(d, member.positionType)
-            ? iModelInterface.GetServiceStringMarkup(
-                  d, d->getLumoTypeDefinitions()[static_cast<size_t>(member.positionType)].groupIndicator)
-            : emptyMarkup();
-    if (iScanner->bitStreamMatchesData(indicator, -1, false)) return true;
+    if (iScanner->bitStreamMatchesData(groupIndicatorOf(d, member), -1, false)) return true;
     reader().iOffset = entry;
     return false;
+}
+
+bool NXDBranchResolver::groupIndicatorTest(const CLumoDictionaryInfo* d, const LumoMemberLinks& member,
+                                           IndicatorPlace& place)
+{
+    const MarkupString& indicator = groupIndicatorOf(d, member);
+    // An indicator given in hexadecimal is compared as bytes.
+    if (indicator.containsHexValue()) return groupIndicatorTest(d, member);
+    const int32_t entry = reader().iOffset;
+    if (place.parent != member.lumoParent || place.entry != entry) {
+        place.parent = member.lumoParent;
+        place.entry = entry;
+        place.at = entry;
+        place.unitRead = false;
+        place.readable = false;
+        place.unit = 0;
+        const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
+        if (isTagged(member.lumoParent->dataElementSeparation) && (standard == 3 || standard == 4))
+            place.at = iMatcher.skipUnits(entry, isLineBreak);
+    }
+    // What the scanner compares with trace off, straight from the matcher;
+    // the unit there is read only where a comparison would read it.
+    const VornWstring& text = indicator.getValue();
+    if (text.length() > 0) {
+        if (!place.unitRead) {
+            place.readable = iMatcher.unitAt(place.at, place.unit);
+            place.unitRead = true;
+        }
+        if (place.readable && text.c_str()[0] != place.unit) return false;
+    }
+    if (place.at < 0 || iMatcher.matchUnits(text.c_str(), text.length(), place.at) < 0) return false;
+    // The line breaks before a found indicator stay skipped.
+    reader().iOffset = place.at;
+    return true;
 }
 
 void NXDBranchResolver::skipLineBreaksBetweenSegments(const NXDItemIdentity& position)

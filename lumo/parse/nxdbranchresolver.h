@@ -21,6 +21,7 @@
 
 #include "markupstring.h"
 #include "nxditemidentity.h"
+#include "nxdmodeliteratorpath.h"
 #include "nxdterminatingmarkupmatcher.h"
 #include "vornlog.h"
 #include "vornwstring.h"
@@ -30,11 +31,11 @@
 
 class NXDModelInterface;
 class NXDModelIterator;
-class NXDModelIteratorPath;
 class NXDScanner;
 class SpawnableTextBufferReader;
 class CLumoDictionaryInfo;
 struct LumoMemberLinks;
+struct prf_LUMO_TYPE_DEFINITION;
 class rgxMatch;
 
 class NXDBranchResolver : public VornOwnedLogSource {
@@ -83,7 +84,8 @@ public:
     // The tag of the last open or open-defined element read.
     VornWstring readTagForOpenElement() const { return iTag; }
     // True while the cached path still holds positions or ended levels.
-    bool hasCachedPath() const;
+    // Inline: every level asks before each of its steps.
+    bool hasCachedPath() const { return !iPath->isEmpty(); }
 
     // The cached path, for checks and trace.
     const NXDModelIteratorPath& getCachedPath() const { return *iPath; }
@@ -204,10 +206,30 @@ private:
     void skipLineBreaksBetweenSegments(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
     // groupIndicatorTest for a fresh position on a member.
     bool groupIndicatorTest(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
+    // Where the candidates of one level compare their group indicators: a
+    // test that fails gives the reader back, so every one starts from the
+    // same offset, skips the same line breaks (their parent type is the
+    // same) and meets the same first unit. Read once, for the first.
+    // Only `parent` is set when it is made: most levels have no such
+    // candidate, and the rest is set with the first.
+    struct IndicatorPlace {
+        const prf_LUMO_TYPE_DEFINITION* parent = nullptr;  // null: nothing read yet
+        int32_t entry;
+        int32_t at;  // past the line breaks skipped
+        bool unitRead;
+        bool readable;  // a whole character lies at `at`
+        unsigned short unit;
+    };
+    // The same test, untraced, that passes over an indicator whose first
+    // unit is not the one there without comparing it.
+    bool groupIndicatorTest(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member,
+                            IndicatorPlace& place);
     static bool isWhitespace(unsigned short u) { return (u >= 9 && u <= 13) || u == 32; }
     // The group indicator of the position's type as in force for this
     // message (empty without a type).
     const MarkupString& groupIndicatorOf(const NXDItemIdentity& position) const;
+    // The same for a fresh position on a member.
+    const MarkupString& groupIndicatorOf(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member) const;
 
     SpawnableTextBufferReader& reader() const;
     NXDItemIdentityFactory* factory() const;

@@ -652,25 +652,16 @@ void NXDFlexible::getMarkupFollowingComplexItem(NXDComplexParseItem& item, Marku
 
 bool NXDInflexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier&, bool& first, int&) const
 {
+    // Members that never occur are passed over. Nearly every step is taken
+    // the iterator's quick way, with no frame; any other goes the general
+    // way.
     NXDModelIterator& iterator = *item.getModelIterator();
-    if (first) {
-        if (!iterator.moveToFirstChild()) return false;
+    const LumoMemberLinks* links;
+    if (first ? iterator.moveToFirstChildQuickly(links) : iterator.moveToNextSiblingQuickly(links)) {
         first = false;
-    } else if (!iterator.moveToNextSibling()) {
-        iterator.moveToParent();
-        return false;
+        if (links->row->maxOccurs != 0) return true;
     }
-    // Members that never occur are passed over. A member row is read
-    // through its links, made when the descriptor loaded.
-    for (;;) {
-        const NXDItemIdentity& position = *iterator.getCurrentPosition();
-        const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
-        if ((links ? links->row->maxOccurs : occursOf(position)) != 0) return true;
-        if (!iterator.moveToNextSibling()) {
-            iterator.moveToParent();
-            return false;
-        }
-    }
+    return iterator.moveToOccurringMember(first);
 }
 
 int NXDInflexible::calculateMaxChoiceLength(NXDComplexParseItem& item) const

@@ -93,6 +93,142 @@ TEST_F(NXDModelIteratorTest, MovesThatCannotBeMadeAnswerFalseAndChangeNothing)
     EXPECT_FALSE(empty.moveToFirstChild());
 }
 
+// A position moves down into the members of its own type, whatever type
+// its member row names; the move hands over the links of the member it
+// lands on, with its records written or not.
+TEST_F(NXDModelIteratorTest, FirstChildIsTheFirstMemberOfThePositionsType)
+{
+    struct Case {
+        const char* name;
+        int tag, type, member;
+        bool moves;
+        int childTag, childType, childMember;
+    };
+    const Case cases[] = {
+        {"member of its own type", g, inner, im2, true, e3, str, in1},
+        {"member row set to another type", g, body, im2, true, e1, str, im1},
+        {"member row set to a type without members", g, other, im2, false, 0, 0, 0},
+        {"member row with no type", g, -1, im2, false, 0, 0, 0},
+        {"simple member", e1, str, im1, false, 0, 0, 0},
+        {"no member row", msg, inner, -1, true, e3, str, in1},
+    };
+    for (int traced = 0; traced < 2; ++traced) {
+        std::unique_ptr<RecordCapture> capture(traced ? new RecordCapture(4) : nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (traced ? " (traced)" : ""));
+            startAtMessage();
+            live->moveToChild(id(c.tag, c.type, c.member));
+            const LumoMemberLinks* links = nullptr;
+            ASSERT_EQ(live->moveToFirstChild(links), c.moves);
+            if (!c.moves) {
+                EXPECT_EQ(top(), at(2, c.tag, c.type, c.member));
+                continue;
+            }
+            EXPECT_EQ(top(), at(3, c.childTag, c.childType, c.childMember));
+            EXPECT_EQ(links, d->getMemberLinks(c.childMember));
+            ASSERT_TRUE(live->moveToNextSibling(links));
+            EXPECT_EQ(links, d->getMemberLinks(c.childMember + 1));
+            EXPECT_EQ(live->getCurrentPosition()->getMemberIndex(), c.childMember + 1);
+        }
+        live.reset();
+    }
+}
+
+// Whether a position's type names a base type, asked as every level
+// starts: from the member's links for a member of its own type, from the
+// type row otherwise.
+TEST_F(NXDModelIteratorTest, BaseTypeChildOfTheTypeThePositionHas)
+{
+    DictBuilder b(L"TDS2");
+    b.messageSet(L"SET2");
+    const int32_t text = b.simpleType(L"string", LT_STRING);
+    const int32_t plain = b.complexType(L"Plain", 5);
+    const int32_t based = b.complexType(L"Based", 5);
+    b.type(based).baseTypeId = b.typeId(b.derivedType(L"code", text));
+    const int32_t root = b.message(L"Root", plain);
+    const int32_t s = b.member(plain, b.element(L"S", based), 0, 1);
+    b.member(based, b.element(L"X", text), 0, 1);
+    CLumoDictionaryInfo dictionary;
+    b.loadInto(dictionary);
+    const int32_t row = b.memberIndex(s);
+    const int32_t tag = dictionary.getMemberLinks(row)->positionTag;
+    const struct {
+        const char* name;
+        int32_t type, member;
+        bool based;
+    } cases[] = {
+        {"member of its own type", based, row, true},
+        {"member row set to a type without base", plain, row, false},
+        {"member row with no type", -1, row, false},
+        {"no member row", based, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NXDModelIterator it(nullptr, &pool, &model, pool.getInstance(&dictionary, root, plain, -1, -1));
+        it.moveToChild(pool.getInstance(&dictionary, tag, c.type, c.member, -1));
+        EXPECT_EQ(it.hasBaseTypeChild(), c.based);
+        EXPECT_EQ(it.moveToBaseTypeChild(), c.based);
+        EXPECT_EQ(it.getDepth(), c.based ? 3 : 2);
+    }
+}
+
+// A level's members that may occur, one after another, up to the parent
+// when none is left; the quick moves land where the general ones do, or
+// decline and change nothing (no free identity, a last member, trace on).
+TEST_F(NXDModelIteratorTest, OccurringMembersAndTheQuickMoves)
+{
+    startAtMessage();
+    const LumoMemberLinks* links = nullptr;
+    EXPECT_FALSE(live->moveToFirstChildQuickly(links));  // the message has no member row
+    ASSERT_TRUE(live->moveToFirstChild());
+    // Nothing released yet: no identity is free.
+    ASSERT_EQ(pool.getFreeCount(), 0u);
+    EXPECT_FALSE(live->moveToNextSiblingQuickly(links));
+    EXPECT_EQ(top(), at(2, e1, str, im1));
+
+    startAtMessage();
+    std::vector<std::string> seen;
+    bool first = true;
+    while (live->moveToOccurringMember(first)) {
+        seen.push_back(top());
+        if (live->getCurrentPosition()->getMemberIndex() != im2) continue;
+        bool inner = true;
+        while (live->moveToOccurringMember(inner)) seen.push_back(top());
+        seen.push_back(top());
+    }
+    seen.push_back(top());
+    EXPECT_EQ(seen, (std::vector<std::string>{at(2, e1, str, im1), at(2, g, inner, im2), at(3, e3, str, in1),
+                                              at(3, e4, str, in2), at(2, g, inner, im2), at(2, e2, str, im3),
+                                              at(1, msg, body, -1)}));
+    EXPECT_FALSE(first);
+
+    for (int traced = 0; traced < 2; ++traced) {
+        SCOPED_TRACE(traced);
+        std::unique_ptr<RecordCapture> capture(traced ? new RecordCapture(4) : nullptr);
+        startAtMessage();
+        ASSERT_TRUE(live->moveToFirstChild());
+        EXPECT_EQ(live->moveToNextSiblingQuickly(links), !traced);
+        if (traced) {
+            EXPECT_EQ(top(), at(2, e1, str, im1));
+            ASSERT_TRUE(live->moveToNextSibling());
+            EXPECT_FALSE(live->moveToFirstChildQuickly(links));
+            EXPECT_EQ(top(), at(2, g, inner, im2));
+            continue;
+        }
+        EXPECT_EQ(top(), at(2, g, inner, im2));
+        EXPECT_EQ(links, d->getMemberLinks(im2));
+        ASSERT_TRUE(live->moveToFirstChildQuickly(links));
+        EXPECT_EQ(top(), at(3, e3, str, in1));
+        EXPECT_EQ(links, d->getMemberLinks(in1));
+        ASSERT_TRUE(live->moveToNextSiblingQuickly(links));
+        EXPECT_EQ(top(), at(3, e4, str, in2));
+        EXPECT_FALSE(live->moveToNextSiblingQuickly(links));  // the last counted member
+        EXPECT_FALSE(live->moveToFirstChildQuickly(links));   // a simple type
+        EXPECT_EQ(top(), at(3, e4, str, in2));
+    }
+    live.reset();
+}
+
 TEST_F(NXDModelIteratorTest, LeavingOpenContentLeavesTheMemberItFollows)
 {
     startAtMessage();

@@ -1096,7 +1096,8 @@ struct WalkModel {
 // The first child, then every sibling as the level's values are read (and a
 // found structure entered): each position with the offset after its tag,
 // then where the search gave up.
-std::vector<std::string> walk(const WalkModel& m, const wchar_t* text)
+template <class M>
+std::vector<std::string> walk(const M& m, const wchar_t* text)
 {
     Harness h(*m.d, m.message, text);
     h.scan.add(0, textMarkup(L";"), DELIMITER);
@@ -1116,16 +1117,32 @@ std::vector<std::string> walk(const WalkModel& m, const wchar_t* text)
     return steps;
 }
 
+// Steps of a walk through a model made for each case's messaging standard.
+struct WalkCase {
+    int64_t standard;
+    const wchar_t* text;
+    std::vector<std::string> steps;
+};
+
+// Each case walked with trace off, then on, when every candidate is tested
+// on its own by the full search: the same steps.
+template <class M, class Walk>
+void expectWalks(const std::vector<WalkCase>& cases, Walk walkThrough)
+{
+    for (const WalkCase& c : cases) {
+        const M m(c.standard);
+        const std::string text = U8(VornWstring(convertString(c.text)));
+        EXPECT_EQ(c.steps, walkThrough(m, c.text)) << text;
+        RecordCapture records(3);
+        EXPECT_EQ(c.steps, walkThrough(m, c.text)) << "traced: " << text;
+    }
+}
+
 }  // namespace
 
 TEST(NXDBranchResolverTest, TaggedSiblingsAreFoundInModelOrderWithAndWithoutTrace)
 {
-    struct Case {
-        int64_t standard;
-        const wchar_t* text;
-        std::vector<std::string> steps;
-    };
-    const Case cases[] = {
+    expectWalks<WalkModel>({
         // Every candidate between UNH and UNT fails, the group indicator too.
         {0, L"UNH:1;UNT:2", {"/WMsg/UNH#0@4", "/WMsg/UNT#0@10", "end@11"}},
         // The same first unit: UNS then UNT, each after the other's miss.
@@ -1148,12 +1165,82 @@ TEST(NXDBranchResolverTest, TaggedSiblingsAreFoundInModelOrderWithAndWithoutTrac
         // Standards 3 and 4 skip white space before a tag, once it matches.
         {3, L"UNH:1;\r\n UNT:2", {"/WMsg/UNH#0@4", "/WMsg/UNT#0@13", "end@14"}},
         {0, L"UNH:1;\r\n UNT:2", {"/WMsg/UNH#0@4", "/WMsg/G#0@13", "/WMsg/G/FIRST_CHILD_MARKER/OPEN_ELEMENT#0@13", "end@14"}},
-    };
-    for (const Case& c : cases) {
-        const WalkModel m(c.standard);
-        EXPECT_EQ(c.steps, walk(m, c.text)) << U8(VornWstring(convertString(c.text)));
-        // With trace, every candidate is tested on its own: the same answers.
-        RecordCapture records(3);
-        EXPECT_EQ(c.steps, walk(m, c.text)) << "traced: " << U8(VornWstring(convertString(c.text)));
+    }, walk<WalkModel>);
+}
+
+namespace {
+
+//   IMsg (IBody, sequence): G "G" 1..1 of GT, U untagged 0..1
+//   GT (sequence): H "H" 1..1, then K1, K2 and K3 untagged of types whose
+//     group indicators are "[A", "[B" and "]", then Z "Z" 0..1
+// The first two indicators start alike. U has nothing to test: were no
+// member of G's level found, U would be.
+struct IndicatorModel {
+    explicit IndicatorModel(int64_t standard)
+    {
+        DictBuilder b = messageSet(standard);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t body = b.complexType(L"IBody", 5, 1);
+        const int32_t gt = b.complexType(L"GT", 5, 1);
+        taggedDelimited(b, body);
+        taggedDelimited(b, gt);
+        message = b.message(L"IMsg", body);
+        member(b, body, b.element(L"G", gt), L"G", 1, 1);
+        member(b, body, b.element(L"U", str), nullptr, 0, 1);
+        member(b, gt, b.element(L"H", str), L"H", 1, 1);
+        const std::pair<const wchar_t*, const wchar_t*> groups[] = {{L"K1", L"[A"}, {L"K2", L"[B"}, {L"K3", L"]"}};
+        for (const auto& g : groups) {
+            const int32_t t = b.complexType((std::wstring(g.first) + L"T").c_str(), 5, 1);
+            taggedDelimited(b, t);
+            b.typeProperty(t, L"Group Indicator", g.second);
+            member(b, t, b.element((std::wstring(g.first) + L"V").c_str(), str), L"V", 0, 1);
+            member(b, gt, b.element(g.first, t), nullptr, 0, 1);
+        }
+        member(b, gt, b.element(L"Z", str), L"Z", 0, 1);
+        d = load(b);
     }
+    std::unique_ptr<CLumoDictionaryInfo> d;
+    int32_t message;
+};
+
+// Into G and its H, then every sibling as the level's values are read:
+// each position with the reader's offset there, then where the search
+// stopped (with the live position then).
+std::vector<std::string> indicatorWalk(const IndicatorModel& m, const wchar_t* text)
+{
+    Harness h(*m.d, m.message, text);
+    h.scan.add(1, textMarkup(L";"), DELIMITER);
+    std::vector<std::string> steps;
+    if (!h.resolver->moveToChild() || !h.resolver->moveToChild()) return {"no H"};
+    do {
+        steps.push_back(h.at() + "@" + std::to_string(h.offset()));
+        h.value();
+        // No markup: a level that has no member there gives way to the
+        // levels above, where U is taken.
+        MarkupIdentifier markup;
+        if (!h.resolver->moveToSibling(markup, false)) break;
+    } while (steps.size() < 8);
+    steps.push_back("end " + h.at() + "@" + std::to_string(h.offset()) + (h.resolver->hasCachedPath() ? " path" : ""));
+    return steps;
+}
+
+}  // namespace
+
+// Siblings told apart by their group indicators are tested in model order:
+// one that starts as the data does but goes on otherwise is no match, and
+// line breaks before an indicator are skipped once it matches (standards 3
+// and 4). With trace every indicator is compared in full: the same answers.
+TEST(NXDBranchResolverTest, GroupIndicatorSiblingsAreFoundInModelOrderWithAndWithoutTrace)
+{
+    expectWalks<IndicatorModel>({
+        {0, L"G:H:1;[A;Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K1#0@6", "/IMsg/G/Z#0@11", "end /IMsg/G/Z#0@12 path"}},
+        {0, L"G:H:1;[B;Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K2#0@6", "/IMsg/G/Z#0@11", "end /IMsg/G/Z#0@12 path"}},
+        {0, L"G:H:1;];Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K3#0@6", "/IMsg/G/Z#0@10", "end /IMsg/G/Z#0@11 path"}},
+        {0, L"G:H:1;[C;Z:2", {"/IMsg/G/H#0@4", "end /IMsg/G/H#0@6 path"}},
+        {0, L"G:H:1;[", {"/IMsg/G/H#0@4", "end /IMsg/G/H#0@6 path"}},
+        {3, L"G:H:1;\r\n];Z:2", {"/IMsg/G/H#0@4", "/IMsg/G/K3#0@8", "/IMsg/G/Z#0@12", "end /IMsg/G/Z#0@13 path"}},
+        {4, L"G:H:1;\r\n[B;\r\nZ:2",
+         {"/IMsg/G/H#0@4", "/IMsg/G/K2#0@8", "/IMsg/G/Z#0@15", "end /IMsg/G/Z#0@16 path"}},
+        {3, L"G:H:1;\r\n[C", {"/IMsg/G/H#0@4", "end /IMsg/G/H#0@6 path"}},
+    }, indicatorWalk);
 }
