@@ -147,7 +147,6 @@ TEST(LumoTracedSearch, GroupsAndTheirSiblingsAreFoundAlikeWithAndWithoutTrace)
             traced = session.parse(text, model.message);
         }
         EXPECT_EQ(plain, traced);
-        if (std::string(text).size() < 20) { printf("== %s\n", text); for (auto& e : plain) printf("  %s\n", e.c_str()); }
     }
 }
 
