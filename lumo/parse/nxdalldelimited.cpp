@@ -23,6 +23,13 @@ bool isAt(const MarkupIdentifier& markup, const NXDComplexParseItem& item, _MARK
 
 int32_t readerOffset(const NXDComplexParseItem& item) { return item.getParser()->getReader()->iOffset; }
 
+// The next repeat of a complex child, starting where the reader stands.
+void startNextRepeat(NXDComplexParseItem& child, int32_t repeat)
+{
+    const SpawnableTextBufferReader* reader = child.getParser()->getReader();
+    child.startRepeat(repeat, reader ? reader->iOffset : 0);
+}
+
 }  // namespace
 
 // --- All Elements Delimited ----------------------------------------------------------------
@@ -187,10 +194,10 @@ bool NXDAllElementsDelimited::isEndOfRepeats(NXDComplexParseItem& item, MarkupId
 }
 
 bool NXDAllElementsDelimited::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity&,
-                                                 MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
+                                                 const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                                 NXDParseItemFactory& factory, int) const
 {
-    NXDComplexParseItem* created = static_cast<NXDComplexParseItem*>(
-        factory.getInstance(item.getParser(), &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX));
+    NXDComplexParseItem* created = factory.getComplexInstance(item, facts);
     // Fresh from initialize, with nothing read since: the first repeat
     // needs only its index.
     created->getIdentity()->setRepeatIndex(0);
@@ -232,7 +239,7 @@ bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDCo
         }
         const int32_t next = member.getRepeatIndex() + 1;
         if (m != -1 && static_cast<int64_t>(m) == static_cast<int64_t>(next) + 1) removeREDFromTMM(parent);
-        child.initializeRepeat(next);
+        startNextRepeat(child, next);
     }
 }
 
@@ -251,7 +258,7 @@ bool NXDAllElementsDelimited::handleRepeats(NXDComplexParseItem& parent, NXDComp
         const int32_t m = child.getMaxOccurs();
         const int32_t next = child.getIdentity()->getRepeatIndex() + 1;
         if (m != -1 && static_cast<int64_t>(m) == static_cast<int64_t>(next) + 1) removeREDFromTMM(parent);
-        child.initializeRepeat(next);
+        startNextRepeat(child, next);
         return checkNextRepeat(parent, child, markup);
     }
     if (!closesOnResumption(parent, markup)) removeREDFromTMM(parent);
@@ -396,18 +403,15 @@ bool NXDVariableElementsDelimited::reachedIdentifiablePoint(NXDComplexParseItem&
 }
 
 bool NXDVariableElementsDelimited::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child,
-                                                      MarkupIdentifier& markup, NXDParseItemFactory& factory,
-                                                      int length) const
+                                                      const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                                      NXDParseItemFactory& factory, int length) const
 {
-    const int32_t m = maxOccursOf(child, 1);
+    // The child's maximum occurrences and separation, from its facts.
+    const int32_t m = facts.maxOccurs;
     if (m == 0) return false;
-    int32_t childSeparation = -1;
-    if (NXDModelInterface::isTypePresent(child)) {
-        childSeparation =
-            child.getDictionary()->getLumoTypeDefinitions()[static_cast<size_t>(child.getTypeIndex())].dataElementSeparation;
-    }
+    const int32_t childSeparation = facts.separation;
     if ((childSeparation == FIXED_LENGTH || childSeparation == FIXED_LENGTH_AL3) && m == -1 &&
         reachedIdentifiablePoint(item, markup))
         return false;
-    return NXDAllElementsDelimited::handleComplexChild(item, child, markup, factory, length);
+    return NXDAllElementsDelimited::handleComplexChild(item, child, facts, markup, factory, length);
 }

@@ -26,8 +26,8 @@ public:
     bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
                             MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     // True when the child, or a later repeat of it, is present and current.
-    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     // A closed complex child repeats when its repeating element delimiter
     // follows it.
     bool handleRepeats(NXDComplexParseItem& parent, NXDComplexParseItem& child,
@@ -77,8 +77,8 @@ public:
     // Fixed-length when the model gives the child's length, else delimited.
     bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
                             MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
-    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     // The markup at the position (consumed) ends the level, or is this
     // level's delimiter.
     bool reachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const override;

@@ -235,7 +235,7 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
         } else if (child->getMemberIndex() == NXD_OPEN_ELEMENT) {
             if (!parseOpenElement(item, *child, markup, factory)) break;
         } else {
-            if (handleComplexChild(item, *child, markup, factory, length)) return true;
+            if (handleComplexChild(item, *child, facts, markup, factory, length)) return true;
             if (isEndOfLevel(item, markup)) {
                 iterator.moveToParent();
                 break;
@@ -265,8 +265,8 @@ bool NXDDataElementSeparation::parseOpenElement(NXDComplexParseItem&, NXDItemIde
                   "Invalid Data Element Separation for an open element");
 }
 
-bool NXDDataElementSeparation::handleComplexChild(NXDComplexParseItem&, NXDItemIdentity&, MarkupIdentifier&,
-                                                  NXDParseItemFactory&, int) const
+bool NXDDataElementSeparation::handleComplexChild(NXDComplexParseItem&, NXDItemIdentity&, const NXDPositionFacts&,
+                                                  MarkupIdentifier&, NXDParseItemFactory&, int) const
 {
     return true;
 }
@@ -619,13 +619,12 @@ bool NXDFlexible::isNewInUnorderedLevel(NXDComplexParseItem& item) const
     return false;
 }
 
-bool NXDFlexible::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity&, MarkupIdentifier& markup,
-                                     NXDParseItemFactory& factory, int) const
+bool NXDFlexible::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity&, const NXDPositionFacts& facts,
+                                     MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
 {
     NXDParser& parser = *item.getParser();
-    NXDParseItem* created =
-        factory.getInstance(&parser, &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX);
-    if (static_cast<NXDComplexParseItem*>(created)->hasTag()) created->setFlag(NXDParseItem::START_EVEN_IF_EMPTY);
+    NXDComplexParseItem* created = factory.getComplexInstance(item, facts);
+    if (created->hasTag()) created->setFlag(NXDParseItem::START_EVEN_IF_EMPTY);
     parser.setCurrentItem(created);
     markup.meaning = NO_MEANING;
     return true;

@@ -73,8 +73,10 @@ public:
     // Base: 0x4000153A, open elements exist only under the tagged kinds.
     virtual bool parseOpenElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                                   NXDParseItemFactory& factory) const;
-    virtual bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                                    NXDParseItemFactory& factory, int length) const;
+    // A complex child: its item is set up from facts, as for a simple one
+    // (NXDParseItemFactory::getComplexInstance).
+    virtual bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                                    MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const;
     // Ends the level: sub-buffer left, markups dropped, end events sent,
     // the parent resumed (or the child repeated), the item released.
     virtual void close(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
@@ -245,8 +247,8 @@ public:
     using NXDDataElementSeparation::NXDDataElementSeparation;
     bool getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier& markup, bool& first,
                              int& length) const override;
-    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     void getMarkupFollowingComplexItem(NXDComplexParseItem& item, MarkupIdentifier& markup) const override;
 
 private:

@@ -77,12 +77,11 @@ bool NXDDataPattern::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdenti
     return true;
 }
 
-bool NXDDataPattern::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity&, MarkupIdentifier& markup,
-                                        NXDParseItemFactory& factory, int length) const
+bool NXDDataPattern::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity&, const NXDPositionFacts& facts,
+                                        MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const
 {
     NXDParser& parser = *item.getParser();
-    NXDParseItem* created =
-        factory.getInstance(&parser, &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX);
+    NXDComplexParseItem* created = factory.getComplexInstance(item, facts);
     try {
         const int n = checkedLength(item, *created, length, "NXDDataPattern::handleComplexChild");
         created->setFlag(NXDParseItem::START_EVEN_IF_EMPTY);

@@ -26,8 +26,8 @@ public:
                             MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     // The child, reported even when empty, reads within its match; always
     // true.
-    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     // The group terminator is looked for only while data remain.
     void postProcessLevel(NXDComplexParseItem& item, MarkupIdentifier& markup) const override;
     // Under a delimited parent, the markup after the level (0xC00015E4 when

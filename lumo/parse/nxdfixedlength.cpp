@@ -87,14 +87,14 @@ bool NXDFixedLength::readRepeats(NXDComplexParseItem& item, NXDItemIdentity& chi
     return false;
 }
 
-bool NXDFixedLength::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
+bool NXDFixedLength::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child,
+                                        const NXDPositionFacts& facts, MarkupIdentifier& markup,
                                         NXDParseItemFactory& factory, int) const
 {
     NXDParser& parser = *item.getParser();
     const int32_t m = maxOccursOf(child, 1);
     if (m == 0 || (m == -1 && reachedIdentifiablePoint(item, markup))) return false;
-    NXDParseItem* created =
-        factory.getInstance(&parser, &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX);
+    NXDComplexParseItem* created = factory.getComplexInstance(item, facts);
     created->initializeRepeat(0);
     parser.setCurrentItem(created);
     markup.meaning = NO_MEANING;

@@ -19,8 +19,8 @@ public:
     // child of length 0 throws 0xC00015E6.
     bool parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
                             MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
-    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     // A bounded complex child repeats at once until its maximum; an
     // unbounded one until a markup ends the level.
     bool handleRepeats(NXDComplexParseItem& parent, NXDComplexParseItem& child,

@@ -82,13 +82,30 @@ NXDComplexParseItem::NXDComplexParseItem(NXDParser* parser, NXDComplexParseItem*
 
 void NXDComplexParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* scanner, NXDModelIterator* iterator)
 {
-    static const char* const function = "NXDComplexParseItem::initialize";
     iLevelFacts.typeOfParseItem = nullptr;
     iLevelFacts.separationKind = nullptr;
     NXDParseItem::initialize(parent, scanner, iterator);
 
     // The level's part of the facts, in one copy.
     iLevelFacts = iParser->getParseItemFactory().factsOf(*iParser, *iIdentity);
+    checkFactsAndStart();
+}
+
+void NXDComplexParseItem::setUpForChild(NXDComplexParseItem& parent, const NXDPositionFacts& facts)
+{
+    iParent = &parent;
+    iScanner = parent.getScanner();
+    iModelIterator = parent.getModelIterator();
+    iLevel = iModelIterator->getDepth() - 1;
+    iIdentity = iModelIterator->getCurrentPosition();
+    iFlags = 0;
+    iLevelFacts = facts;
+    checkFactsAndStart();
+}
+
+void NXDComplexParseItem::checkFactsAndStart()
+{
+    static const char* const function = "NXDComplexParseItem::initialize";
     if (!iLevelFacts.typeOfParseItem) internalError(function, "Invalid _typeOfParseItem");
     if (!iLevelFacts.separationKind) internalError(function, "Invalid _dataElementSeparation");
     iStartOffset = readerOffset(iParser);
@@ -98,11 +115,7 @@ void NXDComplexParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* sc
 
 void NXDComplexParseItem::initializeRepeat(int repeat)
 {
-    NXDParseItem::initializeRepeat(repeat);
-    clearFlag(HOST_NODE_STARTED);
-    iStartOffset = readerOffset(iParser);
-    iZeroLengthOffset = -1;
-    iZeroLengthMembers.clear();
+    startRepeat(repeat, readerOffset(iParser));
 }
 
 bool NXDComplexParseItem::noteZeroLengthMatch(int32_t memberIndex, int32_t offset)
@@ -256,6 +269,12 @@ NXDSimpleParseItem* NXDParseItemFactory::makeSimpleInstance(NXDComplexParseItem&
 {
     return static_cast<NXDSimpleParseItem*>(makeInstance(parent.getParser(), &parent, parent.getScanner(),
                                                          parent.getModelIterator(), PARSE_ITEM_SIMPLE));
+}
+
+NXDComplexParseItem* NXDParseItemFactory::makeComplexInstance(NXDComplexParseItem& parent)
+{
+    return static_cast<NXDComplexParseItem*>(makeInstance(parent.getParser(), &parent, parent.getScanner(),
+                                                          parent.getModelIterator(), PARSE_ITEM_COMPLEX));
 }
 
 const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const NXDItemIdentity& id)

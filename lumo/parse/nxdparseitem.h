@@ -160,6 +160,16 @@ public:
     inline void release() override;
     // A new occurrence: repeat index, host node not started, new start offset.
     void initializeRepeat(int repeat) override;
+    // The same with the reader's offset, which the caller has: inline for
+    // the repeat loops of the levels.
+    void startRepeat(int repeat, int32_t offset)
+    {
+        if (iIdentity) iIdentity->setRepeatIndex(repeat);
+        clearFlag(HOST_NODE_STARTED);
+        iStartOffset = offset;
+        iZeroLengthOffset = -1;
+        iZeroLengthMembers.clear();
+    }
 
     // Sends the start events of every unstarted ancestor below the
     // member-path root, outermost first, then this item's. Inline for the
@@ -202,6 +212,14 @@ public:
     bool noteZeroLengthMatch(int32_t memberIndex, int32_t offset);
 
 private:
+    friend class NXDParseItemFactory;
+    // initialize for the child a level is reading, whose facts the level
+    // has: the parent's scanner and iterator (checked when the parent was
+    // set up), the iterator on the child.
+    void setUpForChild(NXDComplexParseItem& parent, const NXDPositionFacts& facts);
+    // initialize's part after the level facts: their checks, the start
+    // offset, no zero-length matches.
+    void checkFactsAndStart();
     // The unstarted ancestors' start events, outermost first.
     void startAncestors();
 
@@ -323,6 +341,18 @@ public:
         item->setUpForChild(parent, facts);
         return item;
     }
+    // The same for a complex child: getInstance without another lookup.
+    // The facts are copied into the item before anything can ask for
+    // facts again.
+    NXDComplexParseItem* getComplexInstance(NXDComplexParseItem& parent, const NXDPositionFacts& facts)
+    {
+        if (iFreeComplex.empty()) return makeComplexInstance(parent);
+        NXDComplexParseItem* item = iFreeComplex.back();
+        iFreeComplex.pop_back();
+        item->iFree = false;
+        item->setUpForChild(parent, facts);
+        return item;
+    }
     // The free lists are reserved to the number of items ever made, so giving
     // an item back never allocates and never fails. An item already free is
     // not taken twice: it would be handed out to two users.
@@ -366,6 +396,7 @@ private:
     NXDParseItem* makeInstance(NXDParser* parser, NXDComplexParseItem* parent, NXDScanner* scanner,
                                NXDModelIterator* iterator, PARSEITEMFORMAT format);
     NXDSimpleParseItem* makeSimpleInstance(NXDComplexParseItem& parent);
+    NXDComplexParseItem* makeComplexInstance(NXDComplexParseItem& parent);
     const NXDPositionFacts& readFacts(NXDParser& parser, const NXDItemIdentity& id);
 
     NXDRowFactsTable<NXDPositionFacts> iFacts;

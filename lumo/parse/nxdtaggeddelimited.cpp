@@ -177,13 +177,13 @@ int NXDTaggedEncodedLength::getDataLength(NXDComplexParseItem& item, NXDParseIte
     return static_cast<int>(exact);
 }
 
-bool NXDTaggedEncodedLength::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child,
-                                                MarkupIdentifier& markup, NXDParseItemFactory& factory, int) const
+bool NXDTaggedEncodedLength::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity&,
+                                                const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                                NXDParseItemFactory& factory, int) const
 {
     NXDParser& parser = *item.getParser();
-    NXDComplexParseItem* created = static_cast<NXDComplexParseItem*>(
-        factory.getInstance(&parser, &item, item.getScanner(), item.getModelIterator(), PARSE_ITEM_COMPLEX));
-    if (item.getModelInterface().GetTag(child).length() > 0) {
+    NXDComplexParseItem* created = factory.getComplexInstance(item, facts);
+    if (created->hasTag()) {
         created->setFlag(NXDParseItem::START_EVEN_IF_EMPTY);
         try {
             const int length = getDataLength(item, *created);

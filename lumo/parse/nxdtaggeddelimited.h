@@ -36,8 +36,8 @@ class NXDTaggedEncodedLength : public NXDTaggedFixedLength {
 public:
     using NXDTaggedFixedLength::NXDTaggedFixedLength;
     int getSimpleDataLength(NXDComplexParseItem& item, NXDSimpleParseItem& simpleItem) const override;
-    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
-                            NXDParseItemFactory& factory, int length) const override;
+    bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                            MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const override;
     bool parseOpenElement(NXDComplexParseItem& item, NXDItemIdentity& child, MarkupIdentifier& markup,
                           NXDParseItemFactory& factory) const override;
     // Reads the length field in front of a value: its number less the

@@ -96,6 +96,28 @@ TEST(LumoParseErrors, NumberedCausesInsideTheGeneralError)
     }
 }
 
+// A complex child whose item comes from the pool (G's, given back when G
+// closed) is refused alike.
+TEST(LumoParseErrors, PooledComplexItemWithASeparationNoKindHas)
+{
+    DictBuilder b{L"LUMO"};
+    messageSet(b);
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t g = b.element(L"G", segmentType(b, str));
+    const int32_t c = b.element(L"C", segmentType(b, str));
+    const int32_t msg = b.message(L"Msg", body);
+    b.memberProperty(b.member(body, g, 0, 1), L"Tag", L"G");
+    b.memberProperty(b.member(body, c, 0, 1), L"Tag", L"C");
+    b.typeProperty(body, L"Data Element Separation", int64_t{0});
+    b.typeProperty(body, L"Tag Data Separator", L"+");
+    b.typeProperty(body, L"Delimiter", L"'");
+    b.typeProperty(b.tag(c).typePropertiesIndex, L"Data Element Separation", 10);
+    LumoSession s(b);
+    EXPECT_EQ(s.parse("G+F=1'C+F=1'", msg).back(),
+              "error 0x4000152D | Lumo General Error | C | /Msg/C | 8 {0x4000153A | Invalid _dataElementSeparation}");
+}
+
 // The same refusals under an All Elements Delimited level, which reads its
 // children's type facts in its own way; a repeating member, whose
 // repeating element delimiter that level registers first, is refused too.
