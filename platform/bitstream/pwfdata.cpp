@@ -79,7 +79,7 @@ void PWFData::setText(const unsigned short* text, int32_t length, EOwnership own
         iOwnership = OWN_BORROW;
         iBorrowed = text;
     } else {
-        if (!iText.assignLocal(text, static_cast<unsigned int>(length)))
+        if (!iText.setFirstLocal(text, static_cast<unsigned int>(length)))
             iText.assignInternal(text, static_cast<unsigned int>(length), 0);
         if (ownership == OWN_ADOPT) cpFree(const_cast<unsigned short*>(text));
     }

@@ -103,7 +103,7 @@ public:
     {
         iType = type;
         iNull = false;
-        if (ownership == OWN_COPY && length > 0 && iText.assignLocal(text, static_cast<unsigned int>(length))) {
+        if (ownership == OWN_COPY && length > 0 && iText.setFirstLocal(text, static_cast<unsigned int>(length))) {
             iLength = length;
             return;
         }

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,17 @@ public:
     VornBufferedWstring& operator=(const VornWstring& other) {
         assign(other);
         return *this;
+    }
+    // The first text of a string just built: its local buffer is empty and
+    // no one has seen it, so the units cannot lie in it and are copied whole,
+    // without assignLocal's overlap test. False (the string unchanged) when
+    // src is null, n is 0 or more than fits; the caller then assigns.
+    bool setFirstLocal(const unsigned short* src, unsigned int n) {
+        if (!usingLocalBuffer() || src == nullptr || n == 0 || n > N) return false;
+        std::memcpy(iUnits, src, n * sizeof(unsigned short));
+        iUnits[n] = 0;
+        iLocal.length = static_cast<unsigned char>(n);
+        return true;
     }
 
 private:
