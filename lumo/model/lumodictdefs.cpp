@@ -1,5 +1,6 @@
 #include "lumodictdefs.h"
 
+#include "hexdigit.h"
 #include "vornmessages.h"
 #include "vornthrow.h"
 
@@ -28,14 +29,6 @@ struct TimeZoneTexts {
     VornWstring bermuda = convertString(L"Atlantic/Bermuda");
 };
 const TimeZoneTexts kZones;
-
-int hexDigit(unsigned short u)
-{
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -67,8 +60,8 @@ std::pair<unsigned short, bool> lumoClassifyPaddingCharacter(const unsigned shor
     if (c != zero) return {c, true};
     if (text[1] != convertChar(L'x') && text[1] != convertChar(L'X')) return {zero, true};
     unsigned short value = 0;
-    for (const unsigned short* p = text + 2; *p && hexDigit(*p) >= 0; ++p)
-        value = static_cast<unsigned short>((value << 4) + hexDigit(*p));
+    for (const unsigned short* p = text + 2; *p && hexDigitValue(*p) >= 0; ++p)
+        value = static_cast<unsigned short>((value << 4) + hexDigitValue(*p));
     return {value, false};
 }
 

@@ -20,6 +20,8 @@ enum _LUMOFIELDTYPE : int32_t {
 };
 
 typedef int32_t TAG_CLASS;         // 'M' message, 'F' simple element, 'S' complex element, ...
+constexpr TAG_CLASS kMessageTagClass = 77;        // 'M'
+constexpr TAG_CLASS kSimpleElementTagClass = 70;  // 'F'
 typedef int32_t TYPE_CONTENT;      // the standard type row's content code
 typedef int32_t TYPE_COMPOSITION;  // the standard type row's composition (2 choice, 7 message, ...)
 

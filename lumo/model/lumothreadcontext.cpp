@@ -1,6 +1,7 @@
 #include "lumothreadcontext.h"
 
 #include "cpunicodeconverter.h"
+#include "hexdigit.h"
 #include "lumodictionaryinfo.h"
 #include "rgxregularexpression.h"
 #include "vornmessages.h"
@@ -196,18 +197,6 @@ rgxRegularExpression* CLumoDictionaryInfo::GetDataPatternObject(const int index,
     return result;
 }
 
-namespace {
-
-int hexValue(unsigned short u)
-{
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
-
 _HEX_ERROR_TYPE CLumoDictionaryInfo::ReplaceHexEncodedValuesInPattern(VornWstring& pattern,
                                                                       const CPUnicodeConverter* converter) const
 {
@@ -225,7 +214,7 @@ _HEX_ERROR_TYPE CLumoDictionaryInfo::ReplaceHexEncodedValuesInPattern(VornWstrin
         uint32_t value = 0;
         bool tooBig = false;
         for (unsigned int i = start + startHexPattern.length(); i < end; ++i) {
-            const int digit = hexValue(p[i]);
+            const int digit = hexDigitValue(p[i]);
             if (digit < 0) {
                 result = HEX_INVALID_CHARACTER;
                 break;

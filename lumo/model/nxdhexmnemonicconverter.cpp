@@ -1,6 +1,7 @@
 #include "nxdhexmnemonicconverter.h"
 
 #include "cpunicodeconverter.h"
+#include "hexdigit.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,13 +17,8 @@ bool mnemonicAt(const unsigned short* units, unsigned int length, unsigned int p
     return p + kMnemonicLength <= length && units[p] == '<' && units[p + 1] == '0' && units[p + 2] == 'x';
 }
 
-unsigned int digitValue(unsigned short u)
-{
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return 0;
-}
+// A unit that is no hexadecimal digit counts as 0.
+unsigned int digitValue(unsigned short u) { return static_cast<unsigned int>(std::max(0, hexDigitValue(u))); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "nxdmnemonicconverter.h"
 
+#include "hexdigit.h"
 #include "vornmessages.h"
 #include "vornthrow.h"
 
@@ -37,19 +38,10 @@ const ServiceMnemonic kServiceMnemonics[] = {
 const wchar_t kDefaultServiceCharacters[NXD_SERVICE_STRING_CODES] = {
     L':', L'+', L'.', L'?', L'\'', L'!', L'*', L':', L'|', L'^', L'~', L'&'};
 
-// The value of a hexadecimal digit, or -1.
-int hexDigit(unsigned short u)
-{
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
-
 bool allHexDigits(const unsigned short* p, unsigned int from, unsigned int to)
 {
     for (unsigned int i = from; i < to; ++i)
-        if (hexDigit(p[i]) < 0) return false;
+        if (hexDigitValue(p[i]) < 0) return false;
     return true;
 }
 
@@ -234,7 +226,7 @@ uint32_t NXDMnemonicConverter::convertUnicodeMnemonic(const VornWstring& mnemoni
     const unsigned short* p = mnemonic.c_str();
     for (unsigned int i = 3; i + 1 < mnemonic.length(); ++i) {
         value <<= 4;
-        int d = hexDigit(p[i]);
+        int d = hexDigitValue(p[i]);
         if (d >= 0) value += static_cast<uint32_t>(d);
     }
     return value;

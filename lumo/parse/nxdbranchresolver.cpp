@@ -1,5 +1,6 @@
 #include "nxdbranchresolver.h"
 
+#include "lumodictionarycontext.h"
 #include "lumodictionaryinfo.h"
 #include "nxdmodelinterface.h"
 #include "nxdmodeliterator.h"
@@ -14,7 +15,6 @@
 namespace {
 
 // Codes read from the dictionary rows.
-const int32_t kMessageTagClass = 77;  // 'M'
 const int32_t kClosedContent = 1;
 const int32_t kCompositionExcludedFromOpenChild = 1;
 const int32_t kChoice = 2;

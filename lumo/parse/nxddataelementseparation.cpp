@@ -28,7 +28,6 @@
 
 namespace {
 
-const int32_t kSimpleElementTagClass = 70;  // 'F'
 const int32_t kChoiceComposition = 2;
 const int32_t kAllComposition = 3;           // members in any order
 const int32_t kUnorderedSetComposition = 4;  // members in any order

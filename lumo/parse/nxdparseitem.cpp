@@ -1,6 +1,7 @@
 #include "nxdparseitem.h"
 
 #include "fihandler.h"
+#include "lumodictionarycontext.h"
 #include "lumodictionaryinfo.h"
 #include "nxddataelementseparation.h"
 #include "nxditemidentity.h"
@@ -16,9 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-const int32_t kMessageTagClass = 77;        // 'M'
-const int32_t kSimpleElementTagClass = 70;  // 'F'
 
 // Room for n entries, grown by doubling (an exact reserve per new item would
 // reallocate every time).

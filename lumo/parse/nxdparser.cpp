@@ -3,6 +3,7 @@
 #include "cpunicodeconverter.h"
 #include "droppinghandler.h"
 #include "fihandler.h"
+#include "lumodictionarycontext.h"
 #include "lumodictionaryinfo.h"
 #include "messageinfo.h"
 #include "messageproperties.h"
@@ -16,11 +17,6 @@
 #include "workerinfo.h"
 
 namespace {
-
-const int32_t kSimpleElementTagClass = 70;  // 'F'
-const int32_t kMessageTagClass = 77;        // 'M'
-
-
 
 // A debug entry and exit record of a parser operation at level 4 and above.
 // The level test is inline and the records are written out of line: every

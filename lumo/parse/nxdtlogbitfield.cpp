@@ -1,6 +1,7 @@
 #include "nxdtlogbitfield.h"
 
 #include "fihandler.h"
+#include "lumodictionarycontext.h"
 #include "lumodictionaryinfo.h"
 #include "nxditemidentity.h"
 #include "nxdmodelinterface.h"
@@ -13,8 +14,6 @@
 #include "workerinfo.h"
 
 namespace {
-
-const int32_t kSimpleElementTagClass = 70;  // 'F'
 
 // The two values a bit reports, built once when the plug-in is loaded, so
 // that parsers in parallel threads only ever read them.

@@ -1,6 +1,7 @@
 #include "quilldictionaryinfo.h"
 
 #include "datacnv.h"
+#include "hexdigit.h"
 #include "vornmessages.h"
 #include "vornthrow.h"
 
@@ -564,8 +565,7 @@ void QuillDictionaryInfo::setCharacterProperty(const PWFData& value, unsigned sh
         uint32_t result = 0;
         for (int32_t i = 2; i < t.length; ++i) {
             unsigned short u = t.units[i];
-            int digit = u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'F' ? u - 'A' + 10
-                                                      : u >= 'a' && u <= 'f' ? u - 'a' + 10 : -1;
+            const int digit = hexDigitValue(u);
             if (digit >= 0) result = (result * 16 + static_cast<uint32_t>(digit)) & 0xFFFF;
         }
         out = static_cast<unsigned short>(result);
