@@ -138,10 +138,6 @@ bool NXDDataElementSeparation::isTrailingEmptyPosition(const NXDComplexParseItem
 
 void NXDDataElementSeparation::parseFirst(NXDComplexParseItem&) const {}
 
-namespace {
-bool endsHere(const NXDDataElementSeparation& kind, NXDComplexParseItem& item, MarkupIdentifier& markup);
-}  // namespace
-
 void NXDDataElementSeparation::parseNext(NXDComplexParseItem& item, MarkupIdentifier& markup) const
 {
     if (item.hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) {
@@ -151,28 +147,13 @@ void NXDDataElementSeparation::parseNext(NXDComplexParseItem& item, MarkupIdenti
     NXDBranchResolver* resolver = item.getParser()->getBranchResolver();
     const bool cached = resolver && resolver->hasCachedPath();
     if (!cached && (isEndOfLevel(item, markup) ||
-                    (isOfDeeperLevel(item, markup) && endsHere(*this, item, markup)))) {
+                    (isOfDeeperLevel(item, markup) && baseReachedIdentifiablePoint(item, markup)))) {
         item.getModelIterator()->moveToParent();
         close(item, markup);
         return;
     }
     parseChildren(item, false, markup);
 }
-
-namespace {
-
-// What baseReachedIdentifiablePoint answers, with the markup read as a
-// span: a single read has no text, and each level a deeper one closed into
-// asks this, so no string is made for it.
-bool endsHere(const NXDDataElementSeparation& kind, NXDComplexParseItem& item, MarkupIdentifier& markup)
-{
-    markupSpan found;
-    matcherOf(item).identifyMarkup(found, true, -1);
-    if (found.level >= 0) markup = found;
-    return kind.isEndOfLevel(item, found);
-}
-
-}  // namespace
 
 bool NXDDataElementSeparation::handleRepeats(NXDComplexParseItem&, NXDComplexParseItem&, MarkupIdentifier&) const
 {
@@ -367,9 +348,11 @@ bool NXDDataElementSeparation::reachedIdentifiablePoint(NXDComplexParseItem& ite
     return baseReachedIdentifiablePoint(item, markup);
 }
 
+// The markup is read as a span: only its level and meaning are wanted, and
+// each level a deeper one closed into asks this, so no string is made.
 bool NXDDataElementSeparation::baseReachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const
 {
-    struct markup found;
+    markupSpan found;
     matcherOf(item).identifyMarkup(found, true, -1);
     if (found.level >= 0) markup = found;
     return isEndOfLevel(item, found);

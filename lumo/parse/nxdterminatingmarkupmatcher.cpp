@@ -22,9 +22,6 @@ const std::array<int32_t, 256> kNoRecords = [] {
     return page;
 }();
 
-// Marks a byte of a single-byte code page that the table cannot decode.
-constexpr uint32_t kUndecodable = 0x10000;
-
 // A well-formed UTF-8 character of two or three bytes (a character of the
 // basic plane that is no surrogate) before end: its width, with its unit in
 // `unit`; 0 for anything else. What this decodes the converter decodes to the
@@ -262,7 +259,7 @@ bool NXDTerminatingMarkupMatcher::unitAt(int32_t offset, unsigned short& unit) c
     return readChar(window(), offset, unit, width);
 }
 
-int32_t NXDTerminatingMarkupMatcher::skipUnits(int32_t offset, bool (*skipped)(unsigned short)) const
+int32_t NXDTerminatingMarkupMatcher::skipUnitsFrom(int32_t offset, bool (*skipped)(unsigned short)) const
 {
     const Window w = window();
     unsigned short unit = 0;

@@ -7,6 +7,7 @@
 
 #include "markupstring.h"
 #include "pwfdata.h"
+#include "textbufferreader.h"
 #include "vornlog.h"
 #include "vornwstring.h"
 
@@ -248,8 +249,24 @@ public:
     bool unitAt(int32_t offset, unsigned short& unit) const;
 
     // The offset after the characters from offset on that skipped accepts,
-    // decoded as matchUnits decodes them.
-    int32_t skipUnits(int32_t offset, bool (*skipped)(unsigned short)) const;
+    // decoded as matchUnits decodes them. Mostly nothing is to be skipped:
+    // a first character of one byte that skipped refuses answers that
+    // without a call.
+    int32_t skipUnits(int32_t offset, bool (*skipped)(unsigned short)) const
+    {
+        int32_t available = 0;
+        const unsigned char* const data = iReader->getBytes(available);
+        if (data && offset >= 0 && offset < std::min(iReader->getEndOffset(), available)) {
+            const unsigned char byte = data[offset];
+            if (iDecodeMode == DECODE_UTF8) {
+                if (byte < 0x80 && !skipped(byte)) return offset;
+            } else if (iDecodeMode == DECODE_SINGLE_BYTE) {
+                const uint32_t unit = iByteUnits[byte];
+                if (unit != kUndecodable && !skipped(static_cast<unsigned short>(unit))) return offset;
+            }
+        }
+        return skipUnitsFrom(offset, skipped);
+    }
 
     // The newest visible markup record whose text starts with this unit (or
     // whose bytes start with this byte); -1 when there is none.
@@ -456,6 +473,7 @@ private:
     int32_t quickMatch(markupSpan& result, int32_t record, int32_t at, int32_t bytes);
     int32_t identifyFrom(markupSpan& result, bool single, int32_t start, int32_t position, const Window& w);
     [[gnu::noinline]] int32_t identifyGeneral(markupSpan& result, bool single, int32_t offset);
+    int32_t skipUnitsFrom(int32_t offset, bool (*skipped)(unsigned short)) const;
     [[gnu::noinline]] int32_t identifyOne(markupSpan& result, int32_t offset);
     [[gnu::noinline]] int32_t identifyRest(markupSpan& result, int32_t start, int32_t position);
     void appendBytes(const unsigned char* bytes, size_t n);
@@ -502,8 +520,9 @@ private:
     // Set while binary data is scanned: characters the code page cannot
     // decode are then data, not a failure.
     bool iBinaryScan;
-    // Single-byte code pages: the unit of each byte; above 0xFFFF where the
+    // Single-byte code pages: the unit of each byte; kUndecodable where the
     // reader must decide (it reports the byte as unmappable).
+    static constexpr uint32_t kUndecodable = 0x10000;
     uint32_t iByteUnits[256];
     // UTF-8 and single-byte code pages: the bytes a plain run stops at, to
     // be looked at one by one: bytes the table does not decode on their own,
