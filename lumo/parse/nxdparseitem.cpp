@@ -26,6 +26,31 @@ void growFor(V& v, size_t n)
     if (v.capacity() < n) v.reserve(std::max(n, v.capacity() * 2));
 }
 
+// A walk up the parse items: nesting depth is the data's to choose, but
+// chains are short, so a few stay on the stack and a deep one goes to the heap.
+class ItemChain
+{
+public:
+    void push(NXDComplexParseItem* item)
+    {
+        if (iCount < kOnStack) {
+            iOnStack[iCount] = item;
+        } else {
+            if (iOnHeap.empty()) iOnHeap.assign(iOnStack, iOnStack + kOnStack);
+            iOnHeap.push_back(item);
+        }
+        ++iCount;
+    }
+    size_t size() const { return iCount; }
+    NXDComplexParseItem* operator[](size_t i) const { return iOnHeap.empty() ? iOnStack[i] : iOnHeap[i]; }
+
+private:
+    static const size_t kOnStack = 8;
+    NXDComplexParseItem* iOnStack[kOnStack];
+    std::vector<NXDComplexParseItem*> iOnHeap;
+    size_t iCount = 0;
+};
+
 int32_t readerOffset(const NXDParser* parser)
 {
     const SpawnableTextBufferReader* reader = parser->getReader();
@@ -145,22 +170,12 @@ void NXDComplexParseItem::startAncestors()
     // The unstarted ancestors below the member-path root, walked up first
     // and started outermost first, so the events arrive in document order.
     // A loop: nesting depth is the data's to choose.
-    // Chains are short: a few on the stack, a deep one on the heap.
-    NXDComplexParseItem* onStack[8];
-    std::vector<NXDComplexParseItem*> onHeap;
-    size_t count = 0;
+    ItemChain chain;
     for (NXDComplexParseItem* p = iParent; p && !p->hasFlag(HOST_NODE_STARTED) && !p->hasFlag(MEMBER_PATH_ROOT);
          p = p->iParent) {
-        if (count < 8) {
-            onStack[count] = p;
-        } else {
-            if (onHeap.empty()) onHeap.assign(onStack, onStack + 8);
-            onHeap.push_back(p);
-        }
-        ++count;
+        chain.push(p);
     }
-    NXDComplexParseItem* const* chain = onHeap.empty() ? onStack : onHeap.data();
-    for (size_t i = count; i-- > 0;) {
+    for (size_t i = chain.size(); i-- > 0;) {
         chain[i]->iLevelFacts.typeOfParseItem->start(*chain[i]);
         chain[i]->setFlag(HOST_NODE_STARTED);
     }
@@ -170,11 +185,14 @@ void NXDComplexParseItem::updateTMMForServiceString(NXDParseItem& origin)
 {
     // Drops bottom-up, registers top-down; the chain stops below the
     // member-path root. A loop for the same reason as startItem.
-    std::vector<NXDComplexParseItem*> chain{this};
+    ItemChain chain;
+    chain.push(this);
     for (NXDComplexParseItem* p = this; p->iParent && !p->iParent->hasFlag(MEMBER_PATH_ROOT); p = p->iParent) {
-        chain.push_back(p->iParent);
+        chain.push(p->iParent);
     }
-    for (NXDComplexParseItem* item : chain) item->iLevelFacts.separationKind->removeFromTMMForServiceString(*item);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i]->iLevelFacts.separationKind->removeFromTMMForServiceString(*chain[i]);
+    }
     for (size_t i = chain.size(); i-- > 0;) {
         NXDParseItem& child = i == 0 ? origin : static_cast<NXDParseItem&>(*chain[i - 1]);
         chain[i]->iLevelFacts.separationKind->addToTMMForServiceString(*chain[i], child);

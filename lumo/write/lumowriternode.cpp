@@ -352,7 +352,9 @@ void CLumoWriterLeafNode::Write(int occurrence)
         case INTERPRET_EDIFACT_SYNTAX_LEVEL:
         case INTERPRET_HL7_FIELD_SEPARATOR:
         case INTERPRET_HL7_ENCODING_CHARACTERS: {
-            VornWstring text;
+            // Service strings are short (an interchange header's is about a
+            // hundred units): held inline, no heap copy per message.
+            VornBufferedWstring<128> text;
             if (!value.isNull() && value.getDataLogicalType() == LT_STRING && value.getStringValue())
                 text.assignInternal(value.getStringValue(), static_cast<unsigned int>(value.getStringLength()), 0);
             // The name, for an error text only, reads as far as its first 0.

@@ -57,11 +57,19 @@ VornDecimal::~VornDecimal() { delete[] iText; }
 
 // --- inserts ---
 
+// The texts here are numbers, a pointer or a truth value: a few ASCII
+// characters, widened on the stack (every failure record carries some).
 static VornWstring textOf(const std::string& s)
 {
     VornWstring w;
-    std::vector<unsigned short> units(s.begin(), s.end());
-    w.assignInternal(units.data(), static_cast<unsigned int>(units.size()), 0);
+    unsigned short units[64];
+    if (s.size() > sizeof units / sizeof units[0]) {
+        std::vector<unsigned short> wide(s.begin(), s.end());
+        w.assignInternal(wide.data(), static_cast<unsigned int>(wide.size()), 0);
+        return w;
+    }
+    for (size_t i = 0; i < s.size(); ++i) units[i] = static_cast<unsigned short>(s[i]);
+    w.assignInternal(units, static_cast<unsigned int>(s.size()), 0);
     return w;
 }
 
