@@ -116,12 +116,7 @@ void NXDComplexParseItem::initialize(NXDComplexParseItem* parent, NXDScanner* sc
 
 void NXDComplexParseItem::setUpForChild(NXDComplexParseItem& parent, const NXDPositionFacts& facts)
 {
-    iParent = &parent;
-    iScanner = parent.getScanner();
-    iModelIterator = parent.getModelIterator();
-    iLevel = iModelIterator->getDepth() - 1;
-    iIdentity = iModelIterator->getCurrentPosition();
-    iFlags = 0;
+    placeUnder(parent);
     iLevelFacts = facts;
     checkFactsAndStart();
 }

@@ -107,6 +107,9 @@ protected:
         if (!iIdentity) internalError(function, "Invalid Item Identity");
         iFlags = 0;
     }
+    // The same for a child of parent on the position its level loop stands
+    // on, whose scanner and iterator the parent's own set-up checked.
+    inline void placeUnder(NXDComplexParseItem& parent);
 
     friend class NXDParseItemFactory;
     // Whether the item waits on its factory's free list.
@@ -449,7 +452,7 @@ void NXDSimpleParseItem::setUp(NXDComplexParseItem* parent, NXDScanner* scanner,
     takeFacts(factory.factsOf(*iParser, *iIdentity));
 }
 
-void NXDSimpleParseItem::setUpForChild(NXDComplexParseItem& parent, const NXDPositionFacts& facts)
+void NXDParseItem::placeUnder(NXDComplexParseItem& parent)
 {
     iParent = &parent;
     iScanner = parent.getScanner();
@@ -457,6 +460,11 @@ void NXDSimpleParseItem::setUpForChild(NXDComplexParseItem& parent, const NXDPos
     iLevel = iModelIterator->getDepth() - 1;
     iIdentity = iModelIterator->getCurrentPosition();
     iFlags = 0;
+}
+
+void NXDSimpleParseItem::setUpForChild(NXDComplexParseItem& parent, const NXDPositionFacts& facts)
+{
+    placeUnder(parent);
     takeFacts(facts);
 }
 

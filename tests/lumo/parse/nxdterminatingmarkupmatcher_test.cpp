@@ -663,14 +663,42 @@ TEST(NXDTerminatingMarkupMatcherTest, RemovalToAMarkupKeepsGroupTerminatorsAndRe
     EXPECT_EQ(-1, s.matcher.getCurrentLevel());
 }
 
+namespace {
+
+// One step on a matcher's records, as the removal tables give them.
+enum MarkupOp { ADD, ADD_HEX, TO_LEVEL, TO_MARKUP, SPAWN, UNSPAWN };
+
+void applyMarkupOp(Scan& s, MarkupOp op, int32_t level, const wchar_t* text, _MARKUP_MEANING meaning)
+{
+    switch (op) {
+    case ADD: s.add(level, textMarkup(text), meaning); break;
+    case ADD_HEX: s.add(level, hexMarkup(text), meaning); break;
+    case TO_LEVEL: s.matcher.removeTerminatingMarkupToLevel(level); break;
+    case TO_MARKUP: s.matcher.removeTerminatingMarkupToMarkup(MarkupIdentifier(level, meaning)); break;
+    case SPAWN: s.matcher.spawnTerminatingMarkupMatcher(); break;
+    case UNSPAWN: s.matcher.unspawnTerminatingMarkupMatcher(); break;
+    }
+}
+
+// The records left and what "a*b" shows from offset 0 with them.
+void expectRecordsAndFound(Scan& s, int32_t count, int32_t foundLevel, _MARKUP_MEANING found, int32_t endChars)
+{
+    EXPECT_EQ(count, s.matcher.getMarkupCount());
+    markupSpan m;
+    EXPECT_EQ(s.bytesOf(L"a*b", static_cast<unsigned>(endChars)), s.matcher.identifyMarkup(m, false, 0));
+    EXPECT_EQ(foundLevel, m.level);
+    EXPECT_EQ(found, m.meaning);
+}
+
+}  // namespace
+
 // Removals of every kind of record, alone or several at once, inside and
 // below a spawn: each removed markup gives its first unit (or byte) back to
 // the markup it hid, and markup added afterwards is recognised as usual.
 TEST(NXDTerminatingMarkupMatcherTest, RemovalsGiveBackWhatEachRemovedMarkupHid)
 {
-    enum Op { ADD, ADD_HEX, TO_LEVEL, TO_MARKUP, SPAWN, UNSPAWN };
     struct Step {
-        Op op;
+        MarkupOp op;
         int32_t level;
         const wchar_t* text;
         _MARKUP_MEANING meaning;
@@ -709,19 +737,8 @@ TEST(NXDTerminatingMarkupMatcherTest, RemovalsGiveBackWhatEachRemovedMarkupHid)
         int index = 0;
         for (const Step& step : steps) {
             SCOPED_TRACE(testing::Message() << "code page " << ccsid << ", step " << index++);
-            switch (step.op) {
-            case ADD: s.add(step.level, textMarkup(step.text), step.meaning); break;
-            case ADD_HEX: s.add(step.level, hexMarkup(step.text), step.meaning); break;
-            case TO_LEVEL: s.matcher.removeTerminatingMarkupToLevel(step.level); break;
-            case TO_MARKUP: s.matcher.removeTerminatingMarkupToMarkup(MarkupIdentifier(step.level, step.meaning)); break;
-            case SPAWN: s.matcher.spawnTerminatingMarkupMatcher(); break;
-            case UNSPAWN: s.matcher.unspawnTerminatingMarkupMatcher(); break;
-            }
-            EXPECT_EQ(step.count, s.matcher.getMarkupCount());
-            markupSpan m;
-            EXPECT_EQ(s.bytesOf(L"a*b", static_cast<unsigned>(step.endChars)), s.matcher.identifyMarkup(m, false, 0));
-            EXPECT_EQ(step.foundLevel, m.level);
-            EXPECT_EQ(step.found, m.meaning);
+            applyMarkupOp(s, step.op, step.level, step.text, step.meaning);
+            expectRecordsAndFound(s, step.count, step.foundLevel, step.found, step.endChars);
         }
     }
 }
@@ -734,9 +751,8 @@ TEST(NXDTerminatingMarkupMatcherTest, RemovalsGiveBackWhatEachRemovedMarkupHid)
 // is visible.
 TEST(NXDTerminatingMarkupMatcherTest, OneRecordRemovalsLeaveWhatAnyRemovalLeaves)
 {
-    enum Op { ADD, ADD_HEX, TO_LEVEL, TO_MARKUP, SPAWN, UNSPAWN };
     struct Step {
-        Op op;
+        MarkupOp op;
         int32_t level;
         const wchar_t* text;
         _MARKUP_MEANING meaning;
@@ -794,22 +810,10 @@ TEST(NXDTerminatingMarkupMatcherTest, OneRecordRemovalsLeaveWhatAnyRemovalLeaves
             Scan s(ccsid, L"a*b");
             s.matcher.setLineBreaksAreLayout(c.layout);
             for (const Step& step : c.steps) {
-                switch (step.op) {
-                case ADD: s.add(step.level, textMarkup(step.text), step.meaning); break;
-                case ADD_HEX: s.add(step.level, hexMarkup(step.text), step.meaning); break;
-                case TO_LEVEL: s.matcher.removeTerminatingMarkupToLevel(step.level); break;
-                case TO_MARKUP:
-                    s.matcher.removeTerminatingMarkupToMarkup(MarkupIdentifier(step.level, step.meaning));
-                    break;
-                case SPAWN: s.matcher.spawnTerminatingMarkupMatcher(); break;
-                case UNSPAWN: s.matcher.unspawnTerminatingMarkupMatcher(); break;
-                }
+                applyMarkupOp(s, step.op, step.level, step.text, step.meaning);
             }
-            EXPECT_EQ(c.count, s.matcher.getMarkupCount());
+            expectRecordsAndFound(s, c.count, c.foundLevel, c.found, c.endChars);
             markupSpan m;
-            EXPECT_EQ(s.bytesOf(L"a*b", static_cast<unsigned>(c.endChars)), s.matcher.identifyMarkup(m, false, 0));
-            EXPECT_EQ(c.foundLevel, m.level);
-            EXPECT_EQ(c.found, m.meaning);
             // Markup added next is recognised: no removal left it hidden.
             s.add(9, textMarkup(L"*"), TAG_DATA_SEPARATOR);
             EXPECT_EQ(s.bytesOf(L"a*b", 2), s.matcher.identifyMarkup(m, false, 0));
