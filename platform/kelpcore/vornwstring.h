@@ -98,23 +98,6 @@ public:
         return reinterpret_cast<VornLocalBuffer*>(reinterpret_cast<uintptr_t>(this) + sizeof(uintptr_t));
     }
     bool usingLocalBuffer() const { return iWord == 1; }
-    // The text of a string that holds it in its local buffer becomes the n
-    // units at src when they fit there: inline, for the short values set
-    // once per field. False (the string unchanged) when n is 0, the string
-    // holds no local text, the units do not fit or lie in the buffer itself;
-    // assignInternal then does the work.
-    bool assignLocal(const unsigned short* src, unsigned int n)
-    {
-        if (iWord != 1 || src == nullptr || n == 0) return false;
-        VornLocalBuffer* local = localBuffer();
-        unsigned short* text = local->data();
-        if (n > local->capacity || (src + n > text && src <= text + local->capacity)) return false;
-        for (unsigned int i = 0; i < n; ++i) text[i] = src[i];
-        text[n] = 0;
-        local->length = static_cast<unsigned char>(n);
-        return true;
-    }
-
     // carried by the XML plug-in
     VornWstring(const unsigned short* text);
     VornWstring(const VornWstring& other);
@@ -187,7 +170,7 @@ public:
     }
     // The first text of a string just built: its local buffer is empty and
     // no one has seen it, so the units cannot lie in it and are copied whole,
-    // without assignLocal's overlap test. False (the string unchanged) when
+    // without an overlap test. False (the string unchanged) when
     // src is null, n is 0 or more than fits; the caller then assigns.
     bool setFirstLocal(const unsigned short* src, unsigned int n) {
         if (!usingLocalBuffer() || src == nullptr || n == 0 || n > N) return false;
