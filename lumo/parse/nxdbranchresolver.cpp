@@ -339,19 +339,19 @@ bool NXDBranchResolver::takeSiblingFromCachedPath()
 
 bool NXDBranchResolver::isPresentInBitstream()
 {
-    if (!VornLog::isActive(VornLog::Trace)) {
-        // A member nothing identifies (a delimited child, say) is taken as
-        // present: what assumePresent does for it was read at load.
-        const NXDItemIdentity* live = iLive.getCurrentPosition();
-        const LumoMemberLinks* links = live ? NXDModelInterface::memberLinks(*live) : nullptr;
-        if (links && links->lumo->bitstreamTest == NO_BITSTREAM_TEST && live->getTypeIndex() == links->positionType) {
-            iPath->clearCachedPath();
-            iOpenContentAllowed = true;
-            assumePresent(*links);
-            return true;
-        }
-    }
-    return testPresence();
+    if (VornLog::isActive(VornLog::Trace)) return testPresence();
+    // A member nothing identifies (a delimited child, say) is taken as
+    // present: what assumePresent does for it was read at load.
+    const NXDItemIdentity* live = iLive.getCurrentPosition();
+    const LumoMemberLinks* links = live ? NXDModelInterface::memberLinks(*live) : nullptr;
+    if (!links || links->lumo->bitstreamTest != NO_BITSTREAM_TEST || live->getTypeIndex() != links->positionType)
+        return testPresence();
+    // Mostly there is no entry to drop and no line break to skip: then the
+    // answer needs no call, and so no frame.
+    if (!iPath->holdsNoEntry() || links->lineBreaksSkipped) return assumeMemberPresent(*links);
+    iPath->clearCachedPath();
+    iOpenContentAllowed = true;
+    return true;
 }
 
 bool NXDBranchResolver::testPresence()
@@ -1228,3 +1228,11 @@ void NXDBranchResolver::reset()
 }
 
 void NXDBranchResolver::releaseDecodedText() { iMatch->clearDecodedText(); }
+
+bool NXDBranchResolver::assumeMemberPresent(const LumoMemberLinks& member)
+{
+    iPath->clearCachedPath();
+    iOpenContentAllowed = true;
+    assumePresent(member);
+    return true;
+}
