@@ -142,6 +142,15 @@ public:
         giveBack(top);
         return true;
     }
+    // Gives the top back and puts newPosition (not null), which the
+    // iterator then owns, in its place, as moveToDirectParent and then
+    // moveToChild do with trace off; the stack must be at least two deep.
+    void replaceTop(NXDItemIdentity* newPosition)
+    {
+        NXDItemIdentity* top = iStack.back();
+        iStack.back() = newPosition;
+        giveBack(top);
+    }
     // Pushes newPosition, which the iterator then owns.
     void moveToChild(NXDItemIdentity* newPosition)
     {

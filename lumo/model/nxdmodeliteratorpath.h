@@ -32,6 +32,8 @@ public:
         iPathIndex = -1;
     }
     bool isEmpty() const { return iUpwardMoves == 0 && iPathIndex == -1; }
+    // No entry on the stack, so that clearCachedPath gives nothing back.
+    bool holdsNoEntry() const { return iStack.empty(); }
     // The stack becomes startPosition alone (the path owns it), path index 0.
     void setStartPosition(NXDItemIdentity* startPosition);
     // The same with the live iterator's current position itself (shared).

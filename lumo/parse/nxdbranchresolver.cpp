@@ -339,19 +339,19 @@ bool NXDBranchResolver::takeSiblingFromCachedPath()
 
 bool NXDBranchResolver::isPresentInBitstream()
 {
-    if (!VornLog::isActive(VornLog::Trace)) {
-        // A member nothing identifies (a delimited child, say) is taken as
-        // present: what assumePresent does for it was read at load.
-        const NXDItemIdentity* live = iLive.getCurrentPosition();
-        const LumoMemberLinks* links = live ? NXDModelInterface::memberLinks(*live) : nullptr;
-        if (links && links->lumo->bitstreamTest == NO_BITSTREAM_TEST && live->getTypeIndex() == links->positionType) {
-            iPath->clearCachedPath();
-            iOpenContentAllowed = true;
-            assumePresent(*links);
-            return true;
-        }
-    }
-    return testPresence();
+    if (VornLog::isActive(VornLog::Trace)) return testPresence();
+    // A member nothing identifies (a delimited child, say) is taken as
+    // present: what assumePresent does for it was read at load.
+    const NXDItemIdentity* live = iLive.getCurrentPosition();
+    const LumoMemberLinks* links = live ? NXDModelInterface::memberLinks(*live) : nullptr;
+    if (!links || links->lumo->bitstreamTest != NO_BITSTREAM_TEST || live->getTypeIndex() != links->positionType)
+        return testPresence();
+    // Mostly there is no entry to drop and no line break to skip: then the
+    // answer needs no call, and so no frame.
+    if (!iPath->holdsNoEntry() || links->lineBreaksSkipped) return assumeMemberPresent(*links);
+    iPath->clearCachedPath();
+    iOpenContentAllowed = true;
+    return true;
 }
 
 bool NXDBranchResolver::testPresence()
@@ -507,11 +507,12 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
                                                                  int32_t meaning, bool siblingsOnly)
 {
     const CLumoDictionaryInfo* d = position.getDictionary();
-    if (!siblingsOnly && repeatsAllowed(position, meaning)) {
-        const LumoMemberLinks& links = *NXDModelInterface::memberLinks(position);
-        switch (links.lumo->bitstreamTest) {
+    // A member that cannot occur again needs none of the repeat rules (whose trace is off here).
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
+    if (!siblingsOnly && (!links || isRepeating(*links->row)) && repeatsAllowed(position, meaning)) {
+        switch (links->lumo->bitstreamTest) {
         case TAG_TEST:
-            if (tagMatches(d, links)) return found(up, factory()->getCopy(position), nullptr);
+            if (tagMatches(d, *links)) return found(up, factory()->getCopy(position), nullptr);
             break;
         case COMPLEX_CONTENT_TEST: {
             // Another occurrence of a structure: its first member's tag.
@@ -536,7 +537,6 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
     }
     if (!siblingsAllowed(position, meaning)) return NOT_FOUND;
     iStructureStarted = true;
-    const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
     // A first-child marker stands for a member not yet known.
     if (!links) return UNDECIDED;
     // The candidates as the search tries them: in an unordered structure
@@ -579,14 +579,14 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
 
 NXDBranchResolver::InPlace NXDBranchResolver::found(int32_t up, NXDItemIdentity* position, NXDItemIdentity* child)
 {
-    NXDPooledIdentity owned(factory(), position);
-    NXDPooledIdentity below(factory(), child);
     if (up == 0 && !child) {
-        takePosition(owned.take(), false);
+        iLive.replaceTop(position);  // takePosition's moves: no trace here, two or more deep
+        position->incrementRepeatIndex();
         return MOVED;
     }
-    // The positions wait in the path, after the levels that end first, as
-    // the search leaves them.
+    NXDPooledIdentity owned(factory(), position);
+    NXDPooledIdentity below(factory(), child);
+    // The positions wait in the path, after the levels that end first, as the search leaves them.
     iPath->clearCachedPath();
     for (int32_t i = 0; i < up; ++i) iPath->addUpwardMoveToCachedPath();
     iPath->setStartPosition(owned.take());
@@ -1228,3 +1228,11 @@ void NXDBranchResolver::reset()
 }
 
 void NXDBranchResolver::releaseDecodedText() { iMatch->clearDecodedText(); }
+
+bool NXDBranchResolver::assumeMemberPresent(const LumoMemberLinks& member)
+{
+    iPath->clearCachedPath();
+    iOpenContentAllowed = true;
+    assumePresent(member);
+    return true;
+}

@@ -149,6 +149,9 @@ private:
     // isPresentInBitstream past its short way, out of line so that the
     // short way (most calls) pays for none of its frame.
     [[gnu::noinline]] bool testPresence();
+    // Its short way for a live member nothing identifies, where the path
+    // holds entries to drop or line breaks are skipped.
+    [[gnu::noinline]] bool assumeMemberPresent(const LumoMemberLinks& member);
     bool isSiblingPresentInBitstream(NXDModelIteratorPath& path);
     bool isPresentInBitstreamInner(NXDModelIteratorPath& path);
     // A position the data cannot confirm is taken as present (after the

@@ -170,13 +170,13 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
 {
     if (isOfDeeperLevel(item, markup)) markup = MarkupIdentifier();
     int length = -1;
-    int32_t lastUnbounded = -1;
-    int32_t lastUnboundedEnd = -1;
+    int32_t lastUnbounded = -1, lastUnboundedEnd = -1;
     NXDParser& parser = *item.getParser();
     NXDParseItemFactory& factory = parser.getParseItemFactory();
     NXDModelIterator& iterator = *item.getModelIterator();
-    for (;;) {
-        if (!getNextChildToParse(item, markup, first, length)) {
+    for (const bool inModelOrder = iChildrenInModelOrder;;) {
+        if (!(inModelOrder ? NXDInflexible::nextInModelOrder(iterator, first)
+                           : getNextChildToParse(item, markup, first, length))) {
             if (markup.meaning == NO_MEANING || markup.level >= item.getLevel())
                 markup = MarkupIdentifier(item.getLevel(), END_OF_LEVEL);
             break;
@@ -633,16 +633,7 @@ void NXDFlexible::getMarkupFollowingComplexItem(NXDComplexParseItem& item, Marku
 
 bool NXDInflexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier&, bool& first, int&) const
 {
-    // Members that never occur are passed over. Nearly every step is taken
-    // the iterator's quick way, with no frame; any other goes the general
-    // way.
-    NXDModelIterator& iterator = *item.getModelIterator();
-    const LumoMemberLinks* links;
-    if (first ? iterator.moveToFirstChildQuickly(links) : iterator.moveToNextSiblingQuickly(links)) {
-        first = false;
-        if (links->row->maxOccurs != 0) return true;
-    }
-    return iterator.moveToOccurringMember(first);
+    return nextInModelOrder(*item.getModelIterator(), first);
 }
 
 int NXDInflexible::calculateMaxChoiceLength(NXDComplexParseItem& item) const

@@ -196,6 +196,10 @@ protected:
     // The base-type-free reachedIdentifiablePoint, also used by parseNext.
     bool baseReachedIdentifiablePoint(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
     [[noreturn]] void internalError(const char* function, const char* text) const;
+    // Set once by the kinds whose children come in model order
+    // (NXDInflexible): their getNextChildToParse is final, so the level
+    // loop takes its step directly.
+    bool iChildrenInModelOrder = false;
     // The union and list refusals of preProcessChild, for a child whose
     // type row has these flags.
     void checkChildType(NXDComplexParseItem& item, const NXDItemIdentity& child, int32_t typeFlags) const
@@ -261,9 +265,28 @@ private:
 // Children taken in model order: the delimited, fixed-length and TLOG kinds.
 class NXDInflexible : public NXDDataElementSeparation {
 public:
-    using NXDDataElementSeparation::NXDDataElementSeparation;
+    explicit NXDInflexible(const VornNamedLogSource* owner) : NXDDataElementSeparation(owner)
+    {
+        iChildrenInModelOrder = true;
+    }
+    // Final: the level loop takes this step itself (see nextInModelOrder).
     bool getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifier& markup, bool& first,
-                             int& length) const override;
+                             int& length) const final;
+    // The step getNextChildToParse takes: the first member (first, which
+    // then turns false) or the next sibling that may occur, the iterator
+    // moved to the parent when none is left. Inline: the level loop takes
+    // it for every level read, without a virtual call.
+    static bool nextInModelOrder(NXDModelIterator& iterator, bool& first)
+    {
+        // Members that never occur are passed over. Nearly every step is
+        // taken the iterator's quick way; any other goes the general way.
+        const LumoMemberLinks* links;
+        if (first ? iterator.moveToFirstChildQuickly(links) : iterator.moveToNextSiblingQuickly(links)) {
+            first = false;
+            if (links->row->maxOccurs != 0) return true;
+        }
+        return iterator.moveToOccurringMember(first);
+    }
 
     // Byte lengths from the model alone, -1 when one cannot be known. Each
     // walk leaves the iterator where it started.

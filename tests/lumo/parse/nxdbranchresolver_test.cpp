@@ -1006,6 +1006,31 @@ TEST(NXDBranchResolverTest, AMemberWithNothingToTestIsTakenAsPresentWithoutAPath
     h.expectBalanced();
 }
 
+TEST(NXDBranchResolverTest, AMemberWithNothingToTestDropsThePathAnEarlierSearchLeft)
+{
+    // The path still holds X, found below H, when the live position moves
+    // on (into an embedded message) to F, which the data cannot confirm:
+    // the answer drops the path and gives its entries back, trace on or off.
+    for (int32_t filter : {0, 4}) {
+        SCOPED_TRACE("filter " + std::to_string(filter));
+        Model m;
+        Harness h(*m.d, m.msg, L"A:1;X:5");
+        h.scan.add(0, textMarkup(L";"), DELIMITER);
+        ASSERT_TRUE(h.resolver->moveToChild());
+        MarkupIdentifier markup = h.value();
+        ASSERT_TRUE(h.resolver->moveToSibling(markup, false));
+        ASSERT_TRUE(h.resolver->hasCachedPath());
+        h.pushMessage(m.embFix);
+        ASSERT_TRUE(h.live->moveToFirstChild());
+        RecordCapture records(filter);
+        EXPECT_TRUE(h.resolver->isPresentInBitstream());
+        EXPECT_EQ("/Msg/H/EmbFix/F#-1", h.at());
+        EXPECT_EQ(6, h.offset());
+        EXPECT_FALSE(h.resolver->hasCachedPath());
+        h.expectBalanced();
+    }
+}
+
 TEST(NXDBranchResolverTest, AStructureNothingIdentifiesIsTakenAfterTheLineBreaksBetweenSegments)
 {
     // Seg is untagged, of an all-delimited type, in a tagged structure:
