@@ -246,7 +246,7 @@ bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDCo
 bool NXDAllElementsDelimited::handleRepeats(NXDComplexParseItem& parent, NXDComplexParseItem& child,
                                             MarkupIdentifier& markup) const
 {
-    getFirstMarkupForLevel(parent, markup);
+    if (isOfDeeperLevel(parent, markup)) getFirstMarkupForLevel(parent, markup);
     bool repeats = isAt(markup, parent, REPEATING_ELEMENT_DELIMITER);
     if (repeats && suppressesAbsentDelimiters(parent) && !child.hasFlag(NXDParseItem::HOST_NODE_STARTED)) {
         MarkupIdentifier alternative;

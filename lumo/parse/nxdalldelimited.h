@@ -50,7 +50,8 @@ protected:
     // Whether parent, resumed with markup once its child has closed, closes
     // at once (see parseNext), before anything more is recognised: its
     // close drops all its markup, the repeating element delimiter with it.
-    bool closesOnResumption(NXDComplexParseItem& parent, const MarkupIdentifier& markup) const;
+    // Inline: asked by handleRepeats for every child that closes.
+    inline bool closesOnResumption(NXDComplexParseItem& parent, const MarkupIdentifier& markup) const;
     // Whether no child's repeating element delimiter outlives the child in
     // this level: each goes before the next child is read. So in an All
     // Elements Delimited level; a Variable Length level may keep one that an

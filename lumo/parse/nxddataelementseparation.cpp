@@ -251,12 +251,14 @@ bool NXDDataElementSeparation::handleComplexChild(NXDComplexParseItem&, NXDItemI
     return true;
 }
 
-void NXDDataElementSeparation::close(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+NXDComplexParseItem* NXDDataElementSeparation::closeLevel(NXDComplexParseItem& item, MarkupIdentifier& markup) const
 {
     NXDParser& parser = *item.getParser();
     if (parentSpawnsFor(item)) handleEndOfSpawnedBuffer(item, markup);
     parser.getMatcher()->removeTerminatingMarkupToLevel(-1);
-    getMarkupFollowingComplexItem(item, markup);
+    // Only some kinds look for a markup after a complex child.
+    if (this != item.getDataElementSeparation() || looksPastComplexItem(item))
+        getMarkupFollowingComplexItem(item, markup);
     if (!item.hasFlag(NXDParseItem::HOST_NODE_STARTED)) {
         const NXDComplexParseItem* parent = item.getParent();
         const bool afterSeparator =
@@ -274,17 +276,15 @@ void NXDDataElementSeparation::close(NXDComplexParseItem& item, MarkupIdentifier
         parser.skipFinalLineBreaks();
         parser.setCurrentItem(nullptr);
         item.release();
-        return;
+        return nullptr;
     }
     // The check fails only for a level that consumed nothing.
     if (item.getMaxOccurs() == -1 && readerOffset(item) == item.getStartOffset()) checkZeroLengthUnbounded(item, *parent);
-    if (parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT) ||
-        !parent->getDataElementSeparation()->handleRepeats(*parent, item, markup)) {
-        // The parent resumes once this call has unwound (the parser runs
-        // it): a chain of closing levels is a loop, not a recursion.
-        parser.resumeParent(parent, markup);
-        item.release();
-    }
+    if (!parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT) &&
+        parent->getDataElementSeparation()->handleRepeats(*parent, item, markup))
+        return nullptr;
+    item.release();
+    return handOver(*parent, markup);
 }
 
 void NXDDataElementSeparation::closeParentOfRoot(NXDComplexParseItem& item) const
@@ -816,4 +816,49 @@ const NXDDataElementSeparation* NXDDataElementSeparationFactory::getInstance(int
 {
     if (code < 0 || code > 9) return nullptr;
     return iKinds[code].get();
+}
+
+// --- closing, continued -----------------------------------------------------------------------
+
+// The parent resumes once the closing call has unwound (the parser runs
+// it), unless resuming would only close it: it is then current and closes
+// next in close's loop. A chain of closing levels is a loop either way.
+NXDComplexParseItem* NXDDataElementSeparation::handOver(NXDComplexParseItem& parent, MarkupIdentifier& markup) const
+{
+    NXDParser& parser = *parent.getParser();
+    if (!resumptionCloses(parent, markup)) {
+        parser.resumeParent(&parent, markup);
+        return nullptr;
+    }
+    parser.setCurrentItem(&parent);
+    parent.getModelIterator()->moveToParent();
+    return &parent;
+}
+
+void NXDDataElementSeparation::close(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+{
+    NXDComplexParseItem* level = &item;
+    const NXDDataElementSeparation* kind = this;
+    while ((level = kind->closeLevel(*level, markup))) kind = level->getDataElementSeparation();
+}
+
+bool NXDDataElementSeparation::resumptionCloses(const NXDComplexParseItem& parent, const MarkupIdentifier& markup) const
+{
+    // The markup first: a parent that goes on is the most common answer.
+    if (!isEndOfLevel(parent, markup) || parent.hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) return false;
+    const NXDBranchResolver* resolver = parent.getParser()->getBranchResolver();
+    if (resolver && resolver->hasCachedPath()) return false;
+    // The kinds whose parseNext is the base one; the others resume.
+    switch (separationOf(parent)) {
+    case TAGGED_DELIMITED:
+    case TAGGED_FIXED_LENGTH:
+    case ALL_ELEMENTS_DELIMITED:
+    case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
+    case FIXED_LENGTH:
+    case TAGGED_ENCODED_LENGTH:
+    case FIXED_LENGTH_AL3:
+        return true;
+    default:
+        return false;
+    }
 }

@@ -78,7 +78,9 @@ public:
     virtual bool handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity& child, const NXDPositionFacts& facts,
                                     MarkupIdentifier& markup, NXDParseItemFactory& factory, int length) const;
     // Ends the level: sub-buffer left, markups dropped, end events sent,
-    // the parent resumed (or the child repeated), the item released.
+    // the parent resumed (or the child repeated), the item released. A
+    // parent whose resumption would only close it is closed here, in a loop
+    // (closeLevel), as its parseNext would.
     virtual void close(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
     // The markup after a closed complex child. Base: nothing.
     virtual void getMarkupFollowingComplexItem(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
@@ -243,6 +245,33 @@ protected:
     // (empty for binary data).
     VornWstring readFixed(NXDComplexParseItem& item, NXDSimpleParseItem& simple, int n, bool binary,
                           bool giveText) const;
+
+private:
+    // close for one level; the parent when it is to close next, the
+    // iterator moved up to it (handOver); null when done.
+    NXDComplexParseItem* closeLevel(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // After a child that does not repeat: the parent resumed, or returned
+    // as current when resumptionCloses.
+    NXDComplexParseItem* handOver(NXDComplexParseItem& parent, MarkupIdentifier& markup) const;
+    // Whether parseNext of parent with markup would close it at once: the
+    // base parseNext, markup ends the level.
+    bool resumptionCloses(const NXDComplexParseItem& parent, const MarkupIdentifier& markup) const;
+    // Whether the kind of item, called for it, looks for a markup after it
+    // (getMarkupFollowingComplexItem): the tagged kinds, Use Data Pattern
+    // and the undefined one; the others leave it to the base, which has none.
+    static bool looksPastComplexItem(const NXDComplexParseItem& item)
+    {
+        switch (item.getSeparation()) {
+        case ALL_ELEMENTS_DELIMITED:
+        case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
+        case FIXED_LENGTH:
+        case FIXED_LENGTH_AL3:
+        case TLOG_BITFIELD:
+            return false;
+        default:
+            return true;
+        }
+    }
 };
 
 // Children found by the branch resolver: the tagged kinds.

@@ -278,7 +278,7 @@ int32_t NXDParser::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     return 0;
 }
 
-int32_t NXDParser::parseNext()
+inline int32_t NXDParser::step()
 {
     DebugScope trace(this, "NXDParser::parseNext");
     iResumePending = false;
@@ -292,11 +292,16 @@ int32_t NXDParser::parseNext()
     return consumed;
 }
 
-void NXDParser::resumeParent(NXDComplexParseItem* parent, const MarkupIdentifier& markup)
+int32_t NXDParser::parseNext() { return step(); }
+
+int32_t NXDParser::parseQuietSteps(int32_t& last)
 {
-    iCurrentItem = parent;
-    iResumePending = true;
-    iResumeMarkup = markup;
+    int32_t total = 0;
+    do {
+        last = step();
+        total += last;
+    } while (iCurrentItem && !VornLog::isActive(VornLog::Entry));
+    return total;
 }
 
 void NXDParser::runResumptions()

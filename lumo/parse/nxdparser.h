@@ -61,6 +61,12 @@ public:
                        int32_t rootId, int32_t rootIndex) override;
     // One step; the bytes it consumed.
     int32_t parseNext() override;
+    // Steps as parseNext runs them, one after another while there is a next
+    // one and no entry records are written (VornLog::Entry): the worker's
+    // loop then has nothing to record between them. At least one step runs,
+    // so hasNext() must be true. Returns the bytes of all of them, and in
+    // last those of the last one.
+    int32_t parseQuietSteps(int32_t& last);
     bool hasNext() const override;
     // The reader's offset (where the last message ended, once it has);
     // 0 before the first parseFirst.
@@ -95,7 +101,13 @@ public:
     // Makes parent current and has its parseNext run with markup once the
     // running item operation has returned: closing a level never nests the
     // parent's resumption inside the child's stack frames.
-    void resumeParent(NXDComplexParseItem* parent, const MarkupIdentifier& markup);
+    // Inline: every level that closes asks it.
+    void resumeParent(NXDComplexParseItem* parent, const MarkupIdentifier& markup)
+    {
+        iCurrentItem = parent;
+        iResumePending = true;
+        iResumeMarkup = markup;
+    }
     SpawnableTextBufferReader* getReader() const { return iReader.get(); }
     NXDScanner* getScanner() const { return iScanner.get(); }
     NXDTerminatingMarkupMatcher* getMatcher() const { return iMatcher.get(); }
@@ -134,6 +146,8 @@ private:
     NXDItemIdentity* newIdentity(int32_t tag, int32_t type, int32_t member);
     // Runs the parent resumptions that closing levels asked for.
     void runResumptions();
+    // The body of parseNext, shared with parseQuietSteps.
+    int32_t step();
     // Once a message has ended: keeps where it ended and lets the reader go
     // of the message's bytes; the per-message objects stay for the next one.
     void releaseMessageObjects();

@@ -146,20 +146,20 @@ void NXDWorker::setFIHandler(FIHandler* handler)
 
 FIHandler* NXDWorker::getFIHandler() const { return iParser ? iParser->getFIHandler() : nullptr; }
 
-// The parser is always an NXDParser (initializeParse makes it), so its
-// calls are direct.
-inline int32_t NXDWorker::nextStep() try
+// The parser is always an NXDParser (initializeParse makes it), so its calls
+// are direct. The byte count traced is the last step's (quiet: see the .h).
+inline int32_t NXDWorker::nextStep(bool quiet) try
 {
     static const char* const function = "NXDWorker::parseNext";
     TraceScope trace(this, function);
     if (!iParser) notInitialised(function);
-    int32_t bytes = 0;
+    int32_t bytes = 0, last = 0;
     try {
-        bytes = iParser->NXDParser::parseNext();
+        bytes = quiet ? iParser->parseQuietSteps(last) : (last = iParser->NXDParser::parseNext());
     } catch (const VornRecoverableException& e) {
         parseNextFailed(e);
     }
-    traceBytes(this, function, bytes);
+    traceBytes(this, function, last);
     return bytes;
 } catch (const std::bad_alloc&) {
     VORN_MEMORY_ERROR(this, "NXDWorker::parseNext", LUMO_MEMORY_ERROR);
@@ -185,9 +185,9 @@ int32_t NXDWorker::parse(const BitstreamBuffer* buffer, std::vector<int32_t>* me
     TraceScope trace(this, function);
     if (!iParser) notInitialised(function);
     int32_t bytes = parseFirst(buffer, memberPath, false, rootId, rootIndex);
-    // The steps run inline here, each with the checks and trace records of
-    // the public calls.
-    while (nextStepPending()) bytes += nextStep();
+    // The steps run inline here, with the checks and trace records of the
+    // public calls; untraced, the parser runs them on without a return.
+    while (nextStepPending()) bytes += nextStep(!VornLog::isActive(VornLog::Entry));
     traceBytes(this, function, bytes);
     return bytes;
 }
@@ -216,7 +216,7 @@ int32_t NXDWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
     VORN_MEMORY_ERROR(this, "NXDWorker::parseFirst", LUMO_MEMORY_ERROR);
 }
 
-int32_t NXDWorker::parseNext() { return nextStep(); }
+int32_t NXDWorker::parseNext() { return nextStep(false); }
 
 bool NXDWorker::hasNext() const { return nextStepPending(); }
 

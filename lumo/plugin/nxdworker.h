@@ -74,7 +74,11 @@ private:
     // or the top is a descriptor of another kind.
     const CLumoDictionaryInfo* currentLumoDescriptor() const;
     // The bodies of parseNext and hasNext, which parse runs inline per step.
-    int32_t nextStep();
+    // quiet: the steps from this one on while there is a next one and no
+    // entry records are written (NXDParser::parseQuietSteps), as one: their
+    // records and failures are those of the steps run one by one, since
+    // nextStepPending would record nothing between them.
+    int32_t nextStep(bool quiet);
     bool nextStepPending() const;
     [[noreturn]] void parseNextFailed(const VornRecoverableException& e) const;
 

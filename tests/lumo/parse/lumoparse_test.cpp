@@ -188,6 +188,92 @@ TEST(LumoTaggedDelimited, AWholeParseTracesAndFailsAsItsSteps)
     }
 }
 
+// A sink that raises the log filter as the element it ends at closes, as a
+// host that starts tracing in the middle of a message does.
+class FilterRaisingHandler : public RecordingHandler {
+public:
+    FilterRaisingHandler(int32_t atEnd, int32_t filter) : iAtEnd(atEnd), iFilter(filter) {}
+    void endElement(int32_t elementId, const WorkerInfoPtr& info) override
+    {
+        RecordingHandler::endElement(elementId, info);
+        if (++iEnds == iAtEnd) VornLog::iEffectiveLogFilter = iFilter;
+    }
+
+private:
+    int32_t iAtEnd;
+    int32_t iFilter;
+    int32_t iEnds = 0;
+};
+
+// Without tracing, parse runs its steps without a record between them; what
+// it returns, sends and fails with is still what the steps give, and a
+// trace started during a step has the records of that step's end and of
+// every later step, as with the steps driven one by one.
+TEST(LumoTaggedDelimited, AWholeParseUntracedOrTracedFromAStepsMiddleIsItsSteps)
+{
+    OrdersDictionary o;
+    LumoSession s(o.builder);
+    struct Case {
+        const char* name;
+        bool good;
+        int32_t atEnd;   // the endElement that raises the filter; 0: none
+        int32_t filter;  // raised to
+        const char* failure;  // the last event line of both, "" when none
+    };
+    const std::string good = "UNH+REF=1'BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'LIN+NUM=2:ITEM=5'UNT+CNT=2:REF=1'";
+    const std::string bad = "UNH+REF=1'BGM+DOC=1:NUM=2'LIN+NUM=1:ITEM=4'LIN+NUM=\xff'UNT+CNT=2:REF=1'";
+    const Case cases[] = {
+        {"untraced", true, 0, 0, ""},
+        {"failing step, untraced", false, 0, 0, "error 0x4000152D"},
+        {"trace from the second end", true, 2, 3, ""},
+        {"debug from the second end", true, 2, 4, ""},
+        {"debug from the last end", true, 5, 4, ""},
+        {"failing step, debug from the third end", false, 3, 4, "error 0x4000152D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& text = c.good ? good : bad;
+        struct Run {
+            Lines records, events;
+            int32_t bytes = -1;
+        };
+        auto run = [&](bool whole) {
+            Run r;
+            RecordCapture records(0);
+            FilterRaisingHandler handler(c.atEnd, c.filter);
+            s.start(o.orders);
+            s.worker().setFIHandler(&handler);
+            ByteInputBuffer input(text);
+            try {
+                if (whole) {
+                    r.bytes = s.worker().parse(&input, nullptr, 0, -1);
+                } else {
+                    r.bytes = s.worker().parseFirst(&input, nullptr, false, 0, -1);
+                    while (s.worker().hasNext()) r.bytes += s.worker().parseNext();
+                }
+                r.events = handler.events();
+            } catch (const VornException& e) {
+                r.events = handler.events();
+                r.events.push_back("error " + describe(e));
+            }
+            for (const VornLog::Record& record : records.records())
+                if (record.function != "NXDWorker::parse") r.records.push_back(RecordCapture::line(record));
+            return r;
+        };
+        const Run whole = run(true);
+        const Run stepped = run(false);
+        EXPECT_EQ(joined(whole.records), joined(stepped.records));
+        EXPECT_EQ(joined(whole.events), joined(stepped.events));
+        if (c.good) {
+            EXPECT_EQ(whole.bytes, stepped.bytes);
+            EXPECT_EQ(whole.bytes, static_cast<int32_t>(text.size()));
+        }
+        // Records from the raise on only, and none untraced.
+        EXPECT_EQ(whole.records.empty(), c.atEnd == 0) << joined(whole.records);
+        EXPECT_EQ(whole.events.back().rfind(c.failure, 0), 0u) << whole.events.back();
+    }
+}
+
 TEST(LumoTaggedDelimited, TheSameWorkerParsesMessageAfterMessage)
 {
     OrdersDictionary o;
