@@ -105,11 +105,15 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
         const bool member = facts.links || NXDModelInterface::isMemberPresent(child);
         const int32_t m = member ? facts.maxOccurs : -1;
         const bool repeating = member && (m == -1 || m > 1);
-        NXDSimpleItemHolder simple(factory.getSimpleInstance(item, facts));
+        // Most strings are sent with no item (see NXDPlainString).
+        NXDPlainString plain;
+        const bool quick = plain.take(item, facts);
+        NXDSimpleItemHolder simple(quick ? nullptr : factory.getSimpleInstance(item, facts));
         const bool binary = logicalType == LT_BINARY;
         NXDScanner& scanner = *item.getScanner();
-        // The item stands for the child's position, which is the repeat.
-        NXDItemIdentity& position = *simple->getIdentity();
+        // The item stands for the child's position, which is the repeat
+        // (the iterator's position, which the facts are of).
+        NXDItemIdentity& position = quick ? child : *simple->getIdentity();
         if (m == -1 || m >= 1) {
             for (int32_t i = 0;; ++i) {
                 // From the last repeat allowed on, the repeating element
@@ -141,7 +145,11 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                     scanner.extractDelimitedData(found);
                     MarkupIdentifier after = found;
                     if (found.text.length > 0) {
-                        simple->parseFirst(found.text);
+                        if (quick) {
+                            plain.send(item, position, found.text);
+                        } else {
+                            simple->parseFirst(found.text);
+                        }
                     } else if (isEndOfRepeats(item, after)) {
                         markup = after;
                         break;
@@ -149,7 +157,11 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                                isTrailingEmptyPosition(item, i > 0 || afterDelimiter, after)) {
                         // The last position, empty: kept as an empty text
                         // (the look-ahead may have reused the matcher's buffer).
-                        simple->parseFirst(VornWstring());
+                        if (quick) {
+                            plain.send(item, position, NXDSimpleType::spanOf(VornWstring()));
+                        } else {
+                            simple->parseFirst(VornWstring());
+                        }
                     }
                     markup = after;
                 }

@@ -333,6 +333,12 @@ const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const 
     f.typeOfParseItem = parser.getTypeOfParseItemFactory().getInstance(f.kind);
     f.separationKind = parser.getDataElementSeparationFactory().getInstance(f.separation);
     f.simpleType = parser.getSimpleTypeFactory().getInstance(f.logicalType);
+    if (f.logicalType == LT_STRING && f.physicalType != 1) {
+        // Read here, so that a level need not look them up for every field.
+        const NXDValueFacts& value = parser.getSimpleTypeFactory().factsOf(descriptor, id);
+        f.plainString = value.textAsItStands;
+        f.plainData = value.base || !value.tagged;
+    }
     f.known = true;
     return f;
 }

@@ -300,6 +300,11 @@ struct NXDPositionFacts : NXDLevelFacts {
     int32_t logicalType = -1;
     int32_t physicalType = -1;
     const NXDSimpleType* simpleType = nullptr;
+    // A string of text whose values are sent as their text stands (the
+    // value facts' textAsItStands), and whether as a data event (a base
+    // value, or no tag row): see NXDPlainString.
+    bool plainString = false;
+    bool plainData = false;
 };
 
 // Hands out pooled items: released ones last-in first-out, new ones when

@@ -18,9 +18,11 @@
 #include <vector>
 
 class CLumoDictionaryInfo;
+class NXDComplexParseItem;
 class NXDItemIdentity;
 class NXDModelInterface;
 class NXDSimpleParseItem;
+struct NXDPositionFacts;
 
 // What a value's null test, number reading and event need of the
 // descriptor's rows at the value's position: the same for every value read
@@ -188,6 +190,31 @@ private:
     // The value of a text that is not null, interpreted when it carries
     // something.
     PWFData textValue(NXDSimpleParseItem& item, const UnitSpan& text, const NXDValueFacts& facts) const;
+};
+
+// A string field of a delimited level sent straight from the text the level
+// read, with no simple item: most fields of a message are strings that are
+// neither trimmed nor null by a literal nor interpreted, and each is then
+// sent as NXDString::parse would send it (the same start events before it,
+// the same value and event). Any other field, and any field while debug
+// records are written, is read the usual way, with an item.
+class NXDPlainString {
+public:
+    // Whether every value of the child the level loop of `parent` stands on
+    // (with its `facts`) can be sent this way: a string of text (not bytes)
+    // under a tagged or all-delimited level that does not observe element
+    // lengths, whose value facts say the text goes as it stands. Keeps what
+    // the events need; false (nothing kept) otherwise.
+    bool take(const NXDComplexParseItem& parent, const NXDPositionFacts& facts);
+    // Starts the unstarted levels as the item would, then sends the text
+    // (valid until this returns) as the value of `id` at its current repeat.
+    void send(NXDComplexParseItem& parent, const NXDItemIdentity& id, const UnitSpan& text) const;
+
+private:
+    // A data event (a base value, or no tag row) or one simpleElement.
+    bool iData = false;
+    int32_t iElementId = -1;
+    int32_t iMemberId = -1;
 };
 
 class NXDInteger : public NXDSimpleType {

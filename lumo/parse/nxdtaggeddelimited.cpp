@@ -48,11 +48,18 @@ void NXDTaggedDelimited::preProcessChild(NXDComplexParseItem& item, const NXDIte
         removeDelimiterFromTMM(item);
 }
 
-bool NXDTaggedDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity&,
+bool NXDTaggedDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,
                                             const NXDPositionFacts& facts, MarkupIdentifier& markup,
                                             NXDParseItemFactory& factory, int) const
 {
-    {
+    NXDPlainString plain;
+    if (plain.take(item, facts)) {
+        // Most strings are sent with no item (see NXDPlainString).
+        markupSpan found;
+        item.getScanner()->extractDelimitedData(found);
+        markup = found;
+        plain.send(item, child, found.text);
+    } else {
         NXDSimpleItemHolder simple(factory.getSimpleInstance(item, facts));
         NXDScanner& scanner = *item.getScanner();
         if (simple->getLogicalType() == LT_BINARY) {

@@ -5,6 +5,7 @@
 #include "lumodictbuilder.h"
 #include "lumodictdefs.h"
 #include "lumopluginfixture.h"
+#include "recordcapture.h"
 
 #include <cstring>
 
@@ -189,6 +190,61 @@ TEST(LumoAllElementsDelimited, ATrailingEmptyPositionIsKeptWhereAbsentDelimiters
         const int32_t b = m.member(m.body, L"B", type, 0, -1);
         m.b.memberProperty(b, L"Repeating Element Delimiter", L"*");
         EXPECT_EQ(parseBrief(m, c.input), c.expected) << c.name;
+    }
+}
+
+TEST(LumoAllElementsDelimited, StringsSentStraightAndThroughAnItemAlike)
+{
+    // Most strings of a delimited level are sent straight from the text read;
+    // a null literal, a level that observes element lengths and a level of
+    // another kind read theirs through an item, as every field does while
+    // debug trace is on. Both ways give the same events, ids included, and
+    // a value sent straight starts its unstarted levels first.
+    Model m(ALL_ELEMENTS_DELIMITED, L",");
+    m.member(m.body, L"A", m.str);
+    const int32_t nullable = m.element(L"N", m.str);
+    m.b.member(m.body, nullable, 0, 1);
+    m.b.tag(nullable).nillable = 1;
+    m.b.tagProperty(nullable, L"Encoding Null", L"NullLiteralValue");
+    m.b.tagProperty(nullable, L"Encoding Null Value", L"N/A");
+    m.b.memberProperty(m.member(m.body, L"R", m.str, 0, 3), L"Repeating Element Delimiter", L"*");
+    const int32_t inner = m.type(L"In", ALL_ELEMENTS_DELIMITED, L":");
+    m.b.typeProperty(inner, L"Observe Element Length", 1);
+    m.member(inner, L"P", m.str, 0, 1);
+    m.b.memberProperty(m.member(inner, L"Q", m.str, 0, 1), L"Length", 3);
+    m.member(m.body, L"I", inner, 0, 1);
+    const int32_t varying = m.type(L"Var", VARIABLE_LENGTH_ELEMENTS_DELIMITED, L";");
+    m.member(varying, L"V", m.str, 0, 1);
+    m.member(varying, L"W", m.str, 0, 1);
+    m.member(m.body, L"J", varying, 0, 1);
+    m.member(m.body, L"Z", m.str);
+    struct Case {
+        const char* name;
+        std::string input;
+        Lines expected;
+    } cases[] = {
+        {"every kind", "x,N/A,a*b*c,p:ab,v;w,z",
+         {"A=string:\"x\"", "N=null(2)", "R=string:\"a\"", "R#1=string:\"b\"", "R#2=string:\"c\"", "I#0{",
+          "P=string:\"p\"", "Q=string:\"ab\"", "}", "J#0{", "V=string:\"v\"", "W=string:\"w\"", "}",
+          "Z=string:\"z\""}},
+        {"a level started by its second value", "x,,,:ab,;w,z",
+         {"A=string:\"x\"", "I#0{", "Q=string:\"ab\"", "}", "J#0{", "W=string:\"w\"", "}", "Z=string:\"z\""}},
+        {"an observed length exceeded", "x,,,p:abcd,z",
+         {"A=string:\"x\"", "I#0{", "P=string:\"p\"",
+          "error 0x4000152D | Lumo General Error | Q | /Msg/I/Q | 11 {0xC000154B | Element data is longer than "
+          "required by the model | Q | String | 3 | 11 | 4}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoSession s(m.b);
+        const Lines plain = s.parse(c.input, m.msg);
+        Lines traced;
+        {
+            RecordCapture records(4);
+            traced = s.parse(c.input, m.msg);
+        }
+        EXPECT_EQ(plain, traced);
+        EXPECT_EQ(m.brief(plain), c.expected);
     }
 }
 
