@@ -184,12 +184,12 @@ protected:
     // repetitions) is only taking its level in the matcher: that is done
     // here, and true returned, unless moves are traced (the look for a base
     // type writes records then). False: the full start is to be run.
+    // Whether the level is such a wrapper was decided with its facts: the
+    // markups from its type row, the base type from its type (the one the
+    // iterator's position has, which is the item's).
     bool startsPlain(NXDComplexParseItem& item) const
     {
-        const NXDModelIterator& iterator = *item.getModelIterator();
-        if (!item.noIndicator() || !item.noTerminator() || !item.noDelimiter() || NXDModelIterator::tracingMoves() ||
-            iterator.hasBaseTypeChild())
-            return false;
+        if (!item.plainStart() || NXDModelIterator::tracingMoves()) return false;
         addLevelToTMM(item);
         return true;
     }

@@ -145,6 +145,9 @@ struct NXDLevelFacts {
     bool noIndicator = true;
     bool noTerminator = true;
     bool noDelimiter = true;
+    // All three of those, and the type names no base type: the delimited
+    // start of such a level only takes its level in the matcher.
+    bool plainStart = true;
 };
 
 class NXDComplexParseItem final : public NXDParseItem {
@@ -208,6 +211,7 @@ public:
     bool noIndicator() const { return iLevelFacts.noIndicator; }
     bool noTerminator() const { return iLevelFacts.noTerminator; }
     bool noDelimiter() const { return iLevelFacts.noDelimiter; }
+    bool plainStart() const { return iLevelFacts.plainStart; }
 
     // Notes that the member at memberIndex matched nothing at offset; false
     // when it already did so at the same offset, with no byte read since:

@@ -293,6 +293,28 @@ TEST(LumoAllElementsDelimited, AbsentComplexRepeatsRaiseTheRepeatIndex)
               (Lines{"A=string:\"x\"", "Gs#2{", "V=string:\"v\"", "}", "Gs#3{", "V=string:\"w\"", "}"}));
 }
 
+TEST(LumoAllElementsDelimited, AWrapperWithABaseTypeReadsItsValueOnEveryRepeat)
+{
+    // W has no markup of its own, as the wrappers of the generic sets, but
+    // its type names a base type: each repeat starts with the base value (a
+    // value of W itself), which its parent's delimiter or W's repeating
+    // element delimiter ends.
+    // Without the base type the same text is W's member X.
+    for (const bool based : {true, false}) {
+        Model m(ALL_ELEMENTS_DELIMITED, L",");
+        const int32_t w = m.type(L"Wrapped", ALL_ELEMENTS_DELIMITED);
+        if (based) m.b.type(w).baseTypeId = m.b.typeId(m.b.derivedType(L"code", m.str));
+        m.member(w, L"X", m.str, 0, 1);
+        m.b.memberProperty(m.member(m.body, L"W", w, 0, 3), L"Repeating Element Delimiter", L"*");
+        m.member(m.body, L"Z", m.str);
+        const Lines expected = based ? Lines{"W#0{", "data string:\"a\"", "}", "W#1{", "data string:\"b\"", "}",
+                                             "Z=string:\"z\""}
+                                     : Lines{"W#0{", "X=string:\"a\"", "}", "W#1{", "X=string:\"b\"", "}",
+                                             "Z=string:\"z\""};
+        EXPECT_EQ(parseBrief(m, "a*b,z"), expected) << (based ? "based" : "plain");
+    }
+}
+
 TEST(LumoAllElementsDelimited, ChoiceIsOneUnresolvedBlock)
 {
     Model m(ALL_ELEMENTS_DELIMITED, L",");
