@@ -130,6 +130,11 @@ public:
     // The same for a member row already at hand (a member's links hold it).
     void addREDToTMM(NXDComplexParseItem& item, const CLumoDictionaryInfo* dictionary,
                      const prf_LUMO_TYPEMEMBER_DEFINITION& member) const;
+    // The same for a member whose facts are at hand (facts.links set):
+    // what the delimiter is, is kept in the facts while the service
+    // strings stay as they are, so that most pushes look nothing up.
+    void addREDToTMM(NXDComplexParseItem& item, const CLumoDictionaryInfo* dictionary,
+                     const NXDPositionFacts& facts) const;
     void removeREDFromTMM(NXDComplexParseItem& item) const;
     void removeDelimiterFromTMM(NXDComplexParseItem& item) const;
     // Skips markups of deeper levels at the current position.

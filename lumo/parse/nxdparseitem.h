@@ -304,6 +304,15 @@ struct NXDPositionFacts : NXDLevelFacts {
     int32_t logicalType = -1;
     int32_t physicalType = -1;
     const NXDSimpleType* simpleType = nullptr;
+    // The member's repeating element delimiter as the level loop pushes it
+    // (NXDDataElementSeparation::addREDToTMM), kept by the first push under
+    // the service-string state that redGeneration names (see
+    // NXDModelInterface::getSSGeneration; 0: nothing kept): none, one unit
+    // of text (redUnit), or any other markup, which is looked up each time.
+    enum RedForm : uint8_t { RED_NONE, RED_UNIT, RED_OTHER };
+    mutable uint64_t redGeneration = 0;
+    mutable RedForm redForm = RED_OTHER;
+    mutable unsigned short redUnit = 0;
 };
 
 // Hands out pooled items: released ones last-in first-out, new ones when

@@ -343,6 +343,30 @@ TEST(LumoAllElementsDelimited, RedAfterAServiceStringFollowsTheReadingRule)
               (Lines{"Gs#0{", "V=string:\"|*./ '\"", "}", "Gs#1{", "V=string:\"abcdef\"", "}"}));
 }
 
+TEST(LumoAllElementsDelimited, RedFollowsTheServiceStringsOfEachMessage)
+{
+    // V, when present, is a six-character EDIFACT service string; R repeats
+    // separated by the component separator. The first message makes that
+    // "|"; the next one, on the same worker, has no service string and
+    // reads R with the default ":" again, and a third one sets "|" again.
+    // P and Q, before R, repeat separated by "|" in every message, so that
+    // the matcher knows that unit well when R's delimiter is added.
+    Model m(VARIABLE_LENGTH_ELEMENTS_DELIMITED, L",");
+    const int32_t v = m.member(m.body, L"V", m.str, 0, 1);
+    m.b.memberProperty(v, L"Length", 6);
+    m.b.memberProperty(v, L"Interpret Element Value", int64_t{INTERPRET_EDIFACT_SERVICE_STRING});
+    for (const wchar_t* name : {L"P", L"Q"})
+        m.b.memberProperty(m.member(m.body, name, m.str, 0, -1), L"Repeating Element Delimiter", L"|");
+    m.b.memberProperty(m.member(m.body, L"R", m.str, 0, -1), L"Repeating Element Delimiter", L"<EDIFACT_CS>");
+    LumoSession s(m.b);
+    const Lines changed{"V=string:\"|*./ '\"", "P=string:\"p\"", "Q=string:\"q\"", "R=string:\"a\"",
+                        "R#1=string:\"b:c\""};
+    EXPECT_EQ(m.brief(s.parse("|*./ ',p,q,a|b:c", m.msg)), changed);
+    EXPECT_EQ(m.brief(s.parse(",p,q,a|b:c", m.msg)),
+              (Lines{"P=string:\"p\"", "Q=string:\"q\"", "R=string:\"a|b\"", "R#1=string:\"c\""}));
+    EXPECT_EQ(m.brief(s.parse("|*./ ',p,q,a|b:c", m.msg)), changed);
+}
+
 // --- Variable Length Elements Delimited -------------------------------------------------------
 
 TEST(LumoVariableElementsDelimited, KnownLengthsAreReadFixed)
