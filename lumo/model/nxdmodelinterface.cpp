@@ -253,7 +253,7 @@ const VornWstring& NXDModelInterface::GetTraceName(const CLumoDictionaryInfo* d,
 
 // --- service strings ---------------------------------------------------------------------------
 
-void NXDModelInterface::SetupSSMarkupStringMap(NXDItemIdentity& messageId)
+void NXDModelInterface::setUpSSMap(NXDItemIdentity& messageId)
 {
     const CLumoDictionaryInfo* d = messageId.getDictionary();
     // One map serves message after message: it points at the dictionary's
@@ -272,8 +272,8 @@ void NXDModelInterface::SetupSSMarkupStringMap(NXDItemIdentity& messageId)
     if (iTranslator) iTranslator->reset();
 }
 
-bool NXDModelInterface::UpdateFromServiceString(NXDItemIdentity& id, const _INTERPRET_EL_VALUE_TYPE& kind,
-                                                const VornWstring& value)
+bool NXDModelInterface::updateSSMap(NXDItemIdentity& id, const _INTERPRET_EL_VALUE_TYPE& kind,
+                                    const VornWstring& value)
 {
     if (!iTranslator) iTranslator.reset(new NXDSSMnemonicTranslator(owner()));
     const bool changed = iTranslator->updateServiceStringMap(kind, value, GetTraceName(id));

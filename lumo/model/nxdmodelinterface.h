@@ -14,6 +14,7 @@
 #include "nxditemidentity.h"
 #include "vornlog.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -177,11 +178,20 @@ public:
     // Starts a message: the per-parse markup becomes the descriptor's
     // default-character forms (the previous map is freed) and the service
     // characters go back to their defaults.
-    void SetupSSMarkupStringMap(NXDItemIdentity& messageId);
+    void SetupSSMarkupStringMap(NXDItemIdentity& messageId)
+    {
+        ++iSSGeneration;
+        setUpSSMap(messageId);
+    }
     // Reads a service-string value (kinds 1, 2, 4, 5, 6); true when a
     // service character changed, in which case every per-parse markup is
     // recomputed from its placeholder form. HL7 length errors pass through.
-    bool UpdateFromServiceString(NXDItemIdentity& id, const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value);
+    bool UpdateFromServiceString(NXDItemIdentity& id, const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value)
+    {
+        // Before anything can change, or fail half-way.
+        ++iSSGeneration;
+        return updateSSMap(id, kind, value);
+    }
     // The markup to use for a descriptor markup: itself, or when it holds
     // placeholders its per-parse form. Throws 0x4000153A when no map was set
     // up for this parse, 0x40001538 for an index outside the descriptor's
@@ -196,6 +206,10 @@ public:
             return iSSMap->getMarkupStringValue(index);
         return serviceStringMarkupSlow(dictionary, markup);
     }
+    // Moves on whenever an answer of GetServiceStringMarkup may change (a
+    // new map, a service string read): an answer kept together with the
+    // value this had then stands while this has that value.
+    uint64_t getSSGeneration() const { return iSSGeneration; }
     // The per-parse map (null before SetupSSMarkupStringMap), whether it owns
     // its array, and the translator (null before the first service string).
     const SSMarkupStringMap* getSSMarkupStringMap() const { return iSSMap.get(); }
@@ -203,6 +217,10 @@ public:
     const NXDSSMnemonicTranslator* getTranslator() const { return iTranslator.get(); }
 
 private:
+    // SetupSSMarkupStringMap and UpdateFromServiceString but for the
+    // generation.
+    void setUpSSMap(NXDItemIdentity& messageId);
+    bool updateSSMap(NXDItemIdentity& id, const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value);
     static bool below(int32_t index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
     // GetServiceStringMarkup without a map, for another descriptor's markup,
     // or failing for an index outside the table.
@@ -232,6 +250,7 @@ private:
     std::unique_ptr<MarkupString[]> iKeptArray;
     size_t iKeptRoom = 0;
     std::unique_ptr<NXDSSMnemonicTranslator> iTranslator;
+    uint64_t iSSGeneration = 1;  // never 0, which stands for nothing kept
 };
 
 #endif

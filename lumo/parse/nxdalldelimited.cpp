@@ -66,24 +66,24 @@ void NXDAllElementsDelimited::parseFirst(NXDComplexParseItem& item) const
 void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item, const NXDItemIdentity& child,
                                               const NXDPositionFacts& facts) const
 {
-    // The child's facts answer both the type check and whether it repeats.
+    // The child's facts answer the type check and whether it repeats.
     checkChildType(item, child, facts.typeFlags);
-    // A member's links hold its row: the last-member flag is read there.
-    // The last member reads with the level's delimiter gone; a level with
-    // no delimiter whose every repeating element delimiter is gone holds
-    // nothing for that drop, which is then made only when traced.
+    // The last member (its row, in its links, has the flag) reads with the
+    // level's delimiter gone, unless that drop finds nothing (no delimiter,
+    // every repeating element delimiter gone) and is not traced.
     const LumoMemberLinks* links = facts.links;
     if (links ? (links->row->flags & 2) != 0 : item.getModelIterator()->isLastChild()) {
         if (!item.noDelimiter() || !dropsEveryRed(item) || VornLog::isActive(VornLog::DebugEntry))
             removeDelimiterFromTMM(item);
     }
-    const int32_t m = facts.maxOccurs;
-    if (m == -1 || m > 1) {
-        if (links)
-            addREDToTMM(item, child.getDictionary(), *links->lumo);
-        else
-            addREDToTMM(item, child);
-    }
+    if (facts.maxOccurs != -1 && facts.maxOccurs <= 1) return;
+    if (!links) { addREDToTMM(item, child); return; }
+    // What the facts keep of the delimiter goes in here, with no call.
+    if (facts.redGeneration != item.getParser()->getModelInterface().getSSGeneration() ||
+        facts.redForm == NXDPositionFacts::RED_OTHER ||
+        (facts.redForm == NXDPositionFacts::RED_UNIT &&
+         !item.getParser()->getMatcher()->pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER)))
+        addREDToTMM(item, child.getDictionary(), facts);
 }
 
 bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDItemIdentity& child,

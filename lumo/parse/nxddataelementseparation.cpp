@@ -862,3 +862,29 @@ bool NXDDataElementSeparation::resumptionCloses(const NXDComplexParseItem& paren
         return false;
     }
 }
+
+// --- the repeating element delimiter of a member whose facts are at hand ---------------------
+
+void NXDDataElementSeparation::addREDToTMM(NXDComplexParseItem& item, const CLumoDictionaryInfo* dictionary,
+                                           const NXDPositionFacts& facts) const
+{
+    NXDParser& parser = *item.getParser();
+    NXDModelInterface& model = parser.getModelInterface();
+    const uint64_t generation = model.getSSGeneration();
+    if (facts.redGeneration == generation) {
+        if (facts.redForm == NXDPositionFacts::RED_NONE) return;
+        if (facts.redForm == NXDPositionFacts::RED_UNIT &&
+            parser.getMatcher()->pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER))
+            return;
+    }
+    // The delimiter in force, and what it is kept as: only once it was
+    // looked up without failing.
+    const MarkupString& red = model.GetServiceStringMarkup(dictionary, facts.links->lumo->repeatingElementDelimiter);
+    const VornWstring& text = red.getValue();
+    facts.redForm = text.length() == 0                               ? NXDPositionFacts::RED_NONE
+                    : text.length() == 1 && !red.containsHexValue() ? NXDPositionFacts::RED_UNIT
+                                                                     : NXDPositionFacts::RED_OTHER;
+    facts.redUnit = facts.redForm == NXDPositionFacts::RED_UNIT ? text.c_str()[0] : 0;
+    facts.redGeneration = generation;
+    if (text.length() > 0) parser.getMatcher()->addTerminatingMarkup(red, REPEATING_ELEMENT_DELIMITER);
+}

@@ -132,6 +132,11 @@ public:
     // The same for a member row already at hand (a member's links hold it).
     void addREDToTMM(NXDComplexParseItem& item, const CLumoDictionaryInfo* dictionary,
                      const prf_LUMO_TYPEMEMBER_DEFINITION& member) const;
+    // The same for a member whose facts are at hand (facts.links set):
+    // what the delimiter is, is kept in the facts while the service
+    // strings stay as they are, so that most pushes look nothing up.
+    void addREDToTMM(NXDComplexParseItem& item, const CLumoDictionaryInfo* dictionary,
+                     const NXDPositionFacts& facts) const;
     void removeREDFromTMM(NXDComplexParseItem& item) const;
     void removeDelimiterFromTMM(NXDComplexParseItem& item) const;
     // Skips markups of deeper levels at the current position.
@@ -186,12 +191,12 @@ protected:
     // repetitions) is only taking its level in the matcher: that is done
     // here, and true returned, unless moves are traced (the look for a base
     // type writes records then). False: the full start is to be run.
+    // Whether the level is such a wrapper was decided with its facts: the
+    // markups from its type row, the base type from its type (the one the
+    // iterator's position has, which is the item's).
     bool startsPlain(NXDComplexParseItem& item) const
     {
-        const NXDModelIterator& iterator = *item.getModelIterator();
-        if (!item.noIndicator() || !item.noTerminator() || !item.noDelimiter() || NXDModelIterator::tracingMoves() ||
-            iterator.hasBaseTypeChild())
-            return false;
+        if (!item.plainStart() || NXDModelIterator::tracingMoves()) return false;
         addLevelToTMM(item);
         return true;
     }

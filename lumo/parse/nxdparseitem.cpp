@@ -320,6 +320,7 @@ const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const 
         f.noIndicator = absent(f.typeRow->groupIndicator);
         f.noTerminator = absent(f.typeRow->groupTerminator);
         f.noDelimiter = absent(f.typeRow->delimiter);
+        f.plainStart = f.noIndicator && f.noTerminator && f.noDelimiter && row.baseTypeIndex < 0;
     }
     if (member) {
         const prf_SMD_TYPEMEMBER_DEFINITION& row = d->prf_getSMDTypeMemberDefinition(id.getMemberIndex());

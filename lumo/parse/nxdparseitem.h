@@ -145,6 +145,9 @@ struct NXDLevelFacts {
     bool noIndicator = true;
     bool noTerminator = true;
     bool noDelimiter = true;
+    // All three of those, and the type names no base type: the delimited
+    // start of such a level only takes its level in the matcher.
+    bool plainStart = true;
 };
 
 class NXDComplexParseItem final : public NXDParseItem {
@@ -208,6 +211,7 @@ public:
     bool noIndicator() const { return iLevelFacts.noIndicator; }
     bool noTerminator() const { return iLevelFacts.noTerminator; }
     bool noDelimiter() const { return iLevelFacts.noDelimiter; }
+    bool plainStart() const { return iLevelFacts.plainStart; }
 
     // Notes that the member at memberIndex matched nothing at offset; false
     // when it already did so at the same offset, with no byte read since:
@@ -305,6 +309,15 @@ struct NXDPositionFacts : NXDLevelFacts {
     // value, or no tag row): see NXDPlainString.
     bool plainString = false;
     bool plainData = false;
+    // The member's repeating element delimiter as the level loop pushes it
+    // (NXDDataElementSeparation::addREDToTMM), kept by the first push under
+    // the service-string state that redGeneration names (see
+    // NXDModelInterface::getSSGeneration; 0: nothing kept): none, one unit
+    // of text (redUnit), or any other markup, which is looked up each time.
+    enum RedForm : uint8_t { RED_NONE, RED_UNIT, RED_OTHER };
+    mutable uint64_t redGeneration = 0;
+    mutable RedForm redForm = RED_OTHER;
+    mutable unsigned short redUnit = 0;
 };
 
 // Hands out pooled items: released ones last-in first-out, new ones when

@@ -81,10 +81,7 @@ public:
         const VornWstring& text = markup.getValue();
         if (text.length() == 1 && !markup.containsHexValue() && !VornLog::isActive(VornLog::DebugEntry)) {
             const unsigned short unit = text.c_str()[0];
-            if (unit < 256 && iPushReady[unit] && iDetails.size() < iDetails.capacity()) {
-                pushUnitInto(iOwnedPages[0].get(), meaning, unit);
-                return;
-            }
+            if (pushReadyUnit(unit, meaning)) return;
             int32_t* const page = iOwnedPages[unit >> 8].get();
             if (page && iDetails.size() < iDetails.capacity() && stopMarked(unit) &&
                 (!iLineBreaksAreLayout || (unit != CR && unit != LF))) {
@@ -94,6 +91,19 @@ public:
             }
         }
         addMarkup(markup, meaning);
+    }
+    // The quickest way of addTerminatingMarkup, for a caller that knows its
+    // markup to be the one unit of text `unit` (not hexadecimal): false,
+    // with nothing done, when that way is not open (the unit was not pushed
+    // before in this matcher, no room is reserved, or pushes are traced).
+    // The caller then adds the markup with addTerminatingMarkup.
+    bool pushReadyUnit(unsigned short unit, _MARKUP_MEANING meaning)
+    {
+        if (unit >= 256 || !iPushReady[unit] || iDetails.size() >= iDetails.capacity() ||
+            VornLog::isActive(VornLog::DebugEntry))
+            return false;
+        pushUnitInto(iOwnedPages[0].get(), meaning, unit);
+        return true;
     }
     // Pops the newest markup; nothing when none is in force.
     void removeLastMarkup();

@@ -379,6 +379,28 @@ TEST(LumoAllElementsDelimited, AbsentComplexRepeatsRaiseTheRepeatIndex)
               (Lines{"A=string:\"x\"", "Gs#2{", "V=string:\"v\"", "}", "Gs#3{", "V=string:\"w\"", "}"}));
 }
 
+TEST(LumoAllElementsDelimited, AWrapperWithABaseTypeReadsItsValueOnEveryRepeat)
+{
+    // W has no markup of its own, as the wrappers of the generic sets, but
+    // its type names a base type: each repeat starts with the base value (a
+    // value of W itself), which its parent's delimiter or W's repeating
+    // element delimiter ends.
+    // Without the base type the same text is W's member X.
+    for (const bool based : {true, false}) {
+        Model m(ALL_ELEMENTS_DELIMITED, L",");
+        const int32_t w = m.type(L"Wrapped", ALL_ELEMENTS_DELIMITED);
+        if (based) m.b.type(w).baseTypeId = m.b.typeId(m.b.derivedType(L"code", m.str));
+        m.member(w, L"X", m.str, 0, 1);
+        m.b.memberProperty(m.member(m.body, L"W", w, 0, 3), L"Repeating Element Delimiter", L"*");
+        m.member(m.body, L"Z", m.str);
+        const Lines expected = based ? Lines{"W#0{", "data string:\"a\"", "}", "W#1{", "data string:\"b\"", "}",
+                                             "Z=string:\"z\""}
+                                     : Lines{"W#0{", "X=string:\"a\"", "}", "W#1{", "X=string:\"b\"", "}",
+                                             "Z=string:\"z\""};
+        EXPECT_EQ(parseBrief(m, "a*b,z"), expected) << (based ? "based" : "plain");
+    }
+}
+
 TEST(LumoAllElementsDelimited, ChoiceIsOneUnresolvedBlock)
 {
     Model m(ALL_ELEMENTS_DELIMITED, L",");
@@ -405,6 +427,30 @@ TEST(LumoAllElementsDelimited, RedAfterAServiceStringFollowsTheReadingRule)
     m.b.memberProperty(m.member(m.body, L"Gs", g, 0, 2), L"Repeating Element Delimiter", L"<EDIFACT_CS>");
     EXPECT_EQ(parseBrief(m, "|*./ '|abcdef"),
               (Lines{"Gs#0{", "V=string:\"|*./ '\"", "}", "Gs#1{", "V=string:\"abcdef\"", "}"}));
+}
+
+TEST(LumoAllElementsDelimited, RedFollowsTheServiceStringsOfEachMessage)
+{
+    // V, when present, is a six-character EDIFACT service string; R repeats
+    // separated by the component separator. The first message makes that
+    // "|"; the next one, on the same worker, has no service string and
+    // reads R with the default ":" again, and a third one sets "|" again.
+    // P and Q, before R, repeat separated by "|" in every message, so that
+    // the matcher knows that unit well when R's delimiter is added.
+    Model m(VARIABLE_LENGTH_ELEMENTS_DELIMITED, L",");
+    const int32_t v = m.member(m.body, L"V", m.str, 0, 1);
+    m.b.memberProperty(v, L"Length", 6);
+    m.b.memberProperty(v, L"Interpret Element Value", int64_t{INTERPRET_EDIFACT_SERVICE_STRING});
+    for (const wchar_t* name : {L"P", L"Q"})
+        m.b.memberProperty(m.member(m.body, name, m.str, 0, -1), L"Repeating Element Delimiter", L"|");
+    m.b.memberProperty(m.member(m.body, L"R", m.str, 0, -1), L"Repeating Element Delimiter", L"<EDIFACT_CS>");
+    LumoSession s(m.b);
+    const Lines changed{"V=string:\"|*./ '\"", "P=string:\"p\"", "Q=string:\"q\"", "R=string:\"a\"",
+                        "R#1=string:\"b:c\""};
+    EXPECT_EQ(m.brief(s.parse("|*./ ',p,q,a|b:c", m.msg)), changed);
+    EXPECT_EQ(m.brief(s.parse(",p,q,a|b:c", m.msg)),
+              (Lines{"P=string:\"p\"", "Q=string:\"q\"", "R=string:\"a|b\"", "R#1=string:\"c\""}));
+    EXPECT_EQ(m.brief(s.parse("|*./ ',p,q,a|b:c", m.msg)), changed);
 }
 
 // --- Variable Length Elements Delimited -------------------------------------------------------
