@@ -407,6 +407,61 @@ void NXDDataElementSeparation::addDelimitedLevelToTMM(NXDComplexParseItem& item)
     if (delimiter.getValue().length() > 0) matcherOf(item).addTerminatingMarkup(delimiter, DELIMITER);
 }
 
+namespace {
+
+// What a markup is kept as in the facts: none, one unit of text, or any
+// other markup, which is looked up each time.
+NXDPositionFacts::RedForm keptForm(const MarkupString& markup, unsigned short& unit)
+{
+    const VornWstring& text = markup.getValue();
+    unit = 0;
+    if (text.length() == 0) return NXDPositionFacts::RED_NONE;
+    if (text.length() != 1 || markup.containsHexValue()) return NXDPositionFacts::RED_OTHER;
+    unit = text.c_str()[0];
+    return NXDPositionFacts::RED_UNIT;
+}
+
+}  // namespace
+
+void NXDDataElementSeparation::addStartingLevelToTMM(NXDComplexParseItem& item, bool& hasBase) const
+{
+    NXDParser& parser = *item.getParser();
+    const NXDItemIdentity& id = *item.getIdentity();
+    // The entry of the item's position (same descriptor, member row, tag
+    // and type, so the same type row) serves while the service strings stay
+    // as they were when it was kept.
+    const NXDPositionFacts* facts = parser.getParseItemFactory().keptFacts(id);
+    const uint64_t generation = parser.getModelInterface().getSSGeneration();
+    if (!facts || facts->levelGeneration != generation) {
+        addDelimitedLevelToTMM(item);
+        if (!facts) return;
+        // Looked up again only once they were found without failing.
+        facts->terminatorForm =
+            item.noTerminator() ? NXDPositionFacts::RED_NONE
+                                : keptForm(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator),
+                                           facts->terminatorUnit);
+        facts->delimiterForm =
+            item.noDelimiter()
+                ? NXDPositionFacts::RED_NONE
+                : keptForm(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::delimiter), facts->delimiterUnit);
+        facts->levelHasBase = NXDModelInterface::isTypePresent(id) &&
+                              id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).baseTypeIndex >= 0;
+        facts->levelGeneration = generation;
+        return;
+    }
+    hasBase = facts->levelHasBase;
+    addLevelToTMM(item);
+    NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
+    if (facts->terminatorForm != NXDPositionFacts::RED_NONE &&
+        (facts->terminatorForm != NXDPositionFacts::RED_UNIT ||
+         !matcher.pushReadyUnit(facts->terminatorUnit, GROUP_TERMINATOR)))
+        matcher.addTerminatingMarkup(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator), GROUP_TERMINATOR);
+    if (facts->delimiterForm != NXDPositionFacts::RED_NONE &&
+        (facts->delimiterForm != NXDPositionFacts::RED_UNIT ||
+         !matcher.pushReadyUnit(facts->delimiterUnit, DELIMITER)))
+        matcher.addTerminatingMarkup(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::delimiter), DELIMITER);
+}
+
 void NXDDataElementSeparation::addREDToTMM(NXDComplexParseItem& item, const NXDItemIdentity& child) const
 {
     if (!NXDModelInterface::isMemberPresent(child)) return;
@@ -469,9 +524,14 @@ void NXDDataElementSeparation::parseFirstFixed(NXDComplexParseItem& item) const
 
 bool NXDDataElementSeparation::parseFirstDelimited(NXDComplexParseItem& item) const
 {
-    addDelimitedLevelToTMM(item);
+    bool hasBase = true;
+    addStartingLevelToTMM(item, hasBase);
     checkGroupIndicator(item);
-    if (item.getModelIterator()->moveToBaseTypeChild()) {
+    // With no base type the move would find none: it is made only where it
+    // is traced, or the iterator is not at the item's position.
+    NXDModelIterator& iterator = *item.getModelIterator();
+    if ((hasBase || NXDModelIterator::tracingMoves() || iterator.getCurrentPosition() != item.getIdentity()) &&
+        iterator.moveToBaseTypeChild()) {
         MarkupIdentifier markup;
         parseDelimitedBaseType(item, markup);
         if (markup.level != item.getLevel() || markup.meaning != DELIMITER) {

@@ -128,6 +128,11 @@ public:
     void addLevelToTMM(NXDComplexParseItem& item) const;
     void addFixedLevelToTMM(NXDComplexParseItem& item) const;
     void addDelimitedLevelToTMM(NXDComplexParseItem& item) const;
+    // addDelimitedLevelToTMM for a level start, with what the facts of the
+    // item's position keep of its markup (kept here the first time under
+    // each service-string state). hasBase: false when the type is known to
+    // name no base type.
+    void addStartingLevelToTMM(NXDComplexParseItem& item, bool& hasBase) const;
     void addREDToTMM(NXDComplexParseItem& item, const NXDItemIdentity& child) const;
     // The same for a member row already at hand (a member's links hold it).
     void addREDToTMM(NXDComplexParseItem& item, const CLumoDictionaryInfo* dictionary,

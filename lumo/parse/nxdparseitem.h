@@ -318,6 +318,17 @@ struct NXDPositionFacts : NXDLevelFacts {
     mutable uint64_t redGeneration = 0;
     mutable RedForm redForm = RED_OTHER;
     mutable unsigned short redUnit = 0;
+    // The same for the delimited start of a level at this position
+    // (NXDDataElementSeparation::parseFirstDelimited): its group terminator
+    // and delimiter in those forms, and whether its type names a base type,
+    // kept by a start under the state that levelGeneration names (0:
+    // nothing kept).
+    mutable uint64_t levelGeneration = 0;
+    mutable RedForm terminatorForm = RED_OTHER;
+    mutable RedForm delimiterForm = RED_OTHER;
+    mutable bool levelHasBase = true;
+    mutable unsigned short terminatorUnit = 0;
+    mutable unsigned short delimiterUnit = 0;
 };
 
 // Hands out pooled items: released ones last-in first-out, new ones when
@@ -406,6 +417,10 @@ public:
         if (const NXDPositionFacts* f = iFacts.find(id)) return *f;
         return readFacts(parser, id);
     }
+
+    // The kept entry of a member row of the descriptor in use, or null
+    // (see NXDRowFactsTable::find): what a level start keeps in it.
+    const NXDPositionFacts* keptFacts(const NXDItemIdentity& id) const { return iFacts.find(id); }
 
     // Forgets the entries unless they were read from this very descriptor
     // (a new descriptor may be made where a dead one was); called when a

@@ -453,6 +453,57 @@ TEST(LumoAllElementsDelimited, RedFollowsTheServiceStringsOfEachMessage)
     EXPECT_EQ(m.brief(s.parse("|*./ ',p,q,a|b:c", m.msg)), changed);
 }
 
+TEST(LumoAllElementsDelimited, LevelMarkupFollowsTheServiceStringsOfEachMessage)
+{
+    // C's delimiter is the EDIFACT component separator, which V (when
+    // present, a six-character service string) makes "|"; the next message,
+    // on the same worker, has none and reads C with the default ":" again,
+    // and a third one sets "|" again. C repeats, so that its later starts
+    // take what the first one found; P and Q, before C, repeat separated by
+    // "|" in every message, so that the matcher knows that unit well when
+    // C's delimiter is added.
+    Model m(VARIABLE_LENGTH_ELEMENTS_DELIMITED, L",");
+    const int32_t v = m.member(m.body, L"V", m.str, 0, 1);
+    m.b.memberProperty(v, L"Length", 6);
+    m.b.memberProperty(v, L"Interpret Element Value", int64_t{INTERPRET_EDIFACT_SERVICE_STRING});
+    for (const wchar_t* name : {L"P", L"Q"})
+        m.b.memberProperty(m.member(m.body, name, m.str, 0, -1), L"Repeating Element Delimiter", L"|");
+    const int32_t ct = m.type(L"CT", ALL_ELEMENTS_DELIMITED, L"<EDIFACT_CS>");
+    m.member(ct, L"A", m.str);
+    m.member(ct, L"B", m.str, 0);
+    m.b.memberProperty(m.member(m.body, L"C", ct, 0, -1), L"Repeating Element Delimiter", L"*");
+    LumoSession s(m.b);
+    const Lines changed{"V=string:\"|*./ '\"", "P=string:\"p\"", "Q=string:\"q\"", "C#0{", "A=string:\"a\"",
+                        "B=string:\"b:c\"", "}", "C#1{", "A=string:\"d\"", "B=string:\"e\"", "}"};
+    EXPECT_EQ(m.brief(s.parse("|*./ ',p,q,a|b:c*d|e", m.msg)), changed);
+    EXPECT_EQ(m.brief(s.parse(",p,q,a|b:c*d:e", m.msg)),
+              (Lines{"P=string:\"p\"", "Q=string:\"q\"", "C#0{", "A=string:\"a|b\"", "B=string:\"c\"", "}", "C#1{",
+                     "A=string:\"d\"", "B=string:\"e\"", "}"}));
+    EXPECT_EQ(m.brief(s.parse("|*./ ',p,q,a|b:c*d|e", m.msg)), changed);
+}
+
+TEST(LumoAllElementsDelimited, ALevelWithMarkupAndABaseTypeReadsItsValueOnEveryRepeat)
+{
+    // W has a delimiter of its own: each repeat starts with its base value,
+    // which that delimiter ends, then X. Without the base type the first
+    // text is X and the second Y.
+    for (const bool based : {true, false}) {
+        Model m(ALL_ELEMENTS_DELIMITED, L",");
+        const int32_t w = m.type(L"Wrapped", ALL_ELEMENTS_DELIMITED, L":");
+        if (based) m.b.type(w).baseTypeId = m.b.typeId(m.b.derivedType(L"code", m.str));
+        m.member(w, L"X", m.str, 0, 1);
+        m.member(w, L"Y", m.str, 0, 1);
+        m.b.memberProperty(m.member(m.body, L"W", w, 0, 3), L"Repeating Element Delimiter", L"*");
+        m.member(m.body, L"Z", m.str);
+        const Lines expected =
+            based ? Lines{"W#0{", "data string:\"a\"", "X=string:\"b\"", "}", "W#1{", "data string:\"c\"",
+                          "X=string:\"d\"", "}", "Z=string:\"z\""}
+                  : Lines{"W#0{", "X=string:\"a\"", "Y=string:\"b\"", "}", "W#1{", "X=string:\"c\"",
+                          "Y=string:\"d\"", "}", "Z=string:\"z\""};
+        EXPECT_EQ(parseBrief(m, "a:b*c:d,z"), expected) << (based ? "based" : "plain");
+    }
+}
+
 // --- Variable Length Elements Delimited -------------------------------------------------------
 
 TEST(LumoVariableElementsDelimited, KnownLengthsAreReadFixed)
