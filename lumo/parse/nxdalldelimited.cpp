@@ -235,7 +235,7 @@ bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDCo
     // Every empty repeat consumes its repeating element delimiter, so the
     // loop ends with the data.
     for (;;) {
-        if (resolver->isPresentInBitstream()) {
+        if (resolver->isRepeatPresent(member, child.getMemberLinks())) {
             parser.setCurrentItem(&child);
             markup.meaning = NO_MEANING;
             return true;
