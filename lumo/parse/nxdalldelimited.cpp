@@ -235,7 +235,7 @@ bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDCo
     // Every empty repeat consumes its repeating element delimiter, so the
     // loop ends with the data.
     for (;;) {
-        if (resolver->isPresentInBitstream()) {
+        if (resolver->isRepeatPresent(member, child.getMemberLinks())) {
             parser.setCurrentItem(&child);
             markup.meaning = NO_MEANING;
             return true;
@@ -258,6 +258,13 @@ bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDCo
 bool NXDAllElementsDelimited::handleRepeats(NXDComplexParseItem& parent, NXDComplexParseItem& child,
                                             MarkupIdentifier& markup) const
 {
+    return followChild(parent, child, markup) == CHILD_REPEATS;
+}
+
+NXDAllElementsDelimited::AfterChild NXDAllElementsDelimited::followChild(NXDComplexParseItem& parent,
+                                                                         NXDComplexParseItem& child,
+                                                                         MarkupIdentifier& markup) const
+{
     if (isOfDeeperLevel(parent, markup)) getFirstMarkupForLevel(parent, markup);
     bool repeats = isAt(markup, parent, REPEATING_ELEMENT_DELIMITER);
     if (repeats && suppressesAbsentDelimiters(parent) && !child.hasFlag(NXDParseItem::HOST_NODE_STARTED)) {
@@ -271,10 +278,11 @@ bool NXDAllElementsDelimited::handleRepeats(NXDComplexParseItem& parent, NXDComp
         const int32_t next = child.getIdentity()->getRepeatIndex() + 1;
         if (m != -1 && static_cast<int64_t>(m) == static_cast<int64_t>(next) + 1) removeREDFromTMM(parent);
         startNextRepeat(child, next);
-        return checkNextRepeat(parent, child, markup);
+        return checkNextRepeat(parent, child, markup) ? CHILD_REPEATS : PARENT_RESUMES;
     }
-    if (!closesOnResumption(parent, markup)) removeREDFromTMM(parent);
-    return false;
+    if (closesOnResumption(parent, markup)) return PARENT_CLOSES;
+    removeREDFromTMM(parent);
+    return PARENT_RESUMES;
 }
 
 bool NXDAllElementsDelimited::closesOnResumption(NXDComplexParseItem& parent, const MarkupIdentifier& markup) const

@@ -32,6 +32,14 @@ public:
     // follows it.
     bool handleRepeats(NXDComplexParseItem& parent, NXDComplexParseItem& child,
                        MarkupIdentifier& markup) const override;
+    // What follows a closed complex child: a repeat of it, now current
+    // (CHILD_REPEATS); or the parent resumes with markup (PARENT_RESUMES),
+    // or closes at once on resumption with its markup dropped by its close
+    // (PARENT_CLOSES, see closesOnResumption). handleRepeats with the
+    // answer closeLevel would otherwise ask again; closeLevel calls it
+    // directly for a parent of these kinds.
+    enum AfterChild { PARENT_RESUMES, CHILD_REPEATS, PARENT_CLOSES };
+    AfterChild followChild(NXDComplexParseItem& parent, NXDComplexParseItem& child, MarkupIdentifier& markup) const;
     // Registers the level's markups again with the service characters now in
     // force, the repeating element delimiter only while the child may still
     // repeat.

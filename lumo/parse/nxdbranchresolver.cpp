@@ -354,6 +354,18 @@ bool NXDBranchResolver::isPresentInBitstream()
     return true;
 }
 
+bool NXDBranchResolver::isRepeatPresent(const NXDItemIdentity& member, const LumoMemberLinks* links)
+{
+    if (!links || VornLog::isActive(VornLog::Trace) || iLive.getCurrentPosition() != &member)
+        return isPresentInBitstream();
+    if (links->lumo->bitstreamTest != NO_BITSTREAM_TEST || member.getTypeIndex() != links->positionType)
+        return testPresence();
+    if (!iPath->holdsNoEntry() || links->lineBreaksSkipped) return assumeMemberPresent(*links);
+    iPath->clearCachedPath();
+    iOpenContentAllowed = true;
+    return true;
+}
+
 bool NXDBranchResolver::testPresence()
 {
     static const char* const function = "NXDBranchResolver::isPresentInBitstream";

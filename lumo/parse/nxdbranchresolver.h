@@ -76,6 +76,10 @@ public:
     // further repeat), open content allowed. The live iterator does not move;
     // positions found below it are kept for the next moveToChild.
     bool isPresentInBitstream();
+    // The same answer for the next repeat of member, the live position,
+    // whose links (null: none) the caller has at hand: they are not looked
+    // up again.
+    bool isRepeatPresent(const NXDItemIdentity& member, const LumoMemberLinks* links);
     // Whether the message at the live iterator's position is present: by its
     // group indicator, else by its content. Fails with 0x4000153A when the
     // position is no message.

@@ -280,9 +280,28 @@ NXDComplexParseItem* NXDDataElementSeparation::closeLevel(NXDComplexParseItem& i
     }
     // The check fails only for a level that consumed nothing.
     if (item.getMaxOccurs() == -1 && readerOffset(item) == item.getStartOffset()) checkZeroLengthUnbounded(item, *parent);
-    if (!parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT) &&
-        parent->getDataElementSeparation()->handleRepeats(*parent, item, markup))
-        return nullptr;
+    if (!parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT)) {
+        const NXDDataElementSeparation* kind = parent->getDataElementSeparation();
+        const int32_t separation = separationOf(*parent);
+        if (separation == ALL_ELEMENTS_DELIMITED || separation == VARIABLE_LENGTH_ELEMENTS_DELIMITED) {
+            // The delimited kinds say at once whether the parent closes on
+            // resumption: then resumptionCloses would say so too (the
+            // markup ends the level, no cached path, a base parseNext).
+            switch (static_cast<const NXDAllElementsDelimited*>(kind)->followChild(*parent, item, markup)) {
+            case NXDAllElementsDelimited::CHILD_REPEATS:
+                return nullptr;
+            case NXDAllElementsDelimited::PARENT_CLOSES:
+                item.release();
+                parser.setCurrentItem(parent);
+                parent->getModelIterator()->moveToParent();
+                return parent;
+            case NXDAllElementsDelimited::PARENT_RESUMES:
+                break;
+            }
+        } else if (kind->handleRepeats(*parent, item, markup)) {
+            return nullptr;
+        }
+    }
     item.release();
     return handOver(*parent, markup);
 }

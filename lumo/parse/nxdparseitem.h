@@ -137,6 +137,8 @@ struct NXDLevelFacts {
     int32_t maxOccurs = 1;  // of the member; 1 without one
     int32_t elementId = -1;  // the tag row's id; -1 without a tag row
     int32_t memberId = -1;   // the member row's id; -1 without a member row
+    // The member's links (NXDModelInterface::memberLinks), null without.
+    const LumoMemberLinks* links = nullptr;
     // The element has a tag.
     bool hasTag = false;
     // The type's group indicator, group terminator and delimiter are empty
@@ -207,6 +209,8 @@ public:
     // member's (-1 without a member row).
     int32_t getElementId() const { return iLevelFacts.elementId; }
     int32_t getMemberId() const { return iLevelFacts.memberId; }
+    // The member's links (NXDModelInterface::memberLinks), null without.
+    const LumoMemberLinks* getMemberLinks() const { return iLevelFacts.links; }
     // See NXDPositionFacts.
     bool noIndicator() const { return iLevelFacts.noIndicator; }
     bool noTerminator() const { return iLevelFacts.noTerminator; }
@@ -299,8 +303,6 @@ struct NXDPositionFacts : NXDLevelFacts {
     bool unbounded = false;
     PARSEITEMTYPE kind = PARSE_ITEM_GROUP;
     int32_t typeFlags = 0;  // the type row's flags; 0 without a type
-    // The member's links (NXDModelInterface::memberLinks), null without.
-    const LumoMemberLinks* links = nullptr;
     int32_t logicalType = -1;
     int32_t physicalType = -1;
     const NXDSimpleType* simpleType = nullptr;

@@ -333,6 +333,53 @@ TEST(LumoAllElementsDelimited, LevelsEndingAtOneMarkupEndInnermostFirst)
     for (const Case& c : cases) EXPECT_EQ(parseBrief(m, c.input), c.expected) << c.name;
 }
 
+TEST(LumoAllElementsDelimited, ChainsOfEndingLevelsAlikeInBothKindsTracedOrNot)
+{
+    // Body (",") holds O (":", repeating with "*") and Z; O holds I ("&")
+    // and Y; I holds A and B. Whether a parent goes on after its complex
+    // child or ends with it at once is decided in the same way for either
+    // delimited kind of parent, and with debug trace on (the parent then
+    // always resumes and closes by itself).
+    struct Case {
+        const char* name;
+        std::string input;
+        Lines expected;
+    } cases[] = {
+        {"I and O end at the body's delimiter", "a&b,z",
+         {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}", "Z=string:\"z\""}},
+        {"I ends at O's delimiter", "a&b:y,z",
+         {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "Y=string:\"y\"", "}", "Z=string:\"z\""}},
+        {"I and O end at O's repeat, twice", "a&b*c*d:y,z",
+         {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}", "O#1{", "I#0{", "A=string:\"c\"", "}", "}",
+          "O#2{", "I#0{", "A=string:\"d\"", "}", "Y=string:\"y\"", "}", "Z=string:\"z\""}},
+        {"every level ends with the data", "a&b*c", {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}",
+                                                     "O#1{", "I#0{", "A=string:\"c\"", "}", "}"}},
+    };
+    for (const int64_t kind : {ALL_ELEMENTS_DELIMITED, VARIABLE_LENGTH_ELEMENTS_DELIMITED}) {
+        Model m(kind, L",");
+        const int32_t o = m.type(L"OT", kind, L":");
+        const int32_t i = m.type(L"IT", kind, L"&");
+        m.member(i, L"A", m.str);
+        m.member(i, L"B", m.str, 0);
+        m.member(o, L"I", i);
+        m.member(o, L"Y", m.str, 0);
+        m.b.memberProperty(m.member(m.body, L"O", o, 1, -1), L"Repeating Element Delimiter", L"*");
+        m.member(m.body, L"Z", m.str, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == ALL_ELEMENTS_DELIMITED ? ", all" : ", variable"));
+            LumoSession s(m.b);
+            const Lines plain = s.parse(c.input, m.msg);
+            Lines traced;
+            {
+                RecordCapture records(4);
+                traced = s.parse(c.input, m.msg);
+            }
+            EXPECT_EQ(plain, traced);
+            EXPECT_EQ(m.brief(plain), c.expected);
+        }
+    }
+}
+
 TEST(LumoAllElementsDelimited, SuppressAbsentElementDelimiterEndsTheRepeats)
 {
     // An empty repeat followed by a RED: with the setting 1 the RED counts
