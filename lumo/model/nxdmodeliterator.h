@@ -63,6 +63,12 @@ public:
     // frame of its own.
     bool moveToFirstChildQuickly(const LumoMemberLinks*& moved)
     {
+        NXDItemIdentity* top;
+        return moveToFirstChildQuickly(moved, top);
+    }
+    // The same, and the new top (never null) in `top`.
+    bool moveToFirstChildQuickly(const LumoMemberLinks*& moved, NXDItemIdentity*& top)
+    {
         if (tracingMoves() || iStack.empty() || iStack.size() == iStack.capacity()) return false;
         const NXDItemIdentity* current = iStack.back();
         const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
@@ -74,12 +80,19 @@ public:
         if (!id) return false;
         iStack.push_back(id);
         moved = child;
+        top = id;
         return true;
     }
     // moveToNextSibling the same way: trace off, the top a member row with
     // a next sibling, owned here and taken back by the pool, and a released
     // identity free for the sibling.
     bool moveToNextSiblingQuickly(const LumoMemberLinks*& moved)
+    {
+        NXDItemIdentity* top;
+        return moveToNextSiblingQuickly(moved, top);
+    }
+    // The same, and the new top (never null) in `top`.
+    bool moveToNextSiblingQuickly(const LumoMemberLinks*& moved, NXDItemIdentity*& top)
     {
         if (tracingMoves() || iStack.empty()) return false;
         NXDItemIdentity* current = iStack.back();
@@ -94,6 +107,7 @@ public:
         iStack.back() = id;
         iFactory->takeBack(current);
         moved = next;
+        top = id;
         return true;
     }
     // The same, and the links of the member the new top stands on (null

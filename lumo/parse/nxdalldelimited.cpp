@@ -32,6 +32,25 @@ void startNextRepeat(NXDComplexParseItem& child, int32_t repeat)
 
 }  // namespace
 
+// Here, beside the read that asks it for every element, so that the
+// read takes it without a call.
+bool NXDPlainString::take(const NXDComplexParseItem& parent, const NXDPositionFacts& facts)
+{
+    if (!facts.plainString || VornLog::isActive(VornLog::DebugEntry)) return false;
+    // Under these levels a field is fixed only when the level observes
+    // element lengths (see fixedField).
+    const int32_t separation = parent.getSeparation();
+    if ((separation != TAGGED_DELIMITED && separation != ALL_ELEMENTS_DELIMITED) ||
+        parent.getTypeRow()->observeElementLength)
+        return false;
+    // A fresh item is no sub-tree root. The position's ids are those of its
+    // value facts.
+    iData = facts.plainData;
+    iElementId = facts.elementId;
+    iMemberId = facts.memberId;
+    return true;
+}
+
 // --- All Elements Delimited ----------------------------------------------------------------
 
 bool NXDAllElementsDelimited::suppressesAbsentDelimiters(const NXDComplexParseItem& item)

@@ -175,13 +175,15 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
     NXDParseItemFactory& factory = parser.getParseItemFactory();
     NXDModelIterator& iterator = *item.getModelIterator();
     for (const bool inModelOrder = iChildrenInModelOrder;;) {
-        if (!(inModelOrder ? NXDInflexible::nextInModelOrder(iterator, first)
-                           : getNextChildToParse(item, markup, first, length))) {
+        // The model-order step hands over the position it moved to.
+        NXDItemIdentity* child;
+        if (!(inModelOrder ? NXDInflexible::nextInModelOrder(iterator, first, child)
+                           : (getNextChildToParse(item, markup, first, length) &&
+                              ((child = iterator.getCurrentPosition()), true)))) {
             if (markup.meaning == NO_MEANING || markup.level >= item.getLevel())
                 markup = MarkupIdentifier(item.getLevel(), END_OF_LEVEL);
             break;
         }
-        NXDItemIdentity* child = iterator.getCurrentPosition();
         if (!child) internalError("NXDDataElementSeparation::parseChildren", "No context in the model iterator");
         // One lookup of the child's facts serves the checks before it is
         // read and the choice of how to read it.

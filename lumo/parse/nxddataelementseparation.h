@@ -317,14 +317,23 @@ public:
     // it for every level read, without a virtual call.
     static bool nextInModelOrder(NXDModelIterator& iterator, bool& first)
     {
+        NXDItemIdentity* child;
+        return nextInModelOrder(iterator, first, child);
+    }
+    // The same, and the iterator's new position in `child` after a step
+    // (null only when the iterator has none).
+    static bool nextInModelOrder(NXDModelIterator& iterator, bool& first, NXDItemIdentity*& child)
+    {
         // Members that never occur are passed over. Nearly every step is
         // taken the iterator's quick way; any other goes the general way.
         const LumoMemberLinks* links;
-        if (first ? iterator.moveToFirstChildQuickly(links) : iterator.moveToNextSiblingQuickly(links)) {
+        if (first ? iterator.moveToFirstChildQuickly(links, child) : iterator.moveToNextSiblingQuickly(links, child)) {
             first = false;
             if (links->row->maxOccurs != 0) return true;
         }
-        return iterator.moveToOccurringMember(first);
+        if (!iterator.moveToOccurringMember(first)) return false;
+        child = iterator.getCurrentPosition();
+        return true;
     }
 
     // Byte lengths from the model alone, -1 when one cannot be known. Each

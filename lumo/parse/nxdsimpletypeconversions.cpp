@@ -132,23 +132,6 @@ namespace {
 
 }  // namespace
 
-bool NXDPlainString::take(const NXDComplexParseItem& parent, const NXDPositionFacts& facts)
-{
-    if (!facts.plainString || VornLog::isActive(VornLog::DebugEntry)) return false;
-    // Under these levels a field is fixed only when the level observes
-    // element lengths (see fixedField).
-    const int32_t separation = parent.getSeparation();
-    if ((separation != TAGGED_DELIMITED && separation != ALL_ELEMENTS_DELIMITED) ||
-        parent.getTypeRow()->observeElementLength)
-        return false;
-    // A fresh item is no sub-tree root. The position's ids are those of its
-    // value facts.
-    iData = facts.plainData;
-    iElementId = facts.elementId;
-    iMemberId = facts.memberId;
-    return true;
-}
-
 void NXDPlainString::send(NXDComplexParseItem& parent, const NXDItemIdentity& id, const UnitSpan& text) const
 {
     if (!parent.hasFlag(NXDParseItem::HOST_NODE_STARTED) && !parent.hasFlag(NXDParseItem::MEMBER_PATH_ROOT))

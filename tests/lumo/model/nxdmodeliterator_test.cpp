@@ -217,11 +217,15 @@ TEST_F(NXDModelIteratorTest, OccurringMembersAndTheQuickMoves)
         }
         EXPECT_EQ(top(), at(2, g, inner, im2));
         EXPECT_EQ(links, d->getMemberLinks(im2));
-        ASSERT_TRUE(live->moveToFirstChildQuickly(links));
+        // The new top is handed over too: the one now on the stack.
+        NXDItemIdentity* moved = nullptr;
+        ASSERT_TRUE(live->moveToFirstChildQuickly(links, moved));
         EXPECT_EQ(top(), at(3, e3, str, in1));
         EXPECT_EQ(links, d->getMemberLinks(in1));
-        ASSERT_TRUE(live->moveToNextSiblingQuickly(links));
+        EXPECT_EQ(moved, live->getCurrentPosition());
+        ASSERT_TRUE(live->moveToNextSiblingQuickly(links, moved));
         EXPECT_EQ(top(), at(3, e4, str, in2));
+        EXPECT_EQ(moved, live->getCurrentPosition());
         EXPECT_FALSE(live->moveToNextSiblingQuickly(links));  // the last counted member
         EXPECT_FALSE(live->moveToFirstChildQuickly(links));   // a simple type
         EXPECT_EQ(top(), at(3, e4, str, in2));
