@@ -569,7 +569,9 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
         if (found) first = false;
         return found && (!unordered || isNewInUnorderedLevel(item));
     }
-    const bool found = resolver->moveToSibling(markup, item.hasFlag(NXDParseItem::SIBLINGS_ONLY));
+    const bool siblingsOnly = item.hasFlag(NXDParseItem::SIBLINGS_ONLY);
+    const bool found = (unordered && resolver->moveToUnorderedSibling(markup, siblingsOnly)) ||
+                       resolver->moveToSibling(markup, siblingsOnly);
     if (found) {
         item.clearFlag(NXDParseItem::SIBLINGS_ONLY);
     } else {
@@ -585,8 +587,6 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
 // 0xC00015E6, as its repeats in a sequence are.
 bool NXDFlexible::isNewInUnorderedLevel(NXDComplexParseItem& item) const
 {
-    const int32_t composition = item.getComposition();
-    if (composition != kAllComposition && composition != kUnorderedSetComposition) return true;
     NXDModelIterator& iterator = *item.getModelIterator();
     const NXDItemIdentity* child = iterator.getCurrentPosition();
     if (!child || !NXDModelInterface::isMemberPresent(*child)) return true;
