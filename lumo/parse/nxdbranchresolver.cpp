@@ -655,10 +655,12 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
             continue;
         }
         case GROUP_INDICATOR_TEST:
-        case NO_BITSTREAM_TEST:
-            if (candidatePresent(d, candidate, *c, indicators))
+            if (groupIndicatorTest(d, *c, indicators))
                 return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
             break;
+        case NO_BITSTREAM_TEST:
+            assumePresent(*c);
+            return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
         default:
             return UNDECIDED;
         }

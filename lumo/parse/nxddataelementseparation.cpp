@@ -569,9 +569,12 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
         if (found) first = false;
         return found && (!unordered || isNewInUnorderedLevel(item));
     }
-    const bool siblingsOnly = item.hasFlag(NXDParseItem::SIBLINGS_ONLY);
-    const bool found = (unordered && resolver->moveToUnorderedSibling(markup, siblingsOnly)) ||
-                       resolver->moveToSibling(markup, siblingsOnly);
+    // An unordered level's short answer first; ordered levels never ask.
+    if (unordered && resolver->moveToUnorderedSibling(markup, item.hasFlag(NXDParseItem::SIBLINGS_ONLY))) {
+        item.clearFlag(NXDParseItem::SIBLINGS_ONLY);
+        return isNewInUnorderedLevel(item);
+    }
+    const bool found = resolver->moveToSibling(markup, item.hasFlag(NXDParseItem::SIBLINGS_ONLY));
     if (found) {
         item.clearFlag(NXDParseItem::SIBLINGS_ONLY);
     } else {
