@@ -647,6 +647,7 @@ void CLumoDictionaryInfo::buildMemberLinks()
 {
     const size_t rows = iLumoTypeMembers.size();
     std::vector<LumoMemberLinks> links(rows);
+    std::vector<int32_t> indicatorUnits(rows, -1);
     for (size_t i = 0; i < rows; ++i) {
         LumoMemberLinks& l = links[i];
         l.row = &iTypeMemberDefs.get(static_cast<unsigned int>(i));
@@ -673,6 +674,12 @@ void CLumoDictionaryInfo::buildMemberLinks()
             if (own.firstMemberIndex >= 0 && static_cast<size_t>(own.firstMemberIndex) < rows)
                 l.firstChild = own.firstMemberIndex;
             l.positionTypeHasBase = own.baseTypeIndex >= 0;
+            // What groupIndicatorOf answers for the member when no service
+            // string can change it.
+            const MarkupString& indicator = iLumoTypes.get(static_cast<unsigned int>(l.positionType)).groupIndicator;
+            if (l.lumo->bitstreamTest == GROUP_INDICATOR_TEST && !indicator.containsSSValue() &&
+                !indicator.containsHexValue() && indicator.getValue().length() != 0)
+                indicatorUnits[i] = indicator.getValue().c_str()[0];
         }
     }
     // From the last row back, so that each row takes over what its next
@@ -705,6 +712,7 @@ void CLumoDictionaryInfo::buildMemberLinks()
     }
     for (size_t t = 0; t < types; ++t) std::sort(table.begin() + start[t], table.begin() + start[t + 1]);
     iMemberLinks.swap(links);
+    iIndicatorUnits.swap(indicatorUnits);
     iTagTable.swap(table);
     iTagTableStart.swap(start);
 }

@@ -64,6 +64,8 @@ struct LumoMemberLinks {
     // standard 3 or 4.
     bool lineBreaksSkipped = false;
 };
+// One cache line: a member's links are found by a shift, in every step.
+static_assert(sizeof(LumoMemberLinks) == 64, "LumoMemberLinks grew past a cache line");
 
 // A number never handed out before, for each descriptor created: what the
 // data-pattern caches are keyed by, so that a later descriptor at the same
@@ -206,6 +208,17 @@ public:
                    ? &iMemberLinks[static_cast<size_t>(memberIndex)]
                    : nullptr;
     }
+    // For a member found by its group indicator, where that indicator is
+    // plain text (no service string, no hexadecimal) and not empty: its
+    // first unit, which a test of the member compares before anything else;
+    // -1 for every other member and an index outside the member rows. Kept
+    // apart from the links, which only the search of a level reads.
+    int32_t getIndicatorUnit(int32_t memberIndex) const
+    {
+        return memberIndex >= 0 && static_cast<size_t>(memberIndex) < iIndicatorUnits.size()
+                   ? iIndicatorUnits[static_cast<size_t>(memberIndex)]
+                   : -1;
+    }
     // The parent's tag table: the first member after `after` and up to `last`
     // (see LumoMemberLinks) that a tag identifies and whose tag starts with
     // unit; -1 when there is none. One lookup in the members of the type the
@@ -261,6 +274,7 @@ private:
     prf_SSMarkupStringMap iSSMarkupStrings;
     std::vector<const VornWstring*> iPatternTexts;
     std::vector<LumoMemberLinks> iMemberLinks;
+    std::vector<int32_t> iIndicatorUnits;
     // Every type's tagged members as {first unit of the tag, member row},
     // sorted; a type's entries are [iTagTableStart[t], iTagTableStart[t + 1]).
     std::vector<std::pair<unsigned short, int32_t>> iTagTable;

@@ -464,6 +464,98 @@ bool NXDBranchResolver::takeTaggedFirstChild()
     return true;
 }
 
+inline void NXDBranchResolver::settlePlace(const CLumoDictionaryInfo* d, const LumoMemberLinks& member,
+                                           IndicatorPlace& place) const
+{
+    const int32_t entry = reader().iOffset;
+    if (place.parent == member.lumoParent && place.entry == entry) return;
+    place.parent = member.lumoParent;
+    place.entry = entry;
+    place.at = entry;
+    place.unitRead = false;
+    place.readable = false;
+    place.unit = 0;
+    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
+    if (isTagged(member.lumoParent->dataElementSeparation) && (standard == 3 || standard == 4))
+        place.at = iMatcher.skipUnits(entry, isLineBreak);
+}
+
+inline void NXDBranchResolver::readPlaceUnit(IndicatorPlace& place) const
+{
+    if (place.unitRead) return;
+    place.readable = iMatcher.unitAt(place.at, place.unit);
+    place.unitRead = true;
+}
+
+inline const NXDBranchResolver::IndicatorPlace& NXDBranchResolver::placeFor(const CLumoDictionaryInfo* d,
+                                                                     const LumoMemberLinks& member,
+                                                                     IndicatorPlace& place) const
+{
+    settlePlace(d, member, place);
+    readPlaceUnit(place);
+    return place;
+}
+
+inline bool NXDBranchResolver::candidatePresent(const CLumoDictionaryInfo* d, int32_t candidate,
+                                                const LumoMemberLinks& c, IndicatorPlace& indicators)
+{
+    if (c.lumo->bitstreamTest == GROUP_INDICATOR_TEST) {
+        // An indicator of plain text that starts with another unit than the
+        // one there fails without being looked up (the generic sets'
+        // service segments, tried before each segment).
+        if (const int32_t first = d->getIndicatorUnit(candidate); first >= 0) {
+            const IndicatorPlace& place = placeFor(d, c, indicators);
+            if (place.readable && place.unit != first) return false;
+        }
+        return groupIndicatorTest(d, c, indicators);
+    }
+    // The line breaks were skipped from here already for an indicator of
+    // the same level.
+    if (c.lineBreaksSkipped && indicators.parent == c.lumoParent && indicators.entry == reader().iOffset)
+        reader().iOffset = indicators.at;
+    else
+        assumePresent(c);
+    return true;
+}
+
+bool NXDBranchResolver::moveToUnorderedSibling(const MarkupIdentifier& markup, bool siblingsOnly)
+{
+    // searchSiblingInPlace's first level, where no markup is in hand and no
+    // further occurrence of the live position is looked for.
+    if (VornLog::isActive(VornLog::Trace) || markup.meaning != NO_MEANING || !iPath->isEmpty() ||
+        iLive.getDepth() < 2)
+        return false;
+    const NXDItemIdentity& position = *iLive.getCurrentPosition();
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
+    if (!links || !isUnordered(links->parent->composition) || (!siblingsOnly && isRepeating(*links->row)))
+        return false;
+    const CLumoDictionaryInfo* d = position.getDictionary();
+    Operation operation(*this);
+    // As the search sets them before it tests the candidates.
+    iOpenContentAllowed = false;
+    iStructureStarted = true;
+    IndicatorPlace indicators;
+    for (int32_t candidate = links->parent->firstMemberIndex;; ++candidate) {
+        const LumoMemberLinks* c = d->getMemberLinks(candidate);
+        if (!c) break;
+        const BITSTREAM_TEST test = c->lumo->bitstreamTest;
+        if (test != GROUP_INDICATOR_TEST && test != NO_BITSTREAM_TEST) break;
+        if (candidatePresent(d, candidate, *c, indicators)) {
+            iLengthOfMatch = -2;
+            NXDItemIdentity* next = NXDModelInterface::newMemberPosition(*factory(), d, candidate);
+            iLive.replaceTop(next);
+            next->incrementRepeatIndex();
+            operation.done();
+            return true;
+        }
+        if (c->lastSibling <= candidate) break;
+    }
+    // Another kind of test, or no member there: the search decides. The
+    // tests that failed left the reader where it was.
+    operation.done();
+    return false;
+}
+
 NXDBranchResolver::InPlace NXDBranchResolver::searchSiblingInPlace(MarkupIdentifier& markup, bool siblingsOnly)
 {
     if (VornLog::isActive(VornLog::Trace)) return UNDECIDED;
@@ -1005,26 +1097,12 @@ bool NXDBranchResolver::groupIndicatorTest(const CLumoDictionaryInfo* d, const L
     const MarkupString& indicator = groupIndicatorOf(d, member);
     // An indicator given in hexadecimal is compared as bytes.
     if (indicator.containsHexValue()) return groupIndicatorTest(d, member);
-    const int32_t entry = reader().iOffset;
-    if (place.parent != member.lumoParent || place.entry != entry) {
-        place.parent = member.lumoParent;
-        place.entry = entry;
-        place.at = entry;
-        place.unitRead = false;
-        place.readable = false;
-        place.unit = 0;
-        const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
-        if (isTagged(member.lumoParent->dataElementSeparation) && (standard == 3 || standard == 4))
-            place.at = iMatcher.skipUnits(entry, isLineBreak);
-    }
+    settlePlace(d, member, place);
     // What the scanner compares with trace off, straight from the matcher;
     // the unit there is read only where a comparison would read it.
     const VornWstring& text = indicator.getValue();
     if (text.length() > 0) {
-        if (!place.unitRead) {
-            place.readable = iMatcher.unitAt(place.at, place.unit);
-            place.unitRead = true;
-        }
+        readPlaceUnit(place);
         if (place.readable && text.c_str()[0] != place.unit) return false;
     }
     if (place.at < 0 || iMatcher.matchUnits(text.c_str(), text.length(), place.at) < 0) return false;

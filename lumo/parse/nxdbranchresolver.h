@@ -71,6 +71,15 @@ public:
     bool moveToSibling(MarkupIdentifier& markup, bool siblingsOnly);
     // The same, then the match length as for moveToChild.
     bool moveToSibling(MarkupIdentifier& markup, int32_t& lengthOfMatch, bool siblingsOnly);
+    // moveToSibling's answer for a level whose members come in any order,
+    // given without its search where that is short: no markup in hand, no
+    // further occurrence of the live position to look for (siblingsOnly, or
+    // a member that does not repeat), and the candidates from the first
+    // found by a group indicator or taken as present, one of them there.
+    // True: the live iterator stands on the member, as moveToSibling leaves
+    // it. False: the live iterator and the reader are as they were, and
+    // moveToSibling decides (its search sets the states this one set again).
+    bool moveToUnorderedSibling(const MarkupIdentifier& markup, bool siblingsOnly);
 
     // Whether the member at the live iterator's position is present again (a
     // further repeat), open content allowed. The live iterator does not move;
@@ -231,6 +240,19 @@ private:
     // unit is not the one there without comparing it.
     bool groupIndicatorTest(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member,
                             IndicatorPlace& place);
+    // The place set for the member's level at the reader's offset (the line
+    // breaks skipped, nothing read) unless it is set already; the unit there
+    // read unless it is read already. placeFor does both.
+    void settlePlace(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member,
+                     IndicatorPlace& place) const;
+    void readPlaceUnit(IndicatorPlace& place) const;
+    // The test of a candidate found by a group indicator or by nothing (as
+    // its bitstream test says), as the search tests it; true: it is there,
+    // and the reader past what it consumed.
+    bool candidatePresent(const CLumoDictionaryInfo* dictionary, int32_t candidate, const LumoMemberLinks& c,
+                          IndicatorPlace& indicators);
+    const IndicatorPlace& placeFor(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member,
+                                   IndicatorPlace& place) const;
     static bool isWhitespace(unsigned short u) { return (u >= 9 && u <= 13) || u == 32; }
     // The group indicator of the position's type as in force for this
     // message (empty without a type).

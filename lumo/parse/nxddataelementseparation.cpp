@@ -650,6 +650,11 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
         if (found) first = false;
         return found && (!unordered || isNewInUnorderedLevel(item));
     }
+    // An unordered level's short answer first; ordered levels never ask.
+    if (unordered && resolver->moveToUnorderedSibling(markup, item.hasFlag(NXDParseItem::SIBLINGS_ONLY))) {
+        item.clearFlag(NXDParseItem::SIBLINGS_ONLY);
+        return isNewInUnorderedLevel(item);
+    }
     const bool found = resolver->moveToSibling(markup, item.hasFlag(NXDParseItem::SIBLINGS_ONLY));
     if (found) {
         item.clearFlag(NXDParseItem::SIBLINGS_ONLY);
@@ -666,8 +671,6 @@ bool NXDFlexible::getNextChildToParse(NXDComplexParseItem& item, MarkupIdentifie
 // 0xC00015E6, as its repeats in a sequence are.
 bool NXDFlexible::isNewInUnorderedLevel(NXDComplexParseItem& item) const
 {
-    const int32_t composition = item.getComposition();
-    if (composition != kAllComposition && composition != kUnorderedSetComposition) return true;
     NXDModelIterator& iterator = *item.getModelIterator();
     const NXDItemIdentity* child = iterator.getCurrentPosition();
     if (!child || !NXDModelInterface::isMemberPresent(*child)) return true;

@@ -297,7 +297,7 @@ public:
 private:
     // False (the iterator moved up) when the member just found is found
     // again at the offset it was found at in an unordered level; throws
-    // 0xC00015E6 for an unbounded one.
+    // 0xC00015E6 for an unbounded one. Asked of unordered levels only.
     bool isNewInUnorderedLevel(NXDComplexParseItem& item) const;
 };
 

@@ -768,3 +768,48 @@ TEST(CLumoDictionaryInfoTest, MemberLinksAndTagTablesFollowEachLevel)
         EXPECT_EQ(k.found, d->findTaggedSibling(k.after, k.last, convertChar(k.unit)))
             << k.after << " " << k.last << " " << static_cast<char>(k.unit);
 }
+
+// A member found by its group indicator keeps the indicator's first unit
+// only where no service string or hexadecimal form can change what is
+// compared: a search that refused a unit by it would pass over a member
+// that is there.
+TEST(CLumoDictionaryInfoTest, OnlyAPlainGroupIndicatorGivesItsFirstUnit)
+{
+    DictBuilder b = lumoBuilder();
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t file = b.complexType(L"File", 4);
+    b.typeProperty(file, L"Data Element Separation", int64_t{0});
+    b.typeProperty(file, L"Tag Data Separator", L"*");
+    struct Kind {
+        const wchar_t* name;
+        const wchar_t* indicator;
+        int32_t unit;
+    };
+    const Kind kinds[] = {{L"Plain", L"ISA", L'I'},
+                          {L"ServiceString", L"<X12_DS>A", -1},
+                          {L"Hexadecimal", L"<0x49>SA", -1},
+                          {L"Mnemonic", L"<CR>A", 13},
+                          {L"None", nullptr, -1}};
+    std::vector<int32_t> m;
+    for (const Kind& k : kinds) {
+        const int32_t t = b.complexType(k.name, 5);
+        b.typeProperty(t, L"Data Element Separation", int64_t{2});
+        if (k.indicator) b.typeProperty(t, L"Group Indicator", k.indicator);
+        b.member(t, b.element((std::wstring(k.name) + L"V").c_str(), str), 0, 1);
+        m.push_back(b.member(file, b.element(k.name, t), 0, 1));
+    }
+    const int32_t tagged = b.member(file, b.element(L"T", str), 0, 1);
+    b.memberProperty(tagged, L"Tag", L"ISA");
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+    for (size_t i = 0; i < m.size(); ++i) {
+        const int32_t row = b.memberIndex(m[i]);
+        const int32_t expected = kinds[i].unit < 0 ? -1 : convertChar(static_cast<wchar_t>(kinds[i].unit));
+        EXPECT_EQ(expected, d->getIndicatorUnit(row)) << U8(VornWstring(convertString(kinds[i].name)));
+        EXPECT_EQ(kinds[i].indicator ? GROUP_INDICATOR_TEST : NO_BITSTREAM_TEST,
+                  d->getMemberLinks(row)->lumo->bitstreamTest);
+    }
+    EXPECT_EQ(-1, d->getIndicatorUnit(b.memberIndex(tagged)));
+    EXPECT_EQ(-1, d->getIndicatorUnit(-1));
+    EXPECT_EQ(-1, d->getIndicatorUnit(static_cast<int32_t>(d->getLumoTypeMemberDefinitions().size())));
+}

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -1268,4 +1269,109 @@ TEST(NXDBranchResolverTest, GroupIndicatorSiblingsAreFoundInModelOrderWithAndWit
          {"/IMsg/G/H#0@4", "/IMsg/G/K2#0@8", "/IMsg/G/Z#0@15", "end /IMsg/G/Z#0@16 path"}},
         {3, L"G:H:1;\r\n[C", {"/IMsg/G/H#0@4", "end /IMsg/G/H#0@6 path"}},
     }, indicatorWalk);
+}
+
+namespace {
+
+//   OMsg (OBody, sequence): F "F" 1..1 of FT
+//   FT (any order): A, B, C untagged of types whose group indicators are
+//     "[A" (A repeats), "[B" and "]", optionally T "T", then R untagged of
+//     RT, which nothing identifies
+// As a generic set's file: every member tried again from the first before
+// each segment, R taken when no indicator is there.
+struct AnyOrderModel {
+    AnyOrderModel(int64_t standard, bool withTag)
+    {
+        DictBuilder b = messageSet(standard);
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t body = b.complexType(L"OBody", 5, 1);
+        const int32_t ft = b.complexType(L"FT", 4, 1);
+        taggedDelimited(b, body);
+        taggedDelimited(b, ft);
+        message = b.message(L"OMsg", body);
+        member(b, body, b.element(L"F", ft), L"F", 1, 1);
+        const std::tuple<const wchar_t*, const wchar_t*, int32_t> groups[] = {
+            {L"A", L"[A", -1}, {L"B", L"[B", 1}, {L"C", L"]", 1}, {L"R", nullptr, 1}};
+        for (const auto& [name, indicator, max] : groups) {
+            if (std::wstring(name) == L"R" && withTag) member(b, ft, b.element(L"T", str), L"T", 0, 1);
+            const int32_t t = b.complexType((std::wstring(name) + L"T").c_str(), 5, 1);
+            b.typeProperty(t, L"Data Element Separation", int64_t{2});
+            if (indicator) b.typeProperty(t, L"Group Indicator", indicator);
+            member(b, t, b.element((std::wstring(name) + L"V").c_str(), str), nullptr, 0, 1);
+            member(b, ft, b.element(name, t), nullptr, 0, max);
+        }
+        d = load(b);
+    }
+    std::unique_ptr<CLumoDictionaryInfo> d;
+    int32_t message;
+};
+
+// Into F, then each next member as an any-order level asks for it (the
+// short answer first, else the search), the level's values read between:
+// each position with the offset there, then where the walk stopped.
+std::vector<std::string> anyOrderWalk(const AnyOrderModel& m, const wchar_t* text)
+{
+    Harness h(*m.d, m.message, text);
+    h.scan.add(1, textMarkup(L";"), DELIMITER);
+    std::vector<std::string> steps;
+    bool found = h.resolver->moveToChild() && h.resolver->moveToChild();
+    while (found && steps.size() < 6) {
+        steps.push_back(h.at() + "@" + std::to_string(h.offset()));
+        if (h.resolver->hasCachedPath()) {
+            found = h.resolver->moveToChild();
+            continue;
+        }
+        h.value();
+        const MarkupIdentifier markup;
+        MarkupIdentifier searched = markup;
+        found = h.resolver->moveToUnorderedSibling(markup, false) || h.resolver->moveToSibling(searched, false);
+    }
+    steps.push_back("end " + h.at() + "@" + std::to_string(h.offset()) + (h.resolver->hasCachedPath() ? " path" : ""));
+    h.expectBalanced();
+    return steps;
+}
+
+}  // namespace
+
+// The short answer of an any-order level gives what the search gives (with
+// trace on, the search alone answers): an indicator that starts as the data
+// does but goes on otherwise is no match, the line breaks before a segment
+// are skipped once (standards 3 and 4), a repeating member and a tagged
+// candidate leave the answer to the search.
+TEST(NXDBranchResolverTest, AnyOrderSiblingsAnswerAsTheSearchDoes)
+{
+    struct Case {
+        int64_t standard;
+        bool withTag;
+        const wchar_t* text;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases = {
+        {0, false, L"F:]x;[By;z;[Ax",
+         {"/OMsg/F/C#0@2", "/OMsg/F/B#0@5", "/OMsg/F/R#0@9", "/OMsg/F/A#0@11", "/OMsg/F/R#0@14", "/OMsg/F/R#0@14",
+          "end /OMsg/F/R#0@14"}},
+        // "[C" starts as A's and B's indicators do: R. At the end R is found
+        // again and again where it was (the level's caller ends that).
+        {0, false, L"F:z;[Cx;]",
+         {"/OMsg/F/R#0@2", "/OMsg/F/R#0@4", "/OMsg/F/C#0@8", "/OMsg/F/R#0@9", "/OMsg/F/R#0@9", "/OMsg/F/R#0@9",
+          "end /OMsg/F/R#0@9"}},
+        // A repeats: its next occurrence is the search's to find.
+        {0, false, L"F:[Ax;[Ay;]",
+         {"/OMsg/F/A#0@2", "/OMsg/F/A#1@6", "/OMsg/F/C#0@10", "/OMsg/F/R#0@11", "/OMsg/F/R#0@11", "/OMsg/F/R#0@11",
+          "end /OMsg/F/R#0@11"}},
+        // The line breaks before R are skipped as before an indicator.
+        {3, false, L"F:\r\n]x;\r\nz;\r\n[By",
+         {"/OMsg/F/C#0@4", "/OMsg/F/R#0@9", "/OMsg/F/B#0@13", "/OMsg/F/R#0@16", "/OMsg/F/R#0@16", "/OMsg/F/R#0@16",
+          "end /OMsg/F/R#0@16"}},
+        {0, true, L"F:]x;T:y;z;[Bq",
+         {"/OMsg/F/C#0@2", "/OMsg/F/T#0@7", "/OMsg/F/R#0@9", "/OMsg/F/B#0@11", "/OMsg/F/R#0@14", "/OMsg/F/R#0@14",
+          "end /OMsg/F/R#0@14"}},
+    };
+    for (const Case& c : cases) {
+        const AnyOrderModel m(c.standard, c.withTag);
+        const std::string text = U8(VornWstring(convertString(c.text)));
+        EXPECT_EQ(c.steps, anyOrderWalk(m, c.text)) << text;
+        RecordCapture records(3);
+        EXPECT_EQ(c.steps, anyOrderWalk(m, c.text)) << "traced: " << text;
+    }
 }
