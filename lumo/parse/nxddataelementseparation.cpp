@@ -578,7 +578,7 @@ void NXDDataElementSeparation::parseFixedBaseType(NXDComplexParseItem& item) con
             item.getScanner()->extractFixedLengthData(n, data);
             simple->parseFirst(data);
         } else {
-            VornWstring text;
+            VornBufferedWstring<64> text;
             item.getScanner()->extractFixedLengthData(n, text, false);
             // Under AL3 a value starting with '?' is a placeholder.
             const bool placeholder = separationOf(item) == FIXED_LENGTH_AL3 && text.length() > 0 &&

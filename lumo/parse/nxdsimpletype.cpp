@@ -59,7 +59,7 @@ void NXDSimpleType::parse(NXDSimpleParseItem& item) const
         return;
     }
     if (separation == FIXED_LENGTH || (separation == VARIABLE_LENGTH_ELEMENTS_DELIMITED && length > 0)) {
-        VornWstring text;
+        VornBufferedWstring<64> text;
         scanner.extractFixedLengthData(length, text, false);
         parse(item, text);
         return;

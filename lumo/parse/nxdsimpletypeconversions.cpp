@@ -71,8 +71,9 @@ bool nullByPaddingOrLiteral(VornWstring& text, const Settings& s)
 }
 
 // The null tests of the text kinds. A fixed field is trimmed first, into
-// `trimmed`, and `field` then refers to that copy; any other field is tested
-// as it is and never copied.
+// `trimmed` (the callers' is a local buffer, so short fields need no heap),
+// and `field` then refers to that copy; any other field is tested as it is
+// and never copied.
 bool textNull(bool fixed, UnitSpan& field, VornWstring& trimmed, const Settings& s)
 {
     if (!fixed) return s.nullKind == 2 && NXDSimpleType::isNullLiteralValue(field, s.nullValue);
@@ -217,7 +218,7 @@ PWFData NXDString::fixedText(NXDSimpleParseItem& item, const UnitSpan& text, con
     Settings s(facts);
     getPaddingMetaData(item, s.trim, s.justification, s.pad);
     UnitSpan field = text;
-    VornWstring trimmed;
+    VornBufferedWstring<64> trimmed;
     bool isNull = textNull(true, field, trimmed, s);
     if (!isNull && s.nullKind == 1 && isNullLiteralValue(field, s.nullValue)) isNull = true;
     if (isNull) return PWFData(LT_STRING);
@@ -248,7 +249,7 @@ void NXDDateTime::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan&
     const bool fixed = isFixed(item, lengthOf(text));
     if (fixed) getPaddingMetaData(item, s.trim, s.justification, s.pad);
     UnitSpan field = text;
-    VornWstring trimmed;
+    VornBufferedWstring<64> trimmed;
     if (textNull(fixed, field, trimmed, s)) {
         value = PWFData(LT_DATETIME);
         return;
@@ -275,7 +276,7 @@ void NXDInterval::convertCharacterData(NXDSimpleParseItem& item, const UnitSpan&
     const bool fixed = isFixed(item, lengthOf(text));
     if (fixed) getPaddingMetaData(item, s.trim, s.justification, s.pad);
     UnitSpan field = text;
-    VornWstring trimmed;
+    VornBufferedWstring<64> trimmed;
     if (textNull(fixed, field, trimmed, s)) {
         value = PWFData(LT_INTERVAL);
         return;
@@ -300,7 +301,7 @@ bool numericNull(bool fixed, const UnitSpan& text, const Settings& s)
 {
     if (!fixed || (s.nullKind != 0 && s.nullKind != 2))
         return s.nullKind == 2 && NXDSimpleType::isNullLiteralValue(text, s.nullValue);
-    VornWstring trimmed;
+    VornBufferedWstring<64> trimmed;
     trimmed.assignInternal(text.units, text.length, 0);
     return nullByPaddingOrLiteral(trimmed, s);
 }
@@ -679,10 +680,12 @@ void NXDInterval::convertBinaryData(NXDSimpleParseItem&, const PWFData&, PWFData
 
 void NXDString::interpretElementValue(NXDSimpleParseItem& item, const UnitSpan& text) const
 {
-    // Most strings carry nothing: the text is copied only for those that do.
+    // Most strings carry nothing: the text is copied only for those that do,
+    // into a local buffer that holds the longest service string.
     if (!interpretsValue(item) || text.length == 0) return;
-    VornWstring copy;
-    copy.assignInternal(text.units, text.length, 0);
+    VornBufferedWstring<128> copy;
+    if (!copy.setFirstLocal(text.units, text.length))
+        copy.assignInternal(text.units, text.length, 0);
     interpretElementValue(item, copy);
 }
 

@@ -162,7 +162,7 @@ int NXDTaggedEncodedLength::getDataLength(NXDComplexParseItem& item, NXDParseIte
     const int32_t extra = type ? type->extraCharsInEncodedLength : 0;
     if (fieldLength <= 0) return 0;
     NXDParser& parser = *item.getParser();
-    VornWstring field;
+    VornBufferedWstring<32> field;
     item.getScanner()->extractFixedLengthData(fieldLength, field, false);
     DataCnv* converter = parser.getDataConverter();
     if (!converter) internalError("NXDTaggedEncodedLength::getDataLength", "No data converter");
@@ -212,7 +212,7 @@ bool NXDTaggedEncodedLength::parseOpenElement(NXDComplexParseItem& item, NXDItem
         NXDSimpleItemHolder simple(newSimpleItem(item, factory));
         const int n = getDataLength(item, *simple);
         if (n > 0) {
-            VornWstring text;
+            VornBufferedWstring<64> text;
             item.getScanner()->extractFixedLengthData(n, text, false);
             simple->parseFirst(text, resolverOf(item).readTagForOpenElement());
         }

@@ -147,6 +147,13 @@ TEST(LumoSimpleValues, ConversionsNullKindsAndTrimming)
         {FIXED, "stringNullPadding", "a***", "string:\"a\""},
         {DELIMITED, "stringNullPadding", "****", "string:\"****\""},
         {FIXED, "stringNotNullable", "****", "string:\"\""},
+        // Long fixed fields are trimmed and tested whole, at any length.
+        {FIXED, "string", std::string(63, 'a') + " ", "string:\"" + std::string(63, 'a') + "\""},
+        {FIXED, "string", std::string(64, 'a') + "  ", "string:\"" + std::string(64, 'a') + "\""},
+        {FIXED, "stringNullPadding", std::string(200, '*'), "null(2)"},
+        {FIXED, "stringNullPadding", std::string(199, '*') + "b", "string:\"" + std::string(199, '*') + "b\""},
+        {FIXED, "integerNullLiteral", std::string(90, ' ') + "--", "null(4)"},
+        {FIXED, "integerNullLiteral", std::string(90, ' ') + "17", "integer:17"},
         // Null by literal text, fixed or not.
         {FIXED, "stringNullLiteral", "N/A", "null(2)"},
         {DELIMITED, "stringNullLiteral", "N/A", "null(2)"},
