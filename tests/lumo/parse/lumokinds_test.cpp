@@ -303,40 +303,11 @@ TEST(LumoAllElementsDelimited, AValueStartsEveryEnclosingLevelOutermostFirst)
     }
 }
 
-TEST(LumoAllElementsDelimited, LevelsEndingAtOneMarkupEndInnermostFirst)
-{
-    // Body (",") holds O (":", repeating with "*") and Z; O holds I ("&")
-    // and Y; I holds A and B. One markup may end I, O and the body at once.
-    struct Case {
-        const char* name;
-        std::string input;
-        Lines expected;
-    } cases[] = {
-        {"I and O end at the body's delimiter", "a&b,z",
-         {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}", "Z=string:\"z\""}},
-        {"I ends at O's delimiter", "a&b:y,z",
-         {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "Y=string:\"y\"", "}", "Z=string:\"z\""}},
-        {"I and O end at O's repeat", "a&b*c,z",
-         {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}", "O#1{", "I#0{", "A=string:\"c\"", "}", "}",
-          "Z=string:\"z\""}},
-        {"every level ends with the data", "a&b", {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}"}},
-    };
-    Model m(ALL_ELEMENTS_DELIMITED, L",");
-    const int32_t o = m.type(L"OT", ALL_ELEMENTS_DELIMITED, L":");
-    const int32_t i = m.type(L"IT", ALL_ELEMENTS_DELIMITED, L"&");
-    m.member(i, L"A", m.str);
-    m.member(i, L"B", m.str, 0);
-    m.member(o, L"I", i);
-    m.member(o, L"Y", m.str, 0);
-    m.b.memberProperty(m.member(m.body, L"O", o, 1, -1), L"Repeating Element Delimiter", L"*");
-    m.member(m.body, L"Z", m.str, 0);
-    for (const Case& c : cases) EXPECT_EQ(parseBrief(m, c.input), c.expected) << c.name;
-}
-
 TEST(LumoAllElementsDelimited, ChainsOfEndingLevelsAlikeInBothKindsTracedOrNot)
 {
     // Body (",") holds O (":", repeating with "*") and Z; O holds I ("&")
-    // and Y; I holds A and B. Whether a parent goes on after its complex
+    // and Y; I holds A and B. One markup may end I, O and the body at once,
+    // innermost first. Whether a parent goes on after its complex
     // child or ends with it at once is decided in the same way for either
     // delimited kind of parent, and with debug trace on (the parent then
     // always resumes and closes by itself).
@@ -349,11 +320,15 @@ TEST(LumoAllElementsDelimited, ChainsOfEndingLevelsAlikeInBothKindsTracedOrNot)
          {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}", "Z=string:\"z\""}},
         {"I ends at O's delimiter", "a&b:y,z",
          {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "Y=string:\"y\"", "}", "Z=string:\"z\""}},
+        {"I and O end at O's repeat", "a&b*c,z",
+         {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}", "O#1{", "I#0{", "A=string:\"c\"", "}", "}",
+          "Z=string:\"z\""}},
         {"I and O end at O's repeat, twice", "a&b*c*d:y,z",
          {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}", "O#1{", "I#0{", "A=string:\"c\"", "}", "}",
           "O#2{", "I#0{", "A=string:\"d\"", "}", "Y=string:\"y\"", "}", "Z=string:\"z\""}},
-        {"every level ends with the data", "a&b*c", {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}",
-                                                     "O#1{", "I#0{", "A=string:\"c\"", "}", "}"}},
+        {"every level ends with the data", "a&b", {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}"}},
+        {"every level ends with the data, after a repeat", "a&b*c",
+         {"O#0{", "I#0{", "A=string:\"a\"", "B=string:\"b\"", "}", "}", "O#1{", "I#0{", "A=string:\"c\"", "}", "}"}},
     };
     for (const int64_t kind : {ALL_ELEMENTS_DELIMITED, VARIABLE_LENGTH_ELEMENTS_DELIMITED}) {
         Model m(kind, L",");
