@@ -99,9 +99,8 @@ void NXDAllElementsDelimited::preProcessChild(NXDComplexParseItem& item, const N
     if (!links) { addREDToTMM(item, child); return; }
     // What the facts keep of the delimiter goes in here, with no call.
     if (facts.redGeneration != item.getParser()->getModelInterface().getSSGeneration() ||
-        facts.redForm == NXDPositionFacts::RED_OTHER ||
-        (facts.redForm == NXDPositionFacts::RED_UNIT &&
-         !item.getParser()->getMatcher()->pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER)))
+        !NXDPositionFacts::pushKept(*item.getParser()->getMatcher(), facts.redForm, facts.redUnit,
+                                    REPEATING_ELEMENT_DELIMITER))
         addREDToTMM(item, child.getDictionary(), facts);
 }
 

@@ -294,9 +294,7 @@ NXDComplexParseItem* NXDDataElementSeparation::closeLevel(NXDComplexParseItem& i
                 return nullptr;
             case NXDAllElementsDelimited::PARENT_CLOSES:
                 item.release();
-                parser.setCurrentItem(parent);
-                parent->getModelIterator()->moveToParent();
-                return parent;
+                return closesNext(*parent);
             case NXDAllElementsDelimited::PARENT_RESUMES:
                 break;
             }
@@ -428,22 +426,6 @@ void NXDDataElementSeparation::addDelimitedLevelToTMM(NXDComplexParseItem& item)
     if (delimiter.getValue().length() > 0) matcherOf(item).addTerminatingMarkup(delimiter, DELIMITER);
 }
 
-namespace {
-
-// What a markup is kept as in the facts: none, one unit of text, or any
-// other markup, which is looked up each time.
-NXDPositionFacts::RedForm keptForm(const MarkupString& markup, unsigned short& unit)
-{
-    const VornWstring& text = markup.getValue();
-    unit = 0;
-    if (text.length() == 0) return NXDPositionFacts::RED_NONE;
-    if (text.length() != 1 || markup.containsHexValue()) return NXDPositionFacts::RED_OTHER;
-    unit = text.c_str()[0];
-    return NXDPositionFacts::RED_UNIT;
-}
-
-}  // namespace
-
 void NXDDataElementSeparation::addStartingLevelToTMM(NXDComplexParseItem& item, bool& hasBase) const
 {
     NXDParser& parser = *item.getParser();
@@ -457,14 +439,15 @@ void NXDDataElementSeparation::addStartingLevelToTMM(NXDComplexParseItem& item, 
         addDelimitedLevelToTMM(item);
         if (!facts) return;
         // Looked up again only once they were found without failing.
+        facts->terminatorUnit = facts->delimiterUnit = 0;
         facts->terminatorForm =
-            item.noTerminator() ? NXDPositionFacts::RED_NONE
-                                : keptForm(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator),
-                                           facts->terminatorUnit);
+            item.noTerminator() ? NXDPositionFacts::KEPT_NONE
+                                : NXDPositionFacts::keptForm(
+                                      typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator), facts->terminatorUnit);
         facts->delimiterForm =
-            item.noDelimiter()
-                ? NXDPositionFacts::RED_NONE
-                : keptForm(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::delimiter), facts->delimiterUnit);
+            item.noDelimiter() ? NXDPositionFacts::KEPT_NONE
+                               : NXDPositionFacts::keptForm(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::delimiter),
+                                                            facts->delimiterUnit);
         facts->levelHasBase = NXDModelInterface::isTypePresent(id) &&
                               id.getDictionary()->prf_getSMDTypeDefinition(id.getTypeIndex()).baseTypeIndex >= 0;
         facts->levelGeneration = generation;
@@ -473,13 +456,9 @@ void NXDDataElementSeparation::addStartingLevelToTMM(NXDComplexParseItem& item, 
     hasBase = facts->levelHasBase;
     addLevelToTMM(item);
     NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
-    if (facts->terminatorForm != NXDPositionFacts::RED_NONE &&
-        (facts->terminatorForm != NXDPositionFacts::RED_UNIT ||
-         !matcher.pushReadyUnit(facts->terminatorUnit, GROUP_TERMINATOR)))
+    if (!NXDPositionFacts::pushKept(matcher, facts->terminatorForm, facts->terminatorUnit, GROUP_TERMINATOR))
         matcher.addTerminatingMarkup(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator), GROUP_TERMINATOR);
-    if (facts->delimiterForm != NXDPositionFacts::RED_NONE &&
-        (facts->delimiterForm != NXDPositionFacts::RED_UNIT ||
-         !matcher.pushReadyUnit(facts->delimiterUnit, DELIMITER)))
+    if (!NXDPositionFacts::pushKept(matcher, facts->delimiterForm, facts->delimiterUnit, DELIMITER))
         matcher.addTerminatingMarkup(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::delimiter), DELIMITER);
 }
 
@@ -914,7 +893,14 @@ NXDComplexParseItem* NXDDataElementSeparation::handOver(NXDComplexParseItem& par
         parser.resumeParent(&parent, markup);
         return nullptr;
     }
-    parser.setCurrentItem(&parent);
+    return closesNext(parent);
+}
+
+// What the parent's parseNext would do before it closes: it becomes current
+// and the iterator moves up from its position.
+NXDComplexParseItem* NXDDataElementSeparation::closesNext(NXDComplexParseItem& parent) const
+{
+    parent.getParser()->setCurrentItem(&parent);
     parent.getModelIterator()->moveToParent();
     return &parent;
 }
@@ -955,20 +941,14 @@ void NXDDataElementSeparation::addREDToTMM(NXDComplexParseItem& item, const CLum
     NXDParser& parser = *item.getParser();
     NXDModelInterface& model = parser.getModelInterface();
     const uint64_t generation = model.getSSGeneration();
-    if (facts.redGeneration == generation) {
-        if (facts.redForm == NXDPositionFacts::RED_NONE) return;
-        if (facts.redForm == NXDPositionFacts::RED_UNIT &&
-            parser.getMatcher()->pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER))
-            return;
-    }
+    if (facts.redGeneration == generation &&
+        NXDPositionFacts::pushKept(*parser.getMatcher(), facts.redForm, facts.redUnit, REPEATING_ELEMENT_DELIMITER))
+        return;
     // The delimiter in force, and what it is kept as: only once it was
     // looked up without failing.
     const MarkupString& red = model.GetServiceStringMarkup(dictionary, facts.links->lumo->repeatingElementDelimiter);
-    const VornWstring& text = red.getValue();
-    facts.redForm = text.length() == 0                               ? NXDPositionFacts::RED_NONE
-                    : text.length() == 1 && !red.containsHexValue() ? NXDPositionFacts::RED_UNIT
-                                                                     : NXDPositionFacts::RED_OTHER;
-    facts.redUnit = facts.redForm == NXDPositionFacts::RED_UNIT ? text.c_str()[0] : 0;
+    facts.redForm = NXDPositionFacts::keptForm(red, facts.redUnit);
     facts.redGeneration = generation;
-    if (text.length() > 0) parser.getMatcher()->addTerminatingMarkup(red, REPEATING_ELEMENT_DELIMITER);
+    if (facts.redForm != NXDPositionFacts::KEPT_NONE)
+        parser.getMatcher()->addTerminatingMarkup(red, REPEATING_ELEMENT_DELIMITER);
 }

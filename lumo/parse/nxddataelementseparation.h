@@ -263,6 +263,9 @@ private:
     // After a child that does not repeat: the parent resumed, or returned
     // as current when resumptionCloses.
     NXDComplexParseItem* handOver(NXDComplexParseItem& parent, MarkupIdentifier& markup) const;
+    // The parent made current and the iterator moved up from it, as its
+    // parseNext does before closing; returns &parent.
+    NXDComplexParseItem* closesNext(NXDComplexParseItem& parent) const;
     // Whether parseNext of parent with markup would close it at once: the
     // base parseNext, markup ends the level.
     bool resumptionCloses(const NXDComplexParseItem& parent, const MarkupIdentifier& markup) const;

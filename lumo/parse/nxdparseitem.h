@@ -311,14 +311,33 @@ struct NXDPositionFacts : NXDLevelFacts {
     // value, or no tag row): see NXDPlainString.
     bool plainString = false;
     bool plainData = false;
+    // What a markup is kept as below: none, one unit of text (kept beside
+    // it), or any other markup, which is looked up each time.
+    enum KeptForm : uint8_t { KEPT_NONE, KEPT_UNIT, KEPT_OTHER };
+    // The form of markup, and its unit when it is one unit of text (else 0).
+    static KeptForm keptForm(const MarkupString& markup, unsigned short& unit)
+    {
+        const VornWstring& text = markup.getValue();
+        unit = 0;
+        if (text.length() == 0) return KEPT_NONE;
+        if (text.length() != 1 || markup.containsHexValue()) return KEPT_OTHER;
+        unit = text.c_str()[0];
+        return KEPT_UNIT;
+    }
+    // Pushes markup kept as form (and unit) the quick way: true when that
+    // is all it takes (none, or a unit the matcher took at once); false
+    // when the caller must look the markup up and add it.
+    static bool pushKept(NXDTerminatingMarkupMatcher& matcher, KeptForm form, unsigned short unit,
+                         _MARKUP_MEANING meaning)
+    {
+        return form == KEPT_NONE || (form == KEPT_UNIT && matcher.pushReadyUnit(unit, meaning));
+    }
     // The member's repeating element delimiter as the level loop pushes it
     // (NXDDataElementSeparation::addREDToTMM), kept by the first push under
     // the service-string state that redGeneration names (see
-    // NXDModelInterface::getSSGeneration; 0: nothing kept): none, one unit
-    // of text (redUnit), or any other markup, which is looked up each time.
-    enum RedForm : uint8_t { RED_NONE, RED_UNIT, RED_OTHER };
+    // NXDModelInterface::getSSGeneration; 0: nothing kept).
     mutable uint64_t redGeneration = 0;
-    mutable RedForm redForm = RED_OTHER;
+    mutable KeptForm redForm = KEPT_OTHER;
     mutable unsigned short redUnit = 0;
     // The same for the delimited start of a level at this position
     // (NXDDataElementSeparation::parseFirstDelimited): its group terminator
@@ -326,8 +345,8 @@ struct NXDPositionFacts : NXDLevelFacts {
     // kept by a start under the state that levelGeneration names (0:
     // nothing kept).
     mutable uint64_t levelGeneration = 0;
-    mutable RedForm terminatorForm = RED_OTHER;
-    mutable RedForm delimiterForm = RED_OTHER;
+    mutable KeptForm terminatorForm = KEPT_OTHER;
+    mutable KeptForm delimiterForm = KEPT_OTHER;
     mutable bool levelHasBase = true;
     mutable unsigned short terminatorUnit = 0;
     mutable unsigned short delimiterUnit = 0;
