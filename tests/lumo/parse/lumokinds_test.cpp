@@ -451,6 +451,21 @@ TEST(LumoAllElementsDelimited, RedAfterAServiceStringFollowsTheReadingRule)
               (Lines{"Gs#0{", "V=string:\"|*./ '\"", "}", "Gs#1{", "V=string:\"abcdef\"", "}"}));
 }
 
+namespace {
+
+// The body's first members: V, when present, a six-character EDIFACT
+// service string, then P and Q, each repeating separated by "|".
+void addServiceStringAndBars(Model& m)
+{
+    const int32_t v = m.member(m.body, L"V", m.str, 0, 1);
+    m.b.memberProperty(v, L"Length", 6);
+    m.b.memberProperty(v, L"Interpret Element Value", int64_t{INTERPRET_EDIFACT_SERVICE_STRING});
+    for (const wchar_t* name : {L"P", L"Q"})
+        m.b.memberProperty(m.member(m.body, name, m.str, 0, -1), L"Repeating Element Delimiter", L"|");
+}
+
+}  // namespace
+
 TEST(LumoAllElementsDelimited, RedFollowsTheServiceStringsOfEachMessage)
 {
     // V, when present, is a six-character EDIFACT service string; R repeats
@@ -460,11 +475,7 @@ TEST(LumoAllElementsDelimited, RedFollowsTheServiceStringsOfEachMessage)
     // P and Q, before R, repeat separated by "|" in every message, so that
     // the matcher knows that unit well when R's delimiter is added.
     Model m(VARIABLE_LENGTH_ELEMENTS_DELIMITED, L",");
-    const int32_t v = m.member(m.body, L"V", m.str, 0, 1);
-    m.b.memberProperty(v, L"Length", 6);
-    m.b.memberProperty(v, L"Interpret Element Value", int64_t{INTERPRET_EDIFACT_SERVICE_STRING});
-    for (const wchar_t* name : {L"P", L"Q"})
-        m.b.memberProperty(m.member(m.body, name, m.str, 0, -1), L"Repeating Element Delimiter", L"|");
+    addServiceStringAndBars(m);
     m.b.memberProperty(m.member(m.body, L"R", m.str, 0, -1), L"Repeating Element Delimiter", L"<EDIFACT_CS>");
     LumoSession s(m.b);
     const Lines changed{"V=string:\"|*./ '\"", "P=string:\"p\"", "Q=string:\"q\"", "R=string:\"a\"",
@@ -485,11 +496,7 @@ TEST(LumoAllElementsDelimited, LevelMarkupFollowsTheServiceStringsOfEachMessage)
     // "|" in every message, so that the matcher knows that unit well when
     // C's delimiter is added.
     Model m(VARIABLE_LENGTH_ELEMENTS_DELIMITED, L",");
-    const int32_t v = m.member(m.body, L"V", m.str, 0, 1);
-    m.b.memberProperty(v, L"Length", 6);
-    m.b.memberProperty(v, L"Interpret Element Value", int64_t{INTERPRET_EDIFACT_SERVICE_STRING});
-    for (const wchar_t* name : {L"P", L"Q"})
-        m.b.memberProperty(m.member(m.body, name, m.str, 0, -1), L"Repeating Element Delimiter", L"|");
+    addServiceStringAndBars(m);
     const int32_t ct = m.type(L"CT", ALL_ELEMENTS_DELIMITED, L"<EDIFACT_CS>");
     m.member(ct, L"A", m.str);
     m.member(ct, L"B", m.str, 0);
