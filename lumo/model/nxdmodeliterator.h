@@ -69,9 +69,19 @@ public:
     // The same, and the new top (never null) in `top`.
     bool moveToFirstChildQuickly(const LumoMemberLinks*& moved, NXDItemIdentity*& top)
     {
+        return moveToFirstChildQuickly(nullptr, nullptr, moved, top);
+    }
+    // The same for a caller that knows the links of one position (known,
+    // whose links NXDModelInterface::memberLinks gives as knownLinks): when
+    // the top is that position, they are not looked up again.
+    bool moveToFirstChildQuickly(const NXDItemIdentity* known, const LumoMemberLinks* knownLinks,
+                                 const LumoMemberLinks*& moved, NXDItemIdentity*& top)
+    {
         if (tracingMoves() || iStack.empty() || iStack.size() == iStack.capacity()) return false;
         const NXDItemIdentity* current = iStack.back();
-        const LumoMemberLinks* links = current ? NXDModelInterface::memberLinks(*current) : nullptr;
+        const LumoMemberLinks* links = current && current == known ? knownLinks
+                                       : current                    ? NXDModelInterface::memberLinks(*current)
+                                                                    : nullptr;
         if (!links || current->getTypeIndex() != links->positionType || links->firstChild < 0) return false;
         const int32_t first = links->firstChild;
         const LumoMemberLinks* child = links + (first - current->getMemberIndex());

@@ -177,7 +177,7 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
     for (const bool inModelOrder = iChildrenInModelOrder;;) {
         // The model-order step hands over the position it moved to.
         NXDItemIdentity* child;
-        if (!(inModelOrder ? NXDInflexible::nextInModelOrder(iterator, first, child)
+        if (!(inModelOrder ? NXDInflexible::nextInModelOrder(iterator, first, child, &item)
                            : (getNextChildToParse(item, markup, first, length) &&
                               ((child = iterator.getCurrentPosition()), true)))) {
             if (markup.meaning == NO_MEANING || markup.level >= item.getLevel())
@@ -192,10 +192,10 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
         if (facts.simple && !facts.unbounded) {
             if (!parseSimpleElement(item, *child, facts, markup, factory, length)) break;
         } else if (facts.simple) {
-            const int32_t member = child->getMemberIndex();
             // What names the member in the failure below, kept because the
             // iterator moves on while the member is read; the name itself
             // is looked up only for the failure.
+            const int32_t member = child->getMemberIndex();
             const CLumoDictionaryInfo* dictionary = child->getDictionary();
             const int32_t tagIndex = child->getTagIndex();
             const int32_t typeIndex = child->getTypeIndex();
@@ -204,14 +204,8 @@ bool NXDDataElementSeparation::parseChildren(NXDComplexParseItem& item, bool fir
             // previous occurrence would be found again at the same place
             // for ever; complex members have the same check in close.
             const int32_t end = readerOffset(item);
-            if (member == lastUnbounded && end == lastUnboundedEnd) {
-                VORN_THROW(VornParserException, this, "NXDDataElementSeparation::parseChildren",
-                           CP_LUMO_ZERO_LENGTH_UNBOUNDED,
-                           "An element or group with length zero that repeats an unbounded number of times has "
-                           "been found.",
-                           NXDModelInterface::GetTraceName(dictionary, tagIndex, typeIndex), item.getTraceName(),
-                           end);
-            }
+            if (member == lastUnbounded && end == lastUnboundedEnd)
+                refuseZeroLengthUnbounded(item, dictionary, tagIndex, typeIndex, end);
             lastUnbounded = member;
             lastUnboundedEnd = end;
         } else if (child->getMemberIndex() == NXD_OPEN_ELEMENT) {
@@ -336,6 +330,16 @@ void NXDDataElementSeparation::preProcessChild(NXDComplexParseItem& item, const 
                                                const NXDPositionFacts& facts) const
 {
     checkChildType(item, child, facts.typeFlags);
+}
+
+void NXDDataElementSeparation::refuseZeroLengthUnbounded(NXDComplexParseItem& item,
+                                                         const CLumoDictionaryInfo* dictionary, int32_t tagIndex,
+                                                         int32_t typeIndex, int32_t offset) const
+{
+    VORN_THROW(VornParserException, this, "NXDDataElementSeparation::parseChildren", CP_LUMO_ZERO_LENGTH_UNBOUNDED,
+               "An element or group with length zero that repeats an unbounded number of times has been found.",
+               NXDModelInterface::GetTraceName(dictionary, tagIndex, typeIndex),
+               item.getTraceName(), offset);
 }
 
 void NXDDataElementSeparation::refuseChildType(NXDComplexParseItem& item, const NXDItemIdentity& child,

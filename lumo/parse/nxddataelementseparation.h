@@ -218,6 +218,11 @@ protected:
     {
         if (typeFlags & 6) refuseChildType(item, child, typeFlags);
     }
+    // 0xC00015E6 for an unbounded simple member (named by its dictionary,
+    // tag and type) found again at offset with nothing read since.
+    [[noreturn, gnu::cold]] void refuseZeroLengthUnbounded(NXDComplexParseItem& item,
+                                                           const CLumoDictionaryInfo* dictionary, int32_t tagIndex,
+                                                           int32_t typeIndex, int32_t offset) const;
     [[noreturn, gnu::cold]] void refuseChildType(NXDComplexParseItem& item, const NXDItemIdentity& child,
                                                  int32_t typeFlags) const;
 
@@ -327,10 +332,20 @@ public:
     // (null only when the iterator has none).
     static bool nextInModelOrder(NXDModelIterator& iterator, bool& first, NXDItemIdentity*& child)
     {
+        return nextInModelOrder(iterator, first, child, nullptr);
+    }
+    // The same for the level loop of level (null: none), whose own links
+    // serve the first step while the iterator stands on its position.
+    static bool nextInModelOrder(NXDModelIterator& iterator, bool& first, NXDItemIdentity*& child,
+                                 const NXDComplexParseItem* level)
+    {
         // Members that never occur are passed over. Nearly every step is
         // taken the iterator's quick way; any other goes the general way.
         const LumoMemberLinks* links;
-        if (first ? iterator.moveToFirstChildQuickly(links, child) : iterator.moveToNextSiblingQuickly(links, child)) {
+        if (first ? (level ? iterator.moveToFirstChildQuickly(level->getIdentity(), level->getMemberLinks(), links,
+                                                               child)
+                           : iterator.moveToFirstChildQuickly(links, child))
+                  : iterator.moveToNextSiblingQuickly(links, child)) {
             first = false;
             if (links->row->maxOccurs != 0) return true;
         }

@@ -297,10 +297,36 @@ int32_t NXDParser::parseNext() { return step(); }
 int32_t NXDParser::parseQuietSteps(int32_t& last)
 {
     int32_t total = 0;
-    do {
-        last = step();
-        total += last;
-    } while (iCurrentItem && !VornLog::isActive(VornLog::Entry));
+    // Written records or no reader: one step at a time, as parseNext.
+    if (VornLog::isActive(VornLog::Entry) || !iCurrentItem || !iReader) {
+        do {
+            last = step();
+            total += last;
+        } while (iCurrentItem && !VornLog::isActive(VornLog::Entry));
+        return total;
+    }
+    // Nothing is recorded between these steps, so they run back to back:
+    // every complex level read takes a step of its own. Only the reader's
+    // offset moves between them, so the bytes of all of them are those from
+    // the first one's start on. One scope serves them all: none but the
+    // last can end traced (a trace switched on in a step's middle makes it
+    // the last), and none starts traced.
+    const SpawnableTextBufferReader& reader = *iReader;
+    const int32_t start = reader.iOffset;
+    DebugScope trace(this, "NXDParser::parseNext");
+    for (;;) {
+        const int32_t before = reader.iOffset;
+        iResumePending = false;
+        iCurrentItem->parseFirst();
+        runResumptions();
+        if (!iCurrentItem || VornLog::isActive(VornLog::Entry)) {
+            last = reader.iOffset - before;
+            total = reader.iOffset - start;
+            // A message that has ended holds on to no byte of its input.
+            if (!iCurrentItem) releaseMessageObjects();
+            break;
+        }
+    }
     return total;
 }
 
