@@ -79,6 +79,15 @@ void NXDAllElementsDelimited::parseFirst(NXDComplexParseItem& item) const
     // The loop itself: every level read starts here, and the wrapper that
     // gives the loop its first markup would be one more call for each.
     MarkupIdentifier markup;
+    switch (readsPlainChain(item, markup)) {
+    case CHAIN_NOT_TAKEN:
+        break;
+    case CHAIN_ENDS_LEVEL:
+        close(item, markup);
+        return;
+    case CHAIN_HANDED_OVER:
+        return;
+    }
     parseChildren(item, true, markup);
 }
 
@@ -239,8 +248,15 @@ bool NXDAllElementsDelimited::handleComplexChild(NXDComplexParseItem& item, NXDI
         created->release();
         throw;
     }
-    if (!current) created->release();
-    return current;
+    if (!current) {
+        created->release();
+        return false;
+    }
+    // A repeating chain level is read with its repeats at once.
+    if (facts.chainLevel && item.getSeparation() == ALL_ELEMENTS_DELIMITED && facts.unbounded &&
+        readChainRepeats(item, *created, facts, markup))
+        close(item, markup);
+    return true;
 }
 
 bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDComplexParseItem& child,

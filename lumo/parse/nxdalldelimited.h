@@ -54,6 +54,27 @@ public:
     // empty ones; false when no repeat is left.
     bool checkNextRepeat(NXDComplexParseItem& parent, NXDComplexParseItem& child, MarkupIdentifier& markup) const;
 
+private:
+    // The chain reader (nxdplainchain.cpp).
+    enum ChainRead { CHAIN_NOT_TAKEN, CHAIN_ENDS_LEVEL, CHAIN_HANDED_OVER };
+    // For item, a level whose delimited start has just taken its level:
+    // CHAIN_NOT_TAKEN, with nothing done, unless it is a chain level of
+    // nested levels and the common case holds; else its content is read,
+    // and either the level is about to close (CHAIN_ENDS_LEVEL: item
+    // current, the iterator on it, markup the markup after the content) or
+    // the level loop has taken over where the content left the common case
+    // (CHAIN_HANDED_OVER: nothing more to do for this start).
+    ChainRead readsPlainChain(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // Reads the content of a chain level; true: the level is about to
+    // close, false: handed over.
+    bool readChainLevel(NXDComplexParseItem& level, const NXDPositionFacts& facts, MarkupIdentifier& markup) const;
+    // For child, a repeat of a chain level just made current by
+    // checkNextRepeat under level (facts: the child's): reads it and its
+    // later repeats; true: level is about to close (current, the iterator
+    // on it, the child given back), false: handed over.
+    bool readChainRepeats(NXDComplexParseItem& level, NXDComplexParseItem& child, const NXDPositionFacts& facts,
+                          MarkupIdentifier& markup) const;
+
 protected:
     // Whether parent, resumed with markup once its child has closed, closes
     // at once (see parseNext), before anything more is recognised: its

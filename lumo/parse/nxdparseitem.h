@@ -350,6 +350,18 @@ struct NXDPositionFacts : NXDLevelFacts {
     mutable bool levelHasBase = true;
     mutable unsigned short terminatorUnit = 0;
     mutable unsigned short delimiterUnit = 0;
+    // A chain level (see nxdplainchain.cpp): an all-delimited element type
+    // with no markup of its own, no choice, no union or list, whose element
+    // lengths are not observed, and whose one member repeats without bound
+    // and is taken as present without a test. chainMember is that member
+    // row's entry, which serves while it is known for the tag and type a
+    // position on the member gets (chainTag, chainType).
+    bool chainLevel = false;
+    // And the member is complex (so again a chain level, if any).
+    bool chainOfLevels = false;
+    const NXDPositionFacts* chainMember = nullptr;
+    int32_t chainTag = -1;
+    int32_t chainType = -1;
 };
 
 // Hands out pooled items: released ones last-in first-out, new ones when
@@ -455,6 +467,8 @@ private:
     NXDSimpleParseItem* makeSimpleInstance(NXDComplexParseItem& parent);
     NXDComplexParseItem* makeComplexInstance(NXDComplexParseItem& parent);
     const NXDPositionFacts& readFacts(NXDParser& parser, const NXDItemIdentity& id);
+    // The chain facts of f, an entry of the descriptor in use read for id.
+    void readChainFacts(NXDPositionFacts& f, const NXDItemIdentity& id) const;
 
     NXDRowFactsTable<NXDPositionFacts> iFacts;
 

@@ -3,6 +3,7 @@
 // a second message on the same worker whose service string changes the
 // separators, and messages with other separators through the generic sets.
 #include "lumopluginfixture.h"
+#include "recordcapture.h"
 #include "standardsdictionaries.h"
 
 #include <fstream>
@@ -474,5 +475,67 @@ TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
         Hl7Generic set;
         LumoRoundTrip trip(set.builder, set.message);
         expectRoundTrips(trip, {{"MSH|^~\\&|A||B|\rPID|1||4^^^H&&ISO~5||X^&\rPV1|\r", nullptr}});
+    }
+}
+
+// --- Nested lists of the generic sets ----------------------------------------------------------
+
+// The elements, repetitions and components of the generic sets are read in
+// one go where their text is the common case, and by the level loop
+// wherever it is not (empty positions, escapes, line breaks, other
+// separators) or the parse is traced. Each message gives, untraced, the
+// events and byte count it gives traced, where every level goes the loop's
+// way; the same worker reads them all, one after another.
+TEST(LumoStandardsGenericLists, ReadAsTheLevelLoopReadsThem)
+{
+    struct Case {
+        const char* name;
+        const StandardSet& set;
+        std::vector<std::string> messages;
+    };
+    const EdifactGeneric edifact;
+    const EdifactGeneric edifactLines(L"<CR><LF>");
+    const X12Generic x12;
+    const X12Generic x12Lines(L"<CR><LF>");
+    const Hl7Generic hl7;
+    const Hl7Generic hl7Lines(L"<CR><LF>");
+    const std::string isaDefault = isa('*', '^', ':', '~');
+    const std::string isaOther = isa('!', '^', '@', '\x1c');
+    const std::string longValue(300, 'x');
+    const Case cases[] = {
+        {"X12",
+         x12,
+         {isaDefault + "ZZZ*a:b^c:d*e~IEA*1*000000001~", isaDefault + "ZZZ*a**b*~N1*ST**~",
+          isaDefault + "ZZZ*a^^b*^a*a^~", isaDefault + "ZZZ*a::b*:a*a:*a:^b~",
+          isaDefault + "ZZZ*" + longValue + ":" + longValue + "^y~", isaDefault + "ZZZ*a:b^c",
+          isaOther + "ZZZ!a@b^c!!d\x1cIEA!1!000000001\x1c", isaDefault + "ZZZ*a:b^c~",
+          sample("po850-1.x12"), sample("po850-2.x12")}},
+        {"X12, line breaks", x12Lines, {isaDefault + "\r\nZZZ*a:b^c*d~\r\nYYY*e~\n", sample("x12interchanges.x12")}},
+        {"EDIFACT",
+         edifact,
+         {"UNB+UNOC:3+S1+R1'FOO+x:y+z::w+?+a:b?:c+:q+q:'", "UNA|#./ ~UNB#UNOC|3#S2~FOO#a/#b|c#d|~",
+          "UNB+UNOA:2+A'FOO+" + longValue + ":y+z'UNZ+1+7'", sample("invoic1.edi"), sample("invoic2.edi")}},
+        {"EDIFACT, line breaks", edifactLines, {"UNB+A'\r\nFOO+1:2+3'\n", sample("ediinterchanges.edi")}},
+        {"HL7",
+         hl7,
+         {"MSH|^~\\&|A|B\rZXY|1|a^b&c~d|e&f^g\r", "MSH|^~\\&|A\rZXY|a&&b|^x|x^|~a|a~|&a|a&|\\T\\x^y\r",
+          "MSH!@#$%!A!B\rZXY!1!a@b%c#d\r", "MSH|^~\\&|A\rZXY|" + longValue + "&" + longValue + "^y~z\r",
+          sample("adt1.hl7"), sample("adt2.hl7")}},
+        {"HL7, line breaks", hl7Lines, {"MSH|^~\\&|A\r\nZXY|a^b&c~d\r\nZXW|e\n", sample("hl7batch.hl7")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoSession untraced(c.set.builder);
+        LumoSession traced(c.set.builder);
+        for (const std::string& message : c.messages) {
+            SCOPED_TRACE(message.substr(0, 120));
+            Lines expected;
+            {
+                RecordCapture records(4);
+                expected = traced.parse(message, c.set.message);
+            }
+            EXPECT_EQ(joined(untraced.parse(message, c.set.message)), joined(expected));
+            EXPECT_EQ(untraced.lastBytes(), traced.lastBytes());
+        }
     }
 }
