@@ -79,7 +79,14 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
         internalError(function, "No context in the model iterator");
     const NXDPositionFacts& facts = factory.factsOf(parser, *child);
     if (&facts != levelFacts.chainMember) internalError(function, "A chain member without its facts");
-    preProcessChild(level, *child, facts);
+    // preProcessChild's work for the one member of a chain level: the last
+    // member, of a level with no delimiter to drop (unless traced), whose
+    // repeating element delimiter goes in; here mostly with no call.
+    const uint64_t generation = parser.getModelInterface().getSSGeneration();
+    if ((facts.typeFlags & 6) != 0 || !facts.links || VornLog::isActive(VornLog::DebugEntry) ||
+        facts.redGeneration != generation || facts.redForm != NXDPositionFacts::KEPT_UNIT ||
+        !parser.getMatcher()->pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER))
+        preProcessChild(level, *child, facts);
     if (facts.simple) {
         // The member ends the level, or the loop goes on past it.
         if (parseSimpleElement(level, *child, facts, markup, factory, -1)) {
@@ -120,18 +127,28 @@ bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDCo
         addLevelToTMM(child);
         if (!readChainLevel(child, facts, markup)) return false;
         // closeLevel for the child, where it closes the common way: its
-        // values sent, then its parent's repeating element delimiter, or a
-        // markup that closes the parent too (closesOnResumption). Else
-        // close() closes it.
+        // values sent, or none and it is no empty position kept, then its
+        // parent's repeating element delimiter, or a markup that closes the
+        // parent too (closesOnResumption). Else close() closes it.
         const bool repeats = isAt(markup, level, REPEATING_ELEMENT_DELIMITER);
-        if (!child.hasFlag(NXDParseItem::HOST_NODE_STARTED) || reader.iOffset == child.getStartOffset() ||
-            level.hasFlag(NXDParseItem::MEMBER_PATH_ROOT) || VornLog::isActive(VornLog::DebugEntry) ||
+        const bool started = child.hasFlag(NXDParseItem::HOST_NODE_STARTED);
+        if (started ? reader.iOffset == child.getStartOffset()
+                    : child.hasFlag(NXDParseItem::START_EVEN_IF_EMPTY) ||
+                          isTrailingEmptyPosition(level,
+                                                  child.getIdentity()->getRepeatIndex() > 0 ||
+                                                      child.hasFlag(NXDParseItem::AFTER_DELIMITER),
+                                                  markup) ||
+                          (repeats && suppressesAbsentDelimiters(level))) {
+            close(child, markup);
+            return false;
+        }
+        if (level.hasFlag(NXDParseItem::MEMBER_PATH_ROOT) || VornLog::isActive(VornLog::DebugEntry) ||
             (!repeats && (!isEndOfLevel(level, markup) || parentSpawnsFor(level) || resolver.hasCachedPath()))) {
             close(child, markup);
             return false;
         }
         matcher.removeTerminatingMarkupToLevel(-1);
-        if (!child.hasFlag(NXDParseItem::SUB_TREE_ROOT)) child.getTypeOfParseItem()->end(child);
+        if (started && !child.hasFlag(NXDParseItem::SUB_TREE_ROOT)) child.getTypeOfParseItem()->end(child);
         if (!repeats) break;
         // followChild's next repeat (the member is unbounded).
         child.startRepeat(child.getIdentity()->getRepeatIndex() + 1, reader.iOffset);
