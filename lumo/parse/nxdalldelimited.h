@@ -49,12 +49,21 @@ public:
     // a repeating element delimiter ends the repeats: the markup is relabelled
     // as this level's delimiter, or for the last member as the other meaning
     // the same text has (a group terminator when it has none).
-    bool isEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // Inline: asked after every empty value.
+    bool isEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+    {
+        if (!suppressesAbsentDelimiters(item) || markup.level != item.getLevel() ||
+            markup.meaning != REPEATING_ELEMENT_DELIMITER)
+            return false;
+        return relabelEndOfRepeats(item, markup);
+    }
     // Makes the next present repeat of a complex child current, passing over
     // empty ones; false when no repeat is left.
     bool checkNextRepeat(NXDComplexParseItem& parent, NXDComplexParseItem& child, MarkupIdentifier& markup) const;
 
 private:
+    // isEndOfRepeats once the markup is such a delimiter of such a level.
+    bool relabelEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
     // The chain reader (nxdplainchain.cpp).
     enum ChainRead { CHAIN_NOT_TAKEN, CHAIN_ENDS_LEVEL, CHAIN_HANDED_OVER };
     // For item, a level whose delimited start has just taken its level:
@@ -91,7 +100,11 @@ protected:
     }
     // Whether the level's type suppresses absent element delimiters (a type
     // without a row does).
-    static bool suppressesAbsentDelimiters(const NXDComplexParseItem& item);
+    static bool suppressesAbsentDelimiters(const NXDComplexParseItem& item)
+    {
+        const prf_LUMO_TYPE_DEFINITION* row = item.getTypeRow();
+        return !row || row->suppressAbsentElementDelimiter == 1;
+    }
     // The repeating element delimiter is in force for a repeat of a member
     // that may still be followed by another: unbounded, or below its last
     // allowed occurrence.

@@ -57,7 +57,7 @@ NXDAllElementsDelimited::ChainRead NXDAllElementsDelimited::readsPlainChain(NXDC
     NXDParser& parser = *item.getParser();
     // A level of values alone gains nothing here.
     const NXDPositionFacts* level = parser.getParseItemFactory().keptFacts(*item.getIdentity());
-    if (!level || !level->chainOfLevels || !chainMemberOf(*level) || traced() ||
+    if (!level || !chainMemberOf(*level) || traced() ||
         item.hasFlag(NXDParseItem::MEMBER_PATH_ROOT) || !parser.getBranchResolver() || !parser.getReader() ||
         item.getModelIterator()->getCurrentPosition() != item.getIdentity())
         return CHAIN_NOT_TAKEN;
@@ -93,7 +93,9 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
             parseChildren(level, false, markup);
             return false;
         }
-        postProcessLevel(level, markup);
+        // postProcessLevel (the kind's own) does nothing after a markup of
+        // an enclosing level.
+        if (!isOfEnclosingLevel(level, markup)) postProcessLevel(level, markup);
         return true;
     }
     // handleComplexChild: the first repeat of the child.
