@@ -539,3 +539,54 @@ TEST(LumoStandardsGenericLists, ReadAsTheLevelLoopReadsThem)
         }
     }
 }
+
+// A trace switched on in the middle of a list (by the host, as an element
+// ends) hands the rest over to the level loop at the next step: the events
+// and bytes are those of a parse traced from the start.
+TEST(LumoStandardsGenericLists, ATraceSwitchedOnInsideAListChangesNoEvent)
+{
+    // Raises the log filter to debug as its nth element ends.
+    class RaisingHandler : public RecordingHandler {
+    public:
+        explicit RaisingHandler(int32_t atEnd) : iAtEnd(atEnd) {}
+        void endElement(int32_t elementId, const WorkerInfoPtr& info) override
+        {
+            RecordingHandler::endElement(elementId, info);
+            if (++iEnds == iAtEnd) VornLog::iEffectiveLogFilter = 4;
+        }
+
+    private:
+        int32_t iAtEnd;
+        int32_t iEnds = 0;
+    };
+    const X12Generic x12;
+    const Hl7Generic hl7;
+    struct Case {
+        const char* name;
+        const StandardSet& set;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"X12", x12, isa('*', '^', ':', '~') + "ZZZ*a:b:c^d:e^f*g:h^i~YYY*j:k^l~"},
+        {"HL7", hl7, "MSH|^~\\&|A\rZXY|a&b^c&d~e^f&g|h^i~j\rZXW|k&l^m\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoSession s(c.set.builder);
+        Lines expected;
+        {
+            RecordCapture records(4);
+            expected = s.parse(c.message, c.set.message);
+        }
+        for (int32_t atEnd = 1; atEnd <= 12; ++atEnd) {
+            SCOPED_TRACE(atEnd);
+            RecordCapture records(0);
+            RaisingHandler handler(atEnd);
+            s.start(c.set.message);
+            s.worker().setFIHandler(&handler);
+            ByteInputBuffer input(c.message);
+            EXPECT_EQ(s.worker().parse(&input, nullptr, 0, -1), static_cast<int32_t>(c.message.size()));
+            EXPECT_EQ(joined(handler.events()), joined(expected));
+        }
+    }
+}
