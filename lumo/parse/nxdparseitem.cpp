@@ -348,6 +348,9 @@ const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const 
 void NXDParseItemFactory::readChainFacts(NXDPositionFacts& f, const NXDItemIdentity& id) const
 {
     const CLumoDictionaryInfo* d = id.getDictionary();
+    // Only a kept entry: the chain reader follows entries from one to the
+    // next while they are kept.
+    if (&f != iFacts.entry(d, id.getMemberIndex())) return;
     if (f.kind != PARSE_ITEM_ELEMENT || f.simple || f.separation != ALL_ELEMENTS_DELIMITED || !f.plainStart ||
         f.composition == 2 || (f.typeFlags & 6) != 0 || f.typeRow->observeElementLength)
         return;
@@ -363,7 +366,8 @@ void NXDParseItemFactory::readChainFacts(NXDPositionFacts& f, const NXDItemIdent
     f.chainTag = child->positionTag;
     f.chainType = child->positionType;
     f.chainLevel = true;
-    f.chainOfLevels = child->positionType >= 0 && d->prf_getSMDTypeDefinition(child->positionType).GetLogicalType() == 0;
+    f.chainOfLevels =
+        child->positionType >= 0 && d->prf_getSMDTypeDefinition(child->positionType).GetLogicalType() == 0;
 }
 
 void NXDParseItemFactory::reclaimAll()
