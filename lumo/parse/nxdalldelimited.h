@@ -83,6 +83,8 @@ private:
     // on it, the child given back), false: handed over.
     bool readChainRepeats(NXDComplexParseItem& level, NXDComplexParseItem& child, const NXDPositionFacts& facts,
                           MarkupIdentifier& markup) const;
+    // checkNextRepeat for a repeat of a chain member.
+    void presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup) const;
 
 protected:
     // Whether parent, resumed with markup once its child has closed, closes

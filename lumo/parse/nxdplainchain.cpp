@@ -51,6 +51,18 @@ const NXDPositionFacts* chainMemberOf(const NXDPositionFacts& level)
 
 }  // namespace
 
+// checkNextRepeat for a repeat of a chain member, which is taken as present
+// without a test: the resolver says so (and drops what it would drop), and
+// the repeat is current.
+void NXDAllElementsDelimited::presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup) const
+{
+    NXDParser& parser = *child.getParser();
+    if (!parser.getBranchResolver()->isRepeatPresent(*child.getIdentity(), child.getMemberLinks()))
+        internalError("NXDAllElementsDelimited::presentRepeat", "A repeat of a chain member is not present");
+    parser.setCurrentItem(&child);
+    markup.meaning = NO_MEANING;
+}
+
 NXDAllElementsDelimited::ChainRead NXDAllElementsDelimited::readsPlainChain(NXDComplexParseItem& item,
                                                                             MarkupIdentifier& markup) const
 {
@@ -101,22 +113,13 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
     // handleComplexChild: the first repeat of the child.
     NXDComplexParseItem* created = factory.getComplexInstance(level, facts);
     created->getIdentity()->setRepeatIndex(0);
-    bool current = false;
-    try {
-        current = checkNextRepeat(level, *created, markup);
-    } catch (...) {
-        created->release();
-        throw;
-    }
-    // The member is taken as present without a test.
-    if (!current) internalError(function, "A repeat of a chain member is not present");
+    presentRepeat(*created, markup);
     return readChainRepeats(level, *created, facts, markup);
 }
 
 bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDComplexParseItem& child,
                                                const NXDPositionFacts& facts, MarkupIdentifier& markup) const
 {
-    static const char* const function = "NXDAllElementsDelimited::readChainRepeats";
     NXDParser& parser = *level.getParser();
     const NXDPositionFacts* member = chainMemberOf(facts);
     NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
@@ -154,14 +157,7 @@ bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDCo
         if (!repeats) break;
         // followChild's next repeat (the member is unbounded).
         child.startRepeat(child.getIdentity()->getRepeatIndex() + 1, reader.iOffset);
-        bool current = false;
-        try {
-            current = checkNextRepeat(level, child, markup);
-        } catch (...) {
-            child.release();
-            throw;
-        }
-        if (!current) internalError(function, "A repeat of a chain member is not present");
+        presentRepeat(child, markup);
     }
     child.release();
     // closesNext: the level is current, the iterator on it.
