@@ -53,12 +53,6 @@ bool NXDPlainString::take(const NXDComplexParseItem& parent, const NXDPositionFa
 
 // --- All Elements Delimited ----------------------------------------------------------------
 
-bool NXDAllElementsDelimited::suppressesAbsentDelimiters(const NXDComplexParseItem& item)
-{
-    const prf_LUMO_TYPE_DEFINITION* row = typeRow(item);
-    return !row || row->suppressAbsentElementDelimiter == 1;
-}
-
 bool NXDAllElementsDelimited::moreRepeatsAllowed(const NXDItemIdentity& member, int32_t repeatIndex)
 {
     const int32_t m = maxOccursOf(member, 1);
@@ -79,6 +73,17 @@ void NXDAllElementsDelimited::parseFirst(NXDComplexParseItem& item) const
     // The loop itself: every level read starts here, and the wrapper that
     // gives the loop its first markup would be one more call for each.
     MarkupIdentifier markup;
+    if (item.chainOfLevels()) {
+        switch (readsPlainChain(item, markup)) {
+        case CHAIN_NOT_TAKEN:
+            break;
+        case CHAIN_ENDS_LEVEL:
+            close(item, markup);
+            return;
+        case CHAIN_HANDED_OVER:
+            return;
+        }
+    }
     parseChildren(item, true, markup);
 }
 
@@ -206,9 +211,8 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
     return true;
 }
 
-bool NXDAllElementsDelimited::isEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+bool NXDAllElementsDelimited::relabelEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const
 {
-    if (!suppressesAbsentDelimiters(item) || !isAt(markup, item, REPEATING_ELEMENT_DELIMITER)) return false;
     if (!item.getModelIterator()->isLastChild()) {
         markup.meaning = DELIMITER;
         return true;
@@ -239,8 +243,15 @@ bool NXDAllElementsDelimited::handleComplexChild(NXDComplexParseItem& item, NXDI
         created->release();
         throw;
     }
-    if (!current) created->release();
-    return current;
+    if (!current) {
+        created->release();
+        return false;
+    }
+    // A repeating chain level is read with its repeats at once.
+    if (facts.chainLevel && item.getSeparation() == ALL_ELEMENTS_DELIMITED && facts.unbounded &&
+        readChainRepeats(item, *created, facts, markup))
+        close(item, markup);
+    return true;
 }
 
 bool NXDAllElementsDelimited::checkNextRepeat(NXDComplexParseItem& parent, NXDComplexParseItem& child,

@@ -49,10 +49,42 @@ public:
     // a repeating element delimiter ends the repeats: the markup is relabelled
     // as this level's delimiter, or for the last member as the other meaning
     // the same text has (a group terminator when it has none).
-    bool isEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // Inline: asked after every empty value.
+    bool isEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const
+    {
+        if (!suppressesAbsentDelimiters(item) || markup.level != item.getLevel() ||
+            markup.meaning != REPEATING_ELEMENT_DELIMITER)
+            return false;
+        return relabelEndOfRepeats(item, markup);
+    }
     // Makes the next present repeat of a complex child current, passing over
     // empty ones; false when no repeat is left.
     bool checkNextRepeat(NXDComplexParseItem& parent, NXDComplexParseItem& child, MarkupIdentifier& markup) const;
+
+private:
+    // isEndOfRepeats once the markup is such a delimiter of such a level.
+    bool relabelEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // The chain reader (nxdplainchain.cpp).
+    enum ChainRead { CHAIN_NOT_TAKEN, CHAIN_ENDS_LEVEL, CHAIN_HANDED_OVER };
+    // For item, a level whose delimited start has just taken its level:
+    // CHAIN_NOT_TAKEN, with nothing done, unless it is a chain level of
+    // nested levels and the common case holds; else its content is read,
+    // and either the level is about to close (CHAIN_ENDS_LEVEL: item
+    // current, the iterator on it, markup the markup after the content) or
+    // the level loop has taken over where the content left the common case
+    // (CHAIN_HANDED_OVER: nothing more to do for this start).
+    ChainRead readsPlainChain(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
+    // Reads the content of a chain level; true: the level is about to
+    // close, false: handed over.
+    bool readChainLevel(NXDComplexParseItem& level, const NXDPositionFacts& facts, MarkupIdentifier& markup) const;
+    // For child, a repeat of a chain level just made current by
+    // checkNextRepeat under level (facts: the child's): reads it and its
+    // later repeats; true: level is about to close (current, the iterator
+    // on it, the child given back), false: handed over.
+    bool readChainRepeats(NXDComplexParseItem& level, NXDComplexParseItem& child, const NXDPositionFacts& facts,
+                          MarkupIdentifier& markup) const;
+    // checkNextRepeat for a repeat of a chain member.
+    void presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup) const;
 
 protected:
     // Whether parent, resumed with markup once its child has closed, closes
@@ -70,7 +102,11 @@ protected:
     }
     // Whether the level's type suppresses absent element delimiters (a type
     // without a row does).
-    static bool suppressesAbsentDelimiters(const NXDComplexParseItem& item);
+    static bool suppressesAbsentDelimiters(const NXDComplexParseItem& item)
+    {
+        const prf_LUMO_TYPE_DEFINITION* row = item.getTypeRow();
+        return !row || row->suppressAbsentElementDelimiter == 1;
+    }
     // The repeating element delimiter is in force for a repeat of a member
     // that may still be followed by another: unbounded, or below its last
     // allowed occurrence.

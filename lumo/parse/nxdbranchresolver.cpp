@@ -354,7 +354,7 @@ bool NXDBranchResolver::isPresentInBitstream()
     return true;
 }
 
-bool NXDBranchResolver::isRepeatPresent(const NXDItemIdentity& member, const LumoMemberLinks* links)
+bool NXDBranchResolver::isRepeatPresentOther(const NXDItemIdentity& member, const LumoMemberLinks* links)
 {
     if (!links || VornLog::isActive(VornLog::Trace) || iLive.getCurrentPosition() != &member)
         return isPresentInBitstream();

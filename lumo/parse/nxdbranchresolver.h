@@ -19,6 +19,7 @@
 #ifndef NXDBRANCHRESOLVER_H
 #define NXDBRANCHRESOLVER_H
 
+#include "lumodictionaryinfo.h"
 #include "markupstring.h"
 #include "nxditemidentity.h"
 #include "nxdmodeliteratorpath.h"
@@ -88,7 +89,18 @@ public:
     // The same answer for the next repeat of member, the live position,
     // whose links (null: none) the caller has at hand: they are not looked
     // up again.
-    bool isRepeatPresent(const NXDItemIdentity& member, const LumoMemberLinks* links);
+    // Inline for the common case, a member taken as present with nothing
+    // to drop or skip: every repeat of a complex member asks.
+    bool isRepeatPresent(const NXDItemIdentity& member, const LumoMemberLinks* links)
+    {
+        if (!links || VornLog::isActive(VornLog::Trace) || iLive.getCurrentPosition() != &member ||
+            links->lumo->bitstreamTest != NO_BITSTREAM_TEST || member.getTypeIndex() != links->positionType ||
+            !iPath->holdsNoEntry() || links->lineBreaksSkipped)
+            return isRepeatPresentOther(member, links);
+        iPath->clearCachedPath();
+        iOpenContentAllowed = true;
+        return true;
+    }
     // Whether the message at the live iterator's position is present: by its
     // group indicator, else by its content. Fails with 0x4000153A when the
     // position is no message.
@@ -268,6 +280,9 @@ private:
 
     NXDScanner* iScanner;
     NXDModelInterface& iModelInterface;
+    // isRepeatPresent for every other case.
+    bool isRepeatPresentOther(const NXDItemIdentity& member, const LumoMemberLinks* links);
+
     std::unique_ptr<NXDModelIteratorPath> iPath;
     NXDModelIterator& iLive;
     NXDTerminatingMarkupMatcher& iMatcher;

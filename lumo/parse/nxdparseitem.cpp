@@ -340,8 +340,34 @@ const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const 
         f.plainString = value.textAsItStands;
         f.plainData = value.base || !value.tagged;
     }
+    if (type && member && f.links && d == descriptor) readChainFacts(f, id);
     f.known = true;
     return f;
+}
+
+void NXDParseItemFactory::readChainFacts(NXDPositionFacts& f, const NXDItemIdentity& id) const
+{
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    // Only a kept entry: the chain reader follows entries from one to the
+    // next while they are kept.
+    if (&f != iFacts.entry(d, id.getMemberIndex())) return;
+    if (f.kind != PARSE_ITEM_ELEMENT || f.simple || f.separation != ALL_ELEMENTS_DELIMITED || !f.plainStart ||
+        f.composition == 2 || (f.typeFlags & 6) != 0 || f.typeRow->observeElementLength)
+        return;
+    // The type's one member: its first member row, flagged last.
+    const LumoMemberLinks* own = f.links;
+    const LumoMemberLinks* child = own->firstChild >= 0 ? d->getMemberLinks(own->firstChild) : nullptr;
+    if (!child || !child->row || !child->lumo || child->lastSibling != own->firstChild ||
+        (child->row->flags & 2) == 0 || child->row->maxOccurs != -1 ||
+        child->lumo->bitstreamTest != NO_BITSTREAM_TEST || child->lineBreaksSkipped)
+        return;
+    f.chainMember = iFacts.entry(d, own->firstChild);
+    if (!f.chainMember) return;
+    f.chainTag = child->positionTag;
+    f.chainType = child->positionType;
+    f.chainLevel = true;
+    f.chainOfLevels =
+        child->positionType >= 0 && d->prf_getSMDTypeDefinition(child->positionType).GetLogicalType() == 0;
 }
 
 void NXDParseItemFactory::reclaimAll()

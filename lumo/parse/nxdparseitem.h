@@ -150,6 +150,13 @@ struct NXDLevelFacts {
     // All three of those, and the type names no base type: the delimited
     // start of such a level only takes its level in the matcher.
     bool plainStart = true;
+    // A chain level (see nxdplainchain.cpp): an all-delimited element type
+    // with no markup of its own, no choice, no union or list, whose element
+    // lengths are not observed, and whose one member repeats without bound
+    // and is taken as present without a test; and one whose member is
+    // complex (so again a chain level, if any).
+    bool chainLevel = false;
+    bool chainOfLevels = false;
 };
 
 class NXDComplexParseItem final : public NXDParseItem {
@@ -216,6 +223,7 @@ public:
     bool noTerminator() const { return iLevelFacts.noTerminator; }
     bool noDelimiter() const { return iLevelFacts.noDelimiter; }
     bool plainStart() const { return iLevelFacts.plainStart; }
+    bool chainOfLevels() const { return iLevelFacts.chainOfLevels; }
 
     // Notes that the member at memberIndex matched nothing at offset; false
     // when it already did so at the same offset, with no byte read since:
@@ -350,6 +358,12 @@ struct NXDPositionFacts : NXDLevelFacts {
     mutable bool levelHasBase = true;
     mutable unsigned short terminatorUnit = 0;
     mutable unsigned short delimiterUnit = 0;
+    // For a chain level (see NXDLevelFacts), its member row's entry, which
+    // serves while it is known for the tag and type a position on the
+    // member gets (chainTag, chainType).
+    const NXDPositionFacts* chainMember = nullptr;
+    int32_t chainTag = -1;
+    int32_t chainType = -1;
 };
 
 // Hands out pooled items: released ones last-in first-out, new ones when
@@ -455,6 +469,8 @@ private:
     NXDSimpleParseItem* makeSimpleInstance(NXDComplexParseItem& parent);
     NXDComplexParseItem* makeComplexInstance(NXDComplexParseItem& parent);
     const NXDPositionFacts& readFacts(NXDParser& parser, const NXDItemIdentity& id);
+    // The chain facts of f, an entry of the descriptor in use read for id.
+    void readChainFacts(NXDPositionFacts& f, const NXDItemIdentity& id) const;
 
     NXDRowFactsTable<NXDPositionFacts> iFacts;
 

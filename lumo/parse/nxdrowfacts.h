@@ -63,6 +63,14 @@ public:
         return f;
     }
 
+    // The entry of member row `row` of this very descriptor (known or
+    // not), or null: what another entry may point to while both are kept.
+    const Facts* entry(const CLumoDictionaryInfo* descriptor, int32_t row) const
+    {
+        const size_t i = static_cast<size_t>(static_cast<uint32_t>(row));
+        return descriptor && descriptor == iDictionary && i < iCount ? &iFacts[i] : nullptr;
+    }
+
 private:
     // A negative index (no member row) is out of range.
     static size_t rowOf(const NXDItemIdentity& id)

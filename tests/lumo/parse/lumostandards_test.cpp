@@ -3,6 +3,7 @@
 // a second message on the same worker whose service string changes the
 // separators, and messages with other separators through the generic sets.
 #include "lumopluginfixture.h"
+#include "recordcapture.h"
 #include "standardsdictionaries.h"
 
 #include <fstream>
@@ -474,5 +475,118 @@ TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
         Hl7Generic set;
         LumoRoundTrip trip(set.builder, set.message);
         expectRoundTrips(trip, {{"MSH|^~\\&|A||B|\rPID|1||4^^^H&&ISO~5||X^&\rPV1|\r", nullptr}});
+    }
+}
+
+// --- Nested lists of the generic sets ----------------------------------------------------------
+
+// The elements, repetitions and components of the generic sets are read in
+// one go where their text is the common case, and by the level loop
+// wherever it is not (empty positions, escapes, line breaks, other
+// separators) or the parse is traced. Each message gives, untraced, the
+// events and byte count it gives traced, where every level goes the loop's
+// way; the same worker reads them all, one after another.
+TEST(LumoStandardsGenericLists, ReadAsTheLevelLoopReadsThem)
+{
+    struct Case {
+        const char* name;
+        const StandardSet& set;
+        std::vector<std::string> messages;
+    };
+    const EdifactGeneric edifact;
+    const EdifactGeneric edifactLines(L"<CR><LF>");
+    const X12Generic x12;
+    const X12Generic x12Lines(L"<CR><LF>");
+    const Hl7Generic hl7;
+    const Hl7Generic hl7Lines(L"<CR><LF>");
+    const std::string isaDefault = isa('*', '^', ':', '~');
+    const std::string isaOther = isa('!', '^', '@', '\x1c');
+    const std::string longValue(300, 'x');
+    const Case cases[] = {
+        {"X12",
+         x12,
+         {isaDefault + "ZZZ*a:b^c:d*e~IEA*1*000000001~", isaDefault + "ZZZ*a**b*~N1*ST**~",
+          isaDefault + "ZZZ*a^^b*^a*a^~", isaDefault + "ZZZ*a::b*:a*a:*a:^b~",
+          isaDefault + "ZZZ*" + longValue + ":" + longValue + "^y~", isaDefault + "ZZZ*a:b^c",
+          isaOther + "ZZZ!a@b^c!!d\x1cIEA!1!000000001\x1c", isaDefault + "ZZZ*a:b^c~",
+          sample("po850-1.x12"), sample("po850-2.x12")}},
+        {"X12, line breaks", x12Lines, {isaDefault + "\r\nZZZ*a:b^c*d~\r\nYYY*e~\n", sample("x12interchanges.x12")}},
+        {"EDIFACT",
+         edifact,
+         {"UNB+UNOC:3+S1+R1'FOO+x:y+z::w+?+a:b?:c+:q+q:'", "UNA|#./ ~UNB#UNOC|3#S2~FOO#a/#b|c#d|~",
+          "UNB+UNOA:2+A'FOO+" + longValue + ":y+z'UNZ+1+7'", sample("invoic1.edi"), sample("invoic2.edi")}},
+        {"EDIFACT, line breaks", edifactLines, {"UNB+A'\r\nFOO+1:2+3'\n", sample("ediinterchanges.edi")}},
+        {"HL7",
+         hl7,
+         {"MSH|^~\\&|A|B\rZXY|1|a^b&c~d|e&f^g\r", "MSH|^~\\&|A\rZXY|a&&b|^x|x^|~a|a~|&a|a&|\\T\\x^y\r",
+          "MSH!@#$%!A!B\rZXY!1!a@b%c#d\r", "MSH|^~\\&|A\rZXY|" + longValue + "&" + longValue + "^y~z\r",
+          sample("adt1.hl7"), sample("adt2.hl7")}},
+        {"HL7, line breaks", hl7Lines, {"MSH|^~\\&|A\r\nZXY|a^b&c~d\r\nZXW|e\n", sample("hl7batch.hl7")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoSession untraced(c.set.builder);
+        LumoSession traced(c.set.builder);
+        for (const std::string& message : c.messages) {
+            SCOPED_TRACE(message.substr(0, 120));
+            Lines expected;
+            {
+                RecordCapture records(4);
+                expected = traced.parse(message, c.set.message);
+            }
+            EXPECT_EQ(joined(untraced.parse(message, c.set.message)), joined(expected));
+            EXPECT_EQ(untraced.lastBytes(), traced.lastBytes());
+        }
+    }
+}
+
+// A trace switched on in the middle of a list (by the host, as an element
+// ends) hands the rest over to the level loop at the next step: the events
+// and bytes are those of a parse traced from the start.
+TEST(LumoStandardsGenericLists, ATraceSwitchedOnInsideAListChangesNoEvent)
+{
+    // Raises the log filter to debug as its nth element ends.
+    class RaisingHandler : public RecordingHandler {
+    public:
+        explicit RaisingHandler(int32_t atEnd) : iAtEnd(atEnd) {}
+        void endElement(int32_t elementId, const WorkerInfoPtr& info) override
+        {
+            RecordingHandler::endElement(elementId, info);
+            if (++iEnds == iAtEnd) VornLog::iEffectiveLogFilter = 4;
+        }
+
+    private:
+        int32_t iAtEnd;
+        int32_t iEnds = 0;
+    };
+    const X12Generic x12;
+    const Hl7Generic hl7;
+    struct Case {
+        const char* name;
+        const StandardSet& set;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"X12", x12, isa('*', '^', ':', '~') + "ZZZ*a:b:c^d:e^f*g:h^i~YYY*j:k^l~"},
+        {"HL7", hl7, "MSH|^~\\&|A\rZXY|a&b^c&d~e^f&g|h^i~j\rZXW|k&l^m\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoSession s(c.set.builder);
+        Lines expected;
+        {
+            RecordCapture records(4);
+            expected = s.parse(c.message, c.set.message);
+        }
+        for (int32_t atEnd = 1; atEnd <= 12; ++atEnd) {
+            SCOPED_TRACE(atEnd);
+            RecordCapture records(0);
+            RaisingHandler handler(atEnd);
+            s.start(c.set.message);
+            s.worker().setFIHandler(&handler);
+            ByteInputBuffer input(c.message);
+            EXPECT_EQ(s.worker().parse(&input, nullptr, 0, -1), static_cast<int32_t>(c.message.size()));
+            EXPECT_EQ(joined(handler.events()), joined(expected));
+        }
     }
 }

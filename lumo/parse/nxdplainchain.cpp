@@ -1,0 +1,167 @@
+// The chain reader of the all-delimited kind. A chain level is an element
+// whose type has no markup of its own and one member that repeats without
+// bound: a string, or again a chain level (facts in NXDPositionFacts, read
+// at load). The generic sets read every value through two or three of them
+// (an element, its repetitions, their components).
+//
+// Such a level is read here the way the level loop reads it, with the same
+// pushes, events, items, iterator moves and resolver calls in the same
+// order, but without the parser's steps in between and without the general
+// close of each nested level: a nested level that has sent its values and
+// is followed by its parent's repeating element delimiter, or by markup
+// that ends the parent, is closed here as closeLevel would close it. The
+// values go through the level loop's own parseSimpleElement. Wherever
+// anything else happens (an empty repeat, a markup with another meaning, a
+// trace switched on), the level loop takes over from exactly that state:
+// the nested level is closed by close(), or left current for the parser's
+// next step.
+#include "nxdalldelimited.h"
+
+#include "nxdbranchresolver.h"
+#include "nxdmodelinterface.h"
+#include "nxdmodeliterator.h"
+#include "nxdparseitem.h"
+#include "nxdparser.h"
+#include "textbufferreader.h"
+
+namespace {
+
+bool isAt(const MarkupIdentifier& markup, const NXDComplexParseItem& item, _MARKUP_MEANING meaning)
+{
+    return markup.level == item.getLevel() && markup.meaning == meaning;
+}
+
+// Records would be written between the steps the chain takes in one.
+bool traced()
+{
+    return VornLog::isActive(VornLog::Entry) || VornLog::isActive(VornLog::Trace) ||
+           VornLog::isActive(VornLog::DebugEntry) || NXDModelIterator::tracingMoves();
+}
+
+// The facts of the level's one member, when they are known and of a kind
+// the chain reads: values, or another chain level.
+const NXDPositionFacts* chainMemberOf(const NXDPositionFacts& level)
+{
+    const NXDPositionFacts* member = level.chainMember;
+    if (!level.chainLevel || !member->known || member->tagIndex != level.chainTag ||
+        member->typeIndex != level.chainType || !(member->simple || member->chainLevel))
+        return nullptr;
+    return member;
+}
+
+}  // namespace
+
+// checkNextRepeat for a repeat of a chain member, which is taken as present
+// without a test: the resolver says so (and drops what it would drop), and
+// the repeat is current.
+void NXDAllElementsDelimited::presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup) const
+{
+    NXDParser& parser = *child.getParser();
+    if (!parser.getBranchResolver()->isRepeatPresent(*child.getIdentity(), child.getMemberLinks()))
+        internalError("NXDAllElementsDelimited::presentRepeat", "A repeat of a chain member is not present");
+    parser.setCurrentItem(&child);
+    markup.meaning = NO_MEANING;
+}
+
+NXDAllElementsDelimited::ChainRead NXDAllElementsDelimited::readsPlainChain(NXDComplexParseItem& item,
+                                                                            MarkupIdentifier& markup) const
+{
+    NXDParser& parser = *item.getParser();
+    // A level of values alone gains nothing here.
+    const NXDPositionFacts* level = parser.getParseItemFactory().keptFacts(*item.getIdentity());
+    if (!level || !chainMemberOf(*level) || traced() ||
+        item.hasFlag(NXDParseItem::MEMBER_PATH_ROOT) || !parser.getBranchResolver() || !parser.getReader() ||
+        item.getModelIterator()->getCurrentPosition() != item.getIdentity())
+        return CHAIN_NOT_TAKEN;
+    return readChainLevel(item, *level, markup) ? CHAIN_ENDS_LEVEL : CHAIN_HANDED_OVER;
+}
+
+bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const NXDPositionFacts& levelFacts,
+                                             MarkupIdentifier& markup) const
+{
+    static const char* const function = "NXDAllElementsDelimited::readChainLevel";
+    NXDParser& parser = *level.getParser();
+    NXDParseItemFactory& factory = parser.getParseItemFactory();
+    NXDModelIterator& iterator = *level.getModelIterator();
+    // parseChildren's first step.
+    markup = MarkupIdentifier();
+    bool first = true;
+    NXDItemIdentity* child = nullptr;
+    if (!nextInModelOrder(iterator, first, child) || !child)
+        internalError(function, "No context in the model iterator");
+    const NXDPositionFacts& facts = factory.factsOf(parser, *child);
+    if (&facts != levelFacts.chainMember) internalError(function, "A chain member without its facts");
+    // preProcessChild's work for the one member of a chain level: the last
+    // member, of a level with no delimiter to drop (unless traced), whose
+    // repeating element delimiter goes in; here mostly with no call.
+    const uint64_t generation = parser.getModelInterface().getSSGeneration();
+    if ((facts.typeFlags & 6) != 0 || !facts.links || VornLog::isActive(VornLog::DebugEntry) ||
+        facts.redGeneration != generation || facts.redForm != NXDPositionFacts::KEPT_UNIT ||
+        !parser.getMatcher()->pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER))
+        preProcessChild(level, *child, facts);
+    if (facts.simple) {
+        // The member ends the level, or the loop goes on past it.
+        if (parseSimpleElement(level, *child, facts, markup, factory, -1)) {
+            parseChildren(level, false, markup);
+            return false;
+        }
+        // postProcessLevel (the kind's own) does nothing after a markup of
+        // an enclosing level.
+        if (!isOfEnclosingLevel(level, markup)) postProcessLevel(level, markup);
+        return true;
+    }
+    // handleComplexChild: the first repeat of the child.
+    NXDComplexParseItem* created = factory.getComplexInstance(level, facts);
+    created->getIdentity()->setRepeatIndex(0);
+    presentRepeat(*created, markup);
+    return readChainRepeats(level, *created, facts, markup);
+}
+
+bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDComplexParseItem& child,
+                                               const NXDPositionFacts& facts, MarkupIdentifier& markup) const
+{
+    NXDParser& parser = *level.getParser();
+    const NXDPositionFacts* member = chainMemberOf(facts);
+    NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
+    const NXDBranchResolver& resolver = *parser.getBranchResolver();
+    const SpawnableTextBufferReader& reader = *parser.getReader();
+    for (;;) {
+        // The child is current: the parser's next step would start it.
+        if (!member || traced()) return false;
+        // Its delimited start (see startsPlain) and content.
+        addLevelToTMM(child);
+        if (!readChainLevel(child, facts, markup)) return false;
+        // closeLevel for the child, where it closes the common way: its
+        // values sent, or none and it is no empty position kept, then its
+        // parent's repeating element delimiter, or a markup that closes the
+        // parent too (closesOnResumption). Else close() closes it.
+        const bool repeats = isAt(markup, level, REPEATING_ELEMENT_DELIMITER);
+        const bool started = child.hasFlag(NXDParseItem::HOST_NODE_STARTED);
+        if (started ? reader.iOffset == child.getStartOffset()
+                    : child.hasFlag(NXDParseItem::START_EVEN_IF_EMPTY) ||
+                          isTrailingEmptyPosition(level,
+                                                  child.getIdentity()->getRepeatIndex() > 0 ||
+                                                      child.hasFlag(NXDParseItem::AFTER_DELIMITER),
+                                                  markup) ||
+                          (repeats && suppressesAbsentDelimiters(level))) {
+            close(child, markup);
+            return false;
+        }
+        if (level.hasFlag(NXDParseItem::MEMBER_PATH_ROOT) || VornLog::isActive(VornLog::DebugEntry) ||
+            (!repeats && (!isEndOfLevel(level, markup) || parentSpawnsFor(level) || resolver.hasCachedPath()))) {
+            close(child, markup);
+            return false;
+        }
+        matcher.removeTerminatingMarkupToLevel(-1);
+        if (started && !child.hasFlag(NXDParseItem::SUB_TREE_ROOT)) child.getTypeOfParseItem()->end(child);
+        if (!repeats) break;
+        // followChild's next repeat (the member is unbounded).
+        child.startRepeat(child.getIdentity()->getRepeatIndex() + 1, reader.iOffset);
+        presentRepeat(child, markup);
+    }
+    child.release();
+    // closesNext: the level is current, the iterator on it.
+    parser.setCurrentItem(&level);
+    level.getModelIterator()->moveToParent();
+    return true;
+}
