@@ -314,6 +314,11 @@ int32_t NXDParser::parseQuietSteps(int32_t& last)
     const SpawnableTextBufferReader& reader = *iReader;
     const int32_t start = reader.iOffset;
     DebugScope trace(this, "NXDParser::parseNext");
+    iQuietSteps = true;
+    struct Quiet {
+        bool& on;
+        ~Quiet() { on = false; }
+    } quiet{iQuietSteps};
     for (;;) {
         const int32_t before = reader.iOffset;
         iResumePending = false;

@@ -67,6 +67,10 @@ public:
     // so hasNext() must be true. Returns the bytes of all of them, and in
     // last those of the last one.
     int32_t parseQuietSteps(int32_t& last);
+    // Whether the steps run in parseQuietSteps' own loop, where a step may
+    // take in what would be steps of its own (the chain reader): a caller
+    // that takes one step at a time gets the same steps as ever.
+    bool runsQuietSteps() const { return iQuietSteps; }
     bool hasNext() const override;
     // The reader's offset (where the last message ended, once it has);
     // 0 before the first parseFirst.
@@ -187,6 +191,7 @@ private:
     // The handler, or the dropping sink while none is set.
     FIHandler* iSink;
     NXDParseItem* iCurrentItem;
+    bool iQuietSteps = false;
     DataCnv* iDataConverter;
     // The converter whose settings initializeParse found last (one it made
     // or one it compared) and those settings: while it is the one in force,

@@ -31,10 +31,11 @@ bool isAt(const MarkupIdentifier& markup, const NXDComplexParseItem& item, _MARK
     return markup.level == item.getLevel() && markup.meaning == meaning;
 }
 
-// Records would be written between the steps the chain takes in one.
-bool traced()
+// Records would be written between the steps the chain takes in one, or a
+// caller takes one step at a time.
+bool stepped(const NXDParser& parser)
 {
-    return VornLog::isActive(VornLog::Entry) || VornLog::isActive(VornLog::Trace) ||
+    return !parser.runsQuietSteps() || VornLog::isActive(VornLog::Entry) || VornLog::isActive(VornLog::Trace) ||
            VornLog::isActive(VornLog::DebugEntry) || NXDModelIterator::tracingMoves();
 }
 
@@ -69,7 +70,7 @@ NXDAllElementsDelimited::ChainRead NXDAllElementsDelimited::readsPlainChain(NXDC
     NXDParser& parser = *item.getParser();
     // A level of values alone gains nothing here.
     const NXDPositionFacts* level = parser.getParseItemFactory().keptFacts(*item.getIdentity());
-    if (!level || !chainMemberOf(*level) || traced() ||
+    if (!level || !chainMemberOf(*level) || stepped(parser) ||
         item.hasFlag(NXDParseItem::MEMBER_PATH_ROOT) || !parser.getBranchResolver() || !parser.getReader() ||
         item.getModelIterator()->getCurrentPosition() != item.getIdentity())
         return CHAIN_NOT_TAKEN;
@@ -127,7 +128,7 @@ bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDCo
     const SpawnableTextBufferReader& reader = *parser.getReader();
     for (;;) {
         // The child is current: the parser's next step would start it.
-        if (!member || traced()) return false;
+        if (!member || stepped(parser)) return false;
         // Its delimited start (see startsPlain) and content.
         addLevelToTMM(child);
         if (!readChainLevel(child, facts, markup)) return false;

@@ -540,6 +540,45 @@ TEST(LumoStandardsGenericLists, ReadAsTheLevelLoopReadsThem)
     }
 }
 
+// A caller that drives the steps itself (parseFirst, then parseNext while
+// hasNext) gets the steps it always got, untraced as traced: each complex
+// level is a step of its own there, lists of the generic sets included.
+TEST(LumoStandardsGenericLists, StepsDrivenOneAtATimeStayLevelByLevel)
+{
+    const X12Generic x12;
+    const Hl7Generic hl7;
+    struct Case {
+        const char* name;
+        const StandardSet& set;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"X12", x12, isa('*', '^', ':', '~') + "ZZZ*a:b:c^d:e^f*g:h^i~YYY*j:k^l~"},
+        {"HL7", hl7, "MSH|^~\\&|A\rZXY|a&b^c&d~e^f&g|h^i~j\rZXW|k&l^m\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoSession s(c.set.builder);
+        const auto steps = [&] {
+            std::vector<int32_t> bytes;
+            s.start(c.set.message);
+            ByteInputBuffer input(c.message);
+            bytes.push_back(s.worker().parseFirst(&input, nullptr, false, 0, -1));
+            while (s.worker().hasNext()) bytes.push_back(s.worker().parseNext());
+            return bytes;
+        };
+        std::vector<int32_t> expected;
+        {
+            RecordCapture records(4);
+            expected = steps();
+        }
+        const std::vector<int32_t> untraced = steps();
+        EXPECT_EQ(untraced, expected);
+        // Every element, repetition and component level is a step.
+        EXPECT_GT(untraced.size(), 12u);
+    }
+}
+
 // A trace switched on in the middle of a list (by the host, as an element
 // ends) hands the rest over to the level loop at the next step: the events
 // and bytes are those of a parse traced from the start.
