@@ -78,11 +78,12 @@ TEST(LumoTracedSearch, EverySampleParsesAlikeWithAndWithoutTrace)
 // A segment terminator that is only a line break is pushed for every
 // segment the short way while trace is off: segments ended by CR, LF, CR LF
 // or a mix, with blank lines, a line break where a value or a separator is
-// due, and cut short, read alike either way, with a "<CR>" and a
-// "<CR><LF>" terminator.
+// due, and cut short, read alike either way, with a "<CR>", an "<LF>" and
+// a "<CR><LF>" terminator.
 TEST(LumoTracedSearch, LineBreakTerminatorsParseAlikeWithAndWithoutTrace)
 {
     const Hl7Generic cr;
+    const Hl7Generic lf(L"<LF>");
     const Hl7Generic crLf(L"<CR><LF>");
     const std::string header = "MSH|^~\\&|A|B";
     const std::string messages[] = {
@@ -95,7 +96,7 @@ TEST(LumoTracedSearch, LineBreakTerminatorsParseAlikeWithAndWithoutTrace)
         header + "\rPID|1|a^b~c\r\n\nOBX",
         "MSH!@#$%!A\rPID!1@2#3\nOBX!\r\n",
     };
-    for (const Hl7Generic* set : {&cr, &crLf}) {
+    for (const Hl7Generic* set : {&cr, &lf, &crLf}) {
         LumoSession session(set->builder);
         for (const std::string& message : messages) {
             SCOPED_TRACE(message);
