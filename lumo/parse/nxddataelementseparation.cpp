@@ -460,7 +460,11 @@ void NXDDataElementSeparation::addStartingLevelToTMM(NXDComplexParseItem& item, 
     hasBase = facts->levelHasBase;
     addLevelToTMM(item);
     NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
-    if (!NXDPositionFacts::pushKept(matcher, facts->terminatorForm, facts->terminatorUnit, GROUP_TERMINATOR))
+    // A terminator that is only a line break (while line breaks are layout)
+    // is no unit the matcher takes at once, but kept all the same.
+    if (!NXDPositionFacts::pushKept(matcher, facts->terminatorForm, facts->terminatorUnit, GROUP_TERMINATOR) &&
+        (facts->terminatorForm != NXDPositionFacts::KEPT_UNIT ||
+         !matcher.pushLineBreakUnit(facts->terminatorUnit, GROUP_TERMINATOR)))
         matcher.addTerminatingMarkup(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::groupTerminator), GROUP_TERMINATOR);
     if (!NXDPositionFacts::pushKept(matcher, facts->delimiterForm, facts->delimiterUnit, DELIMITER))
         matcher.addTerminatingMarkup(typeMarkup(item, &prf_LUMO_TYPE_DEFINITION::delimiter), DELIMITER);

@@ -105,6 +105,18 @@ public:
         pushUnitInto(iOwnedPages[0].get(), meaning, unit);
         return true;
     }
+    // The same for a caller that knows its markup to be the one unit of
+    // text `unit`, while line breaks are layout and `unit` is CR or LF: the
+    // two records addTerminatingMarkup pushes for it then (see
+    // setLineBreaksAreLayout). False, with nothing done, for any other unit,
+    // when pushes are traced, or when a page, a mark or room is to be made
+    // first; the caller then adds the markup with addTerminatingMarkup.
+    bool pushLineBreakUnit(unsigned short unit, _MARKUP_MEANING meaning)
+    {
+        if ((unit != CR && unit != LF) || !iLineBreaksAreLayout || VornLog::isActive(VornLog::DebugEntry))
+            return false;
+        return pushLineBreakReady(meaning);
+    }
     // Pops the newest markup; nothing when none is in force.
     void removeLastMarkup();
 
@@ -409,6 +421,41 @@ private:
         d.hex = false;
         d.lineBreak = NO_LINE_BREAK;
         d.secondRecord = false;
+    }
+    // Pushes a markup that is only a line break, while line breaks are
+    // layout, as addMarkup pushes it (a CR record that an LF may follow,
+    // then the LF record that goes with it) when nothing is to be made
+    // first: page 0 exists, CR and LF are marked and there is room for two
+    // records. False, with nothing done, otherwise.
+    bool pushLineBreakReady(_MARKUP_MEANING meaning)
+    {
+        int32_t* const page = iOwnedPages[0].get();
+        if (!page || iDetails.size() + 2 > iDetails.capacity() || !stopMarked(CR) || !stopMarked(LF)) return false;
+        pushBreakUnitInto(page, meaning, CR, LINE_FEED, false);
+        pushBreakUnitInto(page, meaning, LF, NO_LINE_BREAK, true);
+        return true;
+    }
+    void pushBreakUnitInto(int32_t* page, _MARKUP_MEANING meaning, unsigned short unit, LineBreak lineBreak,
+                           bool secondRecord)
+    {
+        int32_t& head = page[unit & 0xFF];
+        const int32_t nextOlder = head;
+        const int32_t most = lineBreak == LINE_FEED ? 2 : 1;
+        const int32_t chainMost =
+            nextOlder >= 0 ? std::max(most, iDetails[static_cast<size_t>(nextOlder)].chainMost) : most;
+        head = static_cast<int32_t>(iDetails.size());
+        ++iTextCount;
+        Details& d = iDetails.pushReserved();
+        d.level = iCurrentLevel;
+        d.meaning = meaning;
+        d.nextOlder = nextOlder;
+        d.length = 1;
+        d.chainMost = chainMost;
+        d.value = static_cast<uint32_t>(iUnitPool.size());  // as a record of text: no copy
+        d.first = unit;
+        d.hex = false;
+        d.lineBreak = lineBreak;
+        d.secondRecord = secondRecord;
     }
     void addMarkup(const MarkupString& markup, _MARKUP_MEANING meaning);
     // Pushes one text record; the room in the record, unit-head and unit

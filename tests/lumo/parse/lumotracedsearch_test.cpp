@@ -75,6 +75,42 @@ TEST(LumoTracedSearch, EverySampleParsesAlikeWithAndWithoutTrace)
     EXPECT_EQ(19u * 15u, parsed);
 }
 
+// A segment terminator that is only a line break is pushed for every
+// segment the short way while trace is off: segments ended by CR, LF, CR LF
+// or a mix, with blank lines, a line break where a value or a separator is
+// due, and cut short, read alike either way, with a "<CR>", an "<LF>" and
+// a "<CR><LF>" terminator.
+TEST(LumoTracedSearch, LineBreakTerminatorsParseAlikeWithAndWithoutTrace)
+{
+    const Hl7Generic cr;
+    const Hl7Generic lf(L"<LF>");
+    const Hl7Generic crLf(L"<CR><LF>");
+    const std::string header = "MSH|^~\\&|A|B";
+    const std::string messages[] = {
+        header + "\rPID|1|a^b~c\rOBX|2\r",
+        header + "\nPID|1|a^b~c\nOBX|2\n",
+        header + "\r\nPID|1|a^b~c\r\nOBX|2\r\n",
+        header + "\rPID|1\n\nOBX|2\r\n\r\nZZZ\r",
+        header + "\rPID|1|\r|x\rOBX|^\r~\r",
+        header + "\rPID|1|a^b~c\rOBX|2",
+        header + "\rPID|1|a^b~c\r\n\nOBX",
+        "MSH!@#$%!A\rPID!1@2#3\nOBX!\r\n",
+    };
+    for (const Hl7Generic* set : {&cr, &lf, &crLf}) {
+        LumoSession session(set->builder);
+        for (const std::string& message : messages) {
+            SCOPED_TRACE(message);
+            const std::vector<std::string> plain = session.parse(message, set->message);
+            std::vector<std::string> traced;
+            {
+                RecordCapture records(4);
+                traced = session.parse(message, set->message);
+            }
+            EXPECT_EQ(plain, traced);
+        }
+    }
+}
+
 namespace {
 
 // A message set of messaging standard 0 in UTF-8, as the models below are.
