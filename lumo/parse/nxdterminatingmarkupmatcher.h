@@ -404,23 +404,8 @@ private:
     // record and its bytes are marked.
     void pushUnitInto(int32_t* page, _MARKUP_MEANING meaning, unsigned short unit)
     {
-        int32_t& head = page[unit & 0xFF];
-        const int32_t nextOlder = head;
-        // Every record of a unit's chain can match its first unit at least.
-        const int32_t chainMost = nextOlder >= 0 ? iDetails[static_cast<size_t>(nextOlder)].chainMost : 1;
-        head = static_cast<int32_t>(iDetails.size());
-        ++iTextCount;
-        Details& d = iDetails.pushReserved();
-        d.level = iCurrentLevel;
-        d.meaning = meaning;
-        d.nextOlder = nextOlder;
-        d.length = 1;
-        d.chainMost = chainMost;
-        d.value = 0;  // one unit is matched by its first unit alone: no copy
-        d.first = unit;
-        d.hex = false;
-        d.lineBreak = NO_LINE_BREAK;
-        d.secondRecord = false;
+        // One unit is matched by its first unit alone: no copy.
+        pushOneUnitInto(page, meaning, unit, 1, 0, NO_LINE_BREAK, false);
     }
     // Pushes a markup that is only a line break, while line breaks are
     // layout, as addMarkup pushes it (a CR record that an LF may follow,
@@ -438,9 +423,18 @@ private:
     void pushBreakUnitInto(int32_t* page, _MARKUP_MEANING meaning, unsigned short unit, LineBreak lineBreak,
                            bool secondRecord)
     {
+        // A CR that an LF may follow can match two units. As a record of
+        // text, with no copy.
+        pushOneUnitInto(page, meaning, unit, lineBreak == LINE_FEED ? 2 : 1, static_cast<uint32_t>(iUnitPool.size()),
+                        lineBreak, secondRecord);
+    }
+    // The record of a one-unit markup on top of unit's chain in page, which
+    // can match up to `most` units.
+    void pushOneUnitInto(int32_t* page, _MARKUP_MEANING meaning, unsigned short unit, int32_t most, uint32_t value,
+                         LineBreak lineBreak, bool secondRecord)
+    {
         int32_t& head = page[unit & 0xFF];
         const int32_t nextOlder = head;
-        const int32_t most = lineBreak == LINE_FEED ? 2 : 1;
         const int32_t chainMost =
             nextOlder >= 0 ? std::max(most, iDetails[static_cast<size_t>(nextOlder)].chainMost) : most;
         head = static_cast<int32_t>(iDetails.size());
@@ -451,7 +445,7 @@ private:
         d.nextOlder = nextOlder;
         d.length = 1;
         d.chainMost = chainMost;
-        d.value = static_cast<uint32_t>(iUnitPool.size());  // as a record of text: no copy
+        d.value = value;
         d.first = unit;
         d.hex = false;
         d.lineBreak = lineBreak;

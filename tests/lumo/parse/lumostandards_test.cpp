@@ -540,23 +540,34 @@ TEST(LumoStandardsGenericLists, ReadAsTheLevelLoopReadsThem)
     }
 }
 
+namespace {
+
+// An X12 and an HL7 generic message whose elements hold several
+// repetitions of several components.
+struct GenericListCase {
+    const char* name;
+    const StandardSet& set;
+    std::string message;
+};
+
+std::vector<GenericListCase> genericListCases()
+{
+    static const X12Generic x12;
+    static const Hl7Generic hl7;
+    return {
+        {"X12", x12, isa('*', '^', ':', '~') + "ZZZ*a:b:c^d:e^f*g:h^i~YYY*j:k^l~"},
+        {"HL7", hl7, "MSH|^~\\&|A\rZXY|a&b^c&d~e^f&g|h^i~j\rZXW|k&l^m\r"},
+    };
+}
+
+}  // namespace
+
 // A caller that drives the steps itself (parseFirst, then parseNext while
 // hasNext) gets the steps it always got, untraced as traced: each complex
 // level is a step of its own there, lists of the generic sets included.
 TEST(LumoStandardsGenericLists, StepsDrivenOneAtATimeStayLevelByLevel)
 {
-    const X12Generic x12;
-    const Hl7Generic hl7;
-    struct Case {
-        const char* name;
-        const StandardSet& set;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"X12", x12, isa('*', '^', ':', '~') + "ZZZ*a:b:c^d:e^f*g:h^i~YYY*j:k^l~"},
-        {"HL7", hl7, "MSH|^~\\&|A\rZXY|a&b^c&d~e^f&g|h^i~j\rZXW|k&l^m\r"},
-    };
-    for (const Case& c : cases) {
+    for (const GenericListCase& c : genericListCases()) {
         SCOPED_TRACE(c.name);
         LumoSession s(c.set.builder);
         const auto steps = [&] {
@@ -598,18 +609,7 @@ TEST(LumoStandardsGenericLists, ATraceSwitchedOnInsideAListChangesNoEvent)
         int32_t iAtEnd;
         int32_t iEnds = 0;
     };
-    const X12Generic x12;
-    const Hl7Generic hl7;
-    struct Case {
-        const char* name;
-        const StandardSet& set;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"X12", x12, isa('*', '^', ':', '~') + "ZZZ*a:b:c^d:e^f*g:h^i~YYY*j:k^l~"},
-        {"HL7", hl7, "MSH|^~\\&|A\rZXY|a&b^c&d~e^f&g|h^i~j\rZXW|k&l^m\r"},
-    };
-    for (const Case& c : cases) {
+    for (const GenericListCase& c : genericListCases()) {
         SCOPED_TRACE(c.name);
         LumoSession s(c.set.builder);
         Lines expected;
