@@ -114,6 +114,20 @@ Lines parseBrief(Model& m, const std::string& input, int32_t message = -1)
     return m.brief(s.parse(input, message < 0 ? m.msg : message));
 }
 
+// The input's events in brief, which a traced parse must give too.
+Lines parseBriefTracedAlike(Model& m, const std::string& input)
+{
+    LumoSession s(m.b);
+    const Lines plain = s.parse(input, m.msg);
+    Lines traced;
+    {
+        RecordCapture records(4);
+        traced = s.parse(input, m.msg);
+    }
+    EXPECT_EQ(plain, traced);
+    return m.brief(plain);
+}
+
 }  // namespace
 
 // --- All Elements Delimited -------------------------------------------------------------------
@@ -236,15 +250,7 @@ TEST(LumoAllElementsDelimited, StringsSentStraightAndThroughAnItemAlike)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LumoSession s(m.b);
-        const Lines plain = s.parse(c.input, m.msg);
-        Lines traced;
-        {
-            RecordCapture records(4);
-            traced = s.parse(c.input, m.msg);
-        }
-        EXPECT_EQ(plain, traced);
-        EXPECT_EQ(m.brief(plain), c.expected);
+        EXPECT_EQ(parseBriefTracedAlike(m, c.input), c.expected);
     }
 }
 
@@ -342,15 +348,7 @@ TEST(LumoAllElementsDelimited, ChainsOfEndingLevelsAlikeInBothKindsTracedOrNot)
         m.member(m.body, L"Z", m.str, 0);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (kind == ALL_ELEMENTS_DELIMITED ? ", all" : ", variable"));
-            LumoSession s(m.b);
-            const Lines plain = s.parse(c.input, m.msg);
-            Lines traced;
-            {
-                RecordCapture records(4);
-                traced = s.parse(c.input, m.msg);
-            }
-            EXPECT_EQ(plain, traced);
-            EXPECT_EQ(m.brief(plain), c.expected);
+            EXPECT_EQ(parseBriefTracedAlike(m, c.input), c.expected);
         }
     }
 }
