@@ -77,6 +77,12 @@ private:
     // Reads the content of a chain level; true: the level is about to
     // close, false: handed over.
     bool readChainLevel(NXDComplexParseItem& level, const NXDPositionFacts& facts, MarkupIdentifier& markup) const;
+    // parseSimpleElement for the one member of a chain level, child (facts:
+    // its), when every value is a string sent as it stands: the same reads,
+    // events and drops, with what the member's facts decide not asked per
+    // value. False, with nothing done, for any other member.
+    bool readChainValues(NXDComplexParseItem& level, NXDItemIdentity& child, const NXDPositionFacts& facts,
+                         MarkupIdentifier& markup, bool& more) const;
     // For child, a repeat of a chain level just made current by
     // checkNextRepeat under level (facts: the child's): reads it and its
     // later repeats; true: level is about to close (current, the iterator

@@ -22,6 +22,8 @@
 #include "nxdmodeliterator.h"
 #include "nxdparseitem.h"
 #include "nxdparser.h"
+#include "nxdscanner.h"
+#include "nxdsimpletype.h"
 #include "textbufferreader.h"
 
 namespace {
@@ -102,7 +104,10 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
         preProcessChild(level, *child, facts);
     if (facts.simple) {
         // The member ends the level, or the loop goes on past it.
-        if (parseSimpleElement(level, *child, facts, markup, factory, -1)) {
+        bool more = false;
+        if (!readChainValues(level, *child, facts, markup, more))
+            more = parseSimpleElement(level, *child, facts, markup, factory, -1);
+        if (more) {
             parseChildren(level, false, markup);
             return false;
         }
@@ -164,5 +169,46 @@ bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDCo
     // closesNext: the level is current, the iterator on it.
     parser.setCurrentItem(&level);
     level.getModelIterator()->moveToParent();
+    return true;
+}
+
+bool NXDAllElementsDelimited::readChainValues(NXDComplexParseItem& level, NXDItemIdentity& child,
+                                              const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                              bool& more) const
+{
+    // Unbounded text with a member row (so no repeat limit and no item),
+    // sent as it stands.
+    NXDPlainString plain;
+    if (!facts.links || facts.maxOccurs != -1 || facts.logicalType != LT_STRING || facts.physicalType == 1 ||
+        !plain.take(level, facts))
+        return false;
+    // The first value follows the level's delimiter unless the member is
+    // the level's first; every later one follows a repeating element
+    // delimiter.
+    const bool afterDelimiter = isAt(markup, level, DELIMITER);
+    NXDScanner& scanner = *level.getScanner();
+    for (int32_t i = 0;; ++i) {
+        child.setRepeatIndex(i);
+        markupSpan found;
+        scanner.extractDelimitedData(found);
+        MarkupIdentifier after = found;
+        if (found.text.length > 0) {
+            plain.send(level, child, found.text);
+        } else if (isEndOfRepeats(level, after)) {
+            markup = after;
+            break;
+        } else if (isTrailingEmptyPosition(level, i > 0 || afterDelimiter, after)) {
+            plain.send(level, child, NXDSimpleType::spanOf(VornWstring()));
+        }
+        markup = after;
+        if (!isAt(markup, level, REPEATING_ELEMENT_DELIMITER)) break;
+    }
+    const bool ended = !isAt(markup, level, DELIMITER) && !isAt(markup, level, REPEATING_ELEMENT_DELIMITER) &&
+                       isEndOfLevel(level, markup);
+    // The member repeats: its delimiter goes unless the level ends here
+    // (and drops it as it closes) or the drop is traced.
+    if (VornLog::isActive(VornLog::DebugEntry) || !ended) removeREDFromTMM(level);
+    if (ended) level.getModelIterator()->moveToParent();
+    more = !ended;
     return true;
 }
