@@ -10,7 +10,8 @@
 // close of each nested level: a nested level that has sent its values and
 // is followed by its parent's repeating element delimiter, or by markup
 // that ends the parent, is closed here as closeLevel would close it. The
-// values go through the level loop's own parseSimpleElement. Wherever
+// values go through the level loop's own parseSimpleElement, or, for
+// strings sent as they stand, through its text read alone. Wherever
 // anything else happens (an empty repeat, a markup with another meaning, a
 // trace switched on), the level loop takes over from exactly that state:
 // the nested level is closed by close(), or left current for the parser's
@@ -22,7 +23,6 @@
 #include "nxdmodeliterator.h"
 #include "nxdparseitem.h"
 #include "nxdparser.h"
-#include "nxdscanner.h"
 #include "nxdsimpletype.h"
 #include "textbufferreader.h"
 
@@ -186,29 +186,16 @@ bool NXDAllElementsDelimited::readChainValues(NXDComplexParseItem& level, NXDIte
     // the level's first; every later one follows a repeating element
     // delimiter.
     const bool afterDelimiter = isAt(markup, level, DELIMITER);
-    NXDScanner& scanner = *level.getScanner();
     for (int32_t i = 0;; ++i) {
         child.setRepeatIndex(i);
-        markupSpan found;
-        scanner.extractDelimitedData(found);
-        MarkupIdentifier after = found;
-        if (found.text.length > 0) {
-            plain.send(level, child, found.text);
-        } else if (isEndOfRepeats(level, after)) {
-            markup = after;
+        if (!readTextValue(level, i, afterDelimiter, true, markup, [&](const UnitSpan* text) {
+                plain.send(level, child, text ? *text : NXDSimpleType::spanOf(VornWstring()));
+            }))
             break;
-        } else if (isTrailingEmptyPosition(level, i > 0 || afterDelimiter, after)) {
-            plain.send(level, child, NXDSimpleType::spanOf(VornWstring()));
-        }
-        markup = after;
         if (!isAt(markup, level, REPEATING_ELEMENT_DELIMITER)) break;
     }
-    const bool ended = !isAt(markup, level, DELIMITER) && !isAt(markup, level, REPEATING_ELEMENT_DELIMITER) &&
-                       isEndOfLevel(level, markup);
-    // The member repeats: its delimiter goes unless the level ends here
-    // (and drops it as it closes) or the drop is traced.
-    if (VornLog::isActive(VornLog::DebugEntry) || !ended) removeREDFromTMM(level);
-    if (ended) level.getModelIterator()->moveToParent();
-    more = !ended;
+    // The member repeats: its delimiter goes unless the level ends here.
+    more = !valuesEndLevel(level, markup, true);
+    if (!more) level.getModelIterator()->moveToParent();
     return true;
 }
