@@ -35,10 +35,16 @@ bool isAt(const MarkupIdentifier& markup, const NXDComplexParseItem& item, _MARK
 
 // Records would be written between the steps the chain takes in one, or a
 // caller takes one step at a time.
+// Entry records come at the lowest filter of those that a step writes
+// (entry, trace, debug entry and the iterator's moves): one test asks for
+// them all.
+static_assert(VornLog::filterFor(VornLog::Entry) <= VornLog::filterFor(VornLog::Trace) &&
+                  VornLog::filterFor(VornLog::Entry) <= VornLog::filterFor(VornLog::DebugEntry) &&
+                  VornLog::filterFor(VornLog::Entry) <= VornLog::filterFor(VornLog::DebugExit),
+              "a step's records start at entry records");
 bool stepped(const NXDParser& parser)
 {
-    return !parser.runsQuietSteps() || VornLog::isActive(VornLog::Entry) || VornLog::isActive(VornLog::Trace) ||
-           VornLog::isActive(VornLog::DebugEntry) || NXDModelIterator::tracingMoves();
+    return !parser.runsQuietSteps() || VornLog::isActive(VornLog::Entry);
 }
 
 // The facts of the level's one member, when they are known and of a kind
@@ -57,7 +63,7 @@ const NXDPositionFacts* chainMemberOf(const NXDPositionFacts& level)
 // checkNextRepeat for a repeat of a chain member, which is taken as present
 // without a test: the resolver says so (and drops what it would drop), and
 // the repeat is current.
-void NXDAllElementsDelimited::presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup) const
+[[gnu::always_inline]] inline void NXDAllElementsDelimited::presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup) const
 {
     NXDParser& parser = *child.getParser();
     if (!parser.getBranchResolver()->isRepeatPresent(*child.getIdentity(), child.getMemberLinks()))
