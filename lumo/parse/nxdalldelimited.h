@@ -120,8 +120,12 @@ private:
     // (CHAIN_HANDED_OVER: nothing more to do for this start).
     ChainRead readsPlainChain(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
     // Reads the content of a chain level; true: the level is about to
-    // close, false: handed over.
-    bool readChainLevel(NXDComplexParseItem& level, const NXDPositionFacts& facts, MarkupIdentifier& markup) const;
+    // close, false: handed over. held: the record of its member's repeating
+    // element delimiter from the level's last repeat is still in force (see
+    // readChainRepeats); kept: the number of markup records once that
+    // record was pushed the quick way, else -1.
+    bool readChainLevel(NXDComplexParseItem& level, const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                        bool held, int32_t& kept) const;
     // parseSimpleElement for the one member of a chain level, child (facts:
     // its), when every value is a string sent as it stands: the same reads,
     // events and drops, with what the member's facts decide not asked per

@@ -82,11 +82,12 @@ NXDAllElementsDelimited::ChainRead NXDAllElementsDelimited::readsPlainChain(NXDC
         item.hasFlag(NXDParseItem::MEMBER_PATH_ROOT) || !parser.getBranchResolver() || !parser.getReader() ||
         item.getModelIterator()->getCurrentPosition() != item.getIdentity())
         return CHAIN_NOT_TAKEN;
-    return readChainLevel(item, *level, markup) ? CHAIN_ENDS_LEVEL : CHAIN_HANDED_OVER;
+    int32_t kept = -1;
+    return readChainLevel(item, *level, markup, false, kept) ? CHAIN_ENDS_LEVEL : CHAIN_HANDED_OVER;
 }
 
 bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const NXDPositionFacts& levelFacts,
-                                             MarkupIdentifier& markup) const
+                                             MarkupIdentifier& markup, bool held, int32_t& kept) const
 {
     static const char* const function = "NXDAllElementsDelimited::readChainLevel";
     NXDParser& parser = *level.getParser();
@@ -104,10 +105,20 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
     // member, of a level with no delimiter to drop (unless traced), whose
     // repeating element delimiter goes in; here mostly with no call.
     const uint64_t generation = parser.getModelInterface().getSSGeneration();
-    if ((facts.typeFlags & 6) != 0 || !facts.links || VornLog::isActive(VornLog::DebugEntry) ||
-        facts.redGeneration != generation || facts.redForm != NXDPositionFacts::KEPT_UNIT ||
-        !parser.getMatcher()->pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER))
-        preProcessChild(level, *child, facts);
+    NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
+    bool quick = (facts.typeFlags & 6) == 0 && facts.links && !VornLog::isActive(VornLog::DebugEntry) &&
+                 facts.redGeneration == generation && facts.redForm == NXDPositionFacts::KEPT_UNIT;
+    // A record that the caller kept from the last repeat is the one this
+    // push makes (the unit was pushed the same way, and its pop left room):
+    // it stays. Else it goes now, untraced as its pop was.
+    if (!held || !quick) {
+        if (held) matcher.removeLastMarkup();
+        if (!quick || !matcher.pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER)) {
+            preProcessChild(level, *child, facts);
+            quick = false;
+        }
+    }
+    kept = quick ? matcher.getMarkupCount() : -1;
     if (facts.simple) {
         // The member ends the level, or the loop goes on past it.
         bool more = false;
@@ -137,12 +148,29 @@ bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDCo
     NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
     const NXDBranchResolver& resolver = *parser.getBranchResolver();
     const SpawnableTextBufferReader& reader = *parser.getReader();
+    // The child's repeating element delimiter record, pushed the quick way
+    // by the last repeat, is still in force: its pop, and the push of the
+    // same record by the next repeat, are left out while nothing in
+    // between reads the matcher (the events sent and the repeat test do
+    // not). It goes as the pop would have taken it wherever the loop
+    // leaves that way.
+    bool held = false;
+    const auto dropHeld = [&] {
+        matcher.removeLastMarkup();
+        matcher.setCurrentLevel(child.getLevel() - 1);
+        held = false;
+    };
     for (;;) {
         // The child is current: the parser's next step would start it.
-        if (!member || stepped(parser)) return false;
+        if (!member || stepped(parser)) {
+            if (held) dropHeld();
+            return false;
+        }
         // Its delimited start (see startsPlain) and content.
         addLevelToTMM(child);
-        if (!readChainLevel(child, facts, markup)) return false;
+        int32_t kept = -1;
+        if (!readChainLevel(child, facts, markup, held, kept)) return false;
+        held = false;
         // closeLevel for the child, where it closes the common way: its
         // values sent, or none and it is no empty position kept, then its
         // parent's repeating element delimiter, or a markup that closes the
@@ -164,9 +192,24 @@ bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDCo
             close(child, markup);
             return false;
         }
-        matcher.removeTerminatingMarkupToLevel(-1);
-        if (started && !child.hasFlag(NXDParseItem::SUB_TREE_ROOT)) child.getTypeOfParseItem()->end(child);
+        // The pop finds only the child's record on top, of its level, with
+        // the iterator on the child for the repeat test.
+        held = repeats && kept >= 0 && matcher.getMarkupCount() == kept &&
+               matcher.getCurrentLevel() == child.getLevel() &&
+               level.getModelIterator()->getCurrentPosition() == child.getIdentity();
+        if (!held) matcher.removeTerminatingMarkupToLevel(-1);
+        if (started && !child.hasFlag(NXDParseItem::SUB_TREE_ROOT)) {
+            try {
+                child.getTypeOfParseItem()->end(child);
+            } catch (...) {
+                if (held) dropHeld();
+                throw;
+            }
+        }
         if (!repeats) break;
+        // A trace switched on by the host as the child ended: the repeat
+        // test may read the matcher.
+        if (held && stepped(parser)) dropHeld();
         // followChild's next repeat (the member is unbounded).
         child.startRepeat(child.getIdentity()->getRepeatIndex() + 1, reader.iOffset);
         presentRepeat(child, markup);
