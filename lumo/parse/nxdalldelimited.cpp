@@ -227,7 +227,9 @@ bool NXDAllElementsDelimited::handleComplexChild(NXDComplexParseItem& item, NXDI
     }
     // A repeating chain level is read with its repeats at once.
     if (facts.chainLevel && item.getSeparation() == ALL_ELEMENTS_DELIMITED && facts.unbounded &&
-        readChainRepeats(item, *created, facts, markup))
+        readChainRepeats(item, *created, facts, markup,
+                         facts.links->lumo->bitstreamTest == NO_BITSTREAM_TEST && !facts.links->lineBreaksSkipped &&
+                             created->getIdentity()->getTypeIndex() == facts.links->positionType))
         close(item, markup);
     return true;
 }

@@ -136,10 +136,12 @@ private:
     // checkNextRepeat under level (facts: the child's): reads it and its
     // later repeats; true: level is about to close (current, the iterator
     // on it, the child given back), false: handed over.
+    // checked: the child's links are known to be there, with no bitstream
+    // test and no line breaks to skip, and the child of their type.
     bool readChainRepeats(NXDComplexParseItem& level, NXDComplexParseItem& child, const NXDPositionFacts& facts,
-                          MarkupIdentifier& markup) const;
-    // checkNextRepeat for a repeat of a chain member.
-    void presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup) const;
+                          MarkupIdentifier& markup, bool checked) const;
+    // checkNextRepeat for a repeat of a chain member (checked: as above).
+    void presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup, bool checked) const;
 
 protected:
     // Whether parent, resumed with markup once its child has closed, closes

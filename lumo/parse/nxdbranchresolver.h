@@ -101,6 +101,17 @@ public:
         iOpenContentAllowed = true;
         return true;
     }
+    // The same for links that the caller has found to be there, with no
+    // bitstream test and no line breaks to skip, and a member of the links'
+    // type: what depends on them alone is not asked again.
+    bool isRepeatPresentChecked(const NXDItemIdentity& member, const LumoMemberLinks* links)
+    {
+        if (VornLog::isActive(VornLog::Trace) || iLive.getCurrentPosition() != &member || !iPath->holdsNoEntry())
+            return isRepeatPresentOther(member, links);
+        iPath->clearCachedPath();
+        iOpenContentAllowed = true;
+        return true;
+    }
     // Whether the message at the live iterator's position is present: by its
     // group indicator, else by its content. Fails with 0x4000153A when the
     // position is no message.

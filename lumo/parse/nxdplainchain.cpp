@@ -62,11 +62,16 @@ const NXDPositionFacts* chainMemberOf(const NXDPositionFacts& level)
 
 // checkNextRepeat for a repeat of a chain member, which is taken as present
 // without a test: the resolver says so (and drops what it would drop), and
-// the repeat is current.
-[[gnu::always_inline]] inline void NXDAllElementsDelimited::presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup) const
+// the repeat is current. checked: the member's links hold no test and no
+// line breaks to skip, and its position is of their type.
+[[gnu::always_inline]] inline void NXDAllElementsDelimited::presentRepeat(NXDComplexParseItem& child,
+                                                                          MarkupIdentifier& markup,
+                                                                          bool checked) const
 {
     NXDParser& parser = *child.getParser();
-    if (!parser.getBranchResolver()->isRepeatPresent(*child.getIdentity(), child.getMemberLinks()))
+    NXDBranchResolver& resolver = *parser.getBranchResolver();
+    if (!(checked ? resolver.isRepeatPresentChecked(*child.getIdentity(), child.getMemberLinks())
+                  : resolver.isRepeatPresent(*child.getIdentity(), child.getMemberLinks())))
         internalError("NXDAllElementsDelimited::presentRepeat", "A repeat of a chain member is not present");
     parser.setCurrentItem(&child);
     markup.meaning = NO_MEANING;
@@ -136,12 +141,15 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
     // handleComplexChild: the first repeat of the child.
     NXDComplexParseItem* created = factory.getComplexInstance(level, facts);
     created->getIdentity()->setRepeatIndex(0);
-    presentRepeat(*created, markup);
-    return readChainRepeats(level, *created, facts, markup);
+    // The member's facts are the level's chain member's, whose links were
+    // checked at load.
+    presentRepeat(*created, markup, true);
+    return readChainRepeats(level, *created, facts, markup, true);
 }
 
 bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDComplexParseItem& child,
-                                               const NXDPositionFacts& facts, MarkupIdentifier& markup) const
+                                               const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                               bool checked) const
 {
     NXDParser& parser = *level.getParser();
     const NXDPositionFacts* member = chainMemberOf(facts);
@@ -212,7 +220,7 @@ bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDCo
         if (held && stepped(parser)) dropHeld();
         // followChild's next repeat (the member is unbounded).
         child.startRepeat(child.getIdentity()->getRepeatIndex() + 1, reader.iOffset);
-        presentRepeat(child, markup);
+        presentRepeat(child, markup, checked);
     }
     child.release();
     // closesNext: the level is current, the iterator on it.
