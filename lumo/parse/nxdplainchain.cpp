@@ -77,6 +77,34 @@ const NXDPositionFacts* chainMemberOf(const NXDPositionFacts& level)
     markup.meaning = NO_MEANING;
 }
 
+[[gnu::always_inline]] inline bool NXDAllElementsDelimited::readChainValues(NXDComplexParseItem& level, NXDItemIdentity& child,
+                                              const NXDPositionFacts& facts, MarkupIdentifier& markup,
+                                              bool& more) const
+{
+    // Unbounded text with a member row (so no repeat limit and no item),
+    // sent as it stands.
+    NXDPlainString plain;
+    if (!facts.links || facts.maxOccurs != -1 || facts.logicalType != LT_STRING || facts.physicalType == 1 ||
+        !plain.take(level, facts))
+        return false;
+    // The first value follows the level's delimiter unless the member is
+    // the level's first; every later one follows a repeating element
+    // delimiter.
+    const bool afterDelimiter = isAt(markup, level, DELIMITER);
+    for (int32_t i = 0;; ++i) {
+        child.setRepeatIndex(i);
+        if (!readTextValue(level, i, afterDelimiter, true, markup, [&](const UnitSpan* text) {
+                plain.send(level, child, text ? *text : NXDSimpleType::spanOf(VornWstring()));
+            }))
+            break;
+        if (!isAt(markup, level, REPEATING_ELEMENT_DELIMITER)) break;
+    }
+    // The member repeats: its delimiter goes unless the level ends here.
+    more = !valuesEndLevel(level, markup, true);
+    if (!more) level.getModelIterator()->moveToParent();
+    return true;
+}
+
 NXDAllElementsDelimited::ChainRead NXDAllElementsDelimited::readsPlainChain(NXDComplexParseItem& item,
                                                                             MarkupIdentifier& markup) const
 {
@@ -226,33 +254,5 @@ bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDCo
     // closesNext: the level is current, the iterator on it.
     parser.setCurrentItem(&level);
     level.getModelIterator()->moveToParent();
-    return true;
-}
-
-bool NXDAllElementsDelimited::readChainValues(NXDComplexParseItem& level, NXDItemIdentity& child,
-                                              const NXDPositionFacts& facts, MarkupIdentifier& markup,
-                                              bool& more) const
-{
-    // Unbounded text with a member row (so no repeat limit and no item),
-    // sent as it stands.
-    NXDPlainString plain;
-    if (!facts.links || facts.maxOccurs != -1 || facts.logicalType != LT_STRING || facts.physicalType == 1 ||
-        !plain.take(level, facts))
-        return false;
-    // The first value follows the level's delimiter unless the member is
-    // the level's first; every later one follows a repeating element
-    // delimiter.
-    const bool afterDelimiter = isAt(markup, level, DELIMITER);
-    for (int32_t i = 0;; ++i) {
-        child.setRepeatIndex(i);
-        if (!readTextValue(level, i, afterDelimiter, true, markup, [&](const UnitSpan* text) {
-                plain.send(level, child, text ? *text : NXDSimpleType::spanOf(VornWstring()));
-            }))
-            break;
-        if (!isAt(markup, level, REPEATING_ELEMENT_DELIMITER)) break;
-    }
-    // The member repeats: its delimiter goes unless the level ends here.
-    more = !valuesEndLevel(level, markup, true);
-    if (!more) level.getModelIterator()->moveToParent();
     return true;
 }
