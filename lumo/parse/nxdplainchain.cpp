@@ -130,7 +130,7 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
     markup = MarkupIdentifier();
     bool first = true;
     NXDItemIdentity* child = nullptr;
-    if (!nextInModelOrder(iterator, first, child) || !child)
+    if (!nextInModelOrder(iterator, first, child, &level) || !child)
         internalError(function, "No context in the model iterator");
     const NXDPositionFacts& facts = factory.factsOf(parser, *child);
     if (&facts != levelFacts.chainMember) internalError(function, "A chain member without its facts");
