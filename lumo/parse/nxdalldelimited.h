@@ -140,6 +140,9 @@ private:
     // test and no line breaks to skip, and the child of their type.
     bool readChainRepeats(NXDComplexParseItem& level, NXDComplexParseItem& child, const NXDPositionFacts& facts,
                           MarkupIdentifier& markup, bool checked) const;
+    // readChainRepeats in line, for readChainLevel.
+    bool repeatChainLevel(NXDComplexParseItem& level, NXDComplexParseItem& child, const NXDPositionFacts& facts,
+                          MarkupIdentifier& markup, bool checked) const;
     // checkNextRepeat for a repeat of a chain member (checked: as above).
     void presentRepeat(NXDComplexParseItem& child, MarkupIdentifier& markup, bool checked) const;
 

@@ -119,65 +119,18 @@ NXDAllElementsDelimited::ChainRead NXDAllElementsDelimited::readsPlainChain(NXDC
     return readChainLevel(item, *level, markup, false, kept) ? CHAIN_ENDS_LEVEL : CHAIN_HANDED_OVER;
 }
 
-bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const NXDPositionFacts& levelFacts,
-                                             MarkupIdentifier& markup, bool held, int32_t& kept) const
-{
-    static const char* const function = "NXDAllElementsDelimited::readChainLevel";
-    NXDParser& parser = *level.getParser();
-    NXDParseItemFactory& factory = parser.getParseItemFactory();
-    NXDModelIterator& iterator = *level.getModelIterator();
-    // parseChildren's first step.
-    markup = MarkupIdentifier();
-    bool first = true;
-    NXDItemIdentity* child = nullptr;
-    if (!nextInModelOrder(iterator, first, child, &level) || !child)
-        internalError(function, "No context in the model iterator");
-    const NXDPositionFacts& facts = factory.factsOf(parser, *child);
-    if (&facts != levelFacts.chainMember) internalError(function, "A chain member without its facts");
-    // preProcessChild's work for the one member of a chain level: the last
-    // member, of a level with no delimiter to drop (unless traced), whose
-    // repeating element delimiter goes in; here mostly with no call.
-    const uint64_t generation = parser.getModelInterface().getSSGeneration();
-    NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
-    bool quick = (facts.typeFlags & 6) == 0 && facts.links && !VornLog::isActive(VornLog::DebugEntry) &&
-                 facts.redGeneration == generation && facts.redForm == NXDPositionFacts::KEPT_UNIT;
-    // A record that the caller kept from the last repeat is the one this
-    // push makes (the unit was pushed the same way, and its pop left room):
-    // it stays. Else it goes now, untraced as its pop was.
-    if (!held || !quick) {
-        if (held) matcher.removeLastMarkup();
-        if (!quick || !matcher.pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER)) {
-            preProcessChild(level, *child, facts);
-            quick = false;
-        }
-    }
-    kept = quick ? matcher.getMarkupCount() : -1;
-    if (facts.simple) {
-        // The member ends the level, or the loop goes on past it.
-        bool more = false;
-        if (!readChainValues(level, *child, facts, markup, more))
-            more = parseSimpleElement(level, *child, facts, markup, factory, -1);
-        if (more) {
-            parseChildren(level, false, markup);
-            return false;
-        }
-        // postProcessLevel (the kind's own) does nothing after a markup of
-        // an enclosing level.
-        if (!isOfEnclosingLevel(level, markup)) postProcessLevel(level, markup);
-        return true;
-    }
-    // handleComplexChild: the first repeat of the child.
-    NXDComplexParseItem* created = factory.getComplexInstance(level, facts);
-    created->getIdentity()->setRepeatIndex(0);
-    // The member's facts are the level's chain member's, whose links were
-    // checked at load.
-    presentRepeat(*created, markup, true);
-    return readChainRepeats(level, *created, facts, markup, true);
-}
-
 bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDComplexParseItem& child,
                                                const NXDPositionFacts& facts, MarkupIdentifier& markup,
                                                bool checked) const
+{
+    return repeatChainLevel(level, child, facts, markup, checked);
+}
+
+[[gnu::always_inline]] inline bool NXDAllElementsDelimited::repeatChainLevel(NXDComplexParseItem& level,
+                                                                             NXDComplexParseItem& child,
+                                                                             const NXDPositionFacts& facts,
+                                                                             MarkupIdentifier& markup,
+                                                                             bool checked) const
 {
     NXDParser& parser = *level.getParser();
     const NXDPositionFacts* member = chainMemberOf(facts);
@@ -256,3 +209,60 @@ bool NXDAllElementsDelimited::readChainRepeats(NXDComplexParseItem& level, NXDCo
     level.getModelIterator()->moveToParent();
     return true;
 }
+
+bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const NXDPositionFacts& levelFacts,
+                                             MarkupIdentifier& markup, bool held, int32_t& kept) const
+{
+    static const char* const function = "NXDAllElementsDelimited::readChainLevel";
+    NXDParser& parser = *level.getParser();
+    NXDParseItemFactory& factory = parser.getParseItemFactory();
+    NXDModelIterator& iterator = *level.getModelIterator();
+    // parseChildren's first step.
+    markup = MarkupIdentifier();
+    bool first = true;
+    NXDItemIdentity* child = nullptr;
+    if (!nextInModelOrder(iterator, first, child, &level) || !child)
+        internalError(function, "No context in the model iterator");
+    const NXDPositionFacts& facts = factory.factsOf(parser, *child);
+    if (&facts != levelFacts.chainMember) internalError(function, "A chain member without its facts");
+    // preProcessChild's work for the one member of a chain level: the last
+    // member, of a level with no delimiter to drop (unless traced), whose
+    // repeating element delimiter goes in; here mostly with no call.
+    const uint64_t generation = parser.getModelInterface().getSSGeneration();
+    NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
+    bool quick = (facts.typeFlags & 6) == 0 && facts.links && !VornLog::isActive(VornLog::DebugEntry) &&
+                 facts.redGeneration == generation && facts.redForm == NXDPositionFacts::KEPT_UNIT;
+    // A record that the caller kept from the last repeat is the one this
+    // push makes (the unit was pushed the same way, and its pop left room):
+    // it stays. Else it goes now, untraced as its pop was.
+    if (!held || !quick) {
+        if (held) matcher.removeLastMarkup();
+        if (!quick || !matcher.pushReadyUnit(facts.redUnit, REPEATING_ELEMENT_DELIMITER)) {
+            preProcessChild(level, *child, facts);
+            quick = false;
+        }
+    }
+    kept = quick ? matcher.getMarkupCount() : -1;
+    if (facts.simple) {
+        // The member ends the level, or the loop goes on past it.
+        bool more = false;
+        if (!readChainValues(level, *child, facts, markup, more))
+            more = parseSimpleElement(level, *child, facts, markup, factory, -1);
+        if (more) {
+            parseChildren(level, false, markup);
+            return false;
+        }
+        // postProcessLevel (the kind's own) does nothing after a markup of
+        // an enclosing level.
+        if (!isOfEnclosingLevel(level, markup)) postProcessLevel(level, markup);
+        return true;
+    }
+    // handleComplexChild: the first repeat of the child.
+    NXDComplexParseItem* created = factory.getComplexInstance(level, facts);
+    created->getIdentity()->setRepeatIndex(0);
+    // The member's facts are the level's chain member's, whose links were
+    // checked at load.
+    presentRepeat(*created, markup, true);
+    return repeatChainLevel(level, *created, facts, markup, true);
+}
+
