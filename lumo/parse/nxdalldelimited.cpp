@@ -161,26 +161,48 @@ bool NXDAllElementsDelimited::parseSimpleElement(NXDComplexParseItem& item, NXDI
                         break;
                     }
                     markup = after;
-                } else if (!readTextValue(item, i, afterDelimiter, logicalType == LT_STRING, markup,
-                                          [&](const UnitSpan* text) {
-                                              if (quick) {
-                                                  plain.send(item, position,
-                                                             text ? *text : NXDSimpleType::spanOf(VornWstring()));
-                                              } else if (text) {
-                                                  simple->parseFirst(*text);
-                                              } else {
-                                                  simple->parseFirst(VornWstring());
-                                              }
-                                          })) {
-                    break;
+                } else {
+                    // The value is converted straight from the matcher's
+                    // buffer, before anything else is recognised.
+                    markupSpan found;
+                    scanner.extractDelimitedData(found);
+                    MarkupIdentifier after = found;
+                    if (found.text.length > 0) {
+                        if (quick) {
+                            plain.send(item, position, found.text);
+                        } else {
+                            simple->parseFirst(found.text);
+                        }
+                    } else if (isEndOfRepeats(item, after)) {
+                        markup = after;
+                        break;
+                    } else if (logicalType == LT_STRING &&
+                               isTrailingEmptyPosition(item, i > 0 || afterDelimiter, after)) {
+                        // The last position, empty: kept as an empty text
+                        // (the look-ahead may have reused the matcher's buffer).
+                        if (quick) {
+                            plain.send(item, position, NXDSimpleType::spanOf(VornWstring()));
+                        } else {
+                            simple->parseFirst(VornWstring());
+                        }
+                    }
+                    markup = after;
                 }
                 if (!isAt(markup, item, REPEATING_ELEMENT_DELIMITER)) break;
                 if (m != -1 && i + 1 >= m) break;
             }
         }
-        // Where every earlier child's repeating element delimiter went before
-        // the next child was read, only a repeating member's is in force here.
-        ended = valuesEndLevel(item, markup, repeating || !dropsEveryRed(item));
+        // Most values are followed by this level's delimiter or repeating
+        // element delimiter, which never end it.
+        ended = !isAt(markup, item, DELIMITER) && !isAt(markup, item, REPEATING_ELEMENT_DELIMITER) &&
+                isEndOfLevel(item, markup);
+        // A level that ends here drops all its markup as it closes, before
+        // anything more is recognised: the repeating element delimiter goes
+        // with it then. Where every earlier child's went before the next
+        // child was read, only a repeating member's is in force here. Either
+        // drop is still made when traced.
+        if (VornLog::isActive(VornLog::DebugEntry) || (!ended && (repeating || !dropsEveryRed(item))))
+            removeREDFromTMM(item);
     }
     if (ended) {
         item.getModelIterator()->moveToParent();

@@ -9,7 +9,6 @@
 #define NXDALLDELIMITED_H
 
 #include "nxddataelementseparation.h"
-#include "nxdscanner.h"
 
 class NXDAllElementsDelimited : public NXDInflexible {
 public:
@@ -63,50 +62,6 @@ public:
     bool checkNextRepeat(NXDComplexParseItem& parent, NXDComplexParseItem& child, MarkupIdentifier& markup) const;
 
 private:
-    // One delimited text value of item's member at repeat i (the first
-    // follows item's delimiter when afterDelimiter), the member a string
-    // when emptyKept: sent by send(&text) when it has text, or by
-    // send(nullptr) where an empty value is kept (the last position of a
-    // string); markup: what follows it. False when an empty value ended the
-    // repeats (markup relabelled).
-    template <class Send>
-    bool readTextValue(NXDComplexParseItem& item, int32_t i, bool afterDelimiter, bool emptyKept,
-                       MarkupIdentifier& markup, Send&& send) const
-    {
-        // The value is converted straight from the matcher's buffer, before
-        // anything else is recognised.
-        markupSpan found;
-        item.getScanner()->extractDelimitedData(found);
-        MarkupIdentifier after = found;
-        if (found.text.length > 0) {
-            send(&found.text);
-        } else if (isEndOfRepeats(item, after)) {
-            markup = after;
-            return false;
-        } else if (emptyKept && isTrailingEmptyPosition(item, i > 0 || afterDelimiter, after)) {
-            // The last position, empty: kept as an empty text (the
-            // look-ahead may have reused the matcher's buffer).
-            send(nullptr);
-        }
-        markup = after;
-        return true;
-    }
-    // After a member's values, followed by markup: whether that ends item.
-    // A level that ends here drops all its markup as it closes, before
-    // anything more is recognised: the repeating element delimiter goes
-    // with it then. Else it goes here where it may be in force (keptRed: a
-    // repeating member's, or one an earlier child left). Either drop is
-    // still made when traced.
-    bool valuesEndLevel(NXDComplexParseItem& item, const MarkupIdentifier& markup, bool keptRed) const
-    {
-        // Most values are followed by this level's delimiter or repeating
-        // element delimiter, which never end it.
-        const bool ended = (markup.level != item.getLevel() ||
-                            (markup.meaning != DELIMITER && markup.meaning != REPEATING_ELEMENT_DELIMITER)) &&
-                           isEndOfLevel(item, markup);
-        if (VornLog::isActive(VornLog::DebugEntry) || (!ended && keptRed)) removeREDFromTMM(item);
-        return ended;
-    }
     // isEndOfRepeats once the markup is such a delimiter of such a level.
     bool relabelEndOfRepeats(NXDComplexParseItem& item, MarkupIdentifier& markup) const;
     // The chain reader (nxdplainchain.cpp).

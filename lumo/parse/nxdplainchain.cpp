@@ -11,7 +11,8 @@
 // is followed by its parent's repeating element delimiter, or by markup
 // that ends the parent, is closed here as closeLevel would close it. The
 // values go through the level loop's own parseSimpleElement, or, for
-// strings sent as they stand, through its text read alone. Wherever
+// strings sent as they stand, through the same text read without the
+// cases those rule out (readChainValues). Wherever
 // anything else happens (an empty repeat, a markup with another meaning, a
 // trace switched on), the level loop takes over from exactly that state:
 // the nested level is closed by close(), or left current for the parser's
@@ -23,6 +24,7 @@
 #include "nxdmodeliterator.h"
 #include "nxdparseitem.h"
 #include "nxdparser.h"
+#include "nxdscanner.h"
 #include "nxdsimpletype.h"
 #include "textbufferreader.h"
 
@@ -91,17 +93,30 @@ const NXDPositionFacts* chainMemberOf(const NXDPositionFacts& level)
     // the level's first; every later one follows a repeating element
     // delimiter.
     const bool afterDelimiter = isAt(markup, level, DELIMITER);
+    NXDScanner& scanner = *level.getScanner();
     for (int32_t i = 0;; ++i) {
         child.setRepeatIndex(i);
-        if (!readTextValue(level, i, afterDelimiter, true, markup, [&](const UnitSpan* text) {
-                plain.send(level, child, text ? *text : NXDSimpleType::spanOf(VornWstring()));
-            }))
+        markupSpan found;
+        scanner.extractDelimitedData(found);
+        MarkupIdentifier after = found;
+        if (found.text.length > 0) {
+            plain.send(level, child, found.text);
+        } else if (isEndOfRepeats(level, after)) {
+            markup = after;
             break;
+        } else if (isTrailingEmptyPosition(level, i > 0 || afterDelimiter, after)) {
+            plain.send(level, child, NXDSimpleType::spanOf(VornWstring()));
+        }
+        markup = after;
         if (!isAt(markup, level, REPEATING_ELEMENT_DELIMITER)) break;
     }
-    // The member repeats: its delimiter goes unless the level ends here.
-    more = !valuesEndLevel(level, markup, true);
-    if (!more) level.getModelIterator()->moveToParent();
+    const bool ended = !isAt(markup, level, DELIMITER) && !isAt(markup, level, REPEATING_ELEMENT_DELIMITER) &&
+                       isEndOfLevel(level, markup);
+    // The member repeats: its delimiter goes unless the level ends here
+    // (and drops it as it closes) or the drop is traced.
+    if (VornLog::isActive(VornLog::DebugEntry) || !ended) removeREDFromTMM(level);
+    if (ended) level.getModelIterator()->moveToParent();
+    more = !ended;
     return true;
 }
 
