@@ -36,10 +36,9 @@ bool isAt(const MarkupIdentifier& markup, const NXDComplexParseItem& item, _MARK
 }
 
 // Records would be written between the steps the chain takes in one, or a
-// caller takes one step at a time.
-// Entry records come at the lowest filter of those that a step writes
-// (entry, trace, debug entry and the iterator's moves): one test asks for
-// them all.
+// caller takes one step at a time. Entry records come at the lowest filter
+// of those that a step writes (entry, trace, debug entry and the
+// iterator's moves): one test asks for them all.
 static_assert(VornLog::filterFor(VornLog::Entry) <= VornLog::filterFor(VornLog::Trace) &&
                   VornLog::filterFor(VornLog::Entry) <= VornLog::filterFor(VornLog::DebugEntry) &&
                   VornLog::filterFor(VornLog::Entry) <= VornLog::filterFor(VornLog::DebugExit),
@@ -79,9 +78,10 @@ const NXDPositionFacts* chainMemberOf(const NXDPositionFacts& level)
     markup.meaning = NO_MEANING;
 }
 
-[[gnu::always_inline]] inline bool NXDAllElementsDelimited::readChainValues(NXDComplexParseItem& level, NXDItemIdentity& child,
-                                              const NXDPositionFacts& facts, MarkupIdentifier& markup,
-                                              bool& more) const
+[[gnu::always_inline]] inline bool NXDAllElementsDelimited::readChainValues(NXDComplexParseItem& level,
+                                                                           NXDItemIdentity& child,
+                                                                           const NXDPositionFacts& facts,
+                                                                           MarkupIdentifier& markup, bool& more) const
 {
     // Unbounded text with a member row (so no repeat limit and no item),
     // sent as it stands.
