@@ -711,10 +711,43 @@ void CLumoDictionaryInfo::buildMemberLinks()
         table[fill[t]++] = {iLumoTypeMembers[i].tag.c_str()[0], static_cast<int32_t>(i)};
     }
     for (size_t t = 0; t < types; ++t) std::sort(table.begin() + start[t], table.begin() + start[t + 1]);
+
+    // The members an any-order level tries first, walked as it tries them.
+    std::vector<AnyOrderStart> anyOrder(types);
+    std::vector<std::pair<unsigned short, int32_t>> anyOrderUnits;
+    for (size_t t = 0; t < types; ++t) {
+        AnyOrderStart& s = anyOrder[t];
+        s.units = s.end = static_cast<uint32_t>(anyOrderUnits.size());
+        if (t >= iTypeDefs.size()) continue;
+        const int32_t first = iTypeDefs.get(static_cast<unsigned int>(t)).firstMemberIndex;
+        // A first row of another type is tried from there by no table.
+        if (first < 0 || static_cast<size_t>(first) >= rows ||
+            links[static_cast<size_t>(first)].parentTypeIndex != static_cast<int32_t>(t))
+            continue;
+        for (int32_t m = first;; ++m) {
+            const LumoMemberLinks& l = links[static_cast<size_t>(m)];
+            const BITSTREAM_TEST test = l.lumo->bitstreamTest;
+            if (test != GROUP_INDICATOR_TEST && test != NO_BITSTREAM_TEST) break;
+            const int32_t unit = indicatorUnits[static_cast<size_t>(m)];
+            if (unit < 0) {
+                s.other = m;
+                break;
+            }
+            // A later member whose indicator starts alike is reached by
+            // trying on from the first.
+            bool known = false;
+            for (size_t i = s.units; i < anyOrderUnits.size(); ++i) known = known || anyOrderUnits[i].first == unit;
+            if (!known) anyOrderUnits.emplace_back(static_cast<unsigned short>(unit), m);
+            if (l.lastSibling <= m) break;
+        }
+        s.end = static_cast<uint32_t>(anyOrderUnits.size());
+    }
     iMemberLinks.swap(links);
     iIndicatorUnits.swap(indicatorUnits);
     iTagTable.swap(table);
     iTagTableStart.swap(start);
+    iAnyOrderStarts.swap(anyOrder);
+    iAnyOrderUnits.swap(anyOrderUnits);
 }
 
 int32_t CLumoDictionaryInfo::findTaggedSibling(int32_t after, int32_t last, unsigned short unit) const

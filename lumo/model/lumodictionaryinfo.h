@@ -224,6 +224,30 @@ public:
     // unit; -1 when there is none. One lookup in the members of the type the
     // row `after` belongs to, whatever their number.
     int32_t findTaggedSibling(int32_t after, int32_t last, unsigned short unit) const;
+    // A level whose members come in any order tries them from the type's
+    // first member, in row order, before each one it reads: those found by
+    // a group indicator, then the first that nothing identifies (which is
+    // taken), stopping at any other kind of test or the type's last member.
+    // Whether the first it tries are found by plain group indicators (see
+    // getIndicatorUnit), so that the unit at the reader rules some out.
+    bool startsWithIndicators(int32_t type) const
+    {
+        return type >= 0 && static_cast<size_t>(type) < iAnyOrderStarts.size() &&
+               iAnyOrderStarts[static_cast<size_t>(type)].units != iAnyOrderStarts[static_cast<size_t>(type)].end;
+    }
+    // For such a type (startsWithIndicators), the first of those members
+    // that unit does not rule out: the first whose indicator starts with
+    // unit, else the first tried that is no member found by a plain
+    // indicator; -1 when every member tried is ruled out. The members
+    // passed over are exactly those whose indicator starts with another
+    // unit.
+    int32_t firstAnyOrderCandidate(int32_t type, unsigned short unit) const
+    {
+        const AnyOrderStart& s = iAnyOrderStarts[static_cast<size_t>(type)];
+        for (uint32_t i = s.units; i < s.end; ++i)
+            if (iAnyOrderUnits[i].first == unit) return iAnyOrderUnits[i].second;
+        return s.other;
+    }
     int32_t getPatternCount() const { return iPatternCount; }
     // Entry 0 is null; entry i (1..pattern count) is pattern i's text.
     const std::vector<const VornWstring*>& getPatternTexts() const { return iPatternTexts; }
@@ -279,6 +303,17 @@ private:
     // sorted; a type's entries are [iTagTableStart[t], iTagTableStart[t + 1]).
     std::vector<std::pair<unsigned short, int32_t>> iTagTable;
     std::vector<uint32_t> iTagTableStart;
+    // Per type, for firstAnyOrderCandidate: the first unit of each plain
+    // indicator among the members tried first, with the first member whose
+    // indicator starts with it, in [units, end) of iAnyOrderUnits; other:
+    // the first member tried that no plain indicator finds (-1: none).
+    struct AnyOrderStart {
+        int32_t other = -1;
+        uint32_t units = 0;
+        uint32_t end = 0;
+    };
+    std::vector<AnyOrderStart> iAnyOrderStarts;
+    std::vector<std::pair<unsigned short, int32_t>> iAnyOrderUnits;
     bool iPostProcessed;
     const uint64_t iDataPatternSerial = lumoNextDescriptorSerial();
 };

@@ -535,14 +535,37 @@ bool NXDBranchResolver::moveToUnorderedSibling(const MarkupIdentifier& markup, b
     iOpenContentAllowed = false;
     iStructureStarted = true;
     IndicatorPlace indicators;
-    for (int32_t candidate = links->parent->firstMemberIndex;; ++candidate) {
+    int32_t candidate = links->parent->firstMemberIndex;
+    // The first candidates are found by indicators (the generic sets'
+    // service segments): the unit there, which their tests would read
+    // first, passes over those it rules out at once.
+    if (d->startsWithIndicators(links->parentTypeIndex)) {
+        // The place settlePlace and readPlaceUnit give, with one read where
+        // no line break is there to skip.
+        const int32_t entry = reader().iOffset;
+        indicators.parent = links->lumoParent;
+        indicators.entry = indicators.at = entry;
+        indicators.unitRead = true;
+        indicators.unit = 0;
+        indicators.readable = iMatcher.unitAtQuickly(entry, indicators.unit);
+        if (indicators.readable && isLineBreak(indicators.unit) && isTagged(links->lumoParent->dataElementSeparation)) {
+            const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
+            if (standard == 3 || standard == 4) {
+                indicators.at = iMatcher.skipUnits(entry, isLineBreak);
+                indicators.unit = 0;
+                indicators.readable = iMatcher.unitAtQuickly(indicators.at, indicators.unit);
+            }
+        }
+        if (indicators.readable) candidate = d->firstAnyOrderCandidate(links->parentTypeIndex, indicators.unit);
+    }
+    for (; candidate >= 0; ++candidate) {
         const LumoMemberLinks* c = d->getMemberLinks(candidate);
         if (!c) break;
         const BITSTREAM_TEST test = c->lumo->bitstreamTest;
         if (test != GROUP_INDICATOR_TEST && test != NO_BITSTREAM_TEST) break;
         if (candidatePresent(d, candidate, *c, indicators)) {
             iLengthOfMatch = -2;
-            NXDItemIdentity* next = NXDModelInterface::newMemberPosition(*factory(), d, candidate);
+            NXDItemIdentity* next = factory()->getInstance(d, c->positionTag, c->positionType, candidate, -1);
             iLive.replaceTop(next);
             next->incrementRepeatIndex();
             operation.done();

@@ -253,8 +253,8 @@ private:
     // candidate, and the rest is set with the first.
     struct IndicatorPlace {
         const prf_LUMO_TYPE_DEFINITION* parent = nullptr;  // null: nothing read yet
-        int32_t entry;
-        int32_t at;  // past the line breaks skipped
+        int32_t entry = -1;
+        int32_t at = -1;  // past the line breaks skipped
         bool unitRead;
         bool readable;  // a whole character lies at `at`
         unsigned short unit;

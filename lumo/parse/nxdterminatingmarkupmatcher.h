@@ -269,6 +269,24 @@ public:
     // The unit of the character at offset, decoded as matchUnits decodes
     // it; false when no whole character lies there before the reader's end.
     bool unitAt(int32_t offset, unsigned short& unit) const;
+    // The same, a character of one byte read without a call.
+    bool unitAtQuickly(int32_t offset, unsigned short& unit) const
+    {
+        int32_t available = 0;
+        const unsigned char* const data = iReader->getBytes(available);
+        if (data && offset >= 0 && offset < std::min(iReader->getEndOffset(), available)) {
+            const unsigned char byte = data[offset];
+            if (iDecodeMode == DECODE_UTF8 && byte < 0x80) {
+                unit = byte;
+                return true;
+            }
+            if (iDecodeMode == DECODE_SINGLE_BYTE && iByteUnits[byte] != kUndecodable) {
+                unit = static_cast<unsigned short>(iByteUnits[byte]);
+                return true;
+            }
+        }
+        return unitAt(offset, unit);
+    }
 
     // The offset after the characters from offset on that skipped accepts,
     // decoded as matchUnits decodes them. Mostly nothing is to be skipped:

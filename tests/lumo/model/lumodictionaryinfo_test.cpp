@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -812,4 +813,64 @@ TEST(CLumoDictionaryInfoTest, OnlyAPlainGroupIndicatorGivesItsFirstUnit)
     EXPECT_EQ(-1, d->getIndicatorUnit(b.memberIndex(tagged)));
     EXPECT_EQ(-1, d->getIndicatorUnit(-1));
     EXPECT_EQ(-1, d->getIndicatorUnit(static_cast<int32_t>(d->getLumoTypeMemberDefinitions().size())));
+}
+
+// An any-order level tries its members from the first, and the unit at the
+// reader rules out those whose plain indicator starts with another: the
+// first it does not rule out is the first indicator starting with it (one
+// starting alike comes later), else the first member no plain indicator
+// finds; a tag, or the end of the members, leaves none.
+TEST(CLumoDictionaryInfoTest, TheUnitThereGivesTheFirstAnyOrderCandidate)
+{
+    DictBuilder b = lumoBuilder();
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    std::map<std::wstring, int32_t> groups;
+    for (const wchar_t* indicator : {L"[A", L"[B", L"]", L"<0x5B>C", L""}) {
+        const std::wstring name = std::wstring(L"G") + std::to_wstring(groups.size());
+        const int32_t t = b.complexType(name.c_str(), 5);
+        b.typeProperty(t, L"Data Element Separation", int64_t{2});
+        if (indicator[0]) b.typeProperty(t, L"Group Indicator", indicator);
+        b.member(t, b.element((name + L"V").c_str(), str), 0, 1);
+        groups[indicator] = t;
+    }
+    // Each level's members by indicator ("T": tagged; "": nothing to test).
+    const std::vector<std::vector<std::wstring>> levels = {
+        {L"[A", L"[B", L"]", L""}, {L"[A", L"T", L""}, {L"", L"[A"}, {L"[A", L"<0x5B>C", L"]", L""}, {L"[A", L"]"}};
+    std::vector<int32_t> types;
+    std::vector<std::vector<int32_t>> members;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const std::wstring name = std::wstring(L"Level") + std::to_wstring(i);
+        types.push_back(b.complexType(name.c_str(), 4));
+        b.typeProperty(types.back(), L"Data Element Separation", int64_t{0});
+        members.emplace_back();
+        for (size_t j = 0; j < levels[i].size(); ++j) {
+            const std::wstring element = name + L"M" + std::to_wstring(j);
+            const bool tagged = levels[i][j] == L"T";
+            const int32_t type = tagged ? str : groups[levels[i][j]];
+            const int32_t m = b.member(types.back(), b.element(element.c_str(), type), 0, 1);
+            if (tagged) b.memberProperty(m, L"Tag", L"T");
+            members.back().push_back(m);
+        }
+    }
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+
+    // {level, unit, the member tried first (-1: none)}.
+    struct Case {
+        size_t level;
+        wchar_t unit;
+        int32_t member;
+    };
+    const Case cases[] = {{0, L'[', 0}, {0, L']', 2}, {0, L'z', 3}, {1, L'[', 0}, {1, L'T', -1}, {1, L'z', -1},
+                          {3, L'[', 0}, {3, L']', 1}, {3, L'z', 1}, {4, L']', 1}, {4, L'z', -1}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(d->startsWithIndicators(types[c.level])) << c.level;
+        const int32_t expected = c.member < 0 ? -1 : b.memberIndex(members[c.level][static_cast<size_t>(c.member)]);
+        EXPECT_EQ(expected, d->firstAnyOrderCandidate(types[c.level], convertChar(c.unit)))
+            << c.level << " " << static_cast<char>(c.unit);
+    }
+    // A first member that no plain indicator finds rules nothing out.
+    EXPECT_FALSE(d->startsWithIndicators(types[2]));
+    EXPECT_FALSE(d->startsWithIndicators(groups[L"[A"]));
+    EXPECT_FALSE(d->startsWithIndicators(-1));
+    EXPECT_FALSE(d->startsWithIndicators(static_cast<int32_t>(d->getLumoTypeDefinitions().size())));
 }

@@ -1363,6 +1363,10 @@ TEST(NXDBranchResolverTest, AnyOrderSiblingsAnswerAsTheSearchDoes)
         {3, false, L"F:\r\n]x;\r\nz;\r\n[By",
          {"/OMsg/F/C#0@4", "/OMsg/F/R#0@9", "/OMsg/F/B#0@13", "/OMsg/F/R#0@16", "/OMsg/F/R#0@16", "/OMsg/F/R#0@16",
           "end /OMsg/F/R#0@16"}},
+        // Without standards 3 and 4 a line break is the unit there: R.
+        {0, false, L"F:\r\n]x;[By",
+         {"/OMsg/F/R#0@2", "/OMsg/F/B#0@7", "/OMsg/F/R#0@10", "/OMsg/F/R#0@10", "/OMsg/F/R#0@10", "/OMsg/F/R#0@10",
+          "end /OMsg/F/R#0@10"}},
         {0, true, L"F:]x;T:y;z;[Bq",
          {"/OMsg/F/C#0@2", "/OMsg/F/T#0@7", "/OMsg/F/R#0@9", "/OMsg/F/B#0@11", "/OMsg/F/R#0@14", "/OMsg/F/R#0@14",
           "end /OMsg/F/R#0@14"}},
