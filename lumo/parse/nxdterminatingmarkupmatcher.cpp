@@ -746,6 +746,16 @@ inline const unsigned char* NXDTerminatingMarkupMatcher::skipUnmarked(const unsi
     return p;
 }
 
+// The kWidened bytes from p as units at the start of the room, which holds
+// that many: one load and two stores, whatever the length of the run.
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::widenUnits(const unsigned char* p)
+{
+    unsigned char bytes[kWidened];
+    std::memcpy(bytes, p, kWidened);
+    unsigned short* const out = iTextWork.get();
+    for (size_t i = 0; i < kWidened; ++i) out[i] = bytes[i];
+}
+
 // Collects the unmarked bytes from p to q, each one character.
 template <int MODE>
 [[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::takeUnmarked(const unsigned char* p,
@@ -892,19 +902,39 @@ template <int MODE>
 int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t offset)
 {
     const int32_t start = offset == -1 ? iReader->iOffset : offset;
-    const Window w = window();
+    // The window without window()'s tests: an empty input has no byte
+    // available, so a start inside the window has its bytes.
+    int32_t available = 0;
+    const unsigned char* const data = iReader->getBytes(available);
+    const int32_t limit = std::min(iReader->getEndOffset(), available);
     iTextLength = 0;
-    if (start < 0 || start >= w.end) return identifyRest(result, start, start);
-    const unsigned char* const p = w.data + start;
-    const unsigned char* const end = w.data + w.end;
-    const unsigned char* const q = skipUnmarked(p, end);
-    if (q != p) {
-        // A field longer than any before it: the general read collects it
-        // (and makes the room) from the start.
-        if (iTextCapacity < static_cast<size_t>(q - p)) return identifyRest(result, start, start);
-        copyUnmarked<MODE>(p, q);
+    if (start < 0 || start >= limit) return identifyRest(result, start, start);
+    const unsigned char* const p = data + start;
+    const unsigned char* const end = data + limit;
+    const unsigned char* q;
+    if (MODE == DECODE_UTF8 && static_cast<size_t>(limit - start) >= kWidened && iTextCapacity >= kWidened) {
+        // Most fields are shorter than kWidened bytes: those bytes go into
+        // the room as units at once, before the run's end is known, and
+        // what lies past the run is never part of the text.
+        widenUnits(p);
+        q = skipUnmarked(p, end);
+        const size_t n = static_cast<size_t>(q - p);
+        if (n > kWidened) {
+            if (iTextCapacity < n) return identifyRest(result, start, start);
+            unsigned short* const out = iTextWork.get();
+            for (size_t i = kWidened; i < n; ++i) out[i] = p[i];
+        }
+        iTextLength = n;
+    } else {
+        q = skipUnmarked(p, end);
+        if (q != p) {
+            // A field longer than any before it: the general read collects
+            // it (and makes the room) from the start.
+            if (iTextCapacity < static_cast<size_t>(q - p)) return identifyRest(result, start, start);
+            copyUnmarked<MODE>(p, q);
+        }
     }
-    const int32_t at = static_cast<int32_t>(q - w.data);
+    const int32_t at = start + static_cast<int32_t>(q - p);
     if (q == end) return identifyRest(result, start, at);
     uint32_t unit = *q;
     if (MODE == DECODE_UTF8 ? unit >= 0x80 : (unit = iByteUnits[unit]) == kUndecodable)

@@ -519,6 +519,10 @@ private:
     void takeUnmarked(const unsigned char* p, const unsigned char* q);
     template <int MODE>
     void copyUnmarked(const unsigned char* p, const unsigned char* q);
+    // The bytes a quick UTF-8 read takes as units before it knows where
+    // the field ends (see widenUnits).
+    static constexpr size_t kWidened = 16;
+    void widenUnits(const unsigned char* p);
     template <int MODE>
     int32_t identifyQuick(markupSpan& result, int32_t offset);
     int32_t quickMatch(markupSpan& result, int32_t record, int32_t at, int32_t bytes);
