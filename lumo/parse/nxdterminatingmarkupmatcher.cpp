@@ -746,13 +746,12 @@ inline const unsigned char* NXDTerminatingMarkupMatcher::skipUnmarked(const unsi
     return p;
 }
 
-// The kWidened bytes from p as units at the start of the room, which holds
-// that many: one load and two stores, whatever the length of the run.
-[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::widenUnits(const unsigned char* p)
+// The kWidened bytes from p as units at out: one load and two stores,
+// whatever the length of the run.
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::widenUnits(const unsigned char* p, unsigned short* out)
 {
     unsigned char bytes[kWidened];
     std::memcpy(bytes, p, kWidened);
-    unsigned short* const out = iTextWork.get();
     for (size_t i = 0; i < kWidened; ++i) out[i] = bytes[i];
 }
 
@@ -899,7 +898,7 @@ int32_t NXDTerminatingMarkupMatcher::identifyGeneral(markupSpan& result, bool si
 // is plain after all or takes more bytes, longer markup) goes on the general
 // way from where this stopped, with the text collected so far.
 template <int MODE>
-int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t offset)
+int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t offset, size_t known)
 {
     const int32_t start = offset == -1 ? iReader->iOffset : offset;
     // The window without window()'s tests: an empty input has no byte
@@ -916,8 +915,8 @@ int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t o
         // Most fields are shorter than kWidened bytes: those bytes go into
         // the room as units at once, before the run's end is known, and
         // what lies past the run is never part of the text.
-        widenUnits(p);
-        q = skipUnmarked(p, end);
+        widenUnits(p, iTextWork.get());
+        q = skipUnmarked(p + known, end);
         const size_t n = static_cast<size_t>(q - p);
         if (n > kWidened) {
             if (iTextCapacity < n) return identifyRest(result, start, start);
@@ -990,9 +989,40 @@ int32_t NXDTerminatingMarkupMatcher::identifyOne(markupSpan& result, int32_t off
 
 // Chosen in the header, by the scanner and the other callers.
 template int32_t NXDTerminatingMarkupMatcher::identifyQuick<NXDTerminatingMarkupMatcher::DECODE_UTF8>(markupSpan&,
-                                                                                                      int32_t);
+                                                                                                      int32_t, size_t);
 template int32_t NXDTerminatingMarkupMatcher::identifyQuick<NXDTerminatingMarkupMatcher::DECODE_SINGLE_BYTE>(
-    markupSpan&, int32_t);
+    markupSpan&, int32_t, size_t);
+
+// The quick read of a UTF-8 field shorter than kShortField bytes that ends
+// before the data does, with the room to take it: most fields. It takes no
+// more registers than a call leaves free. A field ended by markup of one
+// unit that nothing longer shares is read here, and one ended by anything
+// else but longer markup goes on the general way, as identifyQuick sends
+// it; identifyQuick reads the others, past the bytes found plain here.
+int32_t NXDTerminatingMarkupMatcher::identifyShort(markupSpan& result, int32_t offset)
+{
+    const int32_t start = offset == -1 ? iReader->iOffset : offset;
+    int32_t available = 0;
+    const unsigned char* const data = iReader->getBytes(available);
+    const int32_t limit = std::min(iReader->getEndOffset(), available);
+    if (start < 0 || start >= limit || static_cast<size_t>(limit - start) <= kShortField || iTextCapacity < kShortField)
+        return identifyQuick<DECODE_UTF8>(result, offset, 0);
+    const unsigned char* const p = data + start;
+    unsigned short* const out = iTextWork.get();
+    for (size_t i = 0; i < kShortField; i += kWidened) widenUnits(p + i, out + i);
+    // Only those bytes are looked at here.
+    const unsigned char* const q = skipUnmarked(p, p + kShortField);
+    const size_t n = static_cast<size_t>(q - p);
+    if (n == kShortField) return identifyQuick<DECODE_UTF8>(result, offset, n);
+    const int32_t at = start + static_cast<int32_t>(n);
+    iTextLength = n;
+    const uint32_t unit = *q;
+    if (unit >= 0x80 || (iEscapeSet && unit == iEscape)) return identifyRest(result, start, at);
+    const int32_t head = unitHead(static_cast<unsigned short>(unit));
+    if (head < iVisibleBase) return identifyRest(result, start, at);
+    if (iDetails[static_cast<size_t>(head)].chainMost == 1) return quickMatch(result, head, at, 1);
+    return identifyQuick<DECODE_UTF8>(result, offset, n);
+}
 
 // The general read past a quick read's start, the text before position
 // collected already; apart, so that the quick read calls nothing but this
