@@ -746,6 +746,15 @@ inline const unsigned char* NXDTerminatingMarkupMatcher::skipUnmarked(const unsi
     return p;
 }
 
+// The kWidened bytes from p as units at out: one load and two stores,
+// whatever the length of the run.
+[[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::widenUnits(const unsigned char* p, unsigned short* out)
+{
+    unsigned char bytes[kWidened];
+    std::memcpy(bytes, p, kWidened);
+    for (size_t i = 0; i < kWidened; ++i) out[i] = bytes[i];
+}
+
 // Collects the unmarked bytes from p to q, each one character.
 template <int MODE>
 [[gnu::always_inline]] inline void NXDTerminatingMarkupMatcher::takeUnmarked(const unsigned char* p,
@@ -889,22 +898,42 @@ int32_t NXDTerminatingMarkupMatcher::identifyGeneral(markupSpan& result, bool si
 // is plain after all or takes more bytes, longer markup) goes on the general
 // way from where this stopped, with the text collected so far.
 template <int MODE>
-int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t offset)
+int32_t NXDTerminatingMarkupMatcher::identifyQuick(markupSpan& result, int32_t offset, size_t known)
 {
     const int32_t start = offset == -1 ? iReader->iOffset : offset;
-    const Window w = window();
+    // The window without window()'s tests: an empty input has no byte
+    // available, so a start inside the window has its bytes.
+    int32_t available = 0;
+    const unsigned char* const data = iReader->getBytes(available);
+    const int32_t limit = std::min(iReader->getEndOffset(), available);
     iTextLength = 0;
-    if (start < 0 || start >= w.end) return identifyRest(result, start, start);
-    const unsigned char* const p = w.data + start;
-    const unsigned char* const end = w.data + w.end;
-    const unsigned char* const q = skipUnmarked(p, end);
-    if (q != p) {
-        // A field longer than any before it: the general read collects it
-        // (and makes the room) from the start.
-        if (iTextCapacity < static_cast<size_t>(q - p)) return identifyRest(result, start, start);
-        copyUnmarked<MODE>(p, q);
+    if (start < 0 || start >= limit) return identifyRest(result, start, start);
+    const unsigned char* const p = data + start;
+    const unsigned char* const end = data + limit;
+    const unsigned char* q;
+    if (MODE == DECODE_UTF8 && static_cast<size_t>(limit - start) >= kWidened && iTextCapacity >= kWidened) {
+        // Most fields are shorter than kWidened bytes: those bytes go into
+        // the room as units at once, before the run's end is known, and
+        // what lies past the run is never part of the text.
+        widenUnits(p, iTextWork.get());
+        q = skipUnmarked(p + known, end);
+        const size_t n = static_cast<size_t>(q - p);
+        if (n > kWidened) {
+            if (iTextCapacity < n) return identifyRest(result, start, start);
+            unsigned short* const out = iTextWork.get();
+            for (size_t i = kWidened; i < n; ++i) out[i] = p[i];
+        }
+        iTextLength = n;
+    } else {
+        q = skipUnmarked(p, end);
+        if (q != p) {
+            // A field longer than any before it: the general read collects
+            // it (and makes the room) from the start.
+            if (iTextCapacity < static_cast<size_t>(q - p)) return identifyRest(result, start, start);
+            copyUnmarked<MODE>(p, q);
+        }
     }
-    const int32_t at = static_cast<int32_t>(q - w.data);
+    const int32_t at = start + static_cast<int32_t>(q - p);
     if (q == end) return identifyRest(result, start, at);
     uint32_t unit = *q;
     if (MODE == DECODE_UTF8 ? unit >= 0x80 : (unit = iByteUnits[unit]) == kUndecodable)
@@ -960,9 +989,40 @@ int32_t NXDTerminatingMarkupMatcher::identifyOne(markupSpan& result, int32_t off
 
 // Chosen in the header, by the scanner and the other callers.
 template int32_t NXDTerminatingMarkupMatcher::identifyQuick<NXDTerminatingMarkupMatcher::DECODE_UTF8>(markupSpan&,
-                                                                                                      int32_t);
+                                                                                                      int32_t, size_t);
 template int32_t NXDTerminatingMarkupMatcher::identifyQuick<NXDTerminatingMarkupMatcher::DECODE_SINGLE_BYTE>(
-    markupSpan&, int32_t);
+    markupSpan&, int32_t, size_t);
+
+// The quick read of a UTF-8 field shorter than kShortField bytes that ends
+// before the data does, with the room to take it: most fields. It takes no
+// more registers than a call leaves free. A field ended by markup of one
+// unit that nothing longer shares is read here, and one ended by anything
+// else but longer markup goes on the general way, as identifyQuick sends
+// it; identifyQuick reads the others, past the bytes found plain here.
+int32_t NXDTerminatingMarkupMatcher::identifyShort(markupSpan& result, int32_t offset)
+{
+    const int32_t start = offset == -1 ? iReader->iOffset : offset;
+    int32_t available = 0;
+    const unsigned char* const data = iReader->getBytes(available);
+    const int32_t limit = std::min(iReader->getEndOffset(), available);
+    if (start < 0 || start >= limit || static_cast<size_t>(limit - start) <= kShortField || iTextCapacity < kShortField)
+        return identifyQuick<DECODE_UTF8>(result, offset, 0);
+    const unsigned char* const p = data + start;
+    unsigned short* const out = iTextWork.get();
+    for (size_t i = 0; i < kShortField; i += kWidened) widenUnits(p + i, out + i);
+    // Only those bytes are looked at here.
+    const unsigned char* const q = skipUnmarked(p, p + kShortField);
+    const size_t n = static_cast<size_t>(q - p);
+    if (n == kShortField) return identifyQuick<DECODE_UTF8>(result, offset, n);
+    const int32_t at = start + static_cast<int32_t>(n);
+    iTextLength = n;
+    const uint32_t unit = *q;
+    if (unit >= 0x80 || (iEscapeSet && unit == iEscape)) return identifyRest(result, start, at);
+    const int32_t head = unitHead(static_cast<unsigned short>(unit));
+    if (head < iVisibleBase) return identifyRest(result, start, at);
+    if (iDetails[static_cast<size_t>(head)].chainMost == 1) return quickMatch(result, head, at, 1);
+    return identifyQuick<DECODE_UTF8>(result, offset, n);
+}
 
 // The general read past a quick read's start, the text before position
 // collected already; apart, so that the quick read calls nothing but this

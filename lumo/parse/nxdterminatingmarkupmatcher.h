@@ -199,7 +199,7 @@ public:
     {
         if (iHexCount == 0 && !VornLog::isActive(VornLog::DebugEntry)) {
             if (!single) {
-                if (iDecodeMode == DECODE_UTF8) return identifyQuick<DECODE_UTF8>(result, offset);
+                if (iDecodeMode == DECODE_UTF8) return identifyShort(result, offset);
                 if (iDecodeMode == DECODE_SINGLE_BYTE) return identifyQuick<DECODE_SINGLE_BYTE>(result, offset);
             } else if (iDecodeMode == DECODE_UTF8 || iDecodeMode == DECODE_SINGLE_BYTE) {
                 return identifyOne(result, offset);
@@ -537,8 +537,18 @@ private:
     void takeUnmarked(const unsigned char* p, const unsigned char* q);
     template <int MODE>
     void copyUnmarked(const unsigned char* p, const unsigned char* q);
+    // The bytes a quick UTF-8 read takes as units at a time, before it
+    // knows where the field ends (see widenUnits), and the bytes the short
+    // read looks at (see identifyShort).
+    static constexpr size_t kWidened = 16;
+    static constexpr size_t kShortField = 2 * kWidened;
+    static void widenUnits(const unsigned char* p, unsigned short* out);
+    // `known`: the bytes from the start found plain already, which the
+    // run's scan skips (identifyShort's, with more than kShortField bytes
+    // from the start and room for that many; 0 for any other read).
     template <int MODE>
-    int32_t identifyQuick(markupSpan& result, int32_t offset);
+    int32_t identifyQuick(markupSpan& result, int32_t offset, size_t known = 0);
+    int32_t identifyShort(markupSpan& result, int32_t offset);
     int32_t quickMatch(markupSpan& result, int32_t record, int32_t at, int32_t bytes);
     int32_t identifyFrom(markupSpan& result, bool single, int32_t start, int32_t position, const Window& w);
     [[gnu::noinline]] int32_t identifyGeneral(markupSpan& result, bool single, int32_t offset);

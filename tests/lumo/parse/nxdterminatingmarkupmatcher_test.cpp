@@ -315,6 +315,50 @@ TEST(NXDTerminatingMarkupMatcherTest, RunsOfEveryLengthEndAtTheirMarkup)
     }
 }
 
+// The same one after another in one matcher, whose room has grown with the
+// first field: runs shorter and longer than a read takes in one step, each
+// followed by markup and by more data than the run (a character of more than
+// one byte among it), one with such characters in it, one with an escaped
+// delimiter, one with a unit of markup no longer in force, and one longer
+// than the room.
+TEST(NXDTerminatingMarkupMatcherTest, RunsReadOneAfterAnotherEndAtTheirMarkup)
+{
+    std::vector<std::wstring> fields{std::wstring(300, L'w')};
+    for (size_t n = 0; n <= 40; ++n) {
+        std::wstring field;
+        for (size_t i = 0; i < n; ++i) field += static_cast<wchar_t>(L'a' + i % 26);
+        fields.push_back(field);
+    }
+    fields.push_back(L"ab" + std::wstring(20, L'\u00e9') + L"cd");
+    fields.push_back(L"ab?+cd");
+    fields.push_back(L"ab*cd");
+    fields.push_back(std::wstring(1000, L'v'));
+    std::wstring text;
+    for (const std::wstring& field : fields) text += field + L"+\u00e9'";
+    for (int32_t ccsid : kCodePages) {
+        Scan s(ccsid, text.c_str());
+        s.add(1, textMarkup(L"*"), DELIMITER);
+        s.matcher.removeLastMarkup();
+        s.add(1, textMarkup(L"+"), DELIMITER);
+        s.add(1, textMarkup(L"'"), GROUP_TERMINATOR);
+        s.matcher.setEscapeCharacter(textMarkup(L"?"));
+        unsigned int chars = 0;
+        for (const std::wstring& field : fields) {
+            SCOPED_TRACE(std::to_string(ccsid) + ", run of " + std::to_string(field.size()));
+            chars += static_cast<unsigned int>(field.size()) + 1;
+            markupSpan m;
+            EXPECT_EQ(s.bytesOf(text.c_str(), chars), s.matcher.identifyMarkup(m, false, -1));
+            const std::wstring expected = field == L"ab?+cd" ? L"ab+cd" : field;
+            EXPECT_EQ(U8(W(expected.c_str())), U8(VornWstring().assignInternal(m.text.units, m.text.length, 0)));
+            EXPECT_EQ(DELIMITER, m.meaning);
+            chars += 2;
+            EXPECT_EQ(s.bytesOf(text.c_str(), chars), s.matcher.identifyMarkup(m, false, -1));
+            EXPECT_EQ("\xc3\xa9", U8(VornWstring().assignInternal(m.text.units, m.text.length, 0)));
+            EXPECT_EQ(GROUP_TERMINATOR, m.meaning);
+        }
+    }
+}
+
 TEST(NXDTerminatingMarkupMatcherTest, AnExplicitOffsetIsUsedInsteadOfTheReaders)
 {
     Scan s(819, L"ab+cd'");
