@@ -340,6 +340,11 @@ const NXDPositionFacts& NXDParseItemFactory::readFacts(NXDParser& parser, const 
         f.plainString = value.textAsItStands;
         f.plainData = value.base || !value.tagged;
     }
+    if (member && d == descriptor) {
+        // Asked of kept entries only (a chain level's member is one).
+        f.chainQuickRed = (f.typeFlags & 6) == 0 && f.links;
+        f.chainText = f.links && f.maxOccurs == -1 && f.logicalType == LT_STRING && f.physicalType != 1;
+    }
     if (type && member && f.links && d == descriptor) readChainFacts(f, id);
     f.known = true;
     return f;

@@ -319,6 +319,13 @@ struct NXDPositionFacts : NXDLevelFacts {
     // value, or no tag row): see NXDPlainString.
     bool plainString = false;
     bool plainData = false;
+    // As the member of a chain level (kept entries only): its repeating
+    // element delimiter may be pushed the quick way (it has links, and its
+    // type is no choice and no union or list) as the form kept below
+    // allows; its values may be read in line (unbounded text with links,
+    // not of physical type 1) as NXDPlainString allows.
+    bool chainQuickRed = false;
+    bool chainText = false;
     // What a markup is kept as below: none, one unit of text (kept beside
     // it), or any other markup, which is looked up each time.
     enum KeptForm : uint8_t { KEPT_NONE, KEPT_UNIT, KEPT_OTHER };

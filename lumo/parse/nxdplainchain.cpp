@@ -86,8 +86,7 @@ const NXDPositionFacts* chainMemberOf(const NXDPositionFacts& level)
     // Unbounded text with a member row (so no repeat limit and no item),
     // sent as it stands.
     NXDPlainString plain;
-    if (!facts.links || facts.maxOccurs != -1 || facts.logicalType != LT_STRING || facts.physicalType == 1 ||
-        !plain.take(level, facts))
+    if (!facts.chainText || !plain.take(level, facts))
         return false;
     // The first value follows the level's delimiter unless the member is
     // the level's first; every later one follows a repeating element
@@ -245,7 +244,7 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
     // repeating element delimiter goes in; here mostly with no call.
     const uint64_t generation = parser.getModelInterface().getSSGeneration();
     NXDTerminatingMarkupMatcher& matcher = *parser.getMatcher();
-    bool quick = (facts.typeFlags & 6) == 0 && facts.links && !VornLog::isActive(VornLog::DebugEntry) &&
+    bool quick = facts.chainQuickRed && !VornLog::isActive(VornLog::DebugEntry) &&
                  facts.redGeneration == generation && facts.redForm == NXDPositionFacts::KEPT_UNIT;
     // A record that the caller kept from the last repeat is the one this
     // push makes (the unit was pushed the same way, and its pop left room):
