@@ -371,6 +371,11 @@ struct NXDPositionFacts : NXDLevelFacts {
     const NXDPositionFacts* chainMember = nullptr;
     int32_t chainTag = -1;
     int32_t chainType = -1;
+    // The member row's links, whose row occurs, and the descriptor of both
+    // entries: a first step onto those links lands on the member row of
+    // that descriptor, whose entry is chainMember.
+    const LumoMemberLinks* chainLinks = nullptr;
+    const CLumoDictionaryInfo* chainDictionary = nullptr;
 };
 
 // Hands out pooled items: released ones last-in first-out, new ones when

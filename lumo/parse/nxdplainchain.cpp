@@ -233,12 +233,31 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
     NXDModelIterator& iterator = *level.getModelIterator();
     // parseChildren's first step.
     markup = MarkupIdentifier();
+    // nextInModelOrder's first step, whose quick move lands on the member's
+    // links as a rule: their row occurs (read at load), and the member's
+    // entry is what factsOf finds while it is known for the tag and type
+    // of the new position.
     bool first = true;
     NXDItemIdentity* child = nullptr;
-    if (!nextInModelOrder(iterator, first, child, &level) || !child)
-        internalError(function, "No context in the model iterator");
-    const NXDPositionFacts& facts = factory.factsOf(parser, *child);
-    if (&facts != levelFacts.chainMember) internalError(function, "A chain member without its facts");
+    const LumoMemberLinks* moved = nullptr;
+    const NXDPositionFacts* member = levelFacts.chainMember;
+    bool found = false;
+    if (iterator.moveToFirstChildQuickly(level.getIdentity(), level.getMemberLinks(), moved, child)) {
+        first = false;
+        if (moved == levelFacts.chainLinks) {
+            found = member->known && child->getDictionary() == levelFacts.chainDictionary &&
+                    child->getTagIndex() == member->tagIndex && child->getTypeIndex() == member->typeIndex;
+        } else if (moved->row->maxOccurs == 0) {
+            moved = nullptr;
+        }
+    }
+    if (!moved) {
+        if (!iterator.moveToOccurringMember(first)) internalError(function, "No context in the model iterator");
+        child = iterator.getCurrentPosition();
+    }
+    if (!child) internalError(function, "No context in the model iterator");
+    const NXDPositionFacts& facts = found ? *member : factory.factsOf(parser, *child);
+    if (&facts != member) internalError(function, "A chain member without its facts");
     // preProcessChild's work for the one member of a chain level: the last
     // member, of a level with no delimiter to drop (unless traced), whose
     // repeating element delimiter goes in; here mostly with no call.
