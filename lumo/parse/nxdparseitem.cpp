@@ -368,10 +368,7 @@ void NXDParseItemFactory::readChainFacts(NXDPositionFacts& f, const NXDItemIdent
         return;
     f.chainMember = iFacts.entry(d, own->firstChild);
     if (!f.chainMember) return;
-    f.chainTag = child->positionTag;
-    f.chainType = child->positionType;
     f.chainLinks = child;
-    f.chainDictionary = d;
     f.chainLevel = true;
     f.chainOfLevels =
         child->positionType >= 0 && d->prf_getSMDTypeDefinition(child->positionType).GetLogicalType() == 0;

@@ -367,15 +367,10 @@ struct NXDPositionFacts : NXDLevelFacts {
     mutable unsigned short delimiterUnit = 0;
     // For a chain level (see NXDLevelFacts), its member row's entry, which
     // serves while it is known for the tag and type a position on the
-    // member gets (chainTag, chainType).
+    // member gets (those of chainLinks), and that row's links, whose row
+    // occurs: a first step onto them lands on chainMember's row.
     const NXDPositionFacts* chainMember = nullptr;
-    int32_t chainTag = -1;
-    int32_t chainType = -1;
-    // The member row's links, whose row occurs, and the descriptor of both
-    // entries: a first step onto those links lands on the member row of
-    // that descriptor, whose entry is chainMember.
     const LumoMemberLinks* chainLinks = nullptr;
-    const CLumoDictionaryInfo* chainDictionary = nullptr;
 };
 
 // Hands out pooled items: released ones last-in first-out, new ones when
@@ -468,6 +463,12 @@ public:
     // The kept entry of a member row of the descriptor in use, or null
     // (see NXDRowFactsTable::find): what a level start keeps in it.
     const NXDPositionFacts* keptFacts(const NXDItemIdentity& id) const { return iFacts.find(id); }
+    // The same when the caller knows the entry of the identity's member
+    // row (see NXDRowFactsTable::findOnRow).
+    const NXDPositionFacts* keptFactsOnRow(const NXDItemIdentity& id, const NXDPositionFacts& entry) const
+    {
+        return iFacts.findOnRow(id, entry);
+    }
 
     // Forgets the entries unless they were read from this very descriptor
     // (a new descriptor may be made where a dead one was); called when a

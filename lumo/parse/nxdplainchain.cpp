@@ -53,8 +53,8 @@ bool stepped(const NXDParser& parser)
 const NXDPositionFacts* chainMemberOf(const NXDPositionFacts& level)
 {
     const NXDPositionFacts* member = level.chainMember;
-    if (!level.chainLevel || !member->known || member->tagIndex != level.chainTag ||
-        member->typeIndex != level.chainType || !(member->simple || member->chainLevel))
+    if (!level.chainLevel || !member->known || member->tagIndex != level.chainLinks->positionTag ||
+        member->typeIndex != level.chainLinks->positionType || !(member->simple || member->chainLevel))
         return nullptr;
     return member;
 }
@@ -234,19 +234,17 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
     // parseChildren's first step.
     markup = MarkupIdentifier();
     // nextInModelOrder's first step, whose quick move lands on the member's
-    // links as a rule: their row occurs (read at load), and the member's
-    // entry is what factsOf finds while it is known for the tag and type
-    // of the new position.
+    // links as a rule: their row occurs (read at load), and the row's entry
+    // is the member's.
     bool first = true;
     NXDItemIdentity* child = nullptr;
     const LumoMemberLinks* moved = nullptr;
     const NXDPositionFacts* member = levelFacts.chainMember;
-    bool found = false;
+    const NXDPositionFacts* found = nullptr;
     if (iterator.moveToFirstChildQuickly(level.getIdentity(), level.getMemberLinks(), moved, child)) {
         first = false;
         if (moved == levelFacts.chainLinks) {
-            found = member->known && child->getDictionary() == levelFacts.chainDictionary &&
-                    child->getTagIndex() == member->tagIndex && child->getTypeIndex() == member->typeIndex;
+            found = factory.keptFactsOnRow(*child, *member);
         } else if (moved->row->maxOccurs == 0) {
             moved = nullptr;
         }
@@ -256,7 +254,7 @@ bool NXDAllElementsDelimited::readChainLevel(NXDComplexParseItem& level, const N
         child = iterator.getCurrentPosition();
     }
     if (!child) internalError(function, "No context in the model iterator");
-    const NXDPositionFacts& facts = found ? *member : factory.factsOf(parser, *child);
+    const NXDPositionFacts& facts = found ? *found : factory.factsOf(parser, *child);
     if (&facts != member) internalError(function, "A chain member without its facts");
     // preProcessChild's work for the one member of a chain level: the last
     // member, of a level with no delimiter to drop (unless traced), whose

@@ -30,6 +30,16 @@ public:
         return f.known && f.tagIndex == id.getTagIndex() && f.typeIndex == id.getTypeIndex() ? &f : nullptr;
     }
 
+    // find for an identity whose member row's entry the caller knows: that
+    // entry, or null.
+    const Facts* findOnRow(const NXDItemIdentity& id, const Facts& entry) const
+    {
+        return id.getDictionary() == iDictionary && entry.known && entry.tagIndex == id.getTagIndex() &&
+                       entry.typeIndex == id.getTypeIndex()
+                   ? &entry
+                   : nullptr;
+    }
+
     // True when the entries were read from this very descriptor: a new
     // descriptor may be made where a dead one was, and its serial tells them
     // apart.
