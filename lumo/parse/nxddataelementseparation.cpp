@@ -408,12 +408,6 @@ void NXDDataElementSeparation::checkGroupTerminator(NXDComplexParseItem& item) c
 
 // --- markups in the matcher ------------------------------------------------------------------
 
-void NXDDataElementSeparation::addLevelToTMM(NXDComplexParseItem& item) const
-{
-    NXDTerminatingMarkupMatcher& matcher = matcherOf(item);
-    if (matcher.getCurrentLevel() < item.getLevel()) matcher.setCurrentLevel(item.getLevel());
-}
-
 void NXDDataElementSeparation::addFixedLevelToTMM(NXDComplexParseItem& item) const
 {
     addLevelToTMM(item);

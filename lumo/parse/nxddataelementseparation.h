@@ -125,7 +125,9 @@ public:
     // terminator (when present).
     void checkGroupIndicator(NXDComplexParseItem& item) const;
     void checkGroupTerminator(NXDComplexParseItem& item) const;
-    void addLevelToTMM(NXDComplexParseItem& item) const;
+    // Inline (defined with the parser): each chain level and segment
+    // start asks it.
+    inline void addLevelToTMM(NXDComplexParseItem& item) const;
     void addFixedLevelToTMM(NXDComplexParseItem& item) const;
     void addDelimitedLevelToTMM(NXDComplexParseItem& item) const;
     // addDelimitedLevelToTMM for a level start, with what the facts of the

@@ -228,4 +228,10 @@ private:
     MarkupIdentifier iResumeMarkup;
 };
 
+inline void NXDDataElementSeparation::addLevelToTMM(NXDComplexParseItem& item) const
+{
+    NXDTerminatingMarkupMatcher& matcher = *item.getParser()->getMatcher();
+    if (matcher.getCurrentLevel() < item.getLevel()) matcher.setCurrentLevel(item.getLevel());
+}
+
 #endif
