@@ -390,10 +390,10 @@ void NXDParseItemFactory::reclaimAll()
 
 // --- types of parse item ---------------------------------------------------------------------
 
-void NXDTypeOfParseItem::start(NXDComplexParseItem&) const {}
-void NXDTypeOfParseItem::end(NXDComplexParseItem&) const {}
+void NXDTypeOfParseItem::startOther(NXDComplexParseItem&) const {}
+void NXDTypeOfParseItem::endOther(NXDComplexParseItem&) const {}
 
-void NXDMessageType::start(NXDComplexParseItem& item) const
+void NXDMessageType::startOther(NXDComplexParseItem& item) const
 {
     const NXDItemIdentity& id = *item.getIdentity();
     FIHandler& sink = item.getParser()->sink();
@@ -403,24 +403,11 @@ void NXDMessageType::start(NXDComplexParseItem& item) const
                              id.getMemberIndex());
 }
 
-void NXDMessageType::end(NXDComplexParseItem& item) const
+void NXDMessageType::endOther(NXDComplexParseItem& item) const
 {
     FIHandler& sink = item.getParser()->sink();
     sink.endMessageContent(item.getElementId(), WorkerInfoPtr::defaultWIP);
     sink.endMessage(WorkerInfoPtr::defaultWIP);
-}
-
-void NXDElementType::start(NXDComplexParseItem& item) const
-{
-    const NXDItemIdentity& id = *item.getIdentity();
-    item.getParser()->sink().startElement(item.getElementId(), 3, WorkerInfoPtr::defaultWIP, id.getRepeatIndex(),
-                                          item.getMemberId(), id.getTypeIndex(), id.getTagIndex(),
-                                          id.getMemberIndex());
-}
-
-void NXDElementType::end(NXDComplexParseItem& item) const
-{
-    item.getParser()->sink().endElement(item.getElementId(), WorkerInfoPtr::defaultWIP);
 }
 
 NXDTypeOfParseItemFactory::NXDTypeOfParseItemFactory(const VornNamedLogSource* owner)

@@ -496,22 +496,38 @@ private:
 class NXDTypeOfParseItem : public VornOwnedLogSource {
 public:
     explicit NXDTypeOfParseItem(const VornNamedLogSource* owner) : VornOwnedLogSource(owner) {}
-    virtual void start(NXDComplexParseItem& item) const;
-    virtual void end(NXDComplexParseItem& item) const;
+    // The start and end events of the item. An element's, which are most of
+    // a message's, go to the sink with no call of their own (defined in
+    // nxdparser.h, which a caller includes); the other kinds' through
+    // startOther and endOther.
+    inline void start(NXDComplexParseItem& item) const;
+    inline void end(NXDComplexParseItem& item) const;
+
+protected:
+    // For NXDElementType.
+    struct ElementTag {};
+    NXDTypeOfParseItem(const VornNamedLogSource* owner, ElementTag) : VornOwnedLogSource(owner), iElement(true) {}
+    // Nothing here (a group's).
+    virtual void startOther(NXDComplexParseItem& item) const;
+    virtual void endOther(NXDComplexParseItem& item) const;
+
+private:
+    bool iElement = false;
 };
 
 class NXDMessageType : public NXDTypeOfParseItem {
 public:
     using NXDTypeOfParseItem::NXDTypeOfParseItem;
-    void start(NXDComplexParseItem& item) const override;
-    void end(NXDComplexParseItem& item) const override;
+
+protected:
+    void startOther(NXDComplexParseItem& item) const override;
+    void endOther(NXDComplexParseItem& item) const override;
 };
 
+// Its events are sent by NXDTypeOfParseItem::start and end themselves.
 class NXDElementType : public NXDTypeOfParseItem {
 public:
-    using NXDTypeOfParseItem::NXDTypeOfParseItem;
-    void start(NXDComplexParseItem& item) const override;
-    void end(NXDComplexParseItem& item) const override;
+    explicit NXDElementType(const VornNamedLogSource* owner) : NXDTypeOfParseItem(owner, ElementTag()) {}
 };
 
 // A group sends nothing: its content belongs to the nearest element.

@@ -10,6 +10,7 @@
 
 #include "bitstreamworker.h"
 #include "datacnv.h"
+#include "fihandler.h"
 #include "nxddataelementseparation.h"
 #include "nxditemidentity.h"
 #include "nxdmodelinterface.h"
@@ -19,6 +20,7 @@
 #include "textbufferreader.h"
 #include "vornlog.h"
 #include "vornwstring.h"
+#include "workerinfo.h"
 
 #include <cstdint>
 #include <map>
@@ -232,6 +234,28 @@ inline void NXDDataElementSeparation::addLevelToTMM(NXDComplexParseItem& item) c
 {
     NXDTerminatingMarkupMatcher& matcher = *item.getParser()->getMatcher();
     if (matcher.getCurrentLevel() < item.getLevel()) matcher.setCurrentLevel(item.getLevel());
+}
+
+// NXDTypeOfParseItem's element events, here where the sink is known.
+void NXDTypeOfParseItem::start(NXDComplexParseItem& item) const
+{
+    if (!iElement) {
+        startOther(item);
+        return;
+    }
+    const NXDItemIdentity& id = *item.getIdentity();
+    item.getParser()->sink().startElement(item.getElementId(), 3, WorkerInfoPtr::defaultWIP, id.getRepeatIndex(),
+                                          item.getMemberId(), id.getTypeIndex(), id.getTagIndex(),
+                                          id.getMemberIndex());
+}
+
+void NXDTypeOfParseItem::end(NXDComplexParseItem& item) const
+{
+    if (!iElement) {
+        endOther(item);
+        return;
+    }
+    item.getParser()->sink().endElement(item.getElementId(), WorkerInfoPtr::defaultWIP);
 }
 
 #endif

@@ -174,13 +174,35 @@ public:
     // src is null, n is 0 or more than fits; the caller then assigns.
     bool setFirstLocal(const unsigned short* src, unsigned int n) {
         if (!usingLocalBuffer() || src == nullptr || n == 0 || n > N) return false;
-        std::memcpy(iUnits, src, n * sizeof(unsigned short));
+        copyShort(iUnits, src, n);
         iUnits[n] = 0;
         iLocal.length = static_cast<unsigned char>(n);
         return true;
     }
 
 private:
+    // n (1 or more) units. Most texts are a few units: up to 16 are copied
+    // in two overlapping moves of one width, since the string instruction a
+    // copy of variable length becomes costs more to start than such a copy.
+    static void copyShort(unsigned short* dst, const unsigned short* src, unsigned int n) {
+        char* d = reinterpret_cast<char*>(dst);
+        const char* s = reinterpret_cast<const char*>(src);
+        const size_t bytes = n * sizeof(unsigned short);
+        if (bytes > 32) {
+            std::memcpy(d, s, bytes);
+        } else if (bytes >= 16) {
+            std::memcpy(d, s, 16);
+            std::memcpy(d + bytes - 16, s + bytes - 16, 16);
+        } else if (bytes >= 8) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + bytes - 8, s + bytes - 8, 8);
+        } else if (bytes >= 4) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + bytes - 4, s + bytes - 4, 4);
+        } else {
+            std::memcpy(d, s, 2);
+        }
+    }
     void initLocal() {
         iLocal.capacity = static_cast<unsigned char>(N);
         iLocal.length = 0;

@@ -2,9 +2,11 @@
 #include "cpmemory.h"
 #include "wtext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,24 @@ TEST(PWFDataTest, TextsAreHeldAsTheirOwnershipSays)
     EXPECT_FALSE(none.isNull());
     EXPECT_EQ(none.getStringLength(), 0);
     EXPECT_EQ(none.getStringValue()[0], 0);
+}
+
+// Every length a value holds inside itself, from a source of exactly that
+// many units (no 0 unit after them, so the sanitizer build sees any read
+// past the text): each unit arrives in place, both of its bytes, and the
+// text ends right after.
+TEST(PWFDataTest, ShortTextsOfEveryLengthAreCopiedExactly)
+{
+    for (int32_t n = 1; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<unsigned short> source(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) source[static_cast<size_t>(i)] = static_cast<unsigned short>(0x0101 * (i + 1));
+        const PWFData value(source.data(), n);
+        ASSERT_EQ(value.getStringLength(), n);
+        const unsigned short* held = value.getStringValue();
+        EXPECT_TRUE(std::equal(source.begin(), source.end(), held));
+        EXPECT_EQ(held[n], 0);
+    }
 }
 
 // A moved value is the value it was moved from, bytes and all; the source is
