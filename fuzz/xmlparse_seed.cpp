@@ -57,6 +57,15 @@ int main(int argc, char** argv)
                                 "<ord:shipTo xsi:type=\"ord:Address\"><ord:street>s</ord:street></ord:shipTo>"
                                 "</ord:order>"},
         {"utf16.2", "\x02" + utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a><b>x</b></a>")},
+        // Element declarations of each kind of content model, names with
+        // colons in each place, a parameter entity that declares.
+        {"elementdecls.1",
+         "\x01<!DOCTYPE d [<!ELEMENT d (#PCDATA|a|:b)*><!ELEMENT a (c,(:e|e)+,g?,a:h*)><!ELEMENT : EMPTY>"
+         "<!ELEMENT c ANY><!ATTLIST d : CDATA #IMPLIED y (p|q) 'p'><!ENTITY % pe '<!ELEMENT e (:|a::b)>'>%pe;"
+         "<!ENTITY : 'v'><!NOTATION : SYSTEM 'n'>]><d>t<a/>&:;</d>"},
+        {"elementdecls.2",
+         "\x02" + utf16le("<!DOCTYPE ord:order [<!ELEMENT ord:order (ord:item+,:ord)><!ELEMENT ord:item (#PCDATA)>"
+                          "]><ord:order xmlns:ord=\"urn:example:orders\" id=\"7\"/>")},
     };
     for (const auto& seed : seeds) {
         const std::string path = std::string(argv[2]) + "/" + seed.first;

@@ -13,13 +13,19 @@
 #include "vornthrow.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLBuffer.hpp>
+#include <xercesc/framework/XMLEntityDecl.hpp>
 #include <xercesc/framework/XMLNotationDecl.hpp>
+#include <xercesc/framework/XMLValidator.hpp>
 #include <xercesc/internal/ReaderMgr.hpp>
 #include <xercesc/internal/XMLReader.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/QName.hpp>
 #include <xercesc/util/RuntimeException.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/common/ContentSpecNode.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/validators/DTD/DTDAttDef.hpp>
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
@@ -125,6 +131,7 @@ XMLHandler::XMLHandler(const VornNamedLogSource* owner, int32_t msgId, MessageIn
       topWhereDefined(-1),
       topTagId(-1),
       prefixPending(false),
+      documentSource(nullptr),
       topLevelSaved(false),
       lookupKeepable(false),
       documentBytes(0),
@@ -259,6 +266,8 @@ void XMLHandler::resetForDocument(uint64_t documentBytes)
     expandedCharacters = 0;
     attributeCharacters = 0;
     chargedReader = 0;
+    declaredEncoding.clear();
+    subsetReader.reset();
     traceActive = VornLog::isActive(VornLog::Trace);
     debugActive = VornLog::isActive(VornLog::DebugEntry);
     // The records' own reads write debug records: with those on, the items
@@ -416,12 +425,15 @@ void XMLHandler::endDocument()
 
 void XMLHandler::resetDocument() { XMLHandlerDebugScope scope(this, "XMLHandler::resetDocument", debugOn()); }
 
-void XMLHandler::XMLDecl(const XMLCh* const versionStr, const XMLCh* const, const XMLCh* const standaloneStr,
-                         const XMLCh* const)
+void XMLHandler::XMLDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr,
+                         const XMLCh* const standaloneStr, const XMLCh* const)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::XMLDecl", debugOn());
     try {
+        // The scanner switches its reader to this encoding; a second reader
+        // of the document (textToScanner) has to do the same.
+        declaredEncoding = encodingStr ? encodingStr : u"";
         XMLStartMsgInfo* info = startInfoOf(startMessageInfo);
         if (hasText(versionStr)) info->setProperty(XMLStartMsgInfo::VERSION, PWFData(VornWstring(fromXMLCh(versionStr))));
         if (hasText(standaloneStr))
@@ -633,12 +645,14 @@ void XMLHandler::startIntSubset()
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::startIntSubset", debugOn());
     internalSubset.clear();
+    subsetReader.reset();
 }
 
 void XMLHandler::endIntSubset()
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::endIntSubset", debugOn());
+    subsetReader.reset();
     try {
         startInfoOf(startMessageInfo)->setProperty(XMLStartMsgInfo::INTERNAL_SUBSET, PWFData(internalSubset));
     } catch (...) {
@@ -716,6 +730,215 @@ void XMLHandler::appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId,
     appendIdentifier(systemId);
 }
 
+// --- content models ---
+//
+// The scanner gives each name of a content model a leaf of its own, with a
+// copy of the name that keeps only prefix and local part: a name that
+// begins with a colon has an empty prefix, so the parser's text of the
+// model prints it without the colon (":" as nothing at all, ":a" as "a",
+// ":a:b" as "a:b"). Where that can have happened, the names are read again
+// from the declaration's own text and put into a copy of the model, which
+// the parser then formats as it formats every model.
+
+namespace {
+
+// The leaves of a content model, in the order of its text. The depth of a
+// model is the document's: the walk keeps its own stack.
+template <class Node>
+void leavesInOrder(Node* root, std::vector<Node*>& leaves)
+{
+    std::vector<Node*> pending(1, root);
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        if (!node) continue;
+        if (node->getType() == xercesc::ContentSpecNode::Leaf) {
+            leaves.push_back(node);
+        } else {
+            pending.push_back(node->getSecond());
+            pending.push_back(node->getFirst());
+        }
+    }
+}
+
+bool isPCData(const xercesc::ContentSpecNode* leaf)
+{
+    return leaf->getElement()->getURI() == xercesc::XMLElementDecl::fgPCDataElemId;
+}
+
+// The units that end a name in a content model: its punctuation and white
+// space, line ends as a reader of XML 1.1 may leave them included.
+bool endsModelName(XMLCh c)
+{
+    switch (c) {
+    case u'(': case u')': case u'|': case u',': case u'?': case u'*': case u'+':
+    case u' ': case u'\t': case u'\r': case u'\n': case 0x85: case 0x2028:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBlank(XMLCh c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x85 || c == 0x2028; }
+
+// The names of the content model that ends the length units of text, a
+// declaration up to its closing '>', in order ("#PCDATA" among them); false
+// when the text does not end with a model in parentheses. The model is
+// found from its end, so that only the model is read: its parentheses pair
+// up, and nothing but names stands between them.
+bool modelNames(const XMLCh* text, size_t length, std::vector<std::u16string>& names)
+{
+    size_t end = length;
+    if (end == 0 || text[end - 1] != u'>') return false;
+    --end;
+    while (end > 0 && isBlank(text[end - 1])) --end;
+    if (end > 0 && (text[end - 1] == u'?' || text[end - 1] == u'*' || text[end - 1] == u'+')) --end;
+    if (end == 0 || text[end - 1] != u')') return false;
+    size_t start = end;
+    size_t depth = 0;
+    do {
+        const XMLCh c = text[--start];
+        if (c == u')') ++depth;
+        else if (c == u'(') --depth;
+    } while (depth > 0 && start > 0);
+    if (depth > 0) return false;
+    for (size_t i = start; i < end;) {
+        if (endsModelName(text[i])) {
+            ++i;
+            continue;
+        }
+        const size_t from = i;
+        while (i < end && !endsModelName(text[i])) ++i;
+        names.emplace_back(text + from, i - from);
+    }
+    return true;
+}
+
+bool equalsText(const std::u16string& text, size_t from, size_t length, const XMLCh* other)
+{
+    return text.compare(from, length, other ? other : u"") == 0;
+}
+
+// Whether names are the names of leaves, one by one: a name split at its
+// first colon gives its leaf's prefix and local part.
+bool namesOfLeaves(const std::vector<std::u16string>& names,
+                   const std::vector<const xercesc::ContentSpecNode*>& leaves)
+{
+    if (names.size() != leaves.size()) return false;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::u16string& name = names[i];
+        if (isPCData(leaves[i])) {
+            if (name != xercesc::XMLElementDecl::fgPCDataElemName) return false;
+            continue;
+        }
+        const xercesc::QName* element = leaves[i]->getElement();
+        const size_t colon = name.find(u':');
+        const bool hasColon = colon != std::u16string::npos;
+        if (!equalsText(name, 0, hasColon ? colon : 0, element->getPrefix()) ||
+            !equalsText(name, hasColon ? colon + 1 : 0, std::u16string::npos, element->getLocalPart()))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool XMLHandler::mayHaveLostColon(const std::vector<const xercesc::ContentSpecNode*>& leaves) const
+{
+    const xercesc::XMLValidator* validator = xmlScanner ? xmlScanner->getValidator() : nullptr;
+    const xercesc::Grammar* grammar = validator ? validator->getGrammar() : nullptr;
+    std::u16string name;
+    for (const xercesc::ContentSpecNode* leaf : leaves) {
+        if (isPCData(leaf)) continue;
+        const xercesc::QName* element = leaf->getElement();
+        if (hasText(element->getPrefix())) continue;
+        // Every name of a model has its declaration in the grammar, made
+        // for the model when there was none.
+        if (!grammar) return true;
+        name.assign(1, u':');
+        name.append(element->getLocalPart());
+        if (grammar->getElemDecl(0, nullptr, name.c_str(), xercesc::Grammar::TOP_LEVEL_SCOPE)) return true;
+    }
+    return false;
+}
+
+// A parameter entity's reader counts its place in bytes of the replacement
+// text, two to a unit: the text is the entity's value up to there. The
+// document's reader counts it in bytes after a byte-order mark, and only a
+// reader made the same way decodes the bytes the same way: the second
+// reader is made from the worker's source as the scanner made its own,
+// switched to the declared encoding as the scanner switched its own, and
+// read on from where it last stopped into buffer. Declarations arrive in
+// the order of the text, so the characters since the last stop hold the
+// whole of the one just read.
+const XMLCh* XMLHandler::textToScanner(std::u16string& buffer, size_t& length)
+{
+    if (!xmlScanner) return nullptr;
+    const xercesc::ReaderMgr* readers = xmlScanner->getReaderMgr();
+    const xercesc::XMLReader* reader = readers->getCurrentReader();
+    if (!reader) return nullptr;
+    const XMLFilePos position = reader->getSrcOffset();
+    if (const xercesc::XMLEntityDecl* entity = readers->getCurrentEntity()) {
+        const XMLFilePos units = position / sizeof(XMLCh);
+        if (entity->isExternal() || !entity->getValue() || position % sizeof(XMLCh) != 0 ||
+            units > entity->getValueLen())
+            return nullptr;
+        length = static_cast<size_t>(units);
+        return entity->getValue();
+    }
+    if (!subsetReader || subsetReader->getSrcOffset() > position) {
+        subsetReader.reset();
+        if (!documentSource) return nullptr;
+        xercesc::ReaderMgr maker(memoryManager);
+        subsetReader.reset(maker.createReader(*documentSource, true, xercesc::XMLReader::RefFrom_NonLiteral,
+                                              xercesc::XMLReader::Type_General,
+                                              xercesc::XMLReader::Source_External, true));
+        if (!subsetReader) return nullptr;
+        if (!declaredEncoding.empty() && !subsetReader->setEncoding(declaredEncoding.c_str())) return nullptr;
+    }
+    XMLCh c;
+    while (subsetReader->getSrcOffset() < position && subsetReader->getNextChar(c)) buffer.push_back(c);
+    if (subsetReader->getSrcOffset() != position) return nullptr;
+    length = buffer.size();
+    return buffer.data();
+}
+
+void XMLHandler::appendContentModel(const xercesc::DTDElementDecl& decl)
+{
+    const XMLCh* formatted = decl.getFormattedContentModel();
+    const xercesc::ContentSpecNode* model = decl.getContentSpec();
+    std::vector<const xercesc::ContentSpecNode*> leaves;
+    if (model) leavesInOrder(model, leaves);
+    if (leaves.empty() || !mayHaveLostColon(leaves)) {
+        append(internalSubset, formatted);
+        return;
+    }
+    std::u16string buffer;
+    const XMLCh* text = nullptr;
+    size_t length = 0;
+    try {
+        text = textToScanner(buffer, length);
+    } catch (const xercesc::XMLException&) {
+        // A reader that cannot tell its place: the parser's text stays.
+        subsetReader.reset();
+    }
+    std::vector<std::u16string> names;
+    if (!text || !modelNames(text, length, names) || !namesOfLeaves(names, leaves)) {
+        append(internalSubset, formatted);
+        return;
+    }
+    xercesc::ContentSpecNode copy(*model);
+    std::vector<xercesc::ContentSpecNode*> copied;
+    leavesInOrder(&copy, copied);
+    for (size_t i = 0; i < copied.size(); ++i) {
+        xercesc::QName* element = copied[i]->getElement();
+        if (names[i][0] == u':') element->setName(names[i].c_str(), element->getURI());
+    }
+    xercesc::XMLBuffer rebuilt(1023, memoryManager);
+    copy.formatSpec(rebuilt);
+    append(internalSubset, rebuilt.getRawBuffer());
+}
+
 void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
 {
     if (failed) return;
@@ -726,7 +949,7 @@ void XMLHandler::elementDecl(const xercesc::DTDElementDecl& decl, const bool)
         internalSubset.append(kSpace);
         append(internalSubset, decl.getFullName());
         internalSubset.append(kSpace);
-        append(internalSubset, decl.getFormattedContentModel());
+        appendContentModel(decl);
         internalSubset.append(kClose);
     } catch (...) {
         keepFailure();

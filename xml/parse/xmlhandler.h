@@ -56,12 +56,16 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 XERCES_CPP_NAMESPACE_BEGIN
+class ContentSpecNode;
+class InputSource;
 class MemoryManager;
 class XMLScanner;
 class XMLAttr;
+class XMLReader;
 XERCES_CPP_NAMESPACE_END
 
 class BitstreamBuffer;
@@ -395,7 +399,8 @@ private:
 private:
     XMLHandler(const XMLHandler&) = delete;
     XMLHandler& operator=(const XMLHandler&) = delete;
-    friend class XMLWorker;  // sets namespacesOn, xmlScanner, startStructIndex and reads itemStack
+    // sets namespacesOn, xmlScanner, documentSource, startStructIndex and reads itemStack
+    friend class XMLWorker;
 
     // Keeps the first failure of the document (the current exception);
     // later ones are dropped.
@@ -456,6 +461,20 @@ private:
     void appendIdentifier(const XMLCh* identifier);
     // Appends a quoted literal, quoted so that it reads back the same.
     void appendLiteral(const XMLCh* value, bool entityValue);
+    // Appends the content model of an element declaration, so that it reads
+    // back to the same declaration: the parser's text, or, where that lost a
+    // name's leading colon, the declaration's own names in the parser's
+    // format.
+    void appendContentModel(const xercesc::DTDElementDecl& decl);
+    // Whether a name of the content model with these leaves may have begun
+    // with a colon: one without a prefix whose colon-led form the scanner
+    // has met in this document.
+    bool mayHaveLostColon(const std::vector<const xercesc::ContentSpecNode*>& leaves) const;
+    // The characters of the entity the scanner reads, from at least the
+    // start of the declaration it just read up to the scanner's position:
+    // length units, in the entity's value or in buffer. Null when they
+    // cannot be had.
+    const XMLCh* textToScanner(std::u16string& buffer, size_t& length);
 
     FIHandler* fiHandler;                       // not owned; a sink that drops every event until set
     std::vector<ParseItem*> itemStack;          // bottom: document root; top: innermost open element
@@ -480,6 +499,12 @@ private:
     bool prefixPending;                         // prefixText waits to be attached
     VornBufferedWstring<16> prefixText;         // comments and processing instructions as markup
     VornBufferedWstring<16> internalSubset;     // the rebuilt DTD internal subset
+    const xercesc::InputSource* documentSource;  // the worker's source of this document; not owned
+    std::u16string declaredEncoding;            // the encoding this document's XML declaration names
+    // A second reader of this document's characters, made as the scanner
+    // made its own; it follows the scanner through the internal subset
+    // (textToScanner) and goes at its end.
+    std::unique_ptr<xercesc::XMLReader> subsetReader;
     bool topLevelSaved;                         // topWhereDefined... belong to this document
     mutable std::vector<int32_t> lookupTypes;         // types a lookup entered, reused
     // A start element's definition depends on the enclosing type, its name

@@ -296,6 +296,7 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         // A scan the host left unfinished is closed before the next starts.
         if (moreToScan) xmlScanner->scanReset(scanToken);
         moreToScan = false;
+        xmlHandler->documentSource = nullptr;
         delete inputSource;
         inputSource = nullptr;
         const XMLByte* bytes = nullptr;
@@ -313,6 +314,7 @@ int32_t XMLWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32_t
         // whole message a second time for the length of the parse.
         inputSource->setCopyBufToStream(false);
         if (encodingName.length() != 0) inputSource->setEncoding(toXMLCh(encodingName.c_str()));
+        xmlHandler->documentSource = inputSource;
         moreToScan = xmlScanner->scanFirst(*inputSource, scanToken);
         throwKeptFailure();
     } catch (const xercesc::XMLException& e) {

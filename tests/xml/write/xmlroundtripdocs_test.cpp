@@ -264,7 +264,10 @@ TEST(XMLRoundTripDocuments, EveryParsedDocumentWritesBack)
 // what a rebuilt declaration can lose: empty literals (an empty system
 // literal was written as no identifier at all, "<!ENTITY e>"), literals in
 // either quote holding the other quote, parameter entities, notations and
-// unparsed entities, empty and quoted attribute defaults.
+// unparsed entities, empty and quoted attribute defaults, and names that
+// hold a colon: one that begins with it was written without it in a
+// content model ("(:)" as "()", which does not read, "(:a)" as "(a)",
+// another declaration).
 TEST(XMLRoundTripDocuments, InternalSubsetsReadBackToTheSameDeclarations)
 {
     struct Case {
@@ -306,11 +309,36 @@ TEST(XMLRoundTripDocuments, InternalSubsetsReadBackToTheSameDeclarations)
          "<!ELEMENT r (#PCDATA)><!ELEMENT a EMPTY><!ELEMENT b ANY><!ELEMENT c (#PCDATA|a|b)*>"
          "<!ELEMENT d (a,(b|c)+,r?)*><!ELEMENT e (a)>"},
         {"comments, instructions and white space", "\n <!-- a \"note\" -->\t<?tool?><?tool run 'fast'?>\r\n"},
+        {"a content-model name that is a colon", "<!ELEMENT r (:)>", "<!ELEMENT r (:)>"},
+        {"a colon in mixed content", "<!ELEMENT r (#PCDATA|:)*>", "<!ELEMENT r (#PCDATA|:)*>"},
+        {"a content-model name after a colon", "<!ELEMENT r (:a)>", "<!ELEMENT r (:a)>"},
+        {"names with and without a leading colon",
+         "<!ELEMENT a ANY><!ELEMENT :a ANY><!ELEMENT d (a,:a,((:a|a))+,::a?,:a:b*)><!ELEMENT e ( :a |\n a )*>",
+         "<!ELEMENT a ANY><!ELEMENT :a ANY><!ELEMENT d (a,:a,((:a|a))+,::a?,:a:b*)><!ELEMENT e (:a|a)*>"},
+        {"models rebuilt beside a colon-led name keep the parser's form",
+         "<!ELEMENT :x ANY><!ELEMENT f (x,(y|z)+,w?)*><!ELEMENT g (x)+><!ELEMENT h (#PCDATA|x)*>",
+         "<!ELEMENT :x ANY><!ELEMENT f (x,((y|z))+,w?)*><!ELEMENT g (x)+><!ELEMENT h (#PCDATA|x)*>"},
+        {"leading colons in a parameter entity", "<!ENTITY % p '<!ELEMENT e (:a|a)><!ELEMENT f (:)>'>%p;",
+         "<!ENTITY % p \"<!ELEMENT e (:a|a)><!ELEMENT f (:)>\"> <!ELEMENT e (:a|a)><!ELEMENT f (:)> "},
+        {"a leading colon after long text and markup that looks like a model",
+         "<!ENTITY big '" + std::string(20000, 'x') + "'><!-- (:b)> --><?p (:c)>?><!ELEMENT r (:a|a)>" +
+             "<!ELEMENT s (a|:a)>",
+         "<!ENTITY big \"" + std::string(20000, 'x') + "\"><!-- (:b)> --><?p (:c)>?><!ELEMENT r (:a|a)>" +
+             "<!ELEMENT s (a|:a)>"},
+        {"colons elsewhere in names",
+         "<!ELEMENT a: (a:|a::b)><!ELEMENT : EMPTY><!ATTLIST : : CDATA #IMPLIED a:: CDATA 'v'>"
+         "<!ENTITY : 'x'><!ENTITY % : 'y'><!NOTATION : SYSTEM 'n'>",
+         "<!ELEMENT a: (a:|a::b)><!ELEMENT : EMPTY><!ATTLIST : : CDATA #IMPLIED a:: CDATA \"v\">"
+         "<!ENTITY : \"x\"><!ENTITY % : \"y\"><!NOTATION : SYSTEM \"n\">"},
     };
-    // The declarations the XML library reads, or its complaint.
+    // The declarations the XML library reads, or its complaint; without
+    // namespaces, as the plug-in reads without a message set (an entity or
+    // a notation named ":" is no name with namespaces).
     const auto declarations = [](const std::string& bytes) {
+        InfosetOptions options;
+        options.namespaces = false;
         std::vector<std::string> lines;
-        for (const std::string& line : xmlInfoset(bytes, InfosetOptions()))
+        for (const std::string& line : xmlInfoset(bytes, options))
             if (line.rfind("decl ", 0) == 0 || line.rfind("error", 0) == 0) lines.push_back(line);
         return lines;
     };
@@ -326,6 +354,52 @@ TEST(XMLRoundTripDocuments, InternalSubsetsReadBackToTheSameDeclarations)
                 EXPECT_EQ(written.substr(0, written.find("]>") + 2),
                           "<?xml version=\"1.0\"?><!DOCTYPE r [" + c.rebuilt + "]>");
             }
+        } catch (const VornException& e) {
+            ADD_FAILURE() << describe(e);
+        }
+    }
+}
+
+// A content-model name that begins with a colon comes back from each
+// encoding the parse reads: after a byte-order mark, in UTF-16 by the mark
+// or by ccsid, in the encoding the XML declaration names (also behind a
+// UTF-8 mark), in version 1.1 with next-line characters as white space.
+TEST(XMLRoundTripDocuments, ColonLedContentModelNamesComeBackFromEachEncoding)
+{
+    struct Case {
+        const char* name;
+        std::string document;
+        int64_t ccsid;  // 0: no property
+    };
+    const std::string latin1 = "<!DOCTYPE r [<!ELEMENT \xE9 ANY><!ELEMENT r ((:\xE9|\xE9),:a)>]><r/>";
+    const std::string utf8 = "<!DOCTYPE r [<!ELEMENT \xC3\xA9 ANY><!ELEMENT r ((:\xC3\xA9|\xC3\xA9),:a)>]><r/>";
+    const std::string declaredLatin1 = "<?xml version='1.0' encoding='ISO-8859-1'?>" + latin1;
+    const std::vector<Case> cases = {
+        {"UTF-8", utf8, 0},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8, 0},
+        {"UTF-16LE with a mark", utf16(latin1, false), 0},
+        {"UTF-16BE with a mark", utf16(latin1, true), 0},
+        {"UTF-16LE by ccsid", utf16(latin1, false), 1200},
+        {"declared ISO-8859-1", declaredLatin1, 0},
+        {"declared ISO-8859-1 behind a UTF-8 mark", "\xEF\xBB\xBF" + declaredLatin1, 0},
+        {"version 1.1 with a next-line character",
+         "<?xml version='1.1'?><!DOCTYPE r [<!ELEMENT \xC3\xA9 ANY>"
+         "<!ELEMENT r ((:\xC3\xA9\xC2\x85|\xC3\xA9),:a)>]><r/>",
+         0},
+    };
+    const std::string subset = "<!DOCTYPE r [<!ELEMENT \xE9 ANY><!ELEMENT r ((:\xE9|\xE9),:a)>]>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundTrip roundTrip(nullptr);
+        if (c.ccsid) roundTrip.info.setProperty(W(L"ccsid"), c.ccsid);
+        try {
+            const std::string written = roundTrip(c.document);
+            // Written in UTF-16LE with the ccsid, else in UTF-8.
+            const std::string expected = c.ccsid ? utf16(subset, false).substr(2)
+                                                 : "<!DOCTYPE r [<!ELEMENT \xC3\xA9 ANY>"
+                                                   "<!ELEMENT r ((:\xC3\xA9|\xC3\xA9),:a)>]>";
+            EXPECT_NE(written.find(expected), std::string::npos) << written;
+            EXPECT_EQ(withoutDate(roundTrip(written)), withoutDate(written));
         } catch (const VornException& e) {
             ADD_FAILURE() << describe(e);
         }
