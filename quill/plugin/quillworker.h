@@ -517,6 +517,10 @@ private:
     // 0xC00014E2 with text, the field's name and its logical type: a value
     // of a type the field's physical form cannot take.
     [[noreturn]] void wrongValueType(const QUILL_ROW_INFO* row, const char* text) const;
+    // 0xC00014E2 with the field's name, the value and its places when a
+    // float, decimal or text v has more digits after the point than the
+    // numeric field of row has places: written, it would be rounded.
+    void checkExact(const QUILL_ROW_INFO* row, const PWFData& v) const;
     // 0xC0001435: a value no boolean representation stands for.
     [[noreturn]] void invalidBoolean(const QUILL_ROW_INFO* row, const VornWstring& value) const;
     // v as a date-time: itself, or a text in the standard date-time form;

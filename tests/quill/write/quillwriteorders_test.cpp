@@ -628,6 +628,9 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         std::string written;
     };
     const std::string overflow = "0xC0001430 | Quill Data Overflow Error | 0 | QuillWorker::WriteDataToBitstream | F | ";
+    const std::string inexact = "error 0xC00014E2 | Quill Internal Error | Value has more decimal places than its "
+                                "field. | F | ";
+    auto decimal = [](const wchar_t* digits) { return PWFData(convertString(digits), LT_DECIMAL); };
     const std::vector<unsigned char> e8 = {0xE8};
     const std::vector<Case> cases = {
         {"boolean from 2", QuillField::boolean(L"F", 2), PWFData(2LL),
@@ -688,6 +691,36 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          "error 0xC00014E2 | Quill Internal Error | Invalid logical type for seconds physical type. | F | 15"},
         {"milliseconds from a text that is no date-time", QuillField::milliseconds(L"F"), text(L"soon"),
          "error 0xC0001705 | Invalid date-time | soon"},
+        // A number is written only when it converts exactly: digits after
+        // the point beyond the field's places fail rather than be rounded.
+        {"integer from the decimal 1.5", QuillField::binary(L"F", 2), decimal(L"1.5"), inexact + "1.5 | 0"},
+        {"integer from the float 1.5", QuillField::binary(L"F", 2), PWFData(1.5), inexact + "1.5 | 0"},
+        {"integer from the text 1.5", QuillField::binary(L"F", 2), text(L"1.5"), inexact + "1.5 | 0"},
+        {"zoned from the text 1.5", QuillField::zoned(L"F", 3).pad(L"0"), text(L"1.5"), inexact + "1.5 | 0"},
+        {"packed of one place from the decimal 1.25", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
+         decimal(L"1.25"), inexact + "1.25 | 1"},
+        {"packed of one place from the float 0.05", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
+         PWFData(0.05), inexact + "0.05 | 1"},
+        {"integer of two places from the text -0.001", QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(2),
+         text(L"-0.001"), inexact + "-0.001 | 2"},
+        // Zeros after the last place, integers and values within the places
+        // still convert, large ones digit for digit.
+        {"packed of one place from the decimal 1.50", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
+         decimal(L"1.50"), bytes({0x00, 0x01, 0x5C})},
+        {"packed of one place from the integer 7", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
+         PWFData(7LL), bytes({0x00, 0x07, 0x0C})},
+        {"integer of one place from the float 1.5", QuillField::binary(L"F", 2).decimals(1), PWFData(1.5),
+         bytes({0x00, 0x0F})},
+        {"integer of one place from the float 0.1", QuillField::binary(L"F", 1).decimals(1), PWFData(0.1),
+         bytes({0x01})},
+        {"integer from the float 1e16", QuillField::binary(L"F", 8), PWFData(1e16),
+         bytes({0x00, 0x23, 0x86, 0xF2, 0x6F, 0xC1, 0x00, 0x00})},
+        {"zoned of two places from the text 1.500", QuillField::zoned(L"F", 3).decimals(2).pad(L"0"), text(L"1.500"),
+         "150"},
+        {"integer from the text 2^53 + 1", QuillField::binary(L"F", 8), text(L"9007199254740993"),
+         bytes({0x00, 0x20, 0, 0, 0, 0, 0, 0x01})},
+        {"packed of two places from a decimal of 19 digits", QuillField::packed(L"F", 10).sign(SIGN_SIGNED).decimals(2),
+         decimal(L"12345678901234567.89"), bytes({0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x9C})},
         // Skips and alignments are the dictionary's: a run of padding beyond
         // the bound fails before anything is reserved.
         {"lead skip beyond the bound", QuillField::binary(L"F", 2).skip(268435457, 0), PWFData(1LL),
