@@ -335,8 +335,10 @@ void CMessage::writeEmbedded()
 {
     static const char* const function = "CMessage::write";
     // An embedded message the tree lacks has nothing to be written from: its
-    // content is not taken from whatever node the walk stands on.
-    if (iNotInTree) return;
+    // content is not taken from whatever node the walk stands on, and
+    // writing nothing for an occurrence the parse reads would not read back.
+    // So it fails as a simple element without a default does.
+    if (iNotInTree) treeMismatch(function);
     QuillWriteCursor& it = iWorker->writeCursor();
     const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
     bool moved = true;

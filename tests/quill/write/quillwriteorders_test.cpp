@@ -516,6 +516,94 @@ TEST(QuillWriteEmbedded, ARepeatingEmbeddedMessageComesBack)
     }
 }
 
+TEST(QuillWriteEmbedded, FewerOccurrencesThanTheCountFail)
+{
+    // Outer: N (1 byte), R (the case's row, 2 occurrences by a fixed count
+    // or by N = 2), B (2 bytes); Inner: X and Y (1 byte each). A tree with
+    // one R writes bytes a parse would read R's second occurrence from, so
+    // it fails: an embedded message as a field or a structure does. A
+    // write that succeeds reads back.
+    enum Kind { FIELD, STRUCTURE, EMBEDDED };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool fromN;       // the count N holds, else a fixed count of 2
+        int occurrences;  // in the tree
+        std::string written;
+    };
+    const std::string mismatch = "error 0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | Outer | ";
+    const std::vector<Case> cases = {
+        {"a field, fixed count", FIELD, false, 1, mismatch + "R"},
+        {"a field, count from N", FIELD, true, 1, mismatch + "R"},
+        // The structure's field is what the tree lacks.
+        {"a structure, fixed count", STRUCTURE, false, 1, mismatch + "X"},
+        {"a structure, count from N", STRUCTURE, true, 1, mismatch + "X"},
+        {"an embedded message, fixed count", EMBEDDED, false, 1, mismatch + "R"},
+        {"an embedded message, count from N", EMBEDDED, true, 1, mismatch + "R"},
+        {"an embedded message, none of two", EMBEDDED, false, 0, mismatch + "R"},
+        {"an embedded message, both", EMBEDDED, true, 2, bytes({2, 10, 11, 12, 13, 1, 2})},
+    };
+    for (const Case& c : cases) {
+        // At the top of the message, and inside U, an unordered structure.
+        for (const bool inStructure : {false, true}) {
+            const std::string what = std::string(c.what) + (inStructure ? " in U" : "");
+            QuillDictBuilder b;
+            b.endian(L'B');
+            QuillDictBuilder::Message& outer = b.message(L"Outer");
+            QuillDictBuilder::Message& inner = b.message(L"Inner");
+            const int32_t u = inStructure ? outer.add(QuillField::unordered(L"U")) : 0;
+            auto add = [&](const QuillField& f) { return inStructure ? outer.add(u, f) : outer.add(f); };
+            const int32_t n = add(QuillField::binary(L"N", 1));
+            QuillField row = c.kind == FIELD       ? QuillField::binary(L"R", 1)
+                             : c.kind == STRUCTURE ? QuillField::structure(L"R")
+                                                   : QuillField::embedded(L"R");
+            if (c.fromN) row.repeatFrom(n);
+            else row.repeat(2);
+            const int32_t r = add(row);
+            const int32_t x = c.kind == STRUCTURE ? outer.add(r, QuillField::binary(L"X", 1)) : 0;
+            const int32_t bb = add(QuillField::binary(L"B", 2));
+            const int32_t ix = inner.add(QuillField::binary(L"X", 1));
+            const int32_t iy = inner.add(QuillField::binary(L"Y", 1));
+            QuillSession s(b);
+            MessageTree tree;
+            MessageTreeNode& root = tree.root(L"Outer").category(6).tagId(b.messageId(outer)).memberId(-1);
+            auto node = [&](MessageTreeNode& parent, QuillDictBuilder::Message& m, int32_t rowNumber, int32_t repeat,
+                            int category) -> MessageTreeNode& {
+                return parent.add(L"E").tagId(b.tagId(m, rowNumber)).memberId(b.memberId(m, rowNumber))
+                    .repeatIndex(repeat).category(category);
+            };
+            MessageTreeNode& top = inStructure ? node(root, outer, u, 0, 3) : root;
+            node(top, outer, n, 0, 1).value(PWFData(2LL));
+            for (int k = 0; k < c.occurrences; ++k) {
+                const int64_t first = 10 + 2 * k;
+                if (c.kind == FIELD) {
+                    node(top, outer, r, k, 1).value(PWFData(first));
+                } else if (c.kind == STRUCTURE) {
+                    node(node(top, outer, r, k, 3), outer, x, 0, 1).value(PWFData(first));
+                } else {
+                    MessageTreeNode& message = node(top, outer, r, k, 3).add(L"Inner").tagId(b.messageId(inner))
+                                                   .memberId(b.memberId(outer, r)).category(6);
+                    node(message, inner, ix, 0, 1).value(PWFData(first));
+                    node(message, inner, iy, 0, 1).value(PWFData(first + 1));
+                }
+            }
+            node(top, outer, bb, 0, 1).value(PWFData(258LL));
+            std::string written = s.write(tree);
+            if (written.rfind("error ", 0) == 0) {
+                // Only the innermost error counts here.
+                const size_t at = written.rfind('{');
+                written = "error " + written.substr(at + 1, written.find('}', at) - at - 1);
+                EXPECT_EQ(written, c.written) << what;
+                continue;
+            }
+            EXPECT_EQ(written, c.written) << what;
+            std::vector<HostAnswer> answers = {HostAnswer::acceptingAsIs()};
+            for (int k = 0; k < c.occurrences; ++k) answers.push_back(HostAnswer::accepting(b.messageId(inner)));
+            EXPECT_EQ(s.roundTrip(written, b.messageId(outer), b, nullptr, answers), written) << what;
+        }
+    }
+}
+
 TEST(QuillWriteEmbedded, UnderTheHostsOwnDescriptorAndAfterAFailure)
 {
     // The embedded message's node carries a descriptor of its own: the host
@@ -610,11 +698,15 @@ TEST(QuillWriteEmbedded, NestingIsBounded)
     const std::string written = s.write(t.tree());
     EXPECT_NE(written.find("{0xC00014E2 | Quill Internal Error | Write nesting too deep. | 256}"), std::string::npos)
         << written.substr(0, 300);
-    // W missing from the tree: nothing is written for it (not a message
-    // taken from the node the walk stands on).
+    // W missing from the tree: no message is taken from the node the walk
+    // stands on, and since a parse reads the one occurrence W has, the
+    // write fails as for a field the tree lacks.
     TreeOf one(b, m);
     one.field(a, PWFData(2LL));
-    EXPECT_EQ(s.write(one.tree()), bytes({2}));
+    const std::string missing = s.write(one.tree());
+    EXPECT_NE(missing.find("{0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | W}"),
+              std::string::npos)
+        << missing;
 }
 
 // ---- the field writer's rules ------------------------------------------------------------
