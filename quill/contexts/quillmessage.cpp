@@ -43,8 +43,7 @@ CMessage::CMessage(QuillWorker* worker, CContext* parent, const VornNamedLogSour
             const int64_t target = -static_cast<int64_t>(iRepeatCount);
             if (worker->subTreeMode()) iRepeatCount = 1;
             else if (target != row->RowNumber)
-                iRepeatCount = occurrenceTakesInput(*row) ? worker->getRepeatCountValue(target, row)
-                                                          : worker->getChildValue(target, row);
+                iRepeatCount = worker->getRepeatCountValue(target, row, occurrenceTakesInput(*row));
         }
     } catch (...) {
         // The destructor does not run for an object that was never made.

@@ -270,12 +270,20 @@ int32_t QuillWorker::storedChildValue(int64_t key) const
     return it == iReferencedValues.end() ? -1 : it->second;
 }
 
-int32_t QuillWorker::getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row)
+int32_t QuillWorker::getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row, bool takesInput)
 {
     const int32_t count = getChildValue(key, row);
-    // Each occurrence takes input: a count beyond the input left is not one
-    // the data can hold.
-    if (iBufferReader && count > remainingBytes()) referenceError(true, key, count, row);
+    if (!iBufferReader) return count;
+    if (takesInput) {
+        // A count beyond the input left is not one the data can hold.
+        if (count > remainingBytes()) referenceError(true, key, count, row);
+        return count;
+    }
+    // Occurrences that may take nothing are bounded by the allowance for
+    // all of them, not count by count: a count inside each of a count's
+    // occurrences would otherwise multiply.
+    if (count > iZeroWidthLeft) referenceError(true, key, count, row);
+    iZeroWidthLeft -= count;
     return count;
 }
 
