@@ -248,6 +248,11 @@ public:
     // Occurrences that may take no input a parse follows in all at least
     // (more when the input has more bytes): far beyond any real record.
     static constexpr int64_t kZeroWidthOccurrences = 65536;
+    // 0xC0001559 for count, the repeat count key holds for row, named by the
+    // rows of the message in force and the names of naming (the descriptor
+    // in force when null).
+    [[noreturn]] void repeatCountError(int64_t key, int32_t count, const QUILL_ROW_INFO* row,
+                                       const QuillDictionaryInfo* naming = nullptr);
     // The value stored for key; -1 when none is (never throws).
     int32_t storedChildValue(int64_t key) const;
     // What a referenced field's value stores: integers, decimals (their
@@ -544,7 +549,8 @@ private:
     int64_t readLengthPrefix(const QUILL_ROW_INFO* row);
     [[noreturn]] void readError(const char* function, uint32_t number, const char* key, const char* text,
                                 int32_t step, const char* where) const;
-    [[noreturn]] void referenceError(bool found, int64_t key, int32_t value, const QUILL_ROW_INFO* row);
+    [[noreturn]] void referenceError(bool found, int64_t key, int32_t value, const QUILL_ROW_INFO* row,
+                                     const QuillDictionaryInfo* naming = nullptr);
 
     QuillDictionaryInfo::MsgCursor* iMessageCursor;
     FIHandler* iHandler;
