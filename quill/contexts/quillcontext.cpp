@@ -104,8 +104,8 @@ int32_t CContext::repeatCountFor(const QUILL_ROW_INFO* row, bool bounded)
     if (repeating >= 0) return repeating;
     const int64_t target = -static_cast<int64_t>(repeating);
     if (target == row->RowNumber) return repeating;  // to the end of the bitstream
-    return bounded && occurrenceTakesInput(*row) ? iWorker->getRepeatCountValue(target, row)
-                                                 : iWorker->getChildValue(target, row);
+    return bounded ? iWorker->getRepeatCountValue(target, row, occurrenceTakesInput(*row))
+                   : iWorker->getChildValue(target, row);
 }
 
 bool CContext::valueTakesInput(const QUILL_ROW_INFO& row) const

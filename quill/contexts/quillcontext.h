@@ -156,8 +156,9 @@ protected:
     // The repeat count of row: its Repeating; minus its own RowNumber
     // (repeat to the end of the bitstream) stays negative; minus another
     // RowNumber is the value that row's field produced, which during a parse
-    // must not exceed the input left when each occurrence takes input and
-    // the count is used to repeat (bounded).
+    // is bounded when the count is used to repeat (bounded): by the input
+    // left when each occurrence takes input, else by the parse's allowance
+    // for occurrences that may take none (QuillWorker::getRepeatCountValue).
     int32_t repeatCountFor(const QUILL_ROW_INFO* row, bool bounded = true);
     // Whether each occurrence of row after its first takes at least one byte
     // of input, as far as the dictionary and the lengths read so far tell;

@@ -43,8 +43,7 @@ CMessage::CMessage(QuillWorker* worker, CContext* parent, const VornNamedLogSour
             const int64_t target = -static_cast<int64_t>(iRepeatCount);
             if (worker->subTreeMode()) iRepeatCount = 1;
             else if (target != row->RowNumber)
-                iRepeatCount = occurrenceTakesInput(*row) ? worker->getRepeatCountValue(target, row)
-                                                          : worker->getChildValue(target, row);
+                iRepeatCount = worker->getRepeatCountValue(target, row, occurrenceTakesInput(*row));
         }
     } catch (...) {
         // The destructor does not run for an object that was never made.
@@ -181,12 +180,34 @@ void CMessage::start()
     if (!iWorker->SetLastChildMsgInfo(id, 0))
         QUILL_INTERNAL_ERROR(this, function, "Embedded message row information not found.",
                              "Required inner message ID is:", id);
+    const QUILL_ROW_INFO* message = iWorker->messageCursor().GetMessageRow(0);
+    checkOccurrencesLeft(message);
     // The member's repeat count and occurrence index stay: this is one
     // occurrence of the member, and the next one is opened from it again.
-    iRow = iWorker->messageCursor().GetMessageRow(0);
+    iRow = message;
     iChildCount = numChildren();
     iChildIndex = 0;
     if (iRow->TypeComposition == QUILL_TC_CHOICE) setChoiceLength();
+}
+
+void CMessage::checkOccurrencesLeft(const QUILL_ROW_INFO* message)
+{
+    // Only a count a field of the data holds; the count was bounded when
+    // the member opened as far as its own row told.
+    const QUILL_ROW_INFO* member = iEmbeddedRow;
+    const int64_t target = -static_cast<int64_t>(member->Repeating);
+    if (member->Repeating >= 0 || target == member->RowNumber || iWorker->subTreeMode() || iRepeatCount <= 0) return;
+    if (iRepeatCount - iRepeatIndex <= iWorker->remainingBytes()) return;
+    // Now that the host has said which message this occurrence is, the
+    // occurrences left are known to take input when it does: as for fields
+    // and structures, more of them than bytes left cannot be in the data.
+    const bool takesInput =
+        (iChildMessageRow && iChildMessageRow->TrailSkipCount > 0) || occurrenceTakesInput(*message);
+    if (!takesInput) return;
+    // Named as the enclosing message names its rows: its cursor and values
+    // back in force, as they are when the count is checked elsewhere.
+    iWorker->RestoreParentMessageContext();
+    iWorker->repeatCountError(target, iRepeatCount, member, iContextDescriptor);
 }
 
 void CMessage::parse()
@@ -335,8 +356,10 @@ void CMessage::writeEmbedded()
 {
     static const char* const function = "CMessage::write";
     // An embedded message the tree lacks has nothing to be written from: its
-    // content is not taken from whatever node the walk stands on.
-    if (iNotInTree) return;
+    // content is not taken from whatever node the walk stands on, and
+    // writing nothing for an occurrence the parse reads would not read back.
+    // So it fails as a simple element without a default does.
+    if (iNotInTree) treeMismatch(function);
     QuillWriteCursor& it = iWorker->writeCursor();
     const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
     bool moved = true;

@@ -50,6 +50,11 @@ private:
     // row and the matching child row.
     int64_t skips(bool lead) const;
     void undoEmbedded();
+    // After the host accepted an occurrence of an embedded member whose
+    // count a field holds: 0xC0001559 when the occurrences left outnumber
+    // the bytes left while each of them, as message (the accepted message's
+    // own row) and the member's rows tell, takes input.
+    void checkOccurrencesLeft(const QUILL_ROW_INFO* message);
 
     bool iContentRefused;
     const QUILL_ROW_INFO* iEmbeddedRow;

@@ -14,6 +14,7 @@
 #include "vornmemoryerror.h"
 #include "fimessagetree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -324,6 +325,7 @@ int32_t QuillWorker::parseFirst(const BitstreamBuffer* buffer, std::vector<int32
             if (wholeMessage || iSubTreeMode || iValuesMessageId != iMessageId) iReferencedValues.clear();
             iValuesMessageId = iMessageId;
 
+            iZeroWidthLeft = std::max<int64_t>(buffer->getLength(), kZeroWidthOccurrences);
             iTextReader.reset();
             iBufferReader.reset(new BitstreamBufferReader(buffer->getLength(),
                                                           static_cast<const unsigned char*>(buffer->getData(0))));

@@ -237,11 +237,22 @@ public:
     // The value stored for key, of the element of row that refers to it:
     // 0xC0001558 when none is stored, 0xC0001559 when it is below 0.
     int32_t getChildValue(int64_t key, const QUILL_ROW_INFO* row);
-    // getChildValue for the repeat count of occurrences that each take
-    // input; during a parse also 0xC0001559 when the count exceeds the input
-    // left, so that no count read from the data makes the parse open more
-    // such occurrences than the data can hold.
-    int32_t getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row);
+    // getChildValue for the repeat count of row, whose occurrences open one
+    // after another. During a parse also 0xC0001559, so that the events of a
+    // parse stay linear in its input: when each occurrence takes input
+    // (takesInput), a count beyond the input left, which the data cannot
+    // hold; otherwise a count beyond what is left of the parse's allowance
+    // for occurrences that may take none (kZeroWidthOccurrences or the
+    // input's length, the larger), which the count then uses up.
+    int32_t getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row, bool takesInput);
+    // Occurrences that may take no input a parse follows in all at least
+    // (more when the input has more bytes): far beyond any real record.
+    static constexpr int64_t kZeroWidthOccurrences = 65536;
+    // 0xC0001559 for count, the repeat count key holds for row, named by the
+    // rows of the message in force and the names of naming (the descriptor
+    // in force when null).
+    [[noreturn]] void repeatCountError(int64_t key, int32_t count, const QUILL_ROW_INFO* row,
+                                       const QuillDictionaryInfo* naming = nullptr);
     // The value stored for key; -1 when none is (never throws).
     int32_t storedChildValue(int64_t key) const;
     // What a referenced field's value stores: integers, decimals (their
@@ -517,6 +528,10 @@ private:
     // 0xC00014E2 with text, the field's name and its logical type: a value
     // of a type the field's physical form cannot take.
     [[noreturn]] void wrongValueType(const QUILL_ROW_INFO* row, const char* text) const;
+    // 0xC00014E2 with the field's name, the value and its places when a
+    // float, decimal or text v has more digits after the point than the
+    // numeric field of row has places: written, it would be rounded.
+    void checkExact(const QUILL_ROW_INFO* row, const PWFData& v) const;
     // 0xC0001435: a value no boolean representation stands for.
     [[noreturn]] void invalidBoolean(const QUILL_ROW_INFO* row, const VornWstring& value) const;
     // v as a date-time: itself, or a text in the standard date-time form;
@@ -534,7 +549,8 @@ private:
     int64_t readLengthPrefix(const QUILL_ROW_INFO* row);
     [[noreturn]] void readError(const char* function, uint32_t number, const char* key, const char* text,
                                 int32_t step, const char* where) const;
-    [[noreturn]] void referenceError(bool found, int64_t key, int32_t value, const QUILL_ROW_INFO* row);
+    [[noreturn]] void referenceError(bool found, int64_t key, int32_t value, const QUILL_ROW_INFO* row,
+                                     const QuillDictionaryInfo* naming = nullptr);
 
     QuillDictionaryInfo::MsgCursor* iMessageCursor;
     FIHandler* iHandler;
@@ -559,6 +575,9 @@ private:
     bool iStopParse;
     bool iSubTreeMode;
     std::map<int32_t, int32_t> iReferencedValues;
+    // What is left of the parse's allowance for occurrences that may take no
+    // input (getRepeatCountValue).
+    int64_t iZeroWidthLeft = 0;
     // The message whose values iReferencedValues holds: a member-path parse
     // of that message may use them, any other parse starts without.
     int32_t iValuesMessageId;

@@ -236,14 +236,15 @@ bool QuillWorker::ChildValueMarked(int64_t key) const
     return key >= INT32_MIN && key <= INT32_MAX && iReferencedValues.count(static_cast<int32_t>(key)) != 0;
 }
 
-void QuillWorker::referenceError(bool found, int64_t key, int32_t value, const QUILL_ROW_INFO* row)
+void QuillWorker::referenceError(bool found, int64_t key, int32_t value, const QUILL_ROW_INFO* row,
+                                 const QuillDictionaryInfo* naming)
 {
     static const char* const function = "QuillWorker::getChildValue";
-    const VornWstring message = getTraceMessageName();
-    const VornWstring referring = getTraceTextForID(row ? row->TagId : 0);
+    const VornWstring message = getTraceTextForID(iMessageId, naming);
+    const VornWstring referring = getTraceTextForID(row ? row->TagId : 0, naming);
     const QUILL_ROW_INFO* target =
         iMessageCursor && key >= 0 && key <= INT32_MAX ? iMessageCursor->FindRow(static_cast<int32_t>(key)) : nullptr;
-    const VornWstring referenced = getTraceTextForID(target ? target->TagId : 0);
+    const VornWstring referenced = getTraceTextForID(target ? target->TagId : 0, naming);
     if (!found)
         VORN_THROW(VornParserException, this, function, CP_QUILL_FIELD_REFERENCE_ERROR,
                    "Target of Length/Repeat Reference not found.",
@@ -270,13 +271,27 @@ int32_t QuillWorker::storedChildValue(int64_t key) const
     return it == iReferencedValues.end() ? -1 : it->second;
 }
 
-int32_t QuillWorker::getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row)
+int32_t QuillWorker::getRepeatCountValue(int64_t key, const QUILL_ROW_INFO* row, bool takesInput)
 {
     const int32_t count = getChildValue(key, row);
-    // Each occurrence takes input: a count beyond the input left is not one
-    // the data can hold.
-    if (iBufferReader && count > remainingBytes()) referenceError(true, key, count, row);
+    if (!iBufferReader) return count;
+    if (takesInput) {
+        // A count beyond the input left is not one the data can hold.
+        if (count > remainingBytes()) referenceError(true, key, count, row);
+        return count;
+    }
+    // Occurrences that may take nothing are bounded by the allowance for
+    // all of them, not count by count: a count inside each of a count's
+    // occurrences would otherwise multiply.
+    if (count > iZeroWidthLeft) referenceError(true, key, count, row);
+    iZeroWidthLeft -= count;
     return count;
+}
+
+void QuillWorker::repeatCountError(int64_t key, int32_t count, const QUILL_ROW_INFO* row,
+                                   const QuillDictionaryInfo* naming)
+{
+    referenceError(true, key, count, row, naming);
 }
 
 int32_t QuillWorker::referencedValueOf(const PWFData& value)

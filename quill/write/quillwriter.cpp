@@ -11,6 +11,8 @@
 #include "textbufferwriter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -35,6 +37,49 @@ int32_t unitsBeforeZero(const unsigned short* text, int32_t count)
 int32_t representationLength(const QUILL_BOOL_REP& rep)
 {
     return std::min(std::max(rep.length, int32_t{0}), QUILL_BOOL_REP_BYTES);
+}
+
+// The digits after the point that a decimal text needs, its trailing zeros
+// not counted; -1 when the text is not the plain decimal the converter reads
+// ([+-]digits[.digits], up to its first zero unit), which the converter then
+// refuses itself.
+int32_t fractionDigits(const unsigned short* text)
+{
+    if (!text) return -1;
+    const unsigned short* p = text;
+    if (*p == '-' || *p == '+') ++p;
+    bool digits = false;
+    for (; *p >= '0' && *p <= '9'; ++p) digits = true;
+    int32_t needed = 0;
+    if (*p == '.') {
+        int32_t at = 0;
+        for (++p; *p >= '0' && *p <= '9'; ++p) {
+            digits = true;
+            ++at;
+            if (*p != '0') needed = at;
+        }
+    }
+    return digits && *p == 0 ? needed : -1;
+}
+
+// The same for a float, by the shortest decimal that reads back as it (the
+// digits the converter writes it with); -1 when it is not finite.
+int32_t fractionDigits(double value)
+{
+    if (!std::isfinite(value)) return -1;
+    // d.ddde[+-]x: the mantissa's digits after its point, less the exponent.
+    char buf[40];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::scientific);
+    const char* const begin = buf;
+    const char* const end = r.ptr;
+    const char* e = std::find(begin, end, 'e');
+    const char* point = std::find(begin, e, '.');
+    const char* last = e;
+    while (last > point && last[-1] == '0') --last;
+    const int32_t mantissa = point == e ? 0 : static_cast<int32_t>(last - point - 1);
+    int32_t exponent = 0;
+    if (e != end) std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    return std::max(mantissa - exponent, 0);
 }
 
 }  // namespace
@@ -70,6 +115,21 @@ void QuillWorker::commitOutput(int32_t n)
 void QuillWorker::wrongValueType(const QUILL_ROW_INFO* row, const char* text) const
 {
     QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, text, VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
+}
+
+void QuillWorker::checkExact(const QUILL_ROW_INFO* row, const PWFData& v) const
+{
+    // The converter rounds the digits beyond the field's places (places
+    // below 0 count as none); a value that needs them is not one the field
+    // can hold, and is refused rather than written changed.
+    const int32_t type = v.getDataLogicalType();
+    int32_t needed = -1;
+    if (type == LT_FLOAT) needed = fractionDigits(v.getDoubleValue());
+    else if (type == LT_DECIMAL || type == LT_STRING) needed = fractionDigits(v.getStringValue());
+    const int32_t places = std::max(row->VirtDecPoint, int32_t{0});
+    if (needed > places)
+        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Value has more decimal places than its field.",
+                             VornWstring(getTraceTextForID(row->TagId)), StandardStrFromData(v), places);
 }
 
 void QuillWorker::overflow(const QUILL_ROW_INFO* row, const char* what) const
@@ -203,6 +263,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     case QUILL_PT_BINARY_INTEGER: {
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING)
             wrongValueType(row, "Invalid logical type for integer physical type.");
+        if (type != LT_INTEGER) checkExact(row, v);
         unsigned char* out = reserveOutput(n);
         if (type == LT_INTEGER) c.IntFromInt64(v.getInt64Value(), out, n, sign);
         else if (type == LT_FLOAT) c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
@@ -215,6 +276,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         // forms take it.
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DATETIME && type != LT_DECIMAL && type != LT_STRING)
             wrongValueType(row, "Invalid logical type for external decimal physical type.");
+        checkExact(row, v);
         const unsigned short* positive = nullptr;
         const unsigned short* negative = nullptr;
         zonedSigns(c.IsCcsidEBCDIC(), row->ZonedSignLetters != 0, positive, negative);
@@ -256,6 +318,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING && type != LT_DATETIME)
             QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for packed decimal physical type.",
                                  VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
+        checkExact(row, v);
         const EEndian order = getProjPackedDecimalEndian();
         unsigned char* out = reserveOutput(n);
         if (type == LT_INTEGER) c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);

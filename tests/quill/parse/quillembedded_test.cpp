@@ -6,6 +6,8 @@
 
 #include "datacnv.h"
 
+#include <algorithm>
+
 using namespace quilltest;
 
 namespace {
@@ -93,6 +95,74 @@ TEST(QuillEmbedded, EveryOccurrenceOfARepeatingEmbeddedMessageIsParsed)
         EXPECT_EVENTS(s.parse(c.input, e.messageId()), e) << c.what;
         EXPECT_EQ(s.lastResult(), static_cast<int32_t>(c.input.size())) << c.what;
         EXPECT_EQ(s.handler().pendingAnswers(), 0u) << c.what;
+    }
+}
+
+TEST(QuillEmbedded, MoreOccurrencesThanBytesLeftAreRefusedAtTheFirst)
+{
+    // Outer: N (1 byte), W (an embedded message repeating N times), B (2
+    // bytes). Once the host has said which message an occurrence is, a
+    // count beyond the bytes left is refused when the message takes input,
+    // as for fields and structures: not three occurrences and a read past
+    // the end. The error names the enclosing message's rows.
+    struct Case {
+        const char* what;
+        bool ownDescriptor;  // the host's Other (Z, 2 bytes), else Inner
+        bool empty;          // Inner holds nothing
+        std::string input;
+        int occurrences;     // opened before the end
+        std::string result;  // the innermost error, or the last event
+    };
+    const std::string refused = "0xC0001559 | Value of Target of Length/Repeat Reference is invalid. | Target of "
+                                "Length/Repeat Reference - Invalid value. | Outer | W | N | 200";
+    const std::vector<Case> cases = {
+        {"200 of 2 bytes, 4 bytes left", false, false, bytes({200, 2, 3, 4, 5}), 1, refused},
+        {"200 of the host's 2 bytes, 4 bytes left", true, false, bytes({200, 3, 4, 5, 6}), 1, refused},
+        // The check counts the occurrences left: 3 of 2 bytes fit the 5
+        // bytes left until the third, whose second byte is missing.
+        {"3 of 2 bytes, 5 bytes left", false, false, bytes({3, 2, 3, 4, 5, 6}), 3,
+         "0xC000143D | Quill Read Buffer Overflow | 0 | QuillWorker::getBufferData | Y"},
+        // A message that takes no input follows the count.
+        {"200 of nothing, 2 bytes left", false, true, bytes({200, 1, 2}), 200, "endMessage(-)"},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        b.endian(L'B');
+        QuillDictBuilder::Message& outer = b.message(L"Outer");
+        QuillDictBuilder::Message& inner = b.message(L"Inner");
+        const int32_t n = outer.add(QuillField::binary(L"N", 1));
+        const int32_t w = outer.add(QuillField::embedded(L"W").repeatFrom(n));
+        outer.add(QuillField::binary(L"B", 2));
+        if (!c.empty) {
+            inner.add(QuillField::binary(L"X", 1));
+            inner.add(QuillField::binary(L"Y", 1));
+        }
+        OtherSet other;
+        DescriptorPtr otherDescriptor = loadQuillDescriptor(other.b);
+        QuillSession s(b);
+        s.handler().setWorker(&s.worker());
+        s.handler().answerMessageContent(HostAnswer::acceptingAsIs());
+        for (int k = 0; k < 200; ++k)
+            s.handler().answerMessageContent(c.ownDescriptor
+                                                 ? HostAnswer::accepting(other.b.messageId(other.other),
+                                                                         otherDescriptor.get())
+                                                 : HostAnswer::accepting(b.messageId(inner)));
+        Expect e(b, outer);
+        const std::vector<std::string> events = s.parse(c.input, e.messageId());
+        ASSERT_FALSE(events.empty()) << c.what;
+        const std::string opening = "startElement(" + Expect::n(e.tag(w)) + ", ";
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [&](const std::string& line) { return line.rfind(opening, 0) == 0; }),
+                  c.occurrences)
+            << c.what;
+        std::string last = events.back();
+        const size_t at = last.rfind('{');
+        if (at != std::string::npos) last = last.substr(at + 1, last.find('}', at) - at - 1);
+        EXPECT_EQ(last, c.result) << c.what;
+        // The worker is whole again for the next message.
+        while (s.worker().getWireFormatDescriptor() != &s.descriptor()) s.worker().release(false);
+        const std::vector<std::string> next = s.parse(bytes({0, 1, 2}), e.messageId());
+        EXPECT_EQ(next.back(), "endMessage(-)") << c.what;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "datacnv.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace quilltest;
@@ -300,6 +301,77 @@ TEST(QuillParse, ACountOfOccurrencesThatTakeNoInputIsFollowed)
         for (int32_t k = 0; k < times; ++k) c.occurrence(e, rows, k);
         e.field(tail, "integer:9").endMessage();
         EXPECT_EVENTS(events, e) << c.what;
+    }
+}
+
+TEST(QuillParse, OccurrencesThatTakeNoInputAreBoundedByTheInput)
+{
+    // Count (4 bytes) holds a count; R, the case's row, repeats that many
+    // times and takes no input; Tail takes the case's tail bytes. A parse
+    // follows at most max(input bytes, 65536) such occurrences in all, so
+    // that its events stay linear in its input; a count beyond what is left
+    // of that is refused before anything of it is read.
+    enum Shape { STRINGS, GROUPS_OF_STRINGS, EMBEDDED };
+    struct Case {
+        const char* what;
+        Shape shape;
+        uint32_t count;
+        int32_t tail;          // bytes after Count
+        int64_t rOpened;       // occurrences of R (for groups, of the string in them)
+        std::string refused;   // the innermost error, or none
+    };
+    const std::string invalid = "0xC0001559 | Value of Target of Length/Repeat Reference is invalid. | Target of "
+                                "Length/Repeat Reference - Invalid value. | M | ";
+    const std::vector<Case> cases = {
+        // Without a bound this would run for minutes in gigabytes.
+        {"2^31 - 1 empty strings in 4 bytes", STRINGS, 0x7FFFFFFF, 0, 0, invalid + "R | Count | 2147483647"},
+        {"65536 empty strings in 4 bytes", STRINGS, 65536, 0, 65536, ""},
+        {"65537 empty strings in 4 bytes", STRINGS, 65537, 0, 0, invalid + "R | Count | 65537"},
+        {"70000 empty strings in 70000 bytes", STRINGS, 70000, 69996, 70000, ""},
+        {"70001 empty strings in 70000 bytes", STRINGS, 70001, 69996, 0, invalid + "R | Count | 70001"},
+        // The bound is the parse's, not each count's: 300 groups of 300
+        // strings would be 90,300 occurrences; the 218th group is refused.
+        {"200 groups of 200 empty strings", GROUPS_OF_STRINGS, 200, 0, 40000, ""},
+        {"300 groups of 300 empty strings", GROUPS_OF_STRINGS, 300, 0, 217 * 300, invalid + "S | Count | 300"},
+        // An embedded message's count is bounded before the host is asked.
+        {"2^31 - 1 embedded messages in 4 bytes", EMBEDDED, 0x7FFFFFFF, 0, 0, invalid + "R | Count | 2147483647"},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        b.endian(L'B');
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t count = m.add(QuillField::binary(L"Count", 4));
+        int32_t r = 0;
+        int32_t strings = 0;  // the row whose occurrences rOpened counts
+        switch (c.shape) {
+        case STRINGS: strings = r = m.add(QuillField::fixedString(L"R", 0).repeatFrom(count)); break;
+        case GROUPS_OF_STRINGS:
+            r = m.add(QuillField::structure(L"R").repeatFrom(count));
+            strings = m.add(r, QuillField::fixedString(L"S", 0).repeatFrom(count));
+            break;
+        case EMBEDDED: strings = r = m.add(QuillField::embedded(L"R").repeatFrom(count)); break;
+        }
+        if (c.tail > 0) m.add(QuillField::bytes(L"Tail", c.tail));
+        QuillSession s(b);
+        Expect e(b, m);
+        const std::string input = bytes({static_cast<int>(c.count >> 24), static_cast<int>((c.count >> 16) & 0xFF),
+                                         static_cast<int>((c.count >> 8) & 0xFF), static_cast<int>(c.count & 0xFF)}) +
+                                  std::string(static_cast<size_t>(c.tail), '\x5A');
+        const std::vector<std::string> events = s.parse(input, e.messageId());
+        ASSERT_FALSE(events.empty()) << c.what;
+        const std::string opening = "startElement(" + Expect::n(e.tag(strings)) + ", ";
+        const int64_t opened = std::count_if(events.begin(), events.end(), [&](const std::string& line) {
+            return line.rfind(opening, 0) == 0;
+        });
+        EXPECT_EQ(opened, c.rOpened) << c.what;
+        const std::string& last = events.back();
+        if (c.refused.empty()) {
+            EXPECT_EQ(last, "endMessage(-)") << c.what;
+            EXPECT_EQ(s.lastResult(), static_cast<int32_t>(input.size())) << c.what;
+        } else {
+            const size_t at = last.rfind('{');
+            EXPECT_EQ(last.substr(at + 1, last.find('}', at) - at - 1), c.refused) << c.what;
+        }
     }
 }
 

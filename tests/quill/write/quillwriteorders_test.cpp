@@ -516,6 +516,94 @@ TEST(QuillWriteEmbedded, ARepeatingEmbeddedMessageComesBack)
     }
 }
 
+TEST(QuillWriteEmbedded, FewerOccurrencesThanTheCountFail)
+{
+    // Outer: N (1 byte), R (the case's row, 2 occurrences by a fixed count
+    // or by N = 2), B (2 bytes); Inner: X and Y (1 byte each). A tree with
+    // one R writes bytes a parse would read R's second occurrence from, so
+    // it fails: an embedded message as a field or a structure does. A
+    // write that succeeds reads back.
+    enum Kind { FIELD, STRUCTURE, EMBEDDED };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool fromN;       // the count N holds, else a fixed count of 2
+        int occurrences;  // in the tree
+        std::string written;
+    };
+    const std::string mismatch = "error 0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | Outer | ";
+    const std::vector<Case> cases = {
+        {"a field, fixed count", FIELD, false, 1, mismatch + "R"},
+        {"a field, count from N", FIELD, true, 1, mismatch + "R"},
+        // The structure's field is what the tree lacks.
+        {"a structure, fixed count", STRUCTURE, false, 1, mismatch + "X"},
+        {"a structure, count from N", STRUCTURE, true, 1, mismatch + "X"},
+        {"an embedded message, fixed count", EMBEDDED, false, 1, mismatch + "R"},
+        {"an embedded message, count from N", EMBEDDED, true, 1, mismatch + "R"},
+        {"an embedded message, none of two", EMBEDDED, false, 0, mismatch + "R"},
+        {"an embedded message, both", EMBEDDED, true, 2, bytes({2, 10, 11, 12, 13, 1, 2})},
+    };
+    for (const Case& c : cases) {
+        // At the top of the message, and inside U, an unordered structure.
+        for (const bool inStructure : {false, true}) {
+            const std::string what = std::string(c.what) + (inStructure ? " in U" : "");
+            QuillDictBuilder b;
+            b.endian(L'B');
+            QuillDictBuilder::Message& outer = b.message(L"Outer");
+            QuillDictBuilder::Message& inner = b.message(L"Inner");
+            const int32_t u = inStructure ? outer.add(QuillField::unordered(L"U")) : 0;
+            auto add = [&](const QuillField& f) { return inStructure ? outer.add(u, f) : outer.add(f); };
+            const int32_t n = add(QuillField::binary(L"N", 1));
+            QuillField row = c.kind == FIELD       ? QuillField::binary(L"R", 1)
+                             : c.kind == STRUCTURE ? QuillField::structure(L"R")
+                                                   : QuillField::embedded(L"R");
+            if (c.fromN) row.repeatFrom(n);
+            else row.repeat(2);
+            const int32_t r = add(row);
+            const int32_t x = c.kind == STRUCTURE ? outer.add(r, QuillField::binary(L"X", 1)) : 0;
+            const int32_t bb = add(QuillField::binary(L"B", 2));
+            const int32_t ix = inner.add(QuillField::binary(L"X", 1));
+            const int32_t iy = inner.add(QuillField::binary(L"Y", 1));
+            QuillSession s(b);
+            MessageTree tree;
+            MessageTreeNode& root = tree.root(L"Outer").category(6).tagId(b.messageId(outer)).memberId(-1);
+            auto node = [&](MessageTreeNode& parent, QuillDictBuilder::Message& m, int32_t rowNumber, int32_t repeat,
+                            int category) -> MessageTreeNode& {
+                return parent.add(L"E").tagId(b.tagId(m, rowNumber)).memberId(b.memberId(m, rowNumber))
+                    .repeatIndex(repeat).category(category);
+            };
+            MessageTreeNode& top = inStructure ? node(root, outer, u, 0, 3) : root;
+            node(top, outer, n, 0, 1).value(PWFData(2LL));
+            for (int k = 0; k < c.occurrences; ++k) {
+                const int64_t first = 10 + 2 * k;
+                if (c.kind == FIELD) {
+                    node(top, outer, r, k, 1).value(PWFData(first));
+                } else if (c.kind == STRUCTURE) {
+                    node(node(top, outer, r, k, 3), outer, x, 0, 1).value(PWFData(first));
+                } else {
+                    MessageTreeNode& message = node(top, outer, r, k, 3).add(L"Inner").tagId(b.messageId(inner))
+                                                   .memberId(b.memberId(outer, r)).category(6);
+                    node(message, inner, ix, 0, 1).value(PWFData(first));
+                    node(message, inner, iy, 0, 1).value(PWFData(first + 1));
+                }
+            }
+            node(top, outer, bb, 0, 1).value(PWFData(258LL));
+            std::string written = s.write(tree);
+            if (written.rfind("error ", 0) == 0) {
+                // Only the innermost error counts here.
+                const size_t at = written.rfind('{');
+                written = "error " + written.substr(at + 1, written.find('}', at) - at - 1);
+                EXPECT_EQ(written, c.written) << what;
+                continue;
+            }
+            EXPECT_EQ(written, c.written) << what;
+            std::vector<HostAnswer> answers = {HostAnswer::acceptingAsIs()};
+            for (int k = 0; k < c.occurrences; ++k) answers.push_back(HostAnswer::accepting(b.messageId(inner)));
+            EXPECT_EQ(s.roundTrip(written, b.messageId(outer), b, nullptr, answers), written) << what;
+        }
+    }
+}
+
 TEST(QuillWriteEmbedded, UnderTheHostsOwnDescriptorAndAfterAFailure)
 {
     // The embedded message's node carries a descriptor of its own: the host
@@ -610,11 +698,15 @@ TEST(QuillWriteEmbedded, NestingIsBounded)
     const std::string written = s.write(t.tree());
     EXPECT_NE(written.find("{0xC00014E2 | Quill Internal Error | Write nesting too deep. | 256}"), std::string::npos)
         << written.substr(0, 300);
-    // W missing from the tree: nothing is written for it (not a message
-    // taken from the node the walk stands on).
+    // W missing from the tree: no message is taken from the node the walk
+    // stands on, and since a parse reads the one occurrence W has, the
+    // write fails as for a field the tree lacks.
     TreeOf one(b, m);
     one.field(a, PWFData(2LL));
-    EXPECT_EQ(s.write(one.tree()), bytes({2}));
+    const std::string missing = s.write(one.tree());
+    EXPECT_NE(missing.find("{0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | W}"),
+              std::string::npos)
+        << missing;
 }
 
 // ---- the field writer's rules ------------------------------------------------------------
@@ -628,6 +720,9 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         std::string written;
     };
     const std::string overflow = "0xC0001430 | Quill Data Overflow Error | 0 | QuillWorker::WriteDataToBitstream | F | ";
+    const std::string inexact = "error 0xC00014E2 | Quill Internal Error | Value has more decimal places than its "
+                                "field. | F | ";
+    auto decimal = [](const wchar_t* digits) { return PWFData(convertString(digits), LT_DECIMAL); };
     const std::vector<unsigned char> e8 = {0xE8};
     const std::vector<Case> cases = {
         {"boolean from 2", QuillField::boolean(L"F", 2), PWFData(2LL),
@@ -688,6 +783,36 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          "error 0xC00014E2 | Quill Internal Error | Invalid logical type for seconds physical type. | F | 15"},
         {"milliseconds from a text that is no date-time", QuillField::milliseconds(L"F"), text(L"soon"),
          "error 0xC0001705 | Invalid date-time | soon"},
+        // A number is written only when it converts exactly: digits after
+        // the point beyond the field's places fail rather than be rounded.
+        {"integer from the decimal 1.5", QuillField::binary(L"F", 2), decimal(L"1.5"), inexact + "1.5 | 0"},
+        {"integer from the float 1.5", QuillField::binary(L"F", 2), PWFData(1.5), inexact + "1.5 | 0"},
+        {"integer from the text 1.5", QuillField::binary(L"F", 2), text(L"1.5"), inexact + "1.5 | 0"},
+        {"zoned from the text 1.5", QuillField::zoned(L"F", 3).pad(L"0"), text(L"1.5"), inexact + "1.5 | 0"},
+        {"packed of one place from the decimal 1.25", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
+         decimal(L"1.25"), inexact + "1.25 | 1"},
+        {"packed of one place from the float 0.05", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
+         PWFData(0.05), inexact + "0.05 | 1"},
+        {"integer of two places from the text -0.001", QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(2),
+         text(L"-0.001"), inexact + "-0.001 | 2"},
+        // Zeros after the last place, integers and values within the places
+        // still convert, large ones digit for digit.
+        {"packed of one place from the decimal 1.50", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
+         decimal(L"1.50"), bytes({0x00, 0x01, 0x5C})},
+        {"packed of one place from the integer 7", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
+         PWFData(7LL), bytes({0x00, 0x07, 0x0C})},
+        {"integer of one place from the float 1.5", QuillField::binary(L"F", 2).decimals(1), PWFData(1.5),
+         bytes({0x00, 0x0F})},
+        {"integer of one place from the float 0.1", QuillField::binary(L"F", 1).decimals(1), PWFData(0.1),
+         bytes({0x01})},
+        {"integer from the float 1e16", QuillField::binary(L"F", 8), PWFData(1e16),
+         bytes({0x00, 0x23, 0x86, 0xF2, 0x6F, 0xC1, 0x00, 0x00})},
+        {"zoned of two places from the text 1.500", QuillField::zoned(L"F", 3).decimals(2).pad(L"0"), text(L"1.500"),
+         "150"},
+        {"integer from the text 2^53 + 1", QuillField::binary(L"F", 8), text(L"9007199254740993"),
+         bytes({0x00, 0x20, 0, 0, 0, 0, 0, 0x01})},
+        {"packed of two places from a decimal of 19 digits", QuillField::packed(L"F", 10).sign(SIGN_SIGNED).decimals(2),
+         decimal(L"12345678901234567.89"), bytes({0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x9C})},
         // Skips and alignments are the dictionary's: a run of padding beyond
         // the bound fails before anything is reserved.
         {"lead skip beyond the bound", QuillField::binary(L"F", 2).skip(268435457, 0), PWFData(1LL),
