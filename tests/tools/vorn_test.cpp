@@ -193,6 +193,11 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
 {
     std::string bad = file("bad.txt", "Order{Id=x;}");
     std::string garbage = file("garbage.dict", "not a dictionary");
+    // Written closed, the test format has no place for Free: the write
+    // leaves its value out.
+    std::string open = file("open.txt", "Order{Id=7;Free=x;Name=y;}");
+    const std::string notWritten = "0xC00016B6 HOST_TREE_NOT_WRITTEN in checkTreeWritten (hostwrite:N): \"Tree not "
+                                   "written in full\", \"Order/Free\", \"1 value was not written\"\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -227,6 +232,10 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
          "0xC00016B3 HOST_PLUGIN_ERROR in Session::open (vorncommand:N): \"Plug-in cannot be used\", \"" + iDir +
              "/none.so\", \"cannot open " + iDir + "/none.so: " + iDir +
              "/none.so: cannot open shared object file: No such file or directory\"\n"},
+        {{"write", "--plugin", PLUGIN_PATH, "--dictionary", iDictionary, "--property", "closed=1", open},
+         "vorn: write failed\n" + notWritten},
+        {{"roundtrip", "--plugin", PLUGIN_PATH, "--dictionary", iDictionary, "--property", "closed=1", open},
+         "vorn: roundtrip failed\n" + notWritten},
     };
     // Each failure names the line that found it: different checks, different
     // lines.
@@ -246,6 +255,13 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
     }
     EXPECT_EQ(ours, 5u);
     EXPECT_EQ(lines.size(), 4u) << "the two directories are found by one check";
+
+    // A write left short writes no output file.
+    const std::string output = iDir + "/short.txt";
+    Result r = run({"write", "--plugin", PLUGIN_PATH, "--dictionary", iDictionary, "--property", "closed=1",
+                    "--output", output, open});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(access(output.c_str(), F_OK), 0) << output;
 }
 
 TEST_F(Vorn, CommandLinesThatDoNotFitAreUsageErrors)
