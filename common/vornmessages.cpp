@@ -15,6 +15,7 @@ const VornMessage kMessages[] = {
     VORN_MESSAGE(CP_LUMO_NO_MSG_ID_ERROR,
                  "No Message Key or Message Identity specified in Bitstream or Message Path defined"),
     VORN_MESSAGE(CP_LUMO_BAD_BOOL_VAL, "Boolean value in bitstream does not match either Ture or False Rep"),
+    VORN_MESSAGE(CP_LUMO_NOT_LUMO_DICTIONARY_ERROR, "The dictionary cannot be used by the Lumo plug-in"),
     VORN_MESSAGE(CP_LUMO_DESC_NOT_LOADED, "An attempt was made to parse/write but no descriptor was loaded for the Lumo worker"),
     VORN_MESSAGE(CP_LUMO_PARSER_NOT_INIT_ERROR, "Parser not Initialised"),
     VORN_UNKEYED(CP_LUMO_BAD_DICT_INDEX, "Bad Dictionary Index"),

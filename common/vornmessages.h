@@ -18,6 +18,9 @@ constexpr uint32_t CP_LUMO_NOT_ENOUGH_DATA_ERROR = 0xC0001532;
 constexpr uint32_t CP_LUMO_CANT_FIND_MSG_KEY_ERROR = 0xC0001533;
 constexpr uint32_t CP_LUMO_NO_MSG_ID_ERROR = 0xC0001534;
 constexpr uint32_t CP_LUMO_BAD_BOOL_VAL = 0xC0001535;
+// A dictionary built for another plug-in (its tables are not a standard
+// dictionary's).
+constexpr uint32_t CP_LUMO_NOT_LUMO_DICTIONARY_ERROR = 0xC0001536;
 constexpr uint32_t CP_LUMO_DESC_NOT_LOADED = 0x40001537;
 constexpr uint32_t CP_LUMO_PARSER_NOT_INIT_ERROR = 0x40001537;
 constexpr uint32_t CP_LUMO_BAD_DICT_INDEX = 0x40001538;  // thrown without a key

@@ -6,6 +6,7 @@
 #include "dictmessages.h"
 #include "hostmessages.h"
 #include "hosttext.h"
+#include "hostwrite.h"
 #include "messageinfo.h"
 #include "pluginloader.h"
 #include "recordinghandler.h"
@@ -55,7 +56,8 @@ const char* const USAGE =
     "  --output FILE         write: the file to write to\n"
     "\n"
     "exit status: 0 success (roundtrip: identical), 1 roundtrip differs, 2 usage error or failure\n"
-    "(a parse that leaves bytes of INPUT unparsed is a failure)\n";
+    "(a parse that leaves bytes of INPUT unparsed is a failure, and so is a write that leaves values\n"
+    "of the tree unwritten)\n";
 
 const char* const FILE_NAME = "vorncommand";
 
@@ -87,6 +89,7 @@ const char* keyForNumber(uint32_t number)
         {HOST_PLUGIN_ERROR, "HOST_PLUGIN_ERROR"},
         {HOST_UNKNOWN_MESSAGE, "HOST_UNKNOWN_MESSAGE"},
         {HOST_UNPARSED_BYTES, "HOST_UNPARSED_BYTES"},
+        {HOST_TREE_NOT_WRITTEN, "HOST_TREE_NOT_WRITTEN"},
         {DICT_LOAD_TRUNCATED, "DICT_LOAD_TRUNCATED"},
         {DICT_LOAD_BAD_HEADER, "DICT_LOAD_BAD_HEADER"},
         {DICT_LOAD_BAD_TABLE_NUMBER, "DICT_LOAD_BAD_TABLE_NUMBER"},
@@ -371,15 +374,15 @@ public:
              "Input not parsed to its end", left.c_str());
     }
 
-    // Writes the tree into out, which is made ready for about the input's size.
+    // Writes the tree into out, which is made ready for about the input's
+    // size; fails when the writer left values of the tree unwritten (a node
+    // it had no place for), before anything is shown.
     void write(MessageTree& tree, ByteOutputBuffer& out)
     {
         bool flag = false;
         out.expect(iInput->bytes().size() + iInput->bytes().size() / 8 + 4096);
-        tree.setWorker(iWorker);
         iWorker->initializeWrite(&iInfo, iInput.get(), &iInfo, &flag);
-        iWorker->setFIMessageTree(&tree);
-        iWorker->write(&out, nullptr, 0);
+        writeMessageTree(*iWorker, tree, &out);
     }
 
     const std::vector<unsigned char>& input() const { return iInput->bytes(); }

@@ -24,6 +24,9 @@
 // A parse that ends before the end of its input fails (HOST_UNPARSED_BYTES,
 // saying how many bytes from which offset were not parsed) once parse has
 // printed what it got, and before write and roundtrip write anything.
+// A write after which values of the tree were never read by the writer
+// fails too (HOST_TREE_NOT_WRITTEN, naming the first node left out and how
+// many values were), before write and roundtrip show anything.
 // Exit status: 0 success (roundtrip: identical), 1 roundtrip found a
 // difference, 2 a usage error or a failure, which is printed with its
 // message number, key, inserts and nested causes.

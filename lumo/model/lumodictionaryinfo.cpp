@@ -1,6 +1,8 @@
 #include "lumodictionaryinfo.h"
 
+#include "dictmessages.h"
 #include "nxdmnemonicconverter.h"
+#include "storedtables.h"
 #include "vornmessages.h"
 #include "vornthreadcontext.h"
 #include "vornthrow.h"
@@ -23,6 +25,22 @@ const VornWstring kMsgSetNames[CLumoDictionaryInfo::LumoMsgSetDefs::COLUMN_COUNT
     msgSetName(L"First Day of Week"), msgSetName(L"First Week of Year"), msgSetName(L"Allow Lenient Datetimes"),
     msgSetName(L"Strict Numeric Checking"), msgSetName(L"Preserve UTC Format"),
 };
+
+// The identification row of a standard dictionary, at this build's size or
+// at the 32-bit build's.
+bool isIdentificationRow(unsigned int entrySize)
+{
+    return entrySize == sizeof(DICTIONARY_IDENTIFICATION) || entrySize == 1564;
+}
+
+// A dictionary of another plug-in's layout, told by the table that shows it
+// and the size of that table's rows.
+[[noreturn]] void refuseDictionary(const char* function, int32_t table, uint32_t entrySize)
+{
+    VORN_THROW(VornParserException, nullptr, function, CP_LUMO_NOT_LUMO_DICTIONARY_ERROR,
+               "The dictionary cannot be used by the Lumo plug-in", "its tables are not those of a Lumo dictionary",
+               table, static_cast<long long>(entrySize));
+}
 
 }  // namespace
 
@@ -282,6 +300,37 @@ CLumoDictionaryInfo::CLumoDictionaryInfo()
 }
 
 CLumoDictionaryInfo::~CLumoDictionaryInfo() { releaseThreadDataPatternCache(); }
+
+int32_t CLumoDictionaryInfo::FromQLBuffer(const char* data, unsigned int length, bool flag)
+{
+    try {
+        return StdDictionaryInfo::FromQLBuffer(data, length, flag);
+    } catch (const VornException& e) {
+        // Tables past the standard ones: another layout's (an XML
+        // dictionary's), when the buffer loads as a dictionary of that many.
+        std::vector<StoredTable> tables;
+        if (e.messageNumber() == DICT_LOAD_BAD_TABLE_NUMBER && readStoredTables(data, length, tables) &&
+            !tables.empty())
+            refuseDictionary("CLumoDictionaryInfo::FromQLBuffer", tables.front().number, tables.front().entrySize);
+        throw;
+    }
+}
+
+unsigned int CLumoDictionaryInfo::CreateTable(int table, unsigned int entrySize, int count)
+{
+    // A standard dictionary's first table is its identification row. Rows
+    // of another size there are another plug-in's (Quill's project
+    // settings, the XML layout's name index), and so is an identification
+    // row one table on with none before it (the XML layout without its name
+    // index). The loader empties the tables when this refuses.
+    static const char* const function = "CLumoDictionaryInfo::CreateTable";
+    if (count > 0 && table == STD_DICTIONARY_IDENTIFICATION && !isIdentificationRow(entrySize))
+        refuseDictionary(function, table, entrySize);
+    if (count > 0 && table == STD_MSGSET_DEFINITION && isIdentificationRow(entrySize) &&
+        getTable(STD_DICTIONARY_IDENTIFICATION)->count() == 0)
+        refuseDictionary(function, table, entrySize);
+    return StdDictionaryInfo::CreateTable(table, entrySize, count);
+}
 
 void CLumoDictionaryInfo::MapTableProperty(DictTableRefBase table, StringTableRef column)
 {

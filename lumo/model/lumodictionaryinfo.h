@@ -176,6 +176,14 @@ public:
     ~CLumoDictionaryInfo() override;
 
     void MapTableProperty(DictTableRefBase table, StringTableRef column) override;
+    // Loads a serialised dictionary; one built for another plug-in, whose
+    // tables are not a standard dictionary's, is refused with
+    // CP_LUMO_NOT_LUMO_DICTIONARY_ERROR and leaves the tables empty.
+    int32_t FromQLBuffer(const char* data, unsigned int length, bool flag) override;
+    // Creates a table for the loader; refuses the rows of another
+    // plug-in's layout where a standard dictionary's identification row
+    // stands.
+    unsigned int CreateTable(int table, unsigned int entrySize, int count) override;
     // Builds the standard and Lumo records; once per descriptor.
     void postProcessDictionary() override;
 

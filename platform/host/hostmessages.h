@@ -18,5 +18,8 @@ constexpr uint32_t HOST_PLUGIN_ERROR = 0xC00016B3;         // "Plug-in cannot be
 constexpr uint32_t HOST_UNKNOWN_MESSAGE = 0xC00016B4;      // "Message not in the dictionary"
 // A parse that ended before the end of its input.
 constexpr uint32_t HOST_UNPARSED_BYTES = 0xC00016B5;       // "Input not parsed to its end"
+// A write after which values of the tree were never read by the writer:
+// what it could not place is missing from what it wrote.
+constexpr uint32_t HOST_TREE_NOT_WRITTEN = 0xC00016B6;     // "Tree not written in full"
 
 #endif

@@ -277,7 +277,9 @@ struct WordTraits {
 // and how many nodes on its next sibling (0: none), FAR when that does not
 // fit and the number is kept in a table. A parse makes a node's parent and
 // next sibling close to it, but for the children of large nodes. EXTRAS in
-// attributes marks a node with an entry in the table of rare fields.
+// attributes marks a node with an entry in the table of rare fields, READ a
+// node whose value or children a writer asked for (see unreadNodes); the
+// other bits are the index of the node's attributes.
 struct NodeRecord {
     uint32_t attributes;
     uint16_t parentStep;
@@ -286,9 +288,20 @@ struct NodeRecord {
 static_assert(sizeof(NodeRecord) == 8, "a node is two words");
 
 const uint32_t EXTRAS = 0x80000000u;
+const uint32_t READ = 0x40000000u;
+const uint32_t ATTRIBUTES = 0x3FFFFFFFu;
 const uint16_t FAR = 0xFFFF;
 // Attributes with a repeat index from this on are kept for their node alone.
 const int32_t UNSHARED_REPEAT = 256;
+
+// A node's word with another attributes index, its marks kept.
+uint32_t withAttributes(uint32_t word, uint32_t index)
+{
+    // A tree of a billion distinct attribute sets is far beyond any message
+    // the host holds in memory; the marks must never be taken for an index.
+    if (index > ATTRIBUTES) throw std::length_error("message tree too large");
+    return index | (word & ~ATTRIBUTES);
+}
 
 // The nodes' records: the first few thousand in small blocks, the rest in
 // blocks of 2 MB that the kernel is asked to back with huge pages, so that
@@ -419,7 +432,7 @@ struct MessageTree::Store {
         return s;
     }
 
-    const Attributes& attributesOf(uint32_t node) const { return attributes[nodes[node].attributes & ~EXTRAS]; }
+    const Attributes& attributesOf(uint32_t node) const { return attributes[nodes[node].attributes & ATTRIBUTES]; }
     const Shape& shapeOf(uint32_t node) const { return shapes[attributesOf(node).shape]; }
 
     uint32_t parent(uint32_t node) const
@@ -571,14 +584,14 @@ void MessageTree::setFields(NodeId node, ShapeId shape, int32_t repeatIndex, con
     // under one root has a repeat index per record).
     const uint32_t index = repeatIndex >= UNSHARED_REPEAT ? s.attributes.append(a) : s.attributes.intern(a);
     uint32_t& word = s.nodes[node].attributes;
-    word = index | (word & EXTRAS);
+    word = withAttributes(word, index);
 }
 
 const PWFData& MessageTree::setValue(NodeId node, const PWFData& value, bool bitStream)
 {
     Store& s = *iStore;
     uint32_t& word = s.nodes[node].attributes;
-    Attributes a = s.attributes[word & ~EXTRAS];
+    Attributes a = s.attributes[word & ATTRIBUTES];
     Shape shape = s.shapes[a.shape];
     if (((shape.flags & BIT_STREAM) != 0) != bitStream) {
         shape.flags ^= BIT_STREAM;
@@ -586,7 +599,7 @@ const PWFData& MessageTree::setValue(NodeId node, const PWFData& value, bool bit
     }
     a.value = s.values.intern(value) + 1;
     const uint32_t index = a.repeatIndex >= UNSHARED_REPEAT ? s.attributes.append(a) : s.attributes.intern(a);
-    word = index | (word & EXTRAS);
+    word = withAttributes(word, index);
     return s.values[a.value - 1];
 }
 
@@ -669,7 +682,12 @@ FITreeIterator MessageTree::getRootIterator() const
     return empty() ? FITreeIterator() : FITreeIterator(this, 0);
 }
 
-uint32_t MessageTree::firstChild(uint32_t node) const { return iStore->firstChild(node); }
+uint32_t MessageTree::firstChild(uint32_t node) const
+{
+    // Asked for its children, a node without any was written as empty.
+    iStore->nodes[node].attributes |= READ;
+    return iStore->firstChild(node);
+}
 uint32_t MessageTree::nextSibling(uint32_t node) const { return iStore->next(node); }
 uint32_t MessageTree::previousSibling(uint32_t node) const { return iStore->previousSibling(node); }
 uint32_t MessageTree::parent(uint32_t node) const { return iStore->parent(node); }
@@ -717,11 +735,86 @@ const std::vector<FIPartialMember>& MessageTree::partialMemberPath(uint32_t node
     return path ? iStore->paths[path - 1] : none;
 }
 
-const PWFData& MessageTree::data(uint32_t node) const
+const PWFData& MessageTree::value(NodeId node) const
 {
     static const PWFData nothing;
     const uint32_t value = iStore->attributesOf(node).value;
     return value ? iStore->values[value - 1] : nothing;
+}
+
+const PWFData& MessageTree::data(uint32_t node) const
+{
+    static const PWFData nothing;
+    uint32_t& word = iStore->nodes[node].attributes;
+    word |= READ;
+    const uint32_t value = iStore->attributes[word & ATTRIBUTES].value;
+    return value ? iStore->values[value - 1] : nothing;
+}
+
+void MessageTree::clearReadMarks()
+{
+    NodeList& nodes = iStore->nodes;
+    for (uint32_t i = 0, n = nodes.size(); i < n; ++i) nodes[i].attributes &= ~READ;
+}
+
+MessageTree::Unread MessageTree::unreadNodes() const
+{
+    const Store& s = *iStore;
+    Unread unread;
+    if (s.nodes.size() == 0) return unread;
+    // Document order without a stack: down to the first child, else on to
+    // the next sibling of the node or of its nearest ancestor that has one.
+    uint32_t node = 0;
+    for (;;) {
+        const uint32_t child = s.firstChild(node);
+        const bool hasValue = s.attributesOf(node).value != 0;
+        if ((hasValue || child == NONE) && !(s.nodes[node].attributes & READ)) {
+            if (unread.count == 0) unread.first = node;
+            ++unread.count;
+        }
+        if (child != NONE) {
+            node = child;
+            continue;
+        }
+        uint32_t next = s.next(node);
+        while (next == NONE) {
+            node = s.parent(node);
+            if (node == NONE) return unread;
+            next = s.next(node);
+        }
+        node = next;
+    }
+}
+
+VornWstring MessageTree::nodePath(NodeId node) const
+{
+    const Store& s = *iStore;
+    std::vector<uint32_t> line;
+    for (uint32_t n = node; n != NONE; n = s.parent(n)) line.push_back(n);
+    std::vector<unsigned short> units;
+    for (auto n = line.rbegin(); n != line.rend(); ++n) {
+        if (n != line.rbegin()) units.push_back('/');
+        const uint32_t name = s.shapeOf(*n).name;
+        if (name) {
+            const VornWstring& text = s.texts[name - 1];
+            units.insert(units.end(), text.c_str(), text.c_str() + text.length());
+        } else {
+            units.push_back('-');
+        }
+        // Among siblings of the same name, the place from 1, after the
+        // first: a segment repeated through a file is found by its number.
+        const uint32_t up = s.parent(*n);
+        if (up == NONE) continue;
+        uint32_t place = 1;
+        for (uint32_t sibling = s.firstChild(up); sibling != *n; sibling = s.next(sibling))
+            if (s.shapeOf(sibling).name == name) ++place;
+        if (place > 1) {
+            for (char c : "[" + std::to_string(place) + "]") units.push_back(static_cast<unsigned char>(c));
+        }
+    }
+    VornWstring path;
+    if (!units.empty()) path.assignInternal(units.data(), static_cast<unsigned int>(units.size()), 0);
+    return path;
 }
 
 const WorkerInfoPtr& MessageTree::startWorkerInfo(uint32_t node) const
@@ -786,11 +879,13 @@ MessageTreeNode* MessageTreeNode::parent() const
     return p == NONE ? nullptr : &iTree->handle(p);
 }
 
-bool MessageTreeNode::hasChildren() const { return iTree->firstChild(iNode) != NONE; }
+// What the hand-built tree's own handles read is no writer's reading: it
+// leaves the read marks alone.
+bool MessageTreeNode::hasChildren() const { return iTree->iStore->firstChild(iNode) != NONE; }
 
 const VornWstring& MessageTreeNode::getNamespaceURI() const { return iTree->namespaceURI(iNode); }
 
-const PWFData& MessageTreeNode::getValue() const { return iTree->data(iNode); }
+const PWFData& MessageTreeNode::getValue() const { return iTree->value(iNode); }
 
 const DictionaryInfo* MessageTreeNode::getEmbeddedDescriptor() const { return iTree->embedded(iNode); }
 

@@ -183,12 +183,37 @@ public:
     const DictionaryInfo* embedded(NodeId node) const;
     size_t nodeCount() const;
 
+    // What a writer took from the tree. Reading a node's value through an
+    // iterator (getData) marks the node read, and so does asking for its
+    // first child (moveToFirstChild), which is how a writer takes a node
+    // without a value. The marks are a bit of each node's record: the host
+    // clears them before a write and looks at them after it. Printing and
+    // comparing trees read through iterators too, and mark; the getters of
+    // MessageTreeNode do not.
+    void clearReadMarks();
+    // The nodes whose content no iterator read since the marks were
+    // cleared, in document order: each node with a value whose value was
+    // not read, and each node with neither value nor children (an empty
+    // element) that was not read. A node with children but no value counts
+    // through its children. first is NO_NODE when there is none.
+    struct Unread {
+        NodeId first = NO_NODE;
+        size_t count = 0;
+    };
+    Unread unreadNodes() const;
+    // The node's names from the root, joined by '/': "Order/Items/Item[2]".
+    // A node without a name is "-"; a node after siblings of its own name
+    // has its place among them, from 1, in brackets.
+    VornWstring nodePath(NodeId node) const;
+
 private:
     friend class MessageTreeNode;
     struct Store;
     struct Extras;
 
     MessageTreeNode& handle(NodeId node) const;
+    // The node's value without marking it read.
+    const PWFData& value(NodeId node) const;
     Extras& extras(NodeId node);
     const Extras* findExtras(NodeId node) const;
 

@@ -1,7 +1,9 @@
 #include "quilldictionaryinfo.h"
 
 #include "datacnv.h"
+#include "dictmessages.h"
 #include "hexdigit.h"
+#include "storedtables.h"
 #include "vornmessages.h"
 #include "vornthrow.h"
 
@@ -196,6 +198,21 @@ const TableInfo kTables[QUILL_TABLE_COUNT] = {
     {"QUILL_ROW_INFO", sizeof(QUILL_ROW_INFO)},
     {"QUILL_VALUE_DEFINITION", sizeof(QUILL_VALUE_DEFINITION)},
 };
+
+// A load the base loader refused for a table number past Quill's four: when
+// the buffer loads as a dictionary with more tables, it was built for
+// another plug-in (a standard dictionary, Lumo's or a logical one, or an
+// XML dictionary), and is refused as such, naming its first table and the
+// size of that table's rows. Any other failure is left as it is.
+void refuseOtherLayout(const char* function, const VornException& e, const char* data, unsigned int length)
+{
+    std::vector<StoredTable> tables;
+    if (e.messageNumber() != DICT_LOAD_BAD_TABLE_NUMBER || !readStoredTables(data, length, tables) || tables.empty())
+        return;
+    QUILL_FAIL(function,
+               "The dictionary cannot be used by the Quill plug-in: its tables are not those of a Quill dictionary",
+               tables.front().number, static_cast<long long>(tables.front().entrySize));
+}
 
 }  // namespace
 
@@ -796,6 +813,11 @@ int32_t QuillDictionaryInfo::FromQLBuffer(const char* data, unsigned int length,
     try {
         result = DictionaryInfo::FromQLBuffer(data, length, flag);
         checkTables(function);
+    } catch (const VornException& e) {
+        clearTables();
+        resetTableRefs();
+        refuseOtherLayout(function, e, data, length);
+        throw;
     } catch (...) {
         clearTables();
         resetTableRefs();
@@ -824,6 +846,11 @@ int32_t QuillDictionaryInfo::FromExtractFormat(BitstreamWorker*, const char* dat
     try {
         result = DictionaryInfo::FromQLBuffer(data, length, false);
         checkTables(function);
+    } catch (const VornException& e) {
+        clearTables();
+        resetTableRefs();
+        refuseOtherLayout(function, e, data, length);
+        throw;
     } catch (...) {
         clearTables();
         resetTableRefs();

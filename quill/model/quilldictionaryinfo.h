@@ -135,9 +135,11 @@ public:
     void RepairTable(int table, char* rows, int count, unsigned int storedEntrySize) override;
     // The base loader, then the checks, InitNewProperties and the TagDefIndex
     // fix. Any earlier content is dropped first; a refused dictionary leaves
-    // the descriptor empty.
+    // the descriptor empty. A dictionary built for another plug-in (tables
+    // a Quill dictionary does not have) is refused with "The dictionary
+    // cannot be used by the Quill plug-in".
     int32_t FromQLBuffer(const char* data, unsigned int length, bool flag) override;
-    // The base loader, the checks and InitNewProperties.
+    // The base loader, the checks and InitNewProperties; refuses the same.
     int32_t FromExtractFormat(BitstreamWorker* worker, const char* data, unsigned int length) override;
     // The text report of the project settings and every message's rows.
     void DumpContents(FILE* file) const override;

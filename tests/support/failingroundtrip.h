@@ -7,6 +7,7 @@
 #include "bytebuffers.h"
 #include "exceptiontext.h"
 #include "failingnew.h"
+#include "hostwrite.h"
 #include "treebuildinghandler.h"
 #include "vornexception.h"
 
@@ -37,8 +38,7 @@ inline FailingRoundTrip roundTripFailingAt(BitstreamWorker& worker, const StdDic
         worker.setFIHandler(&sink);
         worker.parse(&input, nullptr, 0, -1);
         worker.initializeWrite(nullptr, nullptr, nullptr, &flag);
-        worker.setFIMessageTree(&sink.tree());
-        worker.write(&out, nullptr, 0);
+        writeMessageTree(worker, sink.tree(), &out);
     } catch (const VornException& e) {
         const bool failed = newFailed();
         failNewAt(0);

@@ -24,7 +24,7 @@ struct Result {
 // rest of each line is compared exactly.
 std::string withoutLines(const std::string& text)
 {
-    return std::regex_replace(text, std::regex(R"(\(([a-z]+):[0-9]+\))"), "($1:N)");
+    return std::regex_replace(text, std::regex(R"(\(([a-z.]+):[0-9]+\))"), "($1:N)");
 }
 
 class Vorn : public ::testing::Test {
@@ -193,6 +193,11 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
 {
     std::string bad = file("bad.txt", "Order{Id=x;}");
     std::string garbage = file("garbage.dict", "not a dictionary");
+    // Written closed, the test format has no place for Free: the write
+    // leaves its value out.
+    std::string open = file("open.txt", "Order{Id=7;Free=x;Name=y;}");
+    const std::string notWritten = "0xC00016B6 HOST_TREE_NOT_WRITTEN in checkTreeWritten (hostwrite:N): \"Tree not "
+                                   "written in full\", \"Order/Free\", \"1 value was not written\"\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -227,6 +232,10 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
          "0xC00016B3 HOST_PLUGIN_ERROR in Session::open (vorncommand:N): \"Plug-in cannot be used\", \"" + iDir +
              "/none.so\", \"cannot open " + iDir + "/none.so: " + iDir +
              "/none.so: cannot open shared object file: No such file or directory\"\n"},
+        {{"write", "--plugin", PLUGIN_PATH, "--dictionary", iDictionary, "--property", "closed=1", open},
+         "vorn: write failed\n" + notWritten},
+        {{"roundtrip", "--plugin", PLUGIN_PATH, "--dictionary", iDictionary, "--property", "closed=1", open},
+         "vorn: roundtrip failed\n" + notWritten},
     };
     // Each failure names the line that found it: different checks, different
     // lines.
@@ -246,6 +255,13 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
     }
     EXPECT_EQ(ours, 5u);
     EXPECT_EQ(lines.size(), 4u) << "the two directories are found by one check";
+
+    // A write left short writes no output file.
+    const std::string output = iDir + "/short.txt";
+    Result r = run({"write", "--plugin", PLUGIN_PATH, "--dictionary", iDictionary, "--property", "closed=1",
+                    "--output", output, open});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(access(output.c_str(), F_OK), 0) << output;
 }
 
 TEST_F(Vorn, CommandLinesThatDoNotFitAreUsageErrors)
@@ -278,6 +294,50 @@ TEST_F(Vorn, CommandLinesThatDoNotFitAreUsageErrors)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: vorn parse", 0), 0u);
     EXPECT_EQ(run({"parse", "--help"}).status, 0);
+}
+
+// The shipped samples' dictionaries given to the plug-ins they were not
+// built for: each plug-in refuses them as another plug-in's, with a number
+// and the table that tells, before reading any input.
+TEST(VornDictionaries, ADictionaryOfAnotherPlugInIsRefusedAsSuch)
+{
+    const std::string lumo = std::string(SAMPLE_DICTIONARIES) + "/lumo/orders.dict";
+    const std::string quill = std::string(SAMPLE_DICTIONARIES) + "/quill/customers.dict";
+    const std::string logical = std::string(SAMPLE_DICTIONARIES) + "/quill/customers.logical";
+    const std::string xml = std::string(SAMPLE_DICTIONARIES) + "/xml/orders.dict";
+    const std::string notLumo = "0xC0001536 CP_LUMO_NOT_LUMO_DICTIONARY_ERROR in CLumoDictionaryInfo::";
+    const std::string lumoText =
+        " (lumodictionaryinfo.cpp:N): \"The dictionary cannot be used by the Lumo plug-in\", \"its tables are not "
+        "those of a Lumo dictionary\", ";
+    const std::string notQuill =
+        "0xC00014E2 CP_QUILL_INTERNAL_ERROR in QuillDictionaryInfo::FromQLBuffer (quilldictionaryinfo.cpp:N): "
+        "\"Quill Internal Error\", \"The dictionary cannot be used by the Quill plug-in: its tables are not those "
+        "of a Quill dictionary\", ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"parse", "--plugin", LUMOWORKER_PATH, "--dictionary", quill, "--logical", logical, "--message",
+          "CustomerFile", "in"},
+         notLumo + "CreateTable" + lumoText + "\"0\", \"2224\"\n"},
+        {{"parse", "--plugin", LUMOWORKER_PATH, "--dictionary", xml, "in"},
+         notLumo + "FromQLBuffer" + lumoText + "\"0\", \"4\"\n"},
+        {{"write", "--plugin", QUILLWORKER_PATH, "--dictionary", lumo, "--logical", logical, "--message",
+          "CustomerFile", "in"},
+         notQuill + "\"0\", \"1568\"\n"},
+        {{"roundtrip", "--plugin", QUILLWORKER_PATH, "--dictionary", xml, "in"}, notQuill + "\"0\", \"4\"\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "vorn");
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        std::istringstream in;
+        std::ostringstream out, err;
+        EXPECT_EQ(runVorn(static_cast<int>(argv.size()), argv.data(), in, out, err), 2) << c.args[4];
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(withoutLines(err.str()), "vorn: " + c.args[0] + " failed\n" + c.err) << c.args[4];
+    }
 }
 
 }  // namespace

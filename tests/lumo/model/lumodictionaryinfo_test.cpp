@@ -1,9 +1,12 @@
 #include "lumodictionaryinfo.h"
 
 #include "lumodictbuilder.h"
+#include "quilldictbuilder.h"
 #include "vornexception.h"
+#include "vornmessages.h"
 #include "vornthreadcontext.h"
 #include "wtext.h"
+#include "xmldictbuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -510,6 +513,67 @@ TEST(CLumoDictionaryInfoTest, BuildsOnceAndReportsBadMarkup)
                                                               "Mnemonic Start Position  = ", "0"}));
     }
     descriptor->release();
+}
+
+// A dictionary built for another plug-in is refused as such, with the
+// table that tells and the size of its rows, whichever way its tables
+// differ from a standard dictionary's; the descriptor stays empty and takes
+// a Lumo dictionary afterwards. A standard dictionary without Lumo columns
+// (a message set's logical dictionary) is taken, every property at its
+// default.
+TEST(CLumoDictionaryInfoTest, DictionariesBuiltForAnotherPlugInAreRefused)
+{
+    QuillDictBuilder quill;
+    quill.message(L"Rec").add(QuillField::binary(L"Id", 1));
+    DictBuilder xml = xmlDictBuilder();
+    xml.tagProperty(xml.message(L"Doc", xml.complexType(L"DocType")), L"XML Name", L"Doc");
+    DictBuilder xmlElement = xmlDictBuilder();
+    const int32_t note = xmlElement.element(L"Note", xmlElement.simpleType(L"string", LT_STRING));
+    xmlElement.tagProperty(note, L"XML Name", L"Note");
+    const DictBuilder xmlBare = xmlDictBuilder();
+    const auto bytes = [](const DictBuilder& b) { return b.build(); };
+    struct Case {
+        const char* what;
+        std::vector<char> dictionary;
+        const char* table;  // the table that tells, and its row size
+        const char* size;
+        const char* function;  // where it is told: a table made, or one the loader has no room for
+    } cases[] = {
+        {"Quill's tables: project settings where the identification row stands", quill.serialise(), "0", "2224",
+         "CLumoDictionaryInfo::CreateTable"},
+        {"an XML message set: one table more than a standard dictionary", bytes(xml), "0", "4",
+         "CLumoDictionaryInfo::FromQLBuffer"},
+        {"XML elements without a message: the name index first", bytes(xmlElement), "0", "4",
+         "CLumoDictionaryInfo::CreateTable"},
+        {"an empty XML dictionary: the identification row one table on", bytes(xmlBare), "1", "1568",
+         "CLumoDictionaryInfo::CreateTable"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CLumoDictionaryInfo> d(new CLumoDictionaryInfo);
+        try {
+            d->FromQLBuffer(c.dictionary.data(), static_cast<unsigned int>(c.dictionary.size()), false);
+            ADD_FAILURE() << c.what << ": taken";
+        } catch (const VornParserException& e) {
+            EXPECT_EQ(e.messageNumber(), CP_LUMO_NOT_LUMO_DICTIONARY_ERROR) << c.what;
+            EXPECT_STREQ(e.functionNameString(), c.function) << c.what;
+            EXPECT_EQ(e.insertTexts(),
+                      (std::vector<std::string>{"The dictionary cannot be used by the Lumo plug-in",
+                                                "its tables are not those of a Lumo dictionary", c.table, c.size}))
+                << c.what;
+        }
+        for (int t = 0; t < d->getTableCount(); ++t) EXPECT_EQ(d->getTable(t)->count(), 0) << c.what << " " << t;
+        lumoBuilder().loadInto(*d);
+        EXPECT_EQ(d->getLumoMsgSetDefinition().tagLength, 3) << c.what;
+    }
+
+    DictBuilder logical(L"LOGICAL");
+    const int32_t str = logical.simpleType(L"string", LT_STRING);
+    const int32_t body = logical.complexType(L"Body");
+    logical.message(L"Msg", body);
+    logical.member(body, logical.element(L"F", str), 0, 1);
+    std::unique_ptr<CLumoDictionaryInfo> d = load(logical);
+    EXPECT_EQ(d->getLumoTypeDefinitions().get(static_cast<unsigned int>(body)).dataElementSeparation,
+              TAGGED_DELIMITED);
 }
 
 TEST(CLumoDictionaryInfoTest, BuildsStandardRecordsFromRawRows)

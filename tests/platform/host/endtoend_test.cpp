@@ -4,6 +4,8 @@
 #include "bytebuffers.h"
 #include "cpunicodeconverter.h"
 #include "dictbuilder.h"
+#include "hostmessages.h"
+#include "hostwrite.h"
 #include "messageinfo.h"
 #include "pluginloader.h"
 #include "recordinghandler.h"
@@ -91,11 +93,9 @@ protected:
     {
         ByteOutputBuffer out;
         bool flag = false;
-        tree.setWorker(iWorker);
         iWorker->initializeWrite(&iInfo, nullptr, nullptr, &flag);
         EXPECT_TRUE(flag);
-        iWorker->setFIMessageTree(&tree);
-        iWorker->write(&out, nullptr, 0);
+        writeMessageTree(*iWorker, tree, &out);
         EXPECT_EQ(iWorker->getWireFormatDescriptor(), iOuter) << "every descriptor pushed was popped";
         return out.text();
     }
@@ -180,6 +180,32 @@ TEST_F(EndToEnd, ATreeWrittenAndParsedAgainComparesEqual)
         parse(second, written);
         EXPECT_EQ(treeDifference(first.tree(), second.tree()), "");
     }
+}
+
+// A writer that passes nodes by (the closed write has no place for the
+// elements sent by name) leaves their values unread; the host fails the
+// write and names the first. Reads before the write (a print) do not hide
+// what the write left, nor does a failed write's leave the next one's.
+TEST_F(EndToEnd, AWriteThatLeavesValuesUnreadFailsNamingTheFirst)
+{
+    TreeBuildingHandler sink(iNames.get());
+    parse(sink, ORDER);
+    EXPECT_NE(printTree(sink.tree()), "");
+    MessageInfo closed;
+    closed.setProperty(W(L"closed"), 1);
+    ByteOutputBuffer out;
+    iWorker->initializeWrite(&closed, nullptr, nullptr, nullptr);
+    try {
+        writeMessageTree(*iWorker, sink.tree(), &out);
+        FAIL() << "no exception";
+    } catch (const VornParserException& e) {
+        EXPECT_EQ(e.messageNumber(), HOST_TREE_NOT_WRITTEN);
+        // Free's value and the empty Extra.
+        EXPECT_EQ(e.insertTexts(),
+                  (std::vector<std::string>{"Tree not written in full", "Order/Free", "2 values were not written"}));
+    }
+    EXPECT_EQ(out.text(), "(first)Order{Id=7;Name=a\\;b;Items{Item=1;(2nd)Item=2;}}");
+    EXPECT_EQ(write(sink.tree()), ORDER) << "the whole tree, written again";
 }
 
 // Text in the message's code page: UTF-16 big endian, and a stateful

@@ -354,6 +354,107 @@ TEST(MessageTreeTest, ATreeBuiltAfterAClearIsTheTreeANewOneBuilds)
     }
 }
 
+// A writer's reads mark the nodes: what it took through an iterator (a
+// value, or the children of a node without a value) is read; a name, a
+// kind or a move along siblings is not. The host counts the rest in
+// document order and names the first by its path.
+TEST(MessageTreeTest, ReadMarksShowWhatTheIteratorsLeftUnread)
+{
+    MessageTree tree;
+    MessageTreeNode& order = tree.root(L"Order");
+    order.add(L"Id").value(PWFData(7LL));
+    MessageTreeNode& items = order.add(L"Items");
+    items.add(L"Item").value(PWFData(1LL));
+    items.add(L"Item").value(PWFData(2LL));
+    items.add(L"Note");  // empty: neither value nor children
+    order.add().value(PWFData(W(L"x")));
+    order.add(L"Tail").add(L"Item").value(PWFData(3LL));
+
+    // Reads the values (skip: the node at that path is only named) and asks
+    // the empty Note for its children when askNote.
+    auto read = [&tree](const std::string& skip, bool askNote) {
+        FITreeIterator it = tree.getRootIterator();
+        auto take = [&skip](FITreeIterator& at, const std::string& path) {
+            if (path == skip) at.getTagName();
+            else at.getData();
+        };
+        ASSERT_TRUE(it.moveToFirstChild());
+        take(it, "Order/Id");
+        ASSERT_TRUE(it.moveToNextSibling() && it.moveToFirstChild());
+        take(it, "Order/Items/Item");
+        ASSERT_TRUE(it.moveToNextSibling());
+        take(it, "Order/Items/Item[2]");
+        ASSERT_TRUE(it.moveToNextSibling());
+        EXPECT_EQ(name(it), "Note");
+        if (askNote) {
+            EXPECT_FALSE(it.moveToFirstChild());
+        }
+        ASSERT_TRUE(it.moveToParent() && it.moveToNextSibling());
+        take(it, "Order/-");
+        ASSERT_TRUE(it.moveToNextSibling() && it.moveToFirstChild());
+        take(it, "Order/Tail/Item");
+    };
+    auto unread = [&tree]() {
+        const MessageTree::Unread u = tree.unreadNodes();
+        return (u.first == MessageTree::NO_NODE ? std::string("none") : U8(tree.nodePath(u.first))) + " " +
+               std::to_string(u.count);
+    };
+
+    EXPECT_EQ(unread(), "Order/Id 6") << "nothing read yet";
+    struct Case {
+        const char* skip;
+        bool askNote;
+        const char* unread;
+    } cases[] = {
+        {"", true, "none 0"},
+        {"", false, "Order/Items/Note 1"},
+        {"Order/Items/Item[2]", true, "Order/Items/Item[2] 1"},
+        {"Order/-", false, "Order/Items/Note 2"},
+        {"Order/Tail/Item", true, "Order/Tail/Item 1"},
+    };
+    for (const Case& c : cases) {
+        tree.clearReadMarks();
+        read(c.skip, c.askNote);
+        EXPECT_EQ(unread(), c.unread) << c.skip << " " << c.askNote;
+    }
+    // Names, kinds and the hand-built handles' own reads mark nothing.
+    tree.clearReadMarks();
+    FITreeIterator it = tree.getRootIterator();
+    for (bool more = true; more; more = it.moveToNextSibling()) {
+        it.getTagName();
+        it.getCategory();
+    }
+    EXPECT_TRUE(items.getValue().isNothing() && items.hasChildren());
+    EXPECT_TRUE(order.getValue().isNothing());
+    EXPECT_EQ(unread(), "Order/Id 6");
+
+    // The marks hold however far a node's parent and siblings are: a
+    // place counted past the steps a node's record holds.
+    MessageTree file;
+    const VornWstring fileName = W(L"File"), segName = W(L"Seg"), endName = W(L"End");
+    MessageTreeFields fields;
+    fields.name = &fileName;
+    const MessageTree::NodeId root = file.addNode(MessageTree::NO_NODE);
+    file.setFields(root, fields);
+    fields.name = &segName;
+    const int segments = 70000;
+    for (int i = 0; i < segments; ++i) {
+        const PWFData value(static_cast<long long>(i % 10));
+        fields.value = &value;
+        file.setFields(file.addNode(root), fields);
+    }
+    fields.name = &endName;
+    fields.value = nullptr;
+    file.setFields(file.addNode(root), fields);
+    file.clearReadMarks();
+    FITreeIterator at = file.getRootIterator();
+    ASSERT_TRUE(at.moveToFirstChild());
+    for (int i = 0; i + 1 < segments; ++i, at.moveToNextSibling()) at.getData();
+    const MessageTree::Unread u = file.unreadNodes();
+    EXPECT_EQ(U8(file.nodePath(u.first)), "File/Seg[70000]");
+    EXPECT_EQ(u.count, 2u) << "the last segment and the empty End";
+}
+
 TEST(MessageTreeTest, PrintsNamesAndValuesBriefOrEveryFieldDetailed)
 {
     MessageTree tree;

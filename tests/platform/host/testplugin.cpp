@@ -20,6 +20,9 @@
 //   refused, NAME{...} goes to the host as one binary value.
 // - The text is read and written in the "ccsid" of the message properties
 //   (1208 when absent), in the byte order of "encoding".
+// - A write with the message property "closed" 1 has no place for the
+//   elements the descriptor does not name (kind 5): it passes them by, value
+//   and content unread, as a format of a fixed layout does.
 #include "bitstreamworker.h"
 #include "bitstreambuffer.h"
 #include "fihandler.h"
@@ -197,6 +200,7 @@ public:
     {
         iCcsid = ccsidOf(info);
         iByteOrder = byteOrderOf(info);
+        iClosed = info && info->getPropertyAsInteger(convertString(L"closed")) == 1;
         if (flag) *flag = true;
     }
     void setFIMessageTree(const FIMessageTree* tree) override { iTree = tree; }
@@ -291,6 +295,7 @@ private:
     int32_t iMessageIndex = -1;
     int32_t iCcsid = 1208;
     int32_t iByteOrder = 1;
+    bool iClosed = false;
 };
 
 void TestWorker::closeFrame()
@@ -468,42 +473,45 @@ int32_t TestWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int
     // Each level: whether its node pushed a descriptor to release after it.
     std::vector<bool> loaded;
     for (;;) {
-        writeNote(out, it.getStartWorkerInfo());
-        const unsigned short* tagName = it.getTagName();
-        VornWstring name;
-        if (tagName) {
-            name = VornWstring(tagName);
-        } else {
-            ElementRow row = rowWithId(current(iDescriptors, function), it.getTagId());
-            name = nameAt(current(iDescriptors, function), row.index);
-        }
-        if (it.isBitStream()) {
-            writeText(out, "*");
-            out.flush();
-            const PWFData& raw = it.getData();
-            buffer->append(raw.getBinaryValue(), raw.getDataLength());
-        } else {
-            bool embeddedMessage = it.getCategory() == 6 && !loaded.empty();
-            if (embeddedMessage) writeText(out, "*");
-            writeEscaped(out, name.c_str(), static_cast<int32_t>(name.length()), 0);
-            const PWFData& value = it.getData();
-            if (!value.isNothing()) {
-                writeText(out, "=");
-                if (value.getDataLogicalType() == LT_INTEGER) {
-                    writeText(out, std::to_string(value.getInt64Value()).c_str());
-                } else {
-                    writeEscaped(out, value.getStringValue(), value.getStringLength(), ';');
-                }
-                writeText(out, ";");
+        // Closed, the message has no place for an element sent by name.
+        if (!(iClosed && it.getCategory() == 5)) {
+            writeNote(out, it.getStartWorkerInfo());
+            const unsigned short* tagName = it.getTagName();
+            VornWstring name;
+            if (tagName) {
+                name = VornWstring(tagName);
             } else {
-                writeText(out, "{");
-                bool pushed = embeddedMessage && it.loadDictionaryAndDescriptor();
-                if (it.moveToFirstChild()) {
-                    loaded.push_back(pushed);
-                    continue;
+                ElementRow row = rowWithId(current(iDescriptors, function), it.getTagId());
+                name = nameAt(current(iDescriptors, function), row.index);
+            }
+            if (it.isBitStream()) {
+                writeText(out, "*");
+                out.flush();
+                const PWFData& raw = it.getData();
+                buffer->append(raw.getBinaryValue(), raw.getDataLength());
+            } else {
+                bool embeddedMessage = it.getCategory() == 6 && !loaded.empty();
+                if (embeddedMessage) writeText(out, "*");
+                writeEscaped(out, name.c_str(), static_cast<int32_t>(name.length()), 0);
+                const PWFData& value = it.getData();
+                if (!value.isNothing()) {
+                    writeText(out, "=");
+                    if (value.getDataLogicalType() == LT_INTEGER) {
+                        writeText(out, std::to_string(value.getInt64Value()).c_str());
+                    } else {
+                        writeEscaped(out, value.getStringValue(), value.getStringLength(), ';');
+                    }
+                    writeText(out, ";");
+                } else {
+                    writeText(out, "{");
+                    bool pushed = embeddedMessage && it.loadDictionaryAndDescriptor();
+                    if (it.moveToFirstChild()) {
+                        loaded.push_back(pushed);
+                        continue;
+                    }
+                    if (pushed) it.releaseDictionaryAndDescriptor();
+                    writeText(out, "}");
                 }
-                if (pushed) it.releaseDictionaryAndDescriptor();
-                writeText(out, "}");
             }
         }
         // Onward: the next sibling, or close the levels that have ended.

@@ -5,8 +5,10 @@
 
 #include "datacnv.h"
 #include "dictmessages.h"
+#include "lumodictbuilder.h"
 #include "recordcapture.h"
 #include "vornmessages.h"
+#include "xmldictbuilder.h"
 
 using namespace quilltest;
 
@@ -351,6 +353,9 @@ TEST(QuillDescriptorLoadingTest, RepairOfShortStoredRowsNeverMovesANegativeLengt
     EXPECT_EQ(row, before);
 }
 
+// Tables the readers cannot navigate, and the tables of a dictionary built
+// for another plug-in, are refused with a number; the descriptor is left
+// empty and can be loaded again.
 TEST(QuillDescriptorLoadingTest, MalformedTablesAreRefusedAndLeaveTheDescriptorEmpty)
 {
     B q;
@@ -361,10 +366,21 @@ TEST(QuillDescriptorLoadingTest, MalformedTablesAreRefusedAndLeaveTheDescriptorE
         return rowOf<QUILL_MESSAGE_ROW_INFO>(raw, 1, i);
     };
     auto project = [](DictionaryInfo& raw) -> QUILL_PROJECT_INFO& { return rowOf<QUILL_PROJECT_INFO>(raw, 0, 0); };
+    // Dictionaries built for the other plug-ins: tables a Quill dictionary
+    // does not have.
+    const std::string other =
+        "The dictionary cannot be used by the Quill plug-in: its tables are not those of a Quill dictionary";
+    DictBuilder lumo = lumoDictBuilder();
+    lumo.message(L"Msg", lumo.complexType(L"Body"));
+    DictBuilder xml = xmlDictBuilder();
+    xml.tagProperty(xml.message(L"Doc", xml.complexType(L"DocType")), L"XML Name", L"Doc");
+    std::vector<char> logical;
+    q.logical().ToQLBuffer(logical);
     struct Case {
         const char* name;
         Edit edit;
         std::vector<std::string> inserts;
+        std::vector<char> whole = {};  // loaded in place of the edited dictionary
     } cases[] = {
         {"first row 0", [&](DictionaryInfo& r) { message(r, 0).FirstRow = 0; },
          {"Quill message rows outside the row table.", "0", "0", "7", "12"}},
@@ -393,11 +409,14 @@ TEST(QuillDescriptorLoadingTest, MalformedTablesAreRefusedAndLeaveTheDescriptorE
          {"Quill boolean representation longer than its field.", "-1"}},
         {"no project row", [&](DictionaryInfo& r) { r.getTable(0)->Create(sizeof(QUILL_PROJECT_INFO), 0); },
          {"Quill dictionary without project settings.", "2", "12"}},
+        {"a Lumo dictionary", nullptr, {other, "0", "1568"}, lumo.build()},
+        {"an XML dictionary", nullptr, {other, "0", "4"}, xml.build()},
+        {"the message set's logical dictionary", nullptr, {other, "0", "1568"}, logical},
     };
     for (const Case& c : cases) {
         QuillDictionaryInfo d;
         load(d, good);
-        Failure f = failureOf([&] { load(d, edited(good, c.edit)); });
+        Failure f = failureOf([&] { load(d, c.whole.empty() ? edited(good, c.edit) : c.whole); });
         EXPECT_EQ(f.number, CP_QUILL_INTERNAL_ERROR) << c.name;
         std::vector<std::string> inserts = {"Quill Internal Error"};
         inserts.insert(inserts.end(), c.inserts.begin(), c.inserts.end());
@@ -407,6 +426,16 @@ TEST(QuillDescriptorLoadingTest, MalformedTablesAreRefusedAndLeaveTheDescriptorE
         // The descriptor can still be loaded.
         load(d, good);
         EXPECT_EQ(d.getRowCount(), 12) << c.name;
+    }
+
+    // A dictionary given as an extract is refused the same way.
+    {
+        QuillDictionaryInfo e;
+        const std::vector<char> bytes = lumo.build();
+        Failure f = failureOf(
+            [&] { e.FromExtractFormat(nullptr, bytes.data(), static_cast<unsigned int>(bytes.size())); });
+        EXPECT_EQ(f.number, CP_QUILL_INTERNAL_ERROR);
+        EXPECT_EQ(f.inserts, (std::vector<std::string>{"Quill Internal Error", other, "0", "1568"}));
     }
 
     // The base loader's own failures pass through and leave it empty too.

@@ -204,6 +204,8 @@ TEST(QuillWriteOrders, AStructuresFieldsMissingOutOfPlaceOrRaw)
         std::string written;                          // A, F twice, Z
         bool withDefault = true;
         bool rawFirst = false;  // F's first node holds raw bytes
+        // The node the writer passes by, as the host's check names it.
+        const char* passed = nullptr;
     };
     const PWFData raw(reinterpret_cast<const unsigned char*>("\xAA\xBB"), 2, LT_BINARY, OWN_COPY);
     const std::vector<Case> cases = {
@@ -211,7 +213,8 @@ TEST(QuillWriteOrders, AStructuresFieldsMissingOutOfPlaceOrRaw)
         {"the second missing", {{0, PWFData(3LL)}}, bytes({1, 0, 3, 1, 2, 9})},
         {"the first missing", {{1, PWFData(4LL)}}, bytes({1, 1, 2, 0, 4, 9})},
         {"none", {}, bytes({1, 1, 2, 1, 2, 9})},
-        {"an extra third", {{0, PWFData(3LL)}, {1, PWFData(4LL)}, {2, PWFData(5LL)}}, bytes({1, 0, 3, 0, 4, 9})},
+        {"an extra third", {{0, PWFData(3LL)}, {1, PWFData(4LL)}, {2, PWFData(5LL)}}, bytes({1, 0, 3, 0, 4, 9}), true,
+         false, "M/E/E[4]"},
         {"the first raw", {{0, raw}, {1, PWFData(4LL)}}, bytes({1, 0xAA, 0xBB, 0, 4, 9}), true, true},
         {"none, no default", {}, kGeneral + "/M/E/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | "
                                             "M | F}}",
@@ -235,7 +238,15 @@ TEST(QuillWriteOrders, AStructuresFieldsMissingOutOfPlaceOrRaw)
             else t.field(f, c.f[i].second, c.f[i].first, &node);
         }
         t.field(z, PWFData(9LL), 0, &node);
-        EXPECT_EQ(session.write(t.tree()), c.written) << c.what;
+        if (!c.passed) {
+            EXPECT_EQ(session.write(t.tree()), c.written) << c.what;
+            continue;
+        }
+        // The host fails the write that left the third out.
+        EXPECT_EQ(session.write(t.tree()), "error 0xC00016B6 | Tree not written in full | " + std::string(c.passed) +
+                                               " | 1 value was not written")
+            << c.what;
+        EXPECT_EQ(session.writeUnchecked(t.tree()), c.written) << c.what;
     }
 }
 
@@ -901,7 +912,9 @@ TEST(QuillWriteFaults, ARepeatToTheEndStopsAtAnotherMembersNode)
     t.field(a, PWFData(2LL), 1, &sn);
     t.field(bb, PWFData(3LL), 0, &sn);  // out of place: B belongs after S
     t.field(bb, PWFData(4LL));
-    EXPECT_EQ(s.write(t.tree()), bytes({1, 2, 4}));
+    EXPECT_EQ(s.writeUnchecked(t.tree()), bytes({1, 2, 4}));
+    // The out-of-place node is passed by, and the host says so.
+    EXPECT_EQ(s.write(t.tree()), "error 0xC00016B6 | Tree not written in full | M/E/E[3] | 1 value was not written");
 }
 
 TEST(QuillWriteFaults, AFailedWriteLeavesTheWorkerUsable)
