@@ -96,7 +96,11 @@ CLumoWriterLeafNode::CLumoWriterLeafNode(const VornNamedLogSource* owner, CLumoW
 
 int CLumoWriterLeafNode::getLength() const { return static_cast<int>(iProps.length); }
 
-void CLumoWriterLeafNode::initializeLeafData() { iProps.initialize(); }
+void CLumoWriterLeafNode::initializeLeafData()
+{
+    iProps.initialize();
+    iSelfDefinedText = false;
+}
 
 int64_t CLumoWriterLeafNode::GetLengthValue()
 {
@@ -275,6 +279,7 @@ void CLumoWriterLeafNode::PopulateLeafData(bool isDataStream, bool isBaseType, b
             iProps.negativeSign = MINUS;
             const unsigned short* name = iTree ? iTree->getTagName() : nullptr;
             setTag(name ? VornWstring(name) : VornWstring());
+            iSelfDefinedText = parentSeparation == TAGGED_DELIMITED;
         }
     }
 }
@@ -343,7 +348,10 @@ void CLumoWriterLeafNode::Write(int occurrence)
         iFormatter->WriteBitStreamData(value);
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
-        iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
+        if (iSelfDefinedText)
+            writeSelfDefinedText(value);
+        else
+            iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
         if (iSetsLength && value.getDataLogicalType() == LT_INTEGER && !value.isNull())
             iFormatter->SetupLengthReferences(iMemberIndex, value.getInt64Value());
         switch (iProps.interpretElementValue) {
@@ -368,6 +376,32 @@ void CLumoWriterLeafNode::Write(int occurrence)
     if (lengthReserved)
         iFormatter->PopulateEncodedLengthData(iParent->getLengthOfEncodedLength(),
                                               iParent->getExtraCharsInEncodedLength(), position, countAfter);
+}
+
+// The parse reads a self-defined element's value as the text up to the
+// markup in force at its place, so that the separators of the segment it
+// stands for (an EDIFACT segment's "+" and ":") are part of its text. The
+// write releases only the characters that would end that text where it
+// stands (the delimiters, group terminators and repeating element
+// delimiters of the levels it lies in) and the escape character: the
+// segment then comes back as it was read, where releasing every reserved
+// character would turn its separators into data.
+void CLumoWriterLeafNode::writeSelfDefinedText(const PWFData& value)
+{
+    iStops.clear();
+    for (const CLumoWriterComplexNode* level = iParent; level; level = level->getParent()) {
+        for (const MarkupString* markup : {&level->getDelimiter(), &level->getGroupTerminator(),
+                                           &level->getRepeatingElementDelimiter()}) {
+            const VornWstring& text = markup->getValue();
+            iStops.insert(iStops.end(), text.c_str(), text.c_str() + text.length());
+        }
+    }
+    struct Scope {
+        CLumoWriterFormatter* formatter;
+        ~Scope() { formatter->endSelfDefinedText(); }
+    } scope{iFormatter};
+    iFormatter->beginSelfDefinedText(iStops.data(), iStops.size());
+    iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
 }
 
 void CLumoWriterLeafNode::WritePhantom(int occurrence)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class CLumoDictionaryInfo;
 class CLumoWriterComplexNode;
@@ -152,9 +153,17 @@ public:
     const CLumoLeafNodeProperties& getProperties() const { return iProps; }
 
 private:
+    // Writes the value of a self-defined element under a tagged delimited
+    // parent, releasing only what would end it where it stands.
+    void writeSelfDefinedText(const PWFData& value);
+
     CLumoLeafNodeProperties iProps;
     // The member's row marks it as the length of another member.
     bool iSetsLength = false;
+    // A self-defined element (open content) under a tagged delimited parent.
+    bool iSelfDefinedText = false;
+    // The units of the markup in force where it stands, kept for their room.
+    std::vector<unsigned short> iStops;
 };
 
 // What a leaf's properties are gathered from, besides the dictionary's rows

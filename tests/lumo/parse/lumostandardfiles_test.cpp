@@ -543,6 +543,20 @@ TEST(LumoStandardFiles, SpecificSetsWriteSegmentsTheyDoNotModelWhereTheyStand)
         Lines segments;
         Lines selfDefined;
     } cases[] = {
+        {"EDIFACT INVOIC", std::unique_ptr<StandardSet>(new EdifactInvoic), EDIFACT,
+         {"UNA:+.? '", "UNB+UNOC:3+SENDER1:14+RECEIVER1:14+240315:1200+IC0001'", "UNH+1+INVOIC:D:96A:UN'",
+          // Before BGM, between the repeats of NAD and after them.
+          "FTX+AAI+++DELIVER TO GATE 4'", "BGM+380+INV-2024?+17+9'", "DTM+137:20240315:102'",
+          "NAD+BY+5412345000013::9++ACME CORP:PURCHASING'", "RFF+VA:123'", "NAD+SU+4012345500004::9'",
+          "CUX+2:EUR:4'",
+          // In the repeating line group: after its first segment, last in
+          // one occurrence (between two repeats) and in the last one.
+          "LIN+1++4000862141404:SRV'", "PIA+1+ABC-100:SA'", "QTY+47:48:PCE'", "MOA+203:600.00'", "ALI+++'",
+          "LIN+2++4000862141411:SRV'", "QTY+47:2.5'", "TAX+7+VAT'",
+          // Between the summary segments, and after the last segment.
+          "UNS+S'", "MOA+77:612.50:EUR'", "CNT+2:2'", "UNT+12+1'", "UNZ+1+IC0001'", "ZZZ+END'"},
+         {"FTX=AAI+++DELIVER TO GATE 4", "RFF=VA:123", "CUX=2:EUR:4", "PIA=1+ABC-100:SA", "ALI=++", "TAX=7+VAT",
+          "CNT=2:2", "ZZZ=END"}},
         {"X12 850", std::unique_ptr<StandardSet>(new X12PurchaseOrder), X12,
          {"ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *240315*1200*^*00501*000000001*0*P*:~",
           "GS*PO*SENDERAPP*RECEIVERAPP*20240315*1200*1*X*005010~", "ST*850*0001~",
