@@ -325,15 +325,15 @@ public:
                                            bool fixedLength);
     // Escapes the reserved characters of the first length units of text.
     void FixReservedChars(VornWstring& text, long& length);
-    // A self-defined element's text under a tagged delimited parent is the
-    // rest of a segment the message set does not model, its own separators
-    // included, as the parse read it up to the markup that ended it. From
-    // beginSelfDefinedText to endSelfDefinedText the values written release
-    // only those reserved characters that would end such a text or be
-    // taken as a release where it stands: the escape character and the
-    // units of stops (the n units of the markup in force there). Calls do
-    // not nest; the end restores what the begin changed, and is harmless
-    // without one.
+    // A self-defined element's tag and text under a tagged delimited parent
+    // are a segment the message set does not model, its own separators
+    // included, as the parse read them up to the markup that ended each.
+    // From beginSelfDefinedText to endSelfDefinedText the values written and
+    // FixReservedChars release only those reserved characters that would
+    // end such a text or be taken as a release where it stands: the escape
+    // character and the n units of stops (the markup that ends it there).
+    // Calls do not nest; the end restores what the begin changed, and is
+    // harmless without one.
     void beginSelfDefinedText(const unsigned short* stops, size_t n);
     void endSelfDefinedText() noexcept;
     void ConvertNullValue(PWFData& value, CLumoLeafNodeProperties& props);

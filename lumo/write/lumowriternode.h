@@ -153,8 +153,11 @@ public:
     const CLumoLeafNodeProperties& getProperties() const { return iProps; }
 
 private:
-    // Writes the value of a self-defined element under a tagged delimited
-    // parent, releasing only what would end it where it stands.
+    // A self-defined element under a tagged delimited parent: the markup in
+    // force where it stands (into iStops), then its tag and its value, each
+    // releasing only what would end it there.
+    void collectStops();
+    void writeSelfDefinedTag();
     void writeSelfDefinedText(const PWFData& value);
 
     CLumoLeafNodeProperties iProps;

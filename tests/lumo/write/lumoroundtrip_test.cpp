@@ -127,10 +127,11 @@ TEST(LumoRoundTripTaggedDelimited, SelfDefinedTextsReleaseOnlyWhatWouldEndThem)
 {
     // Body (Tagged Delimited, "+", "'") with SEG (Tagged Delimited, "=",
     // ":") holding A and B; "?" releases the reserved characters "?:+='".
-    // A tag neither level models is read as a self-defined element whose
-    // text runs to the next markup in force: inside SEG to ":" or "'", in
-    // Body to "'". Its text goes out with only the escape character and that
-    // markup released, so that the separators it holds stay as they were.
+    // A tag neither level models is read as a self-defined element: its tag
+    // runs to the level's tag-data separator, its text to the next markup in
+    // force (inside SEG ":" or "'", in Body "'"). Each goes out with only
+    // the escape character and the markup that would end it released, so
+    // that the separators the text holds stay as they were.
     DictBuilder b(L"LUMO");
     messageSet(b);
     b.messageSetProperty(L"Escape Character", L"?");
@@ -150,6 +151,8 @@ TEST(LumoRoundTripTaggedDelimited, SelfDefinedTextsReleaseOnlyWhatWouldEndThem)
         {"SEG+A=1:ZZ=x?:y+z=?'w??v:B=2", nullptr},
         // YY in Body: ":", "+" and "=" are its own separators.
         {"SEG+A=1'YY+p:q=r+s?'t??x'SEG+B=2", nullptr},
+        // Tags that hold their level's tag-data separator or a markup.
+        {"SEG+A=1:Z?=Z=x:B=2'Y?+?':Y+y", nullptr},
         // A defined value has every reserved character released.
         {"SEG+A=p?:q?+r?=s", nullptr},
         // The text holds no release: one before a character that ends
