@@ -368,6 +368,22 @@ bool markupIsDistinct(const MessageTree& tree)
     return true;
 }
 
+// Whether every name in the tree is whole where the writer reads it: the
+// host hands a node's name on as a text that ends at its first zero, so a
+// segment a specific set does not model whose tag holds a zero is written
+// with the tag cut there (none at all for a tag that starts with one), and
+// reads back as another segment.
+bool namesAreWhole(const MessageTree& tree)
+{
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const VornWstring* name = tree.fields(id).name;
+        if (!name) continue;
+        for (unsigned int i = 0; i < name->length(); ++i)
+            if (name->c_str()[i] == 0) return false;
+    }
+    return true;
+}
+
 // Parses bytes with the set at index and writes the tree back into
 // written; false when the parse ends in a numbered error. distinct, when
 // given, tells whether the tree's markup is unambiguous.
@@ -391,7 +407,7 @@ bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::strin
         return false;
     }
     if (!sink.complete()) broken("a parse without a failure left its tree open");
-    if (distinct) *distinct = markupIsDistinct(sink.tree());
+    if (distinct) *distinct = markupIsDistinct(sink.tree()) && namesAreWhole(sink.tree());
     ByteOutputBuffer out;
     sink.tree().setWorker(worker);
     try {
@@ -400,14 +416,19 @@ bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::strin
         worker->setFIMessageTree(&sink.tree());
         worker->write(&out, nullptr, 0);
     } catch (const VornException&) {
-        broken("the tree of a parse of a generic set cannot be written");
+        broken("the tree of a parse cannot be written");
     }
     written = out.text();
     return true;
 }
 
-// What the generic set at index parses is written back; when its markup is
-// unambiguous that must parse to what writes the same bytes again.
+// What the set at index parses is written back; when its markup is
+// unambiguous that must parse to what writes the same bytes again. The
+// first write need not give the input back (a specific set writes values in
+// its own forms and drops empty positions at the end of a segment), but
+// what it gives is in those forms already. A specific set reads a segment
+// it does not model as a self-defined element, which must come back where
+// it stood for the second write to match the first.
 void roundTrip(Fixture& f, int set, const BitstreamBuffer& input)
 {
     std::string first, second;
@@ -427,6 +448,11 @@ void lumoParseInput(const uint8_t* data, size_t size)
     Fixture& f = fixture();
     const unsigned mode = data[0] % LUMO_FUZZ_MODES;
     const BorrowedInput input(data + 1, size - 1);
+    if (mode >= LUMO_FUZZ_SPECIFIC_ROUND_TRIPS) {
+        // The specific sets are 1, 3 and 5.
+        roundTrip(f, static_cast<int>(mode - LUMO_FUZZ_SPECIFIC_ROUND_TRIPS) * 2 + 1, input);
+        return;
+    }
     if (mode >= LUMO_FUZZ_ROUND_TRIPS) {
         // The generic sets are 0, 2 and 4.
         roundTrip(f, static_cast<int>(mode - LUMO_FUZZ_ROUND_TRIPS) * 2, input);

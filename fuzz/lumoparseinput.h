@@ -16,7 +16,8 @@ enum LumoFuzzMode : unsigned {
     LUMO_FUZZ_STANDARDS = 5,        // 5 to 10: the EDIFACT, X12 and HL7 sample sets, generic and specific
     LUMO_FUZZ_LINE_BREAKS = 11,     // 11 to 13: the generic sets writing CR LF after each segment
     LUMO_FUZZ_ROUND_TRIPS = 14,     // 14 to 16: the shipped generic sets, parsed and written
-    LUMO_FUZZ_MODES = 17
+    LUMO_FUZZ_SPECIFIC_ROUND_TRIPS = 17,  // 17 to 19: the specific sets, self-defined segments included
+    LUMO_FUZZ_MODES = 20
 };
 
 // The first byte picks how the rest is parsed (standardsdictionaries.h

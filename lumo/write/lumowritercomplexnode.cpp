@@ -475,7 +475,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
             previous[1] = tag;
             previous[2] = type;
             if (!iTree->moveToNextSibling()) break;
-            if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree)) {
+            if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree) && !takesSelfDefinedNode()) {
                 iTree->moveToPreviousSibling();
                 break;
             }
@@ -487,6 +487,23 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     } else if (moved) {
         iTree->moveToParent();
     }
+}
+
+// A segment the message set does not model, read where a group's segments
+// stand, reaches the tree as a self-defined node without a member path: the
+// host places open content by its name alone, so it follows the group's
+// last node at the group's parent level. An inflexible parent would report
+// it and pass it, and leave every defined node after it unwritten as well;
+// the group writes it itself instead, through the undefined identity, as a
+// flexible level writes open content, and goes on with the nodes after it.
+// Under a flexible parent (which writes it) or an AL3 one (which writes it
+// with the nodes after it) the group ends there as before.
+bool CLumoWriterComplexNode::takesSelfDefinedNode() const
+{
+    if (iParent && (!iParent->isInflexibleSeparationType() || iParent->getSeparationType() == FIXED_LENGTH_AL3))
+        return false;
+    return iTree->getPartialMemberPath().empty() &&
+           isUndefined(iTree->getMemberIndex(), iTree->getTagIndex(), iTree->getTypeIndex());
 }
 
 void CLumoWriterComplexNode::IdentifyInflexible()

@@ -101,6 +101,10 @@ private:
     // Clears or flushes the held-back markup, writes the group terminator
     // and goes back to the element's node when the operation moved.
     void endGroup(bool moved);
+    // Whether this group, whose member path the tree iterator's node has
+    // left, still writes that node: a self-defined one its parent would
+    // leave out.
+    bool takesSelfDefinedNode() const;
     bool isRoot() const { return iParent == nullptr; }
 
     int32_t iSeparation;

@@ -325,6 +325,17 @@ public:
                                            bool fixedLength);
     // Escapes the reserved characters of the first length units of text.
     void FixReservedChars(VornWstring& text, long& length);
+    // A self-defined element's tag and text under a tagged delimited parent
+    // are a segment the message set does not model, its own separators
+    // included, as the parse read them up to the markup that ended each.
+    // From beginSelfDefinedText to endSelfDefinedText the values written and
+    // FixReservedChars release only those reserved characters that would
+    // end such a text or be taken as a release where it stands: the escape
+    // character and the n units of stops (the markup that ends it there).
+    // Calls do not nest; the end restores what the begin changed, and is
+    // harmless without one.
+    void beginSelfDefinedText(const unsigned short* stops, size_t n);
+    void endSelfDefinedText() noexcept;
     void ConvertNullValue(PWFData& value, CLumoLeafNodeProperties& props);
     // Reserves the field and returns its byte position in the output.
     long WriteEncodedLength(int lengthOfLength);
@@ -428,6 +439,11 @@ private:
         uint64_t generation = 0;
     } iEscape;
     void refreshEscapes();
+    // The escapes beginSelfDefinedText replaced, and the reserved characters
+    // it kept (iEscape points at them until the end).
+    Escapes iKeptEscape;
+    std::vector<unsigned short> iSelfDefinedReserved;
+    bool iInSelfDefinedText = false;
     std::vector<unsigned char> iRaw;
     // Text not yet handed to the text writer: the first iPendingCount units.
     static constexpr size_t kPendingUnits = 4096;

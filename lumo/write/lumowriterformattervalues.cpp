@@ -323,6 +323,38 @@ void CLumoWriterFormatter::refreshEscapes()
     iEscape.generation = iSettingsGeneration;
 }
 
+void CLumoWriterFormatter::beginSelfDefinedText(const unsigned short* stops, size_t n)
+{
+    if (iEscape.generation != iSettingsGeneration) refreshEscapes();
+    iKeptEscape = iEscape;
+    iInSelfDefinedText = true;
+    iSelfDefinedReserved.clear();
+    for (unsigned int k = 0; k < iEscape.reservedLength; ++k) {
+        const unsigned short u = iEscape.reserved[k];
+        bool kept = false;
+        for (unsigned int e = 0; e < iEscape.length && !kept; ++e) kept = iEscape.units[e] == u;
+        for (size_t s = 0; s < n && !kept; ++s) kept = stops[s] == u;
+        if (kept) iSelfDefinedReserved.push_back(u);
+    }
+    iEscape.reserved = iSelfDefinedReserved.data();
+    iEscape.reservedLength = static_cast<unsigned int>(iSelfDefinedReserved.size());
+    std::memset(iEscape.ascii, 0, sizeof iEscape.ascii);
+    iEscape.beyondAscii = false;
+    for (unsigned short u : iSelfDefinedReserved) {
+        if (u < 128)
+            iEscape.ascii[u] = 1;
+        else
+            iEscape.beyondAscii = true;
+    }
+}
+
+void CLumoWriterFormatter::endSelfDefinedText() noexcept
+{
+    if (!iInSelfDefinedText) return;
+    iEscape = iKeptEscape;
+    iInSelfDefinedText = false;
+}
+
 LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int64_t n, bool escape, bool borrow)
 {
     if (iEscape.generation != iSettingsGeneration) refreshEscapes();

@@ -96,7 +96,11 @@ CLumoWriterLeafNode::CLumoWriterLeafNode(const VornNamedLogSource* owner, CLumoW
 
 int CLumoWriterLeafNode::getLength() const { return static_cast<int>(iProps.length); }
 
-void CLumoWriterLeafNode::initializeLeafData() { iProps.initialize(); }
+void CLumoWriterLeafNode::initializeLeafData()
+{
+    iProps.initialize();
+    iSelfDefinedText = false;
+}
 
 int64_t CLumoWriterLeafNode::GetLengthValue()
 {
@@ -275,6 +279,7 @@ void CLumoWriterLeafNode::PopulateLeafData(bool isDataStream, bool isBaseType, b
             iProps.negativeSign = MINUS;
             const unsigned short* name = iTree ? iTree->getTagName() : nullptr;
             setTag(name ? VornWstring(name) : VornWstring());
+            iSelfDefinedText = parentSeparation == TAGGED_DELIMITED;
         }
     }
 }
@@ -326,8 +331,12 @@ void CLumoWriterLeafNode::Write(int occurrence)
     bool lengthReserved = false;
     long position = 0;
     long countAfter = 0;
+    if (iSelfDefinedText) collectStops();
     if (iTagUnitCount != 0 && iParent) {
-        iFormatter->WriteTag(iTagUnits, iTagUnitCount, iParent->getTagDataSeparatorView());
+        if (iSelfDefinedText)
+            writeSelfDefinedTag();
+        else
+            iFormatter->WriteTag(iTagUnits, iTagUnitCount, iParent->getTagDataSeparatorView());
         if (iParent->getLengthOfEncodedLength() != 0) {
             position = iFormatter->WriteEncodedLength(iParent->getLengthOfEncodedLength());
             countAfter = static_cast<long>(iFormatter->getWrittenCount());
@@ -343,7 +352,10 @@ void CLumoWriterLeafNode::Write(int occurrence)
         iFormatter->WriteBitStreamData(value);
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
-        iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
+        if (iSelfDefinedText)
+            writeSelfDefinedText(value);
+        else
+            iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
         if (iSetsLength && value.getDataLogicalType() == LT_INTEGER && !value.isNull())
             iFormatter->SetupLengthReferences(iMemberIndex, value.getInt64Value());
         switch (iProps.interpretElementValue) {
@@ -368,6 +380,67 @@ void CLumoWriterLeafNode::Write(int occurrence)
     if (lengthReserved)
         iFormatter->PopulateEncodedLengthData(iParent->getLengthOfEncodedLength(),
                                               iParent->getExtraCharsInEncodedLength(), position, countAfter);
+}
+
+// The parse reads a self-defined element's tag as the text up to the
+// tag-data separator, and its value as the text up to the markup in force
+// at its place, so that the separators of the segment it stands for (an
+// EDIFACT segment's "+" and ":") are part of its value. The write releases
+// only what would end each where it stands: in the value the delimiters,
+// group terminators and repeating element delimiters of the levels it lies
+// in, in the tag those and the tag-data separator, in both the escape
+// character. The segment then comes back as it was read, where releasing
+// every reserved character would turn its separators into data.
+void CLumoWriterLeafNode::collectStops()
+{
+    iStops.clear();
+    for (const CLumoWriterComplexNode* level = iParent; level; level = level->getParent()) {
+        for (const MarkupString* markup : {&level->getDelimiter(), &level->getGroupTerminator(),
+                                           &level->getRepeatingElementDelimiter()}) {
+            const VornWstring& text = markup->getValue();
+            iStops.insert(iStops.end(), text.c_str(), text.c_str() + text.length());
+        }
+    }
+}
+
+namespace {
+
+// The formatter's restricted releases, for one text.
+class SelfDefinedText {
+public:
+    SelfDefinedText(CLumoWriterFormatter* formatter, const std::vector<unsigned short>& stops) : iFormatter(formatter)
+    {
+        iFormatter->beginSelfDefinedText(stops.data(), stops.size());
+    }
+    ~SelfDefinedText() { iFormatter->endSelfDefinedText(); }
+    SelfDefinedText(const SelfDefinedText&) = delete;
+    SelfDefinedText& operator=(const SelfDefinedText&) = delete;
+
+private:
+    CLumoWriterFormatter* iFormatter;
+};
+
+}  // namespace
+
+void CLumoWriterLeafNode::writeSelfDefinedTag()
+{
+    const size_t levels = iStops.size();
+    const VornWstring& separator = iParent->getTagDataSeparator().getValue();
+    iStops.insert(iStops.end(), separator.c_str(), separator.c_str() + separator.length());
+    VornWstring tag(iTag);
+    long n = static_cast<long>(tag.length());
+    {
+        SelfDefinedText releases(iFormatter, iStops);
+        iFormatter->FixReservedChars(tag, n);
+    }
+    iStops.resize(levels);
+    iFormatter->WriteTag(tag.c_str(), static_cast<unsigned int>(n), iParent->getTagDataSeparatorView());
+}
+
+void CLumoWriterLeafNode::writeSelfDefinedText(const PWFData& value)
+{
+    SelfDefinedText releases(iFormatter, iStops);
+    iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
 }
 
 void CLumoWriterLeafNode::WritePhantom(int occurrence)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class CLumoDictionaryInfo;
 class CLumoWriterComplexNode;
@@ -152,9 +153,20 @@ public:
     const CLumoLeafNodeProperties& getProperties() const { return iProps; }
 
 private:
+    // A self-defined element under a tagged delimited parent: the markup in
+    // force where it stands (into iStops), then its tag and its value, each
+    // releasing only what would end it there.
+    void collectStops();
+    void writeSelfDefinedTag();
+    void writeSelfDefinedText(const PWFData& value);
+
     CLumoLeafNodeProperties iProps;
     // The member's row marks it as the length of another member.
     bool iSetsLength = false;
+    // A self-defined element (open content) under a tagged delimited parent.
+    bool iSelfDefinedText = false;
+    // The units of the markup in force where it stands, kept for their room.
+    std::vector<unsigned short> iStops;
 };
 
 // What a leaf's properties are gathered from, besides the dictionary's rows

@@ -512,6 +512,92 @@ TEST(LumoStandardFiles, SpecificSetsDropEmptyPositionsAtTheEndOfASegment)
     }
 }
 
+namespace {
+
+// The self-defined nodes directly under the root, in order: name=value.
+Lines selfDefined(const MessageTree& tree)
+{
+    Lines out;
+    FITreeIterator node = tree.getRootIterator();
+    if (node.isNull() || !node.moveToFirstChild()) return out;
+    do {
+        if (node.getCategory() == 0 && node.getMemberIndex() == -1 && node.getTagIndex() == -1)
+            out.push_back(nameOf(node) + "=" + textOf(node));
+    } while (node.moveToNextSibling());
+    return out;
+}
+
+}  // namespace
+
+TEST(LumoStandardFiles, SpecificSetsWriteSegmentsTheyDoNotModelWhereTheyStand)
+{
+    // A segment the specific set does not model is read as a self-defined
+    // element (its tag, and the rest of the segment as its text) among the
+    // segments of the group or message it stands in. The write puts each
+    // back where it stood, with every segment after it: the file comes back
+    // but for its last terminator, in every line-break form read.
+    struct Case {
+        const char* name;
+        std::unique_ptr<StandardSet> set;
+        Standard standard;
+        Lines segments;
+        Lines selfDefined;
+    } cases[] = {
+        {"EDIFACT INVOIC", std::unique_ptr<StandardSet>(new EdifactInvoic), EDIFACT,
+         {"UNA:+.? '", "UNB+UNOC:3+SENDER1:14+RECEIVER1:14+240315:1200+IC0001'", "UNH+1+INVOIC:D:96A:UN'",
+          // Before BGM, between the repeats of NAD and after them.
+          "FTX+AAI+++DELIVER TO GATE 4'", "BGM+380+INV-2024?+17+9'", "DTM+137:20240315:102'",
+          "NAD+BY+5412345000013::9++ACME CORP:PURCHASING'", "RFF+VA:123'", "NAD+SU+4012345500004::9'",
+          "CUX+2:EUR:4'",
+          // In the repeating line group: after its first segment, last in
+          // one occurrence (between two repeats) and in the last one.
+          "LIN+1++4000862141404:SRV'", "PIA+1+ABC-100:SA'", "QTY+47:48:PCE'", "MOA+203:600.00'", "ALI+++'",
+          "LIN+2++4000862141411:SRV'", "QTY+47:2.5'", "TAX+7+VAT'",
+          // Between the summary segments, and after the last segment.
+          "UNS+S'", "MOA+77:612.50:EUR'", "CNT+2:2'", "UNT+12+1'", "UNZ+1+IC0001'", "ZZZ+END'"},
+         {"FTX=AAI+++DELIVER TO GATE 4", "RFF=VA:123", "CUX=2:EUR:4", "PIA=1+ABC-100:SA", "ALI=++", "TAX=7+VAT",
+          "CNT=2:2", "ZZZ=END"}},
+        {"X12 850", std::unique_ptr<StandardSet>(new X12PurchaseOrder), X12,
+         {"ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *240315*1200*^*00501*000000001*0*P*:~",
+          "GS*PO*SENDERAPP*RECEIVERAPP*20240315*1200*1*X*005010~", "ST*850*0001~",
+          // Before BEG, between REF and DTM.
+          "PER*BD*JOHN*TE*5551234~", "BEG*00*SA*PO-4711**20240315~", "REF*DP*038~", "CUR*BY*USD~",
+          "DTM*002*20240322~",
+          // In the party loop, and last in it before the line loop.
+          "N1*ST*ACME WAREHOUSE*92*WH01~", "PER*DC*ANN~", "N3*1 DOCK ROAD~", "N4*SPRINGFIELD*IL*62701*US~",
+          "TD5*O*2*UPSN~",
+          // In the repeating line loop: after its first segment, last in one
+          // occurrence (between two repeats), and the same tag as a
+          // modelled segment out of its place.
+          "PO1*1*48*EA*12.50*PE*UP*012345678905*VN*AB-100~", "MEA*PD*G*12.5*LB~", "PID*F****RED WIDGET~",
+          "SCH*48*EA~", "PO1*2*2.5*KG*3.10**VN*CD-200~", "REF*VN*X-9~",
+          // Between the summary segments, and after the last segment.
+          "CTT*2~", "AMT*TT*612.50~", "SE*12*0001~", "GE*1*1~", "IEA*1*000000001~", "TXI*ST*1.50~"},
+         {"PER=BD*JOHN*TE*5551234", "CUR=BY*USD", "PER=DC*ANN", "TD5=O*2*UPSN", "MEA=PD*G*12.5*LB", "SCH=48*EA",
+          "REF=VN*X-9", "AMT=TT*612.50", "TXI=ST*1.50"}},
+        {"HL7 ADT^A01", std::unique_ptr<StandardSet>(new Hl7Admission), HL7,
+         {// Before MSH and after it, between PID and PV1.
+          "ZHD|head", "MSH|^~\\&|ADMIT|GENHOSP|RECEIVER|CENTRAL|202403151200||ADT^A01^ADT_A01|MSG00001|P|2.5",
+          "ZEV|1|custom^event", "EVN|A01|202403151155", "PID|1||123456^^^GENHOSP&1.2.3&ISO^MR||DOE^JOHN||19800101|M",
+          "PD1|||GENHOSP^^1234", "PV1|1|I|WARD1^101^B",
+          // Between the repeats of NTE, and after the last segment.
+          "NTE|1||first", "ZNT|x~y&z", "NTE|2||second", "ZAF|end"},
+         {"ZHD=head", "ZEV=1|custom^event", "PD1=||GENHOSP^^1234", "ZNT=x~y&z", "ZAF=end"}},
+    };
+    for (const Case& c : cases) {
+        const Form* forms = formsOf(c.standard);
+        const std::string plain = inForm(c.segments, forms[0]);
+        for (int f = 0; f < 3; ++f) {
+            SCOPED_TRACE(std::string(c.name) + ", " + forms[f].name);
+            LumoRoundTrip trip(c.set->builder, c.set->message);
+            const std::string input = inForm(c.segments, forms[f]);
+            EXPECT_EQ(trip(input), plain.substr(0, plain.size() - 1)) << trip.lastTree();
+            EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(input.size()));
+            EXPECT_EQ(selfDefined(trip.tree()), c.selfDefined) << trip.lastTree();
+        }
+    }
+}
+
 TEST(LumoStandardFiles, TheDocumentedLimits)
 {
     // The service strings carry no repetition separator: X12 reads ISA11 as

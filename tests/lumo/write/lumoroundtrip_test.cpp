@@ -123,6 +123,44 @@ TEST(LumoRoundTripTaggedDelimited, GroupMarkupSimpleContentAndChoices)
     });
 }
 
+TEST(LumoRoundTripTaggedDelimited, SelfDefinedTextsReleaseOnlyWhatWouldEndThem)
+{
+    // Body (Tagged Delimited, "+", "'") with SEG (Tagged Delimited, "=",
+    // ":") holding A and B; "?" releases the reserved characters "?:+='".
+    // A tag neither level models is read as a self-defined element: its tag
+    // runs to the level's tag-data separator, its text to the next markup in
+    // force (inside SEG ":" or "'", in Body "'"). Each goes out with only
+    // the escape character and the markup that would end it released, so
+    // that the separators the text holds stay as they were.
+    DictBuilder b(L"LUMO");
+    messageSet(b);
+    b.messageSetProperty(L"Escape Character", L"?");
+    b.messageSetProperty(L"Reserved Chars", L"?:+='");
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t seg = b.complexType(L"Seg", 5);
+    const int32_t msg = b.message(L"Msg", body);
+    tagged(b, body, b.element(L"SEG", seg), L"SEG", 0, -1);
+    tagged(b, seg, b.element(L"A", str), L"A", 0, 1);
+    tagged(b, seg, b.element(L"B", str), L"B", 0, 1);
+    separation(b, body, 0, L"+", L"'");
+    separation(b, seg, 0, L"=", L":");
+    LumoRoundTrip trip(b, msg);
+    expectRoundTrips(trip, {
+        // ZZ in SEG: ":", "'" and "?" released, "+" and "=" as they are.
+        {"SEG+A=1:ZZ=x?:y+z=?'w??v:B=2", nullptr},
+        // YY in Body: ":", "+" and "=" are its own separators.
+        {"SEG+A=1'YY+p:q=r+s?'t??x'SEG+B=2", nullptr},
+        // Tags that hold their level's tag-data separator or a markup.
+        {"SEG+A=1:Z?=Z=x:B=2'Y?+?':Y+y", nullptr},
+        // A defined value has every reserved character released.
+        {"SEG+A=p?:q?+r?=s", nullptr},
+        // The text holds no release: one before a character that ends
+        // nothing where it stands is not written back.
+        {"YY+a?+b?:c", "YY+a+b:c"},
+    });
+}
+
 TEST(LumoRoundTripTaggedDelimited, DoubleByteDelimitersInAStatefulCodePage)
 {
     // EBCDIC 939, where double-byte text stands between a shift-out (0x0E)
