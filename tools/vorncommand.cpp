@@ -3,6 +3,7 @@
 #include "bitstreammessages.h"
 #include "bytebuffers.h"
 #include "cpunicodeconverter.h"
+#include "descriptoroutputbuffer.h"
 #include "dictmessages.h"
 #include "hostmessages.h"
 #include "hosttext.h"
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -479,6 +481,32 @@ int run(const Options& o, std::istream& in, std::ostream& out)
     return 1;
 }
 
+// The way standard output ended.
+enum class OutputEnd { WRITTEN, PIPE_CLOSED };
+
+// The exit status after a pipe's reader went away: the one the shell shows
+// for a command that SIGPIPE ended.
+const int CLOSED_PIPE_STATUS = 128 + SIGPIPE;
+
+// Writes out what the command printed and closes standard output. A write,
+// flush or close that failed fails the command as a file that cannot be
+// written does, but for a pipe whose reader went away (vorn ... | head):
+// where SIGPIPE is ignored that ends the command quietly, as the signal
+// does where it is not.
+OutputEnd finishOutput(std::ostream& out)
+{
+    out.flush();
+    int error = 0;
+    if (DescriptorOutputBuffer* file = dynamic_cast<DescriptorOutputBuffer*>(out.rdbuf())) {
+        file->close();
+        error = file->error();
+    }
+    if (error == EPIPE) return OutputEnd::PIPE_CLOSED;
+    if (out && error == 0) return OutputEnd::WRITTEN;
+    fail(__LINE__, "finishOutput", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot write file", "standard output",
+         error ? std::strerror(error) : "write failed");
+}
+
 }  // namespace
 
 int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -494,18 +522,24 @@ int runVorn(int argc, const char* const* argv, std::istream& in, std::ostream& o
         err << "vorn: " << why << "\n" << USAGE;
         return 2;
     }
-    if (options.command == "help") {
-        out << USAGE;
-        return 0;
-    }
+    // The rest of the failure's first line and the lines after it.
+    std::string failure;
     try {
-        return run(options, in, out);
+        int status = 0;
+        if (options.command == "help") out << USAGE;
+        else status = run(options, in, out);
+        if (finishOutput(out) == OutputEnd::PIPE_CLOSED) return CLOSED_PIPE_STATUS;
+        return status;
     } catch (const VornException& e) {
-        err << "vorn: " << options.command << " failed\n" << exceptionText(e, keyForNumber);
+        failure = "\n" + exceptionText(e, keyForNumber);
     } catch (const std::exception& e) {
-        err << "vorn: " << options.command << " failed: " << e.what() << "\n";
+        failure = std::string(": ") + e.what() + "\n";
     } catch (...) {
-        err << "vorn: " << options.command << " failed with an exception of unknown type\n";
+        failure = " with an exception of unknown type\n";
     }
+    // What was printed goes out before the failure is told, so that on a
+    // terminal the failure comes after it.
+    out.flush();
+    err << "vorn: " << options.command << " failed" << failure;
     return 2;
 }

@@ -26,14 +26,20 @@
 // printed what it got, and before write and roundtrip write anything.
 // Exit status: 0 success (roundtrip: identical), 1 roundtrip found a
 // difference, 2 a usage error or a failure, which is printed with its
-// message number, key, inserts and nested causes.
+// message number, key, inserts and nested causes. Standard output that
+// cannot be written, flushed or closed is a failure (HOST_FILE_ERROR); a
+// pipe whose reader went away ends the command quietly, with status 141
+// where SIGPIPE is ignored (the status the shell shows where the signal
+// ends it).
 #ifndef VORNCOMMAND_H
 #define VORNCOMMAND_H
 
 #include <iosfwd>
 
 // Runs the command line argv; an INPUT of "-" is read from in (standard
-// input for the first form). Returns the exit status.
+// input for the first form). Returns the exit status. When out writes
+// through a DescriptorOutputBuffer (vorn's standard output), it is closed
+// at the end and a failed write or close is the command's failure.
 int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 int runVorn(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);
 

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -70,6 +75,58 @@ protected:
     std::vector<std::string> common(const std::string& input)
     {
         return {"--plugin", PLUGIN_PATH, "--dictionary", iDictionary, "--message", "Order", input};
+    }
+
+    // Where a child vorn's standard output goes.
+    enum class Stdout {
+        CAPTURED,                   // a file, read back into Ending::out
+        FULL,                       // /dev/full: every write fails with ENOSPC
+        CLOSED_PIPE,                // a pipe without a reader, SIGPIPE as by default
+        CLOSED_PIPE_SIGPIPE_IGNORED // the same, SIGPIPE ignored (as some parents leave it)
+    };
+    struct Ending {
+        int status;  // the exit status, or 128 + the signal that ended it
+        bool signalled;
+        std::string out;
+        std::string err;
+    };
+    // Runs the vorn program itself with args, its standard output sent to
+    // where.
+    Ending spawn(std::vector<std::string> args, Stdout where)
+    {
+        const std::string outPath = iDir + "/child.out", errPath = iDir + "/child.err";
+        iFiles.push_back(outPath);
+        iFiles.push_back(errPath);
+        args.insert(args.begin(), VORN_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        int pipeEnds[2] = {-1, -1};
+        if (where == Stdout::CLOSED_PIPE || where == Stdout::CLOSED_PIPE_SIGPIPE_IGNORED) {
+            if (pipe(pipeEnds) != 0) return Ending{-1, false, "", "pipe failed"};
+            close(pipeEnds[0]);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = where == Stdout::CAPTURED ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                            : where == Stdout::FULL   ? open("/dev/full", O_WRONLY)
+                                                      : pipeEnds[1];
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+            signal(SIGPIPE, where == Stdout::CLOSED_PIPE_SIGPIPE_IGNORED ? SIG_IGN : SIG_DFL);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) return Ending{-1, false, "", "fork or wait failed"};
+        auto contents = [](const std::string& path) {
+            std::ifstream file(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        };
+        const bool signalled = WIFSIGNALED(status);
+        return Ending{signalled ? 128 + WTERMSIG(status) : WEXITSTATUS(status), signalled,
+                      where == Stdout::CAPTURED ? contents(outPath) : "", contents(errPath)};
     }
 
     std::string iDir;
@@ -246,6 +303,57 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
     }
     EXPECT_EQ(ours, 5u);
     EXPECT_EQ(lines.size(), 4u) << "the two directories are found by one check";
+}
+
+// What a user of the program sees: its exit status, what it printed and how
+// it ended, with standard output full or a pipe whose reader has gone.
+TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
+{
+    const std::string order = file("order.txt", "Order{Id=7;Name=x;}");
+    const std::string noSpace = "0xC00016B2 HOST_FILE_ERROR in finishOutput (vorncommand:N): \"Cannot write file\", "
+                                "\"standard output\", \"No space left on device\"\n";
+    auto with = [&](std::vector<std::string> front, const std::string& input) {
+        std::vector<std::string> args = common(input);
+        args.insert(args.begin(), front.begin(), front.end());
+        return args;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        Stdout where;
+        int status;
+        bool signalled;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"parse to a full disk", with({"parse"}, order), Stdout::FULL, 2, false, "",
+         "vorn: parse failed\n" + noSpace},
+        {"write to a full disk", with({"write"}, order), Stdout::FULL, 2, false, "",
+         "vorn: write failed\n" + noSpace},
+        {"roundtrip to a full disk", with({"roundtrip"}, order), Stdout::FULL, 2, false, "",
+         "vorn: roundtrip failed\n" + noSpace},
+        {"help to a full disk", {"--help"}, Stdout::FULL, 2, false, "", "vorn: help failed\n" + noSpace},
+        {"--output to a full disk: the same number", with({"write", "--output", "/dev/full"}, order),
+         Stdout::CAPTURED, 2, false, "",
+         "vorn: write failed\n"
+         "0xC00016B2 HOST_FILE_ERROR in run (vorncommand:N): \"Cannot write file\", \"/dev/full\", \"No space left "
+         "on device\"\n"},
+        // The shell's usual status (128 + SIGPIPE) and nothing printed: the
+        // signal ends the program, or it ends so itself where the signal is
+        // ignored.
+        {"parse into a closed pipe", with({"parse"}, order), Stdout::CLOSED_PIPE, 128 + SIGPIPE, true, "", ""},
+        {"parse into a closed pipe, SIGPIPE ignored", with({"parse"}, order), Stdout::CLOSED_PIPE_SIGPIPE_IGNORED,
+         128 + SIGPIPE, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ending e = spawn(c.args, c.where);
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(e.signalled, c.signalled);
+        EXPECT_EQ(e.out, c.out);
+        EXPECT_EQ(withoutLines(e.err), c.err);
+    }
 }
 
 TEST_F(Vorn, CommandLinesThatDoNotFitAreUsageErrors)
