@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -433,6 +434,95 @@ private:
     std::unique_ptr<ByteInputBuffer> iInput;
 };
 
+// --- the bytes around a round trip's first difference ---------------------------------------
+
+// How many bytes are shown before the first difference and from it on.
+const size_t DIFFERENCE_CONTEXT = 16;
+
+// The length of the UTF-8 sequence a byte starts (the same reading as the
+// tree print's quotedUtf8), 0 for a byte that starts none.
+size_t utf8Length(unsigned char c)
+{
+    return c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+}
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Whether bytes[from, to) is UTF-8 text without NUL: then it is shown as
+// escaped text, otherwise in hexadecimal.
+bool isText(const std::vector<unsigned char>& bytes, size_t from, size_t to)
+{
+    for (size_t i = from; i < to;) {
+        const size_t length = utf8Length(bytes[i]);
+        if (length == 0 || bytes[i] == 0 || i + length > to) return false;
+        for (size_t k = 1; k < length; ++k)
+            if (!isContinuation(bytes[i + k])) return false;
+        i += length;
+    }
+    return true;
+}
+
+// bytes[from, to): escaped text in double quotes, or hexadecimal bytes. The
+// bytes before a difference are led by "... " when more come before them,
+// and each side's bytes from it on are followed by " ..." when more follow;
+// an empty range reads "(start)" or "(end)".
+std::string windowText(const std::vector<unsigned char>& bytes, size_t from, size_t to, bool text, bool before)
+{
+    if (from == to) return before ? "(start)" : "(end)";
+    std::string shown = before && from > 0 ? "... " : "";
+    if (text) {
+        shown += quotedUtf8(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(to)));
+    } else {
+        static const char hex[] = "0123456789ABCDEF";
+        for (size_t i = from; i < to; ++i) {
+            if (i > from) shown += ' ';
+            shown += hex[bytes[i] >> 4];
+            shown += hex[bytes[i] & 15];
+        }
+    }
+    if (!before && to < bytes.size()) shown += " ...";
+    return shown;
+}
+
+// Shows the bytes around the first difference, at offset at: those before
+// it, which input and written share, then each side's from it on. Text is
+// cut at whole UTF-8 characters (a character that differs is shown whole on
+// both sides); when any of the bytes shown is not UTF-8 text, or is NUL,
+// they are all shown in hexadecimal, cut at the offset itself.
+void showDifference(std::ostream& out, const std::vector<unsigned char>& input,
+                    const std::vector<unsigned char>& written, size_t at)
+{
+    // The start of the character at the difference: the bytes before the
+    // difference are the same on both sides, so either side tells.
+    size_t split = at;
+    for (size_t k = 1; k <= 3 && k <= at; ++k) {
+        const unsigned char c = input[at - k];
+        if (isContinuation(c)) continue;
+        if (utf8Length(c) > k) split = at - k;
+        break;
+    }
+    size_t from = split > DIFFERENCE_CONTEXT ? split - DIFFERENCE_CONTEXT : 0;
+    for (int k = 0; k < 3 && from > 0 && isContinuation(input[from]); ++k) --from;
+    auto endOf = [&](const std::vector<unsigned char>& bytes) {
+        size_t to = std::min(bytes.size(), at + DIFFERENCE_CONTEXT);
+        for (int k = 0; k < 3 && to < bytes.size() && isContinuation(bytes[to]); ++k) ++to;
+        return to;
+    };
+    size_t inputEnd = endOf(input), writtenEnd = endOf(written);
+    const bool text =
+        isText(input, from, split) && isText(input, split, inputEnd) && isText(written, split, writtenEnd);
+    if (!text) {
+        split = at;
+        from = at > DIFFERENCE_CONTEXT ? at - DIFFERENCE_CONTEXT : 0;
+        inputEnd = std::min(input.size(), at + DIFFERENCE_CONTEXT);
+        writtenEnd = std::min(written.size(), at + DIFFERENCE_CONTEXT);
+    }
+    out << "  before:  " << windowText(input, from, split, text, true) << "\n"
+        << "  input:   " << windowText(input, split, inputEnd, text, false) << "\n"
+        << "  written: " << windowText(written, split, writtenEnd, text, false) << "\n";
+}
+
 int run(const Options& o, std::istream& in, std::ostream& out)
 {
     Session session(o);
@@ -469,16 +559,7 @@ int run(const Options& o, std::istream& in, std::ostream& out)
                  std::strerror(errno));
         return 0;
     }
-    const std::vector<unsigned char>& input = session.input();
-    size_t common = 0;
-    while (common < input.size() && common < bytes.size() && input[common] == bytes[common]) ++common;
-    if (common == input.size() && common == bytes.size()) {
-        out << "identical (" << input.size() << " bytes)\n";
-        return 0;
-    }
-    out << "differs at offset " << common << " (input " << input.size() << " bytes, written " << bytes.size()
-        << " bytes)\n";
-    return 1;
+    return compareBytes(session.input(), bytes, out);
 }
 
 // The way standard output ended.
@@ -508,6 +589,20 @@ OutputEnd finishOutput(std::ostream& out)
 }
 
 }  // namespace
+
+int compareBytes(const std::vector<unsigned char>& input, const std::vector<unsigned char>& written, std::ostream& out)
+{
+    size_t common = 0;
+    while (common < input.size() && common < written.size() && input[common] == written[common]) ++common;
+    if (common == input.size() && common == written.size()) {
+        out << "identical (" << input.size() << " bytes)\n";
+        return 0;
+    }
+    out << "differs at offset " << common << " (input " << input.size() << " bytes, written " << written.size()
+        << " bytes)\n";
+    showDifference(out, input, written, common);
+    return 1;
+}
 
 int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {

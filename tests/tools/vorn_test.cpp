@@ -223,7 +223,11 @@ TEST_F(Vorn, WriteAndRoundtripGiveTheBytesBack)
     args.back() = file("plus.txt", "Order{Id=+7;Name=x;}");
     r = run(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "differs at offset 9 (input 20 bytes, written 19 bytes)\n");
+    EXPECT_EQ(r.out,
+              "differs at offset 9 (input 20 bytes, written 19 bytes)\n"
+              "  before:  \"Order{Id=\"\n"
+              "  input:   \"+7;Name=x;}\"\n"
+              "  written: \"7;Name=x;}\"\n");
 
     // Message properties reach the plug-in: the same text in UTF-16.
     std::string utf16;
@@ -306,10 +310,12 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
 }
 
 // What a user of the program sees: its exit status, what it printed and how
-// it ended, with standard output full or a pipe whose reader has gone.
+// it ended, with standard output full or a pipe whose reader has gone, and
+// after a round trip that differs.
 TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
 {
     const std::string order = file("order.txt", "Order{Id=7;Name=x;}");
+    const std::string plus = file("plus.txt", "Order{Id=+7;Name=x;}");
     const std::string noSpace = "0xC00016B2 HOST_FILE_ERROR in finishOutput (vorncommand:N): \"Cannot write file\", "
                                 "\"standard output\", \"No space left on device\"\n";
     auto with = [&](std::vector<std::string> front, const std::string& input) {
@@ -345,6 +351,12 @@ TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
         {"parse into a closed pipe", with({"parse"}, order), Stdout::CLOSED_PIPE, 128 + SIGPIPE, true, "", ""},
         {"parse into a closed pipe, SIGPIPE ignored", with({"parse"}, order), Stdout::CLOSED_PIPE_SIGPIPE_IGNORED,
          128 + SIGPIPE, false, "", ""},
+        {"roundtrip that differs", with({"roundtrip"}, plus), Stdout::CAPTURED, 1, false,
+         "differs at offset 9 (input 20 bytes, written 19 bytes)\n"
+         "  before:  \"Order{Id=\"\n"
+         "  input:   \"+7;Name=x;}\"\n"
+         "  written: \"7;Name=x;}\"\n",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,6 +365,65 @@ TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
         EXPECT_EQ(e.signalled, c.signalled);
         EXPECT_EQ(e.out, c.out);
         EXPECT_EQ(withoutLines(e.err), c.err);
+    }
+}
+
+// roundtrip's report: the bytes before the first difference, then each
+// side's from it on, as text where they are UTF-8 text, else in hexadecimal.
+TEST(VornCompareBytes, ShowsTheBytesAroundTheFirstDifference)
+{
+    // Three-byte characters on both edges of the windows and a two-byte one
+    // that differs in its second byte.
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82"
+                                 "\xB9\xE3\x83\x88";  // 日本語のテキスト, 24 bytes
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string written;
+        int status;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"identical", "Order{Id=7;}", "Order{Id=7;}", 0, "identical (12 bytes)\n"},
+        {"cut on both sides", "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN",
+         "abcdefghijklmnopqrstuvwxyZ0123456789ABCDEFGHIJKLMN", 1,
+         "differs at offset 25 (input 50 bytes, written 50 bytes)\n"
+         "  before:  ... \"jklmnopqrstuvwxy\"\n"
+         "  input:   \"z0123456789ABCDE\" ...\n"
+         "  written: \"Z0123456789ABCDE\" ...\n"},
+        {"at the start, control characters escaped, nothing written", "\r\nX\x1C\"\\", "", 1,
+         "differs at offset 0 (input 6 bytes, written 0 bytes)\n"
+         "  before:  (start)\n"
+         "  input:   \"\\r\\nX\\u001C\\\"\\\\\"\n"
+         "  written: (end)\n"},
+        {"whole characters", japanese + "\xC3\xA9x" + japanese, japanese + "\xC3\xA8x" + japanese, 1,
+         "differs at offset 25 (input 51 bytes, written 51 bytes)\n"
+         "  before:  ... \"\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\"\n"
+         "  input:   \"\xC3\xA9x\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\" ...\n"
+         "  written: \"\xC3\xA8x\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\" ...\n"},
+        {"NUL: hexadecimal", std::string("AB\0\1C", 5), std::string("AB\0\2CD", 6), 1,
+         "differs at offset 3 (input 5 bytes, written 6 bytes)\n"
+         "  before:  41 42 00\n"
+         "  input:   01 43\n"
+         "  written: 02 43 44\n"},
+        {"not UTF-8: hexadecimal, cut at the offset", "caf\xE9 noir", "caf\xE9 blanc", 1,
+         "differs at offset 5 (input 9 bytes, written 10 bytes)\n"
+         "  before:  63 61 66 E9 20\n"
+         "  input:   6E 6F 69 72\n"
+         "  written: 62 6C 61 6E 63\n"},
+        {"written longer", "Order{}", "Order{}\n", 1,
+         "differs at offset 7 (input 7 bytes, written 8 bytes)\n"
+         "  before:  \"Order{}\"\n"
+         "  input:   (end)\n"
+         "  written: \"\\n\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream out;
+        const std::vector<unsigned char> input(c.input.begin(), c.input.end()),
+            written(c.written.begin(), c.written.end());
+        EXPECT_EQ(compareBytes(input, written, out), c.status);
+        EXPECT_EQ(out.str(), c.report);
     }
 }
 
