@@ -395,6 +395,19 @@ public:
         return iDescriptor ? iDescriptor->getBaseDictionary() : nullptr;
     }
 
+    // The names of the messages the naming dictionary holds, in its order.
+    std::vector<std::string> messageNames() const
+    {
+        std::vector<std::string> names;
+        const StdDictionaryInfo* dictionary = this->names();
+        if (!dictionary) return names;
+        for (int32_t i = 0; i < dictionary->iMessageDefs.getRowCount(); ++i) {
+            const SMD_MESSAGE_DEFINITION& row = dictionary->iMessageDefs.getRow(i);
+            if (row.name) names.push_back(vornToUtf8(VornWstring(row.name)));
+        }
+        return names;
+    }
+
 private:
     void findMessage()
     {
@@ -523,10 +536,55 @@ void showDifference(std::ostream& out, const std::vector<unsigned char>& input,
         << "  written: " << windowText(written, split, writtenEnd, text, false) << "\n";
 }
 
-int run(const Options& o, std::istream& in, std::ostream& out)
+// --- what a failure asks of the command line --------------------------------------------------
+
+// Whether item or one of its causes carries the message number.
+bool holdsNumber(const VornLog::ComplexItem& item, uint32_t number, int depth = 0)
 {
-    Session session(o);
-    session.open(in);
+    if (item.messageNumber() == number) return true;
+    // Causes nest a few levels deep; the bound keeps a malformed record from
+    // running away, as the print's does.
+    if (depth >= 32) return false;
+    for (int32_t i = 0; i < item.nestedItemCount(); ++i) {
+        const VornLog::ComplexItem* nested = item.nestedItem(i);
+        if (nested && holdsNumber(*nested, number, depth + 1)) return true;
+    }
+    return false;
+}
+
+// The message names a hint lists: the first ten, and how many in all when
+// there are more.
+std::string messageList(const std::vector<std::string>& names)
+{
+    const size_t SHOWN = 10;
+    if (names.empty()) return "the dictionary names no messages";
+    std::string list = "the dictionary names ";
+    for (size_t i = 0; i < names.size() && i < SHOWN; ++i) list += (i ? ", " : "") + names[i];
+    if (names.size() > SHOWN) list += ", ... (" + std::to_string(names.size()) + " in all)";
+    return list;
+}
+
+// A line that says what to give on the command line after a failure that
+// one of its options mends; empty after any other failure. The plug-ins'
+// own texts say what went wrong, not which option is missing.
+std::string hintFor(const VornException& e, const Options& o, const std::vector<std::string>& messages)
+{
+    // A plug-in that must be told the message (Lumo) and was told none.
+    if (o.message.empty() && holdsNumber(e, CP_LUMO_NO_MSGID_ERROR))
+        return "vorn: name the message to parse with --message NAME; " + messageList(messages) + "\n";
+    // Input read in a code page it is not in (UTF-8 unless a ccsid says
+    // otherwise).
+    if (holdsNumber(e, CP_CONV_INVALID_BYTES))
+        return "vorn: if the input is in another code page, name it with --property ccsid=N (for example "
+               "ccsid=819 for ISO 8859-1)\n";
+    return std::string();
+}
+
+// --- the commands -------------------------------------------------------------------------------
+
+// Runs the command over an opened session; returns the exit status.
+int runCommand(const Options& o, Session& session, std::ostream& out)
+{
     if (o.command == "parse" && o.events) {
         RecordingHandler recorder(&out);
         session.parse(recorder);
@@ -560,6 +618,20 @@ int run(const Options& o, std::istream& in, std::ostream& out)
         return 0;
     }
     return compareBytes(session.input(), bytes, out);
+}
+
+// Runs the command; after a failure that an option may mend, hint says
+// which.
+int run(const Options& o, std::istream& in, std::ostream& out, std::string& hint)
+{
+    Session session(o);
+    try {
+        session.open(in);
+        return runCommand(o, session, out);
+    } catch (const VornException& e) {
+        hint = hintFor(e, o, session.messageNames());
+        throw;
+    }
 }
 
 // The way standard output ended.
@@ -617,12 +689,13 @@ int runVorn(int argc, const char* const* argv, std::istream& in, std::ostream& o
         err << "vorn: " << why << "\n" << USAGE;
         return 2;
     }
-    // The rest of the failure's first line and the lines after it.
-    std::string failure;
+    // The rest of the failure's first line and the lines after it; a hint
+    // follows a failure that a command-line option may mend.
+    std::string failure, hint;
     try {
         int status = 0;
         if (options.command == "help") out << USAGE;
-        else status = run(options, in, out);
+        else status = run(options, in, out, hint);
         if (finishOutput(out) == OutputEnd::PIPE_CLOSED) return CLOSED_PIPE_STATUS;
         return status;
     } catch (const VornException& e) {
@@ -635,6 +708,6 @@ int runVorn(int argc, const char* const* argv, std::istream& in, std::ostream& o
     // What was printed goes out before the failure is told, so that on a
     // terminal the failure comes after it.
     out.flush();
-    err << "vorn: " << options.command << " failed" << failure;
+    err << "vorn: " << options.command << " failed" << failure << hint;
     return 2;
 }

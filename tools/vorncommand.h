@@ -26,7 +26,9 @@
 // printed what it got, and before write and roundtrip write anything.
 // Exit status: 0 success (roundtrip: identical), 1 roundtrip found a
 // difference, 2 a usage error or a failure, which is printed with its
-// message number, key, inserts and nested causes. Standard output that
+// message number, key, inserts and nested causes, and, after a failure that
+// an option mends (no --message for a plug-in that needs one, input in
+// another code page), a line that names the option. Standard output that
 // cannot be written, flushed or closed is a failure (HOST_FILE_ERROR); a
 // pipe whose reader went away ends the command quietly, with status 141
 // where SIGPIPE is ignored (the status the shell shows where the signal

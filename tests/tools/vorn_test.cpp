@@ -29,7 +29,7 @@ struct Result {
 // rest of each line is compared exactly.
 std::string withoutLines(const std::string& text)
 {
-    return std::regex_replace(text, std::regex(R"(\(([a-z]+):[0-9]+\))"), "($1:N)");
+    return std::regex_replace(text, std::regex(R"(\(([a-z.]+):[0-9]+\))"), "($1:N)");
 }
 
 class Vorn : public ::testing::Test {
@@ -310,12 +310,30 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
 }
 
 // What a user of the program sees: its exit status, what it printed and how
-// it ended, with standard output full or a pipe whose reader has gone, and
-// after a round trip that differs.
+// it ended, with standard output full or a pipe whose reader has gone, after
+// a round trip that differs, and after the failures that a command-line
+// option mends (a hint follows them).
 TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
 {
     const std::string order = file("order.txt", "Order{Id=7;Name=x;}");
     const std::string plus = file("plus.txt", "Order{Id=+7;Name=x;}");
+    // "Name=caf\xE9": ISO 8859-1, not UTF-8.
+    const std::string latin1 = file("latin1.txt", "Order{Id=7;Name=caf\xE9;}");
+    // A Lumo message set of twelve messages: the hint names the first ten.
+    DictBuilder lumo(L"LUMO");
+    lumo.messageSetProperty(L"Messaging Standard", int64_t{0});
+    lumo.messageSetProperty(L"Default CCSID", 1208);
+    lumo.messageSetProperty(L"First Week of Year", 2);
+    const int32_t str = lumo.simpleType(L"string", LT_STRING);
+    const int32_t body = lumo.complexType(L"Body");
+    lumo.typeProperty(body, L"Data Element Separation", int64_t{0});
+    lumo.member(body, lumo.element(L"F", str));
+    for (const wchar_t* name : {L"ORDERS", L"INVOIC", L"DESADV", L"RECADV", L"PRICAT", L"ORDRSP", L"IFTMIN",
+                                L"REMADV", L"PAYMUL", L"SLSRPT", L"INVRPT", L"APERAK"})
+        lumo.message(name, body);
+    const std::vector<char> lumoBytes = lumo.build();
+    const std::string lumoDictionary = file("lumo.dict", std::string(lumoBytes.begin(), lumoBytes.end()));
+
     const std::string noSpace = "0xC00016B2 HOST_FILE_ERROR in finishOutput (vorncommand:N): \"Cannot write file\", "
                                 "\"standard output\", \"No space left on device\"\n";
     auto with = [&](std::vector<std::string> front, const std::string& input) {
@@ -357,6 +375,22 @@ TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
          "  input:   \"+7;Name=x;}\"\n"
          "  written: \"7;Name=x;}\"\n",
          ""},
+        {"Lumo without --message", {"parse", "--plugin", LUMOWORKER_PATH, "--dictionary", lumoDictionary, order},
+         Stdout::CAPTURED, 2, false, "",
+         "vorn: parse failed\n"
+         "0x40001530 CP_LUMO_NO_MSGID_ERROR in NXDParser::initializeParse (nxdparser.cpp:N): \"No Message Id "
+         "Received\"\n"
+         "vorn: name the message to parse with --message NAME; the dictionary names ORDERS, INVOIC, DESADV, "
+         "RECADV, PRICAT, ORDRSP, IFTMIN, REMADV, PAYMUL, SLSRPT, ... (12 in all)\n"},
+        {"text in another code page", with({"parse"}, latin1), Stdout::CAPTURED, 2, false, "",
+         "vorn: parse failed\n"
+         "0xC0001FF3 in TestWorker::parseNext (testplugin:N): \"Test format: parse failed\", \"19\"\n"
+         "  0xC00015B1 CP_CONV_INVALID_BYTES in TextBufferReader::getCharacter (textbufferreader:N): \"Invalid "
+         "data for code page\", \"1208\", \"19\"\n"
+         "vorn: if the input is in another code page, name it with --property ccsid=N (for example ccsid=819 "
+         "for ISO 8859-1)\n"},
+        {"the same, its code page named", with({"parse", "--property", "ccsid=819"}, latin1), Stdout::CAPTURED, 0,
+         false, "\"Order\"\n  \"Id\" = integer:7\n  \"Name\" = string:\"caf\xC3\xA9\"\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
