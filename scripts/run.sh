@@ -7,15 +7,15 @@ bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 # A round trip whose difference a writer rule makes: vorn roundtrip reports
-# the first byte that differs and exits with 1; when the report is the one
-# the rule gives, a line says so. Any other answer (another offset, a
-# failure) stops the script.
+# the first byte that differs (then the bytes around it) and exits with 1;
+# when the report's first line is the one the rule gives, a line says so.
+# Any other answer (another offset, a failure) stops the script.
 expected_roundtrip() {
   local report=$1 rule=$2 got status=0
   shift 2
   got=$(build/tools/vorn roundtrip "$@") || status=$?
   echo "$got"
-  if [ "$status" -eq 1 ] && [ "$got" = "$report" ]; then
+  if [ "$status" -eq 1 ] && [ "${got%%$'\n'*}" = "$report" ]; then
     echo "(expected: $rule)"
   else
     echo "unexpected: the round trip should report \"$report\"" >&2

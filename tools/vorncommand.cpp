@@ -3,6 +3,7 @@
 #include "bitstreammessages.h"
 #include "bytebuffers.h"
 #include "cpunicodeconverter.h"
+#include "descriptoroutputbuffer.h"
 #include "dictmessages.h"
 #include "hostmessages.h"
 #include "hosttext.h"
@@ -19,7 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -395,6 +398,19 @@ public:
         return iDescriptor ? iDescriptor->getBaseDictionary() : nullptr;
     }
 
+    // The names of the messages the naming dictionary holds, in its order.
+    std::vector<std::string> messageNames() const
+    {
+        std::vector<std::string> names;
+        const StdDictionaryInfo* dictionary = this->names();
+        if (!dictionary) return names;
+        for (int32_t i = 0; i < dictionary->iMessageDefs.getRowCount(); ++i) {
+            const SMD_MESSAGE_DEFINITION& row = dictionary->iMessageDefs.getRow(i);
+            if (row.name) names.push_back(vornToUtf8(VornWstring(row.name)));
+        }
+        return names;
+    }
+
 private:
     void findMessage()
     {
@@ -434,10 +450,144 @@ private:
     std::unique_ptr<ByteInputBuffer> iInput;
 };
 
-int run(const Options& o, std::istream& in, std::ostream& out)
+// --- the bytes around a round trip's first difference ---------------------------------------
+
+// How many bytes are shown before the first difference and from it on.
+const size_t DIFFERENCE_CONTEXT = 16;
+
+// The length of the UTF-8 sequence a byte starts (the same reading as the
+// tree print's quotedUtf8), 0 for a byte that starts none.
+size_t utf8Length(unsigned char c)
 {
-    Session session(o);
-    session.open(in);
+    return c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+}
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Whether bytes[from, to) is UTF-8 text without NUL: then it is shown as
+// escaped text, otherwise in hexadecimal.
+bool isText(const std::vector<unsigned char>& bytes, size_t from, size_t to)
+{
+    for (size_t i = from; i < to;) {
+        const size_t length = utf8Length(bytes[i]);
+        if (length == 0 || bytes[i] == 0 || i + length > to) return false;
+        for (size_t k = 1; k < length; ++k)
+            if (!isContinuation(bytes[i + k])) return false;
+        i += length;
+    }
+    return true;
+}
+
+// bytes[from, to): escaped text in double quotes, or hexadecimal bytes. The
+// bytes before a difference are led by "... " when more come before them,
+// and each side's bytes from it on are followed by " ..." when more follow;
+// an empty range reads "(start)" or "(end)".
+std::string windowText(const std::vector<unsigned char>& bytes, size_t from, size_t to, bool text, bool before)
+{
+    if (from == to) return before ? "(start)" : "(end)";
+    std::string shown = before && from > 0 ? "... " : "";
+    if (text) {
+        shown += quotedUtf8(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(to)));
+    } else {
+        static const char hex[] = "0123456789ABCDEF";
+        for (size_t i = from; i < to; ++i) {
+            if (i > from) shown += ' ';
+            shown += hex[bytes[i] >> 4];
+            shown += hex[bytes[i] & 15];
+        }
+    }
+    if (!before && to < bytes.size()) shown += " ...";
+    return shown;
+}
+
+// Shows the bytes around the first difference, at offset at: those before
+// it, which input and written share, then each side's from it on. Text is
+// cut at whole UTF-8 characters (a character that differs is shown whole on
+// both sides); when any of the bytes shown is not UTF-8 text, or is NUL,
+// they are all shown in hexadecimal, cut at the offset itself.
+void showDifference(std::ostream& out, const std::vector<unsigned char>& input,
+                    const std::vector<unsigned char>& written, size_t at)
+{
+    // The start of the character at the difference: the bytes before the
+    // difference are the same on both sides, so either side tells.
+    size_t split = at;
+    for (size_t k = 1; k <= 3 && k <= at; ++k) {
+        const unsigned char c = input[at - k];
+        if (isContinuation(c)) continue;
+        if (utf8Length(c) > k) split = at - k;
+        break;
+    }
+    size_t from = split > DIFFERENCE_CONTEXT ? split - DIFFERENCE_CONTEXT : 0;
+    for (int k = 0; k < 3 && from > 0 && isContinuation(input[from]); ++k) --from;
+    auto endOf = [&](const std::vector<unsigned char>& bytes) {
+        size_t to = std::min(bytes.size(), at + DIFFERENCE_CONTEXT);
+        for (int k = 0; k < 3 && to < bytes.size() && isContinuation(bytes[to]); ++k) ++to;
+        return to;
+    };
+    size_t inputEnd = endOf(input), writtenEnd = endOf(written);
+    const bool text =
+        isText(input, from, split) && isText(input, split, inputEnd) && isText(written, split, writtenEnd);
+    if (!text) {
+        split = at;
+        from = at > DIFFERENCE_CONTEXT ? at - DIFFERENCE_CONTEXT : 0;
+        inputEnd = std::min(input.size(), at + DIFFERENCE_CONTEXT);
+        writtenEnd = std::min(written.size(), at + DIFFERENCE_CONTEXT);
+    }
+    out << "  before:  " << windowText(input, from, split, text, true) << "\n"
+        << "  input:   " << windowText(input, split, inputEnd, text, false) << "\n"
+        << "  written: " << windowText(written, split, writtenEnd, text, false) << "\n";
+}
+
+// --- what a failure asks of the command line --------------------------------------------------
+
+// Whether item or one of its causes carries the message number.
+bool holdsNumber(const VornLog::ComplexItem& item, uint32_t number, int depth = 0)
+{
+    if (item.messageNumber() == number) return true;
+    // Causes nest a few levels deep; the bound keeps a malformed record from
+    // running away, as the print's does.
+    if (depth >= 32) return false;
+    for (int32_t i = 0; i < item.nestedItemCount(); ++i) {
+        const VornLog::ComplexItem* nested = item.nestedItem(i);
+        if (nested && holdsNumber(*nested, number, depth + 1)) return true;
+    }
+    return false;
+}
+
+// The message names a hint lists: the first ten, and how many in all when
+// there are more.
+std::string messageList(const std::vector<std::string>& names)
+{
+    const size_t SHOWN = 10;
+    if (names.empty()) return "the dictionary names no messages";
+    std::string list = "the dictionary names ";
+    for (size_t i = 0; i < names.size() && i < SHOWN; ++i) list += (i ? ", " : "") + names[i];
+    if (names.size() > SHOWN) list += ", ... (" + std::to_string(names.size()) + " in all)";
+    return list;
+}
+
+// A line that says what to give on the command line after a failure that
+// one of its options mends; empty after any other failure. The plug-ins'
+// own texts say what went wrong, not which option is missing.
+std::string hintFor(const VornException& e, const Options& o, const std::vector<std::string>& messages)
+{
+    // A plug-in that must be told the message (Lumo) and was told none.
+    if (o.message.empty() && holdsNumber(e, CP_LUMO_NO_MSGID_ERROR))
+        return "vorn: name the message to parse with --message NAME; " + messageList(messages) + "\n";
+    // Input read in a code page it is not in (UTF-8 unless a ccsid says
+    // otherwise).
+    if (holdsNumber(e, CP_CONV_INVALID_BYTES))
+        return "vorn: if the input is in another code page, name it with --property ccsid=N (for example "
+               "ccsid=819 for ISO 8859-1)\n";
+    return std::string();
+}
+
+// --- the commands -------------------------------------------------------------------------------
+
+// Runs the command over an opened session; returns the exit status.
+int runCommand(const Options& o, Session& session, std::ostream& out)
+{
     if (o.command == "parse" && o.events) {
         RecordingHandler recorder(&out);
         session.parse(recorder);
@@ -470,19 +620,64 @@ int run(const Options& o, std::istream& in, std::ostream& out)
                  std::strerror(errno));
         return 0;
     }
-    const std::vector<unsigned char>& input = session.input();
-    size_t common = 0;
-    while (common < input.size() && common < bytes.size() && input[common] == bytes[common]) ++common;
-    if (common == input.size() && common == bytes.size()) {
-        out << "identical (" << input.size() << " bytes)\n";
-        return 0;
+    return compareBytes(session.input(), bytes, out);
+}
+
+// Runs the command; after a failure that an option may mend, hint says
+// which.
+int run(const Options& o, std::istream& in, std::ostream& out, std::string& hint)
+{
+    Session session(o);
+    try {
+        session.open(in);
+        return runCommand(o, session, out);
+    } catch (const VornException& e) {
+        hint = hintFor(e, o, session.messageNames());
+        throw;
     }
-    out << "differs at offset " << common << " (input " << input.size() << " bytes, written " << bytes.size()
-        << " bytes)\n";
-    return 1;
+}
+
+// The way standard output ended.
+enum class OutputEnd { WRITTEN, PIPE_CLOSED };
+
+// The exit status after a pipe's reader went away: the one the shell shows
+// for a command that SIGPIPE ended.
+const int CLOSED_PIPE_STATUS = 128 + SIGPIPE;
+
+// Writes out what the command printed and closes standard output. A write,
+// flush or close that failed fails the command as a file that cannot be
+// written does, but for a pipe whose reader went away (vorn ... | head):
+// where SIGPIPE is ignored that ends the command quietly, as the signal
+// does where it is not.
+OutputEnd finishOutput(std::ostream& out)
+{
+    out.flush();
+    int error = 0;
+    if (DescriptorOutputBuffer* file = dynamic_cast<DescriptorOutputBuffer*>(out.rdbuf())) {
+        file->close();
+        error = file->error();
+    }
+    if (error == EPIPE) return OutputEnd::PIPE_CLOSED;
+    if (out && error == 0) return OutputEnd::WRITTEN;
+    fail(__LINE__, "finishOutput", "HOST_FILE_ERROR", HOST_FILE_ERROR, "Cannot write file", "standard output",
+         error ? std::strerror(error) : "write failed");
 }
 
 }  // namespace
+
+int compareBytes(const std::vector<unsigned char>& input, const std::vector<unsigned char>& written, std::ostream& out)
+{
+    size_t common = 0;
+    while (common < input.size() && common < written.size() && input[common] == written[common]) ++common;
+    if (common == input.size() && common == written.size()) {
+        out << "identical (" << input.size() << " bytes)\n";
+        return 0;
+    }
+    out << "differs at offset " << common << " (input " << input.size() << " bytes, written " << written.size()
+        << " bytes)\n";
+    showDifference(out, input, written, common);
+    return 1;
+}
 
 int runVorn(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
@@ -497,18 +692,25 @@ int runVorn(int argc, const char* const* argv, std::istream& in, std::ostream& o
         err << "vorn: " << why << "\n" << USAGE;
         return 2;
     }
-    if (options.command == "help") {
-        out << USAGE;
-        return 0;
-    }
+    // The rest of the failure's first line and the lines after it; a hint
+    // follows a failure that a command-line option may mend.
+    std::string failure, hint;
     try {
-        return run(options, in, out);
+        int status = 0;
+        if (options.command == "help") out << USAGE;
+        else status = run(options, in, out, hint);
+        if (finishOutput(out) == OutputEnd::PIPE_CLOSED) return CLOSED_PIPE_STATUS;
+        return status;
     } catch (const VornException& e) {
-        err << "vorn: " << options.command << " failed\n" << exceptionText(e, keyForNumber);
+        failure = "\n" + exceptionText(e, keyForNumber);
     } catch (const std::exception& e) {
-        err << "vorn: " << options.command << " failed: " << e.what() << "\n";
+        failure = std::string(": ") + e.what() + "\n";
     } catch (...) {
-        err << "vorn: " << options.command << " failed with an exception of unknown type\n";
+        failure = " with an exception of unknown type\n";
     }
+    // What was printed goes out before the failure is told, so that on a
+    // terminal the failure comes after it.
+    out.flush();
+    err << "vorn: " << options.command << " failed" << failure << hint;
     return 2;
 }

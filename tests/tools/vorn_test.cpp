@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -70,6 +75,58 @@ protected:
     std::vector<std::string> common(const std::string& input)
     {
         return {"--plugin", PLUGIN_PATH, "--dictionary", iDictionary, "--message", "Order", input};
+    }
+
+    // Where a child vorn's standard output goes.
+    enum class Stdout {
+        CAPTURED,                   // a file, read back into Ending::out
+        FULL,                       // /dev/full: every write fails with ENOSPC
+        CLOSED_PIPE,                // a pipe without a reader, SIGPIPE as by default
+        CLOSED_PIPE_SIGPIPE_IGNORED // the same, SIGPIPE ignored (as some parents leave it)
+    };
+    struct Ending {
+        int status;  // the exit status, or 128 + the signal that ended it
+        bool signalled;
+        std::string out;
+        std::string err;
+    };
+    // Runs the vorn program itself with args, its standard output sent to
+    // where.
+    Ending spawn(std::vector<std::string> args, Stdout where)
+    {
+        const std::string outPath = iDir + "/child.out", errPath = iDir + "/child.err";
+        iFiles.push_back(outPath);
+        iFiles.push_back(errPath);
+        args.insert(args.begin(), VORN_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        int pipeEnds[2] = {-1, -1};
+        if (where == Stdout::CLOSED_PIPE || where == Stdout::CLOSED_PIPE_SIGPIPE_IGNORED) {
+            if (pipe(pipeEnds) != 0) return Ending{-1, false, "", "pipe failed"};
+            close(pipeEnds[0]);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = where == Stdout::CAPTURED ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                            : where == Stdout::FULL   ? open("/dev/full", O_WRONLY)
+                                                      : pipeEnds[1];
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+            signal(SIGPIPE, where == Stdout::CLOSED_PIPE_SIGPIPE_IGNORED ? SIG_IGN : SIG_DFL);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) return Ending{-1, false, "", "fork or wait failed"};
+        auto contents = [](const std::string& path) {
+            std::ifstream file(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        };
+        const bool signalled = WIFSIGNALED(status);
+        return Ending{signalled ? 128 + WTERMSIG(status) : WEXITSTATUS(status), signalled,
+                      where == Stdout::CAPTURED ? contents(outPath) : "", contents(errPath)};
     }
 
     std::string iDir;
@@ -166,7 +223,11 @@ TEST_F(Vorn, WriteAndRoundtripGiveTheBytesBack)
     args.back() = file("plus.txt", "Order{Id=+7;Name=x;}");
     r = run(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "differs at offset 9 (input 20 bytes, written 19 bytes)\n");
+    EXPECT_EQ(r.out,
+              "differs at offset 9 (input 20 bytes, written 19 bytes)\n"
+              "  before:  \"Order{Id=\"\n"
+              "  input:   \"+7;Name=x;}\"\n"
+              "  written: \"7;Name=x;}\"\n");
 
     // Message properties reach the plug-in: the same text in UTF-16.
     std::string utf16;
@@ -262,6 +323,158 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
                     "--output", output, open});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(access(output.c_str(), F_OK), 0) << output;
+}
+
+// What a user of the program sees: its exit status, what it printed and how
+// it ended, with standard output full or a pipe whose reader has gone, after
+// a round trip that differs, and after the failures that a command-line
+// option mends (a hint follows them).
+TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
+{
+    const std::string order = file("order.txt", "Order{Id=7;Name=x;}");
+    const std::string plus = file("plus.txt", "Order{Id=+7;Name=x;}");
+    // "Name=caf\xE9": ISO 8859-1, not UTF-8.
+    const std::string latin1 = file("latin1.txt", "Order{Id=7;Name=caf\xE9;}");
+    // A Lumo message set of twelve messages: the hint names the first ten.
+    DictBuilder lumo(L"LUMO");
+    lumo.messageSetProperty(L"Messaging Standard", int64_t{0});
+    lumo.messageSetProperty(L"Default CCSID", 1208);
+    lumo.messageSetProperty(L"First Week of Year", 2);
+    const int32_t str = lumo.simpleType(L"string", LT_STRING);
+    const int32_t body = lumo.complexType(L"Body");
+    lumo.typeProperty(body, L"Data Element Separation", int64_t{0});
+    lumo.member(body, lumo.element(L"F", str));
+    for (const wchar_t* name : {L"ORDERS", L"INVOIC", L"DESADV", L"RECADV", L"PRICAT", L"ORDRSP", L"IFTMIN",
+                                L"REMADV", L"PAYMUL", L"SLSRPT", L"INVRPT", L"APERAK"})
+        lumo.message(name, body);
+    const std::vector<char> lumoBytes = lumo.build();
+    const std::string lumoDictionary = file("lumo.dict", std::string(lumoBytes.begin(), lumoBytes.end()));
+
+    const std::string noSpace = "0xC00016B2 HOST_FILE_ERROR in finishOutput (vorncommand:N): \"Cannot write file\", "
+                                "\"standard output\", \"No space left on device\"\n";
+    auto with = [&](std::vector<std::string> front, const std::string& input) {
+        std::vector<std::string> args = common(input);
+        args.insert(args.begin(), front.begin(), front.end());
+        return args;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        Stdout where;
+        int status;
+        bool signalled;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"parse to a full disk", with({"parse"}, order), Stdout::FULL, 2, false, "",
+         "vorn: parse failed\n" + noSpace},
+        {"write to a full disk", with({"write"}, order), Stdout::FULL, 2, false, "",
+         "vorn: write failed\n" + noSpace},
+        {"roundtrip to a full disk", with({"roundtrip"}, order), Stdout::FULL, 2, false, "",
+         "vorn: roundtrip failed\n" + noSpace},
+        {"help to a full disk", {"--help"}, Stdout::FULL, 2, false, "", "vorn: help failed\n" + noSpace},
+        {"--output to a full disk: the same number", with({"write", "--output", "/dev/full"}, order),
+         Stdout::CAPTURED, 2, false, "",
+         "vorn: write failed\n"
+         "0xC00016B2 HOST_FILE_ERROR in run (vorncommand:N): \"Cannot write file\", \"/dev/full\", \"No space left "
+         "on device\"\n"},
+        // The shell's usual status (128 + SIGPIPE) and nothing printed: the
+        // signal ends the program, or it ends so itself where the signal is
+        // ignored.
+        {"parse into a closed pipe", with({"parse"}, order), Stdout::CLOSED_PIPE, 128 + SIGPIPE, true, "", ""},
+        {"parse into a closed pipe, SIGPIPE ignored", with({"parse"}, order), Stdout::CLOSED_PIPE_SIGPIPE_IGNORED,
+         128 + SIGPIPE, false, "", ""},
+        {"roundtrip that differs", with({"roundtrip"}, plus), Stdout::CAPTURED, 1, false,
+         "differs at offset 9 (input 20 bytes, written 19 bytes)\n"
+         "  before:  \"Order{Id=\"\n"
+         "  input:   \"+7;Name=x;}\"\n"
+         "  written: \"7;Name=x;}\"\n",
+         ""},
+        {"Lumo without --message", {"parse", "--plugin", LUMOWORKER_PATH, "--dictionary", lumoDictionary, order},
+         Stdout::CAPTURED, 2, false, "",
+         "vorn: parse failed\n"
+         "0x40001530 CP_LUMO_NO_MSGID_ERROR in NXDParser::initializeParse (nxdparser.cpp:N): \"No Message Id "
+         "Received\"\n"
+         "vorn: name the message to parse with --message NAME; the dictionary names ORDERS, INVOIC, DESADV, "
+         "RECADV, PRICAT, ORDRSP, IFTMIN, REMADV, PAYMUL, SLSRPT, ... (12 in all)\n"},
+        {"text in another code page", with({"parse"}, latin1), Stdout::CAPTURED, 2, false, "",
+         "vorn: parse failed\n"
+         "0xC0001FF3 in TestWorker::parseNext (testplugin:N): \"Test format: parse failed\", \"19\"\n"
+         "  0xC00015B1 CP_CONV_INVALID_BYTES in TextBufferReader::getCharacter (textbufferreader:N): \"Invalid "
+         "data for code page\", \"1208\", \"19\"\n"
+         "vorn: if the input is in another code page, name it with --property ccsid=N (for example ccsid=819 "
+         "for ISO 8859-1)\n"},
+        {"the same, its code page named", with({"parse", "--property", "ccsid=819"}, latin1), Stdout::CAPTURED, 0,
+         false, "\"Order\"\n  \"Id\" = integer:7\n  \"Name\" = string:\"caf\xC3\xA9\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ending e = spawn(c.args, c.where);
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(e.signalled, c.signalled);
+        EXPECT_EQ(e.out, c.out);
+        EXPECT_EQ(withoutLines(e.err), c.err);
+    }
+}
+
+// roundtrip's report: the bytes before the first difference, then each
+// side's from it on, as text where they are UTF-8 text, else in hexadecimal.
+TEST(VornCompareBytes, ShowsTheBytesAroundTheFirstDifference)
+{
+    // Three-byte characters on both edges of the windows and a two-byte one
+    // that differs in its second byte.
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82"
+                                 "\xB9\xE3\x83\x88";  // 日本語のテキスト, 24 bytes
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string written;
+        int status;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"identical", "Order{Id=7;}", "Order{Id=7;}", 0, "identical (12 bytes)\n"},
+        {"cut on both sides", "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN",
+         "abcdefghijklmnopqrstuvwxyZ0123456789ABCDEFGHIJKLMN", 1,
+         "differs at offset 25 (input 50 bytes, written 50 bytes)\n"
+         "  before:  ... \"jklmnopqrstuvwxy\"\n"
+         "  input:   \"z0123456789ABCDE\" ...\n"
+         "  written: \"Z0123456789ABCDE\" ...\n"},
+        {"at the start, control characters escaped, nothing written", "\r\nX\x1C\"\\", "", 1,
+         "differs at offset 0 (input 6 bytes, written 0 bytes)\n"
+         "  before:  (start)\n"
+         "  input:   \"\\r\\nX\\u001C\\\"\\\\\"\n"
+         "  written: (end)\n"},
+        {"whole characters", japanese + "\xC3\xA9x" + japanese, japanese + "\xC3\xA8x" + japanese, 1,
+         "differs at offset 25 (input 51 bytes, written 51 bytes)\n"
+         "  before:  ... \"\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\"\n"
+         "  input:   \"\xC3\xA9x\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\" ...\n"
+         "  written: \"\xC3\xA8x\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\" ...\n"},
+        {"NUL: hexadecimal", std::string("AB\0\1C", 5), std::string("AB\0\2CD", 6), 1,
+         "differs at offset 3 (input 5 bytes, written 6 bytes)\n"
+         "  before:  41 42 00\n"
+         "  input:   01 43\n"
+         "  written: 02 43 44\n"},
+        {"not UTF-8: hexadecimal, cut at the offset", "caf\xE9 noir", "caf\xE9 blanc", 1,
+         "differs at offset 5 (input 9 bytes, written 10 bytes)\n"
+         "  before:  63 61 66 E9 20\n"
+         "  input:   6E 6F 69 72\n"
+         "  written: 62 6C 61 6E 63\n"},
+        {"written longer", "Order{}", "Order{}\n", 1,
+         "differs at offset 7 (input 7 bytes, written 8 bytes)\n"
+         "  before:  \"Order{}\"\n"
+         "  input:   (end)\n"
+         "  written: \"\\n\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream out;
+        const std::vector<unsigned char> input(c.input.begin(), c.input.end()),
+            written(c.written.begin(), c.written.end());
+        EXPECT_EQ(compareBytes(input, written, out), c.status);
+        EXPECT_EQ(out.str(), c.report);
+    }
 }
 
 TEST_F(Vorn, CommandLinesThatDoNotFitAreUsageErrors)

@@ -131,9 +131,14 @@ TEST(LumoSamples, EachIsWrittenBackWithoutItsLastDelimiter)
                                    "--message", "ORDERS", input.c_str()};
         std::ostringstream report, err3;
         EXPECT_EQ(runVorn(9, roundtrip, report, err3), 1) << name << ": " << err3.str();
+        // The 16 bytes before the difference, then the delimiter the write
+        // held back; the samples end in plain text.
         EXPECT_EQ(report.str(), "differs at offset " + std::to_string(expected.size()) + " (input " +
                                     std::to_string(bytes.size()) + " bytes, written " +
-                                    std::to_string(expected.size()) + " bytes)\n")
+                                    std::to_string(expected.size()) + " bytes)\n"
+                                    "  before:  ... \"" + expected.substr(expected.size() - 16) + "\"\n"
+                                    "  input:   \"'\"\n"
+                                    "  written: (end)\n")
             << name;
     }
 }

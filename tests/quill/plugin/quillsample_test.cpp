@@ -90,7 +90,13 @@ TEST(QuillSample, CustomerFileIsWrittenBackWithThePreferredZonedSign)
                    out, err),
               1)
         << err;
-    EXPECT_EQ(out, "differs at offset 39 (input 276 bytes, written 276 bytes)\n");
+    // Binary bytes are shown in hexadecimal: the 16 before the first
+    // difference, then 16 of each side from it on.
+    EXPECT_EQ(out,
+              "differs at offset 39 (input 276 bytes, written 276 bytes)\n"
+              "  before:  ... 40 40 40 D1 E8 00 12 34 56 7C F0 F0 F0 F5 F0 F0\n"
+              "  input:   C0 41 18 00 00 02 01 90 31 5F 00 02 F2 F0 F2 F4 ...\n"
+              "  written: F0 41 18 00 00 02 01 90 31 5F 00 02 F2 F0 F2 F4 ...\n");
 }
 
 }  // namespace
