@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -12,7 +13,7 @@ const size_t BUFFER_SIZE = 1 << 16;
 
 }  // namespace
 
-DescriptorOutputBuffer::DescriptorOutputBuffer(int fd) : iFd(fd), iBuffer(BUFFER_SIZE)
+DescriptorOutputBuffer::DescriptorOutputBuffer(int fd) : iFd(fd), iLineBuffered(isatty(fd) == 1), iBuffer(BUFFER_SIZE)
 {
     setp(iBuffer.data(), iBuffer.data() + iBuffer.size());
 }
@@ -56,7 +57,15 @@ DescriptorOutputBuffer::int_type DescriptorOutputBuffer::overflow(int_type c)
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
+    if (iLineBuffered && traits_type::to_char_type(c) == '\n' && !flushHeld()) return traits_type::eof();
     return c;
+}
+
+bool DescriptorOutputBuffer::endOfLine(const char* s, size_t n)
+{
+    // On a terminal each line shows as soon as it is complete, as a reader
+    // watching a long print expects.
+    return !iLineBuffered || std::memchr(s, '\n', n) == nullptr || flushHeld();
 }
 
 std::streamsize DescriptorOutputBuffer::xsputn(const char* s, std::streamsize n)
@@ -65,7 +74,7 @@ std::streamsize DescriptorOutputBuffer::xsputn(const char* s, std::streamsize n)
     if (count <= static_cast<size_t>(epptr() - pptr())) {
         traits_type::copy(pptr(), s, count);
         pbump(static_cast<int>(count));
-        return n;
+        return endOfLine(s, count) ? n : 0;
     }
     // A block larger than the room left goes straight out after what is
     // held, without being copied.
@@ -73,7 +82,7 @@ std::streamsize DescriptorOutputBuffer::xsputn(const char* s, std::streamsize n)
     if (count < iBuffer.size()) {
         traits_type::copy(pptr(), s, count);
         pbump(static_cast<int>(count));
-        return n;
+        return endOfLine(s, count) ? n : 0;
     }
     return writeAll(s, count) ? n : 0;
 }

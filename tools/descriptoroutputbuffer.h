@@ -1,5 +1,5 @@
 // An output stream buffer over a file descriptor that remembers why a write
-// failed. vorn writes standard output through it: a full disk, a closed pipe
+// failed, written in blocks (line by line on a terminal). vorn writes standard output through it: a full disk, a closed pipe
 // or a failing close must reach the exit status, and the reason (errno) must
 // be the one of the failing call, not whatever errno holds when the stream
 // state is looked at later.
@@ -34,8 +34,13 @@ private:
     // Writes n bytes to the descriptor; false (and iError set) on failure.
     bool writeAll(const char* s, size_t n);
     bool flushHeld();
+    // After s[0, n) went into the buffer: on a terminal, what is held goes
+    // out when s ends a line; false when that write failed.
+    bool endOfLine(const char* s, size_t n);
 
     int iFd;
+    // Standard output is a terminal: written line by line, not in blocks.
+    bool iLineBuffered;
     int iError = 0;
     std::vector<char> iBuffer;
 };
