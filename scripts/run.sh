@@ -34,15 +34,27 @@ parse x12-850.dict PO850 samples/lumo/po850-1.x12
 parse x12.dict X12 samples/lumo/po850-2.x12
 parse hl7-adt.dict ADT_A01 samples/lumo/adt1.hl7
 parse hl7.dict HL7 samples/lumo/adt2.hl7
-# Files of several envelopes, with line breaks between their segments,
-# through the generic sets that write those line breaks: each comes back
-# byte for byte (vorn roundtrip exits 0 with "identical").
-for case in ediinterchanges.edi:edifact-crlf.dict:EDIFACT x12interchanges.x12:x12-lf.dict:X12 \
-            hl7batch.hl7:hl7-crlf.dict:HL7; do
+# One file of each line-break form of each standard (EDIFACT and X12: none,
+# LF or CR LF after each segment terminator; HL7: segments ended by CR, LF
+# or CR LF) through the generic set that writes that form: each comes back
+# byte for byte (vorn roundtrip exits 0 with "identical"). The forms no
+# shipped sample comes in are made in build/ from a sample of another form:
+# LF by dropping the CRs of CR LF, CR LF by putting a CR before each LF.
+tr -d '\r' < samples/lumo/ediinterchanges.edi > build/ediinterchanges-lf.edi
+sed 's/$/\r/' samples/lumo/x12interchanges.x12 > build/x12interchanges-crlf.x12
+tr -d '\r' < samples/lumo/hl7batch.hl7 > build/hl7batch-lf.hl7
+for case in samples/lumo/invoic1.edi:edifact.dict:EDIFACT \
+            build/ediinterchanges-lf.edi:edifact-lf.dict:EDIFACT \
+            samples/lumo/ediinterchanges.edi:edifact-crlf.dict:EDIFACT \
+            samples/lumo/po850-1.x12:x12.dict:X12 \
+            samples/lumo/x12interchanges.x12:x12-lf.dict:X12 \
+            build/x12interchanges-crlf.x12:x12-crlf.dict:X12 \
+            samples/lumo/adt1.hl7:hl7.dict:HL7 \
+            build/hl7batch-lf.hl7:hl7-lf.dict:HL7 \
+            samples/lumo/hl7batch.hl7:hl7-crlf.dict:HL7; do
   IFS=: read -r file dict message <<< "$case"
-  echo "== vorn roundtrip --dictionary $dict samples/lumo/$file"
-  build/tools/vorn roundtrip --plugin build/lumo/liblumoworker.so --dictionary "$D/$dict" --message "$message" \
-    "samples/lumo/$file"
+  echo "== vorn roundtrip --dictionary $dict $file"
+  build/tools/vorn roundtrip --plugin build/lumo/liblumoworker.so --dictionary "$D/$dict" --message "$message" "$file"
 done
 # The shipped Quill sample: a customer file in EBCDIC, parsed with its sample
 # dictionaries (the Quill tables and the logical dictionary that names them),

@@ -58,7 +58,8 @@ struct LumoMemberLinks {
     // Whether the position type is a row of the type tables that names a
     // base type.
     bool positionTypeHasBase = false;
-    // Whether the line breaks between segments are skipped before a
+    // Whether the layout between segments (line breaks, with the blanks and
+    // tabs between a terminator and its line break) is skipped before a
     // position on this member that nothing identifies: its type (the
     // position type) is complex, its parent type tagged, and the messaging
     // standard 3 or 4.

@@ -28,7 +28,6 @@ bool isTagged(int32_t separation)
     return separation == TAGGED_DELIMITED || separation == TAGGED_FIXED_LENGTH || separation == TAGGED_ENCODED_LENGTH;
 }
 bool isOpenContent(int32_t member) { return member == NXD_OPEN_ELEMENT || member == NXD_OPEN_DEFINED_ELEMENT; }
-bool isLineBreak(unsigned short u) { return u == 0x0D || u == 0x0A; }
 
 // The standard member row of a present member.
 const prf_SMD_TYPEMEMBER_DEFINITION& memberRow(const NXDItemIdentity& id)
@@ -477,7 +476,7 @@ inline void NXDBranchResolver::settlePlace(const CLumoDictionaryInfo* d, const L
     place.unit = 0;
     const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
     if (isTagged(member.lumoParent->dataElementSeparation) && (standard == 3 || standard == 4))
-        place.at = iMatcher.skipUnits(entry, isLineBreak);
+        place.at = iMatcher.skipSegmentLayout(entry);
 }
 
 inline void NXDBranchResolver::readPlaceUnit(IndicatorPlace& place) const
@@ -548,10 +547,11 @@ bool NXDBranchResolver::moveToUnorderedSibling(const MarkupIdentifier& markup, b
         indicators.unitRead = true;
         indicators.unit = 0;
         indicators.readable = iMatcher.unitAtQuickly(entry, indicators.unit);
-        if (indicators.readable && isLineBreak(indicators.unit) && isTagged(links->lumoParent->dataElementSeparation)) {
+        if (indicators.readable && NXDTerminatingMarkupMatcher::isSegmentLayoutUnit(indicators.unit) &&
+            isTagged(links->lumoParent->dataElementSeparation)) {
             const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
             if (standard == 3 || standard == 4) {
-                indicators.at = iMatcher.skipUnits(entry, isLineBreak);
+                indicators.at = iMatcher.skipSegmentLayout(entry);
                 indicators.unit = 0;
                 indicators.readable = iMatcher.unitAtQuickly(indicators.at, indicators.unit);
             }
@@ -987,7 +987,7 @@ bool NXDBranchResolver::isPresentInBitstreamInner(NXDModelIteratorPath& path)
 
 void NXDBranchResolver::assumePresent(const LumoMemberLinks& member)
 {
-    if (member.lineBreaksSkipped) reader().iOffset = iMatcher.skipUnits(reader().iOffset, isLineBreak);
+    if (member.lineBreaksSkipped) reader().iOffset = iMatcher.skipSegmentLayout(reader().iOffset);
 }
 
 bool NXDBranchResolver::assumePresent(const NXDItemIdentity& position)
@@ -1136,7 +1136,11 @@ bool NXDBranchResolver::groupIndicatorTest(const CLumoDictionaryInfo* d, const L
 
 void NXDBranchResolver::skipLineBreaksBetweenSegments(const NXDItemIdentity& position)
 {
-    if (isTagged(iModelInterface.GetParentDataElementSeparation(position))) skipPreTagWhitespace(position, isLineBreak);
+    if (!isTagged(iModelInterface.GetParentDataElementSeparation(position))) return;
+    const EMessageStandard standard = messagingStandardOf(position);
+    if (standard != 3 && standard != 4) return;
+    SpawnableTextBufferReader& r = reader();
+    r.iOffset = iMatcher.skipSegmentLayout(r.iOffset);
 }
 
 void NXDBranchResolver::skipLineBreaksBetweenSegments(const CLumoDictionaryInfo* d, const LumoMemberLinks& member)
@@ -1145,7 +1149,7 @@ void NXDBranchResolver::skipLineBreaksBetweenSegments(const CLumoDictionaryInfo*
     const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
     if (standard != 3 && standard != 4) return;
     SpawnableTextBufferReader& r = reader();
-    r.iOffset = iMatcher.skipUnits(r.iOffset, isLineBreak);
+    r.iOffset = iMatcher.skipSegmentLayout(r.iOffset);
 }
 
 const MarkupString& NXDBranchResolver::groupIndicatorOf(const NXDItemIdentity& position) const
@@ -1155,12 +1159,12 @@ const MarkupString& NXDBranchResolver::groupIndicatorOf(const NXDItemIdentity& p
     return iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->groupIndicator);
 }
 
-void NXDBranchResolver::skipPreTagWhitespace(const NXDItemIdentity& position, bool (*skipped)(unsigned short))
+void NXDBranchResolver::skipPreTagWhitespace(const NXDItemIdentity& position)
 {
     const EMessageStandard standard = messagingStandardOf(position);
     if (standard != 3 && standard != 4) return;
     SpawnableTextBufferReader& r = reader();
-    r.iOffset = iMatcher.skipUnits(r.iOffset, skipped);
+    r.iOffset = iMatcher.skipUnits(r.iOffset, isWhitespace);
 }
 
 bool NXDBranchResolver::doesBitstreamMatchComplexTypeContent(NXDModelIteratorPath& path)

@@ -232,15 +232,16 @@ private:
     // reader moves only past a match.
     TaggedRun passTaggedSiblings(const CLumoDictionaryInfo* dictionary, int32_t first, bool mandatoryStops);
     bool groupIndicatorTest(const NXDItemIdentity& position);
-    // Under messaging standards 3 and 4: moves the reader past the
-    // characters skipped tells (white space by default).
-    void skipPreTagWhitespace(const NXDItemIdentity& position, bool (*skipped)(unsigned short) = isWhitespace);
+    // Under messaging standards 3 and 4: moves the reader past white space.
+    void skipPreTagWhitespace(const NXDItemIdentity& position);
     // Under messaging standards 3 and 4 the line breaks between the children
-    // of a tagged structure (between segments) are skipped before every test
-    // there, not only before a tag (where all white space is): before a
-    // group indicator and before a complex member that nothing identifies (a
-    // segment read by its position). A skip before a test that fails is
-    // taken back.
+    // of a tagged structure (between segments), with the blanks and tabs
+    // between a terminator and its line break (the matcher's
+    // skipSegmentLayout), are skipped before every test there, not only
+    // before a tag (where all white space is): before a group indicator and
+    // before a complex member that nothing identifies (a segment read by
+    // its position, whose first field is data: blanks after the last line
+    // break stay). A skip before a test that fails is taken back.
     void skipLineBreaksBetweenSegments(const NXDItemIdentity& position);
     void skipLineBreaksBetweenSegments(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
     // groupIndicatorTest for a fresh position on a member.

@@ -269,7 +269,7 @@ NXDComplexParseItem* NXDDataElementSeparation::closeLevel(NXDComplexParseItem& i
 
     NXDComplexParseItem* parent = item.getParent();
     if (!parent) {
-        parser.skipFinalLineBreaks();
+        parser.skipFinalLayout();
         parser.setCurrentItem(nullptr);
         item.release();
         return nullptr;

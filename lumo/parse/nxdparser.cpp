@@ -347,14 +347,11 @@ void NXDParser::runResumptions()
 
 bool NXDParser::hasNext() const { return iCurrentItem != nullptr; }
 
-void NXDParser::skipFinalLineBreaks()
+void NXDParser::skipFinalLayout()
 {
     if (!iReader || !iMatcher || !iMatcher->lineBreaksAreLayout()) return;
     SpawnableTextBufferReader& r = *iReader;
-    int32_t offset = r.iOffset;
-    unsigned short unit = 0;
-    int width = 0;
-    while (r.getCharacterCached(&unit, &width, offset) && width > 0 && (unit == 0x0D || unit == 0x0A)) offset += width;
+    const int32_t offset = iMatcher->skipSegmentLayout(r.iOffset);
     if (offset >= r.getEndOffset()) r.iOffset = offset;
 }
 

@@ -100,10 +100,12 @@ public:
     NXDParseItem* getCurrentItem() const { return iCurrentItem; }
     void setCurrentItem(NXDParseItem* item) { iCurrentItem = item; }
     // Once the message has ended: where line breaks are layout between
-    // segments, line breaks that run from the reader's offset to the end of
-    // the data are the file's last line break and parsed with the message
-    // (a set whose last terminator is no line break leaves them otherwise).
-    void skipFinalLineBreaks();
+    // segments, layout that runs from the reader's offset to the end of the
+    // data (line breaks, with the blanks and tabs between a terminator and
+    // its line break, as the matcher's skipSegmentLayout takes them) is the
+    // file's last line break and parsed with the message (a set whose last
+    // terminator is no line break leaves it otherwise).
+    void skipFinalLayout();
     // Makes parent current and has its parseNext run with markup once the
     // running item operation has returned: closing a level never nests the
     // parent's resumption inside the child's stack frames.

@@ -113,7 +113,15 @@ void NXDTerminatingMarkupMatcher::buildDecoder()
         iDecodeMode = DECODE_UTF16BE;
     } else if (name && std::strcmp(name, "UTF-16LE") == 0) {
         iDecodeMode = DECODE_UTF16LE;
-    } else if (converter->getType() == 0) {
+    } else if (converter->getType() != 0) {
+        const unsigned short breaks[2] = {CR, LF};
+        for (int i = 0; i < 2; ++i) {
+            int32_t length = static_cast<int32_t>(sizeof iLineBreakBytes[i]);
+            UErrorCode error = U_ZERO_ERROR;
+            converter->fromUnicodeString(reinterpret_cast<char*>(iLineBreakBytes[i]), length, &breaks[i], 1, error);
+            iLineBreakLengths[i] = U_SUCCESS(error) ? length : 0;
+        }
+    } else {
         char all[256];
         for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
         VornWstring text;
@@ -266,6 +274,50 @@ int32_t NXDTerminatingMarkupMatcher::skipUnitsFrom(int32_t offset, bool (*skippe
     int32_t width = 0;
     while (readChar(w, offset, unit, width) && width > 0 && skipped(unit)) offset += width;
     return offset;
+}
+
+int32_t NXDTerminatingMarkupMatcher::skipSegmentLayoutFrom(int32_t offset) const
+{
+    const Window w = window();
+    unsigned short unit = 0;
+    int32_t width = 0;
+    if (!readChar(w, offset, unit, width) || width <= 0 || !isSegmentLayoutUnit(unit)) return offset;
+    // Blanks after a line break, or at the start of the data, start a
+    // segment's text: where the terminator is a line break itself (HL7),
+    // they are a segment the writer writes there, before its line break.
+    if (unit != CR && unit != LF && (offset == 0 || followsLineBreak(w, offset))) return offset;
+    int32_t end = offset;
+    for (int32_t at = offset; readChar(w, at, unit, width) && width > 0 && isSegmentLayoutUnit(unit); at += width)
+        if (unit == CR || unit == LF) end = at + width;
+    return end;
+}
+
+bool NXDTerminatingMarkupMatcher::followsLineBreak(const Window& w, int32_t offset) const
+{
+    if (offset <= 0 || offset > w.end) return false;
+    const unsigned char* const p = w.data + offset;
+    switch (iDecodeMode) {
+    case DECODE_UTF8:
+        // A byte below 0x80 is always a character of its own.
+        return p[-1] == CR || p[-1] == LF;
+    case DECODE_SINGLE_BYTE:
+        return iByteUnits[p[-1]] == CR || iByteUnits[p[-1]] == LF;
+    case DECODE_UTF16BE:
+    case DECODE_UTF16LE: {
+        if (offset < 2) return false;
+        const unsigned u = iDecodeMode == DECODE_UTF16BE ? (unsigned(p[-2]) << 8) | p[-1] : (unsigned(p[-1]) << 8) | p[-2];
+        return u == CR || u == LF;
+    }
+    case DECODE_READER:
+        break;
+    }
+    // The reader decodes only forwards (a read from inside a character would
+    // leave it a decoded run that is not the data's): the bytes are compared.
+    for (int i = 0; i < 2; ++i) {
+        const int32_t n = iLineBreakLengths[i];
+        if (n > 0 && offset >= n && std::memcmp(p - n, iLineBreakBytes[i], static_cast<size_t>(n)) == 0) return true;
+    }
+    return false;
 }
 
 // --- Markup in force --------------------------------------------------------

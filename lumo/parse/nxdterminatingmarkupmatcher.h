@@ -308,6 +308,40 @@ public:
         return skipUnitsFrom(offset, skipped);
     }
 
+    // Whether a unit can be layout between segments: a blank, a tab or a
+    // line break (CR, LF).
+    static bool isSegmentLayoutUnit(unsigned short unit)
+    {
+        return unit == 0x20 || unit == 0x09 || unit == CR || unit == LF;
+    }
+    // The offset after the layout between two segments at offset, decoded
+    // as matchUnits decodes it: line breaks, and the blanks and tabs between
+    // the text of a terminator and the line break after it ("~", a blank,
+    // LF), with the lines of blanks and tabs that follow, up to the last
+    // line break among them. Blanks and tabs that no line break follows, or
+    // that follow a line break or start the data, start the text of the
+    // segment after them and are not skipped: where the terminator is a
+    // line break itself (HL7), blanks before it end a segment, as blanks
+    // before any terminator do, and a segment of blanks alone is written
+    // back as blanks and that line break. Without a line break to skip
+    // offset comes back. Mostly nothing is to be skipped: a first character
+    // of one byte that is no layout answers that without a call.
+    int32_t skipSegmentLayout(int32_t offset) const
+    {
+        int32_t available = 0;
+        const unsigned char* const data = iReader->getBytes(available);
+        if (data && offset >= 0 && offset < std::min(iReader->getEndOffset(), available)) {
+            const unsigned char byte = data[offset];
+            if (iDecodeMode == DECODE_UTF8) {
+                if (byte < 0x80 && !isSegmentLayoutUnit(byte)) return offset;
+            } else if (iDecodeMode == DECODE_SINGLE_BYTE) {
+                const uint32_t unit = iByteUnits[byte];
+                if (unit != kUndecodable && !isSegmentLayoutUnit(static_cast<unsigned short>(unit))) return offset;
+            }
+        }
+        return skipSegmentLayoutFrom(offset);
+    }
+
     // The newest visible markup record whose text starts with this unit (or
     // whose bytes start with this byte); -1 when there is none.
     int32_t findCharacter(unsigned short unit) const;
@@ -553,6 +587,9 @@ private:
     int32_t identifyFrom(markupSpan& result, bool single, int32_t start, int32_t position, const Window& w);
     [[gnu::noinline]] int32_t identifyGeneral(markupSpan& result, bool single, int32_t offset);
     int32_t skipUnitsFrom(int32_t offset, bool (*skipped)(unsigned short)) const;
+    int32_t skipSegmentLayoutFrom(int32_t offset) const;
+    // Whether the character that ends just before offset is a line break.
+    bool followsLineBreak(const Window& w, int32_t offset) const;
     [[gnu::noinline]] int32_t identifyOne(markupSpan& result, int32_t offset);
     [[gnu::noinline]] int32_t identifyRest(markupSpan& result, int32_t start, int32_t position);
     void appendBytes(const unsigned char* bytes, size_t n);
@@ -612,6 +649,14 @@ private:
     unsigned char iStopBytes[256];
     // Single-byte code pages: the units below 256 already marked.
     unsigned char iUnitMarked[256];
+    // Code pages decoded through the reader: the bytes of CR and of LF, and
+    // how many there are (0 when the code page has none). The character
+    // before an offset is one of them when the bytes before it are: the
+    // bytes of a line break are never the end of another character in the
+    // code pages the reader decodes (their multi-byte characters end in
+    // bytes above 0x2F, UTF-32 characters are aligned).
+    unsigned char iLineBreakBytes[2][8] = {};
+    int32_t iLineBreakLengths[2] = {0, 0};
     // Units below 256 (other than CR and LF, which depend on the layout
     // setting) that a one-unit push has found with their page made and their
     // bytes marked: both stay so until a reset, so the next push of the unit

@@ -33,7 +33,8 @@
 // come back as they were.
 //
 // Line breaks. Every set has messaging standard 3: line breaks between
-// segments are layout. A file with no line breaks, with LF or with CR LF after
+// segments, with the blanks and tabs between a terminator and its line
+// break, are layout. A file with no line breaks, with LF or with CR LF after
 // each segment terminator (HL7: segments ended by CR, CR LF or LF) parses to
 // the same tree. A write puts after each segment what the set's terminator
 // names: the generic sets take it as an argument (none, "<LF>" or

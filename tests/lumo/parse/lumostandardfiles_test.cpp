@@ -3,7 +3,8 @@
 //   from parse to tree to write, empty ones in the middle and at the end of
 //   a segment included;
 // - a file parses to the same tree with no line breaks, with LF or with CR LF
-//   after each segment terminator (HL7: segments ended by CR, CR LF or LF);
+//   after each segment terminator (HL7: segments ended by CR, CR LF or LF),
+//   and with blanks and tabs before those line breaks;
 // - repeated interchanges and HL7 batch and file headers are each read with
 //   their own service string;
 // - the generic set whose terminator names the file's line break writes the
@@ -124,6 +125,16 @@ const Form kAfterTerminator[] = {{"no line breaks", "", L""}, {"LF", "\n", L"<LF
 const Form kHl7Terminator[] = {{"CR", "\r", L""}, {"LF", "\n", L"<LF>"}, {"CR LF", "\r\n", L"<CR><LF>"}};
 
 const Form* formsOf(Standard standard) { return standard == HL7 ? kHl7Terminator : kAfterTerminator; }
+
+// Blanks and tabs between a segment terminator and the line break after
+// it, and lines of them, which are layout as the line breaks are (no set
+// writes them). EDIFACT and X12 only: in HL7 the line break is the
+// terminator, and blanks before it are data of the segment it ends.
+const std::vector<Form> kBlanksAfterTerminator = {
+    {"blank LF", " \n", nullptr},
+    {"tab CR LF", "\t\r\n", nullptr},
+    {"blanks and tabs, LF, CR LF", " \t\n\t \r\n", nullptr},
+    {"lines of blanks and tabs", " \r\n \t\n\n", nullptr}};
 
 // The file in a line-break form: each segment (EDIFACT and X12 with their
 // terminators, HL7 without) followed by the form's bytes.
@@ -419,6 +430,35 @@ TEST(LumoStandardFiles, EveryLineBreakFormParsesToTheSameTree)
     }
 }
 
+TEST(LumoStandardFiles, BlanksBeforeTheLineBreaksBetweenSegmentsAreLayout)
+{
+    // A file whose segment terminators have blanks and tabs after them,
+    // before the line break (and on lines of their own, after the last
+    // segment too), parses through every generic set to the tree of the
+    // file without them, with no blank in any tag or value, and to its end;
+    // each set writes its own line break in their place.
+    for (const File& file : kFiles) {
+        const Form* forms = formsOf(file.standard);
+        const std::string plain = inForm(file.segments, forms[0]);
+        std::unique_ptr<StandardSet> shipped = genericSet(file.standard, forms[0].markup);
+        LumoRoundTrip reference(shipped->builder, shipped->message);
+        ASSERT_EQ(reference(plain), plain);
+        if (file.standard == HL7) continue;
+        for (const Form& blanks : kBlanksAfterTerminator) {
+            const std::string input = inForm(file.segments, blanks);
+            for (int s = 0; s < 3; ++s) {
+                SCOPED_TRACE(std::string(file.name) + ", " + blanks.name + ", set writing " + forms[s].name);
+                std::unique_ptr<StandardSet> set = genericSet(file.standard, forms[s].markup);
+                LumoRoundTrip trip(set->builder, set->message);
+                EXPECT_EQ(trip(input), inForm(file.segments, forms[s]));
+                EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(input.size()));
+                EXPECT_EQ(trip.lastTree(), reference.lastTree());
+                EXPECT_EQ(positions(trip.tree()), file.tree);
+            }
+        }
+    }
+}
+
 TEST(LumoStandardFiles, EachIsWrittenBackByTheSetOfItsLineBreak)
 {
     for (const File& file : kFiles) {
@@ -436,10 +476,10 @@ TEST(LumoStandardFiles, EachIsWrittenBackByTheSetOfItsLineBreak)
 TEST(LumoStandardFiles, SpecificSetsReadEveryLineBreakFormToTheSameTree)
 {
     // The shipped messages of each specific set, with line breaks between
-    // their segments: every segment is still resolved by its tag (no
-    // unresolved, undefined or open element in the tree), the whole input
-    // is parsed, and the write gives the form without line breaks back, but
-    // for its last terminator.
+    // their segments, and blanks and tabs before them: every segment is
+    // still resolved by its tag (no unresolved, undefined or open element in
+    // the tree), the whole input is parsed, and the write gives the form
+    // without line breaks back, but for its last terminator.
     struct Specific {
         std::unique_ptr<StandardSet> set;
         Standard standard;
@@ -452,9 +492,10 @@ TEST(LumoStandardFiles, SpecificSetsReadEveryLineBreakFormToTheSameTree)
     };
     for (const Specific& s : specifics) {
         ASSERT_GT(s.segments.size(), 4u);
-        const Form* forms = formsOf(s.standard);
+        std::vector<Form> forms(formsOf(s.standard), formsOf(s.standard) + 3);
+        if (s.standard != HL7) forms.insert(forms.end(), kBlanksAfterTerminator.begin(), kBlanksAfterTerminator.end());
         std::string first;
-        for (int f = 0; f < 3; ++f) {
+        for (size_t f = 0; f < forms.size(); ++f) {
             SCOPED_TRACE(s.segments[0].substr(0, 3) + ", " + forms[f].name);
             LumoRoundTrip trip(s.set->builder, s.set->message);
             const std::string input = inForm(s.segments, forms[f]);
@@ -637,30 +678,58 @@ TEST(LumoStandardFiles, TheDocumentedLimits)
 TEST(LumoStandardFiles, ALineBreakInAValueIsDataWhereTheFileSaysSo)
 {
     // A line break inside a value is data: EDIFACT writes it released, so
-    // that it never reads as layout between segments. Blanks after a
-    // terminator start the next segment's tag.
+    // that it never reads as layout between segments. Blanks and tabs are
+    // layout only between a terminator and the line break after it: blanks
+    // before a terminator end the value before it (HL7: before the line
+    // break that ends the segment, so that blanks between two line breaks
+    // are a segment), and blanks after the last line break, or after a
+    // terminator with no line break after them, start the next segment's
+    // tag, where a write puts them back and the written file reads them
+    // again (each written file parses and writes to itself).
+    const std::string isa =
+        "ISA*00*          *00*          *ZZ*A              *ZZ*B              *240402*0815*^*00501*000000001*0*P*:~";
     struct Case {
         const char* name;
         Standard standard;
+        const wchar_t* lineBreak;  // the set's: "" the shipped one
         std::string input;
         std::string found;    // a line of positions()
         std::string written;  // empty: the input
     } cases[] = {
-        {"EDIFACT: released line breaks", EDIFACT, "UNB+UNOC:3+A+B'FTX+AAI+++LINE 1?\r?\nLINE 2'UNZ+1+7'",
+        {"EDIFACT: released line breaks", EDIFACT, L"", "UNB+UNOC:3+A+B'FTX+AAI+++LINE 1?\r?\nLINE 2'UNZ+1+7'",
          "FTX|AAI|||LINE 1\r\nLINE 2", ""},
-        {"EDIFACT: a line break inside a value", EDIFACT, "UNB+UNOC:3+A+B'FTX+AAI+++LINE 1\nLINE 2'UNZ+1+7'",
+        {"EDIFACT: a line break inside a value", EDIFACT, L"", "UNB+UNOC:3+A+B'FTX+AAI+++LINE 1\nLINE 2'UNZ+1+7'",
          "FTX|AAI|||LINE 1\nLINE 2", "UNB+UNOC:3+A+B'FTX+AAI+++LINE 1?\nLINE 2'UNZ+1+7'"},
-        {"X12: blanks before a tag", X12,
-         "ISA*00*          *00*          *ZZ*A              *ZZ*B              *240402*0815*^*00501*000000001*0*P*:~"
-         "  GS*PO~",
-         "  GS|PO", ""},
+        {"X12: blanks before a tag", X12, L"", isa + "  GS*PO~", "  GS|PO", ""},
+        {"X12: blanks that end a value, then layout", X12, L"", isa + "N3*12 HARBOUR ROAD  ~ \n\t\nN4*PORTSMOUTH~\r\n",
+         "N3|12 HARBOUR ROAD  ", isa + "N3*12 HARBOUR ROAD  ~N4*PORTSMOUTH~"},
+        {"X12: blanks in a component before the terminator", X12, L"", isa + "N4* :\t~\r\n", "N4| ^\t",
+         isa + "N4* :\t~"},
+        {"X12: blanks after the last line break", X12, L"", isa + " \n  GS*PO~\t\n", "  GS|PO", isa + "  GS*PO~"},
+        {"X12, the set writing LF: blanks after a terminator", X12, L"<LF>", isa + "  GS*PO~", "  GS|PO",
+         isa + "\n  GS*PO~\n"},
+        {"EDIFACT: a value of blanks, then layout", EDIFACT, L"", "UNB+UNOC:3+A+B'\nFTX+AAI+++  ' \r\n\t\nUNZ+1+7'\t\n",
+         "FTX|AAI|||  ", "UNB+UNOC:3+A+B'FTX+AAI+++  'UNZ+1+7'"},
+        {"EDIFACT: a released blank after a terminator that is a line break", EDIFACT, L"",
+         "UNA:+.? \nUNB+A\r? FTX+1\n", " FTX|1", "UNA:+.? \nUNB+A\n FTX+1\n"},
+        {"HL7: blanks before the line break that ends a segment", HL7, L"",
+         "MSH|^~\\&|A \rNTE|1||note \t\r\nOBX|1\n", "NTE|1||note \t", "MSH|^~\\&|A \rNTE|1||note \t\rOBX|1\r"},
+        {"HL7: blanks between two line breaks", HL7, L"", "MSH|^~\\&|A\r \t\r\nNTE|1\r", " \t",
+         "MSH|^~\\&|A\r \t\rNTE|1\r"},
+        {"HL7: a tab after the line break that ends a segment", HL7, L"", "MSH|^~\\&|A\r\n\tNTE|1\r", "\tNTE|1",
+         "MSH|^~\\&|A\r\tNTE|1\r"},
+        {"X12: blanks at the end with no line break", X12, L"", isa + "GS*PO~ ", " ", isa + "GS*PO~ ~"},
+        {"X12, the set writing LF: a line of blanks after the line break a terminator took starts a segment", X12, L"<LF>", isa + "\nGS*PO~\n \nST~\n",
+         " \nST", isa + "\nGS*PO~\n \nST~\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<StandardSet> set = genericSet(c.standard, L"");
+        std::unique_ptr<StandardSet> set = genericSet(c.standard, c.lineBreak);
         LumoRoundTrip trip(set->builder, set->message);
-        EXPECT_EQ(trip(c.input), c.written.empty() ? c.input : c.written);
+        const std::string written = c.written.empty() ? c.input : c.written;
+        EXPECT_EQ(trip(c.input), written);
         const Lines tree = positions(trip.tree());
         EXPECT_NE(std::find(tree.begin(), tree.end(), c.found), tree.end()) << trip.lastTree();
+        EXPECT_EQ(trip(written), written) << trip.lastTree();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -260,6 +261,52 @@ TEST(NXDTerminatingMarkupMatcherTest, ALineBreakYieldsToAnOlderLongerMarkupOfIts
             EXPECT_EQ(s.bytesOf(data, static_cast<unsigned int>(step.endChars)), s.matcher.identifyMarkup(m, false, -1));
             EXPECT_EQ(step.text, U8(m.text));
             EXPECT_EQ(step.meaning, m.meaning);
+        }
+    }
+}
+
+// The layout between two segments: line breaks, and the blanks and tabs
+// between a terminator's text and the line break after it, with the lines
+// of blanks that follow; blanks that no line break follows, that follow a
+// line break or that start the data are data and stay. Every way of
+// decoding, and of looking at the character before: from a table (Latin-1,
+// EBCDIC), UTF-8, UTF-16, and through the reader at fixed (UTF-32) and
+// varying (Shift-JIS) widths.
+TEST(NXDTerminatingMarkupMatcherTest, BlanksBeforeALineBreakAfterATerminatorAreSegmentLayout)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* data;
+        int fromChars;
+        int endChars;
+        std::vector<int32_t> only;  // the code pages that hold the text; empty: all
+    } cases[] = {
+        {"no layout", L"'GS", 1, 1, {}},
+        {"blanks with no line break are data", L"'  GS", 1, 1, {}},
+        {"a line break alone", L"'\nGS", 1, 2, {}},
+        {"a blank before LF", L"' \nGS", 1, 3, {}},
+        {"blanks and tabs before CR LF", L"' \t \r\nGS", 1, 6, {}},
+        {"lines of blanks and tabs", L"' \n \n\t\r\n\nGS", 1, 9, {}},
+        {"line breaks, then a line of blanks", L"'\n\n \nGS", 1, 5, {}},
+        {"blanks after the last line break are data", L"' \n \n  GS", 1, 5, {}},
+        {"blanks after a line break a terminator took are data", L"'\n \nGS", 2, 2, {}},
+        {"a tab after a CR is data", L"x\r\t\rGS", 2, 2, {}},
+        {"to the end of the data", L"' \n\t\n", 1, 5, {}},
+        {"blanks at the end with no line break", L"' \t", 1, 1, {}},
+        {"nothing at the end", L"'", 1, 1, {}},
+        {"blanks at the start of the data are data", L" \r\nGS", 0, 0, {}},
+        {"a line break at the start of the data", L"\r\n \nGS", 0, 4, {}},
+        {"after a character of several bytes", L"\u00e9\t\nGS", 1, 3, {819, 500, 1208, 1200, 1232}},
+        {"after a double-byte character", L"\u3042 \nGS", 1, 3, {1208, 1200, 1232, 943}},
+        {"after a line break after a double-byte character", L"\u3042\n \nGS", 2, 2, {1208, 1200, 1232, 943}},
+    };
+    for (int32_t ccsid : {819, 500, 1208, 1200, 1232, 943}) {
+        for (const Case& c : cases) {
+            if (!c.only.empty() && std::find(c.only.begin(), c.only.end(), ccsid) == c.only.end()) continue;
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(ccsid));
+            Scan s(ccsid, c.data);
+            const int32_t from = s.bytesOf(c.data, static_cast<unsigned int>(c.fromChars));
+            EXPECT_EQ(s.bytesOf(c.data, static_cast<unsigned int>(c.endChars)), s.matcher.skipSegmentLayout(from));
         }
     }
 }

@@ -169,6 +169,79 @@ TEST(LumoSamples, TheGenericSetsGiveEachStandardSampleBackWhole)
     }
 }
 
+namespace {
+
+// A file of lines ended by LF or CR LF in a line-break form: 0 none (HL7:
+// segments ended by CR), 1 LF, 2 CR LF.
+std::string inLineBreakForm(const std::string& text, int form, bool hl7)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] != '\n') {
+            out += text[i];
+        } else if (form == 0) {
+            if (hl7) out += '\r';
+        } else {
+            out += form == 2 ? "\r\n" : "\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LumoSamples, EachLineBreakFormIsReadByEveryGenericSetAndWrittenBackByItsOwn)
+{
+    // The sample of several envelopes of each standard in each line-break
+    // form (made from the sample, as scripts/run.sh makes the forms no
+    // sample comes in): each of the three generic sets of the standard reads
+    // every form to the sample's shipped tree, and the set of the form
+    // writes it back byte for byte.
+    const struct {
+        const char* file;
+        const char* message;
+        const char* dictionaries[3];  // writing no line break (HL7: CR), LF, CR LF
+    } standards[] = {
+        {"ediinterchanges", "EDIFACT", {"edifact.dict", "edifact-lf.dict", "edifact-crlf.dict"}},
+        {"x12interchanges", "X12", {"x12.dict", "x12-lf.dict", "x12-crlf.dict"}},
+        {"hl7batch", "HL7", {"hl7.dict", "hl7-lf.dict", "hl7-crlf.dict"}},
+    };
+    const char* const extensions[] = {".edi", ".x12", ".hl7"};
+    for (int standard = 0; standard < 3; ++standard) {
+        const auto& st = standards[standard];
+        const std::string base = std::string(LUMO_SAMPLES_DIR) + "/" + st.file;
+        const std::string sample = fileContents(base + extensions[standard]);
+        const std::string tree = fileContents(base + ".generic.tree");
+        ASSERT_FALSE(sample.empty() || tree.empty()) << st.file;
+        for (int form = 0; form < 3; ++form) {
+            const std::string bytes = inLineBreakForm(sample, form, standard == 2);
+            const std::string file = testing::TempDir() + "vorn-form" + std::to_string(form) + "-" + st.file;
+            std::ofstream(file, std::ios::binary) << bytes;
+            for (int set = 0; set < 3; ++set) {
+                SCOPED_TRACE(std::string(st.file) + " written by " + st.dictionaries[form] + ", read by " +
+                             st.dictionaries[set]);
+                const std::string dictionary = std::string(SAMPLE_DICTIONARIES) + "/" + st.dictionaries[set];
+                std::string out, err;
+                EXPECT_EQ(runVornArgs({"parse", "--detail", "--plugin", LUMOWORKER_PATH, "--dictionary", dictionary,
+                                       "--message", st.message, file},
+                                      out, err),
+                          0)
+                    << err;
+                EXPECT_EQ(out, tree);
+                if (set != form) continue;
+                EXPECT_EQ(runVornArgs({"roundtrip", "--plugin", LUMOWORKER_PATH, "--dictionary", dictionary,
+                                       "--message", st.message, file},
+                                      out, err),
+                          0)
+                    << err;
+                EXPECT_EQ(out, "identical (" + std::to_string(bytes.size()) + " bytes)\n");
+            }
+            std::remove(file.c_str());
+        }
+    }
+}
+
 TEST(LumoSamples, ARoundTripWithoutTheLastDelimiterIsIdentical)
 {
     const std::string text = "UNH+REF=A'BGM+DOC=1:NUM=B'LIN+NUM=1:ITEM=C'PRI+AMT=12.50'UNT+CNT=5:REF=A";
