@@ -384,6 +384,23 @@ bool namesAreWhole(const MessageTree& tree)
     return true;
 }
 
+// Whether no self-defined segment's tag begins as a service segment's: the
+// writer writes such a tag as it is (a specific set reads "\tMSH|A" as a
+// segment "MSH" it does not model, the tab before its tag being layout), and
+// what it writes then reads as the service segment, with its own rules.
+bool selfDefinedTagsAreNotServiceTags(const MessageTree& tree)
+{
+    static const std::u16string_view serviceTags[] = {u"UNA", u"ISA", u"MSH", u"FHS", u"BHS"};
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const MessageTreeFields fields = tree.fields(id);
+        if (fields.category != 0 || fields.memberIndex >= 0 || fields.tagIndex >= 0 || !fields.name) continue;
+        const std::u16string_view name(reinterpret_cast<const char16_t*>(fields.name->c_str()), fields.name->length());
+        for (const std::u16string_view tag : serviceTags)
+            if (name.substr(0, tag.size()) == tag) return false;
+    }
+    return true;
+}
+
 // Parses bytes with the set at index and writes the tree back into
 // written; false when the parse ends in a numbered error. distinct, when
 // given, tells whether the tree's markup is unambiguous.
@@ -407,7 +424,9 @@ bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::strin
         return false;
     }
     if (!sink.complete()) broken("a parse without a failure left its tree open");
-    if (distinct) *distinct = markupIsDistinct(sink.tree()) && namesAreWhole(sink.tree());
+    if (distinct)
+        *distinct = markupIsDistinct(sink.tree()) && namesAreWhole(sink.tree()) &&
+                    selfDefinedTagsAreNotServiceTags(sink.tree());
     ByteOutputBuffer out;
     sink.tree().setWorker(worker);
     try {

@@ -170,7 +170,9 @@ TEST_F(NXDModelInterfaceTest, EachMessageStartsFromTheDefaultServiceCharacters)
         EXPECT_TRUE(model.ssMarkupStringMapOwnsArray());
         EXPECT_EQ(U8(model.GetParentTagDataSeparator(*member).getValue()), "*");
         EXPECT_EQ(U8(model.GetServiceStringMarkup(d.get(), escape).getValue()), "/");
-        if (message == 1) EXPECT_EQ(U8(taken.getValue()), "#");
+        if (message == 1) {
+            EXPECT_EQ(U8(taken.getValue()), "#");
+        }
         // A second change is made from the placeholder forms again.
         EXPECT_TRUE(model.UpdateFromServiceString(*una, INTERPRET_EDIFACT_SERVICE_STRING, W(L":#.! '")));
         EXPECT_EQ(U8(model.GetParentTagDataSeparator(*member).getValue()), "#");

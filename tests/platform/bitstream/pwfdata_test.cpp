@@ -195,7 +195,9 @@ TEST(PWFDataTest, MovesTakeTheValueAndLeaveNothing)
         EXPECT_EQ(c.value.getDataLength(), 0) << c.name;
         const void* now = moved.getDataLogicalType() == LT_BINARY ? static_cast<const void*>(moved.getBinaryValue())
                                                                    : static_cast<const void*>(moved.getStringValue());
-        if (c.taken) EXPECT_EQ(now, held) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(now, held) << c.name;
+        }
         PWFData assigned(W(L"old"));
         assigned = std::move(moved);
         EXPECT_TRUE(assigned == c.expected) << c.name << " (assigned)";
