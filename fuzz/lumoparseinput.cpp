@@ -5,6 +5,8 @@
 #include "dictbuilder.h"
 #include "dictionaryinfo.h"
 #include "fihandler.h"
+#include "hostmessages.h"
+#include "hostwrite.h"
 #include "messagetree.h"
 #include "nxdworkerfactory.h"
 #include "ordersdictionary.h"
@@ -432,9 +434,11 @@ bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::strin
     try {
         bool flag = false;
         worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
-        worker->setFIMessageTree(&sink.tree());
-        worker->write(&out, nullptr, 0);
-    } catch (const VornException&) {
+        // The host's write: a node of the parse the writer passes by is a
+        // loss that a second write, of the shorter file, would not show.
+        writeMessageTree(*worker, sink.tree(), &out);
+    } catch (const VornException& e) {
+        if (e.messageNumber() == HOST_TREE_NOT_WRITTEN) broken("a write left nodes of a parsed tree out");
         broken("the tree of a parse cannot be written");
     }
     written = out.text();

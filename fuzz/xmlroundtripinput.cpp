@@ -1,6 +1,8 @@
 #include "xmlroundtripinput.h"
 
 #include "bytebuffers.h"
+#include "hostmessages.h"
+#include "hostwrite.h"
 #include "messageinfo.h"
 #include "treebuildinghandler.h"
 #include "vornexception.h"
@@ -61,10 +63,12 @@ std::string write(BitstreamWorker& worker, TreeBuildingHandler& sink, MessageInf
     try {
         if (!initialized) worker.initializeWrite(&info, &none, &info, nullptr);
         initialized = true;
-        worker.setFIMessageTree(&sink.tree());
-        worker.write(&out, nullptr, 0);
+        // The host's write: a node of the parse the writer passes by is a
+        // loss the written document would not show.
+        writeMessageTree(worker, sink.tree(), &out);
     } catch (const VornException& e) {
         std::fprintf(stderr, "write failed: 0x%08X\n", static_cast<unsigned>(e.messageNumber()));
+        if (e.messageNumber() == HOST_TREE_NOT_WRITTEN) xmlFuzzFinding("a write left nodes of a parsed tree out");
         xmlFuzzFinding("a parsed tree that does not write");
     }
     return out.text();
