@@ -294,17 +294,7 @@ public:
     // without a call.
     int32_t skipUnits(int32_t offset, bool (*skipped)(unsigned short)) const
     {
-        int32_t available = 0;
-        const unsigned char* const data = iReader->getBytes(available);
-        if (data && offset >= 0 && offset < std::min(iReader->getEndOffset(), available)) {
-            const unsigned char byte = data[offset];
-            if (iDecodeMode == DECODE_UTF8) {
-                if (byte < 0x80 && !skipped(byte)) return offset;
-            } else if (iDecodeMode == DECODE_SINGLE_BYTE) {
-                const uint32_t unit = iByteUnits[byte];
-                if (unit != kUndecodable && !skipped(static_cast<unsigned short>(unit))) return offset;
-            }
-        }
+        if (firstByteRefused(offset, skipped)) return offset;
         return skipUnitsFrom(offset, skipped);
     }
 
@@ -328,17 +318,7 @@ public:
     // of one byte that is no layout answers that without a call.
     int32_t skipSegmentLayout(int32_t offset) const
     {
-        int32_t available = 0;
-        const unsigned char* const data = iReader->getBytes(available);
-        if (data && offset >= 0 && offset < std::min(iReader->getEndOffset(), available)) {
-            const unsigned char byte = data[offset];
-            if (iDecodeMode == DECODE_UTF8) {
-                if (byte < 0x80 && !isSegmentLayoutUnit(byte)) return offset;
-            } else if (iDecodeMode == DECODE_SINGLE_BYTE) {
-                const uint32_t unit = iByteUnits[byte];
-                if (unit != kUndecodable && !isSegmentLayoutUnit(static_cast<unsigned short>(unit))) return offset;
-            }
-        }
+        if (firstByteRefused(offset, isSegmentLayoutUnit)) return offset;
         return skipSegmentLayoutFrom(offset);
     }
 
@@ -352,6 +332,23 @@ public:
     static const char* getTraceMeaningStr(int32_t meaning);
 
 private:
+    // Whether the character at offset is one byte that decodes to a unit
+    // accepted refuses: the answer of the skips above for most offsets,
+    // without a call. False when a call must tell (a byte past what is
+    // read, a multi-byte character, a decoding by table or converter).
+    template <class Accept>
+    bool firstByteRefused(int32_t offset, Accept accepted) const
+    {
+        int32_t available = 0;
+        const unsigned char* const data = iReader->getBytes(available);
+        if (!data || offset < 0 || offset >= std::min(iReader->getEndOffset(), available)) return false;
+        const unsigned char byte = data[offset];
+        if (iDecodeMode == DECODE_UTF8) return byte < 0x80 && !accepted(byte);
+        if (iDecodeMode != DECODE_SINGLE_BYTE) return false;
+        const uint32_t unit = iByteUnits[byte];
+        return unit != kUndecodable && !accepted(static_cast<unsigned short>(unit));
+    }
+
     // What may follow a text record's units as part of it.
     enum LineBreak : uint8_t {
         NO_LINE_BREAK,    // nothing
