@@ -422,6 +422,25 @@ private:
 
 }  // namespace
 
+// Whether a self-defined tag written as it is would not read back as
+// itself: a first unit that is white space or a line break is layout
+// before a tag, and a tag the message set gives an element or a member
+// reads as that. The parse read such a tag only through a release character
+// ("?\r", "N?AD").
+bool CLumoWriterLeafNode::selfDefinedTagNeedsRelease() const
+{
+    if (iTag.length() == 0) return false;
+    const unsigned short first = iTag.c_str()[0];
+    if (first == 0x20 || (first >= 0x09 && first <= 0x0D)) return true;
+    if (!iDict) return false;
+    // A member's own tag stands in place of its element's.
+    for (const prf_LUMO_TAG_DEFINITION& row : iDict->getLumoTagDefinitions())
+        if (row.tag == iTag) return true;
+    for (const prf_LUMO_TYPEMEMBER_DEFINITION& row : iDict->getLumoTypeMemberDefinitions())
+        if (row.tag == iTag) return true;
+    return false;
+}
+
 void CLumoWriterLeafNode::writeSelfDefinedTag()
 {
     const size_t levels = iStops.size();
@@ -434,6 +453,15 @@ void CLumoWriterLeafNode::writeSelfDefinedTag()
         iFormatter->FixReservedChars(tag, n);
     }
     iStops.resize(levels);
+    // Such a tag keeps a release before its first unit, when it has none
+    // there already: it then reads back as the same self-defined tag.
+    const VornWstring& escape = iFormatter->getParameters().escapeCharacter.getValue();
+    if (escape.length() != 0 && n > 0 && tag.c_str()[0] == iTag.c_str()[0] && selfDefinedTagNeedsRelease()) {
+        VornWstring released(escape);
+        released.append(tag);
+        tag = released;
+        n = static_cast<long>(tag.length());
+    }
     iFormatter->WriteTag(tag.c_str(), static_cast<unsigned int>(n), iParent->getTagDataSeparatorView());
 }
 

@@ -158,6 +158,7 @@ private:
     // releasing only what would end it there.
     void collectStops();
     void writeSelfDefinedTag();
+    bool selfDefinedTagNeedsRelease() const;
     void writeSelfDefinedText(const PWFData& value);
 
     CLumoLeafNodeProperties iProps;

@@ -123,17 +123,13 @@ TEST(LumoRoundTripTaggedDelimited, GroupMarkupSimpleContentAndChoices)
     });
 }
 
-TEST(LumoRoundTripTaggedDelimited, SelfDefinedTextsReleaseOnlyWhatWouldEndThem)
+// Body (Tagged Delimited, "+", "'") with SEG (Tagged Delimited, "=", ":")
+// holding A and B; "?" releases the reserved characters "?:+='". Returns
+// the message.
+int32_t selfDefinedSet(DictBuilder& b, int64_t messagingStandard)
 {
-    // Body (Tagged Delimited, "+", "'") with SEG (Tagged Delimited, "=",
-    // ":") holding A and B; "?" releases the reserved characters "?:+='".
-    // A tag neither level models is read as a self-defined element: its tag
-    // runs to the level's tag-data separator, its text to the next markup in
-    // force (inside SEG ":" or "'", in Body "'"). Each goes out with only
-    // the escape character and the markup that would end it released, so
-    // that the separators the text holds stay as they were.
-    DictBuilder b(L"LUMO");
     messageSet(b);
+    b.messageSetProperty(L"Messaging Standard", messagingStandard);
     b.messageSetProperty(L"Escape Character", L"?");
     b.messageSetProperty(L"Reserved Chars", L"?:+='");
     const int32_t str = b.simpleType(L"string", LT_STRING);
@@ -145,6 +141,18 @@ TEST(LumoRoundTripTaggedDelimited, SelfDefinedTextsReleaseOnlyWhatWouldEndThem)
     tagged(b, seg, b.element(L"B", str), L"B", 0, 1);
     separation(b, body, 0, L"+", L"'");
     separation(b, seg, 0, L"=", L":");
+    return msg;
+}
+
+TEST(LumoRoundTripTaggedDelimited, SelfDefinedTextsReleaseOnlyWhatWouldEndThem)
+{
+    // A tag neither level models is read as a self-defined element: its tag
+    // runs to the level's tag-data separator, its text to the next markup in
+    // force (inside SEG ":" or "'", in Body "'"). Each goes out with only
+    // the escape character and the markup that would end it released, so
+    // that the separators the text holds stay as they were.
+    DictBuilder b(L"LUMO");
+    const int32_t msg = selfDefinedSet(b, 0);
     LumoRoundTrip trip(b, msg);
     expectRoundTrips(trip, {
         // ZZ in SEG: ":", "'" and "?" released, "+" and "=" as they are.
@@ -159,6 +167,27 @@ TEST(LumoRoundTripTaggedDelimited, SelfDefinedTextsReleaseOnlyWhatWouldEndThem)
         // nothing where it stands is not written back.
         {"YY+a?+b?:c", "YY+a+b:c"},
     });
+}
+
+TEST(LumoRoundTripTaggedDelimited, SelfDefinedTagsThatWouldReadAsOthersKeepARelease)
+{
+    // Under messaging standard 3 white space and line breaks before a tag
+    // are layout, and a tag the set gives an element is that element's: the
+    // parse reads such a self-defined tag only through a release, which the
+    // write keeps before its first character.
+    DictBuilder b(L"LUMO");
+    const int32_t msg = selfDefinedSet(b, 3);
+    LumoRoundTrip trip(b, msg);
+    expectRoundTrips(trip, {
+        {"SEG+A=1'?\rZZ+x'? ZZ+y'?\tZZ+z", nullptr},
+        // A defined tag, in Body and in SEG, released anywhere in it.
+        {"SEG+A=1'S?EG+x", "SEG+A=1'?SEG+x"},
+        {"SEG+A=1'?SEG+x", nullptr},
+        {"SEG+A=1:?B=2:B=3", nullptr},
+        // A tag released already at its start takes no second release.
+        {"SEG+A=1'??SEG+x", nullptr},
+    });
+    EXPECT_NE(trip.lastTree().find("\"?SEG\" = string:\"x\"  (kind=0"), std::string::npos) << trip.lastTree();
 }
 
 TEST(LumoRoundTripTaggedDelimited, DoubleByteDelimitersInAStatefulCodePage)
