@@ -117,7 +117,12 @@ private:
 // answered.
 class NXDBranchResolver::Operation {
 public:
-    explicit Operation(NXDBranchResolver& resolver) : iResolver(resolver), iEntry(resolver.reader().iOffset) {}
+    explicit Operation(NXDBranchResolver& resolver) : iResolver(resolver), iEntry(resolver.reader().iOffset)
+    {
+        // A path left by an earlier operation was read from where that one
+        // began; this one reads (and may build a path) from here.
+        if (resolver.iPath->isEmpty()) resolver.iPathEntry = iEntry;
+    }
     ~Operation()
     {
         if (iDone) return;

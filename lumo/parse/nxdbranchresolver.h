@@ -122,6 +122,10 @@ public:
     // True while the cached path still holds positions or ended levels.
     // Inline: every level asks before each of its steps.
     bool hasCachedPath() const { return !iPath->isEmpty(); }
+    // Where the reading began that found the position a move last took: the
+    // reader's offset when the operation that built the cached path started,
+    // before the tag it read (and any layout before that tag).
+    int32_t pathEntryOffset() const { return iPathEntry; }
 
     // The cached path, for checks and trace.
     const NXDModelIteratorPath& getCachedPath() const { return *iPath; }
@@ -304,6 +308,7 @@ private:
     bool iStructureStarted;
     bool iOpenContentAllowed;
     int32_t iContentDepth;
+    int32_t iPathEntry = 0;
 
 public:
     // Puts the resolver in the state it was made in, over the same scanner,

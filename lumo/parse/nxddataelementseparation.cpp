@@ -672,6 +672,13 @@ bool NXDFlexible::handleComplexChild(NXDComplexParseItem& item, NXDItemIdentity&
     NXDParser& parser = *item.getParser();
     NXDComplexParseItem* created = factory.getComplexInstance(item, facts);
     if (created->hasTag()) created->setFlag(NXDParseItem::START_EVEN_IF_EMPTY);
+    // The resolver has read the tag that found this child (or the first tag
+    // inside it, for a group) before the child was made. A segment that is
+    // only its tag has still consumed bytes: it is not a zero-length repeat.
+    const NXDBranchResolver* resolver = parser.getBranchResolver();
+    if (resolver)
+        created->setStartOffset(std::min(created->getStartOffset(),
+                                         std::max(resolver->pathEntryOffset(), item.getStartOffset())));
     parser.setCurrentItem(created);
     markup.meaning = NO_MEANING;
     return true;

@@ -198,6 +198,9 @@ public:
     const NXDTypeOfParseItem* getTypeOfParseItem() const { return iLevelFacts.typeOfParseItem; }
     const NXDDataElementSeparation* getDataElementSeparation() const { return iLevelFacts.separationKind; }
     int32_t getStartOffset() const { return iStartOffset; }
+    // A level found by a tag read before it was made starts where that read
+    // began: its tag is part of what it consumed.
+    void setStartOffset(int32_t offset) { iStartOffset = offset; }
 
     // Facts of the level's type and member, read once when the item is set
     // up: the level loop asks them for every child and on every close. A

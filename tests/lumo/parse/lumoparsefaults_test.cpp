@@ -67,9 +67,6 @@ TEST(LumoParseErrors, NumberedCausesInsideTheGeneralError)
          [](OneChild& c) { c.b.typeProperty(c.b.tag(c.child).typePropertiesIndex, L"Group Indicator", L"#"); }, 1,
          "C+F=1'", "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0xC000153D | Missing a group indicator "
                    "for complex type or group |  | # | 2}"},
-        {"empty unbounded repeat", segmentType, [](OneChild&) {}, -1, "C+'C+'",
-         "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0xC00015E6 | An element or group with length zero "
-         "that repeats an unbounded number of times has been found. | C | Msg | 2}"},
         {"union", [](DictBuilder& b, int32_t) { return b.unionType(L"Either"); }, [](OneChild&) {}, 1, "C+x'",
          "error 0x4000152D | Lumo General Error | C | /Msg/C | 2 {0xC0001553 | Element is based on a Union type. The "
          "Lumo format does not support Union types. | C}"},
@@ -94,6 +91,38 @@ TEST(LumoParseErrors, NumberedCausesInsideTheGeneralError)
         LumoSession s(d.b);
         EXPECT_EQ(s.parse(c.input, d.msg).back(), c.error) << c.name;
     }
+}
+
+// A segment that is only its tag has read its tag: an unbounded one is
+// no zero-length repeat, with its terminator or at the end of the data (as
+// a write leaves the last one). A complex repeat that reads nothing at all
+// still fails, at the offset where it started.
+TEST(LumoParseErrors, OnlyARepeatThatReadsNothingIsOfLengthZero)
+{
+    for (const std::string input : {"C+'C+'", "C+'C+", "C+F=1'C+"}) {
+        OneChild d(segmentType, -1);
+        LumoSession s(d.b);
+        const Lines lines = s.parse(input, d.msg);
+        EXPECT_EQ(lines.back(), "endMessage(-)") << input;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "endElement(102, -)"), 2) << input;
+    }
+    // Msg (Fixed Length): "ab", then G repeated, G (Fixed Length) holding V
+    // of length 0.
+    DictBuilder b{L"LUMO"};
+    messageSet(b);
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    const int32_t inner = b.complexType(L"Inner", 5);
+    b.typeProperty(body, L"Data Element Separation", 4);
+    b.typeProperty(inner, L"Data Element Separation", 4);
+    b.memberProperty(b.member(inner, b.element(L"V", str), 1, 1), L"Length", int64_t{0});
+    const int32_t msg = b.message(L"Msg", body);
+    b.memberProperty(b.member(body, b.element(L"A", str), 1, 1), L"Length", 2);
+    b.member(body, b.element(L"G", inner), 0, -1);
+    LumoSession s(b);
+    EXPECT_EQ(s.parse("abc", msg).back(),
+              "error 0x4000152D | Lumo General Error | G | /Msg/G | 2 {0xC00015E6 | An element or group with length "
+              "zero that repeats an unbounded number of times has been found. | G | Msg | 2}");
 }
 
 // A complex child whose item comes from the pool (G's, given back when G
