@@ -360,6 +360,8 @@ bool markupIsDistinct(const MessageTree& tree)
             continue;
         }
         const std::u16string_view serviceTags = name == u"ISA" ? u"ISA" : name == u"UNA" ? u"UNA" : u"MSHFSBS";
+        // The terminator too: a segment "UN" ended by "A" is written UNA.
+        if (serviceTags.find(terminator) != std::u16string_view::npos) return false;
         for (size_t i = 0; i < markup.size(); ++i) {
             if (isLineBreak(markup[i]) || markup[i] == terminator) return false;
             if (serviceTags.find(markup[i]) != std::u16string_view::npos) return false;
