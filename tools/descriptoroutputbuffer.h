@@ -1,8 +1,9 @@
 // An output stream buffer over a file descriptor that remembers why a write
-// failed, written in blocks (line by line on a terminal). vorn writes standard output through it: a full disk, a closed pipe
-// or a failing close must reach the exit status, and the reason (errno) must
-// be the one of the failing call, not whatever errno holds when the stream
-// state is looked at later.
+// failed, written in blocks (line by line on a terminal). vorn writes
+// standard output through it: a full disk, a closed pipe or a failing close
+// must reach the exit status, and the reason (errno) must be the one of the
+// failing call, not whatever errno holds when the stream state is looked at
+// later.
 #ifndef DESCRIPTOROUTPUTBUFFER_H
 #define DESCRIPTOROUTPUTBUFFER_H
 
