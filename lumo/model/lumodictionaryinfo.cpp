@@ -26,13 +26,6 @@ const VornWstring kMsgSetNames[CLumoDictionaryInfo::LumoMsgSetDefs::COLUMN_COUNT
     msgSetName(L"Strict Numeric Checking"), msgSetName(L"Preserve UTC Format"),
 };
 
-// The identification row of a standard dictionary, at this build's size or
-// at the 32-bit build's.
-bool isIdentificationRow(unsigned int entrySize)
-{
-    return entrySize == sizeof(DICTIONARY_IDENTIFICATION) || entrySize == 1564;
-}
-
 // A dictionary of another plug-in's layout, told by the table that shows it
 // and the size of that table's rows.
 [[noreturn]] void refuseDictionary(const char* function, int32_t table, uint32_t entrySize)
@@ -303,6 +296,8 @@ CLumoDictionaryInfo::~CLumoDictionaryInfo() { releaseThreadDataPatternCache(); }
 
 int32_t CLumoDictionaryInfo::FromQLBuffer(const char* data, unsigned int length, bool flag)
 {
+    iOfferedColumns.clear();
+    std::fill(std::begin(iStoredEntrySizes), std::end(iStoredEntrySizes), 0u);
     try {
         return StdDictionaryInfo::FromQLBuffer(data, length, flag);
     } catch (const VornException& e) {
@@ -318,21 +313,20 @@ int32_t CLumoDictionaryInfo::FromQLBuffer(const char* data, unsigned int length,
 
 unsigned int CLumoDictionaryInfo::CreateTable(int table, unsigned int entrySize, int count)
 {
-    // A standard dictionary's first table is its identification row. Rows
-    // of another size there are another plug-in's (Quill's project
-    // settings, the XML layout's name index), and so is an identification
-    // row one table on with none before it (the XML layout without its name
-    // index). The loader empties the tables when this refuses.
-    static const char* const function = "CLumoDictionaryInfo::CreateTable";
-    if (count > 0 && table == STD_DICTIONARY_IDENTIFICATION && !isIdentificationRow(entrySize))
-        refuseDictionary(function, table, entrySize);
-    if (count > 0 && table == STD_MSGSET_DEFINITION && isIdentificationRow(entrySize) &&
-        getTable(STD_DICTIONARY_IDENTIFICATION)->count() == 0)
-        refuseDictionary(function, table, entrySize);
+    // The rows are kept at this build's size; the size they came at names
+    // the table should the dictionary be refused.
+    if (table >= 0 && table < STD_TABLE_COUNT) iStoredEntrySizes[table] = entrySize;
     return StdDictionaryInfo::CreateTable(table, entrySize, count);
 }
 
 void CLumoDictionaryInfo::MapTableProperty(DictTableRefBase table, StringTableRef column)
+{
+    // Filed once the whole dictionary has been seen: a dictionary refused
+    // then leaves no reference to a column behind.
+    iOfferedColumns.emplace_back(table, column);
+}
+
+void CLumoDictionaryInfo::fileColumn(DictTableRefBase table, StringTableRef column)
 {
     StdDictionaryInfo::MapTableProperty(table, column);
     if (table == iLumoMsgSetDefs)
@@ -345,6 +339,31 @@ void CLumoDictionaryInfo::MapTableProperty(DictTableRefBase table, StringTableRe
         iLumoTypeDefs.MapTableProperty(table, column);
     else if (table == iLumoValueDefs)
         iLumoValueDefs.MapTableProperty(table, column);
+}
+
+// A standard dictionary, Lumo's or a message set's logical one, begins with
+// its identification row, and the dictionary's name is a column of that
+// table. Another plug-in's dictionary begins with a table of its own whose
+// rows carry no text column (Quill's project settings, the XML layout's name
+// index), or with the identification row one table on (the XML layout
+// without its name index). The size of the rows tells nothing: the loader
+// takes rows longer or shorter than this build's, as a dictionary of another
+// build has them, and keeps what they have in common.
+void CLumoDictionaryInfo::adoptLoadedTables()
+{
+    int32_t first = 0;
+    while (first < STD_TABLE_COUNT && getTable(first)->count() == 0) ++first;
+    const bool named =
+        getTable(STD_DICTIONARY_IDENTIFICATION)->group().FindTable(RUR_VLS_TABMBR, RUR_StringMember) != nullptr;
+    if (first < STD_TABLE_COUNT && !(first == STD_DICTIONARY_IDENTIFICATION && named)) {
+        const uint32_t size = iStoredEntrySizes[first];
+        iOfferedColumns.clear();
+        clearTables();
+        refuseDictionary("CLumoDictionaryInfo::postProcessDictionary", first, size);
+    }
+    for (const std::pair<DictTableRefBase, StringTableRef>& offered : iOfferedColumns)
+        fileColumn(offered.first, offered.second);
+    iOfferedColumns.clear();
 }
 
 bool CLumoDictionaryInfo::GetMsgIdFromMessageKey(const VornWstring& key, int32_t& msgId, int32_t& index) const
@@ -522,6 +541,7 @@ void CLumoDictionaryInfo::postProcessDictionary()
     if (iPostProcessed)
         VORN_THROW(VornParserException, nullptr, function, CP_LUMO_INTERNAL_ERROR,
                    "Lumo dictionary tables are already built");
+    adoptLoadedTables();
     iPostProcessed = true;
 
     buildStandardRecords();

@@ -1,8 +1,10 @@
 // The Lumo descriptor: a compiled message set as the Lumo plug-in sees it.
-// While the dictionary loads, MapTableProperty files the columns of the
-// dictionary's own wire format under their property names in five binders;
-// postProcessDictionary then builds the Lumo records from them. Afterwards
-// the descriptor is only read, by any number of threads.
+// While the dictionary loads, MapTableProperty takes note of each column;
+// once the load is complete, postProcessDictionary makes sure that the
+// dictionary is a standard one, files the columns of the dictionary's own
+// wire format under their property names in five binders and builds the
+// Lumo records from them. Afterwards the descriptor is only read, by any
+// number of threads.
 #ifndef LUMODICTIONARYINFO_H
 #define LUMODICTIONARYINFO_H
 
@@ -176,16 +178,20 @@ public:
     CLumoDictionaryInfo();
     ~CLumoDictionaryInfo() override;
 
+    // Takes note of a column the loader offers; postProcessDictionary files
+    // it.
     void MapTableProperty(DictTableRefBase table, StringTableRef column) override;
-    // Loads a serialised dictionary; one built for another plug-in, whose
+    // Loads a serialised dictionary. One built for another plug-in, whose
     // tables are not a standard dictionary's, is refused with
-    // CP_LUMO_NOT_LUMO_DICTIONARY_ERROR and leaves the tables empty.
+    // CP_LUMO_NOT_LUMO_DICTIONARY_ERROR (inserts: the table that tells and
+    // the size its rows were stored at) and leaves the tables empty; rows
+    // longer or shorter than this build's are no sign of that.
     int32_t FromQLBuffer(const char* data, unsigned int length, bool flag) override;
-    // Creates a table for the loader; refuses the rows of another
-    // plug-in's layout where a standard dictionary's identification row
-    // stands.
+    // Creates a table for the loader, noting the size its rows came at.
     unsigned int CreateTable(int table, unsigned int entrySize, int count) override;
-    // Builds the standard and Lumo records; once per descriptor.
+    // Refuses another plug-in's dictionary (as FromQLBuffer says), files
+    // the columns noted and builds the standard and Lumo records; once per
+    // descriptor.
     void postProcessDictionary() override;
 
     // Message key to message: msgId and element row, or false with 0 and -1.
@@ -287,6 +293,10 @@ public:
 
 private:
     struct Build;
+    // Refuses a dictionary that is not a standard one, emptying the tables,
+    // or files the columns noted while it loaded.
+    void adoptLoadedTables();
+    void fileColumn(DictTableRefBase table, StringTableRef column);
     void buildStandardRecords();
     // Builds the member links and the per-type tag tables from the finished
     // rows.
@@ -295,6 +305,10 @@ private:
     void releaseThreadDataPatternCache();
 
     int32_t iPatternCount;
+    // What the load in progress gave: the columns offered, and the size the
+    // rows of each standard table were stored at.
+    std::vector<std::pair<DictTableRefBase, StringTableRef>> iOfferedColumns;
+    uint32_t iStoredEntrySizes[STD_TABLE_COUNT] = {};
     LumoMsgSetDefs iLumoMsgSetDefs;
     LumoTagDefs iLumoTagDefs;
     LumoTypeDefs iLumoTypeDefs;

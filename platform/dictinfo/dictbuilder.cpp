@@ -725,3 +725,22 @@ void DictBuilder::loadInto(DictionaryInfo& descriptor) const
     std::vector<char> buffer = build();
     descriptor.FromQLBuffer(buffer.data(), static_cast<unsigned int>(buffer.size()), false);
 }
+
+std::vector<char> withStoredRowSize(const std::vector<char>& dictionary, int32_t table, uint32_t entrySize)
+{
+    // The base loader keeps every table at the size its rows came at, and
+    // writes it back at the size it holds; room for the XML layout's table.
+    DictionaryInfo plain(STD_TABLE_COUNT + 1);
+    plain.FromQLBuffer(dictionary.data(), static_cast<unsigned int>(dictionary.size()), false);
+    DictTable* t = plain.getTable(table);
+    const std::vector<char> rows(t->data(), t->data() + t->byteLength());
+    const uint32_t stored = t->entrySize();
+    const int32_t count = t->count();
+    t->Create(entrySize, count);
+    for (int32_t r = 0; r < count; ++r)
+        std::memcpy(t->data() + static_cast<size_t>(r) * entrySize, rows.data() + static_cast<size_t>(r) * stored,
+                    std::min(stored, entrySize));
+    std::vector<char> out;
+    plain.ToQLBuffer(out);
+    return out;
+}

@@ -309,4 +309,9 @@ private:
     mutable bool iLayoutValid;
 };
 
+// The serialised dictionary with the rows of one table stored at another
+// size, as a build whose rows are longer or shorter stores them: each row is
+// cut, or ends in zero bytes. Everything else stays as it was.
+std::vector<char> withStoredRowSize(const std::vector<char>& dictionary, int32_t table, uint32_t entrySize);
+
 #endif

@@ -141,6 +141,12 @@ VORN_ROW(SMD_MBRID_TO_STRUCT_DEF, 8);
 VORN_ROW(SMD_NAMESPACE_DEFINITION, 8);
 VORN_ROW(SMD_MESSAGE_DEFINITION, 16);
 #undef VORN_ROW
+
+// The identification row as the 32-bit build stores it: its name pointer is
+// 4 bytes narrower. Dictionaries of that build are still loaded.
+constexpr unsigned int DICTIONARY_IDENTIFICATION_SIZE_32BIT = 1564;
+static_assert(DICTIONARY_IDENTIFICATION_SIZE_32BIT == sizeof(DICTIONARY_IDENTIFICATION) - 4, "32-bit name pointer");
+
 static_assert(offsetof(DICTIONARY_IDENTIFICATION, name) == 0);
 static_assert(offsetof(DICTIONARY_IDENTIFICATION, version) == 1048);
 static_assert(offsetof(MSGSET_DEFINITION, identifier) == 512);

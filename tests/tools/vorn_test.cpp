@@ -532,7 +532,7 @@ TEST(VornDictionaries, ADictionaryOfAnotherPlugInIsRefusedAsSuch)
     } cases[] = {
         {{"parse", "--plugin", LUMOWORKER_PATH, "--dictionary", quill, "--logical", logical, "--message",
           "CustomerFile", "in"},
-         notLumo + "CreateTable" + lumoText + "\"0\", \"2224\"\n"},
+         notLumo + "postProcessDictionary" + lumoText + "\"0\", \"2224\"\n"},
         {{"parse", "--plugin", LUMOWORKER_PATH, "--dictionary", xml, "in"},
          notLumo + "FromQLBuffer" + lumoText + "\"0\", \"4\"\n"},
         {{"write", "--plugin", QUILLWORKER_PATH, "--dictionary", lumo, "--logical", logical, "--message",

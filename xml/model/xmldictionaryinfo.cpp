@@ -247,7 +247,7 @@ XMLDictionaryInfo::LoadedLayout XMLDictionaryInfo::loadedLayout() const
 {
     const auto identification = [this](size_t table) {
         const unsigned int size = table < iStoredEntrySizes.size() ? iStoredEntrySizes[table] : 0;
-        return size == sizeof(DICTIONARY_IDENTIFICATION) || size == 1564;
+        return size == sizeof(DICTIONARY_IDENTIFICATION) || size == DICTIONARY_IDENTIFICATION_SIZE_32BIT;
     };
     const unsigned int table0 = iStoredEntrySizes.empty() ? 0 : iStoredEntrySizes[0];
     const bool lastTableUsed = iStoredEntrySizes.size() > STD_TABLE_COUNT && iStoredEntrySizes[STD_TABLE_COUNT] != 0;

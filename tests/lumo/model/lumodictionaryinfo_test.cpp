@@ -518,11 +518,19 @@ TEST(CLumoDictionaryInfoTest, BuildsOnceAndReportsBadMarkup)
 // A dictionary built for another plug-in is refused as such, with the
 // table that tells and the size of its rows, whichever way its tables
 // differ from a standard dictionary's; the descriptor stays empty and takes
-// a Lumo dictionary afterwards. A standard dictionary without Lumo columns
-// (a message set's logical dictionary) is taken, every property at its
-// default.
+// a Lumo dictionary afterwards. A Lumo dictionary whose identification row
+// was stored longer or shorter than this build's is taken, and so is a
+// standard dictionary without Lumo columns (a message set's logical
+// dictionary), every property at its default.
 TEST(CLumoDictionaryInfoTest, DictionariesBuiltForAnotherPlugInAreRefused)
 {
+    DictBuilder lumo = lumoBuilder();
+    lumo.version(5);
+    lumo.tagProperty(lumo.element(L"E", lumo.simpleType(L"string", LT_STRING)), L"Tag", L"E:");
+    const std::vector<char> lumoBytes = lumo.build();
+    const auto identificationRow = [&](uint32_t size) {
+        return withStoredRowSize(lumoBytes, STD_DICTIONARY_IDENTIFICATION, size);
+    };
     QuillDictBuilder quill;
     quill.message(L"Rec").add(QuillField::binary(L"Id", 1));
     DictBuilder xml = xmlDictBuilder();
@@ -535,21 +543,35 @@ TEST(CLumoDictionaryInfoTest, DictionariesBuiltForAnotherPlugInAreRefused)
     struct Case {
         const char* what;
         std::vector<char> dictionary;
-        const char* table;  // the table that tells, and its row size
+        const char* table;  // the table that tells, and its row size; null: taken
         const char* size;
-        const char* function;  // where it is told: a table made, or one the loader has no room for
+        const char* function;  // where it is told: the tables seen, or one the loader has no room for
     } cases[] = {
         {"Quill's tables: project settings where the identification row stands", quill.serialise(), "0", "2224",
-         "CLumoDictionaryInfo::CreateTable"},
+         "CLumoDictionaryInfo::postProcessDictionary"},
+        {"Quill's tables, the project settings stored at an identification row's size",
+         withStoredRowSize(quill.serialise(), STD_DICTIONARY_IDENTIFICATION, sizeof(DICTIONARY_IDENTIFICATION)),
+         "0", "1568", "CLumoDictionaryInfo::postProcessDictionary"},
         {"an XML message set: one table more than a standard dictionary", bytes(xml), "0", "4",
          "CLumoDictionaryInfo::FromQLBuffer"},
         {"XML elements without a message: the name index first", bytes(xmlElement), "0", "4",
-         "CLumoDictionaryInfo::CreateTable"},
+         "CLumoDictionaryInfo::postProcessDictionary"},
         {"an empty XML dictionary: the identification row one table on", bytes(xmlBare), "1", "1568",
-         "CLumoDictionaryInfo::CreateTable"},
+         "CLumoDictionaryInfo::postProcessDictionary"},
+        {"a Lumo dictionary whose identification row is 8 bytes longer",
+         identificationRow(sizeof(DICTIONARY_IDENTIFICATION) + 8), nullptr, nullptr, nullptr},
+        {"a Lumo dictionary whose identification row is 4 bytes shorter, as the 32-bit build stores it",
+         identificationRow(DICTIONARY_IDENTIFICATION_SIZE_32BIT), nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         std::unique_ptr<CLumoDictionaryInfo> d(new CLumoDictionaryInfo);
+        if (!c.table) {
+            d->FromQLBuffer(c.dictionary.data(), static_cast<unsigned int>(c.dictionary.size()), false);
+            EXPECT_EQ(d->getDictionaryVersion(), 5) << c.what;
+            EXPECT_EQ(d->getLumoMsgSetDefinition().tagLength, 3) << c.what;
+            EXPECT_EQ(U8(tagRow(*d, 0).tag), "E:") << c.what;
+            continue;
+        }
         try {
             d->FromQLBuffer(c.dictionary.data(), static_cast<unsigned int>(c.dictionary.size()), false);
             ADD_FAILURE() << c.what << ": taken";

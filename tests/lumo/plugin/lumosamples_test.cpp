@@ -2,6 +2,7 @@
 // scripts/run.sh runs them: each message parses to the tree shipped beside
 // it (samples/lumo/NAME.tree) and is written back by vorn write and vorn
 // roundtrip.
+#include "dictbuilder.h"
 #include "testfiles.h"
 #include "vorncommand.h"
 #include "vornrun.h"
@@ -94,6 +95,32 @@ TEST(LumoSamples, EachParsesToItsShippedTree)
             const std::string base = input.substr(0, input.size() - std::string(set.extension).size());
             EXPECT_EQ(out.str(), fileContents(base + set.treeSuffix)) << name << " " << set.dictionary;
         }
+    }
+}
+
+// The ORDERS dictionary as a build whose identification row is longer (8
+// bytes appended) or shorter (the 32-bit build's) stores it: the loader
+// keeps what the rows have in common, and the sample parses to its tree.
+TEST(LumoSamples, TheOrdersSampleParsesWithTheDictionaryOfAnotherBuild)
+{
+    const std::string shipped = fileContents(kOrdersDictionary);
+    ASSERT_FALSE(shipped.empty());
+    const std::string sample = std::string(LUMO_SAMPLES_DIR) + "/orders1";
+    for (uint32_t size : {static_cast<uint32_t>(sizeof(DICTIONARY_IDENTIFICATION) + 8),
+                          static_cast<uint32_t>(DICTIONARY_IDENTIFICATION_SIZE_32BIT)}) {
+        SCOPED_TRACE(size);
+        const std::vector<char> bytes = withStoredRowSize(std::vector<char>(shipped.begin(), shipped.end()),
+                                                          STD_DICTIONARY_IDENTIFICATION, size);
+        const std::string dictionary = testing::TempDir() + "vorn-orders-" + std::to_string(size) + ".dict";
+        std::ofstream(dictionary, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::string out, err;
+        EXPECT_EQ(runVornArgs({"parse", "--detail", "--plugin", LUMOWORKER_PATH, "--dictionary", dictionary,
+                               "--message", "ORDERS", sample + ".edi"},
+                              out, err),
+                  0)
+            << err;
+        EXPECT_EQ(out, fileContents(sample + ".tree"));
+        std::remove(dictionary.c_str());
     }
 }
 
