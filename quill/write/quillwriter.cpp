@@ -117,19 +117,22 @@ void QuillWorker::wrongValueType(const QUILL_ROW_INFO* row, const char* text) co
     QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, text, VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
 }
 
-void QuillWorker::checkExact(const QUILL_ROW_INFO* row, const PWFData& v) const
+void QuillWorker::checkExact(const QUILL_ROW_INFO* row, const PWFData& v, const char* form) const
 {
     // The converter rounds the digits beyond the field's places (places
     // below 0 count as none); a value that needs them is not one the field
-    // can hold, and is refused rather than written changed.
+    // can hold, and is refused as data rather than written changed.
     const int32_t type = v.getDataLogicalType();
     int32_t needed = -1;
     if (type == LT_FLOAT) needed = fractionDigits(v.getDoubleValue());
     else if (type == LT_DECIMAL || type == LT_STRING) needed = fractionDigits(v.getStringValue());
-    const int32_t places = std::max(row->VirtDecPoint, int32_t{0});
-    if (needed > places)
-        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Value has more decimal places than its field.",
-                             VornWstring(getTraceTextForID(row->TagId)), StandardStrFromData(v), places);
+    if (needed > std::max(row->VirtDecPoint, int32_t{0})) invalidData(row, form, StandardStrFromData(v));
+}
+
+void QuillWorker::invalidData(const QUILL_ROW_INFO* row, const char* form, const VornWstring& value) const
+{
+    VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKInvalidQuillData, "Invalid Quill Data",
+               VornWstring(getTraceTextForID(row->TagId)), form, value);
 }
 
 void QuillWorker::overflow(const QUILL_ROW_INFO* row, const char* what) const
@@ -263,7 +266,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     case QUILL_PT_BINARY_INTEGER: {
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING)
             wrongValueType(row, "Invalid logical type for integer physical type.");
-        if (type != LT_INTEGER) checkExact(row, v);
+        if (type != LT_INTEGER) checkExact(row, v, "Binary Integer");
         unsigned char* out = reserveOutput(n);
         if (type == LT_INTEGER) c.IntFromInt64(v.getInt64Value(), out, n, sign);
         else if (type == LT_FLOAT) c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
@@ -276,7 +279,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         // forms take it.
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DATETIME && type != LT_DECIMAL && type != LT_STRING)
             wrongValueType(row, "Invalid logical type for external decimal physical type.");
-        checkExact(row, v);
+        checkExact(row, v, "External Decimal");
         const unsigned short* positive = nullptr;
         const unsigned short* negative = nullptr;
         zonedSigns(c.IsCcsidEBCDIC(), row->ZonedSignLetters != 0, positive, negative);
@@ -318,7 +321,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING && type != LT_DATETIME)
             QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for packed decimal physical type.",
                                  VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
-        checkExact(row, v);
+        checkExact(row, v, "Packed Decimal");
         const EEndian order = getProjPackedDecimalEndian();
         unsigned char* out = reserveOutput(n);
         if (type == LT_INTEGER) c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);
@@ -523,22 +526,16 @@ void QuillWorker::writeBoolean(const QUILL_ROW_INFO* row, const PWFData& v)
             try {
                 flag = StandardStrToData(LT_BOOLEAN, v.getStringValue(), v.getStringLength());
             } catch (const VornRecoverableException&) {
-                invalidBoolean(row, StandardStrFromData(v));
+                invalidData(row, "Boolean", StandardStrFromData(v));
             }
             chosen = flag.getBoolValue() ? &settings.BoolTrueRep : &settings.BoolFalseRep;
             break;
         }
-        default: invalidBoolean(row, StandardStrFromData(v));  // no representation for other values
+        default: invalidData(row, "Boolean", StandardStrFromData(v));  // no representation for other values
         }
     }
     const int32_t n = representationLength(*chosen);
     if (n > 0) iOutputBuffer->append(chosen->bytes, n);
-}
-
-void QuillWorker::invalidBoolean(const QUILL_ROW_INFO* row, const VornWstring& value) const
-{
-    VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKInvalidQuillData, "Invalid Quill Data",
-               VornWstring(getTraceTextForID(row->TagId)), "Boolean", value);
 }
 
 // --- output lengths ------------------------------------------------------------------------

@@ -731,8 +731,7 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         std::string written;
     };
     const std::string overflow = "0xC0001430 | Quill Data Overflow Error | 0 | QuillWorker::WriteDataToBitstream | F | ";
-    const std::string inexact = "error 0xC00014E2 | Quill Internal Error | Value has more decimal places than its "
-                                "field. | F | ";
+    const std::string inexact = "error 0xC0001435 | Invalid Quill Data | F | ";
     auto decimal = [](const wchar_t* digits) { return PWFData(convertString(digits), LT_DECIMAL); };
     const std::vector<unsigned char> e8 = {0xE8};
     const std::vector<Case> cases = {
@@ -796,16 +795,16 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          "error 0xC0001705 | Invalid date-time | soon"},
         // A number is written only when it converts exactly: digits after
         // the point beyond the field's places fail rather than be rounded.
-        {"integer from the decimal 1.5", QuillField::binary(L"F", 2), decimal(L"1.5"), inexact + "1.5 | 0"},
-        {"integer from the float 1.5", QuillField::binary(L"F", 2), PWFData(1.5), inexact + "1.5 | 0"},
-        {"integer from the text 1.5", QuillField::binary(L"F", 2), text(L"1.5"), inexact + "1.5 | 0"},
-        {"zoned from the text 1.5", QuillField::zoned(L"F", 3).pad(L"0"), text(L"1.5"), inexact + "1.5 | 0"},
+        {"integer from the decimal 1.5", QuillField::binary(L"F", 2), decimal(L"1.5"), inexact + "Binary Integer | 1.5"},
+        {"integer from the float 1.5", QuillField::binary(L"F", 2), PWFData(1.5), inexact + "Binary Integer | 1.5"},
+        {"integer from the text 1.5", QuillField::binary(L"F", 2), text(L"1.5"), inexact + "Binary Integer | 1.5"},
+        {"zoned from the text 1.5", QuillField::zoned(L"F", 3).pad(L"0"), text(L"1.5"), inexact + "External Decimal | 1.5"},
         {"packed of one place from the decimal 1.25", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
-         decimal(L"1.25"), inexact + "1.25 | 1"},
+         decimal(L"1.25"), inexact + "Packed Decimal | 1.25"},
         {"packed of one place from the float 0.05", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
-         PWFData(0.05), inexact + "0.05 | 1"},
+         PWFData(0.05), inexact + "Packed Decimal | 0.05"},
         {"integer of two places from the text -0.001", QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(2),
-         text(L"-0.001"), inexact + "-0.001 | 2"},
+         text(L"-0.001"), inexact + "Binary Integer | -0.001"},
         // Zeros after the last place, integers and values within the places
         // still convert, large ones digit for digit.
         {"packed of one place from the decimal 1.50", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
