@@ -535,6 +535,12 @@ private:
     // digits after the point than the numeric field of row (of the physical
     // form named form) has places: written, it would be rounded.
     void checkExact(const QUILL_ROW_INFO* row, const PWFData& v, const char* form) const;
+    // The float v into the n bytes at out of the float field of row, as the
+    // converter writes it; a value below the format's normalised range is
+    // written unnormalised when that holds it exactly (writeUnnormalised),
+    // else refused with invalidData, never written as zero.
+    void writeFloat(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n);
+    void writeUnnormalised(const QUILL_ROW_INFO* row, const PWFData& v, double d, unsigned char* out, int32_t n);
     // 0xC0001435 "Invalid Quill Data" with the field's name, the name of its
     // physical form ("Boolean", "Packed Decimal", ...) and the value: a
     // value the field cannot hold as it is.

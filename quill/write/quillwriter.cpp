@@ -82,6 +82,26 @@ int32_t fractionDigits(double value)
     return std::max(mantissa - exponent, 0);
 }
 
+// The smallest magnitude a float field of length bytes holds normalised,
+// below which the converter's form loses digits or gives zero: a 4-byte
+// IEEE float's smallest normal, 16^-65 for both hexadecimal sizes; 0 for an
+// 8-byte IEEE float, which holds every double as it is, and for a length
+// the converter refuses.
+double smallestNormal(const DataCnv& c, int32_t length)
+{
+    if (length != 4 && length != 8) return 0;
+    if (c.getFloatFormat() == FLOAT_S390) return 0x1p-260;
+    return length == 4 ? 0x1p-126 : 0;
+}
+
+// Whether a decimal text that the converter took has a digit other than 0.
+bool hasNonZeroDigit(const unsigned short* text)
+{
+    for (const unsigned short* p = text; p && *p; ++p)
+        if (*p >= '1' && *p <= '9') return true;
+    return false;
+}
+
 }  // namespace
 
 // --- output helpers ----------------------------------------------------------------------
@@ -224,9 +244,8 @@ void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, i
             writeFixedText(row, value.getStringValue(), value.getStringLength(), n))
             return;
         if (row->PhysicalType == QUILL_PT_FLOAT && type == LT_FLOAT) {
-            const DataCnv& c = converter();
             unsigned char* out = reserveOutput(n);
-            c.FltFromDbl(value.getDoubleValue(), out, n);
+            writeFloat(row, value, out, n);
             commitOutput(n);
             return;
         }
@@ -311,9 +330,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         if (type != LT_STRING && type != LT_DECIMAL && type != LT_INTEGER && type != LT_FLOAT)
             wrongValueType(row, "Invalid logical type for float physical type.");
         unsigned char* out = reserveOutput(n);
-        if (type == LT_INTEGER) c.FltFromDbl(static_cast<double>(v.getInt64Value()), out, n);
-        else if (type == LT_FLOAT) c.FltFromDbl(v.getDoubleValue(), out, n);
-        else c.FltFromDec(v.getStringValue(), out, n, 0);
+        writeFloat(row, v, out, n);
         commitOutput(n);
         return;
     }
@@ -373,6 +390,57 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     }
     default: return;  // another physical type writes nothing for the value
     }
+}
+
+void QuillWorker::writeFloat(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n)
+{
+    const DataCnv& c = converter();
+    const double tiny = smallestNormal(c, n);
+    double d = 0;
+    switch (v.getDataLogicalType()) {
+    case LT_FLOAT: d = v.getDoubleValue(); break;
+    case LT_INTEGER: d = static_cast<double>(v.getInt64Value()); break;
+    default:
+        // The converter reads the digits and refuses a text that spells no
+        // decimal; only a value it may have taken below the normalised range
+        // (or to zero) is read again as the double it stands for.
+        c.FltFromDec(v.getStringValue(), out, n, 0);
+        if (!(std::fabs(c.FltToDbl(out, n)) <= tiny)) return;
+        d = c.StrToDbl(v.getStringValue(), -1);
+        if (d == 0 && hasNonZeroDigit(v.getStringValue())) invalidData(row, "Float", StandardStrFromData(v));
+        break;
+    }
+    if (d != 0 && std::fabs(d) < tiny) writeUnnormalised(row, v, d, out, n);
+    else c.FltFromDbl(d, out, n);
+}
+
+void QuillWorker::writeUnnormalised(const QUILL_ROW_INFO* row, const PWFData& v, double d, unsigned char* out,
+                                    int32_t n)
+{
+    // The converter writes a hexadecimal float normalised, and gives zero
+    // below 16^-65; an IEEE float below its smallest normal rounds away
+    // digits. The field still holds d exactly when its fraction does with
+    // the smallest exponent; anything else is refused, never written as
+    // another value.
+    const DataCnv& c = converter();
+    if (c.getFloatFormat() == FLOAT_S390) {
+        // d = fraction * 2^-bits * 16^-64 with the exponent byte 0 (its
+        // excess-64 form of -64).
+        const int32_t bits = n == 4 ? 24 : 56;
+        const double fraction = std::ldexp(std::fabs(d), 256 + bits);
+        if (fraction == std::floor(fraction)) {
+            uint64_t word = static_cast<uint64_t>(fraction);
+            if (std::signbit(d)) word |= uint64_t{1} << (8 * n - 1);
+            const bool big = c.getEndian() == ENDIAN_BIG;
+            for (int32_t i = 0; i < n; ++i)
+                out[big ? n - 1 - i : i] = static_cast<unsigned char>(word >> (8 * i));
+            return;
+        }
+    } else if (static_cast<double>(static_cast<float>(d)) == d) {
+        c.FltFromDbl(d, out, n);
+        return;
+    }
+    invalidData(row, "Float", StandardStrFromData(v));
 }
 
 PWFData QuillWorker::dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const
