@@ -157,6 +157,9 @@ TEST(QuillFieldWriter, TextsComeBackByteForByte)
         {"windows-1252 euro", QuillField::fixedString(L"F", 2), bytes({0x80, 'A'}), "", 1252},
         {"UTF-8 e acute", QuillField::fixedString(L"F", 4), bytes({0xC3, 0xA9, 'a', ' '})},
         {"a pad of its own", QuillField::fixedString(L"F", 4).pad(L"*"), "A***"},
+        // Skipped bytes are written as the message set's padding byte (a
+        // blank here), not as they were read.
+        {"a skip byte on each side", QuillField::fixedString(L"F", 2).skip(1, 1), "-XY-", " XY "},
     });
 }
 
