@@ -540,7 +540,10 @@ private:
     // written unnormalised when that holds it exactly (writeUnnormalised),
     // else refused with invalidData, never written as zero.
     void writeFloat(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n);
-    void writeUnnormalised(const QUILL_ROW_INFO* row, const PWFData& v, double d, unsigned char* out, int32_t n);
+    // writeFloat for a decimal or a text, whose digits the converter reads.
+    [[gnu::noinline]] void writeFloatText(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n);
+    [[gnu::noinline]] void writeUnnormalised(const QUILL_ROW_INFO* row, const PWFData& v, double d, unsigned char* out,
+                                             int32_t n);
     // 0xC0001435 "Invalid Quill Data" with the field's name, the name of its
     // physical form ("Boolean", "Packed Decimal", ...) and the value: a
     // value the field cannot hold as it is.

@@ -225,6 +225,20 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
     if (row->TrailSkipCount != 0) PadWritableBitstreamBuffer(row->TrailSkipCount, settings.ByteAlignPad);
 }
 
+// On the direct write path of every float: kept inline there.
+[[gnu::always_inline]] inline void QuillWorker::writeFloat(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n)
+{
+    const DataCnv& c = converter();
+    const int32_t type = v.getDataLogicalType();
+    if (type != LT_FLOAT && type != LT_INTEGER) {
+        writeFloatText(row, v, out, n);
+        return;
+    }
+    const double d = type == LT_FLOAT ? v.getDoubleValue() : static_cast<double>(v.getInt64Value());
+    if (d != 0 && std::fabs(d) < smallestNormal(c, n)) writeUnnormalised(row, v, d, out, n);
+    else c.FltFromDbl(d, out, n);
+}
+
 void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, int32_t repeatIndex)
 {
     const int32_t n = row->FieldLength;
@@ -392,24 +406,17 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     }
 }
 
-void QuillWorker::writeFloat(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n)
+void QuillWorker::writeFloatText(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n)
 {
+    // The converter reads the digits and refuses a text that spells no
+    // decimal; only a value it may have taken below the normalised range (or
+    // to zero) is read again as the double it stands for.
     const DataCnv& c = converter();
     const double tiny = smallestNormal(c, n);
-    double d = 0;
-    switch (v.getDataLogicalType()) {
-    case LT_FLOAT: d = v.getDoubleValue(); break;
-    case LT_INTEGER: d = static_cast<double>(v.getInt64Value()); break;
-    default:
-        // The converter reads the digits and refuses a text that spells no
-        // decimal; only a value it may have taken below the normalised range
-        // (or to zero) is read again as the double it stands for.
-        c.FltFromDec(v.getStringValue(), out, n, 0);
-        if (!(std::fabs(c.FltToDbl(out, n)) <= tiny)) return;
-        d = c.StrToDbl(v.getStringValue(), -1);
-        if (d == 0 && hasNonZeroDigit(v.getStringValue())) invalidData(row, "Float", StandardStrFromData(v));
-        break;
-    }
+    c.FltFromDec(v.getStringValue(), out, n, 0);
+    if (!(std::fabs(c.FltToDbl(out, n)) <= tiny)) return;
+    const double d = c.StrToDbl(v.getStringValue(), -1);
+    if (d == 0 && hasNonZeroDigit(v.getStringValue())) invalidData(row, "Float", StandardStrFromData(v));
     if (d != 0 && std::fabs(d) < tiny) writeUnnormalised(row, v, d, out, n);
     else c.FltFromDbl(d, out, n);
 }
