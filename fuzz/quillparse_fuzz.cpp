@@ -2,8 +2,10 @@
 // Quill worker: the whole message, then again on the same worker, then the
 // bytes as the Phone branch of the Contact choice (a member-path parse).
 // The input's length picks the message properties (none, little-endian IEEE,
-// or UTF-8 text). A parse may fail only with a numbered error; one that
-// succeeds must send balanced events.
+// or UTF-8 text). Then the same bytes as a record of embedded messages
+// whose every occurrence the host answers with a message the input's bytes
+// choose, read from its end backwards (EmbeddedSet). A parse may fail only
+// with a numbered error; one that succeeds must send balanced events.
 #include "bytebuffers.h"
 #include "customersdictionary.h"
 #include "fihandler.h"
@@ -26,9 +28,10 @@ public:
     int64_t values = 0;
     void startMessage(const WorkerInfoPtr&) override { ++depth; }
     void endMessage(const WorkerInfoPtr&) override { --depth; }
-    bool startMessageContent(int32_t&, unsigned short, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
+    bool startMessageContent(int32_t& id, unsigned short kind, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
                              int32_t) override
     {
+        if (kind == 0xFFFF) id = embeddedMessage();
         ++depth;
         return true;
     }
@@ -57,7 +60,11 @@ public:
     void endElement(int32_t, const WorkerInfoPtr&) override { --depth; }
     void endElement(const unsigned short*, const WorkerInfoPtr&) override { --depth; }
     void endElement(const unsigned short*, const VornWstring&, const WorkerInfoPtr&) override { --depth; }
-    void startEmbeddedMessage() override {}
+    // An embedded message opens with startMessage too, which no
+    // endMessage closes: its content and wrapper element close it.
+    void startEmbeddedMessage() override { --depth; }
+    // The message of an embedded occurrence (kind 0xFFFF): none here.
+    virtual int32_t embeddedMessage() { return -1; }
     void startEmbeddedMessage(int& id) override { id = -1; }
     void endEmbeddedMessage(bool, bool) override {}
     bool haveEmbeddedMessageId() override { return false; }
@@ -94,15 +101,75 @@ Fixture& fixture()
     return *f;
 }
 
-// One parse; false when it failed with a numbered error.
-bool parseOnce(QuillWorker& worker, const std::string& input, MessageInfo* info, std::vector<int32_t>* path,
-               int32_t rootId)
+// Outer: N (a 2-byte count), W (an embedded message, N times), V (an
+// embedded message N times with a trail byte after each), B (1 byte), T
+// (an embedded message to the end of the input). The host answers each
+// occurrence with Inner (X, Y: 1 byte each), Empty (nothing), Text (a
+// counted text, then C, a 1-byte count of nested embedded messages E) or
+// a message the set does not hold.
+struct EmbeddedSet {
+    QuillDictBuilder b;
+    QuillDictionaryInfo descriptor;
+    int32_t outerId = 0;
+    std::vector<int32_t> answers;
+    EmbeddedSet()
+    {
+        b.endian(L'B');
+        QuillDictBuilder::Message& outer = b.message(L"Outer");
+        QuillDictBuilder::Message& inner = b.message(L"Inner");
+        QuillDictBuilder::Message& empty = b.message(L"Empty");
+        QuillDictBuilder::Message& text = b.message(L"Text");
+        const int32_t n = outer.add(QuillField::binary(L"N", 2));
+        outer.add(QuillField::embedded(L"W").repeatFrom(n));
+        outer.add(QuillField::embedded(L"V").repeatFrom(n).skip(0, 1));
+        outer.add(QuillField::binary(L"B", 1));
+        outer.add(QuillField::embedded(L"T").repeatToEnd());
+        inner.add(QuillField::binary(L"X", 1));
+        inner.add(QuillField::binary(L"Y", 1));
+        text.add(QuillField::prefixed1(L"L"));
+        const int32_t c = text.add(QuillField::binary(L"C", 1));
+        text.add(QuillField::embedded(L"E").repeatFrom(c));
+        b.loadInto(descriptor);
+        outerId = b.messageId(outer);
+        answers = {b.messageId(inner), b.messageId(empty), b.messageId(text), 0x7FFF};
+    }
+};
+
+EmbeddedSet& embeddedSet()
 {
-    Fixture& f = fixture();
-    BalanceHandler handler;
+    static EmbeddedSet* s = new EmbeddedSet;
+    return *s;
+}
+
+// Answers embedded occurrences from the input's bytes, last byte first;
+// Empty once they are used up.
+class EmbeddedHandler : public BalanceHandler {
+public:
+    EmbeddedHandler(const std::string& input, const std::vector<int32_t>& answers)
+        : iInput(input), iAnswers(answers), iNext(input.size())
+    {
+    }
+    int32_t embeddedMessage() override
+    {
+        if (iNext == 0) return iAnswers[1];
+        const unsigned char choice = static_cast<unsigned char>(iInput[--iNext]);
+        return iAnswers[choice % iAnswers.size()];
+    }
+
+private:
+    const std::string& iInput;
+    const std::vector<int32_t>& iAnswers;
+    size_t iNext;
+};
+
+// One parse with handler of the message messageId; false when it failed
+// with a numbered error.
+bool parseWith(QuillWorker& worker, BalanceHandler& handler, int32_t messageId, const std::string& input,
+               MessageInfo* info, std::vector<int32_t>* path, int32_t rootId)
+{
     ByteInputBuffer buffer(input);
     try {
-        worker.initializeParse(f.messageId, info, -1);
+        worker.initializeParse(messageId, info, -1);
         worker.setFIHandler(&handler);
         worker.parse(&buffer, path, rootId, -1);
     } catch (const VornException& e) {
@@ -114,6 +181,25 @@ bool parseOnce(QuillWorker& worker, const std::string& input, MessageInfo* info,
         std::abort();
     }
     return true;
+}
+
+// One parse of the CUSTOMERS file.
+bool parseOnce(QuillWorker& worker, const std::string& input, MessageInfo* info, std::vector<int32_t>* path,
+               int32_t rootId)
+{
+    BalanceHandler handler;
+    return parseWith(worker, handler, fixture().messageId, input, info, path, rootId);
+}
+
+// The input as an Outer record of EmbeddedSet.
+void parseEmbedded(const std::string& input)
+{
+    EmbeddedSet& set = embeddedSet();
+    QuillWorker* worker = new QuillWorker(&fixture().owner);
+    worker->setWireFormatDescriptor(&set.descriptor);
+    EmbeddedHandler handler(input, set.answers);
+    parseWith(*worker, handler, set.outerId, input, nullptr, nullptr, 0);
+    worker->release(true);
 }
 
 }  // namespace
@@ -137,5 +223,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parseOnce(*worker, input, properties, nullptr, 0);
     parseOnce(*worker, input, properties, &f.phonePath, -1);
     worker->release(true);
+    parseEmbedded(input);
     return 0;
 }

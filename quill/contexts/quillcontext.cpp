@@ -104,15 +104,17 @@ int32_t CContext::repeatCountFor(const QUILL_ROW_INFO* row, bool bounded)
     if (repeating >= 0) return repeating;
     const int64_t target = -static_cast<int64_t>(repeating);
     if (target == row->RowNumber) return repeating;  // to the end of the bitstream
-    return bounded ? iWorker->getRepeatCountValue(target, row, occurrenceTakesInput(*row))
+    return bounded ? iWorker->getRepeatCountValue(target, row, occurrenceBytes(*row, 1) > 0)
                    : iWorker->getChildValue(target, row);
 }
 
-bool CContext::valueTakesInput(const QUILL_ROW_INFO& row) const
+int64_t CContext::valueBytes(const QUILL_ROW_INFO& row) const
 {
-    // A length another field holds counts when that field has been read.
+    // A length another field holds counts as the value stored for it.
     auto length = [&](int32_t fieldLength) -> int64_t {
-        return fieldLength >= 0 ? fieldLength : iWorker->storedChildValue(-static_cast<int64_t>(fieldLength));
+        const int64_t n =
+            fieldLength >= 0 ? fieldLength : iWorker->storedChildValue(-static_cast<int64_t>(fieldLength));
+        return std::max<int64_t>(n, 0);
     };
     switch (row.PhysicalType) {
     case QUILL_PT_BINARY_INTEGER:
@@ -121,21 +123,30 @@ bool CContext::valueTakesInput(const QUILL_ROW_INFO& row) const
     case QUILL_PT_PACKED_DECIMAL:
     case QUILL_PT_BOOLEAN:
     case QUILL_PT_SECONDS:
-    case QUILL_PT_MILLISECONDS: return row.FieldLength > 0;
-    case QUILL_PT_LENGTH_PREFIXED_1:
-    case QUILL_PT_LENGTH_PREFIXED_2:
-    case QUILL_PT_NULL_TERMINATED: return true;  // a length prefix or a terminator at least
+    case QUILL_PT_MILLISECONDS:
+        // A null check reads the field in its length units: as the rest of
+        // the input it may find a null in no bytes at all.
+        if (row.NullPermitted == 1 && row.LengthUnits == QUILL_LU_REST) return 0;
+        return std::max(row.FieldLength, int32_t{0});
+    case QUILL_PT_LENGTH_PREFIXED_1: return 1;  // the length prefix at least
+    case QUILL_PT_LENGTH_PREFIXED_2: return 2;
+    case QUILL_PT_NULL_TERMINATED: return 1;  // the terminator at least
     case QUILL_PT_FIXED_LENGTH:
-    case QUILL_PT_BINARY: return row.LengthUnits != QUILL_LU_REST && length(row.FieldLength) > 0;
-    default: return false;
+    case QUILL_PT_BINARY:
+        // A character takes a byte at least.
+        return row.LengthUnits == QUILL_LU_REST ? 0 : length(row.FieldLength);
+    default: return 0;
     }
 }
 
-bool CContext::occurrenceTakesInput(const QUILL_ROW_INFO& row, int32_t depth) const
+int64_t CContext::occurrenceBytes(const QUILL_ROW_INFO& row, int64_t enough, int32_t depth) const
 {
-    // Beyond any real nesting: not known, so not bounded.
-    if (depth > kMaxChoiceNesting) return false;
-    if (row.TrailSkipCount > 0) return true;
+    // Beyond any real nesting: not known, so nothing.
+    if (depth > kMaxChoiceNesting || enough <= 0) return 0;
+    // Every sum below stays under enough before it grows by a term below
+    // 2^62 (a count times a term held to enough), so none overflows.
+    int64_t sum = std::max(row.TrailSkipCount, int32_t{0});
+    if (sum >= enough) return enough;
     const QuillDictionaryInfo::MsgCursor& cursor = iWorker->messageCursor();
     const int32_t children = cursor.ChildCountOf(row);
     // The children by index arithmetic: the walk must not move the cursor.
@@ -143,17 +154,28 @@ bool CContext::occurrenceTakesInput(const QUILL_ROW_INFO& row, int32_t depth) co
         int32_t rowNumber = row.RowNumber + 1;
         for (int32_t i = 0; i < children; ++i) {
             const QUILL_ROW_INFO& child = cursor.GetRow(rowNumber);
-            if (!visit(child)) return false;
+            if (!visit(child)) return;
             rowNumber = child.RowNumber + child.NextSiblingOffset;
         }
-        return true;
     };
     switch (row.TypeComposition) {
-    case QUILL_TC_SIMPLE: return valueTakesInput(row);
-    case QUILL_TC_CHOICE:
-        // Whichever branch a parse takes.
-        return children > 0 &&
-               forEachChild([&](const QUILL_ROW_INFO& child) { return occurrenceTakesInput(child, depth + 1); });
+    case QUILL_TC_SIMPLE: sum += valueBytes(row); break;
+    case QUILL_TC_CHOICE: {
+        // Whichever branch a parse takes; unresolved, the choice's bytes are
+        // read as one value of its length.
+        if (children == 0 || row.LengthUnits == QUILL_LU_REST) break;
+        int64_t least = enough;
+        if (row.FieldLength > 0) least = std::min<int64_t>(least, row.FieldLength);
+        else if (row.FieldLength < 0)
+            least = std::min<int64_t>(
+                least, std::max(iWorker->storedChildValue(-static_cast<int64_t>(row.FieldLength)), int32_t{0}));
+        forEachChild([&](const QUILL_ROW_INFO& child) {
+            least = std::min(least, occurrenceBytes(child, least, depth + 1));
+            return least > 0;
+        });
+        sum += least;
+        break;
+    }
     case QUILL_TC_STRUCTURE:
     case QUILL_TC_UNORDERED:
     case QUILL_TC_MESSAGE:
@@ -161,13 +183,19 @@ bool CContext::occurrenceTakesInput(const QUILL_ROW_INFO& row, int32_t depth) co
     case QUILL_TC_STRUCTURE_6:
         // A value of its own is read as a new field every occurrence, its
         // lead bytes included; so is each child that occurs a fixed number
-        // of times.
-        if (row.LogicalType != 0 && (row.LeadSkipCount > 0 || valueTakesInput(row))) return true;
-        return !forEachChild([&](const QUILL_ROW_INFO& child) {
-            return !(child.Repeating > 0 && (child.LeadSkipCount > 0 || occurrenceTakesInput(child, depth + 1)));
+        // of times, with its lead bytes before the first of them.
+        if (row.LogicalType != 0) sum += std::max(row.LeadSkipCount, int32_t{0}) + valueBytes(row);
+        forEachChild([&](const QUILL_ROW_INFO& child) {
+            if (sum >= enough) return false;
+            if (child.Repeating > 0)
+                sum += std::max(child.LeadSkipCount, int32_t{0}) +
+                       static_cast<int64_t>(child.Repeating) * occurrenceBytes(child, enough, depth + 1);
+            return true;
         });
-    default: return false;  // an embedded message: the host says what it holds
+        break;
+    default: break;  // an embedded message: the host says what it holds
     }
+    return std::min(sum, enough);
 }
 
 void CContext::beginOccurrence() { iOccurrenceStart = iWorker->getCurOffset(); }

@@ -160,13 +160,16 @@ protected:
     // left when each occurrence takes input, else by the parse's allowance
     // for occurrences that may take none (QuillWorker::getRepeatCountValue).
     int32_t repeatCountFor(const QUILL_ROW_INFO* row, bool bounded = true);
-    // Whether each occurrence of row after its first takes at least one byte
-    // of input, as far as the dictionary and the lengths read so far tell;
-    // false when that is not known (an embedded message, a length still
-    // unread, a repeat by a count).
-    bool occurrenceTakesInput(const QUILL_ROW_INFO& row, int32_t depth = 0) const;
-    // Whether the value of row, read as a field, takes at least one byte.
-    bool valueTakesInput(const QUILL_ROW_INFO& row) const;
+    // The bytes of input that each occurrence of row after its first takes
+    // at least, as far as the dictionary and the values stored so far tell
+    // (a referenced length counts as the value stored for it, none as 0),
+    // counted up to enough: the result is at most enough. 0 where nothing is
+    // known (an embedded message, a repeat by a count, a length read from
+    // the rest of the input). occurrenceBytes(row, 1) > 0 tells whether each
+    // occurrence takes input at all.
+    int64_t occurrenceBytes(const QUILL_ROW_INFO& row, int64_t enough, int32_t depth = 0) const;
+    // The bytes the value of row, read as a field, takes at least.
+    int64_t valueBytes(const QUILL_ROW_INFO& row) const;
     // A new context for a child row by its composition (0: the shared field
     // context, re-initialised).
     CContext* childFor(const QUILL_ROW_INFO* row, const char* function);

@@ -5,6 +5,7 @@
 #include "quilltrace.h"
 #include "quillworker.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -43,7 +44,7 @@ CMessage::CMessage(QuillWorker* worker, CContext* parent, const VornNamedLogSour
             const int64_t target = -static_cast<int64_t>(iRepeatCount);
             if (worker->subTreeMode()) iRepeatCount = 1;
             else if (target != row->RowNumber)
-                iRepeatCount = worker->getRepeatCountValue(target, row, occurrenceTakesInput(*row));
+                iRepeatCount = worker->getRepeatCountValue(target, row, occurrenceBytes(*row, 1) > 0);
         }
     } catch (...) {
         // The destructor does not run for an object that was never made.
@@ -181,7 +182,7 @@ void CMessage::start()
         QUILL_INTERNAL_ERROR(this, function, "Embedded message row information not found.",
                              "Required inner message ID is:", id);
     const QUILL_ROW_INFO* message = iWorker->messageCursor().GetMessageRow(0);
-    checkOccurrencesLeft(message);
+    checkOccurrenceFits(message);
     // The member's repeat count and occurrence index stay: this is one
     // occurrence of the member, and the next one is opened from it again.
     iRow = message;
@@ -190,20 +191,30 @@ void CMessage::start()
     if (iRow->TypeComposition == QUILL_TC_CHOICE) setChoiceLength();
 }
 
-void CMessage::checkOccurrencesLeft(const QUILL_ROW_INFO* message)
+void CMessage::checkOccurrenceFits(const QUILL_ROW_INFO* message)
 {
     // Only a count a field of the data holds; the count was bounded when
     // the member opened as far as its own row told.
     const QUILL_ROW_INFO* member = iEmbeddedRow;
     const int64_t target = -static_cast<int64_t>(member->Repeating);
     if (member->Repeating >= 0 || target == member->RowNumber || iWorker->subTreeMode() || iRepeatCount <= 0) return;
-    if (iRepeatCount - iRepeatIndex <= iWorker->remainingBytes()) return;
-    // Now that the host has said which message this occurrence is, the
-    // occurrences left are known to take input when it does: as for fields
-    // and structures, more of them than bytes left cannot be in the data.
-    const bool takesInput =
-        (iChildMessageRow && iChildMessageRow->TrailSkipCount > 0) || occurrenceTakesInput(*message);
-    if (!takesInput) return;
+    // The host chooses each occurrence's message as it opens, so the
+    // occurrences after this one may take no input at all: only this one
+    // is known. It takes its trail bytes, its lead bytes when it is the
+    // first, and what the message it is takes at least. The message's own
+    // row is read as the message, never as a value of its own.
+    auto atLeast = [](int32_t n) { return static_cast<int64_t>(std::max(n, int32_t{0})); };
+    const int64_t left = iWorker->remainingBytes();
+    int64_t needed = atLeast(member->TrailSkipCount) + (iChildMessageRow ? atLeast(iChildMessageRow->TrailSkipCount) : 0);
+    if (iRepeatIndex == 0)
+        needed += atLeast(member->LeadSkipCount) + atLeast(message->LeadSkipCount) +
+                  (iChildMessageRow ? atLeast(iChildMessageRow->LeadSkipCount) : 0);
+    if (needed <= left) {
+        QUILL_ROW_INFO content = *message;
+        content.LogicalType = 0;
+        needed += occurrenceBytes(content, left + 1 - needed);
+    }
+    if (needed <= left) return;
     // Named as the enclosing message names its rows: its cursor and values
     // back in force, as they are when the count is checked elsewhere.
     iWorker->RestoreParentMessageContext();

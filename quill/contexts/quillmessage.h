@@ -51,10 +51,11 @@ private:
     int64_t skips(bool lead) const;
     void undoEmbedded();
     // After the host accepted an occurrence of an embedded member whose
-    // count a field holds: 0xC0001559 when the occurrences left outnumber
-    // the bytes left while each of them, as message (the accepted message's
-    // own row) and the member's rows tell, takes input.
-    void checkOccurrencesLeft(const QUILL_ROW_INFO* message);
+    // count a field holds: 0xC0001559 when this occurrence, of message (the
+    // accepted message's own row) with the member's skips, needs more bytes
+    // than are left. Later occurrences are not judged: the host has not
+    // said yet which message each is, and one that takes no input fits.
+    void checkOccurrenceFits(const QUILL_ROW_INFO* message);
 
     bool iContentRefused;
     const QUILL_ROW_INFO* iEmbeddedRow;

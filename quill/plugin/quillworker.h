@@ -379,7 +379,10 @@ public:
     // rawBytes: the value's bytes unchanged, length of them, padded with
     // bytes 0 when the value is shorter), then the trail skip. length is the
     // resolved field length. Failures: 0xC0001430 (a value longer than its
-    // field), 0xC0001435 (a boolean with no representation), 0xC00014E2.
+    // field), 0xC0001435 (a value the field cannot hold as it is: a boolean
+    // with no representation, a number with more places than the field),
+    // 0xC00014E2 (a value type the field has no conversion for, a length
+    // beyond kMaxFieldBytes, a refused buffer).
     void WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t repeatIndex,
                               bool asFixedString, bool rawBytes);
     // The output bytes that length in the row's LengthUnits stands for: the
@@ -528,12 +531,23 @@ private:
     // 0xC00014E2 with text, the field's name and its logical type: a value
     // of a type the field's physical form cannot take.
     [[noreturn]] void wrongValueType(const QUILL_ROW_INFO* row, const char* text) const;
-    // 0xC00014E2 with the field's name, the value and its places when a
-    // float, decimal or text v has more digits after the point than the
-    // numeric field of row has places: written, it would be rounded.
-    void checkExact(const QUILL_ROW_INFO* row, const PWFData& v) const;
-    // 0xC0001435: a value no boolean representation stands for.
-    [[noreturn]] void invalidBoolean(const QUILL_ROW_INFO* row, const VornWstring& value) const;
+    // invalidData(row, form, v) when a float, decimal or text v has more
+    // digits after the point than the numeric field of row (of the physical
+    // form named form) has places: written, it would be rounded.
+    void checkExact(const QUILL_ROW_INFO* row, const PWFData& v, const char* form) const;
+    // The float v into the n bytes at out of the float field of row, as the
+    // converter writes it; a value below the format's normalised range is
+    // written unnormalised when that holds it exactly (writeUnnormalised),
+    // else refused with invalidData, never written as zero.
+    void writeFloat(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n);
+    // writeFloat for a decimal or a text, whose digits the converter reads.
+    [[gnu::noinline]] void writeFloatText(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n);
+    [[gnu::noinline]] void writeUnnormalised(const QUILL_ROW_INFO* row, const PWFData& v, double d, unsigned char* out,
+                                             int32_t n);
+    // 0xC0001435 "Invalid Quill Data" with the field's name, the name of its
+    // physical form ("Boolean", "Packed Decimal", ...) and the value: a
+    // value the field cannot hold as it is.
+    [[noreturn]] void invalidData(const QUILL_ROW_INFO* row, const char* form, const VornWstring& value) const;
     // v as a date-time: itself, or a text in the standard date-time form;
     // any other type fails with wrongValueType(row, wrongType).
     PWFData dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const;

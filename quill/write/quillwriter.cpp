@@ -82,6 +82,26 @@ int32_t fractionDigits(double value)
     return std::max(mantissa - exponent, 0);
 }
 
+// The smallest magnitude a float field of length bytes holds normalised,
+// below which the converter's form loses digits or gives zero: a 4-byte
+// IEEE float's smallest normal, 16^-65 for both hexadecimal sizes; 0 for an
+// 8-byte IEEE float, which holds every double as it is, and for a length
+// the converter refuses.
+double smallestNormal(const DataCnv& c, int32_t length)
+{
+    if (length != 4 && length != 8) return 0;
+    if (c.getFloatFormat() == FLOAT_S390) return 0x1p-260;
+    return length == 4 ? 0x1p-126 : 0;
+}
+
+// Whether a decimal text that the converter took has a digit other than 0.
+bool hasNonZeroDigit(const unsigned short* text)
+{
+    for (const unsigned short* p = text; p && *p; ++p)
+        if (*p >= '1' && *p <= '9') return true;
+    return false;
+}
+
 }  // namespace
 
 // --- output helpers ----------------------------------------------------------------------
@@ -117,19 +137,22 @@ void QuillWorker::wrongValueType(const QUILL_ROW_INFO* row, const char* text) co
     QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, text, VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
 }
 
-void QuillWorker::checkExact(const QUILL_ROW_INFO* row, const PWFData& v) const
+void QuillWorker::checkExact(const QUILL_ROW_INFO* row, const PWFData& v, const char* form) const
 {
     // The converter rounds the digits beyond the field's places (places
     // below 0 count as none); a value that needs them is not one the field
-    // can hold, and is refused rather than written changed.
+    // can hold, and is refused as data rather than written changed.
     const int32_t type = v.getDataLogicalType();
     int32_t needed = -1;
     if (type == LT_FLOAT) needed = fractionDigits(v.getDoubleValue());
     else if (type == LT_DECIMAL || type == LT_STRING) needed = fractionDigits(v.getStringValue());
-    const int32_t places = std::max(row->VirtDecPoint, int32_t{0});
-    if (needed > places)
-        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Value has more decimal places than its field.",
-                             VornWstring(getTraceTextForID(row->TagId)), StandardStrFromData(v), places);
+    if (needed > std::max(row->VirtDecPoint, int32_t{0})) invalidData(row, form, StandardStrFromData(v));
+}
+
+void QuillWorker::invalidData(const QUILL_ROW_INFO* row, const char* form, const VornWstring& value) const
+{
+    VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKInvalidQuillData, "Invalid Quill Data",
+               VornWstring(getTraceTextForID(row->TagId)), form, value);
 }
 
 void QuillWorker::overflow(const QUILL_ROW_INFO* row, const char* what) const
@@ -202,6 +225,20 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
     if (row->TrailSkipCount != 0) PadWritableBitstreamBuffer(row->TrailSkipCount, settings.ByteAlignPad);
 }
 
+// On the direct write path of every float: kept inline there.
+[[gnu::always_inline]] inline void QuillWorker::writeFloat(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n)
+{
+    const DataCnv& c = converter();
+    const int32_t type = v.getDataLogicalType();
+    if (type != LT_FLOAT && type != LT_INTEGER) {
+        writeFloatText(row, v, out, n);
+        return;
+    }
+    const double d = type == LT_FLOAT ? v.getDoubleValue() : static_cast<double>(v.getInt64Value());
+    if (d != 0 && std::fabs(d) < smallestNormal(c, n)) writeUnnormalised(row, v, d, out, n);
+    else c.FltFromDbl(d, out, n);
+}
+
 void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, int32_t repeatIndex)
 {
     const int32_t n = row->FieldLength;
@@ -221,9 +258,8 @@ void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, i
             writeFixedText(row, value.getStringValue(), value.getStringLength(), n))
             return;
         if (row->PhysicalType == QUILL_PT_FLOAT && type == LT_FLOAT) {
-            const DataCnv& c = converter();
             unsigned char* out = reserveOutput(n);
-            c.FltFromDbl(value.getDoubleValue(), out, n);
+            writeFloat(row, value, out, n);
             commitOutput(n);
             return;
         }
@@ -263,7 +299,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     case QUILL_PT_BINARY_INTEGER: {
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING)
             wrongValueType(row, "Invalid logical type for integer physical type.");
-        if (type != LT_INTEGER) checkExact(row, v);
+        if (type != LT_INTEGER) checkExact(row, v, "Binary Integer");
         unsigned char* out = reserveOutput(n);
         if (type == LT_INTEGER) c.IntFromInt64(v.getInt64Value(), out, n, sign);
         else if (type == LT_FLOAT) c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
@@ -276,7 +312,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         // forms take it.
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DATETIME && type != LT_DECIMAL && type != LT_STRING)
             wrongValueType(row, "Invalid logical type for external decimal physical type.");
-        checkExact(row, v);
+        checkExact(row, v, "External Decimal");
         const unsigned short* positive = nullptr;
         const unsigned short* negative = nullptr;
         zonedSigns(c.IsCcsidEBCDIC(), row->ZonedSignLetters != 0, positive, negative);
@@ -308,9 +344,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         if (type != LT_STRING && type != LT_DECIMAL && type != LT_INTEGER && type != LT_FLOAT)
             wrongValueType(row, "Invalid logical type for float physical type.");
         unsigned char* out = reserveOutput(n);
-        if (type == LT_INTEGER) c.FltFromDbl(static_cast<double>(v.getInt64Value()), out, n);
-        else if (type == LT_FLOAT) c.FltFromDbl(v.getDoubleValue(), out, n);
-        else c.FltFromDec(v.getStringValue(), out, n, 0);
+        writeFloat(row, v, out, n);
         commitOutput(n);
         return;
     }
@@ -318,7 +352,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING && type != LT_DATETIME)
             QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for packed decimal physical type.",
                                  VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
-        checkExact(row, v);
+        checkExact(row, v, "Packed Decimal");
         const EEndian order = getProjPackedDecimalEndian();
         unsigned char* out = reserveOutput(n);
         if (type == LT_INTEGER) c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);
@@ -370,6 +404,50 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     }
     default: return;  // another physical type writes nothing for the value
     }
+}
+
+void QuillWorker::writeFloatText(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n)
+{
+    // The converter reads the digits and refuses a text that spells no
+    // decimal; only a value it may have taken below the normalised range (or
+    // to zero) is read again as the double it stands for.
+    const DataCnv& c = converter();
+    const double tiny = smallestNormal(c, n);
+    c.FltFromDec(v.getStringValue(), out, n, 0);
+    if (!(std::fabs(c.FltToDbl(out, n)) <= tiny)) return;
+    const double d = c.StrToDbl(v.getStringValue(), -1);
+    if (d == 0 && hasNonZeroDigit(v.getStringValue())) invalidData(row, "Float", StandardStrFromData(v));
+    if (d != 0 && std::fabs(d) < tiny) writeUnnormalised(row, v, d, out, n);
+    else c.FltFromDbl(d, out, n);
+}
+
+void QuillWorker::writeUnnormalised(const QUILL_ROW_INFO* row, const PWFData& v, double d, unsigned char* out,
+                                    int32_t n)
+{
+    // The converter writes a hexadecimal float normalised, and gives zero
+    // below 16^-65; an IEEE float below its smallest normal rounds away
+    // digits. The field still holds d exactly when its fraction does with
+    // the smallest exponent; anything else is refused, never written as
+    // another value.
+    const DataCnv& c = converter();
+    if (c.getFloatFormat() == FLOAT_S390) {
+        // d = fraction * 2^-bits * 16^-64 with the exponent byte 0 (its
+        // excess-64 form of -64).
+        const int32_t bits = n == 4 ? 24 : 56;
+        const double fraction = std::ldexp(std::fabs(d), 256 + bits);
+        if (fraction == std::floor(fraction)) {
+            uint64_t word = static_cast<uint64_t>(fraction);
+            if (std::signbit(d)) word |= uint64_t{1} << (8 * n - 1);
+            const bool big = c.getEndian() == ENDIAN_BIG;
+            for (int32_t i = 0; i < n; ++i)
+                out[big ? n - 1 - i : i] = static_cast<unsigned char>(word >> (8 * i));
+            return;
+        }
+    } else if (static_cast<double>(static_cast<float>(d)) == d) {
+        c.FltFromDbl(d, out, n);
+        return;
+    }
+    invalidData(row, "Float", StandardStrFromData(v));
 }
 
 PWFData QuillWorker::dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const
@@ -523,22 +601,16 @@ void QuillWorker::writeBoolean(const QUILL_ROW_INFO* row, const PWFData& v)
             try {
                 flag = StandardStrToData(LT_BOOLEAN, v.getStringValue(), v.getStringLength());
             } catch (const VornRecoverableException&) {
-                invalidBoolean(row, StandardStrFromData(v));
+                invalidData(row, "Boolean", StandardStrFromData(v));
             }
             chosen = flag.getBoolValue() ? &settings.BoolTrueRep : &settings.BoolFalseRep;
             break;
         }
-        default: invalidBoolean(row, StandardStrFromData(v));  // no representation for other values
+        default: invalidData(row, "Boolean", StandardStrFromData(v));  // no representation for other values
         }
     }
     const int32_t n = representationLength(*chosen);
     if (n > 0) iOutputBuffer->append(chosen->bytes, n);
-}
-
-void QuillWorker::invalidBoolean(const QUILL_ROW_INFO* row, const VornWstring& value) const
-{
-    VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKInvalidQuillData, "Invalid Quill Data",
-               VornWstring(getTraceTextForID(row->TagId)), "Boolean", value);
 }
 
 // --- output lengths ------------------------------------------------------------------------

@@ -98,55 +98,65 @@ TEST(QuillEmbedded, EveryOccurrenceOfARepeatingEmbeddedMessageIsParsed)
     }
 }
 
-TEST(QuillEmbedded, MoreOccurrencesThanBytesLeftAreRefusedAtTheFirst)
+TEST(QuillEmbedded, AnOccurrenceIsRefusedWhenItsMessageCannotFit)
 {
     // Outer: N (1 byte), W (an embedded message repeating N times), B (2
-    // bytes). Once the host has said which message an occurrence is, a
-    // count beyond the bytes left is refused when the message takes input,
-    // as for fields and structures: not three occurrences and a read past
-    // the end. The error names the enclosing message's rows.
+    // bytes). The host chooses each occurrence's message as it opens: Inner
+    // (X, Y: 2 bytes), Empty (nothing) or its own Other (Z: 2 bytes). An
+    // occurrence whose message needs more bytes than are left is refused as
+    // a count beyond the data, naming the enclosing message's rows; the
+    // occurrences still to come are not judged before the host has chosen
+    // them, so a count above the bytes left parses when they take none.
     struct Case {
         const char* what;
-        bool ownDescriptor;  // the host's Other (Z, 2 bytes), else Inner
-        bool empty;          // Inner holds nothing
+        const char* answers;  // a letter an occurrence, the last repeated: I Inner, E Empty, O Other
         std::string input;
-        int occurrences;     // opened before the end
-        std::string result;  // the innermost error, or the last event
+        int occurrences;      // opened before the end
+        std::string result;   // the innermost error, or the last event
     };
     const std::string refused = "0xC0001559 | Value of Target of Length/Repeat Reference is invalid. | Target of "
-                                "Length/Repeat Reference - Invalid value. | Outer | W | N | 200";
+                                "Length/Repeat Reference - Invalid value. | Outer | W | N | ";
     const std::vector<Case> cases = {
-        {"200 of 2 bytes, 4 bytes left", false, false, bytes({200, 2, 3, 4, 5}), 1, refused},
-        {"200 of the host's 2 bytes, 4 bytes left", true, false, bytes({200, 3, 4, 5, 6}), 1, refused},
-        // The check counts the occurrences left: 3 of 2 bytes fit the 5
-        // bytes left until the third, whose second byte is missing.
-        {"3 of 2 bytes, 5 bytes left", false, false, bytes({3, 2, 3, 4, 5, 6}), 3,
-         "0xC000143D | Quill Read Buffer Overflow | 0 | QuillWorker::getBufferData | Y"},
-        // A message that takes no input follows the count.
-        {"200 of nothing, 2 bytes left", false, true, bytes({200, 1, 2}), 200, "endMessage(-)"},
+        // 1 + 2 + 0 + 0 + 0 + 0 + 2 bytes.
+        {"Inner then four Empty, 4 bytes left", "IE", bytes({5, 2, 3, 4, 5}), 5, "endMessage(-)"},
+        {"Inner then three Empty, 4 bytes left", "IE", bytes({4, 2, 3, 4, 5}), 4, "endMessage(-)"},
+        {"Empty, Inner, Empty, 4 bytes left", "EIE", bytes({3, 2, 3, 4, 5}), 3, "endMessage(-)"},
+        // The third Inner finds no byte left: refused as it opens, not read
+        // past the end.
+        {"five Inner, 4 bytes left", "I", bytes({5, 2, 3, 4, 5}), 3, refused + "5"},
+        {"200 Inner, 4 bytes left", "I", bytes({200, 2, 3, 4, 5}), 3, refused + "200"},
+        {"200 of the host's Other, 4 bytes left", "O", bytes({200, 3, 4, 5, 6}), 3, refused + "200"},
+        // The third finds one byte of the two it needs.
+        {"three Inner, 5 bytes left", "I", bytes({3, 2, 3, 4, 5, 6}), 3, refused + "3"},
+        // Messages that take no input follow the count.
+        {"200 Empty, 2 bytes left", "E", bytes({200, 1, 2}), 200, "endMessage(-)"},
     };
     for (const Case& c : cases) {
         QuillDictBuilder b;
         b.endian(L'B');
         QuillDictBuilder::Message& outer = b.message(L"Outer");
         QuillDictBuilder::Message& inner = b.message(L"Inner");
+        QuillDictBuilder::Message& empty = b.message(L"Empty");
         const int32_t n = outer.add(QuillField::binary(L"N", 1));
         const int32_t w = outer.add(QuillField::embedded(L"W").repeatFrom(n));
         outer.add(QuillField::binary(L"B", 2));
-        if (!c.empty) {
-            inner.add(QuillField::binary(L"X", 1));
-            inner.add(QuillField::binary(L"Y", 1));
-        }
+        inner.add(QuillField::binary(L"X", 1));
+        inner.add(QuillField::binary(L"Y", 1));
         OtherSet other;
         DescriptorPtr otherDescriptor = loadQuillDescriptor(other.b);
         QuillSession s(b);
         s.handler().setWorker(&s.worker());
         s.handler().answerMessageContent(HostAnswer::acceptingAsIs());
-        for (int k = 0; k < 200; ++k)
-            s.handler().answerMessageContent(c.ownDescriptor
-                                                 ? HostAnswer::accepting(other.b.messageId(other.other),
-                                                                         otherDescriptor.get())
-                                                 : HostAnswer::accepting(b.messageId(inner)));
+        const std::string letters = c.answers;
+        for (size_t k = 0; k < 200; ++k) {
+            switch (letters[std::min(k, letters.size() - 1)]) {
+            case 'I': s.handler().answerMessageContent(HostAnswer::accepting(b.messageId(inner))); break;
+            case 'E': s.handler().answerMessageContent(HostAnswer::accepting(b.messageId(empty))); break;
+            default:
+                s.handler().answerMessageContent(
+                    HostAnswer::accepting(other.b.messageId(other.other), otherDescriptor.get()));
+            }
+        }
         Expect e(b, outer);
         const std::vector<std::string> events = s.parse(c.input, e.messageId());
         ASSERT_FALSE(events.empty()) << c.what;
@@ -159,6 +169,9 @@ TEST(QuillEmbedded, MoreOccurrencesThanBytesLeftAreRefusedAtTheFirst)
         const size_t at = last.rfind('{');
         if (at != std::string::npos) last = last.substr(at + 1, last.find('}', at) - at - 1);
         EXPECT_EQ(last, c.result) << c.what;
+        if (c.result == "endMessage(-)") {
+            EXPECT_EQ(s.lastResult(), static_cast<int32_t>(c.input.size())) << c.what;
+        }
         // The worker is whole again for the next message.
         while (s.worker().getWireFormatDescriptor() != &s.descriptor()) s.worker().release(false);
         const std::vector<std::string> next = s.parse(bytes({0, 1, 2}), e.messageId());

@@ -269,6 +269,10 @@ TEST(QuillParse, ACountOfOccurrencesThatTakeNoInputIsFollowed)
         {"a choice between such strings", QuillField::choice(L"R").repeatFrom(2),
          {QuillField::fixedString(L"T").lengthFrom(1), QuillField::fixedString(L"U", 0)}, bytes({0, 3, 9}),
          [](Expect& e, const Rows& rows, int32_t k) { e.open(rows.r, k).opaque(rows.r, "binary:", k).close(rows.r); }},
+        // Its branches take a byte each, but the choice is read as N bytes.
+        {"a choice of N = 0 bytes", QuillField::choice(L"R").lengthFrom(1).repeatFrom(2),
+         {QuillField::binary(L"A", 1), QuillField::binary(L"B", 1)}, bytes({0, 3, 9}),
+         [](Expect& e, const Rows& rows, int32_t k) { e.open(rows.r, k).opaque(rows.r, "binary:", k).close(rows.r); }},
         // Occurrences that take input are refused beyond it.
         {"a string of N = 1 byte", QuillField::fixedString(L"R").lengthFrom(1).repeatFrom(2), {}, bytes({1, 3, 'a', 9}),
          nullptr, refused},
@@ -301,6 +305,45 @@ TEST(QuillParse, ACountOfOccurrencesThatTakeNoInputIsFollowed)
         for (int32_t k = 0; k < times; ++k) c.occurrence(e, rows, k);
         e.field(tail, "integer:9").endMessage();
         EXPECT_EVENTS(events, e) << c.what;
+    }
+}
+
+TEST(QuillParse, OccurrencesReadAsTheRestOfTheInputFollowTheirCount)
+{
+    // C (1 byte) counts R, which is read as the rest of the input: the first
+    // occurrence takes what is left and the others nothing, so a count above
+    // the bytes left is one the data can hold.
+    struct Case {
+        const char* what;
+        QuillField r;
+        std::vector<QuillField> children;
+        std::string input;  // C, then the rest
+        std::vector<std::string> values;  // R's, an occurrence each
+    };
+    const std::vector<Case> cases = {
+        {"a choice", QuillField::choice(L"R").units(QUILL_LU_REST).repeatFrom(1),
+         {QuillField::binary(L"A", 1), QuillField::binary(L"B", 1)}, bytes({3, 'a'}),
+         {"binary:61", "binary:", "binary:"}},
+        // Its null check finds an empty text a null.
+        {"a number that may be null", QuillField::binary(L"R", 2).units(QUILL_LU_REST).nullable(QUILL_NULL_TEXT, L"")
+                                          .repeatFrom(1),
+         {}, bytes({3}), {"null(4)", "null(4)", "null(4)"}},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t count = m.add(QuillField::binary(L"C", 1));
+        const int32_t r = m.add(c.r);
+        for (const QuillField& child : c.children) m.add(r, child);
+        QuillSession s(b);
+        Expect e(b, m);
+        e.message().field(count, "integer:3");
+        for (int32_t k = 0; k < 3; ++k) {
+            if (c.children.empty()) e.field(r, c.values[static_cast<size_t>(k)], k);
+            else e.open(r, k).opaque(r, c.values[static_cast<size_t>(k)], k).close(r);
+        }
+        e.endMessage();
+        EXPECT_EVENTS(s.parse(c.input, e.messageId()), e) << c.what;
     }
 }
 

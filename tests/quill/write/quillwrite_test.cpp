@@ -83,6 +83,19 @@ TEST(QuillFieldWriter, NumbersComeBackByteForByte)
         {"IEEE little-endian", QuillField::floating(L"F", 4), bytes({0, 0, 0xC0, 0x3F}), "", 1208, L'L'},
         {"hexadecimal float", QuillField::floating(L"F", 8), bytes({0xC1, 0x18, 0, 0, 0, 0, 0, 0}), "", 37, L'B',
          L'S'},
+        // Below the normalised range a float is held unnormalised: written
+        // so again, not as zero.
+        {"hexadecimal 4 bytes below the normalised range", QuillField::floating(L"F", 4), bytes({0, 0, 0, 1}), "", 37,
+         L'B', L'S'},
+        {"hexadecimal 4 bytes below it, negative, little-endian", QuillField::floating(L"F", 4),
+         bytes({0x01, 0x20, 0x03, 0x80}), "", 37, L'L', L'S'},
+        {"hexadecimal 8 bytes below it", QuillField::floating(L"F", 8), bytes({0, 0, 0, 0, 0, 0x01, 0, 0x01}), "", 37,
+         L'B', L'S'},
+        {"IEEE 4 bytes subnormal", QuillField::floating(L"F", 4), bytes({0, 0, 0, 1})},
+        {"IEEE 8 bytes subnormal", QuillField::floating(L"F", 8), bytes({0, 0, 0, 0, 0, 0, 0, 1})},
+        // Above it, an unnormalised hexadecimal float is written normalised.
+        {"hexadecimal 4 bytes unnormalised", QuillField::floating(L"F", 4), bytes({0x41, 0x01, 0, 0}),
+         bytes({0x40, 0x10, 0, 0}), 37, L'B', L'S'},
         // A signed zoned number is written with the preferred positive sign.
         {"zoned EBCDIC positive C sign", QuillField::zoned(L"F", 3).sign(SIGN_SIGNED), bytes({0xF1, 0xF2, 0xC3}),
          bytes({0xF1, 0xF2, 0xF3}), 500},
@@ -144,6 +157,9 @@ TEST(QuillFieldWriter, TextsComeBackByteForByte)
         {"windows-1252 euro", QuillField::fixedString(L"F", 2), bytes({0x80, 'A'}), "", 1252},
         {"UTF-8 e acute", QuillField::fixedString(L"F", 4), bytes({0xC3, 0xA9, 'a', ' '})},
         {"a pad of its own", QuillField::fixedString(L"F", 4).pad(L"*"), "A***"},
+        // Skipped bytes are written as the message set's padding byte (a
+        // blank here), not as they were read.
+        {"a skip byte on each side", QuillField::fixedString(L"F", 2).skip(1, 1), "-XY-", " XY "},
     });
 }
 

@@ -729,11 +729,18 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         QuillField field;
         PWFData value;
         std::string written;
+        wchar_t floatFormat = L'I';
     };
     const std::string overflow = "0xC0001430 | Quill Data Overflow Error | 0 | QuillWorker::WriteDataToBitstream | F | ";
-    const std::string inexact = "error 0xC00014E2 | Quill Internal Error | Value has more decimal places than its "
-                                "field. | F | ";
+    const std::string inexact = "error 0xC0001435 | Invalid Quill Data | F | ";
     auto decimal = [](const wchar_t* digits) { return PWFData(convertString(digits), LT_DECIMAL); };
+    const std::string invalidFloat = "error 0xC0001435 | Invalid Quill Data | F | Float | ";
+    // 10^-(zeros + 1) as a decimal text, and as a decimal value.
+    auto tiny = [](size_t zeros) { return "0." + std::string(zeros, '0') + "1"; };
+    auto tinyDecimal = [&](size_t zeros) {
+        const std::string digits = tiny(zeros);
+        return decimal(std::wstring(digits.begin(), digits.end()).c_str());
+    };
     const std::vector<unsigned char> e8 = {0xE8};
     const std::vector<Case> cases = {
         {"boolean from 2", QuillField::boolean(L"F", 2), PWFData(2LL),
@@ -796,16 +803,16 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          "error 0xC0001705 | Invalid date-time | soon"},
         // A number is written only when it converts exactly: digits after
         // the point beyond the field's places fail rather than be rounded.
-        {"integer from the decimal 1.5", QuillField::binary(L"F", 2), decimal(L"1.5"), inexact + "1.5 | 0"},
-        {"integer from the float 1.5", QuillField::binary(L"F", 2), PWFData(1.5), inexact + "1.5 | 0"},
-        {"integer from the text 1.5", QuillField::binary(L"F", 2), text(L"1.5"), inexact + "1.5 | 0"},
-        {"zoned from the text 1.5", QuillField::zoned(L"F", 3).pad(L"0"), text(L"1.5"), inexact + "1.5 | 0"},
+        {"integer from the decimal 1.5", QuillField::binary(L"F", 2), decimal(L"1.5"), inexact + "Binary Integer | 1.5"},
+        {"integer from the float 1.5", QuillField::binary(L"F", 2), PWFData(1.5), inexact + "Binary Integer | 1.5"},
+        {"integer from the text 1.5", QuillField::binary(L"F", 2), text(L"1.5"), inexact + "Binary Integer | 1.5"},
+        {"zoned from the text 1.5", QuillField::zoned(L"F", 3).pad(L"0"), text(L"1.5"), inexact + "External Decimal | 1.5"},
         {"packed of one place from the decimal 1.25", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
-         decimal(L"1.25"), inexact + "1.25 | 1"},
+         decimal(L"1.25"), inexact + "Packed Decimal | 1.25"},
         {"packed of one place from the float 0.05", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
-         PWFData(0.05), inexact + "0.05 | 1"},
+         PWFData(0.05), inexact + "Packed Decimal | 0.05"},
         {"integer of two places from the text -0.001", QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(2),
-         text(L"-0.001"), inexact + "-0.001 | 2"},
+         text(L"-0.001"), inexact + "Binary Integer | -0.001"},
         // Zeros after the last place, integers and values within the places
         // still convert, large ones digit for digit.
         {"packed of one place from the decimal 1.50", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
@@ -824,6 +831,30 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          bytes({0x00, 0x20, 0, 0, 0, 0, 0, 0x01})},
         {"packed of two places from a decimal of 19 digits", QuillField::packed(L"F", 10).sign(SIGN_SIGNED).decimals(2),
          decimal(L"12345678901234567.89"), bytes({0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x9C})},
+        // A float below its format's normalised range is written
+        // unnormalised when that holds it exactly, else refused: never
+        // written as zero or rounded to another value.
+        {"hexadecimal float of 2^-280", QuillField::floating(L"F", 4), PWFData(0x1p-280), bytes({0, 0, 0, 1}), L'S'},
+        {"hexadecimal float of -2^-261", QuillField::floating(L"F", 4), PWFData(-0x1p-261),
+         bytes({0x80, 0x08, 0, 0}), L'S'},
+        {"hexadecimal float of 16^-65", QuillField::floating(L"F", 4), PWFData(0x1p-260), bytes({0, 0x10, 0, 0}),
+         L'S'},
+        {"hexadecimal float of 1e-80", QuillField::floating(L"F", 4), PWFData(1e-80),
+         invalidFloat + "1E-80", L'S'},
+        {"hexadecimal float of 2^-300 in 8 bytes", QuillField::floating(L"F", 8), PWFData(0x1p-300),
+         bytes({0, 0, 0, 0, 0, 0, 0x10, 0}), L'S'},
+        {"hexadecimal float of 2^-270 + 2^-322 in 8 bytes", QuillField::floating(L"F", 8),
+         PWFData(0x1.0000000000001p-270), invalidFloat + "5.271098971615263E-82", L'S'},
+        {"hexadecimal float from a decimal below its range", QuillField::floating(L"F", 4), tinyDecimal(80),
+         invalidFloat + tiny(80), L'S'},
+        // Too large, the converter refuses it.
+        {"hexadecimal float of 1e80", QuillField::floating(L"F", 4), PWFData(1e80),
+         "error 0xC0001701 | Float too large for the format | 1e+80", L'S'},
+        {"IEEE float of 2^-149", QuillField::floating(L"F", 4), PWFData(0x1p-149), bytes({0, 0, 0, 1})},
+        {"IEEE float of 1e-40", QuillField::floating(L"F", 4), PWFData(1e-40), invalidFloat + "1E-40"},
+        {"IEEE float of 1e-50", QuillField::floating(L"F", 4), PWFData(1e-50), invalidFloat + "1E-50"},
+        {"IEEE 8-byte float from a decimal below a double's range", QuillField::floating(L"F", 8),
+         tinyDecimal(400), invalidFloat + tiny(400)},
         // Skips and alignments are the dictionary's: a run of padding beyond
         // the bound fails before anything is reserved.
         {"lead skip beyond the bound", QuillField::binary(L"F", 2).skip(268435457, 0), PWFData(1LL),
@@ -839,7 +870,7 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         for (const bool inStructure : {false, true}) {
             QuillDictBuilder b;
             b.booleanTrue({0xE8, 0xE8}).booleanFalse({0xD5, 0xD5}).booleanNull({0x40, 0x40}).byteAlignPad(L'.').endian(
-                L'B');
+                L'B').floatFormat(c.floatFormat);
             QuillDictBuilder::Message& m = b.message(L"M");
             const int32_t r = inStructure ? m.add(QuillField::structure(L"R")) : 0;
             const int32_t f = inStructure ? m.add(r, c.field) : m.add(c.field);
