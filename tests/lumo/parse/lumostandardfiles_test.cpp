@@ -639,6 +639,84 @@ TEST(LumoStandardFiles, SpecificSetsWriteSegmentsTheyDoNotModelWhereTheyStand)
     }
 }
 
+namespace {
+
+// The first node of the tree whose value is text.
+MessageTree::NodeId nodeHolding(const MessageTree& tree, const std::string& text)
+{
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const PWFData* value = tree.fields(id).value;
+        if (!value || !value->getStringValue() || value->getStringLength() != static_cast<int32_t>(text.size()))
+            continue;
+        if (std::equal(text.begin(), text.end(), value->getStringValue(),
+                       [](char c, unsigned short u) { return static_cast<unsigned char>(c) == u; }))
+            return id;
+    }
+    return MessageTree::NO_NODE;
+}
+
+PWFData stringValue(const std::string& text)
+{
+    std::vector<unsigned short> units(text.begin(), text.end());
+    units.push_back(0);
+    return PWFData(VornWstring(units.data()));
+}
+
+}  // namespace
+
+TEST(LumoStandardFiles, AValueHoldingMarkupIsReleasedWhereTheSetHasARelease)
+{
+    // A host gives a value every character the set reads as markup. The
+    // EDIFACT sets write the release character before each of them and
+    // before nothing else (the generic sets read "*" as the repetition
+    // separator, the INVOIC reads no repetitions), and the file reads back to
+    // the tree the host wrote, through every shipped set. The X12 and HL7
+    // sets have no release character: they write the value as it stands,
+    // and it reads back split.
+    const std::string edifactValue = "A*B+C:D'E?F\r\nG. H";
+    const std::string x12Value = "A*B:C^D~E\r\nF";
+    const std::string hl7Value = "A|B^C~D&E\rF\nG";
+    struct Case {
+        Standard standard;
+        std::function<StandardSet*()> specific;
+        const char* sample;
+        const char* edited;  // the value the host replaces
+        std::string value;
+        std::string byGeneric;   // the value as the generic sets write it
+        std::string bySpecific;  // as the specific set writes it
+    } cases[] = {
+        {EDIFACT, [] { return new EdifactInvoic; }, "invoic1.edi", "INV-2024+17", edifactValue,
+         "A?*B?+C?:D?'E??F?\r?\nG. H", "A*B?+C?:D?'E??F?\r?\nG. H"},
+        {X12, [] { return new X12PurchaseOrder; }, "po850-1.x12", "RED WIDGET", x12Value, x12Value, x12Value},
+        {HL7, [] { return new Hl7Admission; }, "adt1.hl7", "ADMIT", hl7Value, hl7Value, hl7Value},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<StandardSet>> sets;
+        for (int f = 0; f < 3; ++f) sets.push_back(genericSet(c.standard, formsOf(c.standard)[f].markup));
+        sets.emplace_back(c.specific());
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const bool specific = i == 3;
+            SCOPED_TRACE(std::string(c.sample) + (specific ? ", specific set" : ", generic set writing ") +
+                         (specific ? "" : formsOf(c.standard)[i].name));
+            LumoRoundTrip trip(sets[i]->builder, sets[i]->message);
+            ASSERT_EQ(failureText(trip(sample(c.sample))), "");
+            const MessageTree::NodeId node = nodeHolding(trip.tree(), c.edited);
+            ASSERT_NE(node, MessageTree::NO_NODE) << trip.lastTree();
+            trip.tree().setValue(node, stringValue(c.value), false);
+            const std::string written = trip.write(trip.tree());
+            EXPECT_NE(written.find(specific ? c.bySpecific : c.byGeneric), std::string::npos) << written;
+            LumoRoundTrip again(sets[i]->builder, sets[i]->message);
+            const std::string rewritten = again(written);
+            if (c.standard == EDIFACT) {
+                EXPECT_EQ(failureText(rewritten), "");
+                EXPECT_EQ(treeDifference(trip.tree(), again.tree()), "");
+            } else {
+                EXPECT_NE(treeDifference(trip.tree(), again.tree()), "");
+            }
+        }
+    }
+}
+
 TEST(LumoStandardFiles, TheDocumentedLimits)
 {
     // The service strings carry no repetition separator: X12 reads ISA11 as
