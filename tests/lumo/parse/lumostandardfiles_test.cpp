@@ -576,7 +576,24 @@ TEST(LumoStandardFiles, SpecificSetsWriteSegmentsTheyDoNotModelWhereTheyStand)
     // element (its tag, and the rest of the segment as its text) among the
     // segments of the group or message it stands in. The write puts each
     // back where it stood, with every segment after it: the file comes back
-    // but for its last terminator, in every line-break form read.
+    // but for its last terminator, in every line-break form read. So does a
+    // modelled segment where the model does not expect it (NAD after LIN,
+    // QTY after a line's MOA, DTM after UNT), which is read as self-defined
+    // too and written as it was read, with or without UNA and whatever its
+    // release character; one read through a release where its segment may
+    // follow ("N AD" after BGM, the release a blank) keeps it.
+    const Lines outOfPlace = {
+        "UNB+UNOC:3+SENDER1:14+RECEIVER1:14+240315:1200+IC0001'", "UNH+1+INVOIC:D:96A:UN'", "BGM+380+INV-7+9'",
+        "NAD+BY+5412345000013::9'", "LIN+1++4000862141404:SRV'", "NAD+SU+4012345500004::9'", "QTY+47:48:PCE'",
+        "MOA+203:600.00'", "QTY+47:2'", "LIN+2++4000862141411:SRV'", "UNS+S'", "MOA+77:612.50:EUR'", "UNT+12+1'",
+        "DTM+137:20240315:102'", "UNZ+1+IC0001'"};
+    const Lines outOfPlaceRead = {"NAD=SU+4012345500004::9", "QTY=47:2", "DTM=137:20240315:102"};
+    auto after = [](Lines first, const Lines& rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    Lines blankRelease = after({"UNA:+.  '"}, outOfPlace);
+    blankRelease.insert(blankRelease.begin() + 4, "N AD+DP+4012345500011::9'");
     struct Case {
         const char* name;
         std::unique_ptr<StandardSet> set;
@@ -624,6 +641,13 @@ TEST(LumoStandardFiles, SpecificSetsWriteSegmentsTheyDoNotModelWhereTheyStand)
           // Between the repeats of NTE, and after the last segment.
           "NTE|1||first", "ZNT|x~y&z", "NTE|2||second", "ZAF|end"},
          {"ZHD=head", "ZEV=1|custom^event", "PD1=||GENHOSP^^1234", "ZNT=x~y&z", "ZAF=end"}},
+        {"EDIFACT INVOIC, modelled segments out of place", std::unique_ptr<StandardSet>(new EdifactInvoic), EDIFACT,
+         outOfPlace, outOfPlaceRead},
+        {"EDIFACT INVOIC, modelled segments out of place, after UNA", std::unique_ptr<StandardSet>(new EdifactInvoic),
+         EDIFACT, after({"UNA:+.? '"}, outOfPlace), outOfPlaceRead},
+        {"EDIFACT INVOIC, modelled segments out of place, a blank release character",
+         std::unique_ptr<StandardSet>(new EdifactInvoic), EDIFACT, blankRelease,
+         after({"NAD=DP+4012345500011::9"}, outOfPlaceRead)},
     };
     for (const Case& c : cases) {
         const Form* forms = formsOf(c.standard);
