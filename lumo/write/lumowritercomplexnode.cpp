@@ -431,6 +431,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     }
     bool moved = false;
     bool children = true;
+    iLastDeclaredChild = -1;
     if (iTagIndex != -1 || isUndefined(iMemberIndex, iTagIndex, iTypeIndex)) {
         moved = iTree->moveToFirstChild();
         children = moved;
@@ -471,6 +472,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                 node->setKnownPathSize(pathSize);
                 node->Write(occurrence);
             }
+            if (member != -1) iLastDeclaredChild = member;
             previous[0] = member;
             previous[1] = tag;
             previous[2] = type;

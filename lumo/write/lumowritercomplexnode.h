@@ -89,6 +89,12 @@ public:
     int32_t getBaseLogicalType() const { return iBaseLogicalType; }
     int32_t getComposition() const { return iComposition; }
     int32_t getDepth() const { return iDepth; }
+    // The member of the last child of this node's element written so far
+    // that the model declares (open content passed by); -1 before the first.
+    int32_t getLastDeclaredChild() const { return iLastDeclaredChild; }
+    // The node that wrote this node's last complex child; null before the
+    // first.
+    const CLumoWriterComplexNode* getChild() const { return iChild.get(); }
 
 private:
     enum ContentRule { FLEXIBLE, INFLEXIBLE, PHANTOM, SINGLE_OCCURRENCE };
@@ -134,6 +140,7 @@ private:
     long iEncodedPosition;
     long iEncodedCount;
     int32_t iDepth;
+    int32_t iLastDeclaredChild = -1;
 };
 
 #endif

@@ -422,25 +422,150 @@ private:
 
 }  // namespace
 
-// Whether a self-defined tag written as it is would not read back as
-// itself: a first unit that is white space or a line break is layout
-// before a tag, and a tag the message set gives an element or a member
-// reads as that. The parse read such a tag only through a release character
-// ("?\r", "N?AD").
-bool CLumoWriterLeafNode::selfDefinedTagNeedsRelease() const
+namespace {
+
+bool isLayoutUnit(unsigned short u) { return (u >= 0x09 && u <= 0x0D) || u == 0x20; }
+bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccurs == -1 || row.maxOccurs > 1; }
+bool isOrdered(int32_t composition) { return composition == 5 || composition == 6; }
+bool isUnordered(int32_t composition) { return composition == 3 || composition == 4; }
+// A choice holds one member, a message one embedded message: no member
+// follows another there.
+bool holdsSiblings(int32_t composition) { return composition != 2 && composition != 7; }
+// Types nest no deeper than this where a group's first tags are looked for
+// (a type may contain itself).
+const int kMaxContentDepth = 64;
+
+// Whether the parse, at a place in the model, would take a text for the tag
+// of a member it may read next there: the text (a tag as written, then the
+// tag-data separator after it) starts with a member's tag and its level's
+// separator, or the other way round. The members are those the parse tries:
+// the one it stands on again when it repeats, the ones after it (every one
+// of a level in any order), and, for a group found by its content, the first
+// tags of that content, up to and including its first mandatory member
+// where its members are ordered. Candidates are found through the level's
+// table of tags by first unit, not by a walk over every member.
+class DeclaredTagTest {
+public:
+    DeclaredTagTest(const CLumoDictionaryInfo* dict, const CLumoWriterFormatter* formatter,
+                    const unsigned short* text, size_t n)
+        : iDict(dict), iFormatter(formatter), iText(text), iLength(n)
+    {
+    }
+
+    // After the member at in its level: at again, when it repeats, then
+    // the members that may follow it.
+    bool after(int32_t at) const
+    {
+        const LumoMemberLinks* links = iDict->getMemberLinks(at);
+        if (!links) return false;
+        if (isRepeating(*links->row) && candidate(*links, 0)) return true;
+        if (!holdsSiblings(links->parent->composition)) return false;
+        if (isUnordered(links->parent->composition)) return from(links->parent->firstMemberIndex, false, 0);
+        return at < links->lastSibling && from(at + 1, false, 0);
+    }
+
+    // The members of a level from first on; with mandatoryStops the walk
+    // ends after the first member that must occur.
+    bool from(int32_t first, bool mandatoryStops, int depth) const
+    {
+        const unsigned short unit = iText[0];
+        for (int32_t member = first; member >= 0;) {
+            const LumoMemberLinks* links = iDict->getMemberLinks(member);
+            if (!links) return false;
+            if (candidate(*links, depth)) return true;
+            if (mandatoryStops && links->row->minOccurs > 0) return false;
+            int32_t next = links->nextUntagged;
+            if (mandatoryStops && links->nextMandatoryTagged >= 0 && (next < 0 || links->nextMandatoryTagged < next))
+                next = links->nextMandatoryTagged;
+            const int32_t same = iDict->findTaggedSibling(member, next >= 0 ? next - 1 : links->lastSibling, unit);
+            member = same >= 0 ? same : next;
+        }
+        return false;
+    }
+
+private:
+    bool candidate(const LumoMemberLinks& member, int depth) const
+    {
+        switch (member.lumo->bitstreamTest) {
+        case TAG_TEST: return startsAlike(member);
+        case COMPLEX_CONTENT_TEST: {
+            if (depth >= kMaxContentDepth || member.firstChild < 0) return false;
+            const int32_t composition = iDict->prf_getSMDTypeDefinition(member.positionType).composition;
+            return from(member.firstChild, isOrdered(composition), depth + 1);
+        }
+        default: return false;
+        }
+    }
+
+    bool startsAlike(const LumoMemberLinks& member) const
+    {
+        const VornWstring& tag = member.lumo->tag;
+        const VornWstring& separator = iFormatter->convertFromMnemonic(member.lumoParent->tagDataSeparator).getValue();
+        size_t i = 0;
+        for (const VornWstring* part : {&tag, &separator}) {
+            for (unsigned int j = 0; j < part->length(); ++j, ++i) {
+                if (i == iLength) return true;
+                if (part->c_str()[j] != iText[i]) return false;
+            }
+        }
+        return true;
+    }
+
+    const CLumoDictionaryInfo* iDict;
+    const CLumoWriterFormatter* iFormatter;
+    const unsigned short* iText;
+    size_t iLength;
+};
+
+}  // namespace
+
+// Whether the parse would read the written tag (text: the tag as written and
+// the tag-data separator after it) as the tag of a member of the model
+// where the node stands. The parse looks for the next member from the last
+// one it read: in the levels it may still be in after that member (a group
+// whose segments stand among its parent's, ended by the same delimiter),
+// in the level where the node stands, and in the levels around it that the
+// delimiter before the node may end. A tag it would not find there it reads
+// as self-defined, as written.
+bool CLumoWriterLeafNode::readsAsDeclaredTag(const unsigned short* text, size_t n) const
 {
-    if (iTag.length() == 0) return false;
-    const unsigned short first = iTag.c_str()[0];
-    if (first == 0x20 || (first >= 0x09 && first <= 0x0D)) return true;
-    if (!iDict) return false;
-    // A member's own tag stands in place of its element's.
-    for (const prf_LUMO_TAG_DEFINITION& row : iDict->getLumoTagDefinitions())
-        if (row.tag == iTag) return true;
-    for (const prf_LUMO_TYPEMEMBER_DEFINITION& row : iDict->getLumoTypeMemberDefinitions())
-        if (row.tag == iTag) return true;
+    if (n == 0 || !iDict) return false;
+    const DeclaredTagTest test(iDict, iFormatter, text, n);
+    const CLumoWriterComplexNode* level = iParent;
+    int32_t at = level->getLastDeclaredChild();
+    if (at < 0) {
+        // The first child: any member of the level.
+        if (level->getTypeIndex() < 0) return false;
+        return test.from(iDict->prf_getSMDTypeDefinition(level->getTypeIndex()).firstMemberIndex, false, 0);
+    }
+    const VornWstring& delimiter = level->getDelimiter().getValue();
+    for (;;) {
+        if (test.after(at)) return true;
+        const CLumoWriterComplexNode* child = level->getChild();
+        if (!child || child->getMemberIndex() != at || child->getDictionary() != iDict || !child->isTaggedType() ||
+            child->getGroupTerminator().getValue().length() != 0 || !(child->getDelimiter().getValue() == delimiter))
+            break;
+        level = child;
+        at = level->getLastDeclaredChild();
+        if (at < 0) break;
+    }
+    for (level = iParent; level->getParent() && level->getParent()->getDictionary() == iDict;
+         level = level->getParent()) {
+        const CLumoWriterComplexNode* outer = level->getParent();
+        if (!outer->isTaggedType() || level->getMemberIndex() < 0) continue;
+        if (delimiter.length() != 0 && !(outer->getDelimiter().getValue() == delimiter)) continue;
+        if (test.after(level->getMemberIndex())) return true;
+    }
     return false;
 }
 
+// A self-defined tag is written as the parse read it, its releases limited
+// to what would end it (collectStops). A release goes before it only where
+// the parse would not read it back as itself: where it starts with white
+// space, which is layout before a tag under messaging standards 3 and 4, and
+// where the model gives a member that may follow at the node's place the
+// same tag. The parse read such a tag only through a release ("?\r",
+// "N?AD").
 void CLumoWriterLeafNode::writeSelfDefinedTag()
 {
     const size_t levels = iStops.size();
@@ -453,14 +578,39 @@ void CLumoWriterLeafNode::writeSelfDefinedTag()
         iFormatter->FixReservedChars(tag, n);
     }
     iStops.resize(levels);
-    // Such a tag keeps a release before its first unit, when it has none
-    // there already: it then reads back as the same self-defined tag.
     const VornWstring& escape = iFormatter->getParameters().escapeCharacter.getValue();
-    if (escape.length() != 0 && n > 0 && tag.c_str()[0] == iTag.c_str()[0] && selfDefinedTagNeedsRelease()) {
-        VornWstring released(escape);
-        released.append(tag);
-        tag = released;
-        n = static_cast<long>(tag.length());
+    if (escape.length() != 0 && n > 0) {
+        const EMessageStandard standard = iFormatter->getMessagingStandard();
+        const bool layout = standard == 3 || standard == 4;
+        const unsigned short* units = tag.c_str();
+        const unsigned short release = escape.c_str()[0];
+        const bool releaseIsLayout = layout && isLayoutUnit(release);
+        // Where the release goes: before the first unit, unless the release
+        // character is itself layout there. A tag that starts with layout
+        // cannot be kept then; one that reads as another takes the release
+        // after its first character instead, where that is a plain one.
+        long at = -1;
+        if (layout && isLayoutUnit(units[0])) {
+            if (!releaseIsLayout) at = 0;
+        } else {
+            // The tag and its separator as written, after the stops that
+            // the value still needs (the room is kept from one node to
+            // the next).
+            iStops.insert(iStops.end(), units, units + n);
+            iStops.insert(iStops.end(), separator.c_str(), separator.c_str() + separator.length());
+            if (readsAsDeclaredTag(iStops.data() + levels, iStops.size() - levels)) {
+                const long second = units[0] >= 0xD800 && units[0] <= 0xDBFF ? 2 : 1;
+                if (!releaseIsLayout)
+                    at = 0;
+                else if (second < n && units[second] != release)
+                    at = second;
+            }
+            iStops.resize(levels);
+        }
+        if (at >= 0) {
+            tag.insertInternal(static_cast<unsigned int>(at), escape.c_str(), escape.length(), 0);
+            n = static_cast<long>(tag.length());
+        }
     }
     iFormatter->WriteTag(tag.c_str(), static_cast<unsigned int>(n), iParent->getTagDataSeparatorView());
 }

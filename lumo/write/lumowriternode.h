@@ -73,6 +73,8 @@ public:
     const MarkupString& getRepeatingElementDelimiter() const { return iRepeatingElementDelimiter; }
     const VornWstring& getTagText() const { return iTag; }
     bool isDataStream() const { return iDataStream; }
+    // The descriptor the node was prepared with.
+    const CLumoDictionaryInfo* getDictionary() const { return iDict; }
     // Back to the first member row of the node's type.
     void refreshMemberIterator() { iMembers.reset(); }
     // Empties the markup the node holds; the populate step sets it again
@@ -158,7 +160,7 @@ private:
     // releasing only what would end it there.
     void collectStops();
     void writeSelfDefinedTag();
-    bool selfDefinedTagNeedsRelease() const;
+    bool readsAsDeclaredTag(const unsigned short* text, size_t n) const;
     void writeSelfDefinedText(const PWFData& value);
 
     CLumoLeafNodeProperties iProps;

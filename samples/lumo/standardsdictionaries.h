@@ -26,6 +26,10 @@
 // separators that no service string carries are fixed: the EDIFACT repetition
 // separator '*' and the X12 repetition separator '^' (ISA11 is read as data).
 // HL7 escape sequences (\F\, \S\, ...) stay in the text as they are.
+// The EDIFACT sets write the release character before every character of a
+// value that they read as markup; the X12 and HL7 sets have no release
+// character and write a value as it stands, so that one holding a separator
+// reads back split there.
 //
 // An empty element, repetition or component keeps its place: what follows it
 // carries its position (its repeat index), and an empty one at the end of a
@@ -235,14 +239,20 @@ inline int32_t edifactUna(StandardSet& s, const wchar_t* lineBreak = L"")
                             lineBreak);
 }
 
-inline void edifactMessageSet(StandardSet& s)
+// The EDIFACT repetition separator, which no service string carries.
+const wchar_t* const kEdifactRepetitionSeparator = L"*";
+
+// repetitionSeparator: the set's, when its reading takes one as markup.
+inline void edifactMessageSet(StandardSet& s, const wchar_t* repetitionSeparator = L"")
 {
     s.builder.messageSetProperty(L"Escape Character", L"<EDIFACT_ESC_CHAR>");
-    // A value holding a separator is written with the release character
-    // before it; so is a line break in a value, which would read as layout
-    // between segments.
-    s.builder.messageSetProperty(L"Reserved Chars",
-                                 L"<EDIFACT_CS><EDIFACT_DS><EDIFACT_ESC_CHAR><EDIFACT_GROUP_TERM><CR><LF>");
+    // Every character the set reads as markup is written with the release
+    // character before it where a value holds it, and nothing else is: the
+    // separators, the release character, the terminator, and a line break,
+    // which would read as layout between segments.
+    const std::wstring reserved = std::wstring(L"<EDIFACT_CS><EDIFACT_DS>") + repetitionSeparator +
+                                  L"<EDIFACT_ESC_CHAR><EDIFACT_GROUP_TERM><CR><LF>";
+    s.builder.messageSetProperty(L"Reserved Chars", reserved.c_str());
 }
 
 // Any EDIFACT file: UNA service string advices and segments. lineBreak is
@@ -251,9 +261,9 @@ inline void edifactMessageSet(StandardSet& s)
 struct EdifactGeneric : StandardSet {
     explicit EdifactGeneric(const wchar_t* lineBreak = L"") : StandardSet(L"EDIFACT generic", L"EDIFACT_GENERIC")
     {
-        edifactMessageSet(*this);
+        edifactMessageSet(*this, kEdifactRepetitionSeparator);
         genericFile(L"EDIFACT", L"UNA", edifactUna(*this, lineBreak), std::wstring(L"<EDIFACT_GROUP_TERM>") + lineBreak,
-                    L"<EDIFACT_DS>", L"*", L"<EDIFACT_CS>");
+                    L"<EDIFACT_DS>", kEdifactRepetitionSeparator, L"<EDIFACT_CS>");
     }
 };
 

@@ -576,7 +576,24 @@ TEST(LumoStandardFiles, SpecificSetsWriteSegmentsTheyDoNotModelWhereTheyStand)
     // element (its tag, and the rest of the segment as its text) among the
     // segments of the group or message it stands in. The write puts each
     // back where it stood, with every segment after it: the file comes back
-    // but for its last terminator, in every line-break form read.
+    // but for its last terminator, in every line-break form read. So does a
+    // modelled segment where the model does not expect it (NAD after LIN,
+    // QTY after a line's MOA, DTM after UNT), which is read as self-defined
+    // too and written as it was read, with or without UNA and whatever its
+    // release character; one read through a release where its segment may
+    // follow ("N AD" after BGM, the release a blank) keeps it.
+    const Lines outOfPlace = {
+        "UNB+UNOC:3+SENDER1:14+RECEIVER1:14+240315:1200+IC0001'", "UNH+1+INVOIC:D:96A:UN'", "BGM+380+INV-7+9'",
+        "NAD+BY+5412345000013::9'", "LIN+1++4000862141404:SRV'", "NAD+SU+4012345500004::9'", "QTY+47:48:PCE'",
+        "MOA+203:600.00'", "QTY+47:2'", "LIN+2++4000862141411:SRV'", "UNS+S'", "MOA+77:612.50:EUR'", "UNT+12+1'",
+        "DTM+137:20240315:102'", "UNZ+1+IC0001'"};
+    const Lines outOfPlaceRead = {"NAD=SU+4012345500004::9", "QTY=47:2", "DTM=137:20240315:102"};
+    auto after = [](Lines first, const Lines& rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    Lines blankRelease = after({"UNA:+.  '"}, outOfPlace);
+    blankRelease.insert(blankRelease.begin() + 4, "N AD+DP+4012345500011::9'");
     struct Case {
         const char* name;
         std::unique_ptr<StandardSet> set;
@@ -624,6 +641,13 @@ TEST(LumoStandardFiles, SpecificSetsWriteSegmentsTheyDoNotModelWhereTheyStand)
           // Between the repeats of NTE, and after the last segment.
           "NTE|1||first", "ZNT|x~y&z", "NTE|2||second", "ZAF|end"},
          {"ZHD=head", "ZEV=1|custom^event", "PD1=||GENHOSP^^1234", "ZNT=x~y&z", "ZAF=end"}},
+        {"EDIFACT INVOIC, modelled segments out of place", std::unique_ptr<StandardSet>(new EdifactInvoic), EDIFACT,
+         outOfPlace, outOfPlaceRead},
+        {"EDIFACT INVOIC, modelled segments out of place, after UNA", std::unique_ptr<StandardSet>(new EdifactInvoic),
+         EDIFACT, after({"UNA:+.? '"}, outOfPlace), outOfPlaceRead},
+        {"EDIFACT INVOIC, modelled segments out of place, a blank release character",
+         std::unique_ptr<StandardSet>(new EdifactInvoic), EDIFACT, blankRelease,
+         after({"NAD=DP+4012345500011::9"}, outOfPlaceRead)},
     };
     for (const Case& c : cases) {
         const Form* forms = formsOf(c.standard);
@@ -635,6 +659,84 @@ TEST(LumoStandardFiles, SpecificSetsWriteSegmentsTheyDoNotModelWhereTheyStand)
             EXPECT_EQ(trip(input), plain.substr(0, plain.size() - 1)) << trip.lastTree();
             EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(input.size()));
             EXPECT_EQ(selfDefined(trip.tree()), c.selfDefined) << trip.lastTree();
+        }
+    }
+}
+
+namespace {
+
+// The first node of the tree whose value is text.
+MessageTree::NodeId nodeHolding(const MessageTree& tree, const std::string& text)
+{
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const PWFData* value = tree.fields(id).value;
+        if (!value || !value->getStringValue() || value->getStringLength() != static_cast<int32_t>(text.size()))
+            continue;
+        if (std::equal(text.begin(), text.end(), value->getStringValue(),
+                       [](char c, unsigned short u) { return static_cast<unsigned char>(c) == u; }))
+            return id;
+    }
+    return MessageTree::NO_NODE;
+}
+
+PWFData stringValue(const std::string& text)
+{
+    std::vector<unsigned short> units(text.begin(), text.end());
+    units.push_back(0);
+    return PWFData(VornWstring(units.data()));
+}
+
+}  // namespace
+
+TEST(LumoStandardFiles, AValueHoldingMarkupIsReleasedWhereTheSetHasARelease)
+{
+    // A host gives a value every character the set reads as markup. The
+    // EDIFACT sets write the release character before each of them and
+    // before nothing else (the generic sets read "*" as the repetition
+    // separator, the INVOIC reads no repetitions), and the file reads back to
+    // the tree the host wrote, through every shipped set. The X12 and HL7
+    // sets have no release character: they write the value as it stands,
+    // and it reads back split.
+    const std::string edifactValue = "A*B+C:D'E?F\r\nG. H";
+    const std::string x12Value = "A*B:C^D~E\r\nF";
+    const std::string hl7Value = "A|B^C~D&E\rF\nG";
+    struct Case {
+        Standard standard;
+        std::function<StandardSet*()> specific;
+        const char* sample;
+        const char* edited;  // the value the host replaces
+        std::string value;
+        std::string byGeneric;   // the value as the generic sets write it
+        std::string bySpecific;  // as the specific set writes it
+    } cases[] = {
+        {EDIFACT, [] { return new EdifactInvoic; }, "invoic1.edi", "INV-2024+17", edifactValue,
+         "A?*B?+C?:D?'E??F?\r?\nG. H", "A*B?+C?:D?'E??F?\r?\nG. H"},
+        {X12, [] { return new X12PurchaseOrder; }, "po850-1.x12", "RED WIDGET", x12Value, x12Value, x12Value},
+        {HL7, [] { return new Hl7Admission; }, "adt1.hl7", "ADMIT", hl7Value, hl7Value, hl7Value},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<StandardSet>> sets;
+        for (int f = 0; f < 3; ++f) sets.push_back(genericSet(c.standard, formsOf(c.standard)[f].markup));
+        sets.emplace_back(c.specific());
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const bool specific = i == 3;
+            SCOPED_TRACE(std::string(c.sample) + (specific ? ", specific set" : ", generic set writing ") +
+                         (specific ? "" : formsOf(c.standard)[i].name));
+            LumoRoundTrip trip(sets[i]->builder, sets[i]->message);
+            ASSERT_EQ(failureText(trip(sample(c.sample))), "");
+            const MessageTree::NodeId node = nodeHolding(trip.tree(), c.edited);
+            ASSERT_NE(node, MessageTree::NO_NODE) << trip.lastTree();
+            trip.tree().setValue(node, stringValue(c.value), false);
+            const std::string written = trip.write(trip.tree());
+            EXPECT_NE(written.find(specific ? c.bySpecific : c.byGeneric), std::string::npos) << written;
+            LumoRoundTrip again(sets[i]->builder, sets[i]->message);
+            const std::string rewritten = again(written);
+            if (c.standard == EDIFACT) {
+                EXPECT_EQ(failureText(rewritten), "");
+                EXPECT_EQ(treeDifference(trip.tree(), again.tree()), "");
+            } else {
+                EXPECT_NE(treeDifference(trip.tree(), again.tree()), "");
+            }
         }
     }
 }

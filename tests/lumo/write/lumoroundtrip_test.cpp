@@ -166,15 +166,18 @@ TEST(LumoRoundTripTaggedDelimited, SelfDefinedTextsReleaseOnlyWhatWouldEndThem)
         // The text holds no release: one before a character that ends
         // nothing where it stands is not written back.
         {"YY+a?+b?:c", "YY+a+b:c"},
+        // Under this messaging standard white space before a tag is no
+        // layout: a tag may start with it, and takes no release.
+        {"SEG+A=1'\tZZ+x", nullptr},
     });
 }
 
 TEST(LumoRoundTripTaggedDelimited, SelfDefinedTagsThatWouldReadAsOthersKeepARelease)
 {
     // Under messaging standard 3 white space and line breaks before a tag
-    // are layout, and a tag the set gives an element is that element's: the
-    // parse reads such a self-defined tag only through a release, which the
-    // write keeps before its first character.
+    // are layout, and a tag the set gives a member that may follow where it
+    // stands is that member's: the parse reads such a self-defined tag only
+    // through a release, which the write keeps before its first character.
     DictBuilder b(L"LUMO");
     const int32_t msg = selfDefinedSet(b, 3);
     LumoRoundTrip trip(b, msg);
@@ -184,6 +187,11 @@ TEST(LumoRoundTripTaggedDelimited, SelfDefinedTagsThatWouldReadAsOthersKeepARele
         {"SEG+A=1'S?EG+x", "SEG+A=1'?SEG+x"},
         {"SEG+A=1'?SEG+x", nullptr},
         {"SEG+A=1:?B=2:B=3", nullptr},
+        // Defined tags where no member of theirs may follow read as
+        // self-defined as they stand, and are written so: A after B in SEG,
+        // and in Body, where the segment delimiter leaves SEG.
+        {"SEG+A=1:B=2:A=3", nullptr},
+        {"SEG+A=1'A+x", nullptr},
         // A tag released already at its start takes no second release.
         {"SEG+A=1'??SEG+x", nullptr},
     });
