@@ -57,6 +57,7 @@ XMLWriter::XMLWriter(const VornNamedLogSource* owner)
       subTree(false),
       xsiTypePolicy(0),
       inAttributeValue(false),
+      attributeNames(new AttributeNames),
       clock(&systemClock)
 {
     if (debugOn()) VornLog::FastDebugEntryItem(this, "XMLWriter::XMLWriter", true) << end;

@@ -129,6 +129,7 @@ private:
     class WalkStack;
     class ScopeGuard;
     class DescriptorGuard;
+    class AttributeNames;
 
     // Document frame.
     void outputDocumentStart(MsgWriteItem& root);
@@ -169,10 +170,20 @@ private:
     // The comments and processing instructions of a worker information.
     void outputPrefixText(const WorkerInfoPtr& info, const char* record, const char* function);
     // The start of an attribute up to its value: " prefix:name="" (without
-    // "prefix:" for an empty prefix).
-    void attributeHead(const VornWstring& prefix, const unsigned short* name);
+    // "prefix:" for an empty prefix); uri is the attribute's namespace
+    // (empty for none and with namespaces off), which the start tag's
+    // attribute names note with the name.
+    void attributeHead(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name);
     // An attribute " name="value"" with the value escaped.
-    void outputAttribute(const VornWstring& prefix, const unsigned short* name, const unsigned short* value);
+    void outputAttribute(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name,
+                         const unsigned short* value);
+    // Notes an attribute of the start tag being written.
+    void noteAttribute(const VornWstring& uri, const unsigned short* name);
+    // Before the start tag of item closes: 0xC0001526 for an attribute name
+    // that begins with a colon when namespaces are on (a reader with
+    // namespaces takes no such name), 0xC0001525 for two attributes of one
+    // name; tag is finished first.
+    void checkAttributes(WriteItem& item, XMLTextRun& tag);
     // Value text in the current context: element content or attribute value.
     void appendValue(const unsigned short* text, int32_t n);
     void appendValue(const VornWstring& text);
@@ -197,6 +208,7 @@ private:
     bool subTree;
     int32_t xsiTypePolicy;
     bool inAttributeValue;  // values go into an attribute value, not content
+    std::unique_ptr<AttributeNames> attributeNames;  // of the start tag being written
     // While an element's own value is written: the run of its start tag,
     // which content value texts join (null: they go to the text writer).
     XMLTextRun* contentRun = nullptr;

@@ -127,15 +127,37 @@ void XMLWriter::appendValue(const VornWstring& text)
     appendValue(text.c_str(), static_cast<int32_t>(text.length()));
 }
 
-void XMLWriter::attributeHead(const VornWstring& prefix, const unsigned short* name)
+void XMLWriter::noteAttribute(const VornWstring& uri, const unsigned short* name) { attributeNames->add(uri, name); }
+
+void XMLWriter::checkAttributes(WriteItem& item, XMLTextRun& tag)
 {
+    static const char* const function = "XMLWriter::writeTree";
+    size_t at = 0;
+    if (namespacesOn && attributeNames->findColonLed(at)) {
+        tag.finish();
+        VORN_THROW(VornParserException, this, function, CP_XML_ATTR_NAME_NOT_ALLOWED,
+                   "XML Writer: Attribute name not allowed when Namespaces are enabled for the Message Set.",
+                   item.getXMLName(), attributeNames->nameAt(at));
+    }
+    if (attributeNames->findRepeat(at)) {
+        tag.finish();
+        VORN_THROW(VornParserException, this, function, CP_XML_DUPLICATE_ATTRIBUTE,
+                   "XML Writer: Element with two attributes of one name.", item.getXMLName(),
+                   attributeNames->nameAt(at), attributeNames->uriAt(at));
+    }
+}
+
+void XMLWriter::attributeHead(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name)
+{
+    noteAttribute(uri, name);
     XMLTextRun(output.get()).add(u' ').name(prefix, name ? name : kNoName).add(u'=').add(u'"').finish();
 }
 
-void XMLWriter::outputAttribute(const VornWstring& prefix, const unsigned short* name, const unsigned short* value)
+void XMLWriter::outputAttribute(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name,
+                                const unsigned short* value)
 {
     XMLTextOutput* w = output.get();
-    attributeHead(prefix, name);
+    attributeHead(uri, prefix, name);
     XMLPrinter::appendReplaceAttrStr(w, value, -1);
     XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);
 }
@@ -322,6 +344,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
 
     static const VornWstring kNoPrefix;
     const VornWstring* namePrefix = &kNoPrefix;
+    const VornWstring* uri = &kNoPrefix;
     VornWstring valuePrefix;
     const unsigned short* name = nullptr;
     switch (item.getRender()) {
@@ -336,20 +359,23 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
             return;
         }
         if (namespacesOn && item.getValAttributeNamespace().length() > 0) {
-            valuePrefix = prefixOf(item.getValAttributeNamespace());
+            uri = &item.getValAttributeNamespace();
+            valuePrefix = prefixOf(*uri);
             namePrefix = &valuePrefix;
         }
         break;
     case RENDER_ATTRIBUTE:
         namePrefix = &prefix;
         name = item.getXMLName();
+        // Without namespaces an attribute in one is refused before.
+        uri = &item.getNamespaceURI();
         break;
     default:
         VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                    "Invlaid value for Render");
     }
 
-    attributeHead(*namePrefix, name);
+    attributeHead(*uri, *namePrefix, name);
     {
         AttributeValueScope scope(inAttributeValue);
         if (!list) {
@@ -453,6 +479,7 @@ void XMLWriter::outputXsiTypeAttribute(const VornWstring& name, const VornWstrin
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     const VornWstring xsiPrefix = prefixOf(XML_XSI_NAMESPACE_URI, doubleQuotes);
     const VornWstring typePrefix = uri.length() > 0 ? prefixOf(uri, doubleQuotes) : VornWstring();
+    noteAttribute(XML_XSI_NAMESPACE_URI, XML_XSI_TYPE_STR.c_str());
     XMLPrinter::appendStr(w, XML_SPACE_STR);
     XMLPrinter::appendStr(w, xsiPrefix);
     XMLPrinter::appendStr(w, XML_COLON_STR);
@@ -473,6 +500,7 @@ void XMLWriter::outputSOAPEncodingStyleAttribute(const bool doubleQuotes)
     XMLTextOutput* w = output.get();
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     const VornWstring prefix = prefixOf(XML_SOAP_ENVELOPE_URI, doubleQuotes);
+    noteAttribute(XML_SOAP_ENVELOPE_URI, XML_SOAP_ENCODINGSTYLE_STR.c_str());
     XMLPrinter::appendStr(w, XML_SPACE_STR);
     XMLPrinter::appendStr(w, prefix);
     XMLPrinter::appendStr(w, XML_COLON_STR);

@@ -166,6 +166,11 @@ std::vector<Doc> documents()
         {"carriage return in an entity value", Set::None,
          "<!DOCTYPE r [<!ENTITY e 'a&#13;b&#13;&#10;c'>]><r>&e;</r>", {}, 0,
          decl + "<!DOCTYPE r [<!ENTITY e \"a&#13;b&#13;\nc\">]>" + comment + "<r>a&#13;b&#13;\nc</r>"},
+        // A default whose name begins with a colon came back without it
+        // ("b"), and the next read added the default again: "b" twice.
+        {"a defaulted attribute whose name begins with a colon", Set::None,
+         "<!DOCTYPE r [<!ATTLIST r :b CDATA 'v'>]><r/>", {}, 0,
+         decl + "<!DOCTYPE r [<!ATTLIST r :b CDATA \"v\">]>" + comment + "<r :b=\"v\"></r>"},
         {"rebuilt internal subset", Set::None, "<!DOCTYPE r [" + subset + "]><r d='1'>&q;|&pct;|&am;</r>", {}},
         // Read from UTF-16, a version that is not "1." and digits, which
         // the parser let through, was written as it stood and the written
@@ -256,6 +261,18 @@ TEST(XMLRoundTripDocuments, EveryParsedDocumentWritesBack)
             EXPECT_EQ(withoutDate(written), d.exactly);
         }
     }
+}
+
+// With namespaces a reader refuses an attribute name that begins with a
+// colon in a start tag; the XML library let a default of the DTD by that
+// name through with the colon dropped (":b" as "b"), which the next read
+// found beside the default again. The parse refuses it as the start tag's.
+TEST(XMLRoundTripDocuments, ColonLedAttributeDefaultsAreRefusedWithNamespaces)
+{
+    RoundTrip roundTrip(builderOf(Set::Namespaced));
+    EXPECT_EQ(failure([&] { roundTrip("<!DOCTYPE r [<!ATTLIST r :b CDATA 'v'>]><r b='w'/>"); }),
+              "C00013FD | XMLHandler::error reported from the Xerces parser | 258 |  | 1 | 51 | "
+              "colon is illegal in names when namespaces are enabled |  | ");
 }
 
 // Every internal subset the parse accepts is written so that it declares the
