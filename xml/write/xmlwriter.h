@@ -157,7 +157,13 @@ private:
     void outputStartElementBegin(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag);
     // "</prefix:name>" into tag, which the caller finishes.
     void outputEndElement(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag);
-    void outputPWFData(WriteItem& item);
+    // The item's value as content or, inside an attribute, as its value;
+    // true when it put text there (false for no value, an empty text and a
+    // null written as an element or not at all).
+    bool outputPWFData(WriteItem& item);
+    // An attribute member or value attribute; a list's own value (when it
+    // has one) leads its items, separated from them as they are from each
+    // other.
     void outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node);
     void outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes);
     void outputXsiTypeAttribute(WriteItem& item);

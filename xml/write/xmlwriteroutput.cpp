@@ -209,7 +209,7 @@ int32_t XMLWriter::typeIndexOf(WriteItem& item) const
     return item.getTypeIndex();
 }
 
-void XMLWriter::outputPWFData(WriteItem& item)
+bool XMLWriter::outputPWFData(WriteItem& item)
 {
     WriterDebugScope debug(this, "XMLWriter::outputPWFData");
     static const char* const function = "XMLWriter::outputPWFData";
@@ -217,7 +217,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
     // Markup before a value has no place inside an attribute value.
     if (!inAttributeValue) outputPrefixText(item.getDataWorkerInfo(), "Outputting prefix to data.", function);
     const PWFData& value = item.getValue();
-    if (value.isNothing()) return;
+    if (value.isNothing()) return false;
 
     if (value.isNull()) {
         finishContentRun();
@@ -229,23 +229,23 @@ void XMLWriter::outputPWFData(WriteItem& item)
                 XMLPrinter::outputCDataSection(w, nullText);
             else
                 appendValue(nullText, -1);
-            if (nullText && nullText[0]) printer->setSuppressIndent(true);
-            break;
+            if (!nullText || !nullText[0]) return false;
+            printer->setSuppressIndent(true);
+            return true;
         case 3:
             // An empty element named by the null text; an attribute value
             // cannot hold one and stays empty, as does an element without a
             // null text to name the inner one.
-            if (inAttributeValue || !nullText || !nullText[0]) break;
+            if (inAttributeValue || !nullText || !nullText[0]) return false;
             printer->indent();
             XMLPrinter::appendStr(w, XML_LESSTHAN_STR);
             XMLPrinter::appendStr(w, nullText, -1);
             printer->dropDepth();
             XMLPrinter::appendStr(w, XML_FORWARDSLASH_STR);
             XMLPrinter::appendStr(w, XML_GREATERTHAN_STR);
-            break;
-        default: break;
+            return false;
+        default: return false;
         }
-        return;
     }
 
     if (item.isBitStream()) {
@@ -254,7 +254,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
         output->flush();
         const int32_t length = value.getDataLength();
         if (length > 0) w->getWriter()->getOutputBuffer()->append(value.getBinaryValue(), length);
-        return;
+        return length > 0;
     }
 
     bool written = true;
@@ -332,6 +332,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
                    "Invalid logical type for the data to be written");
     }
     if (written) printer->setSuppressIndent(true);
+    return written;
 }
 
 void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node)
@@ -388,18 +389,22 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
             } else {
                 outputPWFData(item);
             }
-        } else if (node.moveToFirstChild()) {
-            const int32_t listMember = item.getWhereDefined() == WHERE_TYPE_MEMBER ? item.getRowIndex() : -1;
-            int32_t count = 0;
-            do {
-                WriteItem child(owner(), descriptor, node, listMember);
-                if (child.getTagId() >= 1)
-                    VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
-                               "Attribute list value is only valid for anonymous fields");
-                if (++count > 1) XMLPrinter::appendStr(w, XML_SPACE_STR);
-                outputPWFData(child);
-            } while (node.moveToNextSibling());
-            node.moveToParent();
+        } else {
+            // The element's own value leads its items, as an item of its own.
+            int32_t count = outputPWFData(item) ? 1 : 0;
+            if (node.moveToFirstChild()) {
+                const int32_t listMember = item.getWhereDefined() == WHERE_TYPE_MEMBER ? item.getRowIndex() : -1;
+                do {
+                    WriteItem child(owner(), descriptor, node, listMember);
+                    if (child.getTagId() >= 1)
+                        VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR,
+                                   "XML Worker Internal Error",
+                                   "Attribute list value is only valid for anonymous fields");
+                    if (++count > 1) XMLPrinter::appendStr(w, XML_SPACE_STR);
+                    outputPWFData(child);
+                } while (node.moveToNextSibling());
+                node.moveToParent();
+            }
         }
     }
     XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);

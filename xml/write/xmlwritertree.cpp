@@ -228,7 +228,9 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
             ContentRun(XMLTextRun*& slot, XMLTextRun& run) : current(slot) { current = &run; }
             ~ContentRun() { current = nullptr; }
         } content(contentRun, tag);
-        if (!valueAttributeRender(render)) outputPWFData(item);
+        // A list's own value is one of its values: the items that follow
+        // it are separated from it as from each other.
+        if (!valueAttributeRender(render) && outputPWFData(item) && frame.isList) frame.separators = 1;
         // Without children nothing comes between the value and the end
         // tag, which joins the run: closeElement has nothing left to write.
         if (!hasChildren) {

@@ -133,6 +133,43 @@ TEST_F(XMLWriterTest, ListValuesAndOtherAnonymousValues)
               "<Order><nums>1 2 3</nums><numsAttr vals=\"1 2 3\"></numsAttr><item>ab&lt;</item></Order>");
 }
 
+// A list element's own value is one of its values: its items follow it
+// separated, in the content and in a value attribute, so that it reads back
+// as an item of its own (glued to the first item, 9 and 3 read back as 93;
+// in a value attribute it was left out). Without items it is the list's
+// only value; an empty one adds no separator.
+TEST_F(XMLWriterTest, ListOwnValueLeadsItsItems)
+{
+    struct Case {
+        const char* name;
+        PWFData own;
+        std::vector<long long> items;
+        const char* content;    // of nums
+        const char* attribute;  // of numsAttr
+    };
+    const Case cases[] = {
+        {"own value and items", PWFData(9LL), {3, 5, 8}, "9 3 5 8", "9 3 5 8"},
+        {"own value alone", PWFData(9LL), {}, "9", "9"},
+        {"items alone", PWFData(), {3, 5, 8}, "3 5 8", "3 5 8"},
+        {"an empty own value", text(L""), {3, 5}, "3 5", "3 5"},
+        {"an own text of two values", text(L"9 10"), {3}, "9 10 3", "9 10 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shop s;
+        MessageTree tree;
+        MessageTreeNode& root = s.root(tree);
+        for (int32_t member : {s.mNums, s.mNumsAttr}) {
+            MessageTreeNode& list =
+                s.add(root, member, member == s.mNums ? s.nums : s.numsAttr, c.own).itemTypeIndex(s.integer);
+            for (long long v : c.items) list.add().category(0).value(PWFData(v));
+        }
+        Writer w(&s.d);
+        EXPECT_EQ(w.write(tree), std::string("<Order><nums>") + c.content + "</nums><numsAttr vals=\"" + c.attribute +
+                                     "\"></numsAttr></Order>");
+    }
+}
+
 TEST_F(XMLWriterTest, IdAndValueAttributes)
 {
     Shop s;
@@ -547,7 +584,9 @@ TEST_F(XMLWriterTest, TwoAttributesOfOneNameAreRefused)
         Writer w(c.dictionary ? &s.d : nullptr, {{L"subTreeBitStream", 1}});
         if (c.result.empty() || c.result[0] == '<') {
             const std::string written = w.write(tree);
-            if (!c.result.empty()) EXPECT_EQ(written, c.result);
+            if (!c.result.empty()) {
+                EXPECT_EQ(written, c.result);
+            }
             continue;
         }
         ByteOutputBuffer out;
