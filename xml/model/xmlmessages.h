@@ -36,8 +36,9 @@ constexpr uint32_t CP_XML_ELEM_NAMESPACE_NOT_ALLOWED = 0xC000151F;
 constexpr uint32_t CP_XML_ATTR_NAMESPACE_NOT_ALLOWED = 0xC0001520;
 // User trace (no key): a worker set up without a dictionary.
 constexpr uint32_t CP_XML_NO_DICTIONARY_WARNING = 0xC0001521;
-// A text XML 1.0 cannot carry: a character it does not allow, a DOCTYPE
-// identifier no quote can enclose.
+// A text the written document's XML version cannot carry: a character it
+// does not allow (or, in a DOCTYPE identifier, allows only as a reference),
+// a DOCTYPE identifier no quote can enclose.
 constexpr uint32_t CP_XML_INVALID_OUTPUT_TEXT = 0xC0001524;
 // An element with two attributes of one name (namespace and local name),
 // which no reader takes.

@@ -24,7 +24,9 @@
 // "<!--ZDL Generated XML Output on :<date>-->" and the optional root wrapper
 // element of the message set's "Root Tag Name"; inside it the message tree,
 // elements with their attributes, values, namespace declarations and type
-// attributes. Elements always get a start and an end tag.
+// attributes. Elements always get a start and an end tag. Texts are escaped
+// by the rules of the declared version (1.0 without a declaration), so that
+// they read back as they were (XMLPrinter).
 //
 // The tree walk keeps its own stack, so a deep tree cannot exhaust the
 // machine stack. A write that fails leaves what it wrote so far in the
