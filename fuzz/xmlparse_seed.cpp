@@ -63,6 +63,29 @@ int main(int argc, char** argv)
          "\x01<!DOCTYPE d [<!ELEMENT d (#PCDATA|a|:b)*><!ELEMENT a (c,(:e|e)+,g?,a:h*)><!ELEMENT : EMPTY>"
          "<!ELEMENT c ANY><!ATTLIST d : CDATA #IMPLIED y (p|q) 'p'><!ENTITY % pe '<!ELEMENT e (:|a::b)>'>%pe;"
          "<!ENTITY : 'v'><!NOTATION : SYSTEM 'n'>]><d>t<a/>&:;</d>"},
+        // Characters XML 1.1 takes only as references or reads as line
+        // ends, in text, attribute values and entity values (one entity
+        // referenced, one only declared), and the same characters in 1.0.
+        {"xml11chars.1",
+         "\x01<?xml version=\"1.1\"?><!DOCTYPE d [<!ENTITY e 'n&#x85;l&#x2028;r&#13;t&#9;'>"
+         "<!ENTITY c 'c&#x1;&#x7F;&#x9F;'><!ATTLIST d z CDATA 'z&#x85;&#x1F;'>]>"
+         "<d a='&#x85;&#x2028;&#x1;&#x86;&#9;&#10;&#13;' b='&e;'>t&#x85;&#x2028;&#x1;&#x7F;&#x9F;&#13;"
+         "\xC2\x85\xE2\x80\xA8&e;<x>&#x1F;</x></d>"},
+        {"xml11chars.0",
+         std::string(1, '\0') + "<?xml version=\"1.1\"?><!DOCTYPE ord:order [<!ENTITY e 'a&#x85;&#x2028;b'>]>"
+                                "<ord:order xmlns:ord=\"urn:example:orders\" id=\"1\" priority=\"&#x2028;&#x1;\">"
+                                "<ord:remark>&e;&#x7F;&#x1;</ord:remark><ord:quantity>&#x2028;</ord:quantity></ord:order>"},
+        {"xml11chars.2",
+         "\x02" + utf16le("<?xml version=\"1.1\" encoding=\"UTF-16\"?><a b='&#x85;&#x1;'>&#x2028;&#x8;</a>")},
+        {"xml10chars.1",
+         "\x01<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e 'n&#x85;l&#x2028;&#x7F;r&#13;'>]>"
+         "<d a='&#x85;&#x2028;&#x86;&#9;&#10;&#13;&e;'>t\xC2\x85\xE2\x80\xA8\x7F&#13;&e;</d>"},
+        // Defaults of the DTD whose names begin with a colon, beside the
+        // names without it: kept without namespaces, refused with them.
+        {"colondefaults.1", "\x01<!DOCTYPE r [<!ATTLIST r :b CDATA 'v' ::c CDATA 'w' b CDATA 'x'>]><r b='y'/>"},
+        {"colondefaults.0",
+         std::string(1, '\0') + "<!DOCTYPE ord:order [<!ATTLIST ord:order :b CDATA 'v'>]>"
+                                "<ord:order xmlns:ord=\"urn:example:orders\" id=\"1\" b=\"w\"/>"},
         {"elementdecls.2",
          "\x02" + utf16le("<!DOCTYPE ord:order [<!ELEMENT ord:order (ord:item+,:ord)><!ELEMENT ord:item (#PCDATA)>"
                           "]><ord:order xmlns:ord=\"urn:example:orders\" id=\"7\"/>")},

@@ -36,8 +36,15 @@ constexpr uint32_t CP_XML_ELEM_NAMESPACE_NOT_ALLOWED = 0xC000151F;
 constexpr uint32_t CP_XML_ATTR_NAMESPACE_NOT_ALLOWED = 0xC0001520;
 // User trace (no key): a worker set up without a dictionary.
 constexpr uint32_t CP_XML_NO_DICTIONARY_WARNING = 0xC0001521;
-// A text XML 1.0 cannot carry: a character it does not allow, a DOCTYPE
-// identifier no quote can enclose.
+// A text the written document's XML version cannot carry: a character it
+// does not allow (or, in a DOCTYPE identifier, allows only as a reference),
+// a DOCTYPE identifier no quote can enclose.
 constexpr uint32_t CP_XML_INVALID_OUTPUT_TEXT = 0xC0001524;
+// An element with two attributes of one name (namespace and local name),
+// which no reader takes.
+constexpr uint32_t CP_XML_DUPLICATE_ATTRIBUTE = 0xC0001525;
+// An attribute name that a reader with namespaces refuses (one that begins
+// with a colon) in a message set with namespaces.
+constexpr uint32_t CP_XML_ATTR_NAME_NOT_ALLOWED = 0xC0001526;
 
 #endif

@@ -84,6 +84,13 @@ void appendCharRef(VornWstring& to, unsigned short unit)
     for (int i = 0; i < n; ++i) appendUnit(to, static_cast<unsigned short>(digits[i]));
 }
 
+// A character XML 1.1 takes only as a reference or reads as a line end;
+// tab, line feed and carriage return are the literals' own business.
+bool referencedInXml11(unsigned short c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F) || c == 0x2028;
+}
+
 bool isNameStart(unsigned short c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0xC0;
@@ -668,7 +675,11 @@ void XMLHandler::endIntSubset()
 // become references of their own; a reference
 // to a general entity, which the parser left as it was, stays. An attribute
 // default is normalised text: markup characters and white space that
-// normalisation would change go as references.
+// normalisation would change go as references. In both, the characters
+// XML 1.1 takes only as references (control characters) or reads as line
+// ends (next line, line separator) go as references, whatever the version
+// of the document read: the subset may be written under another version,
+// and the references read back alike in both.
 void XMLHandler::appendLiteral(const XMLCh* value, bool entityValue)
 {
     const unsigned short* text = value ? fromXMLCh(value) : nullString.c_str();
@@ -685,7 +696,7 @@ void XMLHandler::appendLiteral(const XMLCh* value, bool entityValue)
     for (unsigned int i = 0; i < length; ++i) {
         const unsigned short c = text[i];
         bool escape = false;
-        if (c == '"' && !apostrophes) escape = true;
+        if ((c == '"' && !apostrophes) || referencedInXml11(c)) escape = true;
         else if (entityValue) escape = c == '%' || c == '\r' || (c == '&' && !startsEntityReference(text, i));
         else escape = c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r';
         if (escape)

@@ -84,11 +84,24 @@ void XMLHandler::startElement(const xercesc::XMLElementDecl& elemDecl, const uns
     // What it gave is charged by what the values hold beyond the document's
     // own bytes, which no value can hold without references; a default
     // copies text of the DTD into the element and is charged whole.
+    // With namespaces the scanner refuses an attribute name that begins
+    // with a colon in a start tag, but lets a default of the DTD by that
+    // name through, with the colon dropped from its local name (":b" as
+    // "b"): the document is refused as the same name in the tag is.
     uint64_t given = 0;
     uint64_t defaulted = 0;
     for (XMLSize_t i = 0; i < attrCount; ++i) {
         const xercesc::XMLAttr* attr = attrList.elementAt(i);
-        (attr->getSpecified() ? given : defaulted) += xercesc::XMLString::stringLen(attr->getValue());
+        if (attr->getSpecified()) {
+            given += xercesc::XMLString::stringLen(attr->getValue());
+            continue;
+        }
+        defaulted += xercesc::XMLString::stringLen(attr->getValue());
+        const XMLCh* name = attr->getQName();
+        if (namespacesOn && name && name[0] == u':') {
+            if (xmlScanner) xmlScanner->emitError(xercesc::XMLErrs::ColonNotLegalWithNS, name);
+            return;
+        }
     }
     const uint64_t beyondBefore = attributeCharacters > documentBytes ? attributeCharacters - documentBytes : 0;
     attributeCharacters += given;

@@ -25,20 +25,25 @@ const VornWstring kCarriageReturn = convertString(L"&#13;");
 const VornWstring kCDataSplit = convertString(L"]]]]><![CDATA[>");
 const VornWstring kApostropheStr = convertString(L"'");
 
-// What each ASCII unit needs in escaped text.
+// What a unit needs in escaped text.
 enum CharClass : unsigned char {
     PLAIN = 0,
     LESS_THAN, GREATER_THAN, AMPERSAND, APOSTROPHE, QUOTATION,  // always replaced
     CARRIAGE_RETURN,                                            // replaced in content and attributes
     TAB, LINE_FEED,                                             // replaced in attributes
-    FORBIDDEN                                                   // not an XML 1.0 character
+    REFERENCE,  // XML 1.1: a character reference (a control character, a line end)
+    FORBIDDEN   // not a character of the version
 };
 
+// The classes of the ASCII units. XML 1.0 has no control characters but
+// tab, line feed and carriage return, not even as references; XML 1.1 has
+// every one but NUL, the others as references only (as DEL).
 struct ClassTable {
     unsigned char cls[128];
-    ClassTable()
+    explicit ClassTable(bool xml11)
     {
-        for (int u = 0; u < 128; ++u) cls[u] = u < 0x20 ? FORBIDDEN : PLAIN;
+        for (int u = 0; u < 128; ++u) cls[u] = u < 0x20 ? (xml11 && u > 0 ? REFERENCE : FORBIDDEN) : PLAIN;
+        if (xml11) cls[0x7F] = REFERENCE;
         cls['\t'] = TAB;
         cls['\n'] = LINE_FEED;
         cls['\r'] = CARRIAGE_RETURN;
@@ -49,7 +54,26 @@ struct ClassTable {
         cls['"'] = QUOTATION;
     }
 };
-const ClassTable kClasses;
+const ClassTable kClasses(false);
+const ClassTable kClasses11(true);
+
+// The class of a unit from 0x80 up. Units 0xFFFE and 0xFFFF are not
+// characters. XML 1.1 takes the C1 controls (0x80 to 0x9F) as references
+// only, and reads next line (0x85) and line separator (0x2028) as line
+// ends, which the text would lose: references too. Every other unit is
+// written as it is (a lone surrogate is the code page converter's to
+// refuse).
+inline unsigned char highClass(unsigned short u, bool xml11)
+{
+    if (u >= 0xFFFE) return FORBIDDEN;
+    if (xml11 && (u < 0xA0 || u == 0x2028)) return REFERENCE;
+    return PLAIN;
+}
+
+inline unsigned char classOf(unsigned short u, bool xml11)
+{
+    return u < 0x80 ? (xml11 ? kClasses11 : kClasses).cls[u] : highClass(u, xml11);
+}
 
 const VornWstring& replacementOf(unsigned char cls)
 {
@@ -65,41 +89,71 @@ const VornWstring& replacementOf(unsigned char cls)
     }
 }
 
-[[noreturn]] void invalidCharacter(const char* function, unsigned short unit)
+// "&#N;" for a unit, into units (room for 8); its length.
+int32_t referenceOf(unsigned short u, unsigned short* units)
+{
+    char digits[12];
+    const int n = std::snprintf(digits, sizeof digits, "&#%u;", static_cast<unsigned>(u));
+    for (int i = 0; i < n; ++i) units[i] = static_cast<unsigned char>(digits[i]);
+    return n;
+}
+
+[[noreturn]] void invalidCharacter(const char* function, unsigned short unit, bool xml11)
 {
     char code[8];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unit));
     vornThrow<VornParserException>(nullptr, kSourceFile, __LINE__, function, "CP_XML_INVALID_OUTPUT_TEXT",
-                                   CP_XML_INVALID_OUTPUT_TEXT, "XML Worker cannot write this text as XML 1.0",
-                                   "Character not allowed in XML 1.0", code);
+                                   CP_XML_INVALID_OUTPUT_TEXT,
+                                   xml11 ? "XML Worker cannot write this text as XML 1.1"
+                                         : "XML Worker cannot write this text as XML 1.0",
+                                   xml11 ? "Character not allowed in XML 1.1" : "Character not allowed in XML 1.0",
+                                   code);
 }
 
-// Units 0xFFFE and 0xFFFF are not characters; every other unit from 0x80 up
-// is written as it is (a lone surrogate is the code page converter's to
-// refuse).
-inline bool forbiddenHigh(unsigned short u) { return u >= 0xFFFE; }
+// Writes the run of text from run up to the special unit at i, then what
+// that unit of class cls stands for in escaped text: its replacement or its
+// reference; refuses a unit the version does not have. Out of the loop
+// below, which most units pass through untouched.
+__attribute__((noinline)) void appendSpecial(XMLTextRun& out, const unsigned short* text, int32_t run, int32_t i,
+                                             unsigned char cls, bool xml11, const char* function)
+{
+    const unsigned short u = text[i];
+    if (cls == FORBIDDEN) {
+        // The pieces escaped before the character's run stay written.
+        out.finish();
+        invalidCharacter(function, u, xml11);
+    }
+    out.add(text + run, i - run);
+    if (cls == REFERENCE) {
+        unsigned short reference[8];
+        out.add(reference, referenceOf(u, reference));
+    } else {
+        out.add(replacementOf(cls));
+    }
+}
 
-// Escapes n units into the writer, run by run. attribute: also tab and line
-// feed. Runs between special units go out in one piece.
+// Escapes n units into the writer, run by run, by the output's version.
+// attribute: also tab and line feed. Runs between special units go out in
+// one piece.
 void appendEscaped(XMLTextRun& out, const unsigned short* text, int32_t n, bool attribute, const char* function)
 {
+    const bool xml11 = out.output().isXml11();
+    const unsigned char* classes = (xml11 ? kClasses11 : kClasses).cls;
     int32_t run = 0;
     for (int32_t i = 0; i < n; ++i) {
         const unsigned short u = text[i];
-        if (u >= 0x80) {
-            if (!forbiddenHigh(u)) continue;
-        } else {
-            const unsigned char cls = kClasses.cls[u];
+        unsigned char cls;
+        if (u < 0x80) {
+            cls = classes[u];
             if (cls == PLAIN || (!attribute && (cls == TAB || cls == LINE_FEED))) continue;
-            if (cls != FORBIDDEN) {
-                out.add(text + run, i - run).add(replacementOf(cls));
-                run = i + 1;
-                continue;
-            }
+        } else {
+            // Most text above ASCII needs nothing whatever the version.
+            if (u >= 0xA0 && u < 0x2028) continue;
+            cls = highClass(u, xml11);
+            if (cls == PLAIN) continue;
         }
-        // The pieces escaped before the character's run stay written.
-        out.finish();
-        invalidCharacter(function, u);
+        appendSpecial(out, text, run, i, cls, xml11, function);
+        run = i + 1;
     }
     out.add(text + run, n - run);
 }
@@ -112,12 +166,77 @@ void appendEscaped(XMLTextOutput* writer, const unsigned short* text, int32_t n,
     out.finish();
 }
 
-void checkCharacters(const unsigned short* text, int32_t n, const char* function)
+// Refuses a unit the version does not have; literal: also one it takes
+// only as a reference, which a literal without references cannot hold.
+void checkCharacters(const unsigned short* text, int32_t n, const char* function, bool xml11, bool literal)
 {
     for (int32_t i = 0; i < n; ++i) {
-        const unsigned short u = text[i];
-        if (u < 0x80 ? kClasses.cls[u] == FORBIDDEN : forbiddenHigh(u)) invalidCharacter(function, u);
+        const unsigned char cls = classOf(text[i], xml11);
+        if (cls == FORBIDDEN || (literal && cls == REFERENCE)) invalidCharacter(function, text[i], xml11);
     }
+}
+
+// A unit that a character reference in an internal subset names and that
+// XML 1.0 does not have, outside comments and processing instructions; 0
+// for none. Only literals hold references, so only their units are read;
+// a reference that is no number names nothing here.
+unsigned short subsetReferenceNot10(const unsigned short* subset)
+{
+    auto startsWith = [](const unsigned short* p, const char* text) {
+        for (; *text; ++p, ++text)
+            if (*p != static_cast<unsigned char>(*text)) return false;
+        return true;
+    };
+    auto after = [&](const unsigned short* p, const char* end) {
+        while (*p && !startsWith(p, end)) ++p;
+        return *p ? p + std::strlen(end) : p;
+    };
+    // The unit a reference at p ("&#" digits ";" or "&#x" hex digits ";")
+    // names when it is one XML 1.0 refuses, else 0.
+    auto refused = [](const unsigned short* p) -> unsigned short {
+        p += 2;
+        const bool hex = *p == 'x';
+        if (hex) ++p;
+        uint32_t value = 0;
+        bool digits = false;
+        for (;; ++p, digits = true) {
+            uint32_t digit;
+            if (*p >= '0' && *p <= '9') digit = *p - '0';
+            else if (hex && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
+            else if (hex && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+            else break;
+            value = value * (hex ? 16 : 10) + digit;
+            if (value > 0x10FFFF) return 0;
+        }
+        if (!digits || *p != ';' || value > 0xFFFF) return 0;
+        return classOf(static_cast<unsigned short>(value), false) == FORBIDDEN ? static_cast<unsigned short>(value)
+                                                                              : 0;
+    };
+    const unsigned short* p = subset;
+    while (*p) {
+        if (startsWith(p, "<!--")) {
+            p = after(p + 4, "-->");
+        } else if (startsWith(p, "<?")) {
+            p = after(p + 2, "?>");
+        } else if (startsWith(p, "<!")) {
+            // A declaration, up to its '>' outside its literals.
+            for (p += 2; *p && *p != '>';) {
+                if (*p != '"' && *p != '\'') {
+                    ++p;
+                    continue;
+                }
+                const unsigned short quote = *p++;
+                for (; *p && *p != quote; ++p)
+                    if (p[0] == '&' && p[1] == '#')
+                        if (const unsigned short unit = refused(p)) return unit;
+                if (*p) ++p;
+            }
+            if (*p) ++p;
+        } else {
+            ++p;
+        }
+    }
+    return 0;
 }
 
 bool present(const unsigned short* text) { return text && text[0] != 0; }
@@ -296,7 +415,7 @@ void XMLPrinter::replaceSpecialChars(const VornWstring& in, VornWstring& out)
     static const unsigned short kSpecial[] = {'<', '>', '&', '\'', '"'};
     const unsigned short* text = in.c_str();
     const unsigned int n = in.length();
-    checkCharacters(text, static_cast<int32_t>(n), "XMLPrinter::replaceSpecialChars");
+    checkCharacters(text, static_cast<int32_t>(n), "XMLPrinter::replaceSpecialChars", false, false);
     out.clear();
     out.reserve(n);
     unsigned int from = 0;
@@ -313,16 +432,26 @@ void XMLPrinter::replaceSpecialChars(const VornWstring& in, VornWstring& out)
 void XMLPrinter::outputCDataSection(XMLTextOutput* writer, const unsigned short* text)
 {
     const int32_t n = text ? static_cast<int32_t>(VornWstring::stringLength(text)) : 0;
-    checkCharacters(text, n, "XMLPrinter::outputCDataSection");
+    const bool xml11 = writer->isXml11();
+    checkCharacters(text, n, "XMLPrinter::outputCDataSection", xml11, false);
     appendStr(writer, XML_CDATA_START_STR);
     int32_t run = 0;
-    for (int32_t i = 0; i + 2 < n; ++i) {
-        if (text[i] == ']' && text[i + 1] == ']' && text[i + 2] == '>') {
+    for (int32_t i = 0; i < n; ++i) {
+        if (i + 2 < n && text[i] == ']' && text[i + 1] == ']' && text[i + 2] == '>') {
             // "]]" closes this section, ">" opens the next one.
             appendStr(writer, text + run, i - run);
             appendStr(writer, kCDataSplit);
             run = i + 3;
             i += 2;
+        } else if (xml11 && classOf(text[i], true) == REFERENCE) {
+            // A section holds no references: the character stands between
+            // two sections.
+            unsigned short reference[8];
+            appendStr(writer, text + run, i - run);
+            appendStr(writer, XML_CDATA_END_STR);
+            appendStr(writer, reference, referenceOf(text[i], reference));
+            appendStr(writer, XML_CDATA_START_STR);
+            run = i + 1;
         }
     }
     appendStr(writer, text + run, n - run);
@@ -332,13 +461,18 @@ void XMLPrinter::outputCDataSection(XMLTextOutput* writer, const unsigned short*
 void XMLPrinter::outputDocType(XMLTextOutput* writer, const unsigned short* name, const unsigned short* publicId,
                                const unsigned short* systemId, const unsigned short* subset, bool newlines)
 {
+    static const char* const function = "XMLPrinter::outputDocType";
     const bool withSystem = present(systemId);
     const bool withPublic = withSystem && present(publicId);
-    // Both literals are checked before anything is written.
+    const bool xml11 = writer->isXml11();
+    // Both literals and the subset are checked before anything is written.
+    // A subset read from an XML 1.1 document may name control characters
+    // that XML 1.0 does not have.
+    if (!xml11 && present(subset))
+        if (const unsigned short unit = subsetReferenceNot10(subset)) invalidCharacter(function, unit, false);
     const VornWstring* systemQuote = nullptr;
     if (withSystem) {
-        checkCharacters(systemId, static_cast<int32_t>(VornWstring::stringLength(systemId)),
-                        "XMLPrinter::outputDocType");
+        checkCharacters(systemId, static_cast<int32_t>(VornWstring::stringLength(systemId)), function, xml11, true);
         systemQuote = quoteFor(systemId);
         if (!systemQuote) unquotable("DOCTYPE system identifier holds both quotes", systemId);
     }

@@ -7,14 +7,21 @@
 // output after the pending text. Output order is always the order of the
 // calls.
 //
-// Everything the printer writes stays well-formed XML 1.0: value texts are
-// escaped (appendReplaceStr for element content, appendReplaceAttrStr for
-// attribute values), a CDATA section never ends early, a DOCTYPE identifier
-// is always quoted with a quote it does not contain. A character that XML
-// 1.0 cannot carry (a control character other than tab, line feed and
-// carriage return, U+FFFE, U+FFFF) is refused with 0xC0001524; what was
-// appended before it stays in the output. Names and raw markup (appendStr)
-// are written as they are.
+// Everything the printer writes stays well-formed XML of the output's
+// version (1.0 unless the output is set to 1.1) and reads back as the text
+// it was given: value texts are escaped (appendReplaceStr for element
+// content, appendReplaceAttrStr for attribute values), a CDATA section never
+// ends early, a DOCTYPE identifier is always quoted with a quote it does not
+// contain. XML 1.1 takes the control characters other than tab, line feed
+// and carriage return only as references, and reads next line (U+0085) and
+// line separator (U+2028) as line ends: those go as character references
+// there ("&#133;"), in content, attribute values and between CDATA
+// sections. A character the version cannot carry (in XML 1.0 a control
+// character other than tab, line feed and carriage return; NUL, U+FFFE,
+// U+FFFF in both; in a DOCTYPE identifier, which knows no references, any
+// character XML 1.1 takes only as a reference) is refused with 0xC0001524;
+// what was appended before it stays in the output. Names and raw markup
+// (appendStr) are written as they are.
 //
 // Every operation but indent and unindent is static and takes the output
 // to write to, which the printer never owns.
@@ -77,6 +84,9 @@ public:
     TextBufferWriter* getWriter() const { return iWriter; }
     int32_t getThreshold() const { return iThreshold; }
     int32_t getPendingLength() const { return iPending; }
+    // The XML version the escaping follows: 1.1 when set, else 1.0.
+    void setXml11(bool on) { iXml11 = on; }
+    bool isXml11() const { return iXml11; }
 
 private:
     friend class XMLTextRun;
@@ -96,6 +106,7 @@ private:
     std::unique_ptr<unsigned short[]> iUnits;
     int32_t iPending = 0;
     int32_t iRun = 0;
+    bool iXml11 = false;
 };
 
 class XMLPrinter {
@@ -126,11 +137,12 @@ public:
     static void appendStr(XMLTextOutput* writer, const VornWstring& text);
     // The same escaped as element content: the five special characters as
     // entity references, a carriage return as "&#13;" (a parser would read
-    // a raw one as a line feed).
+    // a raw one as a line feed), in XML 1.1 the characters it takes only as
+    // references as such.
     static void appendReplaceStr(XMLTextOutput* writer, const unsigned short* text, int32_t n);
     static void appendReplaceStr(XMLTextOutput* writer, const VornWstring& text);
-    // The same into a run; a character XML 1.0 cannot carry sends the run's
-    // earlier pieces out before the error.
+    // The same into a run; a character the version cannot carry sends the
+    // run's earlier pieces out before the error.
     static void appendReplaceStr(XMLTextRun& run, const unsigned short* text, int32_t n);
     // The same escaped as an attribute value between double quotes: as
     // content, and tab and line feed as "&#9;" and "&#10;" too, which a
@@ -139,11 +151,12 @@ public:
     static void appendReplaceAttrStr(XMLTextOutput* writer, const VornWstring& text);
     // out becomes in with the five special characters replaced by "&lt;",
     // "&gt;", "&amp;", "&apos;" and "&quot;"; 0xC0001524 for a character
-    // XML 1.0 cannot carry.
+    // XML 1.0 cannot carry (it knows no output, so no version).
     static void replaceSpecialChars(const VornWstring& in, VornWstring& out);
     // "<![CDATA[", the text up to its terminating 0, "]]>". A "]]>" inside
     // the text ends the section after "]]" and starts a new one before ">",
-    // so the text reads back unchanged.
+    // and in XML 1.1 a character taken only as a reference stands as one
+    // between two sections, so the text reads back unchanged.
     static void outputCDataSection(XMLTextOutput* writer, const unsigned short* text);
     // "<!DOCTYPE name", " PUBLIC" with the public and system identifiers
     // when both are given (not null, not empty), else " SYSTEM" with the
@@ -152,7 +165,9 @@ public:
     // is quoted with double quotes, or with apostrophes when it holds a
     // double quote; 0xC0001524 for a system identifier that holds both and
     // for a public identifier with a character a public identifier cannot
-    // have. The name and the subset are written as they are.
+    // have, and in XML 1.0 for a subset whose literals name a character
+    // XML 1.0 does not have (a subset read from XML 1.1). The name and the
+    // subset are written as they are.
     static void outputDocType(XMLTextOutput* writer, const unsigned short* name, const unsigned short* publicId,
                               const unsigned short* systemId, const unsigned short* subset, bool newlines);
     static void outputInternalSubsetBegin(XMLTextOutput* writer);
@@ -196,6 +211,7 @@ public:
         return *this;
     }
     XMLTextRun& add(const VornWstring& text) { return add(text.c_str(), static_cast<int32_t>(text.length())); }
+    const XMLTextOutput& output() const { return iOut; }
     XMLTextRun& add(unsigned short unit) { return add(&unit, 1); }
     // A name with its prefix: "prefix:" when there is one, then the name
     // up to its terminating 0.

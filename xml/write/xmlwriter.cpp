@@ -30,6 +30,10 @@ bool isVersionNumber(const unsigned short* v)
     return true;
 }
 
+// Version 1.1, whose characters a reader takes by other rules; any other
+// version a declaration can name reads as 1.0.
+bool isVersion11(const unsigned short* v) { return v[0] == '1' && v[1] == '.' && v[2] == '1' && !v[3]; }
+
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
@@ -57,6 +61,7 @@ XMLWriter::XMLWriter(const VornNamedLogSource* owner)
       subTree(false),
       xsiTypePolicy(0),
       inAttributeValue(false),
+      attributeNames(new AttributeNames),
       clock(&systemClock)
 {
     if (debugOn()) VornLog::FastDebugEntryItem(this, "XMLWriter::XMLWriter", true) << end;
@@ -291,6 +296,9 @@ void XMLWriter::outputDocumentStart(MsgWriteItem& root)
         // such a version writes the default.
         const unsigned short* version = getXMLVersion(documentStart);
         if (!isVersionNumber(version)) version = XML_VERSION_1_0.c_str();
+        // Texts are escaped for the version a reader reads; without a
+        // declaration (none written, or a sub-tree) that is 1.0.
+        output->setXml11(isVersion11(version));
         {
             XMLPrinter::appendStr(w, XML_VERSION_ATTR_STR);
             XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);

@@ -24,7 +24,9 @@
 // "<!--ZDL Generated XML Output on :<date>-->" and the optional root wrapper
 // element of the message set's "Root Tag Name"; inside it the message tree,
 // elements with their attributes, values, namespace declarations and type
-// attributes. Elements always get a start and an end tag.
+// attributes. Elements always get a start and an end tag. Texts are escaped
+// by the rules of the declared version (1.0 without a declaration), so that
+// they read back as they were (XMLPrinter).
 //
 // The tree walk keeps its own stack, so a deep tree cannot exhaust the
 // machine stack. A write that fails leaves what it wrote so far in the
@@ -129,6 +131,7 @@ private:
     class WalkStack;
     class ScopeGuard;
     class DescriptorGuard;
+    class AttributeNames;
 
     // Document frame.
     void outputDocumentStart(MsgWriteItem& root);
@@ -156,7 +159,13 @@ private:
     void outputStartElementBegin(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag);
     // "</prefix:name>" into tag, which the caller finishes.
     void outputEndElement(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag);
-    void outputPWFData(WriteItem& item);
+    // The item's value as content or, inside an attribute, as its value;
+    // true when it put text there (false for no value, an empty text and a
+    // null written as an element or not at all).
+    bool outputPWFData(WriteItem& item);
+    // An attribute member or value attribute; a list's own value (when it
+    // has one) leads its items, separated from them as they are from each
+    // other.
     void outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node);
     void outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes);
     void outputXsiTypeAttribute(WriteItem& item);
@@ -169,10 +178,20 @@ private:
     // The comments and processing instructions of a worker information.
     void outputPrefixText(const WorkerInfoPtr& info, const char* record, const char* function);
     // The start of an attribute up to its value: " prefix:name="" (without
-    // "prefix:" for an empty prefix).
-    void attributeHead(const VornWstring& prefix, const unsigned short* name);
+    // "prefix:" for an empty prefix); uri is the attribute's namespace
+    // (empty for none and with namespaces off), which the start tag's
+    // attribute names note with the name.
+    void attributeHead(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name);
     // An attribute " name="value"" with the value escaped.
-    void outputAttribute(const VornWstring& prefix, const unsigned short* name, const unsigned short* value);
+    void outputAttribute(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name,
+                         const unsigned short* value);
+    // Notes an attribute of the start tag being written.
+    void noteAttribute(const VornWstring& uri, const unsigned short* name);
+    // Before the start tag of item closes: 0xC0001526 for an attribute name
+    // that begins with a colon when namespaces are on (a reader with
+    // namespaces takes no such name), 0xC0001525 for two attributes of one
+    // name; tag is finished first.
+    void checkAttributes(WriteItem& item, XMLTextRun& tag);
     // Value text in the current context: element content or attribute value.
     void appendValue(const unsigned short* text, int32_t n);
     void appendValue(const VornWstring& text);
@@ -197,6 +216,7 @@ private:
     bool subTree;
     int32_t xsiTypePolicy;
     bool inAttributeValue;  // values go into an attribute value, not content
+    std::unique_ptr<AttributeNames> attributeNames;  // of the start tag being written
     // While an element's own value is written: the run of its start tag,
     // which content value texts join (null: they go to the text writer).
     XMLTextRun* contentRun = nullptr;

@@ -127,15 +127,37 @@ void XMLWriter::appendValue(const VornWstring& text)
     appendValue(text.c_str(), static_cast<int32_t>(text.length()));
 }
 
-void XMLWriter::attributeHead(const VornWstring& prefix, const unsigned short* name)
+void XMLWriter::noteAttribute(const VornWstring& uri, const unsigned short* name) { attributeNames->add(uri, name); }
+
+void XMLWriter::checkAttributes(WriteItem& item, XMLTextRun& tag)
 {
+    static const char* const function = "XMLWriter::writeTree";
+    size_t at = 0;
+    if (namespacesOn && attributeNames->findColonLed(at)) {
+        tag.finish();
+        VORN_THROW(VornParserException, this, function, CP_XML_ATTR_NAME_NOT_ALLOWED,
+                   "XML Writer: Attribute name not allowed when Namespaces are enabled for the Message Set.",
+                   item.getXMLName(), attributeNames->nameAt(at));
+    }
+    if (attributeNames->findRepeat(at)) {
+        tag.finish();
+        VORN_THROW(VornParserException, this, function, CP_XML_DUPLICATE_ATTRIBUTE,
+                   "XML Writer: Element with two attributes of one name.", item.getXMLName(),
+                   attributeNames->nameAt(at), attributeNames->uriAt(at));
+    }
+}
+
+void XMLWriter::attributeHead(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name)
+{
+    noteAttribute(uri, name);
     XMLTextRun(output.get()).add(u' ').name(prefix, name ? name : kNoName).add(u'=').add(u'"').finish();
 }
 
-void XMLWriter::outputAttribute(const VornWstring& prefix, const unsigned short* name, const unsigned short* value)
+void XMLWriter::outputAttribute(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name,
+                                const unsigned short* value)
 {
     XMLTextOutput* w = output.get();
-    attributeHead(prefix, name);
+    attributeHead(uri, prefix, name);
     XMLPrinter::appendReplaceAttrStr(w, value, -1);
     XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);
 }
@@ -187,7 +209,7 @@ int32_t XMLWriter::typeIndexOf(WriteItem& item) const
     return item.getTypeIndex();
 }
 
-void XMLWriter::outputPWFData(WriteItem& item)
+bool XMLWriter::outputPWFData(WriteItem& item)
 {
     WriterDebugScope debug(this, "XMLWriter::outputPWFData");
     static const char* const function = "XMLWriter::outputPWFData";
@@ -195,7 +217,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
     // Markup before a value has no place inside an attribute value.
     if (!inAttributeValue) outputPrefixText(item.getDataWorkerInfo(), "Outputting prefix to data.", function);
     const PWFData& value = item.getValue();
-    if (value.isNothing()) return;
+    if (value.isNothing()) return false;
 
     if (value.isNull()) {
         finishContentRun();
@@ -207,23 +229,23 @@ void XMLWriter::outputPWFData(WriteItem& item)
                 XMLPrinter::outputCDataSection(w, nullText);
             else
                 appendValue(nullText, -1);
-            if (nullText && nullText[0]) printer->setSuppressIndent(true);
-            break;
+            if (!nullText || !nullText[0]) return false;
+            printer->setSuppressIndent(true);
+            return true;
         case 3:
             // An empty element named by the null text; an attribute value
             // cannot hold one and stays empty, as does an element without a
             // null text to name the inner one.
-            if (inAttributeValue || !nullText || !nullText[0]) break;
+            if (inAttributeValue || !nullText || !nullText[0]) return false;
             printer->indent();
             XMLPrinter::appendStr(w, XML_LESSTHAN_STR);
             XMLPrinter::appendStr(w, nullText, -1);
             printer->dropDepth();
             XMLPrinter::appendStr(w, XML_FORWARDSLASH_STR);
             XMLPrinter::appendStr(w, XML_GREATERTHAN_STR);
-            break;
-        default: break;
+            return false;
+        default: return false;
         }
-        return;
     }
 
     if (item.isBitStream()) {
@@ -232,7 +254,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
         output->flush();
         const int32_t length = value.getDataLength();
         if (length > 0) w->getWriter()->getOutputBuffer()->append(value.getBinaryValue(), length);
-        return;
+        return length > 0;
     }
 
     bool written = true;
@@ -310,6 +332,7 @@ void XMLWriter::outputPWFData(WriteItem& item)
                    "Invalid logical type for the data to be written");
     }
     if (written) printer->setSuppressIndent(true);
+    return written;
 }
 
 void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node)
@@ -322,6 +345,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
 
     static const VornWstring kNoPrefix;
     const VornWstring* namePrefix = &kNoPrefix;
+    const VornWstring* uri = &kNoPrefix;
     VornWstring valuePrefix;
     const unsigned short* name = nullptr;
     switch (item.getRender()) {
@@ -336,20 +360,23 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
             return;
         }
         if (namespacesOn && item.getValAttributeNamespace().length() > 0) {
-            valuePrefix = prefixOf(item.getValAttributeNamespace());
+            uri = &item.getValAttributeNamespace();
+            valuePrefix = prefixOf(*uri);
             namePrefix = &valuePrefix;
         }
         break;
     case RENDER_ATTRIBUTE:
         namePrefix = &prefix;
         name = item.getXMLName();
+        // Without namespaces an attribute in one is refused before.
+        uri = &item.getNamespaceURI();
         break;
     default:
         VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                    "Invlaid value for Render");
     }
 
-    attributeHead(*namePrefix, name);
+    attributeHead(*uri, *namePrefix, name);
     {
         AttributeValueScope scope(inAttributeValue);
         if (!list) {
@@ -362,18 +389,22 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
             } else {
                 outputPWFData(item);
             }
-        } else if (node.moveToFirstChild()) {
-            const int32_t listMember = item.getWhereDefined() == WHERE_TYPE_MEMBER ? item.getRowIndex() : -1;
-            int32_t count = 0;
-            do {
-                WriteItem child(owner(), descriptor, node, listMember);
-                if (child.getTagId() >= 1)
-                    VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
-                               "Attribute list value is only valid for anonymous fields");
-                if (++count > 1) XMLPrinter::appendStr(w, XML_SPACE_STR);
-                outputPWFData(child);
-            } while (node.moveToNextSibling());
-            node.moveToParent();
+        } else {
+            // The element's own value leads its items, as an item of its own.
+            int32_t count = outputPWFData(item) ? 1 : 0;
+            if (node.moveToFirstChild()) {
+                const int32_t listMember = item.getWhereDefined() == WHERE_TYPE_MEMBER ? item.getRowIndex() : -1;
+                do {
+                    WriteItem child(owner(), descriptor, node, listMember);
+                    if (child.getTagId() >= 1)
+                        VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR,
+                                   "XML Worker Internal Error",
+                                   "Attribute list value is only valid for anonymous fields");
+                    if (++count > 1) XMLPrinter::appendStr(w, XML_SPACE_STR);
+                    outputPWFData(child);
+                } while (node.moveToNextSibling());
+                node.moveToParent();
+            }
         }
     }
     XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);
@@ -453,6 +484,7 @@ void XMLWriter::outputXsiTypeAttribute(const VornWstring& name, const VornWstrin
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     const VornWstring xsiPrefix = prefixOf(XML_XSI_NAMESPACE_URI, doubleQuotes);
     const VornWstring typePrefix = uri.length() > 0 ? prefixOf(uri, doubleQuotes) : VornWstring();
+    noteAttribute(XML_XSI_NAMESPACE_URI, XML_XSI_TYPE_STR.c_str());
     XMLPrinter::appendStr(w, XML_SPACE_STR);
     XMLPrinter::appendStr(w, xsiPrefix);
     XMLPrinter::appendStr(w, XML_COLON_STR);
@@ -473,6 +505,7 @@ void XMLWriter::outputSOAPEncodingStyleAttribute(const bool doubleQuotes)
     XMLTextOutput* w = output.get();
     const VornWstring& quote = doubleQuotes ? XML_DOUBLEQUOTE_STR : XML_SINGLEQUOTE_STR;
     const VornWstring prefix = prefixOf(XML_SOAP_ENVELOPE_URI, doubleQuotes);
+    noteAttribute(XML_SOAP_ENVELOPE_URI, XML_SOAP_ENCODINGSTYLE_STR.c_str());
     XMLPrinter::appendStr(w, XML_SPACE_STR);
     XMLPrinter::appendStr(w, prefix);
     XMLPrinter::appendStr(w, XML_COLON_STR);

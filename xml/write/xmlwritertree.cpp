@@ -72,6 +72,8 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         frame.scope = prefixManager;
     }
 
+    attributeNames->clear();
+
     // Start tag and the element's own namespace. An element in its parent's
     // namespace takes the parent's prefix as it is: the binding the parent
     // found or made is still the one in scope (a namespace bound in an open
@@ -113,10 +115,13 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
             }
         }
         const unsigned short* location = item.getSchemaLocation();
-        if (location && location[0]) outputAttribute(prefixOf(XML_XSI_NAMESPACE_URI), XML_XSI_SCHEMALOCATION_STR.c_str(), location);
+        if (location && location[0])
+            outputAttribute(XML_XSI_NAMESPACE_URI, prefixOf(XML_XSI_NAMESPACE_URI), XML_XSI_SCHEMALOCATION_STR.c_str(),
+                            location);
         location = item.getNoNamespaceSchemaLocation();
         if (location && location[0])
-            outputAttribute(prefixOf(XML_XSI_NAMESPACE_URI), XML_XSI_NONAMESPACESCHEMALOCATION_STR.c_str(), location);
+            outputAttribute(XML_XSI_NAMESPACE_URI, prefixOf(XML_XSI_NAMESPACE_URI),
+                            XML_XSI_NONAMESPACESCHEMALOCATION_STR.c_str(), location);
         if (item.getOutputXsiTypePolicy() == 3) outputSOAPEncodingStyleAttribute(true);
     }
 
@@ -127,9 +132,10 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         tag.finish();
         const unsigned short* name = item.getIDAttributeName();
         if (name && name[0]) {
-            const VornWstring& space = item.getIDAttributeNamespace();
-            const VornWstring prefix = namespacesOn && !isEmptyText(space) ? prefixOf(space) : VornWstring();
-            outputAttribute(prefix, name, item.getIDAttributeVal());
+            static const VornWstring kNone;
+            const VornWstring& space = namespacesOn ? item.getIDAttributeNamespace() : kNone;
+            const VornWstring prefix = !isEmptyText(space) ? prefixOf(space) : VornWstring();
+            outputAttribute(space, prefix, name, item.getIDAttributeVal());
         }
     }
 
@@ -140,10 +146,12 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         tag.finish();
         // Without a null text there is no attribute to name.
         const unsigned short* nullText = item.getNullText();
-        if (nullText && nullText[0]) outputAttribute(VornWstring(), nullText, getBoolTrue());
+        if (nullText && nullText[0]) outputAttribute(VornWstring(), VornWstring(), nullText, getBoolTrue());
     } else if (null && item.getNullMode() == 5) {
         tag.finish();
-        if (namespacesOn) outputAttribute(prefixOf(XML_XSI_NAMESPACE_URI), XML_XSI_NIL_STR.c_str(), getBoolTrue());
+        if (namespacesOn)
+            outputAttribute(XML_XSI_NAMESPACE_URI, prefixOf(XML_XSI_NAMESPACE_URI), XML_XSI_NIL_STR.c_str(),
+                            getBoolTrue());
     } else if (valueAttributeRender(render) && !(null && item.getNullMode() == 4)) {
         tag.finish();
         outputPWFDataAttribute(item, VornWstring(), node);
@@ -209,6 +217,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         }
     }
 
+    if (attributeNames->anyToCheck()) checkAttributes(item, tag);
     tag.add(u'>');
     frame.separators = 0;
     frame.inChildren = hasChildren && node.moveToFirstChild();
@@ -219,7 +228,9 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
             ContentRun(XMLTextRun*& slot, XMLTextRun& run) : current(slot) { current = &run; }
             ~ContentRun() { current = nullptr; }
         } content(contentRun, tag);
-        if (!valueAttributeRender(render)) outputPWFData(item);
+        // A list's own value is one of its values: the items that follow
+        // it are separated from it as from each other.
+        if (!valueAttributeRender(render) && outputPWFData(item) && frame.isList) frame.separators = 1;
         // Without children nothing comes between the value and the end
         // tag, which joins the run: closeElement has nothing left to write.
         if (!hasChildren) {

@@ -9,6 +9,8 @@
 #include "writeitem.h"
 #include "xmlprefixmanager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
@@ -100,6 +102,131 @@ private:
     DescriptorGuard& operator=(const DescriptorGuard&) = delete;
     FITreeIterator iNode;
     bool iLoaded;
+};
+
+// The names of the attributes one start tag holds, so that two of one name
+// are found before the tag is closed: a reader refuses such an element. A
+// name is its namespace and its local name (with namespaces off, the
+// namespace is always empty and the name is the qualified one), copied,
+// since the items that lend them are gone by the time the tag closes. The
+// search costs n log n for n attributes, and nothing is allocated once the
+// largest tag has been seen.
+class XMLWriter::AttributeNames {
+public:
+    void clear()
+    {
+        iNames.clear();
+        iUsed = 0;
+        iColonLed = kNone;
+    }
+    void add(const VornWstring& uri, const unsigned short* name)
+    {
+        Name entry;
+        entry.uriLength = uri.length();
+        uint32_t length = 0;
+        if (name)
+            while (name[length]) ++length;
+        entry.nameLength = length;
+        unsigned short* to = room(entry.uriLength + length);
+        entry.uriAt = static_cast<uint32_t>(to - iUnits.data());
+        entry.nameAt = entry.uriAt + entry.uriLength;
+        const unsigned short* from = uri.c_str();
+        for (uint32_t i = 0; i < entry.uriLength; ++i) *to++ = from[i];
+        for (uint32_t i = 0; i < length; ++i) *to++ = name[i];
+        if (length > 0 && name[0] == ':' && iColonLed == kNone) iColonLed = iNames.size();
+        iNames.push_back(entry);
+    }
+    // Whether the names need a look: two or more, or one that begins with
+    // a colon.
+    bool anyToCheck() const { return iNames.size() > 1 || iColonLed != kNone; }
+    // Finds a name held twice: its place among the names added (the first
+    // in the order added when there are only a few); false for none.
+    bool findRepeat(size_t& at)
+    {
+        const size_t n = iNames.size();
+        if (n < 2) return false;
+        if (n <= kFew) {
+            for (size_t j = 1; j < n; ++j)
+                for (size_t i = 0; i < j; ++i)
+                    if (same(iNames[i], iNames[j])) {
+                        at = i;
+                        return true;
+                    }
+            return false;
+        }
+        // FNV-1a over both texts and the namespace's length: equal names
+        // sort side by side, and most comparisons end at the hash.
+        for (Name& entry : iNames) {
+            uint32_t hash = 2166136261u;
+            const unsigned short* units = iUnits.data() + entry.uriAt;
+            for (uint32_t i = 0; i < entry.uriLength + entry.nameLength; ++i) hash = (hash ^ units[i]) * 16777619u;
+            entry.hash = (hash ^ entry.uriLength) * 16777619u;
+        }
+        iOrder.resize(n);
+        for (size_t i = 0; i < n; ++i) iOrder[i] = static_cast<uint32_t>(i);
+        std::sort(iOrder.begin(), iOrder.end(), [this](uint32_t a, uint32_t b) { return before(iNames[a], iNames[b]); });
+        for (size_t i = 1; i < n; ++i)
+            if (same(iNames[iOrder[i - 1]], iNames[iOrder[i]])) {
+                at = iOrder[i - 1];
+                return true;
+            }
+        return false;
+    }
+    // Finds a name that begins with a colon: its place; false for none.
+    bool findColonLed(size_t& at) const
+    {
+        at = iColonLed;
+        return iColonLed != kNone;
+    }
+    // The namespace and the name at a place, as copied.
+    VornWstring uriAt(size_t at) const { return text(iNames[at].uriAt, iNames[at].uriLength); }
+    VornWstring nameAt(size_t at) const { return text(iNames[at].nameAt, iNames[at].nameLength); }
+
+private:
+    static constexpr size_t kFew = 8;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    struct Name {
+        uint32_t uriAt = 0, uriLength = 0, nameAt = 0, nameLength = 0;
+        uint32_t hash = 0;
+    };
+    // n units of room after the units in use, which then count as used.
+    unsigned short* room(size_t n)
+    {
+        if (iUsed + n > iUnits.size()) iUnits.resize(std::max<size_t>(iUnits.size() * 2, iUsed + n + 64));
+        unsigned short* at = iUnits.data() + iUsed;
+        iUsed += n;
+        return at;
+    }
+    VornWstring text(uint32_t at, uint32_t length) const
+    {
+        VornWstring t;
+        t.assignInternal(iUnits.data() + at, length, 0);
+        return t;
+    }
+    // An order in which equal names stand side by side.
+    int compare(const Name& a, const Name& b) const
+    {
+        if (a.hash != b.hash) return a.hash < b.hash ? -1 : 1;
+        if (a.uriLength != b.uriLength) return a.uriLength < b.uriLength ? -1 : 1;
+        if (a.nameLength != b.nameLength) return a.nameLength < b.nameLength ? -1 : 1;
+        const unsigned short* x = iUnits.data() + a.uriAt;
+        const unsigned short* y = iUnits.data() + b.uriAt;
+        for (uint32_t i = 0; i < a.uriLength; ++i)
+            if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+        x = iUnits.data() + a.nameAt;
+        y = iUnits.data() + b.nameAt;
+        for (uint32_t i = 0; i < a.nameLength; ++i)
+            if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+        return 0;
+    }
+    bool before(const Name& a, const Name& b) const { return compare(a, b) < 0; }
+    bool same(const Name& a, const Name& b) const { return compare(a, b) == 0; }
+
+    std::vector<Name> iNames;
+    std::vector<unsigned short> iUnits;  // the first iUsed hold the names
+    size_t iUsed = 0;
+    std::vector<uint32_t> iOrder;
+    size_t iColonLed = kNone;  // the first name that begins with a colon
 };
 
 // One element the walk is inside of (or one child it is writing). The

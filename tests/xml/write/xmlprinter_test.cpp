@@ -150,6 +150,75 @@ TEST(XMLPrinterTest, CharactersXml10CannotCarryAreRefused)
     EXPECT_EQ(o.text(), "\x7F\u0085\uD7FF\uE000\uFFFD") << "every other character passes";
 }
 
+// XML 1.1 takes the control characters but tab, line feed and carriage
+// return only as references, and reads next line and line separator as line
+// ends (a line feed in content, a blank in an attribute value): an output
+// set to 1.1 writes them as references, an XML 1.0 one as before (the C0
+// controls refused, the others as they are). Each text reads back as it
+// was under its version.
+TEST(XMLPrinterTest, EscapingFollowsTheOutputsVersion)
+{
+    struct Case {
+        char16_t unit;
+        const char* content10;  // null: refused
+        const char* attribute10;
+        const char* content11;  // null: refused
+        const char* attribute11;
+    };
+    const Case cases[] = {
+        {u'\x01', nullptr, nullptr, "&#1;", "&#1;"},
+        {u'\x1F', nullptr, nullptr, "&#31;", "&#31;"},
+        {u'\t', "\t", "&#9;", "\t", "&#9;"},
+        {u'\n', "\n", "&#10;", "\n", "&#10;"},
+        {u'\r', "&#13;", "&#13;", "&#13;", "&#13;"},
+        {u'\x7F', "\x7F", "\x7F", "&#127;", "&#127;"},
+        {u'\x85', "\u0085", "\u0085", "&#133;", "&#133;"},
+        {u'\x9F', "\u009F", "\u009F", "&#159;", "&#159;"},
+        {u'\xA0', "\u00A0", "\u00A0", "\u00A0", "\u00A0"},
+        {u'\x2028', "\u2028", "\u2028", "&#8232;", "&#8232;"},
+        {u'\x2029', "\u2029", "\u2029", "\u2029", "\u2029"},
+        {u'\0', nullptr, nullptr, nullptr, nullptr},
+        {u'\xFFFE', nullptr, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (bool xml11 : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.unit) + (xml11 ? " in 1.1" : " in 1.0"));
+            std::u16string in = u"a";
+            in += c.unit;
+            in += u"b<";
+            const int32_t n = static_cast<int32_t>(in.size());
+            const char* content = xml11 ? c.content11 : c.content10;
+            const char* attribute = xml11 ? c.attribute11 : c.attribute10;
+            Output o;
+            o.writer.setXml11(xml11);
+            if (!content) {
+                char code[8];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.unit));
+                const std::string refused = xml11 ? "C0001524 | XML Worker cannot write this text as XML 1.1 | "
+                                                    "Character not allowed in XML 1.1 | "
+                                                  : "C0001524 | XML Worker cannot write this text as XML 1.0 | "
+                                                    "Character not allowed in XML 1.0 | ";
+                EXPECT_EQ(failure([&] { XMLPrinter::appendReplaceStr(&o.writer, units(in), n); }), refused + code);
+                EXPECT_EQ(failure([&] { XMLPrinter::appendReplaceAttrStr(&o.writer, units(in), n); }),
+                          refused + code);
+                continue;
+            }
+            XMLPrinter::appendReplaceStr(&o.writer, units(in), n);
+            Output a;
+            a.writer.setXml11(xml11);
+            XMLPrinter::appendReplaceAttrStr(&a.writer, units(in), n);
+            EXPECT_EQ(o.text(), std::string("a") + content + "b&lt;");
+            EXPECT_EQ(a.text(), std::string("a") + attribute + "b&lt;");
+            const std::string text = vornToUtf8(units(in), static_cast<unsigned int>(n));
+            const std::string document = std::string("<?xml version=\"") + (xml11 ? "1.1" : "1.0") + "\"?><e a=\"" +
+                                         a.text() + "\">" + o.text() + "</e>";
+            EXPECT_EQ(xmlInfoset(document),
+                      (std::vector<std::string>{"start {}e", "attr {}a=" + text, "text " + text, "end"}))
+                << document;
+        }
+    }
+}
+
 TEST(XMLPrinterTest, EscapedPiecesBeforeARefusedCharacterStayWritten)
 {
     // The same units whether the text goes to the writer or joins a run
@@ -195,6 +264,20 @@ TEST(XMLPrinterTest, CDataSectionsNeverEndEarly)
         expected.push_back("end");
         EXPECT_EQ(xmlInfoset("<e>" + written + "</e>"), expected) << written;
     }
+
+    // In XML 1.1 a character it takes only as a reference stands between
+    // two sections; XML 1.0 writes it inside or refuses it.
+    const std::u16string controls = u"\x85]]>\x01" u"b";
+    Output o11;
+    o11.writer.setXml11(true);
+    XMLPrinter::outputCDataSection(&o11.writer, units(controls));
+    const std::string written = o11.text();
+    EXPECT_EQ(written, "<![CDATA[]]>&#133;<![CDATA[]]]]><![CDATA[>]]>&#1;<![CDATA[b]]>");
+    EXPECT_EQ(xmlInfoset("<?xml version=\"1.1\"?><e>" + written + "</e>"),
+              (std::vector<std::string>{"start {}e", "text \u0085]]>\x01" "b", "end"}));
+    Output o10;
+    EXPECT_EQ(failure([&] { XMLPrinter::outputCDataSection(&o10.writer, units(controls)); }),
+              "C0001524 | XML Worker cannot write this text as XML 1.0 | Character not allowed in XML 1.0 | U+0001");
 }
 
 TEST(XMLPrinterTest, DocTypeDeclarations)
@@ -238,6 +321,51 @@ TEST(XMLPrinterTest, DocTypeDeclarations)
               "C0001524 | XML Worker cannot write this text as XML 1.0 | DOCTYPE public identifier holds a character "
               "it cannot | a\"b");
     EXPECT_EQ(o.text(), "") << "nothing of a refused declaration is written";
+
+    // What the version cannot carry in an identifier, which knows no
+    // references, or in the references of a subset's literals.
+    struct Version {
+        const char* name;
+        bool xml11;
+        const char16_t* systemId;
+        const char16_t* subset;
+        std::string refused;  // empty: written
+    };
+    const std::string refused10 = "C0001524 | XML Worker cannot write this text as XML 1.0 | "
+                                  "Character not allowed in XML 1.0 | ";
+    const Version versions[] = {
+        {"a next line in an identifier, 1.0", false, u"a\x85.dtd", nullptr, ""},
+        {"a next line in an identifier, 1.1", true, u"a\x85.dtd", nullptr,
+         "C0001524 | XML Worker cannot write this text as XML 1.1 | Character not allowed in XML 1.1 | U+0085"},
+        {"a control in a literal, 1.1", true, nullptr, u"<!ENTITY e \"a&#1;\"><!ATTLIST M a CDATA '&#x1F;'>", ""},
+        {"a control in a literal, 1.0", false, nullptr, u"<!ENTITY e \"a&#1;\">", refused10 + "U+0001"},
+        {"a control in hexadecimal, 1.0", false, nullptr, u"<!ATTLIST M a CDATA '&#x1F;'>",
+         refused10 + "U+001F"},
+        {"after a literal that looks like a comment", false, nullptr, u"<!ENTITY a '<!--'><!ENTITY b '&#2;'>-->",
+         refused10 + "U+0002"},
+        {"references of 1.0 characters", false, nullptr, u"<!ENTITY e '&#9;&#133;&#x2028;&#38;#1;'>", ""},
+        {"in a comment and an instruction", false, nullptr, u"<!-- '&#1;' --><?p '&#1;'?>", ""},
+    };
+    for (const Version& v : versions) {
+        SCOPED_TRACE(v.name);
+        Output out;
+        out.writer.setXml11(v.xml11);
+        const std::string result = failure([&] {
+            XMLPrinter::outputDocType(&out.writer, units(u"M"), nullptr, v.systemId ? units(v.systemId) : nullptr,
+                                      v.subset ? units(v.subset) : nullptr, false);
+        });
+        if (!v.refused.empty()) {
+            EXPECT_EQ(result, v.refused);
+            EXPECT_EQ(out.text(), "");
+        } else {
+            EXPECT_EQ(result, "no exception");
+            const std::string written = out.text();
+            EXPECT_EQ(xmlWellFormedError(std::string("<?xml version=\"") + (v.xml11 ? "1.1" : "1.0") + "\"?>" +
+                                         written + "<M/>"),
+                      "")
+                << written;
+        }
+    }
 }
 
 TEST(XMLPrinterTest, ByteOrderMarkMatchesTheBytesThatFollow)

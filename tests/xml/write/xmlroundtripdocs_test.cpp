@@ -20,6 +20,7 @@
 // - the message set's root tag is not written around a defined message.
 #include "xmlordersdictionary.h"
 #include "xmlparsedictionaries.h"
+#include "xmldictbuilder.h"
 #include "xmlroundtripfixture.h"
 #include "xmltesthelpers.h"
 
@@ -166,6 +167,11 @@ std::vector<Doc> documents()
         {"carriage return in an entity value", Set::None,
          "<!DOCTYPE r [<!ENTITY e 'a&#13;b&#13;&#10;c'>]><r>&e;</r>", {}, 0,
          decl + "<!DOCTYPE r [<!ENTITY e \"a&#13;b&#13;\nc\">]>" + comment + "<r>a&#13;b&#13;\nc</r>"},
+        // A default whose name begins with a colon came back without it
+        // ("b"), and the next read added the default again: "b" twice.
+        {"a defaulted attribute whose name begins with a colon", Set::None,
+         "<!DOCTYPE r [<!ATTLIST r :b CDATA 'v'>]><r/>", {}, 0,
+         decl + "<!DOCTYPE r [<!ATTLIST r :b CDATA \"v\">]>" + comment + "<r :b=\"v\"></r>"},
         {"rebuilt internal subset", Set::None, "<!DOCTYPE r [" + subset + "]><r d='1'>&q;|&pct;|&am;</r>", {}},
         // Read from UTF-16, a version that is not "1." and digits, which
         // the parser let through, was written as it stood and the written
@@ -255,6 +261,100 @@ TEST(XMLRoundTripDocuments, EveryParsedDocumentWritesBack)
         if (!d.exactly.empty()) {
             EXPECT_EQ(withoutDate(written), d.exactly);
         }
+    }
+}
+
+// With namespaces a reader refuses an attribute name that begins with a
+// colon in a start tag; the XML library let a default of the DTD by that
+// name through with the colon dropped (":b" as "b"), which the next read
+// found beside the default again. The parse refuses it as the start tag's.
+TEST(XMLRoundTripDocuments, ColonLedAttributeDefaultsAreRefusedWithNamespaces)
+{
+    RoundTrip roundTrip(builderOf(Set::Namespaced));
+    EXPECT_EQ(failure([&] { roundTrip("<!DOCTYPE r [<!ATTLIST r :b CDATA 'v'>]><r b='w'/>"); }),
+              "C00013FD | XMLHandler::error reported from the Xerces parser | 258 |  | 1 | 51 | "
+              "colon is illegal in names when namespaces are enabled |  | ");
+}
+
+// XML 1.1 takes its control characters only as references and reads next
+// line and line separator as line ends (a line feed in text, a blank in an
+// attribute value), where XML 1.0 has no C0 controls but tab, line feed and
+// carriage return, and takes the others as they are; both normalise white
+// space in attribute values. Each such character, given as a reference in
+// text, in an attribute value and in an entity value (referenced too, where
+// the version lets an entity's text hold it), reads back as it was from the
+// written document, which writes to itself again: a 1.1 document writes it
+// as a reference, a 1.0 document as before (written raw, 1.1 read next
+// line and line separator as line ends, and a control in an entity value
+// made a document that does not read).
+TEST(XMLRoundTripDocuments, CharactersReadBackAsTheyWereInEachVersion)
+{
+    struct Case {
+        unsigned code;
+        const char* text10;     // as the written text holds it; null: 1.0 has no such character
+        const char* text11;
+        bool referenced11;      // 1.1 lets an entity's text hold it
+    };
+    const Case cases[] = {
+        {0x01, nullptr, "&#1;", false},          {0x1F, nullptr, "&#31;", false},
+        {0x09, "\t", "\t", true},                 {0x0A, "\n", "\n", true},
+        {0x0D, "&#13;", "&#13;", true},           {0x7F, "\x7F", "&#127;", false},
+        {0x85, "\u0085", "&#133;", true},         {0x86, "\u0086", "&#134;", false},
+        {0x9F, "\u009F", "&#159;", false},        {0x2028, "\u2028", "&#8232;", true},
+    };
+    for (const char* version : {"1.0", "1.1"}) {
+        const bool xml11 = version[2] == '1';
+        for (const Case& c : cases) {
+            const char* form = xml11 ? c.text11 : c.text10;
+            if (!form) continue;
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", c.code);
+            SCOPED_TRACE(std::string(version) + " " + code);
+            const std::string ref = "&#" + std::to_string(c.code) + ";";
+            const std::string document = "<?xml version='" + std::string(version) + "'?><!DOCTYPE r [<!ENTITY e 'a" +
+                                         ref + "b'>]><r a='a" + ref + "b'><t>a" + ref + "b</t>" +
+                                         (!xml11 || c.referenced11 ? "<u a='&e;'>&e;</u>" : "") + "</r>";
+            RoundTrip roundTrip(nullptr);
+            try {
+                const std::string written = roundTrip(document);
+                EXPECT_EQ(content(written, false), content(document, false)) << written;
+                EXPECT_NE(written.find(std::string("<t>a") + form + "b</t>"), std::string::npos) << written;
+                EXPECT_EQ(withoutDate(roundTrip(written)), withoutDate(written));
+            } catch (const VornException& e) {
+                ADD_FAILURE() << describe(e);
+            }
+        }
+    }
+
+    // The message set's version decides: a control character of a 1.1
+    // document that a 1.0 one cannot carry is refused, in the subset too;
+    // a 1.0 document's next line goes as a reference into a 1.1 one.
+    struct Versioned {
+        const wchar_t* version;
+        std::string document;
+        std::string result;  // the written element, or the failure
+    };
+    const std::string refused =
+        "C0001524 | XML Worker cannot write this text as XML 1.0 | Character not allowed in XML 1.0 | U+0001";
+    const Versioned versioned[] = {
+        {L"1.0", "<?xml version='1.1'?><r>a&#1;</r>", refused},
+        {L"1.0", "<?xml version='1.1'?><!DOCTYPE r [<!ENTITY e 'a&#1;'>]><r>a</r>", refused},
+        {L"1.1", "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY e 'a&#133;'>]><r a='&#133;'>a&#133;&e;</r>",
+         "<r a=\"&#133;\">a&#133;a&#133;</r>"},
+    };
+    for (const Versioned& v : versioned) {
+        SCOPED_TRACE(v.document);
+        DictBuilder b = xmlDictBuilder();
+        b.messageSetProperty(L"XML Version Key", v.version);
+        RoundTrip roundTrip(&b);
+        std::string written;
+        const std::string failed = failure([&] { written = roundTrip(v.document); });
+        if (v.result[0] != '<') {
+            EXPECT_EQ(failed, v.result);
+            continue;
+        }
+        EXPECT_NE(written.find(v.result), std::string::npos) << written;
+        EXPECT_EQ(content(written, false), content(v.document, false)) << written;
     }
 }
 

@@ -133,6 +133,43 @@ TEST_F(XMLWriterTest, ListValuesAndOtherAnonymousValues)
               "<Order><nums>1 2 3</nums><numsAttr vals=\"1 2 3\"></numsAttr><item>ab&lt;</item></Order>");
 }
 
+// A list element's own value is one of its values: its items follow it
+// separated, in the content and in a value attribute, so that it reads back
+// as an item of its own (glued to the first item, 9 and 3 read back as 93;
+// in a value attribute it was left out). Without items it is the list's
+// only value; an empty one adds no separator.
+TEST_F(XMLWriterTest, ListOwnValueLeadsItsItems)
+{
+    struct Case {
+        const char* name;
+        PWFData own;
+        std::vector<long long> items;
+        const char* content;    // of nums
+        const char* attribute;  // of numsAttr
+    };
+    const Case cases[] = {
+        {"own value and items", PWFData(9LL), {3, 5, 8}, "9 3 5 8", "9 3 5 8"},
+        {"own value alone", PWFData(9LL), {}, "9", "9"},
+        {"items alone", PWFData(), {3, 5, 8}, "3 5 8", "3 5 8"},
+        {"an empty own value", text(L""), {3, 5}, "3 5", "3 5"},
+        {"an own text of two values", text(L"9 10"), {3}, "9 10 3", "9 10 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shop s;
+        MessageTree tree;
+        MessageTreeNode& root = s.root(tree);
+        for (int32_t member : {s.mNums, s.mNumsAttr}) {
+            MessageTreeNode& list =
+                s.add(root, member, member == s.mNums ? s.nums : s.numsAttr, c.own).itemTypeIndex(s.integer);
+            for (long long v : c.items) list.add().category(0).value(PWFData(v));
+        }
+        Writer w(&s.d);
+        EXPECT_EQ(w.write(tree), std::string("<Order><nums>") + c.content + "</nums><numsAttr vals=\"" + c.attribute +
+                                     "\"></numsAttr></Order>");
+    }
+}
+
 TEST_F(XMLWriterTest, IdAndValueAttributes)
 {
     Shop s;
@@ -438,6 +475,125 @@ TEST_F(XMLWriterTest, NamespacesWhereTheMessageSetHasNone)
     EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
               "C0001519 | XML Worker Internal Error | Attribute list value is only valid for anonymous fields");
     EXPECT_EQ(out.getLength(), 0) << "nothing reached the buffer: the pending text goes out at the end";
+}
+
+// A start tag never holds two attributes of one name (namespace and local
+// name), which no reader takes, whatever writes them: attribute children of
+// the tree, self-defined or members, and the attributes the writer adds
+// itself (ID, value, null, nil and type attributes). Names in other
+// namespaces differ; a tag of many attributes is searched as a whole.
+TEST_F(XMLWriterTest, TwoAttributesOfOneNameAreRefused)
+{
+    const std::string twice = "C0001525 | XML Writer: Element with two attributes of one name.";
+    const std::wstring xsi = L"http://www.w3.org/2001/XMLSchema-instance";
+    struct Case {
+        const char* name;
+        bool dictionary;
+        int32_t flag;  // the message set's namespaces
+        std::function<void(const Shop&, MessageTreeNode& root)> build;
+        std::string result;  // the written document, or the failure
+    };
+    auto self = [](MessageTreeNode& parent, const wchar_t* name, const wchar_t* value,
+                   const wchar_t* uri = nullptr) -> MessageTreeNode& {
+        MessageTreeNode& node = parent.add(name).category(0).value(text(value));
+        if (uri) node.namespaceURI(W(uri));
+        return node;
+    };
+    const Case cases[] = {
+        {"a self-defined attribute twice, no dictionary", false, 0,
+         [&](const Shop&, MessageTreeNode& root) {
+             self(root, L"@priority", L"high");
+             self(root, L"@priority", L"high");
+         },
+         twice + " | Order | priority | "},
+        {"a self-defined attribute twice", true, 0,
+         [&](const Shop&, MessageTreeNode& root) {
+             self(root, L"@priority", L"high");
+             self(root, L"@priority", L"low");
+         },
+         twice + " | Order | priority | "},
+        {"a member attribute twice", true, 0,
+         [&](const Shop& s, MessageTreeNode& root) {
+             s.add(root, s.mId, s.id, text(L"1"));
+             s.add(root, s.mCode, s.code, text(L"c"));
+             s.add(root, s.mId, s.id, text(L"2"));
+         },
+         twice + " | Order | id | "},
+        {"a member attribute and a self-defined one of its name", true, 0,
+         [&](const Shop& s, MessageTreeNode& root) {
+             self(root, L"@id", L"0");
+             s.add(root, s.mId, s.id, text(L"1"));
+         },
+         twice + " | Order | id | "},
+        {"the ID attribute and an attribute child of its name", true, 0,
+         [&](const Shop& s, MessageTreeNode& root) { self(s.add(root, s.mRef, s.ref, text(L"r")), L"@kind", L"k"); },
+         twice + " | ref | kind | "},
+        {"the value attribute and an attribute child of its name", true, 0,
+         [&](const Shop& s, MessageTreeNode& root) {
+             self(s.add(root, s.mPrice, s.price, PWFData(W(L"1.5"), LT_DECIMAL)), L"@v", L"2");
+         },
+         twice + " | price | v | "},
+        {"two type attributes", true, 1,
+         [&](const Shop& s, MessageTreeNode& root) {
+             MessageTreeNode& item = s.add(root, s.mItem, s.item, text(L"pen"));
+             self(item, L"type", L"A", xsi.c_str());
+             self(item, L"type", L"B", xsi.c_str());
+         },
+         twice + " | item | type | " + kXsi},
+        {"one name in one namespace", true, 1,
+         [&](const Shop&, MessageTreeNode& root) {
+             self(root, L"@a", L"1", L"urn:x");
+             self(root, L"@a", L"2", L"urn:x");
+         },
+         twice + " | Order | a | urn:x"},
+        {"one name in two namespaces and in none", true, 1,
+         [&](const Shop&, MessageTreeNode& root) {
+             self(root, L"@a", L"1", L"urn:x");
+             self(root, L"@a", L"2", L"urn:y");
+             self(root, L"@a", L"3");
+         },
+         "<Order xmlns:ns1=\"urn:x\" ns1:a=\"1\" xmlns:ns2=\"urn:y\" ns2:a=\"2\" a=\"3\"></Order>"},
+        {"twenty names, the first again last", true, 0,
+         [&](const Shop&, MessageTreeNode& root) {
+             for (int i = 0; i < 20; ++i) self(root, (L"@a" + std::to_wstring(i)).c_str(), L"x");
+             self(root, L"@a0", L"y");
+         },
+         twice + " | Order | a0 | "},
+        {"twenty names", true, 0,
+         [&](const Shop&, MessageTreeNode& root) {
+             for (int i = 0; i < 20; ++i) self(root, (L"@a" + std::to_wstring(i)).c_str(), L"x");
+         },
+         ""},
+        {"a name that begins with a colon, namespaces off", true, 0,
+         [&](const Shop&, MessageTreeNode& root) {
+             self(root, L"@:b", L"v");
+             self(root, L"@b", L"w");
+         },
+         "<Order :b=\"v\" b=\"w\"></Order>"},
+        {"a name that begins with a colon, namespaces on", true, 1,
+         [&](const Shop&, MessageTreeNode& root) { self(root, L"@:b", L"v"); },
+         "C0001526 | XML Writer: Attribute name not allowed when Namespaces are enabled for the Message Set. | "
+         "Order | :b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shop s([&](Shop& shop) { shop.b.namespaceFlag(c.flag); });
+        MessageTree tree;
+        MessageTreeNode& root = c.dictionary ? s.root(tree) : tree.root(L"Order").category(5);
+        c.build(s, root);
+        Writer w(c.dictionary ? &s.d : nullptr, {{L"subTreeBitStream", 1}});
+        if (c.result.empty() || c.result[0] == '<') {
+            const std::string written = w.write(tree);
+            if (!c.result.empty()) {
+                EXPECT_EQ(written, c.result);
+            }
+            continue;
+        }
+        ByteOutputBuffer out;
+        w.writer.setFIMessageTree(&tree);
+        EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }), c.result);
+        EXPECT_EQ(w.writer.getPrefixManager()->getLevelCount(), 1);
+    }
 }
 
 TEST_F(XMLWriterTest, MarkupTheParseKeptGoesBackBeforeTagsAndValues)
