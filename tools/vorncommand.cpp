@@ -55,7 +55,7 @@ const char* const USAGE =
     "  --property KEY=VALUE  a message property such as ccsid=1200 or encoding=17; repeatable\n"
     "  --events              parse: print the events, one a line, instead of the tree\n"
     "  --detail              parse: also print each node's kind, identifiers, indexes and\n"
-    "                        worker information after its name and value\n"
+    "                        worker information after its name and value (not with --events)\n"
     "  --output FILE         write: the file to write to\n"
     "\n"
     "exit status: 0 success (roundtrip: identical), 1 roundtrip differs, 2 usage error or failure\n"
@@ -230,7 +230,6 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& wh
             o.events = true;
         } else if (arg == "--detail" && o.command == "parse") {
             o.detail = true;
-
         } else if (arg == "--property") {
             std::string pair;
             if (!value(pair)) return false;
@@ -254,6 +253,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& wh
     else if (o.input.empty()) why = "no input given";
     else if (!o.message.empty() && o.dictionary.empty() && o.logical.empty())
         why = "--message needs the dictionary that names it (--dictionary or --logical)";
+    else if (o.events && o.detail)
+        why = "--events and --detail do not go together: --events prints the events, not the tree";
     return why.empty();
 }
 

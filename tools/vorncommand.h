@@ -15,7 +15,8 @@
 // messages and nodes and is attached to the descriptor), --property
 // KEY=VALUE (a message property, an integer when the value is one;
 // repeatable), --events (parse: print the event lines instead of the tree),
-// --detail (parse: the tree's DETAILED lines, see printTree).
+// --detail (parse: the tree's DETAILED lines, see printTree). --events and
+// --detail together are a usage error.
 //
 // parse prints the logical tree or the events, streamed as they come;
 // write parses INPUT and writes its tree back (to standard output or FILE);

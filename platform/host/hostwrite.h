@@ -8,21 +8,24 @@
 
 #include "bitstreamworker.h"
 #include "messagetree.h"
+#include "messagetreewrite.h"
 
 #include <cstdint>
 
 // Writes the whole of tree through worker into buffer, as the host does once
-// the worker was initialised for writing (initializeWrite): the tree's
-// embedded messages push their descriptors on worker, the worker is given
-// the tree and writes it, and checkTreeWritten follows. Returns what the
-// worker's write returns; what the worker throws passes through.
-int32_t writeMessageTree(BitstreamWorker& worker, MessageTree& tree, WritableBitstreamBuffer* buffer);
+// the worker was initialised for writing (initializeWrite): the worker is
+// given a MessageTreeWrite of the tree (the tree's embedded messages push
+// their descriptors on worker), writes it, and checkTreeWritten follows; the
+// worker is then left with the tree itself. Returns what the worker's write
+// returns; what the worker throws passes through. The tree is not changed:
+// two threads may write one tree, each through its own worker.
+int32_t writeMessageTree(BitstreamWorker& worker, const MessageTree& tree, WritableBitstreamBuffer* buffer);
 
-// Fails with HOST_TREE_NOT_WRITTEN ("Tree not written in full") when a node
-// of tree was left unread since its read marks were cleared (see
-// MessageTree::unreadNodes): the inserts are the path of the first such node
-// (MessageTree::nodePath) and how many there are, "3 values were not
+// Fails with HOST_TREE_NOT_WRITTEN ("Tree not written in full") when the
+// write left a node of its tree unwritten (see
+// MessageTreeWrite::unreadNodes): the inserts are the path of the first such
+// node (MessageTree::nodePath) and how many there are, "3 values were not
 // written". An empty node counts as one value.
-void checkTreeWritten(const MessageTree& tree);
+void checkTreeWritten(const MessageTreeWrite& write);
 
 #endif

@@ -1,6 +1,7 @@
 #include "messagetree.h"
 
 #include "hosttext.h"
+#include "messagetreewrite.h"
 
 #include <sys/mman.h>
 
@@ -277,9 +278,10 @@ struct WordTraits {
 // and how many nodes on its next sibling (0: none), FAR when that does not
 // fit and the number is kept in a table. A parse makes a node's parent and
 // next sibling close to it, but for the children of large nodes. EXTRAS in
-// attributes marks a node with an entry in the table of rare fields, READ a
-// node whose value or children a writer asked for (see unreadNodes); the
-// other bits are the index of the node's attributes.
+// attributes marks a node with an entry in the table of rare fields; the
+// other bits are the index of the node's attributes. What a write read is
+// kept by the write (MessageTreeWrite), not here: readers leave the records
+// as they are.
 struct NodeRecord {
     uint32_t attributes;
     uint16_t parentStep;
@@ -288,17 +290,17 @@ struct NodeRecord {
 static_assert(sizeof(NodeRecord) == 8, "a node is two words");
 
 const uint32_t EXTRAS = 0x80000000u;
-const uint32_t READ = 0x40000000u;
-const uint32_t ATTRIBUTES = 0x3FFFFFFFu;
+const uint32_t ATTRIBUTES = 0x7FFFFFFFu;
 const uint16_t FAR = 0xFFFF;
 // Attributes with a repeat index from this on are kept for their node alone.
 const int32_t UNSHARED_REPEAT = 256;
 
-// A node's word with another attributes index, its marks kept.
+// A node's word with another attributes index, its flag kept.
 uint32_t withAttributes(uint32_t word, uint32_t index)
 {
-    // A tree of a billion distinct attribute sets is far beyond any message
-    // the host holds in memory; the marks must never be taken for an index.
+    // A tree of two billion distinct attribute sets is far beyond any
+    // message the host holds in memory; the flag must never be taken for an
+    // index.
     if (index > ATTRIBUTES) throw std::length_error("message tree too large");
     return index | (word & ~ATTRIBUTES);
 }
@@ -385,6 +387,8 @@ struct MessageTree::Store {
     InternPool<Shape, WordTraits<Shape>, 6> shapes;
     InternPool<Attributes, WordTraits<Attributes>, 7> attributes;
     std::unordered_map<uint32_t, Extras> extras;
+    // Some node was given worker information.
+    bool workerInfo = false;
     // First children not made right after their parent (a tree built out of
     // document order).
     std::unordered_map<uint32_t, uint32_t> firstChildren;
@@ -409,6 +413,7 @@ struct MessageTree::Store {
         shapes.clear();
         attributes.clear();
         extras.clear();
+        workerInfo = false;
         firstChildren.clear();
         path.clear();
         handleOf.clear();
@@ -616,18 +621,23 @@ const MessageTree::Extras* MessageTree::findExtras(NodeId node) const
     return found == iStore->extras.end() ? nullptr : &found->second;
 }
 
+// Three setters, not one with a member pointer: a parse gives every node its
+// three worker informations, mostly none, and each setter stays a test.
 void MessageTree::setStartInfo(NodeId node, const WorkerInfoPtr& info)
 {
+    if (!info.isNull()) iStore->workerInfo = true;
     if (!info.isNull() || findExtras(node)) extras(node).start = info;
 }
 
 void MessageTree::setDataInfo(NodeId node, const WorkerInfoPtr& info)
 {
+    if (!info.isNull()) iStore->workerInfo = true;
     if (!info.isNull() || findExtras(node)) extras(node).data = info;
 }
 
 void MessageTree::setEndInfo(NodeId node, const WorkerInfoPtr& info)
 {
+    if (!info.isNull()) iStore->workerInfo = true;
     if (!info.isNull() || findExtras(node)) extras(node).end = info;
 }
 
@@ -682,12 +692,7 @@ FITreeIterator MessageTree::getRootIterator() const
     return empty() ? FITreeIterator() : FITreeIterator(this, 0);
 }
 
-uint32_t MessageTree::firstChild(uint32_t node) const
-{
-    // Asked for its children, a node without any was written as empty.
-    iStore->nodes[node].attributes |= READ;
-    return iStore->firstChild(node);
-}
+uint32_t MessageTree::firstChild(uint32_t node) const { return iStore->firstChild(node); }
 uint32_t MessageTree::nextSibling(uint32_t node) const { return iStore->next(node); }
 uint32_t MessageTree::previousSibling(uint32_t node) const { return iStore->previousSibling(node); }
 uint32_t MessageTree::parent(uint32_t node) const { return iStore->parent(node); }
@@ -735,29 +740,19 @@ const std::vector<FIPartialMember>& MessageTree::partialMemberPath(uint32_t node
     return path ? iStore->paths[path - 1] : none;
 }
 
-const PWFData& MessageTree::value(NodeId node) const
+const PWFData& MessageTree::data(uint32_t node) const
 {
     static const PWFData nothing;
     const uint32_t value = iStore->attributesOf(node).value;
     return value ? iStore->values[value - 1] : nothing;
 }
 
-const PWFData& MessageTree::data(uint32_t node) const
+bool MessageTree::holdsWorkerInfo() const
 {
-    static const PWFData nothing;
-    uint32_t& word = iStore->nodes[node].attributes;
-    word |= READ;
-    const uint32_t value = iStore->attributes[word & ATTRIBUTES].value;
-    return value ? iStore->values[value - 1] : nothing;
+    return iStore->workerInfo || !iDocumentStart.isNull() || !iDocumentEnd.isNull();
 }
 
-void MessageTree::clearReadMarks()
-{
-    NodeList& nodes = iStore->nodes;
-    for (uint32_t i = 0, n = nodes.size(); i < n; ++i) nodes[i].attributes &= ~READ;
-}
-
-MessageTree::Unread MessageTree::unreadNodes() const
+MessageTree::Unread MessageTree::unreadNodes(const MessageTreeWrite& write) const
 {
     const Store& s = *iStore;
     Unread unread;
@@ -768,7 +763,7 @@ MessageTree::Unread MessageTree::unreadNodes() const
     for (;;) {
         const uint32_t child = s.firstChild(node);
         const bool hasValue = s.attributesOf(node).value != 0;
-        if ((hasValue || child == NONE) && !(s.nodes[node].attributes & READ)) {
+        if ((hasValue || child == NONE) && !write.took(node, hasValue)) {
             if (unread.count == 0) unread.first = node;
             ++unread.count;
         }
@@ -879,13 +874,11 @@ MessageTreeNode* MessageTreeNode::parent() const
     return p == NONE ? nullptr : &iTree->handle(p);
 }
 
-// What the hand-built tree's own handles read is no writer's reading: it
-// leaves the read marks alone.
 bool MessageTreeNode::hasChildren() const { return iTree->iStore->firstChild(iNode) != NONE; }
 
 const VornWstring& MessageTreeNode::getNamespaceURI() const { return iTree->namespaceURI(iNode); }
 
-const PWFData& MessageTreeNode::getValue() const { return iTree->value(iNode); }
+const PWFData& MessageTreeNode::getValue() const { return iTree->data(iNode); }
 
 const DictionaryInfo* MessageTreeNode::getEmbeddedDescriptor() const { return iTree->embedded(iNode); }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct MessageTreeFields {
 };
 
 class MessageTree;
+class MessageTreeWrite;
 
 // A node of a tree built by hand: a handle that the tree keeps for as long as
 // the node lives, so that the references the building calls return stay
@@ -148,6 +150,9 @@ public:
     void setDocumentStartInfo(const WorkerInfoPtr& info) { iDocumentStart = info; }
     void setDocumentEndInfo(const WorkerInfoPtr& info) { iDocumentEnd = info; }
 
+    // The tree's own iterators read it and change nothing in it (a write
+    // reads it through a MessageTreeWrite); loading an embedded message's
+    // dictionary through them pushes on worker().
     FITreeIterator getRootIterator() const override;
     WorkerInfoPtr getDocumentStartInfo() const override { return iDocumentStart; }
     WorkerInfoPtr getDocumentEndInfo() const override { return iDocumentEnd; }
@@ -183,24 +188,18 @@ public:
     const DictionaryInfo* embedded(NodeId node) const;
     size_t nodeCount() const;
 
-    // What a writer took from the tree. Reading a node's value through an
-    // iterator (getData) marks the node read, and so does asking for its
-    // first child (moveToFirstChild), which is how a writer takes a node
-    // without a value. The marks are a bit of each node's record: the host
-    // clears them before a write and looks at them after it. Printing and
-    // comparing trees read through iterators too, and mark; the getters of
-    // MessageTreeNode do not.
-    void clearReadMarks();
-    // The nodes whose content no iterator read since the marks were
-    // cleared, in document order: each node with a value whose value was
-    // not read, and each node with neither value nor children (an empty
-    // element) that was not read. A node with children but no value counts
-    // through its children. first is NO_NODE when there is none.
+    // True when the document or a node was given worker information since
+    // the tree was dropped. Its use counts are plain: a tree that holds some
+    // is written by one write at a time (see MessageTreeWrite).
+    bool holdsWorkerInfo() const;
+
+    // Nodes a write left unwritten (MessageTreeWrite::unreadNodes): the
+    // first in document order, NO_NODE when there is none, and how many.
     struct Unread {
         NodeId first = NO_NODE;
         size_t count = 0;
     };
-    Unread unreadNodes() const;
+
     // The node's names from the root, joined by '/': "Order/Items/Item[2]".
     // A node without a name is "-"; a node after siblings of its own name
     // has its place among them, from 1, in brackets.
@@ -208,13 +207,15 @@ public:
 
 private:
     friend class MessageTreeNode;
+    friend class MessageTreeWrite;
     struct Store;
     struct Extras;
 
     MessageTreeNode& handle(NodeId node) const;
-    // The node's value without marking it read.
-    const PWFData& value(NodeId node) const;
     Extras& extras(NodeId node);
+    // MessageTreeWrite::unreadNodes: one walk over the nodes, with the
+    // write's marks.
+    Unread unreadNodes(const MessageTreeWrite& write) const;
     const Extras* findExtras(NodeId node) const;
 
     uint32_t firstChild(uint32_t node) const override;
@@ -247,6 +248,8 @@ private:
     BitstreamWorker* iWorker;
     WorkerInfoPtr iDocumentStart;
     WorkerInfoPtr iDocumentEnd;
+    // Held by the writes of a tree that holds worker information.
+    mutable std::mutex iWorkerInfoWrites;
 };
 
 // What a line of printTree holds: the node's name and value (BRIEF), or

@@ -494,6 +494,10 @@ TEST_F(Vorn, CommandLinesThatDoNotFitAreUsageErrors)
         {{"parse", "--plugin", "p", "--dictionary", "d", "a", "b"}, "more than one input given"},
         {{"roundtrip", "--events", "in"}, "unknown option '--events' for roundtrip"},
         {{"parse", "--output", "o", "in"}, "unknown option '--output' for parse"},
+        {{"parse", "--plugin", "p", "--events", "--detail", "in"},
+         "--events and --detail do not go together: --events prints the events, not the tree"},
+        {{"parse", "--plugin", "p", "--detail", "--events", "in"},
+         "--events and --detail do not go together: --events prints the events, not the tree"},
         {{"parse", "--property", "ccsid", "in"}, "--property needs KEY=VALUE, not 'ccsid'"},
     };
     for (const Case& c : cases) {

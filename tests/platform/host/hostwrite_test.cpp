@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,18 +56,29 @@ public:
     // of it: "error <describe>", or "written in full".
     std::pair<std::string, std::string> write(MessageTree& tree)
     {
-        ByteOutputBuffer alone, checked;
+        ByteOutputBuffer alone;
         tree.setWorker(iWorker);
-        iWorker->initializeWrite(&iInfo, nullptr, &iInfo, nullptr);
+        initialise();
         iWorker->setFIMessageTree(&tree);
         iWorker->write(&alone, nullptr, 0);
-        try {
-            writeMessageTree(*iWorker, tree, &checked);
-        } catch (const VornException& e) {
-            return {alone.text(), "error " + describe(e)};
+        const std::pair<std::string, std::string> checked = checkedWrite(tree);
+        if (checked.second == "written in full") {
+            EXPECT_EQ(checked.first, alone.text());
         }
-        EXPECT_EQ(checked.text(), alone.text());
-        return {alone.text(), "written in full"};
+        return {alone.text(), checked.second};
+    }
+    void initialise() { iWorker->initializeWrite(&iInfo, nullptr, &iInfo, nullptr); }
+    // The host's checked write alone, changing nothing in tree: what it
+    // wrote, and "error <describe>" or "written in full".
+    std::pair<std::string, std::string> checkedWrite(const MessageTree& tree)
+    {
+        ByteOutputBuffer out;
+        try {
+            writeMessageTree(*iWorker, tree, &out);
+        } catch (const VornException& e) {
+            return {out.text(), "error " + describe(e)};
+        }
+        return {out.text(), "written in full"};
     }
 
 private:
@@ -79,58 +92,42 @@ std::string notWritten(const std::string& path, const std::string& count)
     return "error 0xC00016B6 | Tree not written in full | " + path + " | " + count;
 }
 
-// Under a separation whose children stand by their place (all elements
-// delimited), a self-defined node has no place: it is passed with the user
-// trace 0x800015E5; so is a defined one met after the members are used up.
-TEST(HostWriteCheck, LumoPassesNodesAnInflexibleSeparationCannotPlace)
-{
-    DictBuilder b = lumoDictBuilder(L"LUMO");
-    const int32_t str = b.simpleType(L"string", LT_STRING);
-    const int32_t msgType = b.complexType(L"MsgType", 5);
-    const int32_t type = b.complexType(L"T", 5);
-    b.typeProperty(msgType, L"Data Element Separation", int64_t{0});
-    b.typeProperty(msgType, L"Tag Data Separator", L"+");
-    b.typeProperty(msgType, L"Delimiter", L"'");
-    b.typeProperty(type, L"Data Element Separation", int64_t{2});
-    b.typeProperty(type, L"Delimiter", L"*");
-    const int32_t structure = b.element(L"S", type);
-    const int32_t msg = b.message(L"Msg", msgType);
-    const int32_t mS = b.member(msgType, structure, 0, -1);
-    b.memberProperty(mS, L"Tag", L"S");
-    const int32_t a = b.member(type, b.element(L"A", str), 0, 1);
-    const int32_t bb = b.member(type, b.element(L"B", str), 0, 1);
-
+// A Lumo message Msg holding a structure S whose separation places its
+// children by their place (all elements delimited): S+a*b.
+struct PlacedSeparation {
+    PlacedSeparation()
+    {
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t msgType = b.complexType(L"MsgType", 5);
+        const int32_t type = b.complexType(L"T", 5);
+        b.typeProperty(msgType, L"Data Element Separation", int64_t{0});
+        b.typeProperty(msgType, L"Tag Data Separator", L"+");
+        b.typeProperty(msgType, L"Delimiter", L"'");
+        b.typeProperty(type, L"Data Element Separation", int64_t{2});
+        b.typeProperty(type, L"Delimiter", L"*");
+        const int32_t structure = b.element(L"S", type);
+        msg = b.message(L"Msg", msgType);
+        mS = b.member(msgType, structure, 0, -1);
+        b.memberProperty(mS, L"Tag", L"S");
+        a = b.member(type, b.element(L"A", str), 0, 1);
+        bb = b.member(type, b.element(L"B", str), 0, 1);
+    }
+    DictionaryInfo* descriptor() const
+    {
+        DictionaryInfo* d = factory(LUMOWORKER_PATH).createDescriptor();
+        b.loadInto(*d);
+        return d;
+    }
     struct Node {
         const wchar_t* name;
         int32_t member;  // 0: self-defined
         const wchar_t* value;
     };
-    struct Case {
-        const char* what;
-        std::vector<Node> children;  // of S
-        std::string written;
-        std::string check;
-        size_t traces;  // 0x800015E5 records
-    } cases[] = {
-        {"every member in place", {{L"A", a, L"a"}, {L"B", bb, L"b"}}, "S+a*b", "written in full", 0},
-        {"a self-defined node first",
-         {{L"Stray", 0, L"x"}, {L"A", a, L"a"}, {L"B", bb, L"b"}},
-         "S+a*b",
-         notWritten("Msg/S/Stray", "1 value was not written"),
-         1},
-        {"a defined node after the members",
-         {{L"A", a, L"a"}, {L"B", bb, L"b"}, {L"A", a, L"z"}, {L"Stray", 0, L"y"}},
-         "S+a*b",
-         notWritten("Msg/S/A[2]", "2 values were not written"),
-         0},
-    };
-    for (const Case& c : cases) {
-        DictionaryInfo* d = factory(LUMOWORKER_PATH).createDescriptor();
-        b.loadInto(*d);
-        Writing writing(LUMOWORKER_PATH, d);
-        MessageTree tree;
+    // Msg with S holding children, and value (null: none) of its own.
+    void build(MessageTree& tree, const std::vector<Node>& children, const wchar_t* value)
+    {
         tree.root(L"Msg").category(6).tagId(b.tagId(msg)).tagIndex(msg).typeIndex(b.tag(msg).typePropertiesIndex);
-        auto child = [&b](MessageTreeNode& parent, const wchar_t* name, int32_t member) -> MessageTreeNode& {
+        auto child = [this](MessageTreeNode& parent, const wchar_t* name, int32_t member) -> MessageTreeNode& {
             MessageTreeNode& n = parent.add(name);
             if (member == 0) return n.category(5);
             const SMD_STRUCTURE_ELEMENT_DEFINITION& row = b.memberRow(member);
@@ -138,7 +135,54 @@ TEST(HostWriteCheck, LumoPassesNodesAnInflexibleSeparationCannotPlace)
                 .typeIndex(row.typePropertiesIndex).tagId(b.tagId(row.elementIndex));
         };
         MessageTreeNode& s = child(*tree.rootNode(), L"S", mS).category(3);
-        for (const Node& n : c.children) child(s, n.name, n.member).value(PWFData(W(n.value)));
+        if (value) s.value(PWFData(W(value)));
+        for (const Node& n : children) child(s, n.name, n.member).value(PWFData(W(n.value)));
+    }
+
+    DictBuilder b = lumoDictBuilder(L"LUMO");
+    int32_t msg, mS, a, bb;
+};
+
+// Under a separation whose children stand by their place, a self-defined
+// node has no place: it is passed with the user trace 0x800015E5; so is a
+// defined one met after the members are used up. A structure is written as
+// its children: a value of its own is passed.
+TEST(HostWriteCheck, LumoPassesNodesAnInflexibleSeparationCannotPlace)
+{
+    PlacedSeparation set;
+    const int32_t a = set.a, bb = set.bb;
+    struct Case {
+        const char* what;
+        std::vector<PlacedSeparation::Node> children;  // of S
+        const wchar_t* value;                          // of S; null: none
+        std::string written;
+        std::string check;
+        size_t traces;  // 0x800015E5 records
+    } cases[] = {
+        {"every member in place", {{L"A", a, L"a"}, {L"B", bb, L"b"}}, nullptr, "S+a*b", "written in full", 0},
+        {"a self-defined node first",
+         {{L"Stray", 0, L"x"}, {L"A", a, L"a"}, {L"B", bb, L"b"}},
+         nullptr,
+         "S+a*b",
+         notWritten("Msg/S/Stray", "1 value was not written"),
+         1},
+        {"a defined node after the members",
+         {{L"A", a, L"a"}, {L"B", bb, L"b"}, {L"A", a, L"z"}, {L"Stray", 0, L"y"}},
+         nullptr,
+         "S+a*b",
+         notWritten("Msg/S/A[2]", "2 values were not written"),
+         0},
+        {"a value on the structure",
+         {{L"A", a, L"a"}, {L"B", bb, L"b"}},
+         L"s",
+         "S+a*b",
+         notWritten("Msg/S", "1 value was not written"),
+         0},
+    };
+    for (const Case& c : cases) {
+        Writing writing(LUMOWORKER_PATH, set.descriptor());
+        MessageTree tree;
+        set.build(tree, c.children, c.value);
         RecordCapture capture(1);
         const std::pair<std::string, std::string> result = writing.write(tree);
         EXPECT_EQ(result.first, c.written) << c.what;
@@ -150,6 +194,7 @@ TEST(HostWriteCheck, LumoPassesNodesAnInflexibleSeparationCannotPlace)
 
 // A node without a member (no row describes it), and an occurrence past a
 // field's fixed count, have no place in the record: the writer passes them.
+// A structure is written as its fields: a value of its own is passed.
 TEST(HostWriteCheck, QuillPassesNodesTheLayoutHasNoPlaceFor)
 {
     QuillDictBuilder q;
@@ -157,12 +202,16 @@ TEST(HostWriteCheck, QuillPassesNodesTheLayoutHasNoPlaceFor)
     const int32_t id = m.add(QuillField::binary(L"Id", 1));
     const int32_t amount = m.add(QuillField::binary(L"Amount", 2).repeat(2));
     const int32_t code = m.add(QuillField::binary(L"Code", 1));
+    // Optional: the cases without it leave it out.
+    const int32_t part = m.add(QuillField::structure(L"Part").repeatToEnd());
+    const int32_t qty = m.add(part, QuillField::binary(L"Qty", 1));
 
     struct Node {
         const wchar_t* name;
         int32_t row;  // -1: no member
         long long value;
         int32_t repeat;
+        int32_t under = -1;  // the earlier node of the case it goes under; -1: the record
     };
     struct Case {
         const char* what;
@@ -184,6 +233,11 @@ TEST(HostWriteCheck, QuillPassesNodesTheLayoutHasNoPlaceFor)
           {L"Code", code, 4, 0}},
          std::string("\x01\x00\x02\x00\x03\x04", 6),
          notWritten("Rec/Amount[3]", "1 value was not written")},
+        {"a value on a structure",
+         {{L"Id", id, 1, 0}, {L"Amount", amount, 2, 0}, {L"Amount", amount, 3, 1}, {L"Code", code, 4, 0},
+          {L"Part", part, 8, 0}, {L"Qty", qty, 5, 0, 4}},
+         std::string("\x01\x00\x02\x00\x03\x04\x05", 7),
+         notWritten("Rec/Part", "1 value was not written")},
     };
     for (const Case& c : cases) {
         DictionaryInfo* d = factory(QUILLWORKER_PATH).createDescriptor();
@@ -193,10 +247,14 @@ TEST(HostWriteCheck, QuillPassesNodesTheLayoutHasNoPlaceFor)
         Writing writing(QUILLWORKER_PATH, d);
         MessageTree tree;
         MessageTreeNode& root = tree.root(L"Rec").category(6).tagId(q.messageId(m)).memberId(-1);
+        std::vector<MessageTreeNode*> made;
         for (const Node& f : c.fields) {
-            MessageTreeNode& n = root.add(f.name).category(f.row < 0 ? 5 : 1).repeatIndex(f.repeat);
+            MessageTreeNode& parent = f.under < 0 ? root : *made[static_cast<size_t>(f.under)];
+            const int32_t category = f.row < 0 ? 5 : f.row == part ? 3 : 1;
+            MessageTreeNode& n = parent.add(f.name).category(category).repeatIndex(f.repeat);
             if (f.row >= 0) n.tagId(q.tagId(m, f.row)).memberId(q.memberId(m, f.row));
             n.value(PWFData(f.value));
+            made.push_back(&n);
         }
         const std::pair<std::string, std::string> result = writing.write(tree);
         EXPECT_EQ(result.first, c.written) << c.what;
@@ -204,29 +262,80 @@ TEST(HostWriteCheck, QuillPassesNodesTheLayoutHasNoPlaceFor)
     }
 }
 
-// The XML writer takes every node of an element's content; the content of
-// an attribute is its value alone: a node under an attribute has no place.
+// The XML writer takes every node of an element's content, the element's
+// own value first; the content of an attribute is its value alone: a node
+// under an attribute has no place.
 TEST(HostWriteCheck, XmlPassesNodesUnderAnAttribute)
 {
     struct Case {
         const char* what;
         bool underAttribute;
+        const wchar_t* value;  // of doc, beside its children; null: none
+        std::string written;
         std::string check;
     } cases[] = {
-        {"a document written in full", false, "written in full"},
-        {"a node under an attribute", true, notWritten("doc/@id/x", "1 value was not written")},
+        {"a document written in full", false, nullptr, "<doc id=\"7\"><a>b</a><c></c></doc>", "written in full"},
+        {"a node under an attribute", true, nullptr, "<doc id=\"7\"><a>b</a><c></c></doc>",
+         notWritten("doc/@id/x", "1 value was not written")},
+        {"a value on an element with children", false, L"v", "<doc id=\"7\">v<a>b</a><c></c></doc>",
+         "written in full"},
     };
     for (const Case& c : cases) {
         Writing writing(XMLWORKER_PATH, nullptr);
         MessageTree tree;
         MessageTreeNode& doc = tree.root(L"doc").category(5);
+        if (c.value) doc.value(PWFData(W(c.value)));
         MessageTreeNode& attribute = doc.add(L"@id").category(0).value(PWFData(W(L"7")));
         if (c.underAttribute) attribute.add(L"x").category(0).value(PWFData(W(L"lost")));
         doc.add(L"a").category(0).value(PWFData(W(L"b")));
         doc.add(L"c").category(0);
         const std::pair<std::string, std::string> result = writing.write(tree);
-        EXPECT_NE(result.first.find("<doc id=\"7\"><a>b</a><c></c></doc>"), std::string::npos) << result.first;
+        EXPECT_NE(result.first.find(c.written), std::string::npos) << c.what << ": " << result.first;
         EXPECT_EQ(result.second, c.check) << c.what;
+    }
+}
+
+// Writes of one tree on several threads, each through its own worker, are
+// each checked for what their own writer took: the XML writers write the
+// self-defined node that the Lumo writer passes. A tree that holds worker
+// information (which both XML writers copy) is written the same, one write
+// at a time.
+TEST(HostWriteCheck, WritesOfOneTreeOnSeveralThreadsAreCheckedApart)
+{
+    PlacedSeparation set;
+    for (const bool workerInfo : {false, true}) {
+        MessageTree tree;
+        set.build(tree, {{L"Stray", 0, L"x"}, {L"A", set.a, L"a"}, {L"B", set.bb, L"b"}}, nullptr);
+        if (workerInfo) tree.setDocumentStartInfo(WorkerInfoPtr(new WorkerInfo));
+        const std::string printed = printTree(tree);
+        Writing lumo(LUMOWORKER_PATH, set.descriptor()), xml(XMLWORKER_PATH, nullptr), xml2(XMLWORKER_PATH, nullptr);
+        const struct {
+            Writing& writing;
+            std::string written;  // a part of what each write writes
+            std::string check;
+        } writers[] = {
+            {lumo, "S+a*b", notWritten("Msg/S/Stray", "1 value was not written")},
+            {xml, "<Stray>x</Stray><A>a</A><B>b</B>", "written in full"},
+            {xml2, "<Stray>x</Stray><A>a</A><B>b</B>", "written in full"},
+        };
+        const int rounds = 40;
+        std::vector<std::pair<std::string, std::string>> writes[3];
+        std::vector<std::thread> threads;
+        for (size_t w = 0; w < 3; ++w) {
+            threads.emplace_back([&tree, &writers, &writes, w]() {
+                writers[w].writing.initialise();
+                for (int i = 0; i < rounds; ++i) writes[w].push_back(writers[w].writing.checkedWrite(tree));
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        for (size_t w = 0; w < 3; ++w) {
+            ASSERT_EQ(writes[w].size(), size_t(rounds));
+            for (const auto& write : writes[w]) {
+                EXPECT_NE(write.first.find(writers[w].written), std::string::npos) << write.first;
+                EXPECT_EQ(write.second, writers[w].check) << "writer " << w << ", worker information " << workerInfo;
+            }
+        }
+        EXPECT_EQ(printTree(tree), printed) << "the tree is as it was";
     }
 }
 

@@ -1,11 +1,13 @@
 #include "descriptorstack.h"
 #include "messagetree.h"
+#include "messagetreewrite.h"
 #include "wtext.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -139,6 +141,26 @@ TEST(MessageTreeTest, EmbeddedMessagesPushAndPopTheirDescriptor)
     EXPECT_FALSE(it.loadDictionaryAndDescriptor()) << "no dictionary of its own";
     EXPECT_FALSE(it.releaseDictionaryAndDescriptor());
     EXPECT_EQ(worker.iStack.size(), 1u);
+
+    // A write pushes on its own worker, and counts its own pushes: a load
+    // through the tree is not the write's to release.
+    DescriptorStack writer;
+    writer.setWireFormatDescriptor(outer);
+    const MessageTreeWrite write(tree, writer);
+    FITreeIterator w = write.getRootIterator();
+    w.moveToFirstChild();
+    it.moveToPreviousSibling();
+    EXPECT_TRUE(it.loadDictionaryAndDescriptor());
+    EXPECT_FALSE(w.releaseDictionaryAndDescriptor());
+    EXPECT_TRUE(w.loadDictionaryAndDescriptor());
+    EXPECT_EQ(writer.getWireFormatDescriptor(), inner);
+    EXPECT_EQ(worker.iStack.size(), 2u);
+    EXPECT_TRUE(w.releaseDictionaryAndDescriptor());
+    EXPECT_EQ(writer.getWireFormatDescriptor(), outer);
+    EXPECT_EQ(worker.getWireFormatDescriptor(), inner);
+    EXPECT_TRUE(it.releaseDictionaryAndDescriptor());
+    w.moveToNextSibling();
+    EXPECT_FALSE(w.loadDictionaryAndDescriptor()) << "no dictionary of its own";
 }
 
 namespace {
@@ -354,11 +376,23 @@ TEST(MessageTreeTest, ATreeBuiltAfterAClearIsTheTreeANewOneBuilds)
     }
 }
 
-// A writer's reads mark the nodes: what it took through an iterator (a
-// value, or the children of a node without a value) is read; a name, a
-// kind or a move along siblings is not. The host counts the rest in
-// document order and names the first by its path.
-TEST(MessageTreeTest, ReadMarksShowWhatTheIteratorsLeftUnread)
+namespace {
+
+// What a write left unwritten: the first node's path and the count.
+std::string unread(const MessageTreeWrite& write)
+{
+    const MessageTree::Unread u = write.unreadNodes();
+    return (u.first == MessageTree::NO_NODE ? std::string("none") : U8(write.tree().nodePath(u.first))) + " " +
+           std::to_string(u.count);
+}
+
+}  // namespace
+
+// A write's reads mark the nodes, in the write: what its writer took through
+// an iterator (a value, or the children of a node without a value) is read;
+// a name, a kind or a move along siblings is not. The host counts the rest
+// in document order and names the first by its path.
+TEST(MessageTreeTest, AWriteMarksWhatItsIteratorsRead)
 {
     MessageTree tree;
     MessageTreeNode& order = tree.root(L"Order");
@@ -369,11 +403,12 @@ TEST(MessageTreeTest, ReadMarksShowWhatTheIteratorsLeftUnread)
     items.add(L"Note");  // empty: neither value nor children
     order.add().value(PWFData(W(L"x")));
     order.add(L"Tail").add(L"Item").value(PWFData(3LL));
+    DescriptorStack worker;
 
     // Reads the values (skip: the node at that path is only named) and asks
     // the empty Note for its children when askNote.
-    auto read = [&tree](const std::string& skip, bool askNote) {
-        FITreeIterator it = tree.getRootIterator();
+    auto read = [](const MessageTreeWrite& write, const std::string& skip, bool askNote) {
+        FITreeIterator it = write.getRootIterator();
         auto take = [&skip](FITreeIterator& at, const std::string& path) {
             if (path == skip) at.getTagName();
             else at.getData();
@@ -394,13 +429,8 @@ TEST(MessageTreeTest, ReadMarksShowWhatTheIteratorsLeftUnread)
         ASSERT_TRUE(it.moveToNextSibling() && it.moveToFirstChild());
         take(it, "Order/Tail/Item");
     };
-    auto unread = [&tree]() {
-        const MessageTree::Unread u = tree.unreadNodes();
-        return (u.first == MessageTree::NO_NODE ? std::string("none") : U8(tree.nodePath(u.first))) + " " +
-               std::to_string(u.count);
-    };
 
-    EXPECT_EQ(unread(), "Order/Id 6") << "nothing read yet";
+    EXPECT_EQ(unread(MessageTreeWrite(tree, worker)), "Order/Id 6") << "nothing read yet";
     struct Case {
         const char* skip;
         bool askNote;
@@ -413,20 +443,28 @@ TEST(MessageTreeTest, ReadMarksShowWhatTheIteratorsLeftUnread)
         {"Order/Tail/Item", true, "Order/Tail/Item 1"},
     };
     for (const Case& c : cases) {
-        tree.clearReadMarks();
-        read(c.skip, c.askNote);
-        EXPECT_EQ(unread(), c.unread) << c.skip << " " << c.askNote;
+        const MessageTreeWrite write(tree, worker);
+        read(write, c.skip, c.askNote);
+        EXPECT_EQ(unread(write), c.unread) << c.skip << " " << c.askNote;
     }
-    // Names, kinds and the hand-built handles' own reads mark nothing.
-    tree.clearReadMarks();
-    FITreeIterator it = tree.getRootIterator();
+
+    // Names, kinds and the hand-built handles' own reads mark nothing; nor
+    // do the tree's own iterators, a print, a comparison or another write,
+    // made while this write is open.
+    const MessageTreeWrite write(tree, worker);
+    FITreeIterator it = write.getRootIterator();
     for (bool more = true; more; more = it.moveToNextSibling()) {
         it.getTagName();
         it.getCategory();
     }
     EXPECT_TRUE(items.getValue().isNothing() && items.hasChildren());
     EXPECT_TRUE(order.getValue().isNothing());
-    EXPECT_EQ(unread(), "Order/Id 6");
+    EXPECT_FALSE(printTree(tree).empty());
+    EXPECT_EQ(treeDifference(tree, tree), "");
+    const MessageTreeWrite other(tree, worker);
+    read(other, "", true);
+    EXPECT_EQ(unread(other), "none 0");
+    EXPECT_EQ(unread(write), "Order/Id 6");
 
     // The marks hold however far a node's parent and siblings are: a
     // place counted past the steps a node's record holds.
@@ -446,13 +484,82 @@ TEST(MessageTreeTest, ReadMarksShowWhatTheIteratorsLeftUnread)
     fields.name = &endName;
     fields.value = nullptr;
     file.setFields(file.addNode(root), fields);
-    file.clearReadMarks();
-    FITreeIterator at = file.getRootIterator();
+    const MessageTreeWrite fileWrite(file, worker);
+    FITreeIterator at = fileWrite.getRootIterator();
     ASSERT_TRUE(at.moveToFirstChild());
     for (int i = 0; i + 1 < segments; ++i, at.moveToNextSibling()) at.getData();
-    const MessageTree::Unread u = file.unreadNodes();
-    EXPECT_EQ(U8(file.nodePath(u.first)), "File/Seg[70000]");
-    EXPECT_EQ(u.count, 2u) << "the last segment and the empty End";
+    EXPECT_EQ(unread(fileWrite), "File/Seg[70000] 2") << "the last segment and the empty End";
+}
+
+// A value is written only when it is read, wherever its node stands: a
+// writer that walks down to a node's children, or asks a node for children
+// it has not, has not taken the node's value.
+TEST(MessageTreeTest, AWriteCountsAValueUnreadOnANodeWithChildren)
+{
+    MessageTree tree;
+    MessageTreeNode& seg = tree.root(L"Msg").add(L"Seg").value(PWFData(W(L"s")));
+    seg.add(L"Rep").value(PWFData(W(L"r"))).add(L"A").value(PWFData(1LL));
+    seg.add(L"B").value(PWFData(2LL));
+    DescriptorStack worker;
+
+    struct Case {
+        const char* skip;  // the one node whose value is not read
+        const char* unread;
+    } cases[] = {
+        {"", "none 0"},
+        {"Msg", "none 0"},  // it has no value: its children count
+        {"Msg/Seg", "Msg/Seg 1"},
+        {"Msg/Seg/Rep", "Msg/Seg/Rep 1"},
+        {"Msg/Seg/Rep/A", "Msg/Seg/Rep/A 1"},
+        {"Msg/Seg/B", "Msg/Seg/B 1"},
+    };
+    for (const Case& c : cases) {
+        const MessageTreeWrite write(tree, worker);
+        // Every node in document order, asked for its children as a writer
+        // asks; the values read but the one at skip.
+        FITreeIterator it = write.getRootIterator();
+        std::vector<std::string> path{name(it)};
+        for (bool more = true; more;) {
+            std::string at;
+            for (const std::string& p : path) at += (at.empty() ? "" : "/") + p;
+            if (at != c.skip) it.getData();
+            if (it.moveToFirstChild()) {
+                path.push_back(name(it));
+                continue;
+            }
+            while (!(more = it.moveToNextSibling()) && it.moveToParent()) path.pop_back();
+            if (more) path.back() = name(it);
+        }
+        EXPECT_EQ(unread(write), c.unread) << c.skip;
+    }
+}
+
+// Worker information is counted with plain counts: the host hands a tree
+// that holds some to one write at a time, and knows which trees do.
+TEST(MessageTreeTest, ATreeKnowsWhetherItHoldsWorkerInformation)
+{
+    const WorkerInfoPtr info(new WorkerInfo);
+    struct Case {
+        const char* what;
+        std::function<void(MessageTree&, MessageTree::NodeId)> give;
+        bool holds;
+    } cases[] = {
+        {"none", [](MessageTree&, MessageTree::NodeId) {}, false},
+        {"none given", [](MessageTree& t, MessageTree::NodeId n) { t.setStartInfo(n, WorkerInfoPtr()); }, false},
+        {"document start", [&info](MessageTree& t, MessageTree::NodeId) { t.setDocumentStartInfo(info); }, true},
+        {"document end", [&info](MessageTree& t, MessageTree::NodeId) { t.setDocumentEndInfo(info); }, true},
+        {"a node's start", [&info](MessageTree& t, MessageTree::NodeId n) { t.setStartInfo(n, info); }, true},
+        {"a node's data", [&info](MessageTree& t, MessageTree::NodeId n) { t.setDataInfo(n, info); }, true},
+        {"a node's end", [&info](MessageTree& t, MessageTree::NodeId n) { t.setEndInfo(n, info); }, true},
+    };
+    for (const Case& c : cases) {
+        MessageTree tree;
+        const MessageTree::NodeId root = tree.addNode(MessageTree::NO_NODE);
+        c.give(tree, tree.addNode(root));
+        EXPECT_EQ(tree.holdsWorkerInfo(), c.holds) << c.what;
+        tree.clear();
+        EXPECT_FALSE(tree.holdsWorkerInfo()) << c.what << ", cleared";
+    }
 }
 
 TEST(MessageTreeTest, PrintsNamesAndValuesBriefOrEveryFieldDetailed)
