@@ -36,6 +36,18 @@ BitstreamWorkerFactory& factory(const char* path)
     return *loader->factory();
 }
 
+// The XML writer's generated comment carries the time of the write; two
+// writes a second apart differ there and nowhere else.
+std::string withoutClock(std::string text)
+{
+    static const std::string mark = "Generated XML Output on :";
+    const size_t from = text.find(mark);
+    if (from == std::string::npos) return text;
+    const size_t to = text.find("-->", from);
+    if (to == std::string::npos) return text;
+    return text.replace(from + mark.size(), to - from - mark.size(), "DATE");
+}
+
 // One worker of a plug-in over one descriptor (or none).
 class Writing {
 public:
@@ -63,7 +75,7 @@ public:
         iWorker->write(&alone, nullptr, 0);
         const std::pair<std::string, std::string> checked = checkedWrite(tree);
         if (checked.second == "written in full") {
-            EXPECT_EQ(checked.first, alone.text());
+            EXPECT_EQ(withoutClock(checked.first), withoutClock(alone.text()));
         }
         return {alone.text(), checked.second};
     }
