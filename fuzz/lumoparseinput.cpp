@@ -272,12 +272,13 @@ struct Fixture {
         standardIndex[i] = set.message;
     }
 
-    // One tree-building sink per set, as a host keeps its tree from message
-    // to message: what the set's dictionary says of each kind of node is then
+    // Two tree-building sinks per set (a round trip's first and second read,
+    // whose trees are compared), as a host keeps its tree from message to
+    // message: what the set's dictionary says of each kind of node is then
     // worked out once, not for every input. Empty between uses (EmptiedSink).
-    TreeBuildingHandler& sink(int set)
+    TreeBuildingHandler& sink(int set, int read)
     {
-        std::unique_ptr<KeptSink>& kept = sinks[set];
+        std::unique_ptr<KeptSink>& kept = sinks[set][read];
         if (!kept) kept.reset(new KeptSink{TreeBuildingHandler(standards[set]->getBaseDictionary())});
         return kept->sink;
     }
@@ -285,7 +286,15 @@ struct Fixture {
     struct KeptSink {
         TreeBuildingHandler sink;
     };
-    std::unique_ptr<KeptSink> sinks[9];
+    std::unique_ptr<KeptSink> sinks[9][2];
+};
+
+// Empties a sink when it goes, however the round trip ends, so that an input
+// ends holding no more memory than it started with (the fuzzer runs again
+// every input that does, looking for a leak).
+struct EmptiedSink {
+    TreeBuildingHandler& sink;
+    ~EmptiedSink() { sink.reset(); }
 };
 
 Fixture& fixture()
@@ -405,21 +414,14 @@ bool selfDefinedTagsAreNotServiceTags(const MessageTree& tree)
     return true;
 }
 
-// Parses bytes with the set at index and writes the tree back into
-// written; false when the parse ends in a numbered error. distinct, when
-// given, tells whether the tree's markup is unambiguous.
-bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::string& written, bool* distinct = nullptr)
+// Parses bytes with the set at index into sink and writes the tree back
+// into written; false when the parse ends in a numbered error. distinct,
+// when given, tells whether the tree's markup is unambiguous.
+bool parseAndWrite(Fixture& f, int set, TreeBuildingHandler& sink, const BitstreamBuffer& input, std::string& written,
+                   bool* distinct = nullptr)
 {
     BitstreamWorker* worker = &f.worker(f.standards[set].get());
-    // The host places the nodes in the message set, as the writer needs. The
-    // tree is dropped again before this returns, however it returns, so that
-    // an input ends holding no more memory than it started with (the fuzzer
-    // runs again every input that does, looking for a leak).
-    struct EmptiedSink {
-        TreeBuildingHandler& sink;
-        ~EmptiedSink() { sink.reset(); }
-    } emptied{f.sink(set)};
-    TreeBuildingHandler& sink = emptied.sink;
+    // The host places the nodes in the message set, as the writer needs.
     try {
         worker->initializeParse(1, nullptr, f.standardIndex[set]);
         worker->setFIHandler(&sink);
@@ -448,20 +450,28 @@ bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::strin
 }
 
 // What the set at index parses is written back; when its markup is
-// unambiguous that must parse to what writes the same bytes again. The
-// first write need not give the input back (a specific set writes values in
-// its own forms and drops empty positions at the end of a segment), but
-// what it gives is in those forms already. A specific set reads a segment
-// it does not model as a self-defined element, which must come back where
-// it stood for the second write to match the first.
+// unambiguous that must parse to the tree it was written from, and write to
+// the same bytes again. The first write need not give the input back (a
+// specific set writes values in its own forms and drops empty positions at
+// the end of a segment), but what it gives is in those forms already, and
+// reads as the tree it came from: a write that changes the tree would
+// otherwise go unseen wherever the changed tree writes the same bytes. A
+// specific set reads a segment it does not model as a self-defined element,
+// which must come back where it stood.
 void roundTrip(Fixture& f, int set, const BitstreamBuffer& input)
 {
     std::string first, second;
     bool distinct = true;
-    if (!parseAndWrite(f, set, input, first, &distinct) || !distinct) return;
+    const EmptiedSink firstRead{f.sink(set, 0)}, secondRead{f.sink(set, 1)};
+    if (!parseAndWrite(f, set, firstRead.sink, input, first, &distinct) || !distinct) return;
     // A block of the written file's size, for a read past its end to show.
     const ByteInputBuffer written(std::vector<unsigned char>(first.begin(), first.end()));
-    if (!parseAndWrite(f, set, written, second)) broken("what a write gave does not parse");
+    if (!parseAndWrite(f, set, secondRead.sink, written, second)) broken("what a write gave does not parse");
+    const std::string difference = treeDifference(firstRead.sink.tree(), secondRead.sink.tree());
+    if (!difference.empty()) {
+        std::fprintf(stderr, "lumoParseInput: %s\n", difference.c_str());
+        broken("a written file does not read as the tree it was written from");
+    }
     if (second != first) broken("a written file is not written back as it is");
 }
 
