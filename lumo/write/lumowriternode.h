@@ -160,6 +160,9 @@ private:
     void writeSelfDefinedTag();
     bool selfDefinedTagNeedsRelease() const;
     void writeSelfDefinedText(const PWFData& value);
+    // Whether a parse reads the value up to the markup after it (a
+    // delimited value) rather than by its length.
+    bool endedByMarkup() const;
 
     CLumoLeafNodeProperties iProps;
     // The member's row marks it as the length of another member.

@@ -478,6 +478,52 @@ TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
     }
 }
 
+namespace {
+
+// Each input is written as `written` (the input itself when null), and what
+// is written reads back, whole, as the tree the input read as.
+void expectWrittenAndReadBack(const StandardSet& set, std::initializer_list<RoundTripCase> cases)
+{
+    LumoRoundTrip trip(set.builder, set.message);
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string written = trip(c.input);
+        const std::string tree = trip.lastTree();
+        EXPECT_EQ(written, c.written ? c.written : c.input) << tree;
+        EXPECT_EQ(trip(written), written);
+        EXPECT_EQ(trip.lastTree(), tree);
+        EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(written.size()));
+    }
+}
+
+}  // namespace
+
+TEST(LumoStandardsRoundTrip, AServiceStringChangesTheMarkupFromWhereItsValueEnds)
+{
+    // An INVOIC without UNA whose syntax identifier is of level B: the
+    // identifier is read up to the separator in force before it ("+", ":",
+    // the terminator), and the rest with the separators of level B
+    // (components 0x1F, elements 0x1D, segments 0x1C); the write puts the
+    // same separator after the identifier, and level B's after that.
+    expectWrittenAndReadBack(EdifactInvoic(), {{"UNB+UNOB+S+R'UNH+1'", nullptr},
+                                               {"UNB+UNOB:4\x1dS\x1dR\x1c"
+                                                "UNH\x1d"
+                                                "1",
+                                                nullptr},
+                                               {"UNB+UNOB+\x1dR\x1c"
+                                                "UNH\x1d"
+                                                "1",
+                                                nullptr},
+                                               {"UNB+UNOB'UNH\x1d"
+                                                "1",
+                                                nullptr}});
+    // ISA is read by its length: the separator right after it (here that
+    // of a segment without a tag) is already its own.
+    const std::string isaBar =
+        "ISA|00|          |00|          |ZZ|A              |ZZ|B              |240402|0815|^|00501|000000001|0|P|:~";
+    expectWrittenAndReadBack(X12Generic(), {{(isaBar + "|A~GS|B~").c_str(), nullptr}});
+}
+
 // --- Nested lists of the generic sets ----------------------------------------------------------
 
 // The elements, repetitions and components of the generic sets are read in
