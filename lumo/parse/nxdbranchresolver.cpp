@@ -1019,10 +1019,23 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
         return true;
     }
     const int32_t entry = reader().iOffset;
-    skipPreTagWhitespace(position);
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
+    if (links)
+        reader().iOffset = tagStart(position.getDictionary(), *links, entry);
+    else
+        skipPreTagWhitespace(position);
     VornWstring text;
     iModelInterface.GetTagAndParentTagDataSeparator(position, text);
     if (iScanner->bitStreamMatchesData(text, -1, true)) return true;
+    if (links) {
+        const int32_t end = tagAloneEnd(*links, reader().iOffset);
+        if (end >= 0) {
+            debugTrace("NXDBranchResolver::tagTest", "The tag is followed by markup that ends it: a segment without "
+                                                     "fields");
+            reader().iOffset = end;
+            return true;
+        }
+    }
     // The white space before a tag that is not there is not consumed either.
     reader().iOffset = entry;
     return false;
@@ -1030,17 +1043,38 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
 
 bool NXDBranchResolver::tagMatches(const CLumoDictionaryInfo* d, const LumoMemberLinks& member)
 {
-    int32_t at = reader().iOffset;
-    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
-    if (standard == 3 || standard == 4) at = iMatcher.skipUnits(at, isWhitespace);
-    const VornWstring* tag = nullptr;
-    const VornWstring* separator = nullptr;
-    iModelInterface.GetTagAndParentTagDataSeparator(d, member, tag, separator);
-    at = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
-    if (at >= 0 && separator) at = iMatcher.matchUnits(separator->c_str(), separator->length(), at);
+    const int32_t at = tagEnd(d, member, tagStart(d, member, reader().iOffset));
     if (at < 0) return false;
     reader().iOffset = at;
     return true;
+}
+
+int32_t NXDBranchResolver::tagStart(const CLumoDictionaryInfo* d, const LumoMemberLinks&, int32_t at) const
+{
+    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
+    if (standard != 3 && standard != 4) return at;
+    return iMatcher.skipUnits(at, isWhitespace);
+}
+
+int32_t NXDBranchResolver::tagEnd(const CLumoDictionaryInfo* d, const LumoMemberLinks& member, int32_t at) const
+{
+    const VornWstring* tag = nullptr;
+    const VornWstring* separator = nullptr;
+    iModelInterface.GetTagAndParentTagDataSeparator(d, member, tag, separator);
+    int32_t end = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
+    if (end >= 0 && separator) end = iMatcher.matchUnits(separator->c_str(), separator->length(), end);
+    if (end >= 0) return end;
+    return member.segmentOfText ? tagAloneEnd(member, at) : -1;
+}
+
+int32_t NXDBranchResolver::tagAloneEnd(const LumoMemberLinks& member, int32_t at) const
+{
+    // What follows the tag would end the segment's first field at once: the
+    // segment has no fields, as when its tag-data separator were there.
+    if (!member.segmentOfText) return -1;
+    const VornWstring& tag = member.lumo->tag;
+    const int32_t end = iMatcher.matchUnits(tag.c_str(), tag.length(), at);
+    return end >= 0 && iMatcher.endsTextAt(end) ? end : -1;
 }
 
 NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDictionaryInfo* d, int32_t first,
@@ -1050,9 +1084,7 @@ NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDi
     // The tag test skips the same white space before every sibling, and a
     // test that fails gives it back: it is skipped once here and consumed
     // only with a match.
-    int32_t at = reader().iOffset;
-    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
-    if (standard == 3 || standard == 4) at = iMatcher.skipUnits(at, isWhitespace);
+    const int32_t at = tagStart(d, *d->getMemberLinks(first), reader().iOffset);
     // Mostly the first candidate is the one there: it is tested as before,
     // and only when it fails is the unit read for the lookup.
     bool firstCandidate = true;
@@ -1062,11 +1094,7 @@ NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDi
         const LumoMemberLinks& links = *d->getMemberLinks(member);
         const VornWstring& tag = links.lumo->tag;
         if (firstCandidate || (readable && tag.c_str()[0] == unit)) {
-            const VornWstring* text = nullptr;
-            const VornWstring* separator = nullptr;
-            iModelInterface.GetTagAndParentTagDataSeparator(d, links, text, separator);
-            int32_t end = iMatcher.matchUnits(text->c_str(), text->length(), at);
-            if (end >= 0 && separator) end = iMatcher.matchUnits(separator->c_str(), separator->length(), end);
+            const int32_t end = tagEnd(d, links, at);
             if (end >= 0) {
                 reader().iOffset = end;
                 return {member, TaggedRun::MATCHED};

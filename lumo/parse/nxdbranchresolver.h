@@ -217,6 +217,16 @@ private:
     // tag-data separator at the reader (after the white space the standard
     // skips) are consumed when both are there; else the reader stays.
     bool tagMatches(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
+    // Where the tag of a member may start, from offset at: past the white
+    // space messaging standards 3 and 4 skip.
+    int32_t tagStart(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member, int32_t at) const;
+    // The offset after the member's tag at `at` and the parent's tag-data
+    // separator after it, or after the tag alone where that is a segment
+    // without fields; -1 when neither is there.
+    int32_t tagEnd(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member, int32_t at) const;
+    // The offset after the member's tag alone at `at` when it is a segment
+    // without fields there; -1 otherwise.
+    int32_t tagAloneEnd(const LumoMemberLinks& member, int32_t at) const;
     // Where a walk over tagged siblings stopped, and why.
     struct TaggedRun {
         enum Outcome {

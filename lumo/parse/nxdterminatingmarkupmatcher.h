@@ -266,6 +266,12 @@ public:
     // move.
     int32_t matchUnits(const unsigned short* units, uint32_t n, int32_t offset) const;
 
+    // Whether a text read from offset would be empty: markup in force
+    // starts there (no escape character before it), or the data (or the
+    // sub-buffer) ends there. The reader does not move and the latest
+    // recognition stays as it was.
+    bool endsTextAt(int32_t offset) const;
+
     // The unit of the character at offset, decoded as matchUnits decodes
     // it; false when no whole character lies there before the reader's end.
     bool unitAt(int32_t offset, unsigned short& unit) const;

@@ -496,6 +496,14 @@ void expectWrittenAndReadBack(const StandardSet& set, std::initializer_list<Roun
     }
 }
 
+// The first segments of an INVOIC and of an X12 850, for cases that go on
+// from there.
+const std::string kInvoicStart = "UNB+UNOC:3+S+R+240315:1200+IC1'UNH+1+INVOIC:D:96A:UN'BGM+380'";
+std::string po850Start()
+{
+    return sample("po850-1.x12").substr(0, 106) + "GS*PO*S*R*20240315*1200*1*X*005010~ST*850*0001~";
+}
+
 }  // namespace
 
 TEST(LumoStandardsRoundTrip, AServiceStringChangesTheMarkupFromWhereItsValueEnds)
@@ -522,6 +530,25 @@ TEST(LumoStandardsRoundTrip, AServiceStringChangesTheMarkupFromWhereItsValueEnds
     const std::string isaBar =
         "ISA|00|          |00|          |ZZ|A              |ZZ|B              |240402|0815|^|00501|000000001|0|P|:~";
     expectWrittenAndReadBack(X12Generic(), {{(isaBar + "|A~GS|B~").c_str(), nullptr}});
+}
+
+TEST(LumoStandardsRoundTrip, SpecificSetsReadSegmentsOfTheirTagAlone)
+{
+    // A modelled segment that is only its tag, with its terminator or at the
+    // end of the data, is read as the segment without fields, wherever it
+    // is modelled; the write puts its tag-data separator after the tag.
+    const std::string& unb = kInvoicStart;
+    expectWrittenAndReadBack(EdifactInvoic(), {{(unb + "DTM'NAD+BY'LIN'QTY'MOA'UNS+S'UNT+3+1'UNZ").c_str(),
+                                                (unb + "DTM+'NAD+BY'LIN+'QTY+'MOA+'UNS+S'UNT+3+1'UNZ+").c_str()}});
+    const std::string gs = po850Start();
+    expectWrittenAndReadBack(
+        X12PurchaseOrder(),
+        {{(gs + "BEG*00*SA*P1**20240315~REF*DP~N1~PO1*1*2*EA~PID*F~PID~ZZ*1~CTT~SE*1*1").c_str(),
+          (gs + "BEG*00*SA*P1**20240315~REF*DP~N1*~PO1*1*2*EA~PID*F~PID*~ZZ*1~CTT*~SE*1*1").c_str()},
+         {(gs + "BEG*00*SA*P1**20240315~PO1~CTT").c_str(), (gs + "BEG*00*SA*P1**20240315~PO1*~CTT*").c_str()}});
+    const std::string msh = "MSH|^~\\&|A|B|C|D|202403151200||ADT^A01|1|P|2.5\r";
+    expectWrittenAndReadBack(Hl7Admission(), {{(msh + "EVN\rPID|1||1||X\rPV1|1|I\rNTE\r\nNTE").c_str(),
+                                               (msh + "EVN|\rPID|1||1||X\rPV1|1|I\rNTE|\rNTE|").c_str()}});
 }
 
 // --- Nested lists of the generic sets ----------------------------------------------------------
