@@ -67,7 +67,9 @@ struct LumoMemberLinks {
     // Whether the member is a segment of segmented text: it has a tag, its
     // parent type is Tagged Delimited and the messaging standard 3 or 4.
     // Its tag alone, followed by markup in force or by the end of the data,
-    // is the segment without fields.
+    // is the segment without fields; and empty segments before its tag
+    // (its parent's delimiter right after the markup that ended the segment
+    // before) are passed over as layout.
     bool segmentOfText = false;
 };
 // One cache line: a member's links are found by a shift, in every step.

@@ -1049,11 +1049,25 @@ bool NXDBranchResolver::tagMatches(const CLumoDictionaryInfo* d, const LumoMembe
     return true;
 }
 
-int32_t NXDBranchResolver::tagStart(const CLumoDictionaryInfo* d, const LumoMemberLinks&, int32_t at) const
+int32_t NXDBranchResolver::tagStart(const CLumoDictionaryInfo* d, const LumoMemberLinks& member, int32_t at) const
 {
     const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
     if (standard != 3 && standard != 4) return at;
-    return iMatcher.skipUnits(at, isWhitespace);
+    at = iMatcher.skipUnits(at, isWhitespace);
+    if (!member.segmentOfText) return at;
+    return skipEmptySegments(iModelInterface.GetServiceStringMarkup(d, member.lumoParent->delimiter), at);
+}
+
+int32_t NXDBranchResolver::skipEmptySegments(const MarkupString& delimiter, int32_t at) const
+{
+    // An empty segment is its terminator alone: the parent's delimiter
+    // where a segment's tag is due. Nothing of it reaches the tree, as
+    // nothing of the layout between segments does.
+    const VornWstring& text = delimiter.getValue();
+    if (text.length() == 0 || delimiter.containsHexValue()) return at;
+    for (int32_t after; (after = iMatcher.matchUnits(text.c_str(), text.length(), at)) > at;)
+        at = iMatcher.skipUnits(after, isWhitespace);
+    return at;
 }
 
 int32_t NXDBranchResolver::tagEnd(const CLumoDictionaryInfo* d, const LumoMemberLinks& member, int32_t at) const
@@ -1081,9 +1095,9 @@ NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDi
                                                                     bool mandatoryStops)
 {
     int32_t member = first;
-    // The tag test skips the same white space before every sibling, and a
-    // test that fails gives it back: it is skipped once here and consumed
-    // only with a match.
+    // The tag test skips the same white space (and empty segments) before
+    // every sibling, and a test that fails gives it back: it is skipped once
+    // here and consumed only with a match.
     const int32_t at = tagStart(d, *d->getMemberLinks(first), reader().iOffset);
     // Mostly the first candidate is the one there: it is tested as before,
     // and only when it fails is the unit read for the lookup.
@@ -1291,11 +1305,14 @@ bool NXDBranchResolver::isOpenSiblingPresentInBitstream(NXDModelIteratorPath& pa
         if (!type) return false;
         const MarkupString& separator =
             iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->tagDataSeparator);
-        return acceptOpenContent(path, separator, type->tagLength, type->dataElementSeparation, false);
+        return acceptOpenContent(path, separator, type->tagLength, type->dataElementSeparation,
+                                 iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->delimiter),
+                                 false);
     }
     return acceptOpenContent(path, iModelInterface.GetParentTagDataSeparator(position),
                              iModelInterface.GetParentTagLength(position),
-                             iModelInterface.GetParentDataElementSeparation(position), false);
+                             iModelInterface.GetParentDataElementSeparation(position),
+                             iModelInterface.GetParentDelimiter(position), false);
 }
 
 bool NXDBranchResolver::isOpenChildPresentInBitstream(NXDModelIteratorPath& path)
@@ -1307,11 +1324,13 @@ bool NXDBranchResolver::isOpenChildPresentInBitstream(NXDModelIteratorPath& path
     if (composition == kCompositionExcludedFromOpenChild) return false;
     return acceptOpenContent(path,
                              iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->tagDataSeparator),
-                             type->tagLength, type->dataElementSeparation, true);
+                             type->tagLength, type->dataElementSeparation,
+                             iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->delimiter), true);
 }
 
 bool NXDBranchResolver::acceptOpenContent(NXDModelIteratorPath& path, const MarkupString& separator,
-                                          int32_t tagLength, int32_t separation, bool asChild)
+                                          int32_t tagLength, int32_t separation, const MarkupString& delimiter,
+                                          bool asChild)
 {
     static const char* const function = "NXDBranchResolver::acceptOpenContent";
     if (!isTagged(separation)) {
@@ -1319,7 +1338,8 @@ bool NXDBranchResolver::acceptOpenContent(NXDModelIteratorPath& path, const Mark
         return false;
     }
     const int32_t entry = reader().iOffset;
-    NXDPooledIdentity id(factory(), constructOpenOrOpenDefinedId(*path.getCurrentPosition(), separator, tagLength));
+    NXDPooledIdentity id(factory(), constructOpenOrOpenDefinedId(*path.getCurrentPosition(), separator, tagLength,
+                                                                 separation, delimiter));
     if (!id.get()) {
         reader().iOffset = entry;
         return false;
@@ -1339,11 +1359,16 @@ bool NXDBranchResolver::acceptOpenContent(NXDModelIteratorPath& path, const Mark
 }
 
 NXDItemIdentity* NXDBranchResolver::constructOpenOrOpenDefinedId(const NXDItemIdentity& like,
-                                                                 const MarkupString& separator, int32_t tagLength)
+                                                                 const MarkupString& separator, int32_t tagLength,
+                                                                 int32_t separation, const MarkupString& delimiter)
 {
     static const char* const function = "NXDBranchResolver::constructOpenOrOpenDefinedId";
-    // An open tag, like a declared one, may follow white space.
+    // An open tag, like a declared one, may follow white space, and in
+    // segmented text empty segments.
     skipPreTagWhitespace(like);
+    const EMessageStandard standard = messagingStandardOf(like);
+    if (separation == TAGGED_DELIMITED && (standard == 3 || standard == 4))
+        reader().iOffset = skipEmptySegments(delimiter, reader().iOffset);
     {
         KeepRecognition keep(iMatcher);
         if (separator.getValue().length() != 0) {

@@ -551,6 +551,23 @@ TEST(LumoStandardsRoundTrip, SpecificSetsReadSegmentsOfTheirTagAlone)
                                                (msh + "EVN|\rPID|1||1||X\rPV1|1|I\rNTE|\rNTE|").c_str()}});
 }
 
+TEST(LumoStandardsRoundTrip, SpecificSetsPassEmptySegmentsAsLayout)
+{
+    // An empty segment (a terminator right after a terminator) before a tag
+    // is layout, as line breaks between segments are: the segment after it
+    // is read as where it stands alone (PID in its line loop, not as a
+    // segment the set does not model after the loop), and the write leaves
+    // the empty segment out.
+    const std::string& unb = kInvoicStart;
+    expectWrittenAndReadBack(EdifactInvoic(), {{(unb + "''DTM'''NAD+BY'LIN+1''QTY+1:2'LIN+2'\n'\nUNS+S").c_str(),
+                                                (unb + "DTM+'NAD+BY'LIN+1'QTY+1:2'LIN+2'UNS+S").c_str()}});
+    const std::string gs = po850Start();
+    expectWrittenAndReadBack(
+        X12PurchaseOrder(),
+        {{(gs + "BEG*00*SA*P1**20240315~~REF*DP~N1*ST~~N3*A~PO1*1*2*EA~~PID*F~~PID~~ZZ*1~~CTT~SE*1*1").c_str(),
+          (gs + "BEG*00*SA*P1**20240315~REF*DP~N1*ST~N3*A~PO1*1*2*EA~PID*F~PID*~ZZ*1~CTT*~SE*1*1").c_str()}});
+}
+
 // --- Nested lists of the generic sets ----------------------------------------------------------
 
 // The elements, repetitions and components of the generic sets are read in

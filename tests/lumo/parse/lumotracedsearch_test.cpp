@@ -188,9 +188,13 @@ TEST(LumoTracedSearch, GroupsAndTheirSiblingsAreFoundAlikeWithAndWithoutTrace)
 
 // Under messaging standard 3 the tagged members of a Tagged Delimited level
 // are segments: a tag alone, followed by markup or by the end of the data,
-// is the segment without fields. Each text reads, traced or not, as its
-// twin with every separator does, to its end. Under standard 0 a tag still
-// needs its separator: the parse ends before the first tag without one.
+// is the segment without fields, and empty segments (a terminator right
+// after a terminator) before a tag, open ones too, are passed over. Each
+// text reads, traced or not, as its twin with every separator and no empty
+// segment does, to its end. Under standard 0 a tag still needs its
+// separator, and an empty segment is none: the parse ends before the first
+// tag without one (or, here, where no meaning of the terminator lets the
+// search go on).
 TEST(LumoTracedSearch, SegmentsOfSegmentedTextAreFoundAlikeWithAndWithoutTrace)
 {
     const GroupModel segmented(3), unsegmented;
@@ -203,6 +207,10 @@ TEST(LumoTracedSearch, SegmentsOfSegmentedTextAreFoundAlikeWithAndWithoutTrace)
         {"H'A'B'C'C'T", "H+'A+'B+'C+'C+'T+", 0},  // each segment its tag alone, the last at the end
         {"H+1'A+2'X+5'B", "H+1'A+2'X+5'B+", 12},  // open content, then a tag alone
         {"H+1'B'B'B", "H+1'B+'B+'B+", 4},        // a group again by its second member, then B2
+        {"H+1''A+2'''B+3''T+8'", "H+1'A+2'B+3'T+8'", 4},   // empty segments
+        {"''H+1'", "H+1'", 0},                              // before the first segment
+        {"H+1'A+2' '\n' \r\n'T+8'", "H+1'A+2'T+8'", 8},     // with layout between them
+        {"H+1'A+2''X+5'B''C", "H+1'A+2'X+5'B+'C+", 13},      // before open content and after it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
