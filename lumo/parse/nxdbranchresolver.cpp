@@ -1007,6 +1007,51 @@ bool NXDBranchResolver::assumePresent(const NXDItemIdentity& position)
     return true;
 }
 
+int32_t NXDBranchResolver::tagStartPastLayout(const CLumoDictionaryInfo* d, const LumoMemberLinks& member,
+                                              int32_t at) const
+{
+    at = iMatcher.skipUnits(at, isWhitespace);
+    if (!member.segmentOfText) return at;
+    return skipEmptySegments(iModelInterface.GetServiceStringMarkup(d, member.lumoParent->delimiter), at);
+}
+
+int32_t NXDBranchResolver::skipEmptySegments(const MarkupString& delimiter, int32_t at) const
+{
+    // An empty segment is its terminator alone: the parent's delimiter
+    // where a segment's tag is due. Nothing of it reaches the tree, as
+    // nothing of the layout between segments does.
+    const VornWstring& text = delimiter.getValue();
+    if (text.length() == 0 || delimiter.containsHexValue()) return at;
+    for (int32_t after; (after = iMatcher.matchUnits(text.c_str(), text.length(), at)) > at;)
+        at = iMatcher.skipUnits(after, isWhitespace);
+    return at;
+}
+
+inline int32_t NXDBranchResolver::tagEnd(const CLumoDictionaryInfo* d, const LumoMemberLinks& member,
+                                         int32_t at) const
+{
+    const VornWstring* tag = nullptr;
+    const VornWstring* separator = nullptr;
+    iModelInterface.GetTagAndParentTagDataSeparator(d, member, tag, separator);
+    int32_t end = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
+    if (end >= 0 && separator) end = iMatcher.matchUnits(separator->c_str(), separator->length(), end);
+    if (end >= 0) return end;
+    // Mostly another tag is there: its first unit tells.
+    unsigned short unit = 0;
+    if (!member.segmentOfText || !iMatcher.unitAtQuickly(at, unit) || unit != member.lumo->tag.c_str()[0]) return -1;
+    return tagAloneEnd(member, at);
+}
+
+int32_t NXDBranchResolver::tagAloneEnd(const LumoMemberLinks& member, int32_t at) const
+{
+    // What follows the tag would end the segment's first field at once: the
+    // segment has no fields, as when its tag-data separator were there.
+    if (!member.segmentOfText) return -1;
+    const VornWstring& tag = member.lumo->tag;
+    const int32_t end = iMatcher.matchUnits(tag.c_str(), tag.length(), at);
+    return end >= 0 && iMatcher.endsTextAt(end) ? end : -1;
+}
+
 bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
 {
     if (!VornLog::isActive(VornLog::Trace)) {
@@ -1047,48 +1092,6 @@ bool NXDBranchResolver::tagMatches(const CLumoDictionaryInfo* d, const LumoMembe
     if (at < 0) return false;
     reader().iOffset = at;
     return true;
-}
-
-int32_t NXDBranchResolver::tagStart(const CLumoDictionaryInfo* d, const LumoMemberLinks& member, int32_t at) const
-{
-    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
-    if (standard != 3 && standard != 4) return at;
-    at = iMatcher.skipUnits(at, isWhitespace);
-    if (!member.segmentOfText) return at;
-    return skipEmptySegments(iModelInterface.GetServiceStringMarkup(d, member.lumoParent->delimiter), at);
-}
-
-int32_t NXDBranchResolver::skipEmptySegments(const MarkupString& delimiter, int32_t at) const
-{
-    // An empty segment is its terminator alone: the parent's delimiter
-    // where a segment's tag is due. Nothing of it reaches the tree, as
-    // nothing of the layout between segments does.
-    const VornWstring& text = delimiter.getValue();
-    if (text.length() == 0 || delimiter.containsHexValue()) return at;
-    for (int32_t after; (after = iMatcher.matchUnits(text.c_str(), text.length(), at)) > at;)
-        at = iMatcher.skipUnits(after, isWhitespace);
-    return at;
-}
-
-int32_t NXDBranchResolver::tagEnd(const CLumoDictionaryInfo* d, const LumoMemberLinks& member, int32_t at) const
-{
-    const VornWstring* tag = nullptr;
-    const VornWstring* separator = nullptr;
-    iModelInterface.GetTagAndParentTagDataSeparator(d, member, tag, separator);
-    int32_t end = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
-    if (end >= 0 && separator) end = iMatcher.matchUnits(separator->c_str(), separator->length(), end);
-    if (end >= 0) return end;
-    return member.segmentOfText ? tagAloneEnd(member, at) : -1;
-}
-
-int32_t NXDBranchResolver::tagAloneEnd(const LumoMemberLinks& member, int32_t at) const
-{
-    // What follows the tag would end the segment's first field at once: the
-    // segment has no fields, as when its tag-data separator were there.
-    if (!member.segmentOfText) return -1;
-    const VornWstring& tag = member.lumo->tag;
-    const int32_t end = iMatcher.matchUnits(tag.c_str(), tag.length(), at);
-    return end >= 0 && iMatcher.endsTextAt(end) ? end : -1;
 }
 
 NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDictionaryInfo* d, int32_t first,

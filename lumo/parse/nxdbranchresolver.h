@@ -224,8 +224,22 @@ private:
     bool tagMatches(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
     // Where the tag of a member may start, from offset at: past the white
     // space messaging standards 3 and 4 skip and, for a segment of segmented
-    // text, past empty segments (LumoMemberLinks::segmentOfText).
-    int32_t tagStart(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member, int32_t at) const;
+    // text, past empty segments (LumoMemberLinks::segmentOfText). Inline:
+    // every tag test starts here, and mostly the unit there, a tag's first,
+    // is neither white space nor the start of markup in force (of which an
+    // empty segment's delimiter is), which one read tells.
+    int32_t tagStart(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member, int32_t at) const
+    {
+        const EMessageStandard standard = dictionary->getLumoMsgSetDefinition().messagingStandard;
+        if (standard != 3 && standard != 4) return at;
+        unsigned short unit = 0;
+        if (!iMatcher.unitAtQuickly(at, unit)) return at;
+        if (!isWhitespace(unit) && !(member.segmentOfText && iMatcher.mayStartMarkup(unit))) return at;
+        return tagStartPastLayout(dictionary, member, at);
+    }
+    // tagStart where something may be skipped.
+    int32_t tagStartPastLayout(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member,
+                               int32_t at) const;
     // The offset after the member's tag at `at` and the parent's tag-data
     // separator after it, or after the tag alone where that is a segment
     // without fields; -1 when neither is there.

@@ -331,6 +331,9 @@ public:
     // The newest visible markup record whose text starts with this unit (or
     // whose bytes start with this byte); -1 when there is none.
     int32_t findCharacter(unsigned short unit) const;
+    // Whether markup of text in force may start with this unit: false
+    // tells, without a call, that none does.
+    bool mayStartMarkup(unsigned short unit) const { return iTextCount > 0 && unitHead(unit) >= iVisibleBase; }
     int32_t findHexCharacter(unsigned char byte) const;
 
     // The name of a meaning for trace records; "UNKNOWN_MEANING" for other
