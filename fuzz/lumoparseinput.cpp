@@ -330,7 +330,9 @@ bool markupIsDistinct(const MessageTree& tree)
 {
     FITreeIterator node = tree.getRootIterator();
     if (node.isNull() || !node.moveToFirstChild()) return true;
-    char16_t subcomponent = u'&';  // kept when MSH-2 leaves it out
+    // The HL7 separators MSH-2 sets, kept when it leaves one out, or is
+    // itself left out or empty.
+    char16_t component = u'^', repetition = u'~', subcomponent = u'&';
     do {
         // The first three units of the name, and the first two values of the
         // segments that set markup (nothing else is looked at).
@@ -355,10 +357,13 @@ bool markupIsDistinct(const MessageTree& tree)
         } else if (name == u"UNA" && count >= 1 && values[0].size() >= 6) {
             markup = {values[0][0], values[0][1], values[0][3], u'*'};
             terminator = values[0][5];
-        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && count >= 2 &&
-                   values[0].size() == 1 && values[1].size() >= 2) {
-            if (values[1].size() >= 4) subcomponent = values[1][3];
-            markup = {values[0][0], values[1][0], values[1][1], subcomponent};
+        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && count >= 1 && values[0].size() == 1) {
+            if (count >= 2 && values[1].size() >= 2) {
+                component = values[1][0];
+                repetition = values[1][1];
+                if (values[1].size() >= 4) subcomponent = values[1][3];
+            }
+            markup = {values[0][0], component, repetition, subcomponent};
             terminator = u'\r';
         } else if (name == u"Seg" && count >= 1 && values[0].substr(0, 3) == u"UNA") {
             // A segment whose tag reads UNA only through release characters
