@@ -272,12 +272,13 @@ struct Fixture {
         standardIndex[i] = set.message;
     }
 
-    // One tree-building sink per set, as a host keeps its tree from message
-    // to message: what the set's dictionary says of each kind of node is then
+    // Two tree-building sinks per set (a round trip's first and second read,
+    // whose trees are compared), as a host keeps its tree from message to
+    // message: what the set's dictionary says of each kind of node is then
     // worked out once, not for every input. Empty between uses (EmptiedSink).
-    TreeBuildingHandler& sink(int set)
+    TreeBuildingHandler& sink(int set, int read)
     {
-        std::unique_ptr<KeptSink>& kept = sinks[set];
+        std::unique_ptr<KeptSink>& kept = sinks[set][read];
         if (!kept) kept.reset(new KeptSink{TreeBuildingHandler(standards[set]->getBaseDictionary())});
         return kept->sink;
     }
@@ -285,7 +286,15 @@ struct Fixture {
     struct KeptSink {
         TreeBuildingHandler sink;
     };
-    std::unique_ptr<KeptSink> sinks[9];
+    std::unique_ptr<KeptSink> sinks[9][2];
+};
+
+// Empties a sink when it goes, however the round trip ends, so that an input
+// ends holding no more memory than it started with (the fuzzer runs again
+// every input that does, looking for a leak).
+struct EmptiedSink {
+    TreeBuildingHandler& sink;
+    ~EmptiedSink() { sink.reset(); }
 };
 
 Fixture& fixture()
@@ -321,7 +330,9 @@ bool markupIsDistinct(const MessageTree& tree)
 {
     FITreeIterator node = tree.getRootIterator();
     if (node.isNull() || !node.moveToFirstChild()) return true;
-    char16_t subcomponent = u'&';  // kept when MSH-2 leaves it out
+    // The HL7 separators MSH-2 sets, kept when it leaves one out, or is
+    // itself left out or empty.
+    char16_t component = u'^', repetition = u'~', subcomponent = u'&';
     do {
         // The first three units of the name, and the first two values of the
         // segments that set markup (nothing else is looked at).
@@ -346,10 +357,13 @@ bool markupIsDistinct(const MessageTree& tree)
         } else if (name == u"UNA" && count >= 1 && values[0].size() >= 6) {
             markup = {values[0][0], values[0][1], values[0][3], u'*'};
             terminator = values[0][5];
-        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && count >= 2 &&
-                   values[0].size() == 1 && values[1].size() >= 2) {
-            if (values[1].size() >= 4) subcomponent = values[1][3];
-            markup = {values[0][0], values[1][0], values[1][1], subcomponent};
+        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && count >= 1 && values[0].size() == 1) {
+            if (count >= 2 && values[1].size() >= 2) {
+                component = values[1][0];
+                repetition = values[1][1];
+                if (values[1].size() >= 4) subcomponent = values[1][3];
+            }
+            markup = {values[0][0], component, repetition, subcomponent};
             terminator = u'\r';
         } else if (name == u"Seg" && count >= 1 && values[0].substr(0, 3) == u"UNA") {
             // A segment whose tag reads UNA only through release characters
@@ -405,21 +419,57 @@ bool selfDefinedTagsAreNotServiceTags(const MessageTree& tree)
     return true;
 }
 
-// Parses bytes with the set at index and writes the tree back into
-// written; false when the parse ends in a numbered error. distinct, when
-// given, tells whether the tree's markup is unambiguous.
-bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::string& written, bool* distinct = nullptr)
+// Whether no date-time of the tree lies before year 1. A specific set reads
+// a date leniently, so that "102" against yyyyMMdd is 2 January of year 0,
+// which the write gives as "00010102", the year of its era, and that reads
+// back as year 1: a finding still open (see fuzzregressions), left aside
+// here so that a run goes on to others.
+bool yearsAreOfOurEra(const MessageTree& tree)
+{
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const PWFData* value = tree.fields(id).value;
+        if (!value || value->getDataLogicalType() != LT_DATETIME || value->isNull()) continue;
+        const int32_t year = value->getDateTimeValue().year;
+        if (year != PWFDateTime::UNSET && year < 1) return false;
+    }
+    return true;
+}
+
+// Whether, in a generic set's tree, each service segment right after
+// another of its kind takes the next repeat index. A generic set reads a
+// segment that is only its terminator ("''", "~~") as nothing, and so does
+// not write it; a service segment after it starts its count again, which
+// the written file, with the two service segments side by side, does not:
+// a finding still open (see fuzzregressions), left aside here so that a
+// run goes on to others. (The other segments all take repeat index 0.)
+bool serviceSegmentsCountOn(const MessageTree& tree)
+{
+    static const std::u16string_view serviceTags[] = {u"UNA", u"ISA", u"MSH", u"FHS", u"BHS"};
+    FITreeIterator node = tree.getRootIterator();
+    if (node.isNull() || !node.moveToFirstChild()) return true;
+    std::u16string previous;
+    int32_t repeat = -1;
+    do {
+        const unsigned short* n = node.getTagName();
+        std::u16string name;
+        for (int i = 0; n && n[i] && i < 4; ++i) name += char16_t(n[i]);
+        bool service = false;
+        for (const std::u16string_view tag : serviceTags) service = service || name == tag;
+        if (service && name == previous && node.getRepeatIndex() != repeat + 1) return false;
+        previous = service ? name : std::u16string();
+        repeat = node.getRepeatIndex();
+    } while (node.moveToNextSibling());
+    return true;
+}
+
+// Parses bytes with the set at index into sink and writes the tree back
+// into written; false when the parse ends in a numbered error. distinct,
+// when given, tells whether the tree's markup is unambiguous.
+bool parseAndWrite(Fixture& f, int set, TreeBuildingHandler& sink, const BitstreamBuffer& input, std::string& written,
+                   bool* distinct = nullptr)
 {
     BitstreamWorker* worker = &f.worker(f.standards[set].get());
-    // The host places the nodes in the message set, as the writer needs. The
-    // tree is dropped again before this returns, however it returns, so that
-    // an input ends holding no more memory than it started with (the fuzzer
-    // runs again every input that does, looking for a leak).
-    struct EmptiedSink {
-        TreeBuildingHandler& sink;
-        ~EmptiedSink() { sink.reset(); }
-    } emptied{f.sink(set)};
-    TreeBuildingHandler& sink = emptied.sink;
+    // The host places the nodes in the message set, as the writer needs.
     try {
         worker->initializeParse(1, nullptr, f.standardIndex[set]);
         worker->setFIHandler(&sink);
@@ -430,7 +480,7 @@ bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::strin
     if (!sink.complete()) broken("a parse without a failure left its tree open");
     if (distinct)
         *distinct = markupIsDistinct(sink.tree()) && namesAreWhole(sink.tree()) &&
-                    selfDefinedTagsAreNotServiceTags(sink.tree());
+                    selfDefinedTagsAreNotServiceTags(sink.tree()) && yearsAreOfOurEra(sink.tree());
     ByteOutputBuffer out;
     sink.tree().setWorker(worker);
     try {
@@ -448,20 +498,30 @@ bool parseAndWrite(Fixture& f, int set, const BitstreamBuffer& input, std::strin
 }
 
 // What the set at index parses is written back; when its markup is
-// unambiguous that must parse to what writes the same bytes again. The
-// first write need not give the input back (a specific set writes values in
-// its own forms and drops empty positions at the end of a segment), but
-// what it gives is in those forms already. A specific set reads a segment
-// it does not model as a self-defined element, which must come back where
-// it stood for the second write to match the first.
+// unambiguous that must parse to the tree it was written from, and write to
+// the same bytes again. The first write need not give the input back (a
+// specific set writes values in its own forms and drops empty positions at
+// the end of a segment), but what it gives is in those forms already, and
+// reads as the tree it came from: a write that changes the tree would
+// otherwise go unseen wherever the changed tree writes the same bytes. A
+// specific set reads a segment it does not model as a self-defined element,
+// which must come back where it stood.
 void roundTrip(Fixture& f, int set, const BitstreamBuffer& input)
 {
     std::string first, second;
     bool distinct = true;
-    if (!parseAndWrite(f, set, input, first, &distinct) || !distinct) return;
+    const EmptiedSink firstRead{f.sink(set, 0)}, secondRead{f.sink(set, 1)};
+    if (!parseAndWrite(f, set, firstRead.sink, input, first, &distinct) || !distinct) return;
+    // The generic sets are 0, 2 and 4.
+    if (set % 2 == 0 && !serviceSegmentsCountOn(firstRead.sink.tree())) return;
     // A block of the written file's size, for a read past its end to show.
     const ByteInputBuffer written(std::vector<unsigned char>(first.begin(), first.end()));
-    if (!parseAndWrite(f, set, written, second)) broken("what a write gave does not parse");
+    if (!parseAndWrite(f, set, secondRead.sink, written, second)) broken("what a write gave does not parse");
+    const std::string difference = treeDifference(firstRead.sink.tree(), secondRead.sink.tree());
+    if (!difference.empty()) {
+        std::fprintf(stderr, "lumoParseInput: %s\n", difference.c_str());
+        broken("a written file does not read as the tree it was written from");
+    }
     if (second != first) broken("a written file is not written back as it is");
 }
 

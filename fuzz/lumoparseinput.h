@@ -24,7 +24,8 @@ enum LumoFuzzMode : unsigned {
 // for the sets). A numbered error is a fine answer; anything else the
 // worker does wrong (unbalanced events, byte counts that do not add up, a
 // foreign exception) aborts. In the round-trip modes what parses is written
-// back, and what is written must parse and write to the same bytes again.
+// back, and what is written must parse to the tree it was written from and
+// write to the same bytes again.
 void lumoParseInput(const uint8_t* data, size_t size);
 
 #endif

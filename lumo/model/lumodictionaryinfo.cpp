@@ -738,6 +738,8 @@ void CLumoDictionaryInfo::buildMemberLinks()
         const bool typed = l.positionType >= 0 && static_cast<size_t>(l.positionType) < iLumoTypes.size();
         l.lineBreaksSkipped = typed && prf_getSMDTypeDefinition(l.positionType).GetLogicalType() == 0 &&
                               isTaggedSeparation(separation) && (standard == 3 || standard == 4);
+        l.segmentOfText =
+            separation == TAGGED_DELIMITED && (standard == 3 || standard == 4) && l.lumo->tag.length() != 0;
         if (typed) {
             const prf_SMD_TYPE_DEFINITION& own = prf_getSMDTypeDefinition(l.positionType);
             if (own.firstMemberIndex >= 0 && static_cast<size_t>(own.firstMemberIndex) < rows)

@@ -66,6 +66,13 @@ struct LumoMemberLinks {
     // position type) is complex, its parent type tagged, and the messaging
     // standard 3 or 4.
     bool lineBreaksSkipped = false;
+    // Whether the member is a segment of segmented text: it has a tag, its
+    // parent type is Tagged Delimited and the messaging standard 3 or 4.
+    // Its tag alone, followed by markup in force or by the end of the data,
+    // is the segment without fields; and empty segments before its tag
+    // (its parent's delimiter right after the markup that ended the segment
+    // before) are passed over as layout.
+    bool segmentOfText = false;
 };
 // One cache line: a member's links are found by a shift, in every step.
 static_assert(sizeof(LumoMemberLinks) == 64, "LumoMemberLinks grew past a cache line");

@@ -200,6 +200,14 @@ const MarkupString& NXDModelInterface::GetParentTagDataSeparator(const NXDItemId
     return GetServiceStringMarkup(d, d->getLumoTypeDefinitions().get(static_cast<unsigned int>(p)).tagDataSeparator);
 }
 
+const MarkupString& NXDModelInterface::GetParentDelimiter(const NXDItemIdentity& id) const
+{
+    const int32_t p = parentTypeIndex(id);
+    if (p < 0) return emptyMarkup();
+    const CLumoDictionaryInfo* d = id.getDictionary();
+    return GetServiceStringMarkup(d, d->getLumoTypeDefinitions().get(static_cast<unsigned int>(p)).delimiter);
+}
+
 void NXDModelInterface::GetTagAndParentTagDataSeparator(const NXDItemIdentity& id, VornWstring& out) const
 {
     const int32_t p = parentTypeIndex(id);

@@ -144,6 +144,8 @@ public:
     // markup when it holds placeholders; the reference stays valid until the
     // next service string or SetupSSMarkupStringMap.
     const MarkupString& GetParentTagDataSeparator(const NXDItemIdentity& id) const;
+    // The parent's delimiter, the same way.
+    const MarkupString& GetParentDelimiter(const NXDItemIdentity& id) const;
     // The member's tag followed by the parent's tag-data separator.
     void GetTagAndParentTagDataSeparator(const NXDItemIdentity& id, VornWstring& out) const;
     // The same two parts unjoined, for a comparison that builds no string:

@@ -1007,6 +1007,51 @@ bool NXDBranchResolver::assumePresent(const NXDItemIdentity& position)
     return true;
 }
 
+int32_t NXDBranchResolver::tagStartPastLayout(const CLumoDictionaryInfo* d, const LumoMemberLinks& member,
+                                              int32_t at) const
+{
+    at = iMatcher.skipUnits(at, isWhitespace);
+    if (!member.segmentOfText) return at;
+    return skipEmptySegments(iModelInterface.GetServiceStringMarkup(d, member.lumoParent->delimiter), at);
+}
+
+int32_t NXDBranchResolver::skipEmptySegments(const MarkupString& delimiter, int32_t at) const
+{
+    // An empty segment is its terminator alone: the parent's delimiter
+    // where a segment's tag is due. Nothing of it reaches the tree, as
+    // nothing of the layout between segments does.
+    const VornWstring& text = delimiter.getValue();
+    if (text.length() == 0 || delimiter.containsHexValue()) return at;
+    for (int32_t after; (after = iMatcher.matchUnits(text.c_str(), text.length(), at)) > at;)
+        at = iMatcher.skipUnits(after, isWhitespace);
+    return at;
+}
+
+inline int32_t NXDBranchResolver::tagEnd(const CLumoDictionaryInfo* d, const LumoMemberLinks& member,
+                                         int32_t at) const
+{
+    const VornWstring* tag = nullptr;
+    const VornWstring* separator = nullptr;
+    iModelInterface.GetTagAndParentTagDataSeparator(d, member, tag, separator);
+    int32_t end = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
+    if (end >= 0 && separator) end = iMatcher.matchUnits(separator->c_str(), separator->length(), end);
+    if (end >= 0) return end;
+    // Mostly another tag is there: its first unit tells.
+    unsigned short unit = 0;
+    if (!member.segmentOfText || !iMatcher.unitAtQuickly(at, unit) || unit != member.lumo->tag.c_str()[0]) return -1;
+    return tagAloneEnd(member, at);
+}
+
+int32_t NXDBranchResolver::tagAloneEnd(const LumoMemberLinks& member, int32_t at) const
+{
+    // What follows the tag would end the segment's first field at once: the
+    // segment has no fields, as when its tag-data separator were there.
+    if (!member.segmentOfText) return -1;
+    const VornWstring& tag = member.lumo->tag;
+    const int32_t end = iMatcher.matchUnits(tag.c_str(), tag.length(), at);
+    return end >= 0 && iMatcher.endsTextAt(end) ? end : -1;
+}
+
 bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
 {
     if (!VornLog::isActive(VornLog::Trace)) {
@@ -1019,10 +1064,23 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
         return true;
     }
     const int32_t entry = reader().iOffset;
-    skipPreTagWhitespace(position);
+    const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
+    if (links)
+        reader().iOffset = tagStart(position.getDictionary(), *links, entry);
+    else
+        skipPreTagWhitespace(position);
     VornWstring text;
     iModelInterface.GetTagAndParentTagDataSeparator(position, text);
     if (iScanner->bitStreamMatchesData(text, -1, true)) return true;
+    if (links) {
+        const int32_t end = tagAloneEnd(*links, reader().iOffset);
+        if (end >= 0) {
+            debugTrace("NXDBranchResolver::tagTest", "The tag is followed by markup that ends it: a segment without "
+                                                     "fields");
+            reader().iOffset = end;
+            return true;
+        }
+    }
     // The white space before a tag that is not there is not consumed either.
     reader().iOffset = entry;
     return false;
@@ -1030,14 +1088,7 @@ bool NXDBranchResolver::tagTest(const NXDItemIdentity& position)
 
 bool NXDBranchResolver::tagMatches(const CLumoDictionaryInfo* d, const LumoMemberLinks& member)
 {
-    int32_t at = reader().iOffset;
-    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
-    if (standard == 3 || standard == 4) at = iMatcher.skipUnits(at, isWhitespace);
-    const VornWstring* tag = nullptr;
-    const VornWstring* separator = nullptr;
-    iModelInterface.GetTagAndParentTagDataSeparator(d, member, tag, separator);
-    at = iMatcher.matchUnits(tag->c_str(), tag->length(), at);
-    if (at >= 0 && separator) at = iMatcher.matchUnits(separator->c_str(), separator->length(), at);
+    const int32_t at = tagEnd(d, member, tagStart(d, member, reader().iOffset));
     if (at < 0) return false;
     reader().iOffset = at;
     return true;
@@ -1047,12 +1098,10 @@ NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDi
                                                                     bool mandatoryStops)
 {
     int32_t member = first;
-    // The tag test skips the same white space before every sibling, and a
-    // test that fails gives it back: it is skipped once here and consumed
-    // only with a match.
-    int32_t at = reader().iOffset;
-    const EMessageStandard standard = d->getLumoMsgSetDefinition().messagingStandard;
-    if (standard == 3 || standard == 4) at = iMatcher.skipUnits(at, isWhitespace);
+    // The tag test skips the same white space (and empty segments) before
+    // every sibling, and a test that fails gives it back: it is skipped once
+    // here and consumed only with a match.
+    const int32_t at = tagStart(d, *d->getMemberLinks(first), reader().iOffset);
     // Mostly the first candidate is the one there: it is tested as before,
     // and only when it fails is the unit read for the lookup.
     bool firstCandidate = true;
@@ -1062,11 +1111,7 @@ NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDi
         const LumoMemberLinks& links = *d->getMemberLinks(member);
         const VornWstring& tag = links.lumo->tag;
         if (firstCandidate || (readable && tag.c_str()[0] == unit)) {
-            const VornWstring* text = nullptr;
-            const VornWstring* separator = nullptr;
-            iModelInterface.GetTagAndParentTagDataSeparator(d, links, text, separator);
-            int32_t end = iMatcher.matchUnits(text->c_str(), text->length(), at);
-            if (end >= 0 && separator) end = iMatcher.matchUnits(separator->c_str(), separator->length(), end);
+            const int32_t end = tagEnd(d, links, at);
             if (end >= 0) {
                 reader().iOffset = end;
                 return {member, TaggedRun::MATCHED};
@@ -1263,11 +1308,14 @@ bool NXDBranchResolver::isOpenSiblingPresentInBitstream(NXDModelIteratorPath& pa
         if (!type) return false;
         const MarkupString& separator =
             iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->tagDataSeparator);
-        return acceptOpenContent(path, separator, type->tagLength, type->dataElementSeparation, false);
+        return acceptOpenContent(path, separator, type->tagLength, type->dataElementSeparation,
+                                 iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->delimiter),
+                                 false);
     }
     return acceptOpenContent(path, iModelInterface.GetParentTagDataSeparator(position),
                              iModelInterface.GetParentTagLength(position),
-                             iModelInterface.GetParentDataElementSeparation(position), false);
+                             iModelInterface.GetParentDataElementSeparation(position),
+                             iModelInterface.GetParentDelimiter(position), false);
 }
 
 bool NXDBranchResolver::isOpenChildPresentInBitstream(NXDModelIteratorPath& path)
@@ -1279,11 +1327,13 @@ bool NXDBranchResolver::isOpenChildPresentInBitstream(NXDModelIteratorPath& path
     if (composition == kCompositionExcludedFromOpenChild) return false;
     return acceptOpenContent(path,
                              iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->tagDataSeparator),
-                             type->tagLength, type->dataElementSeparation, true);
+                             type->tagLength, type->dataElementSeparation,
+                             iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->delimiter), true);
 }
 
 bool NXDBranchResolver::acceptOpenContent(NXDModelIteratorPath& path, const MarkupString& separator,
-                                          int32_t tagLength, int32_t separation, bool asChild)
+                                          int32_t tagLength, int32_t separation, const MarkupString& delimiter,
+                                          bool asChild)
 {
     static const char* const function = "NXDBranchResolver::acceptOpenContent";
     if (!isTagged(separation)) {
@@ -1291,7 +1341,8 @@ bool NXDBranchResolver::acceptOpenContent(NXDModelIteratorPath& path, const Mark
         return false;
     }
     const int32_t entry = reader().iOffset;
-    NXDPooledIdentity id(factory(), constructOpenOrOpenDefinedId(*path.getCurrentPosition(), separator, tagLength));
+    NXDPooledIdentity id(factory(), constructOpenOrOpenDefinedId(*path.getCurrentPosition(), separator, tagLength,
+                                                                 separation, delimiter));
     if (!id.get()) {
         reader().iOffset = entry;
         return false;
@@ -1311,11 +1362,16 @@ bool NXDBranchResolver::acceptOpenContent(NXDModelIteratorPath& path, const Mark
 }
 
 NXDItemIdentity* NXDBranchResolver::constructOpenOrOpenDefinedId(const NXDItemIdentity& like,
-                                                                 const MarkupString& separator, int32_t tagLength)
+                                                                 const MarkupString& separator, int32_t tagLength,
+                                                                 int32_t separation, const MarkupString& delimiter)
 {
     static const char* const function = "NXDBranchResolver::constructOpenOrOpenDefinedId";
-    // An open tag, like a declared one, may follow white space.
+    // An open tag, like a declared one, may follow white space, and in
+    // segmented text empty segments.
     skipPreTagWhitespace(like);
+    const EMessageStandard standard = messagingStandardOf(like);
+    if (separation == TAGGED_DELIMITED && (standard == 3 || standard == 4))
+        reader().iOffset = skipEmptySegments(delimiter, reader().iOffset);
     {
         KeepRecognition keep(iMatcher);
         if (separator.getValue().length() != 0) {

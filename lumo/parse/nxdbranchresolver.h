@@ -204,19 +204,52 @@ private:
     bool isOpenSiblingPresentInBitstream(NXDModelIteratorPath& path);
     bool isOpenChildPresentInBitstream(NXDModelIteratorPath& path);
     // Reads a tag and reports what it names; false, the reader unchanged,
-    // when there is none or open content is not allowed there.
+    // when there is none or open content is not allowed there. The
+    // structure's separation, tag-data separator, tag length and delimiter
+    // tell how its tags are read.
     bool acceptOpenContent(NXDModelIteratorPath& path, const MarkupString& separator, int32_t tagLength,
-                           int32_t separation, bool asChild);
+                           int32_t separation, const MarkupString& delimiter, bool asChild);
     // The identity of a tag read at the reader's offset, owned by the caller;
-    // null when no tag is there.
+    // null when no tag is there. Under messaging standards 3 and 4 the tag
+    // of a Tagged Delimited structure may follow empty segments, as a
+    // declared member's does (tagStart).
     NXDItemIdentity* constructOpenOrOpenDefinedId(const NXDItemIdentity& like, const MarkupString& separator,
-                                                  int32_t tagLength);
+                                                  int32_t tagLength, int32_t separation,
+                                                  const MarkupString& delimiter);
 
     bool tagTest(const NXDItemIdentity& position);
     // The tag test of a member row without trace: the tag and the parent's
     // tag-data separator at the reader (after the white space the standard
     // skips) are consumed when both are there; else the reader stays.
     bool tagMatches(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member);
+    // Where the tag of a member may start, from offset at: past the white
+    // space messaging standards 3 and 4 skip and, for a segment of segmented
+    // text, past empty segments (LumoMemberLinks::segmentOfText). Inline:
+    // every tag test starts here, and mostly the unit there, a tag's first,
+    // is neither white space nor the start of markup in force (of which an
+    // empty segment's delimiter is), which one read tells.
+    int32_t tagStart(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member, int32_t at) const
+    {
+        const EMessageStandard standard = dictionary->getLumoMsgSetDefinition().messagingStandard;
+        if (standard != 3 && standard != 4) return at;
+        unsigned short unit = 0;
+        if (!iMatcher.unitAtQuickly(at, unit)) return at;
+        if (!isWhitespace(unit) && !(member.segmentOfText && iMatcher.mayStartMarkup(unit))) return at;
+        return tagStartPastLayout(dictionary, member, at);
+    }
+    // tagStart where something may be skipped.
+    int32_t tagStartPastLayout(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member,
+                               int32_t at) const;
+    // The offset after the member's tag at `at` and the parent's tag-data
+    // separator after it, or after the tag alone where that is a segment
+    // without fields; -1 when neither is there.
+    int32_t tagEnd(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member, int32_t at) const;
+    // The offset after the member's tag alone at `at` when it is a segment
+    // without fields there; -1 otherwise.
+    int32_t tagAloneEnd(const LumoMemberLinks& member, int32_t at) const;
+    // The offset past the empty segments at `at` (delimiter alone, and the
+    // white space after each) in segmented text.
+    int32_t skipEmptySegments(const MarkupString& delimiter, int32_t at) const;
     // Where a walk over tagged siblings stopped, and why.
     struct TaggedRun {
         enum Outcome {

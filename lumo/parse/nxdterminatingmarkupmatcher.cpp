@@ -261,6 +261,22 @@ int32_t NXDTerminatingMarkupMatcher::matchUnitsSlow(const unsigned short* units,
     return offset;
 }
 
+bool NXDTerminatingMarkupMatcher::endsTextAt(int32_t offset) const
+{
+    if (offset >= iReader->getEndOffset()) return true;
+    const Window w = window();
+    unsigned short unit = 0;
+    int32_t width = 0;
+    const bool haveChar = readChar(w, offset, unit, width);
+    if (haveChar && iEscapeSet && unit == iEscape) return false;
+    if ((haveChar && iTextCount > 0 && unitHead(unit) >= iVisibleBase) ||
+        (iHexCount > 0 && offset >= 0 && offset < w.end && iByteHeads[w.data[offset]] >= iVisibleBase)) {
+        int32_t bytes = 0;
+        return matchAt(w, offset, haveChar, unit, width, bytes) >= 0;
+    }
+    return false;
+}
+
 bool NXDTerminatingMarkupMatcher::unitAt(int32_t offset, unsigned short& unit) const
 {
     int32_t width = 0;

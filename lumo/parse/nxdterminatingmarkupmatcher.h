@@ -266,6 +266,12 @@ public:
     // move.
     int32_t matchUnits(const unsigned short* units, uint32_t n, int32_t offset) const;
 
+    // Whether a text read from offset would be empty: markup in force
+    // starts there (no escape character before it), or the data (or the
+    // sub-buffer) ends there. The reader does not move and the latest
+    // recognition stays as it was.
+    bool endsTextAt(int32_t offset) const;
+
     // The unit of the character at offset, decoded as matchUnits decodes
     // it; false when no whole character lies there before the reader's end.
     bool unitAt(int32_t offset, unsigned short& unit) const;
@@ -325,6 +331,9 @@ public:
     // The newest visible markup record whose text starts with this unit (or
     // whose bytes start with this byte); -1 when there is none.
     int32_t findCharacter(unsigned short unit) const;
+    // Whether markup of text in force may start with this unit: false
+    // tells, without a call, that none does.
+    bool mayStartMarkup(unsigned short unit) const { return iTextCount > 0 && unitHead(unit) >= iVisibleBase; }
     int32_t findHexCharacter(unsigned char byte) const;
 
     // The name of a meaning for trace records; "UNKNOWN_MEANING" for other

@@ -250,6 +250,8 @@ void CLumoWriterFormatter::initializeMsgSetParameters(int32_t ccsid, EEndian ord
         frame = std::move(iSpareFrame);
         frame->params = LumoMessageSetParameters();
         if (frame->translator) frame->translator->reset();
+        // No service string has been taken in this entry yet.
+        frame->markupBeforeAt = -1;
     } else {
         frame.reset(new (std::nothrow) Frame);
         if (!frame) allocationFailed(this, function);
@@ -393,16 +395,40 @@ void CLumoWriterFormatter::flushUncommitted()
         // to be written a second time.
         const int32_t count = iUncommittedCount;
         iUncommittedCount = 0;
+        // The markup right after a service string's value is the one that
+        // ended the value where the file is read, before the characters
+        // changed: its first occurrence is written in its earlier form.
+        const std::vector<MarkupString>* before = markupJustBefore();
         for (int32_t i = 0; i < count; ++i) {
             const UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
             if (entry.blank || entry.length == 0) continue;
-            for (int32_t r = 0; r < entry.repeat; ++r) writeMarkup(entry.text(), entry.length, entry.isHex());
+            int32_t r = 0;
+            if (before) {
+                if (entry.index >= 0 && static_cast<size_t>(entry.index) < before->size()) {
+                    const MarkupString& earlier = (*before)[static_cast<size_t>(entry.index)];
+                    writeMarkup(earlier.getValue().c_str(), earlier.getValue().length(), earlier.containsHexValue());
+                    r = 1;
+                }
+                before = nullptr;
+            }
+            for (; r < entry.repeat; ++r) writeMarkup(entry.text(), entry.length, entry.isHex());
         }
     }
     if (iUncommitted.size() > UNCOMMITTED_STEP) {
         iUncommitted.resize(UNCOMMITTED_STEP);
         iUncommitted.shrink_to_fit();
     }
+}
+
+const std::vector<MarkupString>* CLumoWriterFormatter::markupJustBefore()
+{
+    if (iFrames.empty()) return nullptr;
+    Frame& f = top();
+    if (f.markupBeforeAt < 0) return nullptr;
+    // Only what comes first after the value; text written since ends it.
+    const bool next = f.markupBeforeAt == iWrittenCount;
+    f.markupBeforeAt = -1;
+    return next ? &f.markupBefore : nullptr;
 }
 
 void CLumoWriterFormatter::ClearUncommittedSpecialStrings(const MarkupString& markup)
@@ -544,7 +570,7 @@ bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYP
 }
 
 bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
-                                                   const std::function<VornWstring()>& nameOf)
+                                                   const std::function<VornWstring()>& nameOf, bool endedByMarkup)
 {
     static const char* const function = "CLumoWriterFormatter::UpdateFromServiceString";
     LUMO_WRITER_RECORD(DebugEntry, this, function)
@@ -559,6 +585,14 @@ bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYP
     if (!f.translator->updateServiceStringMap(kind, value, nameOf)) return false;
     const prf_SSMarkupStringMap& table = f.dict->getSSMarkupStringMap();
     const int32_t count = table.getCount();
+    f.markupBeforeAt = -1;
+    if (endedByMarkup) {
+        f.markupBefore.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            f.markupBefore[static_cast<size_t>(i)] =
+                f.view.ownedInForce ? f.view.owned[static_cast<size_t>(i)] : table.getMarkupStringValue(i);
+        f.markupBeforeAt = iWrittenCount;
+    }
     if (!f.view.ownedInForce) {
         const size_t room = static_cast<size_t>(count > 0 ? count : 1);
         if (f.view.ownedRoom < room) {
@@ -569,9 +603,13 @@ bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYP
         f.view.ownedInForce = true;
         f.view.count = count;
     }
-    for (int32_t i = 0; i < count; ++i)
-        f.translator->convertMarkupStringForServiceStrings(table.getPlaceholderMarkupStringValue(i),
-                                                           f.view.owned[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < count; ++i) {
+        MarkupString& converted = f.view.owned[static_cast<size_t>(i)];
+        f.translator->convertMarkupStringForServiceStrings(table.getPlaceholderMarkupStringValue(i), converted);
+        // The markup a node pushes from here on says which one it is, for
+        // the flush to find its form before this service string.
+        converted.setIndexIntoSSTable(i);
+    }
     f.params.decimalPoint = MarkupString();
     f.params.escapeCharacter = MarkupString();
     f.params.reservedCharacters = MarkupString();

@@ -289,8 +289,11 @@ public:
     bool UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
                                  const unsigned short* elementName);
     // The same with the element's name made by nameOf, only for an error.
+    // endedByMarkup: the value is read up to the markup after it (not by its
+    // length), so that markup is read with the characters in force before
+    // the service string: the first markup written next takes that form.
     bool UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
-                                 const std::function<VornWstring()>& nameOf);
+                                 const std::function<VornWstring()>& nameOf, bool endedByMarkup = false);
     // Whether the write has taken a service string: the markups the nodes
     // copied from its view then hold text of their own.
     bool tookServiceString() const { return iTookServiceString; }
@@ -379,6 +382,10 @@ private:
     void writeConversion(const LumoConversion& c, bool rawBytes);
     void blankUncommitted(UncommittedSpecialString& entry);
     void flushUncommitted();
+    // The markups as they stood before the latest service string, when
+    // nothing has been written since its value, for the markup written
+    // next; null otherwise. Either way the next markup ends that state.
+    const std::vector<MarkupString>* markupJustBefore();
     // Writes the markup text of n units: its bytes for hexadecimal markup.
     void writeMarkup(const unsigned short* units, uint32_t n, bool hex)
     {

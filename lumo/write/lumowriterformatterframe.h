@@ -13,6 +13,7 @@
 #include "nxdssmnemonictranslator.h"
 
 #include <memory>
+#include <vector>
 
 // The markups with service-string placeholders as they stand: the
 // descriptor's resolved table until a service string is read, then an array
@@ -42,6 +43,14 @@ struct CLumoWriterFormatter::Frame {
     // the markups here.
     LumoMessageSetParameters params;
     std::unique_ptr<NXDSSMnemonicTranslator> translator;
+    // The markups with placeholders as they stood before the latest service
+    // string that changed them, by service-string index, and the written
+    // count just after that string's value; -1 once anything followed it.
+    // The markup that ends the value is read with those (the characters
+    // change once the value has been read), so the first markup written
+    // after it is written with them too.
+    std::vector<MarkupString> markupBefore;
+    int64_t markupBeforeAt = -1;
     std::unique_ptr<DataCnv> converter;
     // Borrows the converter's code-page converter: declared after it, so
     // destroyed first.

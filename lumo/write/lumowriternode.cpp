@@ -371,7 +371,8 @@ void CLumoWriterLeafNode::Write(int occurrence)
                 text.assignInternal(value.getStringValue(), static_cast<unsigned int>(value.getStringLength()), 0);
             // The name, for an error text only, reads as far as its first 0.
             const auto nameOf = [this] { return VornWstring(iFormatter->GetTraceTagName(iTagIndex).c_str()); };
-            if (iFormatter->UpdateFromServiceString(iProps.interpretElementValue, text, nameOf)) UpdateMnemonicValues();
+            if (iFormatter->UpdateFromServiceString(iProps.interpretElementValue, text, nameOf, endedByMarkup()))
+                UpdateMnemonicValues();
             break;
         }
         default: break;
@@ -380,6 +381,21 @@ void CLumoWriterLeafNode::Write(int occurrence)
     if (lengthReserved)
         iFormatter->PopulateEncodedLengthData(iParent->getLengthOfEncodedLength(),
                                               iParent->getExtraCharsInEncodedLength(), position, countAfter);
+}
+
+bool CLumoWriterLeafNode::endedByMarkup() const
+{
+    if (!iParent) return false;
+    switch (iParent->getSeparationType()) {
+    case TAGGED_DELIMITED:
+    case ALL_ELEMENTS_DELIMITED:
+        return true;
+    case VARIABLE_LENGTH_ELEMENTS_DELIMITED:
+        // A value of known length is read as that many characters.
+        return iProps.length == 0;
+    default:
+        return false;
+    }
 }
 
 // The parse reads a self-defined element's tag as the text up to the

@@ -162,6 +162,9 @@ private:
     void writeSelfDefinedTag();
     bool readsAsDeclaredTag(const unsigned short* text, size_t n) const;
     void writeSelfDefinedText(const PWFData& value);
+    // Whether a parse reads the value up to the markup after it (a
+    // delimited value) rather than by its length.
+    bool endedByMarkup() const;
 
     CLumoLeafNodeProperties iProps;
     // The member's row marks it as the length of another member.

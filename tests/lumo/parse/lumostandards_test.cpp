@@ -478,6 +478,96 @@ TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
     }
 }
 
+namespace {
+
+// Each input is written as `written` (the input itself when null), and what
+// is written reads back, whole, as the tree the input read as.
+void expectWrittenAndReadBack(const StandardSet& set, std::initializer_list<RoundTripCase> cases)
+{
+    LumoRoundTrip trip(set.builder, set.message);
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string written = trip(c.input);
+        const std::string tree = trip.lastTree();
+        EXPECT_EQ(written, c.written ? c.written : c.input) << tree;
+        EXPECT_EQ(trip(written), written);
+        EXPECT_EQ(trip.lastTree(), tree);
+        EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(written.size()));
+    }
+}
+
+// The first segments of an INVOIC and of an X12 850, for cases that go on
+// from there.
+const std::string kInvoicStart = "UNB+UNOC:3+S+R+240315:1200+IC1'UNH+1+INVOIC:D:96A:UN'BGM+380'";
+std::string po850Start()
+{
+    return sample("po850-1.x12").substr(0, 106) + "GS*PO*S*R*20240315*1200*1*X*005010~ST*850*0001~";
+}
+
+}  // namespace
+
+TEST(LumoStandardsRoundTrip, AServiceStringChangesTheMarkupFromWhereItsValueEnds)
+{
+    // An INVOIC without UNA whose syntax identifier is of level B: the
+    // identifier is read up to the separator in force before it ("+", ":",
+    // the terminator), and the rest with the separators of level B
+    // (components 0x1F, elements 0x1D, segments 0x1C); the write puts the
+    // same separator after the identifier, and level B's after that.
+    expectWrittenAndReadBack(EdifactInvoic(), {{"UNB+UNOB+S+R'UNH+1'", nullptr},
+                                               {"UNB+UNOB:4\x1dS\x1dR\x1c"
+                                                "UNH\x1d"
+                                                "1",
+                                                nullptr},
+                                               {"UNB+UNOB+\x1dR\x1c"
+                                                "UNH\x1d"
+                                                "1",
+                                                nullptr},
+                                               {"UNB+UNOB'UNH\x1d"
+                                                "1",
+                                                nullptr}});
+    // ISA is read by its length: the separator right after it (here that
+    // of a segment without a tag) is already its own.
+    const std::string isaBar =
+        "ISA|00|          |00|          |ZZ|A              |ZZ|B              |240402|0815|^|00501|000000001|0|P|:~";
+    expectWrittenAndReadBack(X12Generic(), {{(isaBar + "|A~GS|B~").c_str(), nullptr}});
+}
+
+TEST(LumoStandardsRoundTrip, SpecificSetsReadSegmentsOfTheirTagAlone)
+{
+    // A modelled segment that is only its tag, with its terminator or at the
+    // end of the data, is read as the segment without fields, wherever it
+    // is modelled; the write puts its tag-data separator after the tag.
+    const std::string& unb = kInvoicStart;
+    expectWrittenAndReadBack(EdifactInvoic(), {{(unb + "DTM'NAD+BY'LIN'QTY'MOA'UNS+S'UNT+3+1'UNZ").c_str(),
+                                                (unb + "DTM+'NAD+BY'LIN+'QTY+'MOA+'UNS+S'UNT+3+1'UNZ+").c_str()}});
+    const std::string gs = po850Start();
+    expectWrittenAndReadBack(
+        X12PurchaseOrder(),
+        {{(gs + "BEG*00*SA*P1**20240315~REF*DP~N1~PO1*1*2*EA~PID*F~PID~ZZ*1~CTT~SE*1*1").c_str(),
+          (gs + "BEG*00*SA*P1**20240315~REF*DP~N1*~PO1*1*2*EA~PID*F~PID*~ZZ*1~CTT*~SE*1*1").c_str()},
+         {(gs + "BEG*00*SA*P1**20240315~PO1~CTT").c_str(), (gs + "BEG*00*SA*P1**20240315~PO1*~CTT*").c_str()}});
+    const std::string msh = "MSH|^~\\&|A|B|C|D|202403151200||ADT^A01|1|P|2.5\r";
+    expectWrittenAndReadBack(Hl7Admission(), {{(msh + "EVN\rPID|1||1||X\rPV1|1|I\rNTE\r\nNTE").c_str(),
+                                               (msh + "EVN|\rPID|1||1||X\rPV1|1|I\rNTE|\rNTE|").c_str()}});
+}
+
+TEST(LumoStandardsRoundTrip, SpecificSetsPassEmptySegmentsAsLayout)
+{
+    // An empty segment (a terminator right after a terminator) before a tag
+    // is layout, as line breaks between segments are: the segment after it
+    // is read as where it stands alone (PID in its line loop, not as a
+    // segment the set does not model after the loop), and the write leaves
+    // the empty segment out.
+    const std::string& unb = kInvoicStart;
+    expectWrittenAndReadBack(EdifactInvoic(), {{(unb + "''DTM'''NAD+BY'LIN+1''QTY+1:2'LIN+2'\n'\nUNS+S").c_str(),
+                                                (unb + "DTM+'NAD+BY'LIN+1'QTY+1:2'LIN+2'UNS+S").c_str()}});
+    const std::string gs = po850Start();
+    expectWrittenAndReadBack(
+        X12PurchaseOrder(),
+        {{(gs + "BEG*00*SA*P1**20240315~~REF*DP~N1*ST~~N3*A~PO1*1*2*EA~~PID*F~~PID~~ZZ*1~~CTT~SE*1*1").c_str(),
+          (gs + "BEG*00*SA*P1**20240315~REF*DP~N1*ST~N3*A~PO1*1*2*EA~PID*F~PID*~ZZ*1~CTT*~SE*1*1").c_str()}});
+}
+
 // --- Nested lists of the generic sets ----------------------------------------------------------
 
 // The elements, repetitions and components of the generic sets are read in

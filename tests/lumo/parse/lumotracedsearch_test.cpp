@@ -113,11 +113,11 @@ TEST(LumoTracedSearch, LineBreakTerminatorsParseAlikeWithAndWithoutTrace)
 
 namespace {
 
-// A message set of messaging standard 0 in UTF-8, as the models below are.
-void startSet(DictBuilder& b, const wchar_t* name, const wchar_t* set)
+// A message set in UTF-8, of messaging standard 0 unless given.
+void startSet(DictBuilder& b, const wchar_t* name, const wchar_t* set, int64_t standard = 0)
 {
     b.name(name).messageSet(set);
-    b.messageSetProperty(L"Messaging Standard", int64_t{0});
+    b.messageSetProperty(L"Messaging Standard", standard);
     b.messageSetProperty(L"Default CCSID", 1208);
 }
 
@@ -130,10 +130,10 @@ void startSet(DictBuilder& b, const wchar_t* name, const wchar_t* set)
 struct GroupModel {
     DictBuilder builder{L"LUMO"};
     int32_t message = -1;
-    GroupModel()
+    explicit GroupModel(int64_t standard = 0)
     {
         DictBuilder& b = builder;
-        startSet(b, L"Groups", L"GROUP_SET");
+        startSet(b, L"Groups", L"GROUP_SET", standard);
         const int32_t str = b.simpleType(L"string", LT_STRING);
         const int32_t msg = b.complexType(L"MsgType", 5, 2);
         const int32_t gt = b.complexType(L"GT", 5, 2);
@@ -183,6 +183,48 @@ TEST(LumoTracedSearch, GroupsAndTheirSiblingsAreFoundAlikeWithAndWithoutTrace)
             traced = session.parse(text, model.message);
         }
         EXPECT_EQ(plain, traced);
+    }
+}
+
+// Under messaging standard 3 the tagged members of a Tagged Delimited level
+// are segments: a tag alone, followed by markup or by the end of the data,
+// is the segment without fields, and empty segments (a terminator right
+// after a terminator) before a tag, open ones too, are passed over. Each
+// text reads, traced or not, as its twin with every separator and no empty
+// segment does, to its end. Under standard 0 a tag still needs its
+// separator, and an empty segment is none: the parse ends before the first
+// tag without one (or, here, where no meaning of the terminator lets the
+// search go on).
+TEST(LumoTracedSearch, SegmentsOfSegmentedTextAreFoundAlikeWithAndWithoutTrace)
+{
+    const GroupModel segmented(3), unsegmented;
+    LumoSession session(segmented.builder), standardZero(unsegmented.builder);
+    const struct {
+        std::string text;
+        std::string twin;
+        int32_t readUnderStandardZero;
+    } cases[] = {
+        {"H'A'B'C'C'T", "H+'A+'B+'C+'C+'T+", 0},  // each segment its tag alone, the last at the end
+        {"H+1'A+2'X+5'B", "H+1'A+2'X+5'B+", 12},  // open content, then a tag alone
+        {"H+1'B'B'B", "H+1'B+'B+'B+", 4},        // a group again by its second member, then B2
+        {"H+1''A+2'''B+3''T+8'", "H+1'A+2'B+3'T+8'", 4},   // empty segments
+        {"''H+1'", "H+1'", 0},                              // before the first segment
+        {"H+1'A+2' '\n' \r\n'T+8'", "H+1'A+2'T+8'", 8},     // with layout between them
+        {"H+1'A+2''X+5'B''C", "H+1'A+2'X+5'B+'C+", 13},      // before open content and after it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<std::string> plain = session.parse(c.text, segmented.message);
+        EXPECT_EQ(session.lastBytes(), static_cast<int32_t>(c.text.size()));
+        std::vector<std::string> traced;
+        {
+            RecordCapture records(4);
+            traced = session.parse(c.text, segmented.message);
+        }
+        EXPECT_EQ(plain, traced);
+        EXPECT_EQ(plain, session.parse(c.twin, segmented.message));
+        standardZero.parse(c.text, unsegmented.message);
+        EXPECT_EQ(standardZero.lastBytes(), c.readUnderStandardZero);
     }
 }
 

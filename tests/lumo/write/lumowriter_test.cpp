@@ -86,6 +86,9 @@ TEST(LumoWriterTagged, GroupMarkupSimpleContentSelfDefinedAndRawChildren)
     EXPECT_EQ(f.write(), "{SEG+A=a:ZZ=-3'W+(7:X=x)'SEG+<raw>}");
 }
 
+// A service string changes the markup after it; the markup that ends its
+// own value is the one it is read up to, before the characters change, and
+// is written as it stood then (":", not "|").
 TEST(LumoWriterTagged, ServiceStringsChangeTheDelimitersThatFollow)
 {
     TaggedModel f;
@@ -100,7 +103,7 @@ TEST(LumoWriterTagged, ServiceStringsChangeTheDelimitersThatFollow)
     MessageTreeNode& s2 = f.add(msg, f.mSeg);
     f.text(s2, f.mA, L"c");
     f.text(s2, f.mB, L"d");
-    EXPECT_EQ(f.write(), "SEG+A=|+.? ~|B=b~SEG+A=c|B=d");
+    EXPECT_EQ(f.write(), "SEG+A=|+.? ~:B=b~SEG+A=c|B=d");
 }
 
 // A service-string value the writer refuses names its element.
