@@ -147,6 +147,7 @@ XMLHandler::XMLHandler(const VornNamedLogSource* owner, int32_t msgId, MessageIn
       attributeCharacters(0),
       chargedReader(0),
       failed(false),
+      textEndsInLeadingSurrogate(false),
       traceActive(VornLog::isActive(VornLog::Trace)),
       debugActive(VornLog::isActive(VornLog::DebugEntry))
 {
@@ -267,6 +268,7 @@ void XMLHandler::resetForDocument(uint64_t documentBytes)
     while (!itemStack.empty()) popItem();
     characters.clear();
     failed = false;
+    textEndsInLeadingSurrogate = false;
     failure.reset();
     this->documentBytes = documentBytes;
     expansionBound = expansionLimit(documentBytes);
@@ -437,6 +439,7 @@ void XMLHandler::XMLDecl(const XMLCh* const versionStr, const XMLCh* const encod
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::XMLDecl", debugOn());
+    if (!surrogatesPaired(versionStr)) return;
     try {
         // The scanner switches its reader to this encoding; a second reader
         // of the document (textToScanner) has to do the same.
@@ -492,7 +495,7 @@ void XMLHandler::docComment(const XMLCh* const comment)
 void XMLHandler::docPI(const XMLCh* const target, const XMLCh* const data)
 {
     static const char* const function = "XMLHandler::docPI";
-    if (failed) return;
+    if (failed || !surrogatesPaired(data)) return;
     try {
         if (debugOn())
             VornLog::FastDebugEntryItem(this, function, true)
@@ -525,12 +528,14 @@ void XMLHandler::ignorableWhitespace(const XMLCh* const chars, const XMLSize_t l
 void XMLHandler::startEntityReference(const xercesc::XMLEntityDecl& entDecl)
 {
     XMLHandlerDebugScope scope(this, "XMLHandler::startEntityReference", debugOn());
+    if (!lastTextPaired()) return;
     chargeExpansion(entDecl.getValueLen(), "XMLHandler::startEntityReference");
 }
 
 void XMLHandler::endEntityReference(const xercesc::XMLEntityDecl&)
 {
     XMLHandlerDebugScope scope(this, "XMLHandler::endEntityReference", debugOn());
+    lastTextPaired();
 }
 
 // --- errors ---
@@ -571,6 +576,13 @@ void XMLHandler::error(const unsigned int errCode, const XMLCh* const errDomain,
     } catch (...) {
         keepFailure();
     }
+}
+
+void XMLHandler::reportLoneSurrogate(XMLCh unit)
+{
+    if (!xmlScanner) return;
+    xmlScanner->emitError(isLeadingSurrogate(unit) ? xercesc::XMLErrs::Expected2ndSurrogateChar
+                                                   : xercesc::XMLErrs::Unexpected2ndSurrogateChar);
 }
 
 void XMLHandler::resetErrors() { XMLHandlerDebugScope scope(this, "XMLHandler::resetErrors", debugOn()); }
@@ -614,6 +626,7 @@ void XMLHandler::startInputSource(const xercesc::InputSource&)
 // refuses such a character anywhere else, and the report stops the scan.
 bool XMLHandler::systemLiteralAllowed(const XMLCh* literal)
 {
+    if (!surrogatesPaired(literal)) return false;
     for (const XMLCh* p = literal; p && *p; ++p) {
         const unsigned short u = static_cast<unsigned short>(*p);
         const bool allowed = u >= 0x20 ? u < 0xFFFE : (u == '\t' || u == '\n' || u == '\r');
@@ -986,7 +999,7 @@ void XMLHandler::attDef(const xercesc::DTDElementDecl&, const xercesc::DTDAttDef
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::attDef", debugOn());
-    if (!chargeCurrentEntity("XMLHandler::attDef")) return;
+    if (!chargeCurrentEntity("XMLHandler::attDef") || !surrogatesPaired(def.getValue())) return;
     try {
         append(internalSubset, def.getFullName());
         internalSubset.append(kSpace);
@@ -1040,7 +1053,9 @@ void XMLHandler::entityDecl(const xercesc::DTDEntityDecl& decl, const bool isPED
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::entityDecl", debugOn());
-    if (!chargeCurrentEntity("XMLHandler::entityDecl") || !systemLiteralAllowed(decl.getSystemId())) return;
+    if (!chargeCurrentEntity("XMLHandler::entityDecl") || !systemLiteralAllowed(decl.getSystemId()) ||
+        !surrogatesPaired(decl.getValue()))
+        return;
     try {
         internalSubset.append(kEntityDecl);
         if (isPEDecl) {
@@ -1100,7 +1115,7 @@ void XMLHandler::doctypePI(const XMLCh* const target, const XMLCh* const data)
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::doctypePI", debugOn());
-    if (!chargeCurrentEntity("XMLHandler::doctypePI")) return;
+    if (!chargeCurrentEntity("XMLHandler::doctypePI") || !surrogatesPaired(data)) return;
     try {
         internalSubset.append(kPIOpen);
         append(internalSubset, target);

@@ -452,9 +452,64 @@ private:
     // Sends one attribute as an element of its own (member or global).
     void sendAttributeElement(ParseItem& item, const unsigned short* value, int32_t length);
     // Whether a system literal holds only characters XML allows; otherwise
-    // the document fails with the XML library's "invalid character" report,
-    // which stops the scan.
+    // the document fails with the XML library's "invalid character" report
+    // (or its report of a lone surrogate), which stops the scan.
     bool systemLiteralAllowed(const XMLCh* literal);
+    // Surrogates. The scanner pairs them itself, but lets a lone leading
+    // one through at the end of an attribute value, entity value, attribute
+    // default or processing instruction and before a reference (a leading
+    // surrogate, a reference and a trailing surrogate pass as a pair), and
+    // does not look at system literals at all. What it lets through is
+    // checked where it arrives, and the document fails with the scanner's
+    // own report, which stops the scan.
+    static bool isSurrogate(XMLCh unit) { return static_cast<char16_t>(unit - 0xD800) < 0x800; }
+    static bool isLeadingSurrogate(XMLCh unit) { return (unit & 0xFC00) == 0xD800; }
+    static bool isTrailingSurrogate(XMLCh unit) { return (unit & 0xFC00) == 0xDC00; }
+    // The length of a terminated text (0 for null), and in lone its first
+    // surrogate that is not half of a pair (0 when there is none): one pass
+    // where the length alone would take one.
+    static XMLSize_t lengthAndLoneSurrogate(const XMLCh* text, XMLCh& lone)
+    {
+        lone = 0;
+        if (!text) return 0;
+        const XMLCh* p = text;
+        for (XMLCh unit; (unit = *p) != 0; ++p) {
+            if (!isSurrogate(unit)) continue;
+            if (isLeadingSurrogate(unit) && isTrailingSurrogate(p[1])) {
+                ++p;
+                continue;
+            }
+            if (!lone) lone = unit;
+        }
+        return static_cast<XMLSize_t>(p - text);
+    }
+    // Fails the document with the scanner's report of a lone surrogate:
+    // 223 "leading surrogate character is not followed by a legal second
+    // character" or 252 "unexpected trailing surrogate character".
+    void reportLoneSurrogate(XMLCh unit);
+    // Whether every surrogate of a terminated text is half of a pair;
+    // otherwise reported.
+    bool surrogatesPaired(const XMLCh* text)
+    {
+        XMLCh lone;
+        lengthAndLoneSurrogate(text, lone);
+        if (!lone) return true;
+        reportLoneSurrogate(lone);
+        return false;
+    }
+    // Whether the last text the scanner sent did not end in a leading
+    // surrogate; otherwise reported. The scanner sends its text up to each
+    // reference and forgets at each entity boundary that a leading surrogate
+    // came last, so a text that ends in one is checked by what comes next:
+    // only the next text, beginning with the trailing surrogate, pairs it
+    // (a long text the scanner sent in parts); an entity boundary does not.
+    bool lastTextPaired()
+    {
+        if (!textEndsInLeadingSurrogate || failed) return true;
+        textEndsInLeadingSurrogate = false;
+        reportLoneSurrogate(0xD800);
+        return false;
+    }
     // Appends the DTD identifiers (PUBLIC/SYSTEM) of an external entity
     // (systemAfterPublic) or a notation to the internal subset.
     void appendIdentifiers(const XMLCh* publicId, const XMLCh* systemId, bool systemAfterPublic);
@@ -553,6 +608,7 @@ private:
     uint64_t attributeCharacters;               // characters of the values given in this document's start tags
     XMLSize_t chargedReader;                    // the last entity reader charged (numbers only grow)
     bool failed;                                // a failure of this document is kept
+    bool textEndsInLeadingSurrogate;            // the last text the scanner sent did (docCharacters)
     bool traceActive;                           // the log filter, read per document (traceOn, debugOn)
     bool debugActive;
     std::unique_ptr<KeptFailure> failure;       // the first one (null only when it could not be kept)

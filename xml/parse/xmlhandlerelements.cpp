@@ -88,15 +88,23 @@ void XMLHandler::startElement(const xercesc::XMLElementDecl& elemDecl, const uns
     // with a colon in a start tag, but lets a default of the DTD by that
     // name through, with the colon dropped from its local name (":b" as
     // "b"): the document is refused as the same name in the tag is.
+    // The scanner lets a lone surrogate through in a value: the values are
+    // checked as they are measured.
     uint64_t given = 0;
     uint64_t defaulted = 0;
     for (XMLSize_t i = 0; i < attrCount; ++i) {
         const xercesc::XMLAttr* attr = attrList.elementAt(i);
+        XMLCh lone;
+        const XMLSize_t length = lengthAndLoneSurrogate(attr->getValue(), lone);
+        if (lone) {
+            reportLoneSurrogate(lone);
+            return;
+        }
         if (attr->getSpecified()) {
-            given += xercesc::XMLString::stringLen(attr->getValue());
+            given += length;
             continue;
         }
-        defaulted += xercesc::XMLString::stringLen(attr->getValue());
+        defaulted += length;
         const XMLCh* name = attr->getQName();
         if (namespacesOn && name && name[0] == u':') {
             if (xmlScanner) xmlScanner->emitError(xercesc::XMLErrs::ColonNotLegalWithNS, name);
@@ -305,6 +313,15 @@ void XMLHandler::docCharacters(const XMLCh* const chars, const XMLSize_t length,
 {
     if (failed) return;
     XMLHandlerDebugScope scope(this, "XMLHandler::docCharacters", debugOn());
+    // A text that ends in a leading surrogate is paired only by a next one
+    // that begins with the trailing surrogate (see lastTextPaired).
+    if (length > 0) {
+        if (textEndsInLeadingSurrogate && !isTrailingSurrogate(chars[0])) {
+            reportLoneSurrogate(0xD800);
+            return;
+        }
+        textEndsInLeadingSurrogate = isLeadingSurrogate(chars[length - 1]);
+    }
     try {
         if (itemStack.empty()) return;
         if (itemStack.back()->parseItemType == PARSE_ITEM_ROOT_TAG) {

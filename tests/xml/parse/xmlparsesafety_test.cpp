@@ -3,6 +3,7 @@
 // without bound, or carry a DOCTYPE internal subset that reads back as
 // other declarations.
 #include "xmlparsefixture.h"
+#include "xmltesthelpers.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -271,4 +272,101 @@ TEST(XMLParseSafety, SystemLiteralsHoldOnlyXmlCharacters)
     // Tab, line feed and carriage return are characters.
     XMLParseSession session;
     EXPECT_EQ(session.parse("<!DOCTYPE r SYSTEM 'a\tb'><r/>").back(), "endMessage(-)");
+}
+
+namespace {
+
+enum class Form { Utf16LE, Utf16BE, Utf8 };
+
+// text with U+1F600 at each '*' and the halves of its surrogate pair apart:
+// the leading one (U+D83D) at each '@', the trailing one (U+DE00) at each
+// '~'. In UTF-16 behind a byte-order mark, or in UTF-8, where a lone
+// surrogate is the three bytes of its code point.
+std::string withSurrogates(const std::string& text, Form form)
+{
+    std::u16string units;
+    std::string utf8;
+    for (const char c : text) {
+        switch (c) {
+        case '*': units += u"\U0001F600"; utf8 += "\xF0\x9F\x98\x80"; break;
+        case '@': units += u'\xD83D'; utf8 += "\xED\xA0\xBD"; break;
+        case '~': units += u'\xDE00'; utf8 += "\xED\xB8\x80"; break;
+        default: units += static_cast<char16_t>(c); utf8 += c;
+        }
+    }
+    return form == Form::Utf8 ? utf8 : utf16Bytes(units, form == Form::Utf16BE);
+}
+
+}  // namespace
+
+// A surrogate that is not half of a pair is no character, and a document
+// that holds one is refused wherever it stands, with the XML library's own
+// report. The library pairs surrogates itself but let a lone leading one
+// through at the end of an attribute value, entity value, default or
+// processing instruction, before a reference (a leading surrogate, a
+// reference and a trailing surrogate passed as a pair) and in a system
+// literal: such a document parsed, and its tree could not be written. In
+// UTF-8 the reader refuses the bytes of a surrogate code point first. A
+// pair is a character like any other, also where the library sends a long
+// text in parts and the parts split it.
+TEST(XMLParseSafety, LoneSurrogatesAreRefused)
+{
+    const std::string lead = "leading surrogate character is not followed by a legal second character";
+    const std::string trail = "unexpected trailing surrogate character";
+    struct Case {
+        const char* document;
+        int code;
+        int column;
+        const std::string& text;
+        const char* element;
+    };
+    const Case cases[] = {
+        {"<r>a@</r>", 223, 6, lead, "r"},
+        {"<r>a~b</r>", 252, 6, trail, "r"},
+        {"<r>@&#x41;~</r>", 223, 12, lead, "r"},
+        {"<!DOCTYPE r [<!ENTITY e 'x'>]><r>@&e;</r>", 223, 38, lead, "r"},
+        {"<r a='x@'/>", 223, 12, lead, ""},
+        {"<r a='x@' b='1'></r>", 223, 17, lead, ""},
+        {"<r a='x~'/>", 252, 9, trail, ""},
+        {"<r a='@&amp;~'/>", 223, 17, lead, ""},
+        {"<r xmlns:p='u@'/>", 223, 18, lead, ""},
+        {"<r><!--x@--></r>", 223, 11, lead, "r"},
+        {"<r><?p x@?></r>", 223, 12, lead, "r"},
+        {"<r><![CDATA[a@]]></r>", 223, 18, lead, "r"},
+        {"<?xml version='1.0@'?><r/>", 223, 23, lead, ""},
+        {"<!DOCTYPE r SYSTEM 'x~'><r/>", 252, 24, trail, ""},
+        {"<!DOCTYPE r [<!ENTITY e 'x@'>]><r/>", 223, 30, lead, ""},
+        {"<!DOCTYPE r [<!ATTLIST r a CDATA 'x@'>]><r/>", 223, 38, lead, ""},
+        {"<!DOCTYPE r [<?p x@?>]><r/>", 223, 22, lead, ""},
+    };
+    for (const Form form : {Form::Utf16LE, Form::Utf16BE}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.document) + (form == Form::Utf16LE ? " LE" : " BE"));
+            XMLParseSession session;
+            EXPECT_EQ(session.parse(withSurrogates(c.document, form)).back(),
+                      "error 0xC00013FD | XMLHandler::error reported from the Xerces parser | " +
+                          std::to_string(c.code) + " |  | 1 | " + std::to_string(c.column) + " | " + c.text +
+                          " |  | " + c.element);
+        }
+    }
+    for (const char* document : {"<r>a@</r>", "<r a='x@~'/>"}) {
+        SCOPED_TRACE(document);
+        XMLParseSession session;
+        EXPECT_EQ(session.parse(withSurrogates(document, Form::Utf8)).back(),
+                  "error 0xC00013FD | XMLHandler::error reported from the Xerces parser | 91 |  | 1 | 1 | irregular "
+                  "bytes '\xEF\xBF\xBD' and '\xEF\xBF\xBD' of a 3-byte sequence |  | ");
+    }
+
+    // U+1F600 in each place, and where the library's parts of a long text
+    // (1048576 units each) split it.
+    const std::string pairs = "<!DOCTYPE r SYSTEM 's*' [<!ENTITY e 'e*'><!ATTLIST r d CDATA 'd*'><?s s*?>]>"
+                              "<r a='a*' xmlns:p='u*'><!--c*--><?p p*?><t>t*&e;*</t><t><![CDATA[*]]></t></r>";
+    const std::string split = "<r>" + std::string(1048575, 'a') + "*b</r>";
+    for (const Form form : {Form::Utf16LE, Form::Utf16BE, Form::Utf8}) {
+        XMLParseSession session;
+        EXPECT_EQ(session.parse(withSurrogates(pairs, form)).back(), "endMessage(-)");
+        const Events events = session.parse(withSurrogates(split, form));
+        ASSERT_EQ(events.size(), 6u);
+        EXPECT_EQ(events[3], "data(string:\"" + std::string(1048575, 'a') + "\xF0\x9F\x98\x80" "b\", -, -1, -1)");
+    }
 }

@@ -2,7 +2,9 @@
 // fuzz/xmlroundtripinput.h) the inputs the XML parse fuzzer (*.bin) and
 // the parse-then-write fuzzer (*.rt) once failed on
 // (tests/xml/plugin/fuzzregressions) and the shipped sample in every mode: it
-// parses but read as UTF-16. A broken check aborts the test.
+// parses but read as UTF-16. A *.bin input goes through both checks (a
+// parse-then-write finding whose document is now refused is kept as one);
+// a *.rt input must parse. A broken check aborts the test.
 #include "xmlparseinput.h"
 #include "testfiles.h"
 #include "xmlroundtripinput.h"
@@ -37,6 +39,7 @@ TEST(XMLFuzzRegressions, EveryKeptInputPassesTheChecks)
     for (const std::string& path : filesIn(FUZZ_REGRESSIONS_DIR, ".bin")) {
         SCOPED_TRACE(path);
         replay(fileContents(path));
+        replayRoundTrip(fileContents(path));
     }
     const std::vector<std::string> roundTrips = filesIn(FUZZ_REGRESSIONS_DIR, ".rt");
     EXPECT_FALSE(roundTrips.empty());

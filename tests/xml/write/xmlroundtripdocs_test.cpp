@@ -70,6 +70,19 @@ std::string utf16(const std::string& latin1, bool bigEndian)
     return bytes;
 }
 
+// text with U+1F600 at each '*': in UTF-8, or in UTF-16LE (a surrogate
+// pair each) behind a byte-order mark.
+std::string withU1F600(const std::string& text, bool utf16)
+{
+    std::string bytes;
+    std::u16string units;
+    for (const char c : text) {
+        bytes += c == '*' ? std::string("\xF0\x9F\x98\x80") : std::string(1, c);
+        units += c == '*' ? std::u16string(u"\U0001F600") : std::u16string(1, static_cast<char16_t>(c));
+    }
+    return utf16 ? utf16Bytes(units, false) : bytes;
+}
+
 struct Doc {
     const char* name;
     Set set;
@@ -91,6 +104,8 @@ std::vector<Doc> documents()
     const std::string xsiUri = kXsi;
     const std::string xsi = "xmlns:xsi='" + xsiUri + "'";
     const std::string cafe = "<r><a>caf\xE9</a></r>";
+    const std::string beyond = "<!DOCTYPE r SYSTEM 's*' [<!ENTITY e 'e*'><!ATTLIST r d CDATA 'd*'><!--s*--><?s s*?>]>"
+                               "<r a='a*'><!--c*--><?p p*?><t>t*&e;</t><t><![CDATA[*]]></t></r>";
     const std::string subset =
         "<!ENTITY q \"say &#34;hi&#34; it's\"><!ENTITY pct 'one &#37; two'><!ENTITY am 'A &#38;#38; B &amp; C'>"
         "<!ENTITY % pe 'ignored'><!NOTATION n SYSTEM 'viewer'><!--note--><?tool run fast?>\n"
@@ -155,6 +170,12 @@ std::vector<Doc> documents()
         {"UTF-16LE with a mark", Set::None, utf16(cafe, false), {}},
         {"UTF-16BE with a mark", Set::None, utf16(cafe, true), {}},
         {"UTF-16LE by ccsid", Set::None, utf16(cafe, false), {}, 1200},
+        // A character beyond U+FFFF in each place it can stand.
+        {"a surrogate pair in UTF-8", Set::None, withU1F600(beyond, false), {}, 0,
+         withU1F600(decl + "<!DOCTYPE r SYSTEM \"s*\" [<!ENTITY e \"e*\"><!ATTLIST r d CDATA \"d*\"><!--s*--><?s s*?>]>" +
+                        comment + "<r a=\"a*\" d=\"d*\"><!--c*--><?p p*?><t>t*e*</t><t>*</t></r>",
+                    false)},
+        {"a surrogate pair in UTF-16", Set::None, withU1F600(beyond, true), {}, 1200},
         {"entities within the limit", Set::None,
          "<!DOCTYPE r [<!ENTITY a 'ab'><!ENTITY b '&a;&a;&a;'>]><r>&b;&b;</r>", {}, 0,
          decl + "<!DOCTYPE r [<!ENTITY a \"ab\"><!ENTITY b \"&a;&a;&a;\">]>" + comment + "<r>abababababab</r>"},
