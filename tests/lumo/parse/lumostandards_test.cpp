@@ -481,7 +481,8 @@ TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
 namespace {
 
 // Each input is written as `written` (the input itself when null), and what
-// is written reads back, whole, as the tree the input read as.
+// is written reads back, whole, as the tree the input read as; or the write
+// fails as `written` ("error ...") says.
 void expectWrittenAndReadBack(const StandardSet& set, std::initializer_list<RoundTripCase> cases)
 {
     LumoRoundTrip trip(set.builder, set.message);
@@ -490,6 +491,7 @@ void expectWrittenAndReadBack(const StandardSet& set, std::initializer_list<Roun
         const std::string written = trip(c.input);
         const std::string tree = trip.lastTree();
         EXPECT_EQ(written, c.written ? c.written : c.input) << tree;
+        if (written.rfind("error ", 0) == 0) continue;
         EXPECT_EQ(trip(written), written);
         EXPECT_EQ(trip.lastTree(), tree);
         EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(written.size()));
@@ -566,6 +568,32 @@ TEST(LumoStandardsRoundTrip, SpecificSetsPassEmptySegmentsAsLayout)
         X12PurchaseOrder(),
         {{(gs + "BEG*00*SA*P1**20240315~~REF*DP~N1*ST~~N3*A~PO1*1*2*EA~~PID*F~~PID~~ZZ*1~~CTT~SE*1*1").c_str(),
           (gs + "BEG*00*SA*P1**20240315~REF*DP~N1*ST~N3*A~PO1*1*2*EA~PID*F~PID*~ZZ*1~CTT*~SE*1*1").c_str()}});
+}
+
+TEST(LumoStandardsRoundTrip, DatesAreWrittenAsTheDatesTheyReadAs)
+{
+    // A lenient read rolls a day past the end of its month over into the
+    // next month (20240230 is 1 March), and one of the ten days the
+    // Gregorian reform left out over the gap: each is written as the date
+    // it reads as, and reads back so. A year 0000 reads as the year before
+    // year 1, which yyyyMMdd, the year of its era, cannot write: "00010102"
+    // would read as 2 January of year 1. A date-time past year 9999 has
+    // more digits than the year field reads. The write refuses both.
+    const std::string& unb = kInvoicStart;
+    expectWrittenAndReadBack(
+        EdifactInvoic(),
+        {{(unb + "DTM+137:20240230").c_str(), (unb + "DTM+137:20240301").c_str()},
+         {(unb + "DTM+137:15821010").c_str(), (unb + "DTM+137:15821020").c_str()},
+         {(unb + "DTM+137:00010101").c_str(), nullptr},
+         {(unb + "DTM+137:102").c_str(),
+          "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | A date-time value cannot be written in its "
+          "format as the same date | DateValue | yyyyMMdd | 0 | 1 | 2 | 00010102}"}});
+    expectWrittenAndReadBack(
+        Hl7Admission(),
+        {{"MSH|^~\\&|A|B|C|D|999912312359||ADT^A01|1|P|2.5", nullptr},
+         {"MSH|^~\\&|A|B|C|D|999912312400||ADT^A01|1|P|2.5",
+          "error 0x40001547 | Lumo writing error | ADT_A01 {0x40001547 | A date-time value cannot be written in its "
+          "format as the same date | DateTimeOfMessage | yyyyMMddHHmm | 10000 | 1 | 1 | 1000001010000}"}});
 }
 
 // --- Nested lists of the generic sets ----------------------------------------------------------
