@@ -435,33 +435,6 @@ bool refusesADate(const VornException& e)
            texts[0] == "A date-time value cannot be written in its format as the same date";
 }
 
-// Whether, in a generic set's tree, each service segment right after
-// another of its kind takes the next repeat index. A generic set reads a
-// segment that is only its terminator ("''", "~~") as nothing, and so does
-// not write it; a service segment after it starts its count again, which
-// the written file, with the two service segments side by side, does not:
-// a finding still open (see fuzzregressions), left aside here so that a
-// run goes on to others. (The other segments all take repeat index 0.)
-bool serviceSegmentsCountOn(const MessageTree& tree)
-{
-    static const std::u16string_view serviceTags[] = {u"UNA", u"ISA", u"MSH", u"FHS", u"BHS"};
-    FITreeIterator node = tree.getRootIterator();
-    if (node.isNull() || !node.moveToFirstChild()) return true;
-    std::u16string previous;
-    int32_t repeat = -1;
-    do {
-        const unsigned short* n = node.getTagName();
-        std::u16string name;
-        for (int i = 0; n && n[i] && i < 4; ++i) name += char16_t(n[i]);
-        bool service = false;
-        for (const std::u16string_view tag : serviceTags) service = service || name == tag;
-        if (service && name == previous && node.getRepeatIndex() != repeat + 1) return false;
-        previous = service ? name : std::u16string();
-        repeat = node.getRepeatIndex();
-    } while (node.moveToNextSibling());
-    return true;
-}
-
 // Parses bytes with the set at index into sink and writes the tree back
 // into written; false when the parse ends in a numbered error or the write
 // refuses a date-time (refusesADate). distinct,
@@ -514,8 +487,6 @@ void roundTrip(Fixture& f, int set, const BitstreamBuffer& input)
     bool distinct = true;
     const EmptiedSink firstRead{f.sink(set, 0)}, secondRead{f.sink(set, 1)};
     if (!parseAndWrite(f, set, firstRead.sink, input, first, &distinct) || !distinct) return;
-    // The generic sets are 0, 2 and 4.
-    if (set % 2 == 0 && !serviceSegmentsCountOn(firstRead.sink.tree())) return;
     // A block of the written file's size, for a read past its end to show.
     const ByteInputBuffer written(std::vector<unsigned char>(first.begin(), first.end()));
     if (!parseAndWrite(f, set, secondRead.sink, written, second)) broken("what a write gave does not parse");

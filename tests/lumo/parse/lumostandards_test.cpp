@@ -570,6 +570,22 @@ TEST(LumoStandardsRoundTrip, SpecificSetsPassEmptySegmentsAsLayout)
           (gs + "BEG*00*SA*P1**20240315~REF*DP~N1*ST~N3*A~PO1*1*2*EA~PID*F~PID*~ZZ*1~CTT*~SE*1*1").c_str()}});
 }
 
+TEST(LumoStandardsRoundTrip, GenericSetsKeepEmptySegments)
+{
+    // A segment that is only its terminator is an empty Segment node, kept
+    // in its place: the write gives its terminator back, and a service
+    // segment after it starts its repeat count again there too. In HL7 the
+    // terminator is the line break, and an empty line is layout, as line
+    // breaks between segments are: the write leaves it out, and the MSH
+    // after it counts on.
+    const std::string una = "UNA:+.? '";
+    expectWrittenAndReadBack(EdifactGeneric(), {{(una + una + "'" + una).c_str(), nullptr},
+                                                {"''UNB+1'''FOO+a'''", nullptr}});
+    expectWrittenAndReadBack(EdifactGeneric(L"<LF>"), {{"UNB+1'\n'\nUNZ+1'\n'\n", nullptr}});
+    expectWrittenAndReadBack(X12Generic(), {{(isa('*', '^', ':', '~') + "~GS*1~~~ST~~").c_str(), nullptr}});
+    expectWrittenAndReadBack(Hl7Generic(), {{"MSH|^~\\&|A\r\rMSH|^~\\&|B\r\r", "MSH|^~\\&|A\rMSH|^~\\&|B\r"}});
+}
+
 TEST(LumoStandardsRoundTrip, DatesAreWrittenAsTheDatesTheyReadAs)
 {
     // A lenient read rolls a day past the end of its month over into the
@@ -629,6 +645,7 @@ TEST(LumoStandardsGenericLists, ReadAsTheLevelLoopReadsThem)
           isaDefault + "ZZZ*a:b^c",
           isaOther + "ZZZ!a@b^c!!d\x1cIEA!1!000000001\x1c", isaDefault + "ZZZ*a:b^c~",
           isaDefault + " \nZZZ*a:b ~\t\r\n  YYY*e~  XXX~\n \n",
+          isaDefault + "~ZZZ*a~~",
           sample("po850-1.x12"), sample("po850-2.x12")}},
         {"X12, line breaks",
          x12Lines,
@@ -637,10 +654,12 @@ TEST(LumoStandardsGenericLists, ReadAsTheLevelLoopReadsThem)
         {"EDIFACT",
          edifact,
          {"UNB+UNOC:3+S1+R1'FOO+x:y+z::w+?+a:b?:c+:q+q:'", "UNA|#./ ~UNB#UNOC|3#S2~FOO#a/#b|c#d|~",
+          "UNA:+.? 'UNA:+.? ''UNA:+.? ''FOO+1'''",
           "UNB+UNOA:2+A'FOO+" + longValue + ":y+z'UNZ+1+7'", sample("invoic1.edi"), sample("invoic2.edi")}},
         {"EDIFACT, line breaks",
          edifactLines,
-         {"UNB+A'\r\nFOO+1:2+3'\n", sample("ediinterchanges.edi"), "UNA:+.? ' \nUNB+A' \r\n FOO+1: '\t\n"}},
+         {"UNB+A'\r\nFOO+1:2+3'\n", sample("ediinterchanges.edi"), "UNA:+.? ' \nUNB+A' \r\n FOO+1: '\t\n",
+          "UNB+A'\r\n'\r\nFOO'\r\n'"}},
         {"HL7",
          hl7,
          {"MSH|^~\\&|A|B\rZXY|1|a^b&c~d|e&f^g\r", "MSH|^~\\&|A\rZXY|a&&b|^x|x^|~a|a~|&a|a&|\\T\\x^y\r",
