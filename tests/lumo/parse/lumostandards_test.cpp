@@ -480,22 +480,11 @@ TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
 
 namespace {
 
-// Each input is written as `written` (the input itself when null), and what
-// is written reads back, whole, as the tree the input read as; or the write
-// fails as `written` ("error ...") says.
-void expectWrittenAndReadBack(const StandardSet& set, std::initializer_list<RoundTripCase> cases)
+// The same through a set's message.
+void expectWrittenAndReadBack(const StandardSet& set, const std::vector<RoundTripCase>& cases)
 {
     LumoRoundTrip trip(set.builder, set.message);
-    for (const RoundTripCase& c : cases) {
-        SCOPED_TRACE(c.input);
-        const std::string written = trip(c.input);
-        const std::string tree = trip.lastTree();
-        EXPECT_EQ(written, c.written ? c.written : c.input) << tree;
-        if (written.rfind("error ", 0) == 0) continue;
-        EXPECT_EQ(trip(written), written);
-        EXPECT_EQ(trip.lastTree(), tree);
-        EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(written.size()));
-    }
+    expectWrittenAndReadBack(trip, cases);
 }
 
 // The first segments of an INVOIC and of an X12 850, for cases that go on

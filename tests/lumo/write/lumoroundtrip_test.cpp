@@ -298,15 +298,9 @@ TEST(LumoRoundTripTaggedDelimited, TwoDigitYearsAreWrittenOnlyFromTheCenturyWind
         b.memberProperty(tagged(b, body, b.element(L"D", date), L"D", 0, 1), L"Format", L"d.M.yy");
         separation(b, body, 0, L"=", L":");
         LumoRoundTrip trip(b, msg);
-        for (const RoundTripCase& c : setting.cases) {
-            SCOPED_TRACE(std::to_string(setting.centuryWindow) + " " + c.input);
-            const std::string written = trip(c.input);
-            const std::string tree = trip.lastTree();
-            EXPECT_EQ(written, c.written ? c.written : c.input) << tree;
-            if (written.rfind("error ", 0) == 0) continue;
-            EXPECT_EQ(trip(written), written);
-            EXPECT_EQ(trip.lastTree(), tree);
-        }
+        SCOPED_TRACE("Century Window " + std::to_string(setting.centuryWindow) + ", First Week of Year " +
+                     std::to_string(setting.firstWeek));
+        expectWrittenAndReadBack(trip, setting.cases);
     }
 }
 
