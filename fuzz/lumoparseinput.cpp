@@ -419,51 +419,25 @@ bool selfDefinedTagsAreNotServiceTags(const MessageTree& tree)
     return true;
 }
 
-// Whether no date-time of the tree lies before year 1. A specific set reads
-// a date leniently, so that "102" against yyyyMMdd is 2 January of year 0,
-// which the write gives as "00010102", the year of its era, and that reads
-// back as year 1: a finding still open (see fuzzregressions), left aside
-// here so that a run goes on to others.
-bool yearsAreOfOurEra(const MessageTree& tree)
+// Whether a write failed on a date-time value that it would not write as
+// the date it is: the writer's refusal of a value that its format would
+// give as another date (a lenient read takes year 0000 for the year before
+// year 1, which yyyyMMdd cannot write), or the converter's of a value the
+// date library read in its Julian calendar (29 February 1000) that is no
+// Gregorian date. Both are numbered errors a parse's tree may meet.
+bool refusesADate(const VornException& e)
 {
-    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
-        const PWFData* value = tree.fields(id).value;
-        if (!value || value->getDataLogicalType() != LT_DATETIME || value->isNull()) continue;
-        const int32_t year = value->getDateTimeValue().year;
-        if (year != PWFDateTime::UNSET && year < 1) return false;
-    }
-    return true;
-}
-
-// Whether, in a generic set's tree, each service segment right after
-// another of its kind takes the next repeat index. A generic set reads a
-// segment that is only its terminator ("''", "~~") as nothing, and so does
-// not write it; a service segment after it starts its count again, which
-// the written file, with the two service segments side by side, does not:
-// a finding still open (see fuzzregressions), left aside here so that a
-// run goes on to others. (The other segments all take repeat index 0.)
-bool serviceSegmentsCountOn(const MessageTree& tree)
-{
-    static const std::u16string_view serviceTags[] = {u"UNA", u"ISA", u"MSH", u"FHS", u"BHS"};
-    FITreeIterator node = tree.getRootIterator();
-    if (node.isNull() || !node.moveToFirstChild()) return true;
-    std::u16string previous;
-    int32_t repeat = -1;
-    do {
-        const unsigned short* n = node.getTagName();
-        std::u16string name;
-        for (int i = 0; n && n[i] && i < 4; ++i) name += char16_t(n[i]);
-        bool service = false;
-        for (const std::u16string_view tag : serviceTags) service = service || name == tag;
-        if (service && name == previous && node.getRepeatIndex() != repeat + 1) return false;
-        previous = service ? name : std::u16string();
-        repeat = node.getRepeatIndex();
-    } while (node.moveToNextSibling());
-    return true;
+    if (e.messageNumber() != 0x40001547 || e.nestedItemCount() != 1) return false;
+    const VornLog::ComplexItem& cause = *e.nestedItem(0);
+    if (cause.messageNumber() == 0xC0001705) return true;  // the converter's invalid date-time
+    const std::vector<std::string> texts = cause.insertTexts();
+    return cause.messageNumber() == 0x40001547 && !texts.empty() &&
+           texts[0] == "A date-time value cannot be written in its format as the same date";
 }
 
 // Parses bytes with the set at index into sink and writes the tree back
-// into written; false when the parse ends in a numbered error. distinct,
+// into written; false when the parse ends in a numbered error or the write
+// refuses a date-time (refusesADate). distinct,
 // when given, tells whether the tree's markup is unambiguous.
 bool parseAndWrite(Fixture& f, int set, TreeBuildingHandler& sink, const BitstreamBuffer& input, std::string& written,
                    bool* distinct = nullptr)
@@ -480,7 +454,7 @@ bool parseAndWrite(Fixture& f, int set, TreeBuildingHandler& sink, const Bitstre
     if (!sink.complete()) broken("a parse without a failure left its tree open");
     if (distinct)
         *distinct = markupIsDistinct(sink.tree()) && namesAreWhole(sink.tree()) &&
-                    selfDefinedTagsAreNotServiceTags(sink.tree()) && yearsAreOfOurEra(sink.tree());
+                    selfDefinedTagsAreNotServiceTags(sink.tree());
     ByteOutputBuffer out;
     sink.tree().setWorker(worker);
     try {
@@ -491,6 +465,7 @@ bool parseAndWrite(Fixture& f, int set, TreeBuildingHandler& sink, const Bitstre
         writeMessageTree(*worker, sink.tree(), &out);
     } catch (const VornException& e) {
         if (e.messageNumber() == HOST_TREE_NOT_WRITTEN) broken("a write left nodes of a parsed tree out");
+        if (refusesADate(e)) return false;
         broken("the tree of a parse cannot be written");
     }
     written = out.text();
@@ -512,8 +487,6 @@ void roundTrip(Fixture& f, int set, const BitstreamBuffer& input)
     bool distinct = true;
     const EmptiedSink firstRead{f.sink(set, 0)}, secondRead{f.sink(set, 1)};
     if (!parseAndWrite(f, set, firstRead.sink, input, first, &distinct) || !distinct) return;
-    // The generic sets are 0, 2 and 4.
-    if (set % 2 == 0 && !serviceSegmentsCountOn(firstRead.sink.tree())) return;
     // A block of the written file's size, for a read past its end to show.
     const ByteInputBuffer written(std::vector<unsigned char>(first.begin(), first.end()));
     if (!parseAndWrite(f, set, secondRead.sink, written, second)) broken("what a write gave does not parse");

@@ -107,6 +107,12 @@ struct prf_LUMO_MSET_DEFINITION {
     int32_t maxBooleanLength;
     bool preserveUTCFormat;
 
+    // Whether a parse reads the set's date-times with the set's own
+    // date-time settings (century window, time zone, first day and week,
+    // leniency): only when the set names a first week of year. Otherwise it
+    // reads them with the defaults: century window 53, no time zone, lenient.
+    bool readsDateTimesWithOwnSettings() const { return firstWeekOfYear != -1; }
+
     // The identifier that the message set's time zone is replaced by, if any.
     static VornWstring remapTimeZone(const VornWstring& id);
 };

@@ -134,6 +134,16 @@ bool NXDDataElementSeparation::isTrailingEmptyPosition(const NXDComplexParseItem
     return isEndOfLevel(level, markup);
 }
 
+bool NXDDataElementSeparation::isOnlyItsGroupTerminator(const NXDComplexParseItem& level,
+                                                        const MarkupIdentifier& markup) const
+{
+    if (markup.level != level.getLevel() || markup.meaning != GROUP_TERMINATOR) return false;
+    const int32_t separation = separationOf(level);
+    if (separation != ALL_ELEMENTS_DELIMITED && separation != VARIABLE_LENGTH_ELEMENTS_DELIMITED) return false;
+    const prf_LUMO_TYPE_DEFINITION* row = typeRow(level);
+    return row && row->suppressAbsentElementDelimiter != 1;
+}
+
 // --- the level: start, loop, resume, close -------------------------------------------------------
 
 void NXDDataElementSeparation::parseFirst(NXDComplexParseItem&) const {}
@@ -261,7 +271,8 @@ NXDComplexParseItem* NXDDataElementSeparation::closeLevel(NXDComplexParseItem& i
             item.getIdentity()->getRepeatIndex() > 0 || item.hasFlag(NXDParseItem::AFTER_DELIMITER);
         if (item.hasFlag(NXDParseItem::START_EVEN_IF_EMPTY) ||
             (parent && !parent->hasFlag(NXDParseItem::MEMBER_PATH_ROOT) &&
-             isTrailingEmptyPosition(*parent, afterSeparator, markup)))
+             isTrailingEmptyPosition(*parent, afterSeparator, markup)) ||
+            isOnlyItsGroupTerminator(item, markup))
             item.startItem();
     }
     if (item.hasFlag(NXDParseItem::HOST_NODE_STARTED) && !item.hasFlag(NXDParseItem::SUB_TREE_ROOT))

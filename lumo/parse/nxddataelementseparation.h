@@ -117,6 +117,12 @@ public:
     // occurrence, so that a write gives its separator back ("A:B:'").
     bool isTrailingEmptyPosition(const NXDComplexParseItem& level, bool afterSeparator,
                                  const MarkupIdentifier& markup) const;
+    // Whether a delimited level that keeps the delimiters of absent elements
+    // and has sent nothing ends here by its own group terminator: it was
+    // only that terminator (a generic set's segment "'" after "'"). Such a
+    // level is reported as an empty occurrence, so that a write gives its
+    // terminator back.
+    bool isOnlyItsGroupTerminator(const NXDComplexParseItem& level, const MarkupIdentifier& markup) const;
     // Above a member-path parse: the iterator to the parent, no current item.
     void closeParentOfRoot(NXDComplexParseItem& item) const;
     // 0xC00015E6 when an unbounded repeat was started and consumed nothing.

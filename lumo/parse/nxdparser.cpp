@@ -137,16 +137,13 @@ void NXDParser::initializeParse(int32_t messageId, MessageInfo* info, int32_t me
         iByteOrder = messageEndian(info);
     }
 
-    int32_t firstWeekOfYear = -1;
-    if (messageIndex >= 0) {
+    if (messageIndex >= 0)
         iMessagingStandard = iDescriptor ? iDescriptor->getLumoMsgSetDefinition().messagingStandard : MSG_STANDARD_NONE;
-        if (iDescriptor) firstWeekOfYear = iDescriptor->getLumoMsgSetDefinition().firstWeekOfYear;
-    }
 
     ConverterSettings settings;
     settings.ccsid = iCcsid;
     settings.byteOrder = iByteOrder;
-    if (messageIndex >= 0 && iDescriptor && firstWeekOfYear != -1) {
+    if (messageIndex >= 0 && iDescriptor && iDescriptor->getLumoMsgSetDefinition().readsDateTimesWithOwnSettings()) {
         const prf_LUMO_MSET_DEFINITION& set = iDescriptor->getLumoMsgSetDefinition();
         settings.fromSet = true;
         settings.standard = iMessagingStandard;

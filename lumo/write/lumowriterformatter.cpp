@@ -249,6 +249,7 @@ void CLumoWriterFormatter::initializeMsgSetParameters(int32_t ccsid, EEndian ord
         // from the defaults again).
         frame = std::move(iSpareFrame);
         frame->params = LumoMessageSetParameters();
+        frame->dateTimeReader.reset();
         if (frame->translator) frame->translator->reset();
         // No service string has been taken in this entry yet.
         frame->markupBeforeAt = -1;
@@ -305,6 +306,24 @@ void CLumoWriterFormatter::popMsgSetParameters()
 const LumoMessageSetParameters& CLumoWriterFormatter::getParameters() const { return top().params; }
 DataCnv* CLumoWriterFormatter::getDataConverter() const { return top().converter.get(); }
 NXDHexMnemonicConverter* CLumoWriterFormatter::getHexConverter() const { return top().hex.get(); }
+
+DataCnv& CLumoWriterFormatter::dateTimeReader()
+{
+    Frame& f = top();
+    if (f.dateTimeReader) return *f.dateTimeReader;
+    const prf_LUMO_MSET_DEFINITION& set = f.dict->getLumoMsgSetDefinition();
+    // The parser's converter for the set, as far as date-times go.
+    if (set.readsDateTimesWithOwnSettings())
+        f.dateTimeReader.reset(new (std::nothrow)
+                                   DataCnv(iCcsid, iByteOrder, FLOAT_IEEE, set.centuryWindow, set.timeZoneId.c_str(),
+                                           set.preserveUTCFormat, set.firstDayOfWeek.c_str(), set.firstWeekOfYear,
+                                           set.lenientDateTimes, 12, set.strictNumericChecking,
+                                           set.messagingStandard, nullptr));
+    else
+        f.dateTimeReader.reset(new (std::nothrow) DataCnv());
+    if (!f.dateTimeReader) allocationFailed(this, "CLumoWriterFormatter::dateTimeReader");
+    return *f.dateTimeReader;
+}
 
 void CLumoWriterFormatter::SetDateTimePropsInConverter()
 {

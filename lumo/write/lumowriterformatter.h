@@ -340,6 +340,14 @@ public:
     void beginSelfDefinedText(const unsigned short* stops, size_t n);
     void endSelfDefinedText() noexcept;
     void ConvertNullValue(PWFData& value, CLumoLeafNodeProperties& props);
+    // Refuses (0x40001547) the text that format gave for value when a parse
+    // of the message set would read it back as another date, or not at all:
+    // a year before 1 written as the year of its era, a year outside the
+    // hundred years of the parse's century window written with two digits,
+    // a year of more digits than its field reads. Texts of the ISO forms
+    // always read back.
+    void checkDateTimeText(const PWFDateTime& value, const PWFData& text, const unsigned short* format,
+                           int tagIndex);
     // Reserves the field and returns its byte position in the output.
     long WriteEncodedLength(int lengthOfLength);
     void PopulateEncodedLengthData(int lengthOfLength, int extraChars, long position, long countAfterPlaceholder);
@@ -396,6 +404,9 @@ private:
     }
     void writeHexUnits(const unsigned short* units, uint32_t n);
     void checkFieldLength(int64_t length, int tagIndex, const char* function) const;
+    // The top entry's converter that reads date-times as a parse of its
+    // message set does.
+    DataCnv& dateTimeReader();
     int64_t compoundLength(int typeIndex, std::map<int, int64_t>& known, std::vector<int>& open);
     // The value as text: string and decimal units, otherwise its standard text.
     VornWstring valueText(const PWFData& value) const;

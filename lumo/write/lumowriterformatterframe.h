@@ -52,6 +52,9 @@ struct CLumoWriterFormatter::Frame {
     std::vector<MarkupString> markupBefore;
     int64_t markupBeforeAt = -1;
     std::unique_ptr<DataCnv> converter;
+    // A converter that reads date-times as a parse of the message set does,
+    // for the texts whose reading back is in doubt; made when first needed.
+    std::unique_ptr<DataCnv> dateTimeReader;
     // Borrows the converter's code-page converter: declared after it, so
     // destroyed first.
     std::unique_ptr<NXDHexMnemonicConverter> hex;

@@ -74,6 +74,37 @@ std::string hexText(const unsigned char* bytes, int32_t n)
     return s;
 }
 
+// Years from the first whole year of the Gregorian calendar to the last of
+// four digits: every date pattern writes them as they read back (a year
+// field of other than two letters holds their digits, and both ways go by
+// the one calendar). Before and after them, the date library's eras, its
+// Julian calendar and field widths decide.
+constexpr int32_t PLAIN_FIRST_YEAR = 1583;
+constexpr int32_t PLAIN_LAST_YEAR = 9999;
+
+// A date-time format of the ISO forms: null, empty or "I".
+bool isIsoFormat(const unsigned short* f) { return !f || !f[0] || (f[0] == 'I' && !f[1]); }
+
+// Whether a date pattern has a year field of two letters ("yy") outside its
+// quoted text: the year's last two digits, which a read places in the
+// hundred years of its century window.
+bool hasTwoDigitYear(const unsigned short* f)
+{
+    bool quoted = false;
+    for (size_t i = 0; f[i];) {
+        if (f[i] == '\'') {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        size_t n = 1;
+        while (f[i + n] == f[i]) ++n;
+        if (!quoted && f[i] == 'y' && n == 2) return true;
+        i += n;
+    }
+    return false;
+}
+
 bool isPackDigit(unsigned short u) { return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F'); }
 
 // The properties of a length field: digits padded with "0" on the left,
@@ -225,13 +256,44 @@ void CLumoWriterFormatter::ConvertNullValue(PWFData& value, CLumoLeafNodePropert
     }
 }
 
+void CLumoWriterFormatter::checkDateTimeText(const PWFDateTime& value, const PWFData& text,
+                                             const unsigned short* format, int tagIndex)
+{
+    static const char* const function = "CLumoWriterFormatter::checkDateTimeText";
+    if (value.year == PWFDateTime::UNSET || isIsoFormat(format)) return;
+    bool readsBack = true;
+    if (hasTwoDigitYear(format)) {
+        // Written as its last two digits, a year reads back as itself only
+        // from the hundred years of the window the parse reads with.
+        const prf_LUMO_MSET_DEFINITION& set = top().dict->getLumoMsgSetDefinition();
+        int32_t window = set.readsDateTimesWithOwnSettings() ? set.centuryWindow : 53;
+        if (window < 0 || window > 99) window = 53;
+        readsBack = value.year >= 1900 + window && value.year < 2000 + window;
+    } else if (value.year < PLAIN_FIRST_YEAR || value.year > PLAIN_LAST_YEAR) {
+        // Rare years: read back, as the parse would read the text.
+        try {
+            const PWFDateTime back =
+                dateTimeReader().StrToDateTime(text.getStringValue(), format, text.getStringLength());
+            auto same = [](int32_t a, int32_t b) { return a == PWFDateTime::UNSET || b == PWFDateTime::UNSET || a == b; };
+            readsBack = same(back.year, value.year) && same(back.month, value.month) && same(back.day, value.day);
+        } catch (const VornConversionException&) {
+            readsBack = false;
+        }
+    }
+    if (!readsBack)
+        VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                   "A date-time value cannot be written in its format as the same date", GetTraceTagName(tagIndex),
+                   VornWstring(format), static_cast<long long>(value.year), static_cast<long long>(value.month),
+                   static_cast<long long>(value.day), valueText(text));
+}
+
 // The common first steps of both string conversions: a null value is
 // replaced, and booleans, intervals and date-times become their texts. A
 // value that stays null, or has no type, is written as the empty text. The
 // result is the value itself or storage; stringResult tells whether the
 // element's value is now a text.
 static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& value, CLumoLeafNodeProperties& props,
-                                    int typeIndex, bool& stringResult, PWFData& storage)
+                                    int tagIndex, int typeIndex, bool& stringResult, PWFData& storage)
 {
     const PWFData* v = &value;
     bool convert = true;
@@ -272,6 +334,7 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
             const VornWstring type = f.GetDict()->getEventualParentTypeName(typeIndex);
             storage = f.getDataConverter()->StrFromDateTime(v->getDateTimeValue(), props.format,
                                                             type.length() ? type.c_str() : nullptr);
+            f.checkDateTimeText(v->getDateTimeValue(), storage, props.format, tagIndex);
             return storage;
         }
         break;
@@ -424,7 +487,7 @@ LumoConversion CLumoWriterFormatter::DataToFixedLenString(const PWFData& value, 
     bool stringResult = false;
     const PWFData& v = takenAsItStands(value, props)
                            ? value
-                           : preparedValue(*this, value, props, typeIndex, stringResult, iValueStorage);
+                           : preparedValue(*this, value, props, tagIndex, typeIndex, stringResult, iValueStorage);
     const bool boolean = props.logicalType == LT_BOOLEAN;
     const unsigned short pad = boolean ? SPACE : props.paddingCharacter;
     const bool padIsChar = boolean ? true : props.paddingIsCharacter;
@@ -527,7 +590,7 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
     bool stringResult = false;
     const PWFData& v = takenAsItStands(value, props)
                            ? value
-                           : preparedValue(*this, value, props, typeIndex, stringResult, iValueStorage);
+                           : preparedValue(*this, value, props, tagIndex, typeIndex, stringResult, iValueStorage);
     // A text reaching a numeric element (an encoding-null text, a value the
     // tree holds as text) is written as it stands.
     int32_t type = stringResult || v.getDataLogicalType() == LT_STRING ? LT_STRING : props.logicalType;

@@ -480,20 +480,11 @@ TEST(LumoStandardsRoundTrip, GenericSetsKeepEveryPosition)
 
 namespace {
 
-// Each input is written as `written` (the input itself when null), and what
-// is written reads back, whole, as the tree the input read as.
-void expectWrittenAndReadBack(const StandardSet& set, std::initializer_list<RoundTripCase> cases)
+// The same through a set's message.
+void expectWrittenAndReadBack(const StandardSet& set, const std::vector<RoundTripCase>& cases)
 {
     LumoRoundTrip trip(set.builder, set.message);
-    for (const RoundTripCase& c : cases) {
-        SCOPED_TRACE(c.input);
-        const std::string written = trip(c.input);
-        const std::string tree = trip.lastTree();
-        EXPECT_EQ(written, c.written ? c.written : c.input) << tree;
-        EXPECT_EQ(trip(written), written);
-        EXPECT_EQ(trip.lastTree(), tree);
-        EXPECT_EQ(trip.worker().getNumBytesParsed(), static_cast<int32_t>(written.size()));
-    }
+    expectWrittenAndReadBack(trip, cases);
 }
 
 // The first segments of an INVOIC and of an X12 850, for cases that go on
@@ -568,6 +559,48 @@ TEST(LumoStandardsRoundTrip, SpecificSetsPassEmptySegmentsAsLayout)
           (gs + "BEG*00*SA*P1**20240315~REF*DP~N1*ST~N3*A~PO1*1*2*EA~PID*F~PID*~ZZ*1~CTT*~SE*1*1").c_str()}});
 }
 
+TEST(LumoStandardsRoundTrip, GenericSetsKeepEmptySegments)
+{
+    // A segment that is only its terminator is an empty Segment node, kept
+    // in its place: the write gives its terminator back, and a service
+    // segment after it starts its repeat count again there too. In HL7 the
+    // terminator is the line break, and an empty line is layout, as line
+    // breaks between segments are: the write leaves it out, and the MSH
+    // after it counts on.
+    const std::string una = "UNA:+.? '";
+    expectWrittenAndReadBack(EdifactGeneric(), {{(una + una + "'" + una).c_str(), nullptr},
+                                                {"''UNB+1'''FOO+a'''", nullptr}});
+    expectWrittenAndReadBack(EdifactGeneric(L"<LF>"), {{"UNB+1'\n'\nUNZ+1'\n'\n", nullptr}});
+    expectWrittenAndReadBack(X12Generic(), {{(isa('*', '^', ':', '~') + "~GS*1~~~ST~~").c_str(), nullptr}});
+    expectWrittenAndReadBack(Hl7Generic(), {{"MSH|^~\\&|A\r\rMSH|^~\\&|B\r\r", "MSH|^~\\&|A\rMSH|^~\\&|B\r"}});
+}
+
+TEST(LumoStandardsRoundTrip, DatesAreWrittenAsTheDatesTheyReadAs)
+{
+    // A lenient read rolls a day past the end of its month over into the
+    // next month (20240230 is 1 March), and one of the ten days the
+    // Gregorian reform left out over the gap: each is written as the date
+    // it reads as, and reads back so. A year 0000 reads as the year before
+    // year 1, which yyyyMMdd, the year of its era, cannot write: "00010102"
+    // would read as 2 January of year 1. A date-time past year 9999 has
+    // more digits than the year field reads. The write refuses both.
+    const std::string& unb = kInvoicStart;
+    expectWrittenAndReadBack(
+        EdifactInvoic(),
+        {{(unb + "DTM+137:20240230").c_str(), (unb + "DTM+137:20240301").c_str()},
+         {(unb + "DTM+137:15821010").c_str(), (unb + "DTM+137:15821020").c_str()},
+         {(unb + "DTM+137:00010101").c_str(), nullptr},
+         {(unb + "DTM+137:102").c_str(),
+          "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | A date-time value cannot be written in its "
+          "format as the same date | DateValue | yyyyMMdd | 0 | 1 | 2 | 00010102}"}});
+    expectWrittenAndReadBack(
+        Hl7Admission(),
+        {{"MSH|^~\\&|A|B|C|D|999912312359||ADT^A01|1|P|2.5", nullptr},
+         {"MSH|^~\\&|A|B|C|D|999912312400||ADT^A01|1|P|2.5",
+          "error 0x40001547 | Lumo writing error | ADT_A01 {0x40001547 | A date-time value cannot be written in its "
+          "format as the same date | DateTimeOfMessage | yyyyMMddHHmm | 10000 | 1 | 1 | 1000001010000}"}});
+}
+
 // --- Nested lists of the generic sets ----------------------------------------------------------
 
 // The elements, repetitions and components of the generic sets are read in
@@ -601,6 +634,7 @@ TEST(LumoStandardsGenericLists, ReadAsTheLevelLoopReadsThem)
           isaDefault + "ZZZ*a:b^c",
           isaOther + "ZZZ!a@b^c!!d\x1cIEA!1!000000001\x1c", isaDefault + "ZZZ*a:b^c~",
           isaDefault + " \nZZZ*a:b ~\t\r\n  YYY*e~  XXX~\n \n",
+          isaDefault + "~ZZZ*a~~",
           sample("po850-1.x12"), sample("po850-2.x12")}},
         {"X12, line breaks",
          x12Lines,
@@ -609,10 +643,12 @@ TEST(LumoStandardsGenericLists, ReadAsTheLevelLoopReadsThem)
         {"EDIFACT",
          edifact,
          {"UNB+UNOC:3+S1+R1'FOO+x:y+z::w+?+a:b?:c+:q+q:'", "UNA|#./ ~UNB#UNOC|3#S2~FOO#a/#b|c#d|~",
+          "UNA:+.? 'UNA:+.? ''UNA:+.? ''FOO+1'''",
           "UNB+UNOA:2+A'FOO+" + longValue + ":y+z'UNZ+1+7'", sample("invoic1.edi"), sample("invoic2.edi")}},
         {"EDIFACT, line breaks",
          edifactLines,
-         {"UNB+A'\r\nFOO+1:2+3'\n", sample("ediinterchanges.edi"), "UNA:+.? ' \nUNB+A' \r\n FOO+1: '\t\n"}},
+         {"UNB+A'\r\nFOO+1:2+3'\n", sample("ediinterchanges.edi"), "UNA:+.? ' \nUNB+A' \r\n FOO+1: '\t\n",
+          "UNB+A'\r\n'\r\nFOO'\r\n'"}},
         {"HL7",
          hl7,
          {"MSH|^~\\&|A|B\rZXY|1|a^b&c~d|e&f^g\r", "MSH|^~\\&|A\rZXY|a&&b|^x|x^|~a|a~|&a|a&|\\T\\x^y\r",

@@ -260,6 +260,50 @@ TEST(LumoRoundTripTaggedDelimited, DecimalsAreWrittenWithTheirPrecision)
     });
 }
 
+TEST(LumoRoundTripTaggedDelimited, TwoDigitYearsAreWrittenOnlyFromTheCenturyWindow)
+{
+    // D is dated "d.M.yy": a read takes two digits into the hundred years of
+    // its century window, and four as they stand. A parse reads with the
+    // set's Century Window only when the set names a first week of year,
+    // with 53 otherwise; a year written with two digits must read back as
+    // itself in that window, or the write refuses it.
+    struct Setting {
+        int64_t centuryWindow;  // -1: not set
+        int64_t firstWeek;      // -1: not set
+        std::vector<RoundTripCase> cases;
+    };
+    const char* const refused1950 =
+        "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A date-time value cannot be written in its format "
+        "as the same date | D | d.M.yy | 1950 | 1 | 2 | 2.1.50}";
+    const char* const refused1940 =
+        "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A date-time value cannot be written in its format "
+        "as the same date | D | d.M.yy | 1940 | 1 | 2 | 2.1.40}";
+    const char* const refused2040 =
+        "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A date-time value cannot be written in its format "
+        "as the same date | D | d.M.yy | 2040 | 1 | 2 | 2.1.40}";
+    const Setting settings[] = {
+        {-1, -1, {{"D=2.1.52", nullptr}, {"D=2.1.1953", "D=2.1.53"}, {"D=2.1.1950", refused1950}}},
+        // The window of 30 is not the parse's: 40 reads as 2040.
+        {30, -1, {{"D=2.1.40", nullptr}, {"D=2.1.2040", "D=2.1.40"}, {"D=2.1.1940", refused1940}}},
+        {30, 1, {{"D=2.1.40", nullptr}, {"D=2.1.1940", "D=2.1.40"}, {"D=2.1.2040", refused2040}}},
+    };
+    for (const Setting& setting : settings) {
+        DictBuilder b(L"LUMO");
+        messageSet(b);
+        if (setting.centuryWindow >= 0) b.messageSetProperty(L"Century Window", setting.centuryWindow);
+        if (setting.firstWeek >= 0) b.messageSetProperty(L"First Week of Year", setting.firstWeek);
+        const int32_t date = b.simpleType(L"date", LT_DATETIME);
+        const int32_t body = b.complexType(L"Body", 5);
+        const int32_t msg = b.message(L"Msg", body);
+        b.memberProperty(tagged(b, body, b.element(L"D", date), L"D", 0, 1), L"Format", L"d.M.yy");
+        separation(b, body, 0, L"=", L":");
+        LumoRoundTrip trip(b, msg);
+        SCOPED_TRACE("Century Window " + std::to_string(setting.centuryWindow) + ", First Week of Year " +
+                     std::to_string(setting.firstWeek));
+        expectWrittenAndReadBack(trip, setting.cases);
+    }
+}
+
 // --- Tagged Fixed Length and Tagged Encoded Length ---------------------------------------------
 
 namespace {
