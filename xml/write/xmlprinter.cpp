@@ -178,8 +178,10 @@ void checkCharacters(const unsigned short* text, int32_t n, const char* function
 
 // A unit that a character reference in an internal subset names and that
 // XML 1.0 does not have, outside comments and processing instructions; 0
-// for none. Only literals hold references, so only their units are read;
-// a reference that is no number names nothing here.
+// for none. Only entity values and attribute defaults hold references, so
+// only their units are read: a system or public identifier takes "&#1;" as
+// the four characters it is. A reference that is no number names nothing
+// here.
 unsigned short subsetReferenceNot10(const unsigned short* subset)
 {
     auto startsWith = [](const unsigned short* p, const char* text) {
@@ -219,15 +221,28 @@ unsigned short subsetReferenceNot10(const unsigned short* subset)
         } else if (startsWith(p, "<?")) {
             p = after(p + 2, "?>");
         } else if (startsWith(p, "<!")) {
-            // A declaration, up to its '>' outside its literals.
+            // A declaration, up to its '>' outside its literals. Every
+            // literal of an attribute list is a default; the literal of an
+            // entity is its value when it follows the entity's name (an
+            // optional '%' apart) at once, and an identifier after SYSTEM or
+            // PUBLIC; a notation's are identifiers.
+            const bool defaults = startsWith(p, "<!ATTLIST");
+            const bool entity = startsWith(p, "<!ENTITY");
+            int words = 0;  // the keyword, the name, SYSTEM or PUBLIC
+            bool inWord = false;
             for (p += 2; *p && *p != '>';) {
                 if (*p != '"' && *p != '\'') {
+                    const bool wordUnit = *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '%';
+                    if (wordUnit && !inWord) ++words;
+                    inWord = wordUnit;
                     ++p;
                     continue;
                 }
+                const bool references = defaults || (entity && words == 2);
+                inWord = false;
                 const unsigned short quote = *p++;
                 for (; *p && *p != quote; ++p)
-                    if (p[0] == '&' && p[1] == '#')
+                    if (references && p[0] == '&' && p[1] == '#')
                         if (const unsigned short unit = refused(p)) return unit;
                 if (*p) ++p;
             }

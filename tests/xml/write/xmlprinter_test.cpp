@@ -345,6 +345,11 @@ TEST(XMLPrinterTest, DocTypeDeclarations)
          refused10 + "U+0002"},
         {"references of 1.0 characters", false, nullptr, u"<!ENTITY e '&#9;&#133;&#x2028;&#38;#1;'>", ""},
         {"in a comment and an instruction", false, nullptr, u"<!-- '&#1;' --><?p '&#1;'?>", ""},
+        {"in identifiers, no references", false, nullptr,
+         u"<!ENTITY e SYSTEM \"a&#1;\"><!ENTITY % p PUBLIC \"-//P\" 'b&#2;'><!NOTATION n SYSTEM 'c&#3;'>", ""},
+        {"in the value of a parameter entity", false, nullptr, u"<!ENTITY % p \"&#4;\">", refused10 + "U+0004"},
+        {"in the value of an entity named SYSTEM", false, nullptr, u"<!ENTITY\tSYSTEM\n'&#5;'>",
+         refused10 + "U+0005"},
     };
     for (const Version& v : versions) {
         SCOPED_TRACE(v.name);
