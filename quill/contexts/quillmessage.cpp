@@ -39,13 +39,8 @@ CMessage::CMessage(QuillWorker* worker, CContext* parent, const VornNamedLogSour
     initialise(worker, parent, owner, row->Id);
     try {
         iChildCount = single ? 1 : numChildren();
-        iRepeatCount = row->Repeating;
-        if (iRepeatCount < 0) {
-            const int64_t target = -static_cast<int64_t>(iRepeatCount);
-            if (worker->subTreeMode()) iRepeatCount = 1;
-            else if (target != row->RowNumber)
-                iRepeatCount = worker->getRepeatCountValue(target, row, occurrenceBytes(*row, 1) > 0);
-        }
+        // In a sub-tree parse a negative Repeating stands for one occurrence.
+        iRepeatCount = row->Repeating < 0 && worker->subTreeMode() ? 1 : repeatCountFor(row);
     } catch (...) {
         // The destructor does not run for an object that was never made.
         leavePath();

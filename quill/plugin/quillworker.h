@@ -380,9 +380,10 @@ public:
     // bytes 0 when the value is shorter), then the trail skip. length is the
     // resolved field length. Failures: 0xC0001430 (a value longer than its
     // field), 0xC0001435 (a value the field cannot hold as it is: a boolean
-    // with no representation, a number with more places than the field),
-    // 0xC00014E2 (a value type the field has no conversion for, a length
-    // beyond kMaxFieldBytes, a refused buffer).
+    // with no representation, a number with more places than the field, a
+    // float below its format's normalised range that no unnormalised form
+    // holds exactly), 0xC00014E2 (a value type the field has no conversion
+    // for, a length beyond kMaxFieldBytes, a refused buffer).
     void WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t repeatIndex,
                               bool asFixedString, bool rawBytes);
     // The output bytes that length in the row's LengthUnits stands for: the

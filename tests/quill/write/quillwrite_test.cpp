@@ -93,6 +93,9 @@ TEST(QuillFieldWriter, NumbersComeBackByteForByte)
          L'B', L'S'},
         {"IEEE 4 bytes subnormal", QuillField::floating(L"F", 4), bytes({0, 0, 0, 1})},
         {"IEEE 8 bytes subnormal", QuillField::floating(L"F", 8), bytes({0, 0, 0, 0, 0, 0, 0, 1})},
+        // Its value, not its bytes: with the smallest exponent.
+        {"hexadecimal 4 bytes below it, exponent above the smallest", QuillField::floating(L"F", 4),
+         bytes({0x01, 0, 0, 0x01}), bytes({0, 0, 0, 0x10}), 37, L'B', L'S'},
         // Above it, an unnormalised hexadecimal float is written normalised.
         {"hexadecimal 4 bytes unnormalised", QuillField::floating(L"F", 4), bytes({0x41, 0x01, 0, 0}),
          bytes({0x40, 0x10, 0, 0}), 37, L'B', L'S'},
