@@ -7,6 +7,9 @@
 #include "vornmessages.h"
 #include "vornthrow.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const unsigned short PLUS[2] = {'+', 0};
@@ -459,7 +462,8 @@ const int kMaxContentDepth = 64;
 // of a level in any order), and, for a group found by its content, the first
 // tags of that content, up to and including its first mandatory member
 // where its members are ordered. Candidates are found through the level's
-// table of tags by first unit, not by a walk over every member.
+// table of tags by first unit, not by a walk over every member, and the
+// content of a type is searched once in a test, however many groups hold it.
 class DeclaredTagTest {
 public:
     DeclaredTagTest(const CLumoDictionaryInfo* dict, const CLumoWriterFormatter* formatter,
@@ -506,6 +510,10 @@ private:
         case TAG_TEST: return startsAlike(member);
         case COMPLEX_CONTENT_TEST: {
             if (depth >= kMaxContentDepth || member.firstChild < 0) return false;
+            // A type's content gives the same answer wherever it is met:
+            // searched once, it was no match (or the test has ended).
+            if (std::find(iSearched.begin(), iSearched.end(), member.positionType) != iSearched.end()) return false;
+            iSearched.push_back(member.positionType);
             const int32_t composition = iDict->prf_getSMDTypeDefinition(member.positionType).composition;
             return from(member.firstChild, isOrdered(composition), depth + 1);
         }
@@ -531,6 +539,8 @@ private:
     const CLumoWriterFormatter* iFormatter;
     const unsigned short* iText;
     size_t iLength;
+    // The types whose content has been searched.
+    mutable std::vector<int32_t> iSearched;
 };
 
 }  // namespace
