@@ -7,6 +7,9 @@
 #include "vornmessages.h"
 #include "vornthrow.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const unsigned short PLUS[2] = {'+', 0};
@@ -459,7 +462,8 @@ const int kMaxContentDepth = 64;
 // of a level in any order), and, for a group found by its content, the first
 // tags of that content, up to and including its first mandatory member
 // where its members are ordered. Candidates are found through the level's
-// table of tags by first unit, not by a walk over every member.
+// table of tags by first unit, not by a walk over every member, and the
+// content of a type is searched once in a test, however many groups hold it.
 class DeclaredTagTest {
 public:
     DeclaredTagTest(const CLumoDictionaryInfo* dict, const CLumoWriterFormatter* formatter,
@@ -506,11 +510,31 @@ private:
         case TAG_TEST: return startsAlike(member);
         case COMPLEX_CONTENT_TEST: {
             if (depth >= kMaxContentDepth || member.firstChild < 0) return false;
+            // A type's content gives the same answer wherever it is met:
+            // searched once, it was no match (or the test has ended).
+            if (!firstSearch(member.positionType)) return false;
             const int32_t composition = iDict->prf_getSMDTypeDefinition(member.positionType).composition;
             return from(member.firstChild, isOrdered(composition), depth + 1);
         }
         default: return false;
         }
+    }
+
+    // Whether type's content has not been searched in this test yet; it
+    // counts as searched from now on. Most tests meet a few group types, kept
+    // here without a heap allocation.
+    bool firstSearch(int32_t type) const
+    {
+        const int32_t* begin = iSearched;
+        const int32_t* end = begin + std::min(iSearchedCount, kSearchedInPlace);
+        if (std::find(begin, end, type) != end) return false;
+        if (iSearchedCount > kSearchedInPlace &&
+            std::find(iMoreSearched.begin(), iMoreSearched.end(), type) != iMoreSearched.end())
+            return false;
+        if (iSearchedCount < kSearchedInPlace) iSearched[iSearchedCount] = type;
+        else iMoreSearched.push_back(type);
+        ++iSearchedCount;
+        return true;
     }
 
     bool startsAlike(const LumoMemberLinks& member) const
@@ -531,6 +555,12 @@ private:
     const CLumoWriterFormatter* iFormatter;
     const unsigned short* iText;
     size_t iLength;
+    // The types whose content has been searched: the first few in place,
+    // the rest beyond.
+    static constexpr size_t kSearchedInPlace = 8;
+    mutable int32_t iSearched[kSearchedInPlace];
+    mutable size_t iSearchedCount = 0;
+    mutable std::vector<int32_t> iMoreSearched;
 };
 
 }  // namespace

@@ -664,6 +664,33 @@ TEST(LumoWriterGroups, RepeatingGroupsUnderATaggedMessage)
     EXPECT_EQ(f.write(), "SEG+A=a'NAD+n1'CTA+c1'NAD+n2'Z+z");
 }
 
+// A self-defined tag takes a release where a member that may follow has its
+// tag, found also inside groups found by their content. Loop holds two such
+// groups of itself before NAD: each is searched once, where a search of
+// every way into it would take 2^64 steps.
+TEST(LumoWriterGroups, GroupsThatContainThemselvesAreSearchedOnceForATag)
+{
+    TaggedModel f;
+    f.b.messageSetProperty(L"Escape Character", L"?");
+    f.b.messageSetProperty(L"Reserved Chars", L"?+'=:");
+    const int32_t loop = f.b.complexType(L"Loop", 5);
+    f.b.typeProperty(loop, L"Data Element Separation", int64_t{0});
+    f.b.typeProperty(loop, L"Tag Data Separator", L"+");
+    f.b.typeProperty(loop, L"Delimiter", L"'");
+    f.b.localMember(loop, L"Inner1", loop, 'G', 0, 1);
+    f.b.localMember(loop, L"Inner2", loop, 'G', 0, 1);
+    f.member(loop, f.b.element(L"NAD", f.str), 0, 1, L"NAD");
+    f.b.localMember(f.msgType, L"Outer", loop, 'G', 0, 1);
+    f.load();
+    for (const auto& c : {std::pair<const wchar_t*, const char*>{L"QQ", "SEG+A=a'QQ+x"},
+                          {L"NAD", "SEG+A=a'?NAD+x"}}) {
+        MessageTreeNode& msg = f.root(f.msg);
+        f.text(f.add(msg, f.mSeg), f.mA, L"a");
+        msg.add(c.first).category(5).value(PWFData(W(L"x")));
+        EXPECT_EQ(f.write(), c.second);
+    }
+}
+
 TEST(LumoWriterGroups, AGroupInsideADelimitedStructure)
 {
     StructureModel f(2);
