@@ -582,13 +582,18 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
         return storage;
     }
     if (!convert) return *v;
-    v = &f.asElementType(*v, props, tagIndex, storage);
-    const ELogicalType own = v->getDataLogicalType();
+    // A value of another type than its element's is converted (or refused)
+    // on the way; one of the element's own type is tested no further.
+    ELogicalType own = v->getDataLogicalType();
     switch (props.logicalType) {
     case LT_BOOLEAN:
-        // A boolean is a truth value (a number of another type has become
-        // one); a text stays as it is.
+        // A boolean is a truth value, and a number of another type becomes
+        // one; a text stays as it is.
         stringResult = true;
+        if (own != LT_BOOLEAN && own != LT_STRING) {
+            v = &f.asElementType(*v, props, tagIndex, storage);
+            own = v->getDataLogicalType();
+        }
         if (own == LT_BOOLEAN) {
             storage = PWFData(v->getBooleanValue() ? f.getParameters().booleanTrue : f.getParameters().booleanFalse);
             return storage;
@@ -596,10 +601,11 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
         break;
     case LT_INTERVAL:
         stringResult = true;
-        if (own != LT_STRING) {
+        if (own == LT_INTERVAL) {
             storage = f.getDataConverter()->StrFromInterval(v->getIntervalValue());
             return storage;
         }
+        if (own != LT_STRING) v = &f.asElementType(*v, props, tagIndex, storage);
         break;
     case LT_DATETIME:
         stringResult = true;
@@ -611,8 +617,11 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
             f.checkDateTimeText(v->getDateTimeValue(), storage, props.format, tagIndex);
             return storage;
         }
+        if (own != LT_STRING) v = &f.asElementType(*v, props, tagIndex, storage);
         break;
-    default: break;
+    default:
+        if (own != props.logicalType) v = &f.asElementType(*v, props, tagIndex, storage);
+        break;
     }
     return *v;
 }
@@ -621,8 +630,14 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
 // most values (of their element's own type): then no storage is made for it.
 static bool takenAsItStands(const PWFData& value, const CLumoLeafNodeProperties& props)
 {
-    return !value.isNull() && !value.isNothing() && value.getDataLogicalType() == props.logicalType &&
-           props.logicalType != LT_BOOLEAN && props.logicalType != LT_INTERVAL && props.logicalType != LT_DATETIME;
+    switch (props.logicalType) {
+    case LT_NONE:
+    case LT_BOOLEAN:
+    case LT_INTERVAL:
+    case LT_DATETIME: return false;
+    // A value of no type is of no element's type.
+    default: return value.getDataLogicalType() == props.logicalType && !value.isNull();
+    }
 }
 
 void CLumoWriterFormatter::valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n,
@@ -862,13 +877,17 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
     static const char* const function = "CLumoWriterFormatter::DataToString";
     rawBytes = false;
     bool stringResult = false;
-    const PWFData& v = takenAsItStands(value, props)
-                           ? value
-                           : preparedValue(*this, value, props, tagIndex, typeIndex, stringResult, iValueStorage);
-    // A text reaching a numeric element (an encoding-null text, a value the
-    // tree holds as text) is written as it stands.
-    int32_t type = stringResult || v.getDataLogicalType() == LT_STRING ? LT_STRING : props.logicalType;
-    if (type == LT_BOOLEAN || type == LT_INTERVAL || type == LT_DATETIME) type = LT_STRING;
+    const bool asItStands = takenAsItStands(value, props);
+    const PWFData& v =
+        asItStands ? value : preparedValue(*this, value, props, tagIndex, typeIndex, stringResult, iValueStorage);
+    // A value taken as it stands is of its element's type. A text reaching a
+    // numeric element (an encoding-null text, a value the tree holds as
+    // text) is written as it stands.
+    int32_t type = props.logicalType;
+    if (!asItStands) {
+        if (stringResult || v.getDataLogicalType() == LT_STRING) type = LT_STRING;
+        if (type == LT_BOOLEAN || type == LT_INTERVAL || type == LT_DATETIME) type = LT_STRING;
+    }
     const bool tlog = getMessagingStandard() == MSG_STANDARD_TLOG && props.physicalType == 1;
     const LumoMessageSetParameters& p = getParameters();
     const bool implied = props.virtualDecimalPoint != 0;
