@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -242,28 +243,35 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"Y", integer(12), refused, refused, "12"},
         {"Y", decimal(L"12"), refused, refused, "12"},
     };
-    // The tree each row edits: the element alone, with a value of its type.
-    const std::map<std::string, std::pair<std::string, std::string>> inputs = {
-        {"I", {"I=1", "I=0001"}}, {"F", {"F=1", "F=000001"}},     {"D", {"D=1", "D=000001"}},
-        {"T", {"T=20000101", "T=20000101"}}, {"B", {"B=T", "B=T"}}, {"S", {"S=x", "S=x         "}},
-        {"P", {"P=P1D", "P=P1D"}},       {"Y", {"Y=xy", "Y=xy"}},
+    // The tree each row edits, in V and in X: the element alone, with a
+    // value of its type; and the element's type name.
+    struct Element {
+        std::string variable, fixed, typeName;
+    };
+    const std::map<std::string, Element> elements = {
+        {"I", {"I=1", "I=0001", "INTEGER"}},
+        {"F", {"F=1", "F=000001", "FLOAT"}},
+        {"D", {"D=1", "D=000001", "DECIMAL"}},
+        {"T", {"T=20000101", "T=20000101", "DATETIME"}},
+        {"B", {"B=T", "B=T", "BOOLEAN"}},
+        {"S", {"S=x", "S=x         ", "STRING"}},
+        {"P", {"P=P1D", "P=P1D", "INTERVAL"}},
+        {"Y", {"Y=xy", "Y=xy", "BINARY"}},
     };
     const EveryType set;
-    const std::map<std::string, std::string> typeNames = {{"I", "INTEGER"}, {"F", "FLOAT"},   {"D", "DECIMAL"},
-                                                          {"T", "DATETIME"}, {"B", "BOOLEAN"}, {"P", "INTERVAL"},
-                                                          {"Y", "BINARY"}};
     for (const Row& row : rows) {
         for (const bool isFixed : {false, true}) {
             const char* written = isFixed ? row.fixed : row.variable;
             if (isFixed && row.variable && !row.fixed) continue;
             SCOPED_TRACE(std::string(row.element) + " <- " + valueText(row.value) + (isFixed ? " in X" : " in V"));
             const int32_t message = isFixed ? set.fixed : set.variable;
-            const std::string& input = isFixed ? inputs.at(row.element).second : inputs.at(row.element).first;
+            const Element& element = elements.at(row.element);
+            const std::string& input = isFixed ? element.fixed : element.variable;
             const VornWstring name = convertString(std::wstring(row.element, row.element + 1).c_str());
             LumoRoundTrip trip(set.b, message);
             const std::string result = writeEdited(trip, input, name, row.value);
             if (!written) {
-                EXPECT_EQ(result, refusal(isFixed ? "X" : "V", row.element, typeNames.at(row.element), row.back));
+                EXPECT_EQ(result, refusal(isFixed ? "X" : "V", row.element, element.typeName, row.back));
                 continue;
             }
             EXPECT_EQ(result, std::string(row.element) + "=" + written);
@@ -325,7 +333,8 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
     const Case cases[] = {
         {invoic, "invoic1.edi", L"MessageFunction", decimal(L"9"), edifactBack},
         {invoic, "invoic1.edi", L"MessageFunction", real(9.0), edifactBack},
-        {invoic, "invoic1.edi", L"MessageFunction", decimal(L"9.5"), refusal("INVOIC", "MessageFunction", "INTEGER", "9.5")},
+        {invoic, "invoic1.edi", L"MessageFunction", decimal(L"9.5"),
+         refusal("INVOIC", "MessageFunction", "INTEGER", "9.5")},
         {invoic, "invoic1.edi", L"MessageFunction", text(L"9x"), replaced(edifactBack, "+17+9'", "+17+9x'")},
         {invoic, "invoic1.edi", L"Quantity", bytes(), refusal("INVOIC", "Quantity", "DECIMAL", "0102")},
         {invoic, "invoic1.edi", L"Quantity", integer(48), edifactBack},
