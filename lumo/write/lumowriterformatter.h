@@ -348,6 +348,19 @@ public:
     // always read back.
     void checkDateTimeText(const PWFDateTime& value, const PWFData& text, const unsigned short* format,
                            int tagIndex);
+    // A value whose own type is not its element's logical type, as that
+    // type holds it: a number or boolean as the number (or truth value, 0
+    // or 1) it stands for when that is exact, any value as its text on a
+    // string element. Otherwise the write fails with 0x40001547, naming the
+    // element, its type and the value: a fraction or a number beyond the
+    // range of an integer element, a number of more digits than a float
+    // holds, a date-time, interval or binary value on another element, any
+    // other value on a date-time, interval or binary element. A text, a
+    // null, a value of the element's own type, and any value on an element
+    // of no known type, are given back as they stand; otherwise the result
+    // is held in storage.
+    const PWFData& asElementType(const PWFData& value, const CLumoLeafNodeProperties& props, int tagIndex,
+                                 PWFData& storage);
     // Reserves the field and returns its byte position in the output.
     long WriteEncodedLength(int lengthOfLength);
     void PopulateEncodedLengthData(int lengthOfLength, int extraChars, long position, long countAfterPlaceholder);

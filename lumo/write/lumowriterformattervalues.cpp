@@ -14,7 +14,11 @@
 #include "vornthrow.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -131,6 +135,143 @@ int32_t decimalDigits(long long value)
          v >= 10; v /= 10)
         ++digits;
     return digits;
+}
+
+// --- numbers of another type ---------------------------------------------------------------------
+
+// A decimal number as its significant digits, without leading or trailing
+// zeros (none for zero), and the power of ten of the last of them:
+// value = digits x 10^exponent.
+struct DecimalNumber {
+    bool negative = false;
+    std::string digits;
+    int64_t exponent = 0;
+};
+
+// Exponents are read up to this size: beyond it a number is out of every
+// range and fraction anyway, and the sums below cannot overflow.
+constexpr int64_t EXPONENT_CAP = 1000000000000LL;
+
+// Reads [+-]digits[.digits][(e|E)[+-]digits], the forms of a decimal value's
+// text (and of a double's shortest text); false for any other text.
+template <typename Unit>
+bool readDecimal(const Unit* t, size_t n, DecimalNumber& out)
+{
+    out = DecimalNumber();
+    size_t i = 0;
+    bool negative = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    bool anyDigit = false, point = false;
+    int64_t fractionDigits = 0;
+    for (; i < n; ++i) {
+        const unsigned u = static_cast<unsigned>(t[i]);
+        if (u == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (u < '0' || u > '9') break;
+        anyDigit = true;
+        if (point) ++fractionDigits;
+        if (u != '0' || !out.digits.empty()) out.digits += static_cast<char>(u);
+    }
+    if (!anyDigit) return false;
+    int64_t exponent = 0;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (t[i] == '+' || t[i] == '-')) negativeExponent = t[i++] == '-';
+        const size_t first = i;
+        for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i)
+            if (exponent < EXPONENT_CAP) exponent = exponent * 10 + (t[i] - '0');
+        if (i == first) return false;
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (i != n) return false;
+    const size_t last = out.digits.find_last_not_of('0');
+    if (last == std::string::npos) {
+        out.digits.clear();
+        return true;  // zero, without a sign
+    }
+    out.exponent = exponent - fractionDigits + static_cast<int64_t>(out.digits.size() - 1 - last);
+    out.digits.resize(last + 1);
+    out.negative = negative;
+    return true;
+}
+
+bool sameNumber(const DecimalNumber& a, const DecimalNumber& b)
+{
+    return a.negative == b.negative && a.digits == b.digits && (a.digits.empty() || a.exponent == b.exponent);
+}
+
+// The integer a decimal number is, when it is a whole number within 64 bits.
+bool decimalAsInt64(const DecimalNumber& d, long long& out)
+{
+    if (d.digits.empty()) {
+        out = 0;
+        return true;
+    }
+    // A negative exponent of a last digit that is not zero is a fraction;
+    // more than 19 digits are beyond 64 bits.
+    if (d.exponent < 0 || static_cast<int64_t>(d.digits.size()) + d.exponent > 19) return false;
+    unsigned long long magnitude = 0;
+    for (char c : d.digits) magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+    for (int64_t k = 0; k < d.exponent; ++k) magnitude *= 10;
+    const unsigned long long largest = d.negative ? 1ULL << 63 : (1ULL << 63) - 1;
+    if (magnitude > largest) return false;
+    if (!d.negative)
+        out = static_cast<long long>(magnitude);
+    else
+        out = magnitude == 1ULL << 63 ? LLONG_MIN : -static_cast<long long>(magnitude);
+    return true;
+}
+
+// The shortest text of a finite double read back as a decimal number.
+DecimalNumber doubleAsDecimal(double v)
+{
+    char text[64];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+    DecimalNumber d;
+    readDecimal(text, static_cast<size_t>(r.ptr - text), d);
+    return d;
+}
+
+// The double whose shortest text is the decimal number: a number of more
+// digits than a double holds, or beyond its range, has none.
+bool decimalAsDouble(const DecimalNumber& d, double& out)
+{
+    if (d.digits.empty()) {
+        out = 0.0;
+        return true;
+    }
+    // The shortest text of a double never has more than 17 digits.
+    if (d.digits.size() > 17 || d.exponent > 400 || d.exponent < -400) return false;
+    const std::string text = (d.negative ? "-" : "") + d.digits + "e" + std::to_string(d.exponent);
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+    if (!sameNumber(doubleAsDecimal(v), d)) return false;
+    out = v;
+    return true;
+}
+
+// The 64-bit integer a double is, when it is a whole number in range; the
+// range is tested on the double, before any conversion.
+bool doubleAsInt64(double v, long long& out)
+{
+    if (!std::isfinite(v) || std::trunc(v) != v || v < -9223372036854775808.0 || v >= 9223372036854775808.0)
+        return false;
+    out = static_cast<long long>(v);
+    return true;
+}
+
+// The double that holds an integer exactly, when there is one.
+bool int64AsDouble(long long i, double& out)
+{
+    const double v = static_cast<double>(i);
+    // 2^63 is the one double an integer rounds to that is out of range.
+    if (v >= 9223372036854775808.0 || static_cast<long long>(v) != i) return false;
+    out = v;
+    return true;
 }
 
 }  // namespace
@@ -287,6 +428,137 @@ void CLumoWriterFormatter::checkDateTimeText(const PWFDateTime& value, const PWF
                    static_cast<long long>(value.day), valueText(text));
 }
 
+namespace {
+
+// A number or boolean value read as a decimal number; false for a value of
+// another type, a decimal text that is no number and a float that is not
+// finite.
+bool numberOf(const PWFData& value, DecimalNumber& out)
+{
+    switch (value.getDataLogicalType()) {
+    case LT_INTEGER: {
+        char text[24];
+        const std::to_chars_result r = std::to_chars(text, text + sizeof text, value.getInt64Value());
+        return readDecimal(text, static_cast<size_t>(r.ptr - text), out);
+    }
+    case LT_FLOAT:
+        if (!std::isfinite(value.getDoubleValue())) return false;
+        out = doubleAsDecimal(value.getDoubleValue());
+        return true;
+    case LT_DECIMAL:
+        return value.getStringValue() &&
+               readDecimal(value.getStringValue(), static_cast<size_t>(value.getStringLength()), out);
+    case LT_BOOLEAN:
+        out = DecimalNumber();
+        if (value.getBoolValue()) out.digits = "1";
+        return true;
+    default: return false;
+    }
+}
+
+// The value of another type as the number or truth value an element of the
+// type holds exactly; false when it holds none.
+bool exactAs(int32_t type, const PWFData& value, PWFData& out)
+{
+    const int32_t own = value.getDataLogicalType();
+    // Integers and floats go straight where they can: no text between.
+    if (type == LT_INTEGER && own == LT_FLOAT) {
+        long long i = 0;
+        if (!doubleAsInt64(value.getDoubleValue(), i)) return false;
+        out = PWFData(i);
+        return true;
+    }
+    if (type == LT_FLOAT && own == LT_INTEGER) {
+        double d = 0.0;
+        if (!int64AsDouble(value.getInt64Value(), d)) return false;
+        out = PWFData(d);
+        return true;
+    }
+    DecimalNumber number;
+    if (!numberOf(value, number)) return false;
+    switch (type) {
+    case LT_INTEGER: {
+        long long i = 0;
+        if (!decimalAsInt64(number, i)) return false;
+        out = PWFData(i);
+        return true;
+    }
+    case LT_FLOAT: {
+        double d = 0.0;
+        if (!decimalAsDouble(number, d)) return false;
+        out = PWFData(d);
+        return true;
+    }
+    case LT_DECIMAL: {
+        // The digits with the point where the exponent puts it: the plain
+        // text of the decimal's value.
+        std::string text = number.negative ? "-" : "";
+        const int64_t count = static_cast<int64_t>(number.digits.size());
+        if (number.digits.empty()) {
+            text = "0";
+        } else if (number.exponent >= 0) {
+            // A float's exponent stays below 309.
+            text += number.digits + std::string(static_cast<size_t>(number.exponent), '0');
+        } else if (-number.exponent < count) {
+            text += number.digits.substr(0, static_cast<size_t>(count + number.exponent)) + "." +
+                    number.digits.substr(static_cast<size_t>(count + number.exponent));
+        } else {
+            text += "0." + std::string(static_cast<size_t>(-number.exponent - count), '0') + number.digits;
+        }
+        VornWstring units;
+        for (char c : text) {
+            const unsigned short u = static_cast<unsigned short>(c);
+            units.appendInternal(&u, 1, 0);
+        }
+        out = PWFData(units, LT_DECIMAL);
+        return true;
+    }
+    case LT_BOOLEAN:
+        // 0 and 1 stand for false and true; no other number does.
+        if (number.digits.empty() || (number.digits == "1" && number.exponent == 0 && !number.negative)) {
+            out = PWFData(!number.digits.empty());
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+const PWFData& CLumoWriterFormatter::asElementType(const PWFData& value, const CLumoLeafNodeProperties& props,
+                                                   int tagIndex, PWFData& storage)
+{
+    static const char* const function = "CLumoWriterFormatter::asElementType";
+    const int32_t own = value.getDataLogicalType();
+    const int32_t type = props.logicalType;
+    if (own == type || own == LT_STRING || value.isNull() || value.isNothing()) return value;
+    PWFData converted;
+    bool exact = false;
+    switch (type) {
+    case LT_STRING:
+        converted = PWFData(valueText(value));
+        exact = true;
+        break;
+    case LT_INTEGER:
+    case LT_FLOAT:
+    case LT_DECIMAL:
+    case LT_BOOLEAN: exact = exactAs(type, value, converted); break;
+    case LT_BINARY:
+    case LT_INTERVAL:
+    case LT_DATETIME: break;
+    default: return value;
+    }
+    if (!exact)
+        VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                   "A value of another type cannot be written exactly as its element's type",
+                   GetTraceTagName(tagIndex), typeName(type), firstUnits(valueText(value)));
+    // Built aside first: value may be the storage itself (a null's
+    // replacement).
+    storage = std::move(converted);
+    return storage;
+}
+
 // The common first steps of both string conversions: a null value is
 // replaced, and booleans, intervals and date-times become their texts. A
 // value that stays null, or has no type, is written as the empty text. The
@@ -310,22 +582,30 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
         return storage;
     }
     if (!convert) return *v;
-    const ELogicalType own = v->getDataLogicalType();
+    // A value of another type than its element's is converted (or refused)
+    // on the way; one of the element's own type is tested no further.
+    ELogicalType own = v->getDataLogicalType();
     switch (props.logicalType) {
     case LT_BOOLEAN:
-        // Only a boolean (or a number) is a truth value; a text stays as it is.
+        // A boolean is a truth value, and a number of another type becomes
+        // one; a text stays as it is.
         stringResult = true;
-        if (own == LT_BOOLEAN || own == LT_INTEGER) {
+        if (own != LT_BOOLEAN && own != LT_STRING) {
+            v = &f.asElementType(*v, props, tagIndex, storage);
+            own = v->getDataLogicalType();
+        }
+        if (own == LT_BOOLEAN) {
             storage = PWFData(v->getBooleanValue() ? f.getParameters().booleanTrue : f.getParameters().booleanFalse);
             return storage;
         }
         break;
     case LT_INTERVAL:
         stringResult = true;
-        if (own != LT_STRING) {
+        if (own == LT_INTERVAL) {
             storage = f.getDataConverter()->StrFromInterval(v->getIntervalValue());
             return storage;
         }
+        if (own != LT_STRING) v = &f.asElementType(*v, props, tagIndex, storage);
         break;
     case LT_DATETIME:
         stringResult = true;
@@ -337,18 +617,27 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
             f.checkDateTimeText(v->getDateTimeValue(), storage, props.format, tagIndex);
             return storage;
         }
+        if (own != LT_STRING) v = &f.asElementType(*v, props, tagIndex, storage);
         break;
-    default: break;
+    default:
+        if (own != props.logicalType) v = &f.asElementType(*v, props, tagIndex, storage);
+        break;
     }
     return *v;
 }
 
 // Whether preparedValue would give the value back unchanged, as it does for
-// most values: then no storage is made for it.
+// most values (of their element's own type): then no storage is made for it.
 static bool takenAsItStands(const PWFData& value, const CLumoLeafNodeProperties& props)
 {
-    return !value.isNull() && !value.isNothing() && props.logicalType != LT_BOOLEAN &&
-           props.logicalType != LT_INTERVAL && props.logicalType != LT_DATETIME;
+    switch (props.logicalType) {
+    case LT_NONE:
+    case LT_BOOLEAN:
+    case LT_INTERVAL:
+    case LT_DATETIME: return false;
+    // A value of no type is of no element's type.
+    default: return value.getDataLogicalType() == props.logicalType && !value.isNull();
+    }
 }
 
 void CLumoWriterFormatter::valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n,
@@ -588,13 +877,17 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
     static const char* const function = "CLumoWriterFormatter::DataToString";
     rawBytes = false;
     bool stringResult = false;
-    const PWFData& v = takenAsItStands(value, props)
-                           ? value
-                           : preparedValue(*this, value, props, tagIndex, typeIndex, stringResult, iValueStorage);
-    // A text reaching a numeric element (an encoding-null text, a value the
-    // tree holds as text) is written as it stands.
-    int32_t type = stringResult || v.getDataLogicalType() == LT_STRING ? LT_STRING : props.logicalType;
-    if (type == LT_BOOLEAN || type == LT_INTERVAL || type == LT_DATETIME) type = LT_STRING;
+    const bool asItStands = takenAsItStands(value, props);
+    const PWFData& v =
+        asItStands ? value : preparedValue(*this, value, props, tagIndex, typeIndex, stringResult, iValueStorage);
+    // A value taken as it stands is of its element's type. A text reaching a
+    // numeric element (an encoding-null text, a value the tree holds as
+    // text) is written as it stands.
+    int32_t type = props.logicalType;
+    if (!asItStands) {
+        if (stringResult || v.getDataLogicalType() == LT_STRING) type = LT_STRING;
+        if (type == LT_BOOLEAN || type == LT_INTERVAL || type == LT_DATETIME) type = LT_STRING;
+    }
     const bool tlog = getMessagingStandard() == MSG_STANDARD_TLOG && props.physicalType == 1;
     const LumoMessageSetParameters& p = getParameters();
     const bool implied = props.virtualDecimalPoint != 0;

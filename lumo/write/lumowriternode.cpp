@@ -359,8 +359,15 @@ void CLumoWriterLeafNode::Write(int occurrence)
             writeSelfDefinedText(value);
         else
             iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
-        if (iSetsLength && value.getDataLogicalType() == LT_INTEGER && !value.isNull())
-            iFormatter->SetupLengthReferences(iMemberIndex, value.getInt64Value());
+        if (iSetsLength && !value.isNull()) {
+            // A number of another type on an integer element gives the
+            // length it was written as.
+            PWFData held;
+            const PWFData& length =
+                iProps.logicalType == LT_INTEGER ? iFormatter->asElementType(value, iProps, iTagIndex, held) : value;
+            if (length.getDataLogicalType() == LT_INTEGER)
+                iFormatter->SetupLengthReferences(iMemberIndex, length.getInt64Value());
+        }
         switch (iProps.interpretElementValue) {
         case INTERPRET_EDIFACT_SERVICE_STRING:
         case INTERPRET_X12_SERVICE_STRING:
