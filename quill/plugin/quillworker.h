@@ -549,6 +549,12 @@ private:
     // physical form ("Boolean", "Packed Decimal", ...) and the value: a
     // value the field cannot hold as it is.
     [[noreturn]] void invalidData(const QUILL_ROW_INFO* row, const char* form, const VornWstring& value) const;
+    // invalidData(row, form, v) when the date-time v, written in row's date
+    // pattern (text: what the pattern gave, or null to make it here), would
+    // read back as another date or not at all: a year before 1 given as the
+    // year of its era, a year of five digits, a day the Julian calendar
+    // lacks, a two-digit year outside the parse's century window.
+    void checkDateTime(const QUILL_ROW_INFO* row, const PWFData& v, const PWFData* text, const char* form) const;
     // v as a date-time: itself, or a text in the standard date-time form;
     // any other type fails with wrongValueType(row, wrongType).
     PWFData dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const;

@@ -102,6 +102,36 @@ bool hasNonZeroDigit(const unsigned short* text)
     return false;
 }
 
+// Years from the first whole year of the Gregorian calendar to the last of
+// four digits: a date pattern with a year field of other than two letters
+// writes them as a parse reads them back. Outside them the date library's
+// eras (year 0000 is year 1 before Christ, written as 0001), its Julian
+// calendar (1582-10-10 falls in the days the reform dropped) and the width
+// of the field (a five-digit year) decide.
+constexpr int32_t kPlainFirstYear = 1583;
+constexpr int32_t kPlainLastYear = 9999;
+
+// The letters of a date pattern's first year field ("y" or "u" outside its
+// quoted text); 0 when the pattern has none, or is one of the ISO forms
+// (null, empty or "I"), which write every year as it reads back.
+int32_t yearLetters(const unsigned short* format)
+{
+    if (!format || !format[0] || (format[0] == 'I' && !format[1])) return 0;
+    bool quoted = false;
+    for (int32_t i = 0; format[i];) {
+        const unsigned short u = format[i];
+        int32_t n = 1;
+        if (u == '\'') {
+            quoted = !quoted;
+        } else {
+            while (format[i + n] == u) ++n;
+            if (!quoted && (u == 'y' || u == 'u')) return n;
+        }
+        i += n;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // --- output helpers ----------------------------------------------------------------------
@@ -159,6 +189,35 @@ void QuillWorker::overflow(const QUILL_ROW_INFO* row, const char* what) const
 {
     VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKQuillDataOverflow, "Quill Data Overflow Error", 0,
                WRITE_FUNCTION, VornWstring(getTraceTextForID(row->TagId)), what);
+}
+
+void QuillWorker::checkDateTime(const QUILL_ROW_INFO* row, const PWFData& v, const PWFData* text,
+                                const char* form) const
+{
+    // Only a year the pattern might not give back as itself is read back:
+    // two digits, which a parse places in the hundred years of its century
+    // window, or a year outside the plain ones. The parse reads with the
+    // same converter settings, so the converter in force reads as it would.
+    const PWFDateTime& value = v.getDateTimeValue();
+    const int32_t letters = yearLetters(row->FormatString);
+    if (letters == 0 || value.year == PWFDateTime::UNSET ||
+        (letters != 2 && value.year >= kPlainFirstYear && value.year <= kPlainLastYear))
+        return;
+    const DataCnv& c = converter();
+    // A value the converter cannot write at all fails there, as it would
+    // without this check.
+    const PWFData made = text ? PWFData() : c.StrFromDateTime(value, row->FormatString, nullptr);
+    const PWFData& written = text ? *text : made;
+    bool same = false;
+    try {
+        const PWFDateTime back = c.StrToDateTime(written.getStringValue(), row->FormatString,
+                                                 static_cast<int32_t>(written.getStringLength()));
+        auto agrees = [](int32_t a, int32_t b) { return a == PWFDateTime::UNSET || b == PWFDateTime::UNSET || a == b; };
+        same = agrees(back.year, value.year) && agrees(back.month, value.month) && agrees(back.day, value.day);
+    } catch (const VornConversionException&) {
+        // A text the parse refuses.
+    }
+    if (!same) invalidData(row, form, StandardStrFromData(v));
 }
 
 const unsigned short* QuillWorker::dateTimeTypeName(VornWstring& holder) const
@@ -333,6 +392,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         } else {
             VornWstring typeName;
             const PWFData text = c.StrFromDateTime(v.getDateTimeValue(), format, dateTimeTypeName(typeName));
+            checkDateTime(row, v, &text, "External Decimal");
             c.ExtDecFromDec(text.getStringValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
                             positive, negative);
         }
@@ -353,6 +413,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
             QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for packed decimal physical type.",
                                  VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
         checkExact(row, v, "Packed Decimal");
+        if (type == LT_DATETIME) checkDateTime(row, v, nullptr, "Packed Decimal");
         const EEndian order = getProjPackedDecimalEndian();
         unsigned char* out = reserveOutput(n);
         if (type == LT_INTEGER) c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);
@@ -378,6 +439,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
             appendRaw(v, static_cast<int32_t>(std::min<int64_t>(room, kMaxFieldBytes + 1)));
         } else if (row->LogicalType == LT_DATETIME) {
             const PWFData when = dateTimeOf(row, v, "Invalid logical type for binary physical type.");
+            checkDateTime(row, when, nullptr, "Binary");
             unsigned char* out = reserveOutput(n);
             c.BinaryFromDateTime(when.getDateTimeValue(), out, n, format);
             commitOutput(n);
@@ -482,6 +544,7 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
     case LT_DATETIME: {
         VornWstring typeName;
         made = c.StrFromDateTime(v.getDateTimeValue(), row->FormatString, dateTimeTypeName(typeName));
+        checkDateTime(row, v, &*made, "String");
         break;
     }
     default:

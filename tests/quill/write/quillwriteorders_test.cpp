@@ -888,6 +888,97 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
     }
 }
 
+TEST(QuillFieldWriter, ADateTimeIsWrittenAsTheSameDateOrRefused)
+{
+    // A date-time from a parse of input (when there is one) or from the
+    // host, written through the checked write: refused, or the written
+    // record parsed again gives the value read back. Year 0000 (the year
+    // before year 1, which a lenient parse reads) would be written as the
+    // year of its era, 0001, and year 10000 as nine digits that the parse
+    // refuses.
+    struct Case {
+        const char* what;
+        QuillField field;
+        std::string input;
+        PWFDateTime value;
+        std::string result;  // "error ..." or the value read back
+    };
+    auto date = [](int32_t year, int32_t month, int32_t day) {
+        PWFDateTime d;
+        d.year = year;
+        d.month = month;
+        d.day = day;
+        d.kind = PWFDateTime::DATE;
+        return d;
+    };
+    auto dated = [](QuillField f, const wchar_t* format) { return f.logical(LT_DATETIME).format(format); };
+    const QuillField packed = dated(QuillField::packed(L"F", 5), L"yyyyMMdd");
+    const QuillField zoned = dated(QuillField::zoned(L"F", 8), L"yyyyMMdd");
+    const std::string refused = "error 0xC0001435 | Invalid Quill Data | F | ";
+    const PWFDateTime fromInput;
+    const std::vector<Case> cases = {
+        {"packed year 0000 from a parse", packed, bytes({0x00, 0x00, 0x00, 0x10, 0x2F}), fromInput,
+         refused + "Packed Decimal | 0000-01-02"},
+        {"packed 0000-02-29 from a parse", packed, bytes({0x00, 0x00, 0x00, 0x22, 0x9F}), fromInput,
+         refused + "Packed Decimal | 0000-02-29"},
+        {"packed year 0000 from the host", packed, "", date(0, 1, 2), refused + "Packed Decimal | 0000-01-02"},
+        {"packed year 10000 from the host", packed, "", date(10000, 1, 1), refused + "Packed Decimal | 10000-01-01"},
+        {"packed year 1", packed, "", date(1, 1, 2), "datetime:0001-01-02 (date)"},
+        {"zoned year 0000 from a parse", zoned, bytes({0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF1, 0xF0, 0xF2}), fromInput,
+         refused + "External Decimal | 0000-01-02"},
+        {"zoned 0000-02-29 from a parse", zoned, bytes({0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF2, 0xF2, 0xF9}), fromInput,
+         refused + "External Decimal | 0000-02-29"},
+        {"zoned year 0000 from the host", zoned, "", date(0, 1, 2), refused + "External Decimal | 0000-01-02"},
+        {"zoned year 10000 from the host", dated(QuillField::zoned(L"F", 9), L"yyyyMMdd"), "", date(10000, 1, 1),
+         refused + "External Decimal | 10000-01-01"},
+        {"zoned year 9999", zoned, "", date(9999, 12, 31), "datetime:9999-12-31 (date)"},
+        // A day the calendar reform dropped would be written ten days on.
+        {"zoned 1582-10-10", zoned, "", date(1582, 10, 10), refused + "External Decimal | 1582-10-10"},
+        // Two digits read back in the hundred years from 1953.
+        {"packed two-digit year 1950", dated(QuillField::packed(L"F", 4), L"yyMMdd"), "", date(1950, 6, 1),
+         refused + "Packed Decimal | 1950-06-01"},
+        {"packed two-digit year 2052", dated(QuillField::packed(L"F", 4), L"yyMMdd"), "", date(2052, 6, 1),
+         "datetime:2052-06-01 (date)"},
+        {"text year 0000", dated(QuillField::fixedString(L"F", 8), L"yyyyMMdd"), "", date(0, 1, 2),
+         refused + "String | 0000-01-02"},
+        {"binary year 10000", dated(QuillField::bytes(L"F", 4), L"yyyyMMdd"), "", date(10000, 1, 1),
+         refused + "Binary | 10000-01-01"},
+        // The ISO form writes every year as it reads back.
+        {"ISO text year 0000", dated(QuillField::fixedString(L"F", 10), L"I"), "", date(0, 1, 2),
+         "datetime:0000-01-02 (date)"},
+    };
+    // Each at the top of the message and inside a structure, which writes
+    // its plain fields itself.
+    for (const Case& c : cases) {
+        for (const bool inStructure : {false, true}) {
+            QuillDictBuilder b;
+            b.codePage(37);
+            QuillDictBuilder::Message& m = b.message(L"M");
+            const int32_t r = inStructure ? m.add(QuillField::structure(L"R")) : 0;
+            const int32_t f = inStructure ? m.add(r, c.field) : m.add(c.field);
+            QuillSession s(b);
+            std::string written;
+            if (!c.input.empty()) {
+                written = s.roundTrip(c.input, b.messageId(m), b);
+            } else {
+                TreeOf t(b, m);
+                t.field(f, PWFData(c.value), 0, inStructure ? &t.element(r) : nullptr);
+                written = s.write(t.tree());
+            }
+            std::string result = "no value read back";
+            if (written.rfind("error ", 0) == 0) {
+                // Only the innermost error counts here.
+                const size_t at = written.rfind('{');
+                result = "error " + written.substr(at + 1, written.find('}', at) - at - 1);
+            } else {
+                for (const std::string& line : s.parse(written, b.messageId(m)))
+                    if (line.rfind("data(", 0) == 0) result = line.substr(5, line.find(", -, ") - 5);
+            }
+            EXPECT_EQ(result, c.result) << c.what << (inStructure ? " in R" : "");
+        }
+    }
+}
+
 // ---- faults a write must not have ----------------------------------------------------------
 
 TEST(QuillWriteFaults, EachWriteTextsItsOwnBufferInItsCodePage)
