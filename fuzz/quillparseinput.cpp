@@ -5,7 +5,12 @@
 // or UTF-8 text). Then the same bytes as a record of embedded messages
 // whose every occurrence the host answers with a message the input's bytes
 // choose, read from its end backwards (EmbeddedSet). A parse may fail only
-// with a numbered error; one that succeeds must send balanced events.
+// with a numbered error; one that succeeds must send balanced events. Every
+// value is asked what a host asks of it, so that a getter's undefined
+// behaviour on a value the data made (a float no integer holds) is a
+// finding.
+#include "quillparseinput.h"
+
 #include "bytebuffers.h"
 #include "customersdictionary.h"
 #include "fihandler.h"
@@ -13,6 +18,7 @@
 #include "quillworker.h"
 #include "vornexception.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,7 +31,8 @@ namespace {
 class BalanceHandler : public FIHandler {
 public:
     int64_t depth = 0;
-    int64_t values = 0;
+    // What the values answered, summed so that no call is left out.
+    uint64_t values = 0;
     void startMessage(const WorkerInfoPtr&) override { ++depth; }
     void endMessage(const WorkerInfoPtr&) override { --depth; }
     bool startMessageContent(int32_t& id, unsigned short kind, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
@@ -68,16 +75,27 @@ public:
     void startEmbeddedMessage(int& id) override { id = -1; }
     void endEmbeddedMessage(bool, bool) override {}
     bool haveEmbeddedMessageId() override { return false; }
-    void data(const PWFData& value, const WorkerInfoPtr&, int32_t, int32_t) override
+    void data(const PWFData& value, const WorkerInfoPtr&, int32_t, int32_t) override { ask(value); }
+    void simpleElement(const PWFData& value, const VornWstring&, const VornWstring&, unsigned short,
+                       const WorkerInfoPtr&, const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
+                       int32_t, int32_t) override
     {
-        // Touch the value as a host would.
-        values += value.getDataLength();
+        ask(value);
     }
-    void simpleElement(const PWFData&, const VornWstring&, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                       const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                       int32_t) override {}
     void projectId(const unsigned short*) override {}
     void projectDependencies(const std::vector<VornWstring>&) override {}
+
+private:
+    // Every getter, as a host's tree, print or writer may call it.
+    void ask(const PWFData& value)
+    {
+        values += static_cast<uint64_t>(value.getDataLength()) + static_cast<uint64_t>(value.getStringLength());
+        values += static_cast<uint64_t>(value.getInt64Value()) + static_cast<uint64_t>(value.getInt32Value());
+        values += std::isnan(value.getDoubleValue()) + value.getBoolValue();
+        values += value.getDateTimeValue().year != 0;
+        values += value.getIntervalValue().sign;
+        values += value.debugText().size();
+    }
 };
 
 struct Fixture {
@@ -204,7 +222,7 @@ void parseEmbedded(const std::string& input)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void quillParseInput(const uint8_t* data, size_t size)
 {
     Fixture& f = fixture();
     const std::string input(reinterpret_cast<const char*>(data), size);
@@ -224,5 +242,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parseOnce(*worker, input, properties, &f.phonePath, -1);
     worker->release(true);
     parseEmbedded(input);
-    return 0;
 }
