@@ -11,6 +11,7 @@
 #include "treebuildinghandler.h"
 #include "vornexception.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,7 +30,8 @@ namespace {
 class BalanceHandler : public FIHandler {
 public:
     int64_t depth = 0;
-    int64_t values = 0;
+    // What the values answered, summed so that no call is left out.
+    uint64_t values = 0;
     void startMessage(const WorkerInfoPtr&) override { ++depth; }
     void endMessage(const WorkerInfoPtr&) override { --depth; }
     bool startMessageContent(int32_t& id, unsigned short kind, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
@@ -72,16 +74,27 @@ public:
     void startEmbeddedMessage(int& id) override { id = -1; }
     void endEmbeddedMessage(bool, bool) override {}
     bool haveEmbeddedMessageId() override { return false; }
-    void data(const PWFData& value, const WorkerInfoPtr&, int32_t, int32_t) override
+    void data(const PWFData& value, const WorkerInfoPtr&, int32_t, int32_t) override { ask(value); }
+    void simpleElement(const PWFData& value, const VornWstring&, const VornWstring&, unsigned short,
+                       const WorkerInfoPtr&, const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t,
+                       int32_t, int32_t) override
     {
-        // Touch the value as a host would.
-        values += value.getDataLength();
+        ask(value);
     }
-    void simpleElement(const PWFData&, const VornWstring&, const VornWstring&, unsigned short, const WorkerInfoPtr&,
-                       const WorkerInfoPtr&, const WorkerInfoPtr&, int32_t, int32_t, int32_t, int32_t,
-                       int32_t) override {}
     void projectId(const unsigned short*) override {}
     void projectDependencies(const std::vector<VornWstring>&) override {}
+
+private:
+    // Every getter, as a host's tree, print or writer may call it.
+    void ask(const PWFData& value)
+    {
+        values += static_cast<uint64_t>(value.getDataLength()) + static_cast<uint64_t>(value.getStringLength());
+        values += static_cast<uint64_t>(value.getInt64Value()) + static_cast<uint64_t>(value.getInt32Value());
+        values += std::isnan(value.getDoubleValue()) + value.getBoolValue();
+        values += value.getDateTimeValue().year != 0;
+        values += value.getIntervalValue().sign;
+        values += value.debugText().size();
+    }
 };
 
 struct Fixture {

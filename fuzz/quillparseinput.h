@@ -16,8 +16,10 @@
 // another date. Then the same bytes as a record of embedded messages whose
 // every occurrence the host answers with a message the input's bytes
 // choose, read from its end backwards. A parse may fail only with a
-// numbered error and one that succeeds must send balanced events; anything
-// else the worker does wrong aborts.
+// numbered error and one that succeeds must send balanced events; every
+// value is asked every getter, so that one that misbehaves on a value the
+// data made (a float no integer holds) is a finding; anything else the
+// worker does wrong aborts.
 void quillParseInput(const uint8_t* data, size_t size);
 
 #endif

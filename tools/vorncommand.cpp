@@ -283,6 +283,10 @@ void setProperty(MessageInfo& info, const std::string& key, const std::string& v
         info.setProperty(wide(key), wide(value));
 }
 
+// "the dictionary names A, B, ...": the first ten, and how many in all when
+// there are more (below).
+std::string messageList(const std::vector<std::string>& names);
+
 // Everything one run needs, ended in the right order whatever fails.
 class Session {
 public:
@@ -434,8 +438,11 @@ private:
                  "Message not in the dictionary", iOptions.message.c_str(), dictionary.c_str(),
                  "the dictionary names no messages: --logical FILE, the message set's logical dictionary, names "
                  "them");
+        // The names it has, so that a misspelt or guessed name is mended
+        // from the message itself.
         fail(__LINE__, "Session::findMessage", "HOST_UNKNOWN_MESSAGE", HOST_UNKNOWN_MESSAGE,
-             "Message not in the dictionary", iOptions.message.c_str(), dictionary.c_str());
+             "Message not in the dictionary", iOptions.message.c_str(), dictionary.c_str(),
+             messageList(messageNames()).c_str());
     }
 
     const Options& iOptions;
@@ -576,6 +583,15 @@ std::string hintFor(const VornException& e, const Options& o, const std::vector<
     // A plug-in that must be told the message (Lumo) and was told none.
     if (o.message.empty() && holdsNumber(e, CP_LUMO_NO_MSGID_ERROR))
         return "vorn: name the message to parse with --message NAME; " + messageList(messages) + "\n";
+    // Quill, told none, looks for message 0. Its own dictionary names no
+    // messages: without --logical there are none to list.
+    if (o.message.empty() && holdsNumber(e, E_RekP_REKQuillMsgIdNotInQuillFile)) {
+        const std::string names = messages.empty() && o.logical.empty()
+                                      ? "the dictionary names no messages: --logical FILE, the message set's "
+                                        "logical dictionary, names them"
+                                      : messageList(messages);
+        return "vorn: name the message to parse with --message NAME; " + names + "\n";
+    }
     // Input read in a code page it is not in (UTF-8 unless a ccsid says
     // otherwise).
     if (holdsNumber(e, CP_CONV_INVALID_BYTES))

@@ -27,11 +27,14 @@ const VornWstring kMsgSetNames[CLumoDictionaryInfo::LumoMsgSetDefs::COLUMN_COUNT
 };
 
 // A dictionary of another plug-in's layout, told by the table that shows it
-// and the size of that table's rows.
+// and the size of that table's rows. The text says what the two numbers
+// after it are: bare, they read as codes.
 [[noreturn]] void refuseDictionary(const char* function, int32_t table, uint32_t entrySize)
 {
     VORN_THROW(VornParserException, nullptr, function, CP_LUMO_NOT_LUMO_DICTIONARY_ERROR,
-               "The dictionary cannot be used by the Lumo plug-in", "its tables are not those of a Lumo dictionary",
+               "The dictionary cannot be used by the Lumo plug-in",
+               "its tables are not those of a Lumo dictionary: the table that shows it and its row size in "
+               "bytes follow",
                table, static_cast<long long>(entrySize));
 }
 

@@ -192,17 +192,39 @@ const unsigned short* PWFData::getStringValue() const
     return iText.c_str();
 }
 
+namespace {
+
+// A double's whole part, saturated: converting a double the type cannot hold
+// (a float read from any 4 or 8 bytes may be 1e57, an infinity or NaN) is
+// undefined, and a wrapped or arbitrary integer would pass for a real one.
+long long saturatedInt64(double d)
+{
+    // 2^63 exactly: the smallest double above every long long.
+    constexpr double limit = 9223372036854775808.0;
+    if (std::isnan(d)) return 0;
+    if (d >= limit) return INT64_MAX;
+    if (d < -limit) return INT64_MIN;
+    return static_cast<long long>(d);
+}
+
+}  // namespace
+
 long long PWFData::getInt64Value() const
 {
     switch (iType) {
     case LT_INTEGER: return iValue.i64;
     case LT_BOOLEAN: return iValue.b ? 1 : 0;
-    case LT_FLOAT: return static_cast<long long>(iValue.dbl);
+    case LT_FLOAT: return saturatedInt64(iValue.dbl);
     default: return 0;
     }
 }
 
-int32_t PWFData::getInt32Value() const { return static_cast<int32_t>(getInt64Value()); }
+int32_t PWFData::getInt32Value() const
+{
+    // Saturated as getInt64Value is: 2^32 + 1 must not read as 1.
+    const long long v = getInt64Value();
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 
 double PWFData::getDoubleValue() const
 {

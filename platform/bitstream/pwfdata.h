@@ -155,9 +155,16 @@ public:
 
     const unsigned short* getStringValue() const;
     const unsigned short* getDecimalValue() const { return getStringValue(); }
+    // An integer's value, a boolean's 0 or 1, a float's whole part (rounded
+    // toward zero); 0 for the other types. A float beyond the 64-bit range,
+    // an infinity included, gives the nearest end of the range; NaN gives 0.
     long long getInt64Value() const;
+    // getInt64Value held to the 32-bit range the same way: a value beyond
+    // it gives the nearest end of the range.
     int32_t getInt32Value() const;
+    // A float's value, an integer's nearest double; 0.0 for the other types.
     double getDoubleValue() const;
+    // A boolean's value, true for a non-zero integer; false for the others.
     bool getBoolValue() const;
     int getBooleanValue() const { return getBoolValue() ? 1 : 0; }
     const unsigned char* getBinaryValue() const;

@@ -172,6 +172,19 @@ struct ValueTraits {
             return hashBytes(h, text, size_t(v.getStringLength()) * sizeof(unsigned short));
         if (const unsigned char* bytes = v.getBinaryValue())
             return hashBytes(h, bytes, size_t(v.getDataLength() > 0 ? v.getDataLength() : 0));
+        // What equal compares: a float's bits (its whole part would put
+        // every float of one integer range, 0.1 to 0.9, in one slot), an
+        // interval's fields.
+        switch (v.getDataLogicalType()) {
+        case LT_FLOAT: {
+            const double d = v.getDoubleValue();
+            uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            return finish(mix(h, bits));
+        }
+        case LT_INTERVAL: return hashBytes(h, &v.getIntervalValue(), sizeof(PWFInterval));
+        default: break;
+        }
         h = mix(h, uint64_t(v.getInt64Value()));
         return hashBytes(h, &v.getDateTimeValue(), sizeof(PWFDateTime));
     }

@@ -271,7 +271,7 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
         {{"parse", "--plugin", PLUGIN_PATH, "--dictionary", iDictionary, "--message", "Nope", bad},
          "vorn: parse failed\n"
          "0xC00016B4 HOST_UNKNOWN_MESSAGE in Session::findMessage (vorncommand:N): \"Message not in the "
-         "dictionary\", \"Nope\", \"" + iDictionary + "\"\n"},
+         "dictionary\", \"Nope\", \"" + iDictionary + "\", \"the dictionary names Order\"\n"},
         {{"roundtrip", "--plugin", PLUGIN_PATH, "--dictionary", garbage, bad},
          "vorn: roundtrip failed\n"
          "0xC0001691 DICT_LOAD_BAD_HEADER in DictionaryInfo::FromQLBuffer (dictionaryinfo:N): \"Not a dictionary "
@@ -328,7 +328,7 @@ TEST_F(Vorn, FailuresPrintTheNumberedMessageWithItsCauses)
 // What a user of the program sees: its exit status, what it printed and how
 // it ended, with standard output full or a pipe whose reader has gone, after
 // a round trip that differs, and after the failures that a command-line
-// option mends (a hint follows them).
+// option mends (a hint follows them, or the message lists what to give).
 TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
 {
     const std::string order = file("order.txt", "Order{Id=7;Name=x;}");
@@ -349,6 +349,12 @@ TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
         lumo.message(name, body);
     const std::vector<char> lumoBytes = lumo.build();
     const std::string lumoDictionary = file("lumo.dict", std::string(lumoBytes.begin(), lumoBytes.end()));
+    const std::string quillDictionary = std::string(SAMPLE_DICTIONARIES) + "/quill/customers.dict";
+    const std::string quillLogical = std::string(SAMPLE_DICTIONARIES) + "/quill/customers.logical";
+    const std::string noQuillMessage =
+        "vorn: parse failed\n"
+        "0xC000143C E_RekP_REKQuillMsgIdNotInQuillFile in QuillWorker::initializeParse (quillworker.cpp:N): "
+        "\"Message Id not in Quill File\", \"0\", \"QuillWorker::initializeParse\", \"CUSTOMERS\"\n";
 
     const std::string noSpace = "0xC00016B2 HOST_FILE_ERROR in finishOutput (vorncommand:N): \"Cannot write file\", "
                                 "\"standard output\", \"No space left on device\"\n";
@@ -398,6 +404,22 @@ TEST_F(Vorn, ExitStatusAndMessagesOfTheProgram)
          "Received\"\n"
          "vorn: name the message to parse with --message NAME; the dictionary names ORDERS, INVOIC, DESADV, "
          "RECADV, PRICAT, ORDRSP, IFTMIN, REMADV, PAYMUL, SLSRPT, ... (12 in all)\n"},
+        {"a message the dictionary lacks: the message lists the names it has",
+         {"parse", "--plugin", LUMOWORKER_PATH, "--dictionary", lumoDictionary, "--message", "ORDER", order},
+         Stdout::CAPTURED, 2, false, "",
+         "vorn: parse failed\n"
+         "0xC00016B4 HOST_UNKNOWN_MESSAGE in Session::findMessage (vorncommand:N): \"Message not in the "
+         "dictionary\", \"ORDER\", \"" + lumoDictionary + "\", \"the dictionary names ORDERS, INVOIC, DESADV, "
+         "RECADV, PRICAT, ORDRSP, IFTMIN, REMADV, PAYMUL, SLSRPT, ... (12 in all)\"\n"},
+        {"Quill without --message",
+         {"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", quillDictionary, "--logical", quillLogical, order},
+         Stdout::CAPTURED, 2, false, "",
+         noQuillMessage + "vorn: name the message to parse with --message NAME; the dictionary names CustomerFile\n"},
+        {"Quill without --message or --logical",
+         {"parse", "--plugin", QUILLWORKER_PATH, "--dictionary", quillDictionary, order}, Stdout::CAPTURED, 2, false,
+         "",
+         noQuillMessage + "vorn: name the message to parse with --message NAME; the dictionary names no messages: "
+                          "--logical FILE, the message set's logical dictionary, names them\n"},
         {"text in another code page", with({"parse"}, latin1), Stdout::CAPTURED, 2, false, "",
          "vorn: parse failed\n"
          "0xC0001FF3 in TestWorker::parseNext (testplugin:N): \"Test format: parse failed\", \"19\"\n"
@@ -525,7 +547,7 @@ TEST(VornDictionaries, ADictionaryOfAnotherPlugInIsRefusedAsSuch)
     const std::string notLumo = "0xC0001536 CP_LUMO_NOT_LUMO_DICTIONARY_ERROR in CLumoDictionaryInfo::";
     const std::string lumoText =
         " (lumodictionaryinfo.cpp:N): \"The dictionary cannot be used by the Lumo plug-in\", \"its tables are not "
-        "those of a Lumo dictionary\", ";
+        "those of a Lumo dictionary: the table that shows it and its row size in bytes follow\", ";
     const std::string notQuill =
         "0xC00014E2 CP_QUILL_INTERNAL_ERROR in QuillDictionaryInfo::FromQLBuffer (quilldictionaryinfo.cpp:N): "
         "\"Quill Internal Error\", \"The dictionary cannot be used by the Quill plug-in: its tables are not those "

@@ -580,7 +580,9 @@ TEST(CLumoDictionaryInfoTest, DictionariesBuiltForAnotherPlugInAreRefused)
             EXPECT_STREQ(e.functionNameString(), c.function) << c.what;
             EXPECT_EQ(e.insertTexts(),
                       (std::vector<std::string>{"The dictionary cannot be used by the Lumo plug-in",
-                                                "its tables are not those of a Lumo dictionary", c.table, c.size}))
+                                                "its tables are not those of a Lumo dictionary: the table that "
+                                                "shows it and its row size in bytes follow",
+                                                c.table, c.size}))
                 << c.what;
         }
         for (int t = 0; t < d->getTableCount(); ++t) EXPECT_EQ(d->getTable(t)->count(), 0) << c.what << " " << t;

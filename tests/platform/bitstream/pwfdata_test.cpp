@@ -3,7 +3,10 @@
 #include "wtext.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,4 +233,58 @@ TEST(PWFDataTest, DateTimeTextShowsOnlyTheFieldsThatAreSet)
     EXPECT_EQ(PWFData(full).debugText(), "datetime:2024-02-29T07:05:09.250-05:30");
     EXPECT_EQ(PWFData(time).debugText(), "datetime:23:59:00Z (time)");
     EXPECT_EQ(PWFData(monthDay).debugText(), "datetime:*-12-01 (gMonthDay)");
+}
+
+// Every getter answers every value, a float no integer holds included: a
+// number beyond a getter's range gives the nearest end of it, NaN gives 0,
+// and values within the range keep their answers (a float rounded toward
+// zero).
+TEST(PWFDataTest, NumericGettersAnswerEveryValue)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        PWFData value;
+        long long i64;
+        int32_t i32;
+        double dbl;
+        bool b;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"float rounded toward zero", PWFData(-1.9), -1, -1, -1.9, false, "float:-1.8999999999999999"},
+        {"float 2^53", PWFData(9007199254740992.0), 9007199254740992LL, INT32_MAX, 9007199254740992.0, false,
+         "float:9007199254740992"},
+        {"largest float below 2^63", PWFData(9223372036854774784.0), 9223372036854774784LL, INT32_MAX,
+         9223372036854774784.0, false, "float:9.2233720368547748e+18"},
+        {"float -2^63", PWFData(-9223372036854775808.0), INT64_MIN, INT32_MIN, -9223372036854775808.0, false,
+         "float:-9.2233720368547758e+18"},
+        {"float 2^63", PWFData(9223372036854775808.0), INT64_MAX, INT32_MAX, 9223372036854775808.0, false,
+         "float:9.2233720368547758e+18"},
+        {"float 3e9", PWFData(3e9), 3000000000LL, INT32_MAX, 3e9, false, "float:3000000000"},
+        {"hexadecimal float F040F0F2", PWFData(-1.5923534099090944e+57), INT64_MIN, INT32_MIN,
+         -1.5923534099090944e+57, false, "float:-1.5923534099090944e+57"},
+        {"infinity", PWFData(inf), INT64_MAX, INT32_MAX, inf, false, "float:inf"},
+        {"minus infinity", PWFData(-inf), INT64_MIN, INT32_MIN, -inf, false, "float:-inf"},
+        {"NaN", PWFData(nan), 0, 0, nan, false, "float:nan"},
+        {"integer 2^32 + 1", PWFData(4294967297LL), 4294967297LL, INT32_MAX, 4294967297.0, true,
+         "integer:4294967297"},
+        {"integer -2^31 - 1", PWFData(-2147483649LL), -2147483649LL, INT32_MIN, -2147483649.0, true,
+         "integer:-2147483649"},
+        {"smallest integer", PWFData(static_cast<long long>(INT64_MIN)), INT64_MIN, INT32_MIN,
+         -9223372036854775808.0, true, "integer:-9223372036854775808"},
+        {"integer -7", PWFData(-7LL), -7, -7, -7.0, true, "integer:-7"},
+        {"boolean", PWFData(true), 1, 1, 0.0, true, "boolean:true"},
+        {"string", PWFData(W(L"12")), 0, 0, 0.0, false, "string:12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.value.getInt64Value(), c.i64);
+        EXPECT_EQ(c.value.getInt32Value(), c.i32);
+        const double d = c.value.getDoubleValue();
+        EXPECT_TRUE(std::isnan(c.dbl) ? std::isnan(d) : d == c.dbl) << d;
+        EXPECT_EQ(c.value.getBoolValue(), c.b);
+        EXPECT_EQ(c.value.debugText(), c.text);
+    }
 }

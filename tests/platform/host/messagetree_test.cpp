@@ -277,6 +277,8 @@ TEST(MessageTreeTest, EqualValuesAreKeptOnceAndOnlyEqualOnes)
         {"sign of a zero interval", PWFData(plusZero), PWFData(minusZero)},
         {"null or empty", PWFData(LT_STRING), PWFData(one, 0, LT_STRING)},
         {"boolean or integer", PWFData(true), PWFData(1LL)},
+        {"floats no integer holds", PWFData(-1.5923534099090944e+57), PWFData(1e300)},
+        {"NaN or infinity", PWFData(std::nan("")), PWFData(HUGE_VAL)},
     };
     for (const Case& c : apart) {
         SCOPED_TRACE(c.what);
@@ -305,6 +307,8 @@ TEST(MessageTreeTest, EqualValuesAreKeptOnceAndOnlyEqualOnes)
     const PWFData& narrow = root.add(L"c").value(PWFData(bytes, 3, LT_STRING, OWN_COPY)).getValue();
     EXPECT_EQ(&owned, &borrowed);
     EXPECT_EQ(&owned, &narrow);
+    const PWFData& nan = root.add(L"d").value(PWFData(std::nan(""))).getValue();
+    EXPECT_EQ(&root.add(L"e").value(PWFData(std::nan(""))).getValue(), &nan);
 }
 
 // A writer may hold a node's value, name or partial path while it walks on

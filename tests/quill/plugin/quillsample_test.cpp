@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -97,6 +98,43 @@ TEST(QuillSample, CustomerFileIsWrittenBackWithThePreferredZonedSign)
               "  before:  ... 40 40 40 D1 E8 00 12 34 56 7C F0 F0 F0 F5 F0 F0\n"
               "  input:   C0 41 18 00 00 02 01 90 31 5F 00 02 F2 F0 F2 F4 ...\n"
               "  written: F0 41 18 00 00 02 01 90 31 5F 00 02 F2 F0 F2 F4 ...\n");
+}
+
+// A Rating whose four hexadecimal float bytes F0 40 F0 F2 are about
+// -1.6e57, far beyond any integer: the tree the host builds from it, and
+// everything that asks the value for an integer, take it as it is. The
+// record parses and writes back; cut after the Rating, it fails with the
+// numbered error of a short record once the Rating is in the tree.
+TEST(QuillSample, ARatingNoIntegerHoldsParsesAndWritesBack)
+{
+    std::string head;
+    for (const char* p = "c3e4000003e9c1d3c9c3c540d4c1d9e3c9d54040404040404040d1e8001234567cf0f0f0f0f1f5f5f040f0f2";
+         *p; p += 2)
+        head += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    ASSERT_EQ(head.size(), 44u);
+    // The rest of the record from the sample's first: date, two
+    // transactions, contact.
+    const std::string record = head + fileContents(CUSTOMERS_DATA).substr(44, 61);
+    const std::string whole = testing::TempDir() + "customers_rating.dat";
+    const std::string cut = testing::TempDir() + "customers_rating_cut.dat";
+    std::ofstream(whole, std::ios::binary) << record;
+    std::ofstream(cut, std::ios::binary) << head;
+    auto vorn = [](const char* command, const std::string& path, std::string& out, std::string& err) {
+        return runVornArgs({command, "--plugin", QUILLWORKER_PATH, "--dictionary", CUSTOMERS_DICT, "--logical",
+                            CUSTOMERS_LOGICAL, "--message", "CustomerFile", path},
+                           out, err);
+    };
+    const std::string rating = "    \"Rating\" = float:-1.5923534099090944e+57\n";
+    std::string out, err;
+    EXPECT_EQ(vorn("parse", whole, out, err), 0) << err;
+    EXPECT_NE(out.find(rating), std::string::npos) << out;
+    EXPECT_EQ(vorn("roundtrip", whole, out, err), 0) << err;
+    EXPECT_EQ(out, "identical (105 bytes)\n");
+
+    EXPECT_EQ(vorn("parse", cut, out, err), 2);
+    EXPECT_EQ(err.substr(0, err.find(" in ")), "vorn: parse failed\n0xC0001556 CP_QUILL_RPT_EOFBITSTRM_PARSE_ERROR");
+    std::remove(whole.c_str());
+    std::remove(cut.c_str());
 }
 
 }  // namespace

@@ -745,6 +745,10 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
     const std::vector<Case> cases = {
         {"boolean from 2", QuillField::boolean(L"F", 2), PWFData(2LL),
          "error 0xC0001435 | Invalid Quill Data | F | Boolean | 2"},
+        // Not read as 1 (its low 32 bits): the value's 32-bit getter stops
+        // at the end of its range.
+        {"boolean from 2^32 + 1", QuillField::boolean(L"F", 2), PWFData(4294967297LL),
+         "error 0xC0001435 | Invalid Quill Data | F | Boolean | 2147483647"},
         // A binary value shorter than a representation matches none.
         {"boolean from one byte", QuillField::boolean(L"F", 2), PWFData(e8.data(), 1, LT_BINARY, OWN_BORROW),
          "error 0xC0001435 | Invalid Quill Data | F | Boolean | E8"},
