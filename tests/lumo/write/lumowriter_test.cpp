@@ -101,9 +101,9 @@ TEST(LumoWriterTagged, ServiceStringsChangeTheDelimitersThatFollow)
     f.text(s1, f.mA, L"|+.? ~");
     f.text(s1, f.mB, L"b");
     MessageTreeNode& s2 = f.add(msg, f.mSeg);
-    f.text(s2, f.mA, L"c");
+    f.text(s2, f.mA, L"|+.? ~");
     f.text(s2, f.mB, L"d");
-    EXPECT_EQ(f.write(), "SEG+A=|+.? ~:B=b~SEG+A=c|B=d");
+    EXPECT_EQ(f.write(), "SEG+A=|+.? ~:B=b~SEG+A=|+.? ~|B=d");
 }
 
 // A service-string value the writer refuses names its element.
