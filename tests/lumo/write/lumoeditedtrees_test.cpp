@@ -5,6 +5,7 @@
 #include "lumopluginfixture.h"
 #include "standardsdictionaries.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -31,6 +32,29 @@ MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
     for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id)
         if (U8(tree.nodePath(id)) == path) return id;
     return MessageTree::NO_NODE;
+}
+
+// Appends a copy of the node at path, with everything below it, as the last
+// child of the root. A parse builds its tree in document order: the nodes
+// below a node follow it.
+void copyToEnd(MessageTree& tree, const std::string& path)
+{
+    const MessageTree::NodeId from = nodeAt(tree, path);
+    ASSERT_NE(from, MessageTree::NO_NODE) << path;
+    const auto depth = [&](MessageTree::NodeId id) {
+        const std::string p = U8(tree.nodePath(id));
+        return static_cast<size_t>(std::count(p.begin(), p.end(), '/'));
+    };
+    const size_t top = depth(from);
+    std::vector<MessageTree::NodeId> parents{0};  // the copy's parent at each depth below top
+    const MessageTree::NodeId end = static_cast<MessageTree::NodeId>(tree.nodeCount());
+    for (MessageTree::NodeId id = from; id < end && (id == from || depth(id) > top); ++id) {
+        const size_t level = depth(id) - top;
+        parents.resize(level + 1);
+        const MessageTree::NodeId made = tree.addNode(parents[level]);
+        tree.setFields(made, tree.fields(id));
+        parents.push_back(made);
+    }
 }
 
 // The sample parsed by the set, changed by edit, and written through the
@@ -104,4 +128,15 @@ TEST(LumoEditedTrees, AServiceStringIsWrittenOnlyWithTheMarkupItSets)
                                }),
                   c.result);
     }
+}
+
+TEST(LumoEditedTrees, AModelledSegmentOutOfItsOrderIsLeftForTheHostToRefuse)
+{
+    // The INVOIC's segments are read in their order: a NAD after UNZ would
+    // read back as a segment the set does not model, its fields one text.
+    // The writer passes it by, as it passes every node it has no place for,
+    // and the host's check names it.
+    EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
+                           [](MessageTree& tree) { copyToEnd(tree, "INVOIC/NAD[2]"); }),
+              "error 0xC00016B6 | Tree not written in full | INVOIC/NAD[3]/PartyFunction | 3 values were not written");
 }
