@@ -246,6 +246,32 @@ public:
     // unit; -1 when there is none. One lookup in the members of the type the
     // row `after` belongs to, whatever their number.
     int32_t findTaggedSibling(int32_t after, int32_t last, unsigned short unit) const;
+    // The walk over a level's candidates for a tag: the parse takes the
+    // first one whose tag is there, and the writer asks the same walk
+    // whether a tag it writes would read as a member's, so the two share it.
+    // From `member` (its links), a candidate whose test failed: whether the
+    // walk ends there, at a member that must occur when mandatoryStops (a
+    // structure not yet started, whose members come in order).
+    static bool candidateWalkEnds(const LumoMemberLinks& links, bool mandatoryStops)
+    {
+        return mandatoryStops && links.row->minOccurs > 0;
+    }
+    // Else the next candidate worth a test: the first member after it that
+    // no tag identifies, the first mandatory tagged one when that ends the
+    // walk, or, when unitKnown, the first whose tag starts with unit (the
+    // tag table), whichever comes first; -1 when none is left.
+    int32_t nextTagCandidate(int32_t member, const LumoMemberLinks& links, bool mandatoryStops, bool unitKnown,
+                             unsigned short unit) const
+    {
+        int32_t next = links.nextUntagged;
+        if (mandatoryStops && links.nextMandatoryTagged >= 0 && (next < 0 || links.nextMandatoryTagged < next))
+            next = links.nextMandatoryTagged;
+        if (unitKnown) {
+            const int32_t same = findTaggedSibling(member, next >= 0 ? next - 1 : links.lastSibling, unit);
+            if (same >= 0) next = same;
+        }
+        return next;
+    }
     // A level whose members come in any order tries them from the type's
     // first member, in row order, before each one it reads: those found by
     // a group indicator, then the first that nothing identifies (which is

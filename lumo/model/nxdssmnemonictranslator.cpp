@@ -57,6 +57,15 @@ unsigned short NXDSSMnemonicTranslator::getCharacter(int code) const
     return code >= 0 && code < NXD_SERVICE_STRING_CODES ? iCurrent[code] : 0;
 }
 
+unsigned int NXDSSMnemonicTranslator::serviceStringLength(const _INTERPRET_EL_VALUE_TYPE& kind)
+{
+    switch (kind) {
+    case INTERPRET_EDIFACT_SERVICE_STRING: return 6;
+    case INTERPRET_X12_SERVICE_STRING: return 103;
+    default: return 0;
+    }
+}
+
 bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_TYPE& kind, const VornWstring& value,
                                                      const VornWstring& name)
 {
@@ -79,7 +88,7 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
     };
     switch (kind) {
     case INTERPRET_EDIFACT_SERVICE_STRING:
-        if (n >= 6) {
+        if (n >= serviceStringLength(kind)) {
             // Unit 4 is the reserved position and is not used.
             static const int codes[5] = {EDIFACT_CS, EDIFACT_DS, EDIFACT_DEC, EDIFACT_ESC, EDIFACT_TERM};
             const unsigned short units[5] = {u[0], u[1], u[2], u[3], u[5]};
@@ -89,7 +98,7 @@ bool NXDSSMnemonicTranslator::updateServiceStringMap(const _INTERPRET_EL_VALUE_T
         iEdifactServiceString = true;
         break;
     case INTERPRET_X12_SERVICE_STRING:
-        if (n >= 103) {
+        if (n >= serviceStringLength(kind)) {
             static const int codes[3] = {X12_TERM, X12_DS, X12_CS};
             const unsigned short units[3] = {u[102], u[0], u[101]};
             refuseHalves(units, 3);

@@ -32,6 +32,11 @@ public:
     // character in force; out keeps in's hexadecimal flag, has no
     // placeholder flag and index -1.
     void convertMarkupStringForServiceStrings(const MarkupString& in, MarkupString& out) const;
+    // The units a service string of the kind holds the characters it sets
+    // in: 6 for an EDIFACT one (UNA), 103 for an X12 one (ISA); 0 for the
+    // other kinds, whose lengths updateServiceStringMap checks itself. A
+    // shorter value sets none of its characters.
+    static unsigned int serviceStringLength(const _INTERPRET_EL_VALUE_TYPE& kind);
 
     // Back to the defaults with no EDIFACT service string read: the state in
     // which each message starts.

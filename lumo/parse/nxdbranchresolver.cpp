@@ -1117,21 +1117,13 @@ NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDi
                 return {member, TaggedRun::MATCHED};
             }
         }
-        if (mandatoryStops && links.row->minOccurs > 0) return {member, TaggedRun::MISSING_MANDATORY};
+        if (CLumoDictionaryInfo::candidateWalkEnds(links, mandatoryStops))
+            return {member, TaggedRun::MISSING_MANDATORY};
         if (firstCandidate) {
             firstCandidate = false;
             readable = iMatcher.unitAt(at, unit);
         }
-        // The next candidate worth a test: the first untagged sibling, the
-        // first mandatory one when it stops the walk, or the first whose tag
-        // starts with the unit read, whichever comes first.
-        int32_t next = links.nextUntagged;
-        if (mandatoryStops && links.nextMandatoryTagged >= 0 && (next < 0 || links.nextMandatoryTagged < next))
-            next = links.nextMandatoryTagged;
-        if (readable) {
-            const int32_t same = d->findTaggedSibling(member, next >= 0 ? next - 1 : links.lastSibling, unit);
-            if (same >= 0) next = same;
-        }
+        const int32_t next = d->nextTagCandidate(member, links, mandatoryStops, readable, unit);
         if (next < 0) return {links.lastSibling, TaggedRun::LEVEL_ENDED};
         if (d->getMemberLinks(next)->lumo->bitstreamTest != TAG_TEST) return {next, TaggedRun::UNTAGGED};
         member = next;

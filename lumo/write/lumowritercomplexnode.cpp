@@ -34,6 +34,9 @@ bool isUndefined(int32_t member, int32_t tag, int32_t type) { return member == -
 
 const int32_t CHOICE = 2;
 const int32_t MESSAGE = 7;
+// Sequences: members in the order of their rows.
+bool isOrdered(int32_t composition) { return composition == 5 || composition == 6; }
+bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccurs == -1 || row.maxOccurs > 1; }
 const int32_t DATA_STREAM_CATEGORY = 4;
 
 // The raised nesting level of one operation, lowered again however it ends.
@@ -440,48 +443,65 @@ void CLumoWriterComplexNode::IdentifyFlexible()
         int32_t previous[3] = {-2, -2, -2};
         CLumoWriterNode* node = nullptr;
         int occurrence = 0;
+        // Under an ordered level a member up to the last declared one may
+        // have no place (hasPlace); mostly it is a later one, or the last
+        // one again, found to repeat at its first repeat.
+        const bool ordered = !message && isOrdered(iComposition);
+        int32_t repeating = -1;
         for (bool first = true;; first = false) {
-            if (iSeparation == TAGGED_DELIMITED && (!first || content)) pushDelimiter();
             int32_t member = -1, tag = -1, type = -1;
             size_t pathSize = 0;
             iFormatter->identify(iTree, member, tag, type, &pathSize);
-            const bool undefined = isUndefined(member, tag, type);
-            const bool same = !undefined && node && member == previous[0] && tag == previous[1] && type == previous[2];
-            if (message) {
-                // Each occurrence is an embedded message of its own: its
-                // dictionary is loaded and released around it.
-                if (!first && !same)
-                    VORN_THROW(VornParserException, this, function, CP_LUMO_TOO_MANY_MESSAGES,
-                               "More than one message is present in a message type");
-                if (first && undefined)
-                    VORN_THROW(VornParserException, this, function, CP_LUMO_UNDEFINED_MESSAGE_ERROR,
-                               "Incoming message not defined.");
-                EmbeddedMessageSwitch embedded(*iTree, iFormatter, iFormatter->getWriter());
-                embedded.load(this);
-                node = CreateOrSetupNode(false, member, tag, type);
-                if (!same) occurrence = 0;
-                node->Write(occurrence);
-                embedded.finish();
-            } else {
-                if (same) {
-                    if (type != -1) node->refreshMemberIterator();
-                } else {
-                    node = CreateOrSetupNode(false, member, tag, type, pathSize);
-                    occurrence = 0;
-                }
-                node->setKnownPathSize(pathSize);
-                node->Write(occurrence);
+            bool placed = true;
+            if (ordered && member >= 0 && member <= iLastDeclaredChild &&
+                !(member == iLastDeclaredChild && member == repeating)) {
+                placed = hasPlace(member);
+                if (placed && member == iLastDeclaredChild) repeating = member;
             }
-            if (member != -1) iLastDeclaredChild = member;
-            previous[0] = member;
-            previous[1] = tag;
-            previous[2] = type;
+            if (placed) {
+                if (iSeparation == TAGGED_DELIMITED && (node || content)) pushDelimiter();
+                const bool undefined = isUndefined(member, tag, type);
+                const bool same =
+                    !undefined && node && member == previous[0] && tag == previous[1] && type == previous[2];
+                if (message) {
+                    // Each occurrence is an embedded message of its own: its
+                    // dictionary is loaded and released around it.
+                    if (!first && !same)
+                        VORN_THROW(VornParserException, this, function, CP_LUMO_TOO_MANY_MESSAGES,
+                                   "More than one message is present in a message type");
+                    if (first && undefined)
+                        VORN_THROW(VornParserException, this, function, CP_LUMO_UNDEFINED_MESSAGE_ERROR,
+                                   "Incoming message not defined.");
+                    EmbeddedMessageSwitch embedded(*iTree, iFormatter, iFormatter->getWriter());
+                    embedded.load(this);
+                    node = CreateOrSetupNode(false, member, tag, type);
+                    if (!same) occurrence = 0;
+                    node->Write(occurrence);
+                    embedded.finish();
+                } else {
+                    if (same) {
+                        if (type != -1) node->refreshMemberIterator();
+                    } else {
+                        node = CreateOrSetupNode(false, member, tag, type, pathSize);
+                        occurrence = 0;
+                    }
+                    node->setKnownPathSize(pathSize);
+                    node->Write(occurrence);
+                }
+                if (member != -1) iLastDeclaredChild = member;
+                previous[0] = member;
+                previous[1] = tag;
+                previous[2] = type;
+                ++occurrence;
+            }
+            // A node with no place is passed by, as an inflexible level
+            // passes one: its delimiter, occurrence and place in the order
+            // are not taken, and the host finds it unwritten.
             if (!iTree->moveToNextSibling()) break;
             if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree) && !takesSelfDefinedNode()) {
                 iTree->moveToPreviousSibling();
                 break;
             }
-            ++occurrence;
         }
     }
     if (!message) {
@@ -489,6 +509,21 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     } else if (moved) {
         iTree->moveToParent();
     }
+}
+
+// The parse reads the members of an ordered level in their order, each
+// again only while it repeats: after the last declared member written
+// there, an earlier member, or that member again when it does not repeat,
+// would not read back as itself (an EDIFACT NAD after UNZ reads as a
+// self-defined segment whose fields are one text). Members of another type
+// and levels in any order keep their place as given.
+bool CLumoWriterComplexNode::hasPlace(int32_t member) const
+{
+    const LumoMemberLinks* links = iDict->getMemberLinks(member);
+    if (!links) return true;
+    if (member == iLastDeclaredChild) return isRepeating(*links->row);
+    const LumoMemberLinks* last = iDict->getMemberLinks(iLastDeclaredChild);
+    return !last || links->parentTypeIndex != last->parentTypeIndex;
 }
 
 // A segment the message set does not model, read where a group's segments

@@ -111,6 +111,10 @@ private:
     // left, still writes that node: a self-defined one its parent would
     // leave out.
     bool takesSelfDefinedNode() const;
+    // For a declared child of this ordered level with member (0 or more,
+    // not after the last declared child written): whether it reads back as
+    // itself after the children written so far; else it is passed by.
+    bool hasPlace(int32_t member) const;
     bool isRoot() const { return iParent == nullptr; }
 
     int32_t iSeparation;

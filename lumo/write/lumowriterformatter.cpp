@@ -594,6 +594,14 @@ bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYP
     static const char* const function = "CLumoWriterFormatter::UpdateFromServiceString";
     LUMO_WRITER_RECORD(DebugEntry, this, function)
         << static_cast<int>(kind) << value << VornLog::FastItem::end;
+    // A service string too short to hold the characters it sets would leave
+    // the write with the set's own markup after it, while the header as
+    // written (padded to its length) tells the parse other characters: the
+    // file would read back as another tree.
+    const unsigned int length = NXDSSMnemonicTranslator::serviceStringLength(kind);
+    if (value.length() < length)
+        VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LEN_ERROR,
+                   "Invalid Length associated with element", value, nameOf(), static_cast<int32_t>(length));
     Frame& f = top();
     iTookServiceString = true;
     if (!f.translator) {

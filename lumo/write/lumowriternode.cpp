@@ -491,8 +491,9 @@ public:
         return at < links->lastSibling && from(at + 1, false, 0);
     }
 
-    // The members of a level from first on; with mandatoryStops the walk
-    // ends after the first member that must occur.
+    // The members of a level from first on, walked as the parse walks them
+    // for a tag (CLumoDictionaryInfo::nextTagCandidate); with mandatoryStops
+    // the walk ends after the first member that must occur.
     bool from(int32_t first, bool mandatoryStops, int depth) const
     {
         const unsigned short unit = iText[0];
@@ -500,12 +501,8 @@ public:
             const LumoMemberLinks* links = iDict->getMemberLinks(member);
             if (!links) return false;
             if (candidate(*links, depth)) return true;
-            if (mandatoryStops && links->row->minOccurs > 0) return false;
-            int32_t next = links->nextUntagged;
-            if (mandatoryStops && links->nextMandatoryTagged >= 0 && (next < 0 || links->nextMandatoryTagged < next))
-                next = links->nextMandatoryTagged;
-            const int32_t same = iDict->findTaggedSibling(member, next >= 0 ? next - 1 : links->lastSibling, unit);
-            member = same >= 0 ? same : next;
+            if (CLumoDictionaryInfo::candidateWalkEnds(*links, mandatoryStops)) return false;
+            member = iDict->nextTagCandidate(member, *links, mandatoryStops, true, unit);
         }
         return false;
     }

@@ -418,10 +418,11 @@ TEST(LumoWorkerWrite, AFailureInsideAnEmbeddedMessageGivesItsDescriptorBack)
     // Msg (Tagged Delimited, "+", "'"): SEG (Tagged Delimited, "=", ":") with
     // D, then EMB, holding an embedded message of its own dictionary: Inner
     // (Tagged Delimited, "#", "/") with decimals ID and the decimal point ",".
+    // Msg's members come in any order: a segment follows the embedded one.
     DictBuilder b(L"LUMO");
     messageSet(b);
     const int32_t decimal = b.simpleType(L"decimal", LT_DECIMAL);
-    const int32_t msgType = b.complexType(L"MsgType", 5);
+    const int32_t msgType = b.complexType(L"MsgType", Composition::UnorderedSet);
     const int32_t segType = b.complexType(L"SegType", 5);
     const int32_t holder = b.complexType(L"Holder", 7);
     separation(b, msgType, 0, L"+", L"'");

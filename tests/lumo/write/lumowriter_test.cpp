@@ -72,6 +72,8 @@ TEST(LumoWriterTagged, GroupMarkupSimpleContentSelfDefinedAndRawChildren)
     f.b.typeProperty(f.msgType, L"Group Terminator", L"}");
     const int32_t mW = f.member(f.msgType, f.b.element(L"W", wrapped), 0, 1, L"W");
     const int32_t mX = f.member(wrapped, f.b.element(L"X", f.str), 0, 1, L"X");
+    // Segments and W in any order.
+    f.b.type(f.msgType).composition = Composition::UnorderedSet;
     f.load();
     MessageTreeNode& msg = f.root(f.msg);
     MessageTreeNode& s = f.add(msg, f.mSeg);
@@ -101,9 +103,9 @@ TEST(LumoWriterTagged, ServiceStringsChangeTheDelimitersThatFollow)
     f.text(s1, f.mA, L"|+.? ~");
     f.text(s1, f.mB, L"b");
     MessageTreeNode& s2 = f.add(msg, f.mSeg);
-    f.text(s2, f.mA, L"c");
+    f.text(s2, f.mA, L"|+.? ~");
     f.text(s2, f.mB, L"d");
-    EXPECT_EQ(f.write(), "SEG+A=|+.? ~:B=b~SEG+A=c|B=d");
+    EXPECT_EQ(f.write(), "SEG+A=|+.? ~:B=b~SEG+A=|+.? ~|B=d");
 }
 
 // A service-string value the writer refuses names its element.
@@ -243,6 +245,8 @@ struct ServiceStringModel : StructureModel {
         b.memberProperty(r, L"Repeating Element Delimiter", L"<EDIFACT_CS>");
         h = member(msgType, b.element(L"H", str), 0, 1, L"H");
         b.memberProperty(h, L"Interpret Element Value", 1);
+        // Structures and the service string in any order.
+        b.type(msgType).composition = Composition::UnorderedSet;
         load();
     }
 };
@@ -560,6 +564,8 @@ struct EmbeddingModel : TaggedModel {
         const int32_t holder = b.complexType(L"Holder", 7);
         b.typeProperty(holder, L"Data Element Separation", 6);
         mEmbed = member(msgType, b.element(L"EMB", holder), 0, 1, L"EMB");
+        // Segments before and after the embedded message.
+        b.type(msgType).composition = Composition::UnorderedSet;
 
         inner.messageSetProperty(L"Messaging Standard", int64_t{0});
         inner.messageSetProperty(L"Default CCSID", 1208);
@@ -571,7 +577,7 @@ struct EmbeddingModel : TaggedModel {
         inner.typeProperty(innerType, L"Data Element Separation", int64_t{0});
         inner.typeProperty(innerType, L"Tag Data Separator", L"#");
         inner.typeProperty(innerType, L"Delimiter", L"/");
-        innerD = inner.member(innerType, inner.element(L"ID", innerDecimal));
+        innerD = inner.member(innerType, inner.element(L"ID", innerDecimal), 1, -1);
         inner.memberProperty(innerD, L"Tag", L"ID");
         inner.memberProperty(innerD, L"Precision", -1);
         innerMsg = inner.message(L"Inner", innerType);

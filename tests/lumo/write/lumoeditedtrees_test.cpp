@@ -1,0 +1,142 @@
+// A host parses a sample of the EDIFACT, X12 and HL7 sets, changes the tree
+// and writes it through its checked write: what is written reads back, with
+// the same set, as the tree that was written, or the write fails with a
+// numbered error.
+#include "lumopluginfixture.h"
+#include "standardsdictionaries.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+std::string sample(const std::string& name)
+{
+    std::ifstream in(std::string(LUMO_SAMPLES_DIR) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+PWFData stringValue(const std::string& text)
+{
+    std::vector<unsigned short> units(text.begin(), text.end());
+    units.push_back(0);
+    return PWFData(VornWstring(units.data()));
+}
+
+// The node at a path as MessageTree::nodePath gives it ("INVOIC/NAD[2]").
+MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
+{
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id)
+        if (U8(tree.nodePath(id)) == path) return id;
+    return MessageTree::NO_NODE;
+}
+
+// Appends a copy of the node at path, with everything below it, as the last
+// child of the root. A parse builds its tree in document order: the nodes
+// below a node follow it.
+void copyToEnd(MessageTree& tree, const std::string& path)
+{
+    const MessageTree::NodeId from = nodeAt(tree, path);
+    ASSERT_NE(from, MessageTree::NO_NODE) << path;
+    const auto depth = [&](MessageTree::NodeId id) {
+        const std::string p = U8(tree.nodePath(id));
+        return static_cast<size_t>(std::count(p.begin(), p.end(), '/'));
+    };
+    const size_t top = depth(from);
+    std::vector<MessageTree::NodeId> parents{0};  // the copy's parent at each depth below top
+    const MessageTree::NodeId end = static_cast<MessageTree::NodeId>(tree.nodeCount());
+    for (MessageTree::NodeId id = from; id < end && (id == from || depth(id) > top); ++id) {
+        const size_t level = depth(id) - top;
+        parents.resize(level + 1);
+        const MessageTree::NodeId made = tree.addNode(parents[level]);
+        tree.setFields(made, tree.fields(id));
+        parents.push_back(made);
+    }
+}
+
+// The sample parsed by the set, changed by edit, and written through the
+// host's checked write: "read back" when the written bytes read back as the
+// changed tree, else the failure of the write or the difference.
+std::string editAndWrite(const StandardSet& set, const char* name, const std::function<void(MessageTree&)>& edit)
+{
+    LumoRoundTrip trip(set.builder, set.message);
+    const std::string parsed = trip(sample(name));
+    if (parsed.rfind("error", 0) == 0) return "the sample: " + parsed;
+    edit(trip.tree());
+    const std::string written = trip.write(trip.tree());
+    if (written.rfind("error", 0) == 0) return written;
+    LumoRoundTrip again(set.builder, set.message);
+    const std::string reread = again(written);
+    if (reread.rfind("error", 0) == 0) return "read back: " + reread;
+    const std::string difference = treeDifference(trip.tree(), again.tree());
+    return difference.empty() ? "read back" : "read back as another tree: " + difference;
+}
+
+}  // namespace
+
+TEST(LumoEditedTrees, AServiceStringIsWrittenOnlyWithTheMarkupItSets)
+{
+    // The value of a header that sets the markup of the rest (ISA, UNA,
+    // MSH-1) must hold that markup at its places: ISA's 103 characters end
+    // with the component separator and the segment terminator, UNA's six
+    // with the terminator. A shorter one is refused: padded to its length it
+    // would give the parse other characters than those the rest is written
+    // with. A header of its full length with other characters is written and
+    // read back with them. MSH-1 is one character long: two are too long.
+    const std::string isa = sample("po850-1.x12").substr(3, 103);
+    const std::string otherIsa = "|" + isa.substr(1, 100) + ">#";
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        const char* node;   // the header's value
+        std::string value;  // given it by the host
+        std::string result;
+    } cases[] = {
+        {"ISA one character short", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850/ISA/InterchangeHeader",
+         isa.substr(0, 102),
+         "error 0x40001547 | Lumo writing error | PO850 {0xC0001546 | Invalid Length associated with element | " +
+             isa.substr(0, 102) + " | InterchangeHeader | 103}"},
+        {"ISA nine characters short", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850/ISA/InterchangeHeader",
+         isa.substr(0, 94),
+         "error 0x40001547 | Lumo writing error | PO850 {0xC0001546 | Invalid Length associated with element | " +
+             isa.substr(0, 94) + " | InterchangeHeader | 103}"},
+        {"ISA with other separators", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850/ISA/InterchangeHeader",
+         otherIsa, "read back"},
+        {"UNA one character short", [] { return new EdifactInvoic; }, "invoic1.edi", "INVOIC/UNA/ServiceCharacters",
+         ":+.? ",
+         "error 0x40001547 | Lumo writing error | INVOIC {0xC0001546 | Invalid Length associated with element | :+.? "
+         " | ServiceCharacters | 6}"},
+        {"UNA with other characters", [] { return new EdifactInvoic; }, "invoic1.edi", "INVOIC/UNA/ServiceCharacters",
+         "|#,! ~", "read back"},
+        {"MSH field separator of two characters", [] { return new Hl7Admission; }, "adt1.hl7",
+         "ADT_A01/MSH/FieldSeparator", "||",
+         "error 0x40001547 | Lumo writing error | ADT_A01 {0x4000153C | A string data item is too long for a fixed "
+         "length field | FieldSeparator | STRING | 1 | 2 | ||}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample,
+                               [&](MessageTree& tree) {
+                                   const MessageTree::NodeId node = nodeAt(tree, c.node);
+                                   ASSERT_NE(node, MessageTree::NO_NODE);
+                                   tree.setValue(node, stringValue(c.value), false);
+                               }),
+                  c.result);
+    }
+}
+
+TEST(LumoEditedTrees, AModelledSegmentOutOfItsOrderIsLeftForTheHostToRefuse)
+{
+    // The INVOIC's segments are read in their order: a NAD after UNZ would
+    // read back as a segment the set does not model, its fields one text.
+    // The writer passes it by, as it passes every node it has no place for,
+    // and the host's check names it.
+    EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
+                           [](MessageTree& tree) { copyToEnd(tree, "INVOIC/NAD[2]"); }),
+              "error 0xC00016B6 | Tree not written in full | INVOIC/NAD[3]/PartyFunction | 3 values were not written");
+}
