@@ -43,8 +43,12 @@ constexpr uint32_t CP_XML_INVALID_OUTPUT_TEXT = 0xC0001524;
 // An element with two attributes of one name (namespace and local name),
 // which no reader takes.
 constexpr uint32_t CP_XML_DUPLICATE_ATTRIBUTE = 0xC0001525;
-// An attribute name that a reader with namespaces refuses (one that begins
-// with a colon) in a message set with namespaces.
+// An attribute name that a reader refuses or takes for something else: one
+// that is not an XML name, and in a message set with namespaces one with a
+// colon (":b", "a:b") and "xmlns", a namespace declaration there.
 constexpr uint32_t CP_XML_ATTR_NAME_NOT_ALLOWED = 0xC0001526;
+// An element name that is not an XML name, or in a message set with
+// namespaces one with a colon.
+constexpr uint32_t CP_XML_ELEM_NAME_NOT_ALLOWED = 0xC0001527;
 
 #endif

@@ -43,6 +43,7 @@
 #include "workerinfo.h"
 #include "xmlprinter.h"
 
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -93,7 +94,11 @@ public:
     // 0xC0001519 without a descriptor.
     void setNamespaceInfo(bool push);
     // Set by the worker for the descriptor current at initializeWrite.
-    void setNamespacesOn(bool on) { namespacesOn = on; }
+    void setNamespacesOn(bool on)
+    {
+        if (on != namespacesOn) forgetNames();
+        namespacesOn = on;
+    }
     bool getNamespacesOn() const { return namespacesOn; }
     bool getSubTree() const { return subTree; }
     // The prefix manager in use, and how many the stack holds.
@@ -185,13 +190,38 @@ private:
     // An attribute " name="value"" with the value escaped.
     void outputAttribute(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name,
                          const unsigned short* value);
-    // Notes an attribute of the start tag being written.
-    void noteAttribute(const VornWstring& uri, const unsigned short* name);
+    // Notes an attribute of the start tag being written (a null name as the
+    // empty one); the name's length.
+    uint32_t noteAttribute(const VornWstring& uri, const unsigned short* name);
     // Before the start tag of item closes: 0xC0001526 for an attribute name
-    // that begins with a colon when namespaces are on (a reader with
-    // namespaces takes no such name), 0xC0001525 for two attributes of one
-    // name; tag is finished first.
+    // a reader refuses or takes for a namespace declaration (not an XML
+    // name; with namespaces on, one with a colon and "xmlns"), 0xC0001525
+    // for two attributes of one name; tag is finished first.
     void checkAttributes(WriteItem& item, XMLTextRun& tag);
+    // 0xC0001527 for an element name of length units that the parser does
+    // not read as one (not an XML name; with namespaces on, one with a
+    // colon); tag, when given, is finished first.
+    void checkElementName(const unsigned short* name, uint32_t length, XMLTextRun* tag)
+    {
+        if (!isName(name, length)) refuseElementName(name, length, tag);
+    }
+    [[noreturn]] void refuseElementName(const unsigned short* name, uint32_t length, XMLTextRun* tag);
+    // Whether name (length units) is read as a name by the parser under the
+    // current descriptor's namespaces (XMLUtils::isXMLName). A name found
+    // good is kept by its address until the write ends or namespaces are
+    // switched on or off: every name the writer writes is a text of the
+    // tree or of a descriptor, neither of which changes or goes while the
+    // tree is written.
+    bool isName(const unsigned short* name, uint32_t length)
+    {
+        return knownNames[knownNameSlot(name)] == name || isNewName(name, length);
+    }
+    bool isNewName(const unsigned short* name, uint32_t length);
+    static size_t knownNameSlot(const unsigned short* name)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(name);
+        return ((at >> 1) ^ (at >> 7)) % kKnownNames;
+    }
     // Value text in the current context: element content or attribute value.
     void appendValue(const unsigned short* text, int32_t n);
     void appendValue(const VornWstring& text);
@@ -220,6 +250,13 @@ private:
     // While an element's own value is written: the run of its start tag,
     // which content value texts join (null: they go to the text writer).
     XMLTextRun* contentRun = nullptr;
+    // The names isName found good, each in the slot its address picks.
+    static constexpr size_t kKnownNames = 64;
+    const unsigned short* knownNames[kKnownNames] = {};
+    void forgetNames()
+    {
+        for (const unsigned short*& known : knownNames) known = nullptr;
+    }
     Clock clock;
 };
 

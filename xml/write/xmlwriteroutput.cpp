@@ -14,6 +14,7 @@
 #include "xmlprefixmanager.h"
 #include "xmlprinter.h"
 #include "xmlworkerinfo.h"
+#include "xmlworkerutility.h"
 #include "xmlwriterwalk.h"
 #include "vornthrow.h"
 
@@ -112,6 +113,13 @@ VornWstring XMLWriter::prefixOf(const VornWstring& uri, bool doubleQuotes)
     return prefix;
 }
 
+bool XMLWriter::isNewName(const unsigned short* name, uint32_t length)
+{
+    if (!XMLUtils::isXMLName(name, length, namespacesOn)) return false;
+    knownNames[knownNameSlot(name)] = name;
+    return true;
+}
+
 void XMLWriter::appendValue(const unsigned short* text, int32_t n)
 {
     if (inAttributeValue)
@@ -127,17 +135,36 @@ void XMLWriter::appendValue(const VornWstring& text)
     appendValue(text.c_str(), static_cast<int32_t>(text.length()));
 }
 
-void XMLWriter::noteAttribute(const VornWstring& uri, const unsigned short* name) { attributeNames->add(uri, name); }
+uint32_t XMLWriter::noteAttribute(const VornWstring& uri, const unsigned short* name)
+{
+    if (!name) name = kNoName;
+    const uint32_t length = VornWstring::stringLength(name);
+    // With namespaces an attribute xmlns (in no namespace) declares one.
+    bool allowed = isName(name, length);
+    if (allowed && namespacesOn && length == 5 && isEmptyText(uri)) {
+        static const char kXmlns[] = "xmlns";
+        uint32_t same = 0;
+        while (same < 5 && name[same] == static_cast<unsigned short>(kXmlns[same])) ++same;
+        allowed = same < 5;
+    }
+    attributeNames->add(uri, name, length, !allowed);
+    return length;
+}
 
 void XMLWriter::checkAttributes(WriteItem& item, XMLTextRun& tag)
 {
     static const char* const function = "XMLWriter::writeTree";
     size_t at = 0;
-    if (namespacesOn && attributeNames->findColonLed(at)) {
+    if (attributeNames->findRefused(at)) {
         tag.finish();
+        const VornWstring name = attributeNames->nameAt(at);
+        // Say which rule the name breaks: an XML name is refused only
+        // where namespaces are enabled.
         VORN_THROW(VornParserException, this, function, CP_XML_ATTR_NAME_NOT_ALLOWED,
-                   "XML Writer: Attribute name not allowed when Namespaces are enabled for the Message Set.",
-                   item.getXMLName(), attributeNames->nameAt(at));
+                   XMLUtils::isXMLName(name.c_str(), name.length(), false)
+                       ? "XML Writer: Attribute name not allowed when Namespaces are enabled for the Message Set."
+                       : "XML Writer: Attribute name is not an XML name.",
+                   item.getXMLName(), name);
     }
     if (attributeNames->findRepeat(at)) {
         tag.finish();
@@ -149,8 +176,8 @@ void XMLWriter::checkAttributes(WriteItem& item, XMLTextRun& tag)
 
 void XMLWriter::attributeHead(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name)
 {
-    noteAttribute(uri, name);
-    XMLTextRun(output.get()).add(u' ').name(prefix, name ? name : kNoName).add(u'=').add(u'"').finish();
+    const uint32_t length = noteAttribute(uri, name);
+    XMLTextRun(output.get()).add(u' ').name(prefix, name ? name : kNoName, length).add(u'=').add(u'"').finish();
 }
 
 void XMLWriter::outputAttribute(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name,
@@ -184,10 +211,22 @@ void XMLWriter::outputStartElementBegin(WriteItem& item, const VornWstring& pref
     WriterDebugScope debug(this, "XMLWriter::outputStartElementBegin");
     static const char* const function = "XMLWriter::outputStartElementBegin";
     outputPrefixText(item.getStartWorkerInfo(), "Outputting prefix to start element.", function);
-    printer->indent();
     const unsigned short* name = item.getXMLName();
     if (!name) name = kNoName;
-    tag.add(u'<').name(prefix, name);
+    const uint32_t length = VornWstring::stringLength(name);
+    checkElementName(name, length, &tag);
+    printer->indent();
+    tag.add(u'<').name(prefix, name, length);
+}
+
+void XMLWriter::refuseElementName(const unsigned short* name, uint32_t length, XMLTextRun* tag)
+{
+    if (tag) tag->finish();
+    VORN_THROW(VornParserException, this, "XMLWriter::outputStartElementBegin", CP_XML_ELEM_NAME_NOT_ALLOWED,
+               XMLUtils::isXMLName(name, length, false)
+                   ? "XML Writer: Element name not allowed when Namespaces are enabled for the Message Set."
+                   : "XML Writer: Element name is not an XML name.",
+               name);
 }
 
 void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag)
@@ -237,6 +276,7 @@ bool XMLWriter::outputPWFData(WriteItem& item)
             // cannot hold one and stays empty, as does an element without a
             // null text to name the inner one.
             if (inAttributeValue || !nullText || !nullText[0]) return false;
+            checkElementName(nullText, VornWstring::stringLength(nullText), nullptr);
             printer->indent();
             XMLPrinter::appendStr(w, XML_LESSTHAN_STR);
             XMLPrinter::appendStr(w, nullText, -1);

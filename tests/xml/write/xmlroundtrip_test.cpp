@@ -21,6 +21,7 @@
 #include "bytebuffers.h"
 #include "dictbuilder.h"
 #include "dictionaryinfo.h"
+#include "hosttext.h"
 #include "messageinfo.h"
 #include "xmlordersdictionary.h"
 #include "pluginloader.h"
@@ -254,4 +255,109 @@ TEST(XMLRoundTrip, Utf16Document)
     for (size_t i = 2; i < written.size(); i += 2) narrow += written[i];
     EXPECT_EQ(withoutDate(narrow), "<?xml version=\"1.0\"?><!DOCTYPE doc><!--ZDL Generated XML Output on :DATE-->"
                                    "<doc a=\"1\"><x>t</x><!--c--><y></y></doc>");
+}
+
+namespace {
+
+// The message sets of the sample edits: none, the sample's (namespaces on),
+// and the same without namespaces over the document without its prefixes.
+enum class Edited { None, Orders, Plain };
+
+struct SampleEdit {
+    const char* name;
+    Edited set;
+    std::string path;    // of the node edited, as MessageTree::nodePath gives it
+    const wchar_t* rename;  // its new name; null: the name stays
+    PWFData value;       // its new value; nothing: the value stays
+    std::string readAt;  // where the value is read back; empty: the path (renamed)
+    std::string result;  // the value read back, or the refusal of the write or of the parse back
+};
+
+MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
+{
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const VornWstring p = tree.nodePath(id);
+        if (vornToUtf8(p.c_str(), p.length()) == path) return id;
+    }
+    return MessageTree::NO_NODE;
+}
+
+}  // namespace
+
+// A host edits one node of the parsed sample and writes the tree through the
+// checked write. What is written reads back (the row gives the value the
+// parse with the same dictionary reads at the node) or is refused: a name
+// the parser does not read as one (namespaces on: one with a colon, and
+// xmlns). A modelled element is written under its dictionary's name,
+// whatever the tree calls it.
+TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
+{
+    const std::string elementName = "C0001527 | XML Writer: Element name is not an XML name. | ";
+    const std::string attributeName = "C0001526 | XML Writer: Attribute name is not an XML name. | ";
+    const std::string attributeNameNs =
+        "C0001526 | XML Writer: Attribute name not allowed when Namespaces are enabled for the Message Set. | ";
+    const std::string ns = "urn:example:orders^";
+    const PWFData keep;
+    const std::string remark = "order/" + ns + "remark";
+    const std::string quantity = "ord:order/ord:quantity";
+    const SampleEdit edits[] = {
+        // Names.
+        {"element a b", Edited::None, quantity, L"a b", keep, "", elementName + "a b"},
+        {"element 1a", Edited::None, quantity, L"1a", keep, "", elementName + "1a"},
+        {"element a:b without namespaces", Edited::None, quantity, L"a:b", keep, "", "string:\"a dozen\""},
+        {"element of plane 1", Edited::None, quantity, L"q\U0001F600", keep, "", "string:\"a dozen\""},
+        {"element of plane 15", Edited::None, quantity, L"q\U000F0000", keep, "", elementName + "q\xF3\xB0\x80\x80"},
+        {"attribute a b", Edited::None, "ord:order/@priority", L"@a b", keep, "", attributeName + "ord:order | a b"},
+        {"attribute a:b with namespaces", Edited::Orders, "order/@priority", L"@a:b", keep, "",
+         attributeNameNs + "order | a:b"},
+        {"attribute xmlns with namespaces", Edited::Orders, "order/@priority", L"@xmlns", keep, "",
+         attributeNameNs + "order | xmlns"},
+        {"attribute a:b without namespaces", Edited::Plain, "order/@priority", L"@a:b", keep, "", "string:\"high\""},
+        {"modelled element renamed", Edited::Orders, remark, L"a b", keep, remark,
+         "string:\"Packed by Example & Sons\""},
+    };
+    for (const SampleEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        XMLOrdersDictionary orders;
+        std::string document = readSample("order.xml");
+        auto cut = [&document](const std::string& text) {
+            for (size_t at; (at = document.find(text)) != std::string::npos;) document.erase(at, text.size());
+        };
+        if (e.set == Edited::Plain) {
+            orders.builder.namespaceFlag(0);
+            cut(" xmlns:ord=\"urn:example:orders\"");
+            cut("ord:");
+            cut(" xsi:nil=\"true\"");
+        }
+        RoundTrip roundTrip(e.set == Edited::None ? nullptr : &orders.builder);
+        std::string readAt = e.readAt.empty() ? e.path : e.readAt;
+        if (e.rename && e.readAt.empty()) {
+            const std::string renamed = vornToUtf8(W(e.rename).c_str(), W(e.rename).length());
+            readAt = readAt.substr(0, readAt.rfind('/') + 1) + renamed;
+        }
+        roundTrip.edit = [&](MessageTree& tree) {
+            const MessageTree::NodeId node = nodeAt(tree, e.path);
+            ASSERT_NE(node, MessageTree::NO_NODE) << printTree(tree);
+            const VornWstring name = e.rename ? W(e.rename) : VornWstring();
+            MessageTreeFields fields = tree.fields(node);
+            if (e.rename) fields.name = &name;
+            if (!e.value.isNothing()) fields.value = &e.value;
+            tree.setFields(node, fields);
+        };
+        std::string written;
+        const std::string refusal = failure([&] { written = roundTrip(document); });
+        if (refusal != "no exception") {
+            EXPECT_EQ(refusal, e.result);
+            continue;
+        }
+        std::string readBack = "no node";
+        roundTrip.edit = [&](MessageTree& tree) {
+            const MessageTree::NodeId node = nodeAt(tree, readAt);
+            if (node == MessageTree::NO_NODE) return;
+            const PWFData* value = tree.fields(node).value;
+            readBack = value ? valueText(*value) : "no value";
+        };
+        const std::string reread = failure([&] { roundTrip(written); });
+        EXPECT_EQ(reread == "no exception" ? readBack : reread, e.result) << written;
+    }
 }
