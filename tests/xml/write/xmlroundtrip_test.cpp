@@ -292,7 +292,8 @@ MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
 // the parser does not read as one (namespaces on: one with a colon, and
 // xmlns), a null the parse does not read as a null, a list item that would
 // read back as several items or none. A modelled element is written under
-// its dictionary's name, whatever the tree calls it.
+// its dictionary's name, whatever the tree calls it, and a value as its
+// own type gives it, whatever its element's type.
 TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
 {
     const std::string elementName = "C0001527 | XML Writer: Element name is not an XML name. | ";
@@ -323,6 +324,10 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
         {"attribute a:b without namespaces", Edited::Plain, "order/@priority", L"@a:b", keep, "", "string:\"high\""},
         {"modelled element renamed", Edited::Orders, remark, L"a b", keep, remark,
          "string:\"Packed by Example & Sons\""},
+        // A value is written without a check against its element's type.
+        {"float on an integer element", Edited::Orders, "order/" + ns + "item/" + ns + "qty", nullptr,
+         PWFData(2.5), "",
+         "C000151C | Error converting characters into a data value | order | urn:example:orders:qty | Integer"},
         // Nulls.
         {"null of a nillable element", Edited::Orders, note, nullptr, PWFData(LT_STRING), "", "null(2)"},
         {"null of an element not nullable", Edited::Orders, remark, nullptr, PWFData(LT_STRING), "",
