@@ -36,15 +36,24 @@ constexpr uint32_t CP_XML_ELEM_NAMESPACE_NOT_ALLOWED = 0xC000151F;
 constexpr uint32_t CP_XML_ATTR_NAMESPACE_NOT_ALLOWED = 0xC0001520;
 // User trace (no key): a worker set up without a dictionary.
 constexpr uint32_t CP_XML_NO_DICTIONARY_WARNING = 0xC0001521;
-// A text the written document's XML version cannot carry: a character it
-// does not allow (or, in a DOCTYPE identifier, allows only as a reference),
-// a DOCTYPE identifier no quote can enclose.
+// A text the written document cannot carry where it stands: a character its
+// XML version does not allow (or, in a DOCTYPE identifier, allows only as a
+// reference), a DOCTYPE identifier no quote can enclose, a list item that
+// would not read back as one item (empty, or holding a space).
 constexpr uint32_t CP_XML_INVALID_OUTPUT_TEXT = 0xC0001524;
 // An element with two attributes of one name (namespace and local name),
 // which no reader takes.
 constexpr uint32_t CP_XML_DUPLICATE_ATTRIBUTE = 0xC0001525;
-// An attribute name that a reader with namespaces refuses (one that begins
-// with a colon) in a message set with namespaces.
+// An attribute name that a reader refuses or takes for something else: one
+// that is not an XML name, and in a message set with namespaces one with a
+// colon (":b", "a:b") and "xmlns", a namespace declaration there.
 constexpr uint32_t CP_XML_ATTR_NAME_NOT_ALLOWED = 0xC0001526;
+// An element name that is not an XML name, or in a message set with
+// namespaces one with a colon.
+constexpr uint32_t CP_XML_ELEM_NAME_NOT_ALLOWED = 0xC0001527;
+// A null value whose written form the parse, with the same dictionary, would
+// not read back as a null: the element permits none, or its null encoding
+// writes nothing read as a null where it stands.
+constexpr uint32_t CP_XML_NULL_NOT_ALLOWED = 0xC0001528;
 
 #endif

@@ -47,6 +47,34 @@ bool XMLUtils::isAllWhitespace(const unsigned short* text, uint32_t length)
     return true;
 }
 
+bool XMLUtils::isXMLName(const unsigned short* text, uint32_t length, bool namespaces)
+{
+    if (length == 0) return false;
+    for (uint32_t i = 0; i < length; ++i) {
+        const unsigned short u = text[i];
+        if (u < 0x80) {
+            // Most names are ASCII: letters, '_' and ':' anywhere, digits,
+            // '-' and '.' after the first.
+            const unsigned short letter = static_cast<unsigned short>(u | 0x20);
+            if ((letter >= 'a' && letter <= 'z') || u == '_') continue;
+            if (u == ':') {
+                if (namespaces) return false;
+                continue;
+            }
+            if (i > 0 && ((u >= '0' && u <= '9') || u == '-' || u == '.')) continue;
+            return false;
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            if (u > 0xDB7F || i + 1 >= length || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+            continue;
+        }
+        const XMLCh c = static_cast<XMLCh>(u);
+        if (!(i == 0 ? xercesc::XMLChar1_0::isFirstNameChar(c) : xercesc::XMLChar1_0::isNameChar(c))) return false;
+    }
+    return true;
+}
+
 void XMLUtils::GetEndianFromBuffer(const BitstreamBuffer* buffer, EEndian& endian, int32_t& bomLength)
 {
     endian = ENDIAN_AS_READ;

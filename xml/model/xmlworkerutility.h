@@ -27,6 +27,14 @@ public:
     // carriage return, line feed), by the XML parser's character table; true
     // for length 0. text may be null only with length 0.
     static bool isAllWhitespace(const unsigned short* text, uint32_t length);
+    // Whether the length units of text are a name the XML parser reads as
+    // one: an XML name, or with namespaces one without a colon (the local
+    // part or the prefix of a qualified name). Characters by the parser's
+    // tables, which are the same for XML 1.0 and 1.1; a character of
+    // planes 1 to 14 (a surrogate pair) is a name character anywhere, as
+    // the parser's reader takes it, and a surrogate that is not half of
+    // such a pair makes no name. False for length 0.
+    static bool isXMLName(const unsigned short* text, uint32_t length, bool namespaces);
     // Reads the byte-order mark at the start of buffer: endian 1 or 2 and the
     // mark's length in bytes, or -1 and 0 when there is none. A buffer of
     // fewer than 4 bytes (or none) gives -1 and leaves bomLength unchanged.

@@ -217,8 +217,13 @@ public:
     // up to its terminating 0.
     XMLTextRun& name(const VornWstring& prefix, const unsigned short* name)
     {
+        return this->name(prefix, name, VornWstring::stringLength(name));
+    }
+    // The same for a name of length units.
+    XMLTextRun& name(const VornWstring& prefix, const unsigned short* name, uint32_t length)
+    {
         if (!isEmptyText(prefix)) add(prefix).add(u':');
-        return add(name, static_cast<int32_t>(VornWstring::stringLength(name)));
+        return add(name, static_cast<int32_t>(length));
     }
     void finish() { iOut.spillRun(); }
 

@@ -141,6 +141,7 @@ void XMLWriter::setNamespaceInfo(bool push)
         prefixManagers.pop_back();
         prefixManager = prefixManagers.back();
     }
+    if (enabled != namespacesOn) forgetNames();
     namespacesOn = enabled;
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << namespacesOn << end;
 }
@@ -161,6 +162,9 @@ int32_t XMLWriter::write(WritableBitstreamBuffer* out, const std::vector<int32_t
         VornLog::FastTraceItem(this, function, true) << "ccsid = " << ccsid << end;
         VornLog::FastTraceItem(this, function, true) << "endian = " << endian << end;
     }
+
+    // Names are known good by their addresses only within one write.
+    forgetNames();
 
     FITreeIterator root = messageTree ? messageTree->getRootIterator() : FITreeIterator();
     if (root.isNull()) {

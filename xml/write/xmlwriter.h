@@ -43,6 +43,7 @@
 #include "workerinfo.h"
 #include "xmlprinter.h"
 
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -93,7 +94,11 @@ public:
     // 0xC0001519 without a descriptor.
     void setNamespaceInfo(bool push);
     // Set by the worker for the descriptor current at initializeWrite.
-    void setNamespacesOn(bool on) { namespacesOn = on; }
+    void setNamespacesOn(bool on)
+    {
+        if (on != namespacesOn) forgetNames();
+        namespacesOn = on;
+    }
     bool getNamespacesOn() const { return namespacesOn; }
     bool getSubTree() const { return subTree; }
     // The prefix manager in use, and how many the stack holds.
@@ -185,15 +190,67 @@ private:
     // An attribute " name="value"" with the value escaped.
     void outputAttribute(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name,
                          const unsigned short* value);
-    // Notes an attribute of the start tag being written.
-    void noteAttribute(const VornWstring& uri, const unsigned short* name);
+    // Notes an attribute of the start tag being written (a null name as the
+    // empty one); the name's length.
+    uint32_t noteAttribute(const VornWstring& uri, const unsigned short* name);
     // Before the start tag of item closes: 0xC0001526 for an attribute name
-    // that begins with a colon when namespaces are on (a reader with
-    // namespaces takes no such name), 0xC0001525 for two attributes of one
-    // name; tag is finished first.
+    // a reader refuses or takes for a namespace declaration (not an XML
+    // name; with namespaces on, one with a colon and "xmlns"), 0xC0001525
+    // for two attributes of one name; tag is finished first.
     void checkAttributes(WriteItem& item, XMLTextRun& tag);
+    // 0xC0001527 for an element name of length units that the parser does
+    // not read as one (not an XML name; with namespaces on, one with a
+    // colon); tag, when given, is finished first.
+    void checkElementName(const unsigned short* name, uint32_t length, XMLTextRun* tag)
+    {
+        if (!isName(name, length)) refuseElementName(name, length, tag);
+    }
+    [[noreturn]] void refuseElementName(const unsigned short* name, uint32_t length, XMLTextRun* tag);
+    // Whether the parse with the same dictionary reads what is written for
+    // the null value of item, an element (its start tag and content) or an
+    // attribute, back as a null.
+    bool nullReadsBack(WriteItem& item);
+    // The same for a null item of the list element list,
+    bool listItemNullReadsBack(const WriteItem& item, const WriteItem& list) const;
+    // and for a null anonymous value in the content of element.
+    bool contentNullReadsBack(const WriteItem& item, WriteItem& element) const;
+    // 0xC0001528 for the null value of item. name is the element or
+    // attribute the null belongs to: item's own, or the list or element
+    // that holds item as an item or a piece of its content; nullable says
+    // why: whether the parse takes a null there at all.
+    [[noreturn]] void refuseNull(const WriteItem& item, const unsigned short* name, bool nullable);
+    // An anonymous value of the list element list as one of its items:
+    // 0xC0001524 when it writes no text or a text with a space, which the
+    // parse would read as no item or as several; a null that does not read
+    // back is refused as above.
+    void outputListItem(WriteItem& item, WriteItem& list);
+    // 0xC0001524 for a list item text (n units; n < 0: up to its 0) that
+    // holds a space.
+    void checkListItemText(const unsigned short* text, int32_t n);
+    // Whether name (length units) is read as a name by the parser under the
+    // current descriptor's namespaces (XMLUtils::isXMLName). A name found
+    // good is kept by its address until the write ends or namespaces are
+    // switched on or off: every name the writer writes is a text of the
+    // tree or of a descriptor, neither of which changes or goes while the
+    // tree is written.
+    bool isName(const unsigned short* name, uint32_t length)
+    {
+        return knownNames[knownNameSlot(name)] == name || isNewName(name, length);
+    }
+    bool isNewName(const unsigned short* name, uint32_t length);
+    static size_t knownNameSlot(const unsigned short* name)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(name);
+        return ((at >> 1) ^ (at >> 7)) % kKnownNames;
+    }
     // Value text in the current context: element content or attribute value.
-    void appendValue(const unsigned short* text, int32_t n);
+    void appendValue(const unsigned short* text, int32_t n)
+    {
+        if (listItemOf) return appendListItemValue(text, n);
+        appendValueText(text, n);
+    }
+    void appendValueText(const unsigned short* text, int32_t n);
+    void appendListItemValue(const unsigned short* text, int32_t n);
     void appendValue(const VornWstring& text);
     // Sends out what the start tag's run holds before anything else writes.
     void finishContentRun()
@@ -220,6 +277,16 @@ private:
     // While an element's own value is written: the run of its start tag,
     // which content value texts join (null: they go to the text writer).
     XMLTextRun* contentRun = nullptr;
+    // While a list item is written: the list element, whose item texts are
+    // checked as they are appended (null: no item is being written).
+    WriteItem* listItemOf = nullptr;
+    // The names isName found good, each in the slot its address picks.
+    static constexpr size_t kKnownNames = 64;
+    const unsigned short* knownNames[kKnownNames] = {};
+    void forgetNames()
+    {
+        for (const unsigned short*& known : knownNames) known = nullptr;
+    }
     Clock clock;
 };
 

@@ -14,6 +14,7 @@
 #include "xmlprefixmanager.h"
 #include "xmlprinter.h"
 #include "xmlworkerinfo.h"
+#include "xmlworkerutility.h"
 #include "xmlwriterwalk.h"
 #include "vornthrow.h"
 
@@ -112,7 +113,20 @@ VornWstring XMLWriter::prefixOf(const VornWstring& uri, bool doubleQuotes)
     return prefix;
 }
 
-void XMLWriter::appendValue(const unsigned short* text, int32_t n)
+bool XMLWriter::isNewName(const unsigned short* name, uint32_t length)
+{
+    if (!XMLUtils::isXMLName(name, length, namespacesOn)) return false;
+    knownNames[knownNameSlot(name)] = name;
+    return true;
+}
+
+void XMLWriter::appendListItemValue(const unsigned short* text, int32_t n)
+{
+    checkListItemText(text, n);
+    appendValueText(text, n);
+}
+
+void XMLWriter::appendValueText(const unsigned short* text, int32_t n)
 {
     if (inAttributeValue)
         XMLPrinter::appendReplaceAttrStr(output.get(), text, n);
@@ -127,17 +141,36 @@ void XMLWriter::appendValue(const VornWstring& text)
     appendValue(text.c_str(), static_cast<int32_t>(text.length()));
 }
 
-void XMLWriter::noteAttribute(const VornWstring& uri, const unsigned short* name) { attributeNames->add(uri, name); }
+uint32_t XMLWriter::noteAttribute(const VornWstring& uri, const unsigned short* name)
+{
+    if (!name) name = kNoName;
+    const uint32_t length = VornWstring::stringLength(name);
+    // With namespaces an attribute xmlns (in no namespace) declares one.
+    bool allowed = isName(name, length);
+    if (allowed && namespacesOn && length == 5 && isEmptyText(uri)) {
+        static const char kXmlns[] = "xmlns";
+        uint32_t same = 0;
+        while (same < 5 && name[same] == static_cast<unsigned short>(kXmlns[same])) ++same;
+        allowed = same < 5;
+    }
+    attributeNames->add(uri, name, length, !allowed);
+    return length;
+}
 
 void XMLWriter::checkAttributes(WriteItem& item, XMLTextRun& tag)
 {
     static const char* const function = "XMLWriter::writeTree";
     size_t at = 0;
-    if (namespacesOn && attributeNames->findColonLed(at)) {
+    if (attributeNames->findRefused(at)) {
         tag.finish();
+        const VornWstring name = attributeNames->nameAt(at);
+        // Say which rule the name breaks: an XML name is refused only
+        // where namespaces are enabled.
         VORN_THROW(VornParserException, this, function, CP_XML_ATTR_NAME_NOT_ALLOWED,
-                   "XML Writer: Attribute name not allowed when Namespaces are enabled for the Message Set.",
-                   item.getXMLName(), attributeNames->nameAt(at));
+                   XMLUtils::isXMLName(name.c_str(), name.length(), false)
+                       ? "XML Writer: Attribute name not allowed when Namespaces are enabled for the Message Set."
+                       : "XML Writer: Attribute name is not an XML name.",
+                   item.getXMLName(), name);
     }
     if (attributeNames->findRepeat(at)) {
         tag.finish();
@@ -149,8 +182,8 @@ void XMLWriter::checkAttributes(WriteItem& item, XMLTextRun& tag)
 
 void XMLWriter::attributeHead(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name)
 {
-    noteAttribute(uri, name);
-    XMLTextRun(output.get()).add(u' ').name(prefix, name ? name : kNoName).add(u'=').add(u'"').finish();
+    const uint32_t length = noteAttribute(uri, name);
+    XMLTextRun(output.get()).add(u' ').name(prefix, name ? name : kNoName, length).add(u'=').add(u'"').finish();
 }
 
 void XMLWriter::outputAttribute(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name,
@@ -184,10 +217,22 @@ void XMLWriter::outputStartElementBegin(WriteItem& item, const VornWstring& pref
     WriterDebugScope debug(this, "XMLWriter::outputStartElementBegin");
     static const char* const function = "XMLWriter::outputStartElementBegin";
     outputPrefixText(item.getStartWorkerInfo(), "Outputting prefix to start element.", function);
-    printer->indent();
     const unsigned short* name = item.getXMLName();
     if (!name) name = kNoName;
-    tag.add(u'<').name(prefix, name);
+    const uint32_t length = VornWstring::stringLength(name);
+    checkElementName(name, length, &tag);
+    printer->indent();
+    tag.add(u'<').name(prefix, name, length);
+}
+
+void XMLWriter::refuseElementName(const unsigned short* name, uint32_t length, XMLTextRun* tag)
+{
+    if (tag) tag->finish();
+    VORN_THROW(VornParserException, this, "XMLWriter::outputStartElementBegin", CP_XML_ELEM_NAME_NOT_ALLOWED,
+               XMLUtils::isXMLName(name, length, false)
+                   ? "XML Writer: Element name not allowed when Namespaces are enabled for the Message Set."
+                   : "XML Writer: Element name is not an XML name.",
+               name);
 }
 
 void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag)
@@ -237,6 +282,7 @@ bool XMLWriter::outputPWFData(WriteItem& item)
             // cannot hold one and stays empty, as does an element without a
             // null text to name the inner one.
             if (inAttributeValue || !nullText || !nullText[0]) return false;
+            checkElementName(nullText, VornWstring::stringLength(nullText), nullptr);
             printer->indent();
             XMLPrinter::appendStr(w, XML_LESSTHAN_STR);
             XMLPrinter::appendStr(w, nullText, -1);
@@ -335,6 +381,145 @@ bool XMLWriter::outputPWFData(WriteItem& item)
     return written;
 }
 
+namespace {
+
+bool sameText(const unsigned short* a, const unsigned short* b)
+{
+    if (!a || !b) return a == b;
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// The text a null of item is written as where it stands as text: its null
+// text under null mode 2, else nothing.
+const unsigned short* nullTextOf(const WriteItem& item)
+{
+    return item.getNullMode() == 2 && item.getNullText() ? item.getNullText() : kNoName;
+}
+
+// Whether the parse takes text, read as a value of reader, for a null: an
+// empty text under null mode 1, the null text under mode 2, and only where
+// reader's element permits nulls.
+bool readsAsNull(const XMLItem& reader, const unsigned short* text)
+{
+    if (!reader.isNullable()) return false;
+    if (reader.getNullMode() == 1) return !text[0];
+    return reader.getNullMode() == 2 && sameText(text, reader.getNullText());
+}
+
+}  // namespace
+
+bool XMLWriter::nullReadsBack(WriteItem& item)
+{
+    const int32_t mode = item.getNullMode();
+    const unsigned short* nullText = item.getNullText();
+    const bool named = nullText && nullText[0];
+    // A list's text is read as its items, never as the list's own null.
+    const bool list = item.getItemType() >= 0;
+    const int32_t render = item.getRender();
+    if (render == RENDER_ATTRIBUTE) return !list && readsAsNull(item, nullTextOf(item));
+    // The null and nil attributes: the parse reads them only on a type
+    // member, and takes them for attributes of their own elsewhere.
+    if ((mode == 0 && named) || (mode == 5 && namespacesOn))
+        return item.getWhereDefined() == WHERE_TYPE_MEMBER && item.isNullable();
+    if (render == RENDER_VALUE_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE) {
+        // No value attribute written: the parse takes the missing value
+        // attribute for a null.
+        const unsigned short* name = item.getValAttributeName();
+        if (mode == 0 || mode == 4 || mode == 5 || !name || !name[0]) return true;
+        return !list && readsAsNull(item, nullTextOf(item));
+    }
+    // The empty element named by the null text: the parse reads it as its
+    // parent's null, a list's too.
+    if (mode == 3 && named) return item.isNullable();
+    return !list && readsAsNull(item, nullTextOf(item));
+}
+
+bool XMLWriter::contentNullReadsBack(const WriteItem& item, WriteItem& element) const
+{
+    // The parse reads the element's text as the element's value, by the
+    // element's null encoding, which its item holds only for a null value
+    // of its own.
+    if (element.getNullMode() == -1) element.assignEncodingNull();
+    const unsigned short* nullText = item.getNullText();
+    if (item.getNullMode() == 3 && nullText && nullText[0])
+        return element.isNullable() && element.getNullMode() == 3 && sameText(nullText, element.getNullText());
+    return readsAsNull(element, nullTextOf(item));
+}
+
+bool XMLWriter::listItemNullReadsBack(const WriteItem& item, const WriteItem& list) const
+{
+    // The parse reads each item of the text by the list's item type, as a
+    // value of the list's member, which may be null only where the list is
+    // a type member whose element permits nulls; a null is then the item
+    // type's null text (mode 2). The item is written with its own null
+    // text, which must be that one.
+    const XMLDictionaryInfo* d = list.getDictionary();
+    if (!d || item.getNullMode() != 2 || list.getWhereDefined() != WHERE_TYPE_MEMBER) return false;
+    const int32_t itemType = d->getItemTypeIndex(list.getTypeIndex());
+    if (itemType < 0) return false;
+    ELogicalType type = d->getBaseLogicalType(itemType);
+    if (type <= 0) type = static_cast<ELogicalType>(d->prf_getSMDTypeDefinition(itemType).GetLogicalType());
+    const int32_t tag = d->prf_getSMDTypeMemberDefinition(list.getRowIndex()).GetTagIndex();
+    if (type <= 0 || tag < 0 || !d->prf_getSMDTagDefinition(tag).GetNullPermitted()) return false;
+    const prf_XML_MSET_DEFINITION& set = d->getXMLMsgSetDefinition();
+    const bool number = type == LT_INTEGER || type == LT_FLOAT || type == LT_DECIMAL;
+    if (!number && type != LT_STRING && type != LT_BINARY && type != LT_BOOLEAN && type != LT_INTERVAL &&
+        type != LT_DATETIME)
+        return false;
+    if ((number ? set.encodingNullNum : set.encodingNullNonNum) != 2) return false;
+    const VornWstring& nullText = number ? set.encodingNullNumVal : set.encodingNullNonNumVal;
+    return sameText(item.getNullText(), nullText.c_str());
+}
+
+void XMLWriter::refuseNull(const WriteItem& item, const unsigned short* name, bool nullable)
+{
+    VORN_THROW(VornParserException, this, "XMLWriter::writeTree", CP_XML_NULL_NOT_ALLOWED,
+               "XML Writer: Null value that does not read back as null.", name ? name : kNoName,
+               nullable ? "Null encoding writes no null here" : "Element not nullable", item.getNullMode());
+}
+
+void XMLWriter::outputListItem(WriteItem& item, WriteItem& list)
+{
+    struct ItemScope {
+        WriteItem*& current;
+        ItemScope(WriteItem*& slot, WriteItem& list) : current(slot) { current = &list; }
+        ~ItemScope() { current = nullptr; }
+    } scope(listItemOf, list);
+    const PWFData& value = item.getValue();
+    if (value.isNull() && !value.isNothing()) {
+        if (!listItemNullReadsBack(item, list)) {
+            finishContentRun();
+            refuseNull(item, list.getXMLName(), list.isNullable());
+        }
+        // A binary null text may go out as a section of its own, past the
+        // check of value texts.
+        checkListItemText(item.getNullText(), -1);
+    }
+    if (!outputPWFData(item)) {
+        finishContentRun();
+        VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+                   "XML Worker cannot write this text as a list item", "List item empty or with a space",
+                   list.getXMLName(), kNoName);
+    }
+}
+
+void XMLWriter::checkListItemText(const unsigned short* text, int32_t n)
+{
+    const uint32_t length = n < 0 ? (text ? VornWstring::stringLength(text) : 0) : static_cast<uint32_t>(n);
+    for (uint32_t i = 0; i < length; ++i) {
+        // The parse splits a list's text at spaces alone: a tab or a line
+        // break stays inside its item.
+        if (text[i] != 0x20) continue;
+        finishContentRun();
+        VornWstring item;
+        item.assignInternal(text, length, 0);
+        VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+                   "XML Worker cannot write this text as a list item", "List item empty or with a space",
+                   listItemOf->getXMLName(), item);
+    }
+}
+
 void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node)
 {
     static const char* const function = "XMLWriter::outputPWFDataAttribute";
@@ -368,6 +553,8 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
     case RENDER_ATTRIBUTE:
         namePrefix = &prefix;
         name = item.getXMLName();
+        if (item.getValue().isNull() && !item.getValue().isNothing() && !nullReadsBack(item))
+            refuseNull(item, name, item.isNullable());
         // Without namespaces an attribute in one is refused before.
         uri = &item.getNamespaceURI();
         break;
@@ -401,7 +588,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
                                    "XML Worker Internal Error",
                                    "Attribute list value is only valid for anonymous fields");
                     if (++count > 1) XMLPrinter::appendStr(w, XML_SPACE_STR);
-                    outputPWFData(child);
+                    outputListItem(child, item);
                 } while (node.moveToNextSibling());
                 node.moveToParent();
             }

@@ -139,9 +139,14 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         }
     }
 
-    // Null or value attribute.
+    // Null or value attribute. A null is written only where it reads back
+    // as one.
     const PWFData& value = item.getValue();
     const bool null = value.isNull() && !value.isNothing();
+    if (null && !nullReadsBack(item)) {
+        tag.finish();
+        refuseNull(item, item.getXMLName(), item.isNullable());
+    }
     if (null && item.getNullMode() == 0) {
         tag.finish();
         // Without a null text there is no attribute to name.
@@ -187,6 +192,8 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                     // A type attribute the tree holds.
                     if (xsiTypePolicy != 4) {
                         const PWFData& text = child.getValue();
+                        // Its text names a type: a null reads back as none.
+                        if (text.isNull() && !text.isNothing()) refuseNull(child, child.getXMLName(), false);
                         VornWstring typeText;
                         if (text.getDataLogicalType() == LT_STRING && !text.isNull())
                             typeText.assignInternal(text.getStringValue(),
@@ -270,8 +277,17 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
             VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                        "erUndefined is only valid for anonymous fields");
         if (!valueAttributeRender(parent.item->getRender())) {
-            if (parent.isList && ++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
-            outputPWFData(child);
+            if (parent.isList) {
+                if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
+                outputListItem(child, *parent.item);
+            } else {
+                // A piece of the content, which the parse reads as the
+                // element's text.
+                const PWFData& value = child.getValue();
+                if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, *parent.item))
+                    refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
+                outputPWFData(child);
+            }
         }
     }
     stack.pop();

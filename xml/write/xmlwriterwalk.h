@@ -104,8 +104,8 @@ private:
     bool iLoaded;
 };
 
-// The names of the attributes one start tag holds, so that two of one name
-// are found before the tag is closed: a reader refuses such an element. A
+// The names of the attributes one start tag holds, so that two of one name,
+// and a name a reader refuses, are found before the tag is closed. A
 // name is its namespace and its local name (with namespaces off, the
 // namespace is always empty and the name is the qualified one), copied,
 // since the items that lend them are gone by the time the tag closes. The
@@ -117,15 +117,14 @@ public:
     {
         iNames.clear();
         iUsed = 0;
-        iColonLed = kNone;
+        iRefused = kNone;
     }
-    void add(const VornWstring& uri, const unsigned short* name)
+    // A name of length units; refused: a reader refuses it (or takes it for
+    // something else than an attribute).
+    void add(const VornWstring& uri, const unsigned short* name, uint32_t length, bool refused)
     {
         Name entry;
         entry.uriLength = uri.length();
-        uint32_t length = 0;
-        if (name)
-            while (name[length]) ++length;
         entry.nameLength = length;
         unsigned short* to = room(entry.uriLength + length);
         entry.uriAt = static_cast<uint32_t>(to - iUnits.data());
@@ -133,12 +132,11 @@ public:
         const unsigned short* from = uri.c_str();
         for (uint32_t i = 0; i < entry.uriLength; ++i) *to++ = from[i];
         for (uint32_t i = 0; i < length; ++i) *to++ = name[i];
-        if (length > 0 && name[0] == ':' && iColonLed == kNone) iColonLed = iNames.size();
+        if (refused && iRefused == kNone) iRefused = iNames.size();
         iNames.push_back(entry);
     }
-    // Whether the names need a look: two or more, or one that begins with
-    // a colon.
-    bool anyToCheck() const { return iNames.size() > 1 || iColonLed != kNone; }
+    // Whether the names need a look: two or more, or one a reader refuses.
+    bool anyToCheck() const { return iNames.size() > 1 || iRefused != kNone; }
     // Finds a name held twice: its place among the names added (the first
     // in the order added when there are only a few); false for none.
     bool findRepeat(size_t& at)
@@ -172,11 +170,11 @@ public:
             }
         return false;
     }
-    // Finds a name that begins with a colon: its place; false for none.
-    bool findColonLed(size_t& at) const
+    // Finds the first name a reader refuses: its place; false for none.
+    bool findRefused(size_t& at) const
     {
-        at = iColonLed;
-        return iColonLed != kNone;
+        at = iRefused;
+        return iRefused != kNone;
     }
     // The namespace and the name at a place, as copied.
     VornWstring uriAt(size_t at) const { return text(iNames[at].uriAt, iNames[at].uriLength); }
@@ -226,7 +224,7 @@ private:
     std::vector<unsigned short> iUnits;  // the first iUsed hold the names
     size_t iUsed = 0;
     std::vector<uint32_t> iOrder;
-    size_t iColonLed = kNone;  // the first name that begins with a colon
+    size_t iRefused = kNone;  // the first name a reader refuses
 };
 
 // One element the walk is inside of (or one child it is writing). The

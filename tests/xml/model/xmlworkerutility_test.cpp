@@ -5,6 +5,7 @@
 #include "xmlworkerutility.h"
 
 #include "bytebuffers.h"
+#include "xmlinfoset.h"
 #include "xmltesthelpers.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,56 @@ TEST(XMLUtilsTest, WhiteSpaceIsTheFourXml10Characters)
         const unsigned short units[] = {' ', other};
         EXPECT_FALSE(XMLUtils::isAllWhitespace(units, 2)) << other;
         EXPECT_TRUE(XMLUtils::isAllWhitespace(units, 1)) << "only the given units are looked at";
+    }
+}
+
+// A name is what the XML library's parser reads as one, as an element name
+// and as an attribute name; with namespaces, as the local part after a
+// prefix (the writer's prefixes are its own). The characters of a name are
+// those of XML 1.0 and 1.1 alike; a character of planes 1 to 14 is one
+// anywhere, one of plane 15 is none, and neither is half a pair.
+TEST(XMLUtilsTest, NamesAsTheParserReadsThem)
+{
+    struct Case {
+        std::u16string name;
+        bool name10;      // without namespaces
+        bool namespaced;  // with namespaces
+    };
+    const Case cases[] = {
+        {u"a", true, true},          {u"_a-1.b", true, true},      {u"A\u00B7", true, true},
+        {u"\u00C0\u0300", true, true}, {u"x\U0001F600", true, true}, {u"\U0001F600", true, true},
+        {u"\U000E0000", true, true},  {u"a:b", true, false},        {u":b", true, false},
+        {u"a:", true, false},        {u"", false, false},          {u"a b", false, false},
+        {u"1a", false, false},       {u"-a", false, false},        {u".a", false, false},
+        {u"\u00B7a", false, false},  {u"a\u00D7", false, false},   {u"\u0300", false, false},
+        {u"q\U000F0000", false, false}, {u"a\tb", false, false},   {u"a&", false, false},
+        {u"a\xD83D", false, false},  {u"\xDE00" u"a", false, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned short> units(c.name.begin(), c.name.end());
+        const std::string utf8 = vornToUtf8(units.data(), static_cast<unsigned int>(units.size()));
+        SCOPED_TRACE(utf8);
+        const uint32_t length = static_cast<uint32_t>(units.size());
+        EXPECT_EQ(XMLUtils::isXMLName(units.data(), length, false), c.name10);
+        EXPECT_EQ(XMLUtils::isXMLName(units.data(), length, true), c.namespaced);
+        // A lone surrogate is no UTF-8: the parser never sees one.
+        bool lone = false;
+        for (size_t i = 0; i < units.size(); ++i) {
+            const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+            const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+            if (low || (high && (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF))) lone = true;
+            if (high && !lone) ++i;
+        }
+        if (lone) continue;
+        for (const char* version : {"1.0", "1.1"}) {
+            const std::string head = std::string("<?xml version='") + version + "'?>";
+            EXPECT_EQ(xmlWellFormedError(head + "<" + utf8 + "/>", false).empty(), c.name10) << version;
+            EXPECT_EQ(xmlWellFormedError(head + "<r " + utf8 + "='1'/>", false).empty(), c.name10) << version;
+            EXPECT_EQ(xmlWellFormedError(head + "<p:" + utf8 + " xmlns:p='u'/>", true).empty(), c.namespaced)
+                << version;
+            EXPECT_EQ(xmlWellFormedError(head + "<r xmlns:p='u' p:" + utf8 + "='1'/>", true).empty(), c.namespaced)
+                << version;
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "bytebuffers.h"
 #include "dictbuilder.h"
 #include "dictionaryinfo.h"
+#include "hosttext.h"
 #include "messageinfo.h"
 #include "xmlordersdictionary.h"
 #include "pluginloader.h"
@@ -254,4 +255,157 @@ TEST(XMLRoundTrip, Utf16Document)
     for (size_t i = 2; i < written.size(); i += 2) narrow += written[i];
     EXPECT_EQ(withoutDate(narrow), "<?xml version=\"1.0\"?><!DOCTYPE doc><!--ZDL Generated XML Output on :DATE-->"
                                    "<doc a=\"1\"><x>t</x><!--c--><y></y></doc>");
+}
+
+namespace {
+
+// The message sets of the sample edits: none, the sample's (namespaces on,
+// nulls as xsi:nil), the same without namespaces over the document without
+// its prefixes (nulls as xsi:nil, or as an attribute isNull), and the
+// sample's with nulls as the text NULL and a nullable list codes.
+enum class Edited { None, Orders, Plain, PlainNullAttribute, NullText };
+
+struct SampleEdit {
+    const char* name;
+    Edited set;
+    std::string path;    // of the node edited, as MessageTree::nodePath gives it
+    const wchar_t* rename;  // its new name; null: the name stays
+    PWFData value;       // its new value; nothing: the value stays
+    std::string readAt;  // where the value is read back; empty: the path (renamed)
+    std::string result;  // the value read back, or the refusal of the write or of the parse back
+};
+
+MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
+{
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const VornWstring p = tree.nodePath(id);
+        if (vornToUtf8(p.c_str(), p.length()) == path) return id;
+    }
+    return MessageTree::NO_NODE;
+}
+
+}  // namespace
+
+// A host edits one node of the parsed sample and writes the tree through the
+// checked write. What is written reads back (the row gives the value the
+// parse with the same dictionary reads at the node) or is refused: a name
+// the parser does not read as one (namespaces on: one with a colon, and
+// xmlns), a null the parse does not read as a null, a list item that would
+// read back as several items or none. A modelled element is written under
+// its dictionary's name, whatever the tree calls it, and a value as its
+// own type gives it, whatever its element's type.
+TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
+{
+    const std::string elementName = "C0001527 | XML Writer: Element name is not an XML name. | ";
+    const std::string attributeName = "C0001526 | XML Writer: Attribute name is not an XML name. | ";
+    const std::string attributeNameNs =
+        "C0001526 | XML Writer: Attribute name not allowed when Namespaces are enabled for the Message Set. | ";
+    const std::string null = "C0001528 | XML Writer: Null value that does not read back as null. | ";
+    const std::string listItem =
+        "C0001524 | XML Worker cannot write this text as a list item | List item empty or with a space | ";
+    const std::string ns = "urn:example:orders^";
+    const std::string codes = "order/" + ns + "codes";
+    const PWFData keep;
+    auto text = [](const wchar_t* t) { return PWFData(W(t)); };
+    const std::string note = "order/" + ns + "note", remark = "order/" + ns + "remark", item = codes + "/-[2]";
+    const std::string quantity = "ord:order/ord:quantity";
+    const SampleEdit edits[] = {
+        // Names.
+        {"element a b", Edited::None, quantity, L"a b", keep, "", elementName + "a b"},
+        {"element 1a", Edited::None, quantity, L"1a", keep, "", elementName + "1a"},
+        {"element a:b without namespaces", Edited::None, quantity, L"a:b", keep, "", "string:\"a dozen\""},
+        {"element of plane 1", Edited::None, quantity, L"q\U0001F600", keep, "", "string:\"a dozen\""},
+        {"element of plane 15", Edited::None, quantity, L"q\U000F0000", keep, "", elementName + "q\xF3\xB0\x80\x80"},
+        {"attribute a b", Edited::None, "ord:order/@priority", L"@a b", keep, "", attributeName + "ord:order | a b"},
+        {"attribute a:b with namespaces", Edited::Orders, "order/@priority", L"@a:b", keep, "",
+         attributeNameNs + "order | a:b"},
+        {"attribute xmlns with namespaces", Edited::Orders, "order/@priority", L"@xmlns", keep, "",
+         attributeNameNs + "order | xmlns"},
+        {"attribute a:b without namespaces", Edited::Plain, "order/@priority", L"@a:b", keep, "", "string:\"high\""},
+        {"modelled element renamed", Edited::Orders, remark, L"a b", keep, remark,
+         "string:\"Packed by Example & Sons\""},
+        // A value is written without a check against its element's type.
+        {"float on an integer element", Edited::Orders, "order/" + ns + "item/" + ns + "qty", nullptr,
+         PWFData(2.5), "",
+         "C000151C | Error converting characters into a data value | order | urn:example:orders:qty | Integer"},
+        // Nulls.
+        {"null of a nillable element", Edited::Orders, note, nullptr, PWFData(LT_STRING), "", "null(2)"},
+        {"null of an element not nullable", Edited::Orders, remark, nullptr, PWFData(LT_STRING), "",
+         null + "remark | Element not nullable | 5"},
+        {"null of an attribute member", Edited::Orders, "order/id", nullptr, PWFData(LT_INTEGER), "",
+         null + "id | Element not nullable | 5"},
+        {"null of a self-defined attribute", Edited::Orders, "order/@priority", nullptr, PWFData(LT_STRING), "",
+         null + "priority | Element not nullable | 5"},
+        {"null without a dictionary", Edited::None, quantity, nullptr, PWFData(LT_STRING), "",
+         null + "ord:quantity | Element not nullable | -1"},
+        {"xsi:nil without namespaces", Edited::Plain, note, nullptr, PWFData(LT_STRING), "",
+         null + "note | Null encoding writes no null here | 5"},
+        {"null attribute without namespaces", Edited::PlainNullAttribute, note, nullptr, PWFData(LT_STRING), "",
+         "null(2)"},
+        {"null attribute, element not nullable", Edited::PlainNullAttribute, remark, nullptr, PWFData(LT_STRING), "",
+         null + "remark | Element not nullable | 0"},
+        // The note's nil attribute is one of its own there: its value
+        // follows it as a value of its own, read back as the note's text.
+        {"null text after an attribute", Edited::NullText, note + "/-", nullptr, PWFData(LT_STRING), "", "null(2)"},
+        {"null text of a list item", Edited::NullText, item, nullptr, PWFData(LT_STRING), "", "null(4)"},
+        {"null of a list item not nullable", Edited::Orders, item, nullptr, PWFData(LT_INTEGER), "",
+         null + "codes | Element not nullable | 5"},
+        // List items.
+        {"list item 1 2", Edited::Orders, item, nullptr, text(L"1 2"), "", listItem + "codes | 1 2"},
+        {"list item with a trailing space", Edited::Orders, item, nullptr, text(L"12 "), "", listItem + "codes | 12 "},
+        {"empty list item", Edited::Orders, item, nullptr, text(L""), "", listItem + "codes | "},
+        {"list item", Edited::Orders, item, nullptr, PWFData(12LL), "", "integer:12"},
+    };
+    for (const SampleEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        XMLOrdersDictionary orders;
+        std::string document = readSample("order.xml");
+        auto cut = [&document](const std::string& text) {
+            for (size_t at; (at = document.find(text)) != std::string::npos;) document.erase(at, text.size());
+        };
+        if (e.set == Edited::Plain || e.set == Edited::PlainNullAttribute) {
+            orders.builder.namespaceFlag(0);
+            cut(" xmlns:ord=\"urn:example:orders\"");
+            cut("ord:");
+            cut(" xsi:nil=\"true\"");
+        }
+        const wchar_t* nullText = e.set == Edited::PlainNullAttribute ? L"isNull" : L"NULL";
+        if (e.set == Edited::PlainNullAttribute || e.set == Edited::NullText) {
+            for (const wchar_t* kind : {L"Encoding Null Num", L"Encoding Null Non-num"})
+                orders.builder.messageSetProperty(kind, e.set == Edited::NullText ? 2 : 0);
+            for (const wchar_t* kind : {L"Encoding Null Num Val", L"Encoding Null Non-num Val"})
+                orders.builder.messageSetProperty(kind, nullText);
+            orders.builder.nillable(orders.codes);
+        }
+        RoundTrip roundTrip(e.set == Edited::None ? nullptr : &orders.builder);
+        std::string readAt = e.readAt.empty() ? e.path : e.readAt;
+        if (e.rename && e.readAt.empty()) {
+            const std::string renamed = vornToUtf8(W(e.rename).c_str(), W(e.rename).length());
+            readAt = readAt.substr(0, readAt.rfind('/') + 1) + renamed;
+        }
+        roundTrip.edit = [&](MessageTree& tree) {
+            const MessageTree::NodeId node = nodeAt(tree, e.path);
+            ASSERT_NE(node, MessageTree::NO_NODE) << printTree(tree);
+            const VornWstring name = e.rename ? W(e.rename) : VornWstring();
+            MessageTreeFields fields = tree.fields(node);
+            if (e.rename) fields.name = &name;
+            if (!e.value.isNothing()) fields.value = &e.value;
+            tree.setFields(node, fields);
+        };
+        std::string written;
+        const std::string refusal = failure([&] { written = roundTrip(document); });
+        if (refusal != "no exception") {
+            EXPECT_EQ(refusal, e.result);
+            continue;
+        }
+        std::string readBack = "no node";
+        roundTrip.edit = [&](MessageTree& tree) {
+            const MessageTree::NodeId node = nodeAt(tree, readAt);
+            if (node == MessageTree::NO_NODE) return;
+            const PWFData* value = tree.fields(node).value;
+            readBack = value ? valueText(*value) : "no value";
+        };
+        const std::string reread = failure([&] { roundTrip(written); });
+        EXPECT_EQ(reread == "no exception" ? readBack : reread, e.result) << written;
+    }
 }

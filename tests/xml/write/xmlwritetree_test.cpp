@@ -232,23 +232,40 @@ TEST_F(XMLWriterTest, ValuesByLogicalType)
               "C0001519 | XML Worker Internal Error | Invalid logical type for the data to be written");
 }
 
+// A null is written by the message set's null encoding where the parse
+// with the same dictionary reads it back as a null, and refused elsewhere:
+// item is a nullable element, price a nullable element with its value in
+// the attribute v, ref an element that is not nullable. Without a value
+// attribute the parse takes a value-attribute element's value for null.
 TEST_F(XMLWriterTest, NullValuesByNullMode)
 {
+    const std::string refused = "C0001528 | XML Writer: Null value that does not read back as null. | ";
     struct Case {
         int32_t mode;
         const wchar_t* nullText;
-        const char* written;
+        const char* element;
+        std::string result;  // the document, or the failure
     };
     const Case cases[] = {
-        {0, L"isNull", "<Order><item isNull=\"true\"></item><price isNull=\"true\"></price></Order>"},
-        {0, L"", "<Order><item></item><price></price></Order>"},
-        {2, L"N/A", "<Order><item>N/A</item><price v=\"N/A\"></price></Order>"},
-        {3, L"NULL", "<Order><item><NULL/></item><price v=\"\"></price></Order>"},
-        {3, L"", "<Order><item></item><price v=\"\"></price></Order>"},
-        {4, L"x", "<Order><item></item><price></price></Order>"},
-        {5, L"x", "<Order><item></item><price></price></Order>"},
+        {0, L"isNull", "item", "<Order><item isNull=\"true\"></item></Order>"},
+        {0, L"isNull", "price", "<Order><price isNull=\"true\"></price></Order>"},
+        {0, L"isNull", "ref", refused + "ref | Element not nullable | 0"},
+        {0, L"", "item", refused + "item | Null encoding writes no null here | 0"},
+        {0, L"", "price", "<Order><price></price></Order>"},
+        {1, L"", "item", "<Order><item></item></Order>"},
+        {1, L"", "price", "<Order><price v=\"\"></price></Order>"},
+        {2, L"N/A", "item", "<Order><item>N/A</item></Order>"},
+        {2, L"N/A", "price", "<Order><price v=\"N/A\"></price></Order>"},
+        {2, L"N/A", "ref", refused + "ref | Element not nullable | 2"},
+        {3, L"NULL", "item", "<Order><item><NULL/></item></Order>"},
+        {3, L"NULL", "price", refused + "price | Null encoding writes no null here | 3"},
+        {3, L"", "item", refused + "item | Null encoding writes no null here | 3"},
+        {4, L"x", "item", refused + "item | Null encoding writes no null here | 4"},
+        {4, L"x", "price", "<Order><price></price></Order>"},
+        {-1, L"", "item", refused + "item | Null encoding writes no null here | -1"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.element);
         Shop s([&](Shop& shop) {
             for (const wchar_t* kind : {L"Encoding Null Num", L"Encoding Null Non-num"})
                 shop.b.messageSetProperty(kind, c.mode);
@@ -257,15 +274,19 @@ TEST_F(XMLWriterTest, NullValuesByNullMode)
         });
         MessageTree tree;
         MessageTreeNode& root = s.root(tree);
-        s.add(root, s.mItem, s.item, PWFData(LT_STRING));
-        s.add(root, s.mPrice, s.price, PWFData(LT_DECIMAL));
-        RecordCapture capture(3);
+        const std::string element = c.element;
+        if (element == "item") s.add(root, s.mItem, s.item, PWFData(LT_STRING));
+        if (element == "price") s.add(root, s.mPrice, s.price, PWFData(LT_DECIMAL));
+        if (element == "ref") s.add(root, s.mRef, s.ref, PWFData(LT_STRING));
         Writer w(&s.d);
-        EXPECT_EQ(w.write(tree), c.written) << c.mode;
-        bool warned = false;
-        for (const std::string& line : capture.lines())
-            warned = warned || line.find("WARNING: Attribute with value null") != std::string::npos;
-        EXPECT_EQ(warned, c.mode == 3) << c.mode;
+        if (c.result[0] == '<') {
+            EXPECT_EQ(w.write(tree), c.result);
+            continue;
+        }
+        ByteOutputBuffer out;
+        w.writer.setFIMessageTree(&tree);
+        EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }), c.result);
+        EXPECT_EQ(w.writer.getPrefixManager()->getLevelCount(), 1);
     }
 }
 
@@ -335,8 +356,18 @@ TEST_F(XMLWriterTest, NilNeedsNamespaces)
         MessageTree tree;
         s.add(s.root(tree), s.mItem, s.item, PWFData(LT_STRING));
         Writer w(&s.d);
-        EXPECT_EQ(w.write(tree), flag ? std::string("<Order><item xmlns:ns1=\"") + kXsi + "\" ns1:nil=\"true\"></item></Order>"
-                                      : std::string("<Order><item></item></Order>"));
+        if (flag) {
+            EXPECT_EQ(w.write(tree),
+                      std::string("<Order><item xmlns:ns1=\"") + kXsi + "\" ns1:nil=\"true\"></item></Order>");
+            continue;
+        }
+        // Without namespaces there is no nil attribute, and an empty item
+        // reads back as an empty text.
+        ByteOutputBuffer out;
+        w.writer.setFIMessageTree(&tree);
+        EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+                  "C0001528 | XML Writer: Null value that does not read back as null. | item | Null encoding writes "
+                  "no null here | 5");
     }
 }
 
@@ -684,4 +715,32 @@ TEST_F(XMLWriterTest, FailedWriteLeavesTheWriterUsable)
     EXPECT_EQ(w.write(good),
               "<ns1:Order xmlns:ns1=\"urn:a\" xmlns:ns2=\"http://www.w3.org/2001/XMLSchema-instance\" "
               "ns2:type=\"OrderType\"><ns3:item xmlns:ns3=\"urn:b\" ns2:type=\"string\">ok</ns3:item></ns1:Order>");
+}
+
+// A list item is refused in the content and in a value attribute alike,
+// and leaves no list behind: the next write's texts are no list items,
+// spaces and all.
+TEST_F(XMLWriterTest, RefusedListItemLeavesTheWriterUsable)
+{
+    Shop s;
+    for (const bool inAttribute : {false, true}) {
+        SCOPED_TRACE(inAttribute ? "value attribute" : "content");
+        MessageTree bad;
+        MessageTreeNode& list =
+            s.add(s.root(bad), inAttribute ? s.mNumsAttr : s.mNums, inAttribute ? s.numsAttr : s.nums);
+        list.itemTypeIndex(s.integer);
+        list.add().category(0).value(PWFData(1LL));
+        list.add().category(0).value(text(L"2 3"));
+        Writer w(&s.d);
+        ByteOutputBuffer out;
+        w.writer.setFIMessageTree(&bad);
+        EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+                  std::string("C0001524 | XML Worker cannot write this text as a list item | List item empty or "
+                              "with a space | ") +
+                      (inAttribute ? "numsAttr" : "nums") + " | 2 3");
+
+        MessageTree good;
+        s.add(s.root(good), s.mItem, s.item, text(L"a b"));
+        EXPECT_EQ(w.write(good), "<Order><item>a b</item></Order>");
+    }
 }
