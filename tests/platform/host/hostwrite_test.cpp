@@ -351,4 +351,43 @@ TEST(HostWriteCheck, WritesOfOneTreeOnSeveralThreadsAreCheckedApart)
     }
 }
 
+// One tree printed on one thread while two write it, and another tree that
+// shares its worker information written at the same time: the information's
+// count is back where it started, every write is written in full, and the
+// trees are as they were.
+TEST(HostWriteCheck, TreesSharingWorkerInformationArePrintedAndWrittenAtOnce)
+{
+    const WorkerInfoPtr shared(new WorkerInfo);
+    MessageTree trees[2];
+    for (MessageTree& tree : trees) {
+        tree.setDocumentStartInfo(shared);
+        tree.root(L"doc").category(5).startInfo(shared).add(L"a").category(0).value(PWFData(W(L"b"))).dataInfo(shared);
+    }
+    const int32_t count = shared->refCount();
+    const std::string printed = printTree(trees[0]);
+    // Enough rounds that counts changed without care drift in every run.
+    const int rounds = 20000;
+    Writing xml[3] = {{XMLWORKER_PATH, nullptr}, {XMLWORKER_PATH, nullptr}, {XMLWORKER_PATH, nullptr}};
+    size_t prints = 0, full[3] = {0, 0, 0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&trees, &printed, &prints]() {
+        for (int i = 0; i < rounds; ++i) prints += printTree(trees[0]) == printed;
+    });
+    for (size_t w = 0; w < 3; ++w) {
+        // Two writes of the first tree, one of the second.
+        threads.emplace_back([&trees, &xml, &full, w]() {
+            xml[w].initialise();
+            for (int i = 0; i < rounds; ++i) {
+                const std::pair<std::string, std::string> write = xml[w].checkedWrite(trees[w / 2]);
+                full[w] += write.second == "written in full" && write.first.find("<doc><a>b</a></doc>") != std::string::npos;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(shared->refCount(), count);
+    EXPECT_EQ(prints, size_t(rounds));
+    for (size_t w = 0; w < 3; ++w) EXPECT_EQ(full[w], size_t(rounds)) << "writer " << w;
+    EXPECT_EQ(treeDifference(trees[0], trees[1]), "");
+}
+
 }  // namespace
