@@ -321,6 +321,9 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
         << repeatIndex << iMemberIndex << iTagIndex << iTypeIndex << VornLog::FastItem::end;
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
+    // A structure on a node of its own goes out as its markup and children:
+    // one without children is written so.
+    if (iTree && (iTagIndex != -1 || isUndefined(iMemberIndex, iTagIndex, iTypeIndex))) iTree->markNodeWritten();
     bool encoded = false;
     long position = 0;
     long count = 0;

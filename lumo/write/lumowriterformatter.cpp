@@ -544,6 +544,8 @@ const PWFData& CLumoWriterFormatter::GetData(const FITreeIterator* it, size_t pa
     if (!it) return nothing;
     if (pathSize == kUnknownPathSize) pathSize = it->getPartialMemberPath().size();
     if (pathSize != 0 && static_cast<size_t>(iPathCount) + 1 < pathSize) return nothing;
+    // Every value the writer puts out is taken here, on its way out.
+    it->markValueWritten();
     return it->getData();
 }
 

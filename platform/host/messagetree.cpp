@@ -67,6 +67,13 @@ private:
     uint32_t iSize = 0;
 };
 
+// What a node without a value answers.
+const PWFData& noValue()
+{
+    static const PWFData nothing;
+    return nothing;
+}
+
 inline size_t mix(size_t h, uint64_t v) { return (h ^ v) * 0x9E3779B97F4A7C15ull; }
 
 inline size_t finish(size_t h) { return h ^ (h >> 32) ^ (h >> 17); }
@@ -384,8 +391,6 @@ struct MessageTree::Extras {
     bool hasMemberIdPath = false;
     std::vector<int32_t> memberIdPath;
     const DictionaryInfo* embedded = nullptr;
-    // Descriptors this node pushed and has not popped.
-    int32_t pushed = 0;
 };
 
 struct MessageTree::Store {
@@ -400,8 +405,6 @@ struct MessageTree::Store {
     InternPool<Shape, WordTraits<Shape>, 6> shapes;
     InternPool<Attributes, WordTraits<Attributes>, 7> attributes;
     std::unordered_map<uint32_t, Extras> extras;
-    // Some node was given worker information.
-    bool workerInfo = false;
     // First children not made right after their parent (a tree built out of
     // document order).
     std::unordered_map<uint32_t, uint32_t> firstChildren;
@@ -426,7 +429,6 @@ struct MessageTree::Store {
         shapes.clear();
         attributes.clear();
         extras.clear();
-        workerInfo = false;
         firstChildren.clear();
         path.clear();
         handleOf.clear();
@@ -594,7 +596,9 @@ void MessageTree::setFields(NodeId node, ShapeId shape, int32_t repeatIndex, con
     Store& s = *iStore;
     Attributes a;
     a.shape = shape;
-    a.value = value ? s.values.intern(*value) + 1 : 0;
+    // A value of no type is no value: the write check counts the node as one
+    // without, as the iterators and the print show it.
+    a.value = value && !value->isNothing() ? s.values.intern(*value) + 1 : 0;
     a.path = path && !path->empty() ? s.paths.intern(*path) + 1 : 0;
     a.repeatIndex = repeatIndex;
     // A node repeated that often is about the only one of its attributes:
@@ -615,10 +619,10 @@ const PWFData& MessageTree::setValue(NodeId node, const PWFData& value, bool bit
         shape.flags ^= BIT_STREAM;
         a.shape = s.shapes.intern(shape);
     }
-    a.value = s.values.intern(value) + 1;
+    a.value = value.isNothing() ? 0 : s.values.intern(value) + 1;
     const uint32_t index = a.repeatIndex >= UNSHARED_REPEAT ? s.attributes.append(a) : s.attributes.intern(a);
     word = withAttributes(word, index);
-    return s.values[a.value - 1];
+    return a.value ? s.values[a.value - 1] : noValue();
 }
 
 MessageTree::Extras& MessageTree::extras(NodeId node)
@@ -638,19 +642,16 @@ const MessageTree::Extras* MessageTree::findExtras(NodeId node) const
 // three worker informations, mostly none, and each setter stays a test.
 void MessageTree::setStartInfo(NodeId node, const WorkerInfoPtr& info)
 {
-    if (!info.isNull()) iStore->workerInfo = true;
     if (!info.isNull() || findExtras(node)) extras(node).start = info;
 }
 
 void MessageTree::setDataInfo(NodeId node, const WorkerInfoPtr& info)
 {
-    if (!info.isNull()) iStore->workerInfo = true;
     if (!info.isNull() || findExtras(node)) extras(node).data = info;
 }
 
 void MessageTree::setEndInfo(NodeId node, const WorkerInfoPtr& info)
 {
-    if (!info.isNull()) iStore->workerInfo = true;
     if (!info.isNull() || findExtras(node)) extras(node).end = info;
 }
 
@@ -695,15 +696,18 @@ MessageTreeNode* MessageTree::rootNode() const { return empty() ? nullptr : &han
 void MessageTree::clear()
 {
     iStore->clear();
+    iSwitches = EmbeddedSwitches();
     ++iGeneration;
     iDocumentStart = WorkerInfoPtr();
     iDocumentEnd = WorkerInfoPtr();
 }
 
-FITreeIterator MessageTree::getRootIterator() const
+FITreeIterator MessageTree::rootIterator(const FITreeWalk* walk) const
 {
-    return empty() ? FITreeIterator() : FITreeIterator(this, 0);
+    return empty() ? FITreeIterator() : FITreeIterator(this, walk, 0);
 }
+
+FITreeIterator MessageTree::getRootIterator() const { return rootIterator(this); }
 
 uint32_t MessageTree::firstChild(uint32_t node) const { return iStore->firstChild(node); }
 uint32_t MessageTree::nextSibling(uint32_t node) const { return iStore->next(node); }
@@ -755,21 +759,15 @@ const std::vector<FIPartialMember>& MessageTree::partialMemberPath(uint32_t node
 
 const PWFData& MessageTree::data(uint32_t node) const
 {
-    static const PWFData nothing;
     const uint32_t value = iStore->attributesOf(node).value;
-    return value ? iStore->values[value - 1] : nothing;
+    return value ? iStore->values[value - 1] : noValue();
 }
 
-bool MessageTree::holdsWorkerInfo() const
-{
-    return iStore->workerInfo || !iDocumentStart.isNull() || !iDocumentEnd.isNull();
-}
-
-MessageTree::Unread MessageTree::unreadNodes(const MessageTreeWrite& write) const
+MessageTree::Unwritten MessageTree::unwritten(const MessageTreeWrite& write) const
 {
     const Store& s = *iStore;
-    Unread unread;
-    if (s.nodes.size() == 0) return unread;
+    Unwritten left;
+    if (s.nodes.size() == 0) return left;
     // Document order without a stack: down to the first child, else on to
     // the next sibling of the node or of its nearest ancestor that has one.
     uint32_t node = 0;
@@ -777,8 +775,8 @@ MessageTree::Unread MessageTree::unreadNodes(const MessageTreeWrite& write) cons
         const uint32_t child = s.firstChild(node);
         const bool hasValue = s.attributesOf(node).value != 0;
         if ((hasValue || child == NONE) && !write.took(node, hasValue)) {
-            if (unread.count == 0) unread.first = node;
-            ++unread.count;
+            if (left.count == 0) left.first = node;
+            ++left.count;
         }
         if (child != NONE) {
             node = child;
@@ -787,7 +785,7 @@ MessageTree::Unread MessageTree::unreadNodes(const MessageTreeWrite& write) cons
         uint32_t next = s.next(node);
         while (next == NONE) {
             node = s.parent(node);
-            if (node == NONE) return unread;
+            if (node == NONE) return left;
             next = s.next(node);
         }
         node = next;
@@ -845,19 +843,32 @@ const WorkerInfoPtr& MessageTree::endWorkerInfo(uint32_t node) const
 
 bool MessageTree::loadDictionaryAndDescriptor(uint32_t node) const
 {
-    Extras* e = const_cast<Extras*>(findExtras(node));
-    if (!e || !e->embedded || !iWorker) return false;
-    iWorker->setWireFormatDescriptor(e->embedded);
-    ++e->pushed;
-    return true;
+    return iSwitches.load(iWorker, embedded(node), node);
 }
 
 bool MessageTree::releaseDictionaryAndDescriptor(uint32_t node) const
 {
-    Extras* e = const_cast<Extras*>(findExtras(node));
-    if (!e || e->pushed == 0 || !iWorker) return false;
-    --e->pushed;
-    iWorker->release(false);
+    return iSwitches.release(iWorker, node);
+}
+
+bool EmbeddedSwitches::load(BitstreamWorker* worker, const DictionaryInfo* descriptor, uint32_t node)
+{
+    if (!worker || !descriptor) return false;
+    // The count's entry is made before the push: memory that runs out
+    // leaves nothing pushed.
+    int32_t& count = iPushed[node];
+    worker->setWireFormatDescriptor(descriptor);
+    ++count;
+    return true;
+}
+
+bool EmbeddedSwitches::release(BitstreamWorker* worker, uint32_t node)
+{
+    if (!worker) return false;
+    auto pushed = iPushed.find(node);
+    if (pushed == iPushed.end() || pushed->second == 0) return false;
+    --pushed->second;
+    worker->release(false);
     return true;
 }
 

@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Everything a node holds but its place in the tree and its worker
@@ -49,6 +49,21 @@ struct MessageTreeFields {
 
 class MessageTree;
 class MessageTreeWrite;
+
+// The descriptors one pass over a tree pushed on a worker for its embedded
+// messages, by node: a release pops only what a load of the same node in
+// the same pass pushed (a writer may release a node it did not load).
+class EmbeddedSwitches {
+public:
+    // Pushes descriptor on worker for node; false, and nothing pushed, when
+    // either is null.
+    bool load(BitstreamWorker* worker, const DictionaryInfo* descriptor, uint32_t node);
+    // Pops what node pushed last; false when it pushed nothing.
+    bool release(BitstreamWorker* worker, uint32_t node);
+
+private:
+    std::unordered_map<uint32_t, int32_t> iPushed;
+};
 
 // A node of a tree built by hand: a handle that the tree keeps for as long as
 // the node lives, so that the references the building calls return stay
@@ -125,7 +140,11 @@ private:
 // values, namespaces, partial member paths and the combinations of the
 // numeric fields. Worker information and the other rare fields sit in a
 // table beside the nodes that have them.
-class MessageTree : public FIMessageTree, private FITreeNodes {
+//
+// Iterators, printTree and writes read the nodes and change nothing in
+// them: a tree may be read, printed and written on several threads at once,
+// each write with its own MessageTreeWrite.
+class MessageTree : public FIMessageTree, private FITreeNodes, private FITreeWalk {
 public:
     typedef uint32_t NodeId;
     static constexpr NodeId NO_NODE = FITreeNodes::NO_NODE;
@@ -144,16 +163,20 @@ public:
     bool empty() const;
     // Drops the nodes and the document information.
     void clear();
-    // The worker on which embedded messages push and pop descriptors.
+    // The worker on which embedded messages push and pop descriptors through
+    // the tree's own iterators.
     void setWorker(BitstreamWorker* worker) { iWorker = worker; }
     BitstreamWorker* worker() const { return iWorker; }
     void setDocumentStartInfo(const WorkerInfoPtr& info) { iDocumentStart = info; }
     void setDocumentEndInfo(const WorkerInfoPtr& info) { iDocumentEnd = info; }
 
-    // The tree's own iterators read it and change nothing in it (a write
+    // The tree's own iterators read it and mark nothing (a checked write
     // reads it through a MessageTreeWrite); loading an embedded message's
-    // dictionary through them pushes on worker().
+    // dictionary through them pushes on worker(), which one thread uses at
+    // a time.
     FITreeIterator getRootIterator() const override;
+    // An iterator on the root that reads for walk; null for an empty tree.
+    FITreeIterator rootIterator(const FITreeWalk* walk) const;
     WorkerInfoPtr getDocumentStartInfo() const override { return iDocumentStart; }
     WorkerInfoPtr getDocumentEndInfo() const override { return iDocumentEnd; }
 
@@ -188,14 +211,9 @@ public:
     const DictionaryInfo* embedded(NodeId node) const;
     size_t nodeCount() const;
 
-    // True when the document or a node was given worker information since
-    // the tree was dropped. Its use counts are plain: a tree that holds some
-    // is written by one write at a time (see MessageTreeWrite).
-    bool holdsWorkerInfo() const;
-
-    // Nodes a write left unwritten (MessageTreeWrite::unreadNodes): the
-    // first in document order, NO_NODE when there is none, and how many.
-    struct Unread {
+    // Nodes a write left unwritten (MessageTreeWrite::unwritten): the first
+    // in document order, NO_NODE when there is none, and how many.
+    struct Unwritten {
         NodeId first = NO_NODE;
         size_t count = 0;
     };
@@ -213,9 +231,9 @@ private:
 
     MessageTreeNode& handle(NodeId node) const;
     Extras& extras(NodeId node);
-    // MessageTreeWrite::unreadNodes: one walk over the nodes, with the
+    // MessageTreeWrite::unwritten: one walk over the nodes, with the
     // write's marks.
-    Unread unreadNodes(const MessageTreeWrite& write) const;
+    Unwritten unwritten(const MessageTreeWrite& write) const;
     const Extras* findExtras(NodeId node) const;
 
     uint32_t firstChild(uint32_t node) const override;
@@ -240,6 +258,8 @@ private:
     const WorkerInfoPtr& dataWorkerInfo(uint32_t node) const override;
     const WorkerInfoPtr& endWorkerInfo(uint32_t node) const override;
     bool hasTreeChanged(uint32_t node) const override;
+    // The pass of the tree's own iterators: it marks nothing.
+    void markWritten(uint32_t, Written) const override {}
     bool loadDictionaryAndDescriptor(uint32_t node) const override;
     bool releaseDictionaryAndDescriptor(uint32_t node) const override;
 
@@ -248,8 +268,9 @@ private:
     BitstreamWorker* iWorker;
     WorkerInfoPtr iDocumentStart;
     WorkerInfoPtr iDocumentEnd;
-    // Held by the writes of a tree that holds worker information.
-    mutable std::mutex iWorkerInfoWrites;
+    // What the tree's own iterators pushed on iWorker: that pass's record,
+    // kept apart from the nodes, which no reader changes.
+    mutable EmbeddedSwitches iSwitches;
 };
 
 // What a line of printTree holds: the node's name and value (BRIEF), or

@@ -1,4 +1,5 @@
-// One write of a message tree, with its own marks of what the writer read.
+// One write of a message tree, with its own record of what the writer put
+// into its output.
 #ifndef MESSAGETREEWRITE_H
 #define MESSAGETREEWRITE_H
 
@@ -7,96 +8,62 @@
 #include "messagetree.h"
 
 #include <cstdint>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
-// One write of a tree: what the host hands the writer in place of the tree,
-// so that what the writer reads is marked here and the tree stays as it
-// was. Printing and comparing a tree, and other writes of it, change
-// nothing in it and see nothing of these marks; two writes of one tree may
-// run on two threads, each with its own worker and its own marks.
-//
-// Reading a node's value through an iterator (getData) marks the value
-// read; asking for a node's first child (moveToFirstChild) marks the node
-// walked, and nothing else: a writer that walks a node's children has not
-// written its value. An embedded message's descriptor is pushed on the
-// write's worker, not on the tree's.
-//
-// Worker information is counted with plain counts (a writer copies the
-// document's), so a write of a tree that holds any (holdsWorkerInfo) waits
-// for another such write of the same tree to end: the second write starts
-// when the first's MessageTreeWrite is gone.
-class MessageTreeWrite : public FIMessageTree, private FITreeNodes {
+// What the host hands the writer in place of the tree: the tree's own nodes,
+// read through iterators that keep here what the writer marks as put into
+// its output (FITreeIterator::markValueWritten, markNodeWritten), and that
+// push embedded messages' descriptors on the write's worker. The tree is
+// only read: other writes, prints and reads of it may run on other threads,
+// and see nothing of these marks.
+class MessageTreeWrite : public FIMessageTree, private FITreeWalk {
 public:
-    // Marks nothing yet; tree and worker must outlive the write. The marks
-    // are made when the writer first asks for the root iterator.
-    MessageTreeWrite(const MessageTree& tree, BitstreamWorker& worker);
-    ~MessageTreeWrite();
+    // Marks nothing yet; tree and worker must outlive the write.
+    MessageTreeWrite(const MessageTree& tree, BitstreamWorker& worker) : iTree(tree), iWorker(worker) {}
     MessageTreeWrite(const MessageTreeWrite&) = delete;
     MessageTreeWrite& operator=(const MessageTreeWrite&) = delete;
 
     const MessageTree& tree() const { return iTree; }
 
     FITreeIterator getRootIterator() const override;
-    WorkerInfoPtr getDocumentStartInfo() const override { return iTree.iDocumentStart; }
-    WorkerInfoPtr getDocumentEndInfo() const override { return iTree.iDocumentEnd; }
+    WorkerInfoPtr getDocumentStartInfo() const override { return iTree.getDocumentStartInfo(); }
+    WorkerInfoPtr getDocumentEndInfo() const override { return iTree.getDocumentEndInfo(); }
 
     // The nodes this write left unwritten, in document order: each node with
-    // a value whose value was not read, and each node with neither value nor
-    // children (an empty element) that was neither read nor walked. A node
-    // with children but no value counts through its children. One pass over
-    // the tree.
-    MessageTree::Unread unreadNodes() const;
+    // a value whose value was not marked, and each node with neither value
+    // nor children that was not marked at all. A node with children but no
+    // value counts through its children. One pass over the tree.
+    MessageTree::Unwritten unwritten() const { return iTree.unwritten(*this); }
 
 private:
     friend class MessageTree;
-    // A node's marks: two bits of a word that holds 32 nodes'.
-    static constexpr uint64_t VALUE_READ = 1;
-    static constexpr uint64_t WALKED = 2;
-    void mark(uint32_t node, uint64_t bit) const { iMarks[node >> 5] |= bit << ((node & 31) * 2); }
-    // No marks at all: the writer never asked for the root.
-    bool marked(uint32_t node, uint64_t bits) const
+    // Whether the writer put out the node: its value, or, for a node without
+    // one, the node or a value. Nothing is marked when the writer never
+    // asked for the root.
+    bool took(uint32_t node, bool hasValue) const
     {
-        return !iMarks.empty() && ((iMarks[node >> 5] >> ((node & 31) * 2)) & bits) != 0;
+        if (iMarks.empty()) return false;
+        const uint64_t marks = iMarks[node >> 5] >> ((node & 31) * 2);
+        return (marks & (hasValue ? VALUE : VALUE | NODE)) != 0;
     }
-    // Whether this write took the node: its value read, or, for a node
-    // without one, the node read or asked for its children.
-    bool took(uint32_t node, bool hasValue) const { return marked(node, hasValue ? VALUE_READ : VALUE_READ | WALKED); }
-    // The tree as its own iterators read it.
-    const FITreeNodes& nodes() const { return iTree; }
 
-    uint32_t firstChild(uint32_t node) const override;
-    uint32_t nextSibling(uint32_t node) const override;
-    uint32_t previousSibling(uint32_t node) const override;
-    uint32_t parent(uint32_t node) const override;
-    int32_t tagId(uint32_t node) const override;
-    int32_t memberId(uint32_t node) const override;
-    int32_t typeIndex(uint32_t node) const override;
-    int32_t itemTypeIndex(uint32_t node) const override;
-    int32_t memberIndex(uint32_t node) const override;
-    int32_t tagIndex(uint32_t node) const override;
-    int32_t category(uint32_t node) const override;
-    int32_t repeatIndex(uint32_t node) const override;
-    const unsigned short* tagName(uint32_t node) const override;
-    const VornWstring& namespaceURI(uint32_t node) const override;
-    std::vector<int32_t> memberIdPath(uint32_t node) const override;
-    const std::vector<FIPartialMember>& partialMemberPath(uint32_t node) const override;
-    const PWFData& data(uint32_t node) const override;
-    bool isBitStream(uint32_t node) const override;
-    const WorkerInfoPtr& startWorkerInfo(uint32_t node) const override;
-    const WorkerInfoPtr& dataWorkerInfo(uint32_t node) const override;
-    const WorkerInfoPtr& endWorkerInfo(uint32_t node) const override;
-    bool hasTreeChanged(uint32_t node) const override;
-    bool loadDictionaryAndDescriptor(uint32_t node) const override;
-    bool releaseDictionaryAndDescriptor(uint32_t node) const override;
+    // Two bits a node, 32 nodes a word.
+    void markWritten(uint32_t node, Written what) const override
+    {
+        iMarks[node >> 5] |= uint64_t(what) << ((node & 31) * 2);
+    }
+    bool loadDictionaryAndDescriptor(uint32_t node) const override
+    {
+        return iSwitches.load(&iWorker, iTree.embedded(node), node);
+    }
+    bool releaseDictionaryAndDescriptor(uint32_t node) const override { return iSwitches.release(&iWorker, node); }
 
     const MessageTree& iTree;
     BitstreamWorker& iWorker;
-    std::unique_lock<std::mutex> iWorkerInfoLock;
+    // The write's own record, which the writer adds to through a tree it
+    // holds as const.
     mutable std::vector<uint64_t> iMarks;
-    // Descriptors each embedded node pushed on iWorker and has not popped.
-    mutable std::unordered_map<uint32_t, int32_t> iPushed;
+    mutable EmbeddedSwitches iSwitches;
 };
 
 #endif

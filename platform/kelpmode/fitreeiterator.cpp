@@ -63,9 +63,9 @@ const WorkerInfoPtr& FITreeIterator::getEndWorkerInfo() const
     return iTree ? iTree->endWorkerInfo(iNode) : WorkerInfoPtr::defaultWIP;
 }
 
-bool FITreeIterator::loadDictionaryAndDescriptor() { return iTree && iTree->loadDictionaryAndDescriptor(iNode); }
+bool FITreeIterator::loadDictionaryAndDescriptor() { return iWalk && iWalk->loadDictionaryAndDescriptor(iNode); }
 
 bool FITreeIterator::releaseDictionaryAndDescriptor()
 {
-    return iTree && iTree->releaseDictionaryAndDescriptor(iNode);
+    return iWalk && iWalk->releaseDictionaryAndDescriptor(iNode);
 }

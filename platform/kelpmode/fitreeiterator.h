@@ -17,10 +17,10 @@ struct FIPartialMember {
 };
 
 // A host's message tree as its iterator reads it. The tree numbers its nodes
-// and answers for a node by its number; the iterator holds the tree and a
-// number, so that a host can keep its nodes however it likes (the host's
-// stand-in keeps them packed in blocks). The iterator never asks about
-// NO_NODE.
+// and answers for a node by its number; the iterator holds the tree, the
+// pass it reads for (FITreeWalk) and a number, so that a host can keep its
+// nodes however it likes (the host's stand-in keeps them packed in blocks).
+// Reading changes nothing. The iterator never asks about NO_NODE.
 class FITreeNodes {
 public:
     static constexpr uint32_t NO_NODE = 0xFFFFFFFFu;
@@ -53,23 +53,43 @@ public:
     virtual const WorkerInfoPtr& endWorkerInfo(uint32_t node) const = 0;
     virtual bool hasTreeChanged(uint32_t node) const = 0;
 
-    // True when the node is an embedded message with a dictionary of its own
-    // and that dictionary's descriptor was pushed on the worker; false when
-    // nothing was switched.
-    virtual bool loadDictionaryAndDescriptor(uint32_t node) const = 0;
-    // Undoes the latest switch of this node: true when a descriptor was popped.
-    virtual bool releaseDictionaryAndDescriptor(uint32_t node) const = 0;
-
 protected:
     ~FITreeNodes() {}
 };
 
+// One pass of a writer over a tree, kept beside the tree's nodes, which it
+// leaves as they are: what the writer marks as put into its output, and the
+// dictionaries of embedded messages it switches to. An iterator reads the
+// nodes and answers the rest through its pass; the pass is one thread's, the
+// nodes may be read by several at once.
+class FITreeWalk {
+public:
+    // What a writer put into its output at a node: its value (a null by
+    // the null encoding included), or the node without a value of its
+    // own (an empty element, a structure's markup).
+    enum Written { VALUE = 1, NODE = 2 };
+    virtual void markWritten(uint32_t node, Written what) const = 0;
+
+    // True when the node is an embedded message with a dictionary of its own
+    // and that dictionary's descriptor was pushed on the pass's worker; false
+    // when nothing was switched.
+    virtual bool loadDictionaryAndDescriptor(uint32_t node) const = 0;
+    // Undoes the latest switch of this node in this pass: true when a
+    // descriptor was popped.
+    virtual bool releaseDictionaryAndDescriptor(uint32_t node) const = 0;
+
+protected:
+    ~FITreeWalk() {}
+};
+
 class FITreeIterator {
 public:
-    FITreeIterator() : iTree(nullptr), iNode(FITreeNodes::NO_NODE) {}
-    // On node of tree; null when tree is null or node is NO_NODE.
-    FITreeIterator(const FITreeNodes* tree, uint32_t node)
-        : iTree(node == FITreeNodes::NO_NODE ? nullptr : tree), iNode(tree ? node : FITreeNodes::NO_NODE)
+    FITreeIterator() : iTree(nullptr), iWalk(nullptr), iNode(FITreeNodes::NO_NODE) {}
+    // On node of tree in the pass walk (null: marks nothing, switches
+    // nothing); null when tree is null or node is NO_NODE.
+    FITreeIterator(const FITreeNodes* tree, const FITreeWalk* walk, uint32_t node)
+        : iTree(node == FITreeNodes::NO_NODE ? nullptr : tree), iWalk(iTree ? walk : nullptr),
+          iNode(iTree ? node : FITreeNodes::NO_NODE)
     {
     }
 
@@ -106,10 +126,27 @@ public:
     bool loadDictionaryAndDescriptor();
     bool releaseDictionaryAndDescriptor();
 
+    // A writer tells the host what it put into its output, where it puts
+    // it: the node's value (a null too, however its null encoding writes
+    // it), or the node without a value of its own (an empty element or
+    // field, a structure's markup). A host that checks its writes counts a
+    // node with a value as written when its value was marked, and a node
+    // with neither value nor children when either was; reading a node marks
+    // nothing. A null iterator marks nothing.
+    void markValueWritten() const
+    {
+        if (iWalk) iWalk->markWritten(iNode, FITreeWalk::VALUE);
+    }
+    void markNodeWritten() const
+    {
+        if (iWalk) iWalk->markWritten(iNode, FITreeWalk::NODE);
+    }
+
 private:
     bool moveTo(uint32_t node);
 
     const FITreeNodes* iTree;
+    const FITreeWalk* iWalk;
     uint32_t iNode;
 };
 

@@ -1,11 +1,14 @@
 // Worker information: objects a parser attaches to its events so that a
 // writer can later reproduce what the logical tree does not carry. They are
 // counted by WorkerInfoPtr and delete themselves when the last pointer goes.
+// The counts are atomic: a tree that holds an object may be printed and
+// written on several threads at once, and trees may share one object.
 #ifndef WORKERINFO_H
 #define WORKERINFO_H
 
 #include "pwfdata.h"
 
+#include <atomic>
 #include <cstdint>
 
 // A reference-counted object: the deleting destructor first, then the count.
@@ -13,14 +16,15 @@ class CPRCObject {
 public:
     CPRCObject() : iRefCount(0) {}
     virtual ~CPRCObject();
-    int32_t refCount() const { return iRefCount; }
+    int32_t refCount() const { return iRefCount.load(std::memory_order_relaxed); }
 
 private:
     friend class WorkerInfoPtr;
     CPRCObject(const CPRCObject&) = delete;
     CPRCObject& operator=(const CPRCObject&) = delete;
-    int32_t iRefCount;
+    std::atomic<int32_t> iRefCount;
 };
+static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t), "the count keeps its 32-bit place");
 
 // The value of a worker-information property that was never set.
 extern const PWFData WorkerInfoNullData;
@@ -73,8 +77,8 @@ private:
     PWFData iValues[N];
 };
 
-// A counted pointer to worker information. The counts are plain, not atomic:
-// an object is handed to one thread at a time.
+// A counted pointer to worker information. A pointer itself is one
+// thread's at a time; the object's count may change on several at once.
 class WorkerInfoPtr {
 public:
     constexpr WorkerInfoPtr() : iInfo(nullptr) {}
@@ -91,7 +95,7 @@ public:
             WorkerInfo* old = iInfo;
             iInfo = info;
             take();
-            if (old && --old->iRefCount == 0) delete old;
+            let(old);
         }
         return *this;
     }
@@ -108,11 +112,18 @@ public:
 private:
     void take()
     {
-        if (iInfo) ++iInfo->iRefCount;
+        // Taken from a pointer that keeps the object: nothing to order.
+        if (iInfo) iInfo->iRefCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The last one to let an object go deletes it, after what every other
+    // thread did with it.
+    static void let(WorkerInfo* info)
+    {
+        if (info && info->iRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete info;
     }
     void releaseInfo()
     {
-        if (iInfo && --iInfo->iRefCount == 0) delete iInfo;
+        let(iInfo);
         iInfo = nullptr;
     }
 

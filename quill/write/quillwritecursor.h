@@ -36,6 +36,9 @@ public:
     // the position unchanged) when there is no such node.
     bool moveToFirstChild()
     {
+        // The walk goes into a node's children only to write the node: one
+        // without a value of its own goes out as what it holds.
+        iAt.markNodeWritten();
         const int32_t id = iMemberId;
         if (!iAt.moveToFirstChild()) return false;
         ++iAboveVersion;
@@ -104,7 +107,13 @@ public:
     int32_t getRepeatIndex() const { return iAt.getRepeatIndex(); }
     const unsigned short* getTagName() const { return iAt.getTagName(); }
     const std::vector<FIPartialMember>& getPartialMemberPath() const { return iAt.getPartialMemberPath(); }
-    const PWFData& getData() const { return iAt.getData(); }
+    // The walk takes a node's value only to write it, and the host counts it
+    // written here.
+    const PWFData& getData() const
+    {
+        iAt.markValueWritten();
+        return iAt.getData();
+    }
     bool isBitStream() const { return iAt.isBitStream(); }
 
 private:

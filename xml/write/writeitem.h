@@ -62,6 +62,9 @@ public:
     int32_t getMemberId() const { return nodeMemberId; }
     // Asked of the tree when asked (most items are never asked).
     bool hasTreeChanged() const { return nodeAt.hasTreeChanged(); }
+    // Tells the host that the node's value went into the output (a null by
+    // its null encoding, whatever that writes).
+    void markValueWritten() const { nodeAt.markValueWritten(); }
     // Asked of the tree once: the writer asks before it opens an element
     // and again when it writes the element's value.
     bool isBitStream() const

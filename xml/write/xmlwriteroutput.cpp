@@ -263,6 +263,7 @@ bool XMLWriter::outputPWFData(WriteItem& item)
     if (!inAttributeValue) outputPrefixText(item.getDataWorkerInfo(), "Outputting prefix to data.", function);
     const PWFData& value = item.getValue();
     if (value.isNothing()) return false;
+    item.markValueWritten();
 
     if (value.isNull()) {
         finishContentRun();
@@ -564,6 +565,8 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
     }
 
     attributeHead(*uri, *namePrefix, name);
+    // The attribute that carries the value is out, a null's empty one too.
+    item.markValueWritten();
     {
         AttributeValueScope scope(inAttributeValue);
         if (!list) {

@@ -104,6 +104,9 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         outputStartElementBegin(item, frame.prefix, tag);
     }
 
+    // The element is out: one without a value of its own is written so.
+    node.markNodeWritten();
+
     // Message-level declarations and attributes.
     if (namespacesOn && item.definitionTagClass() == TAG_CLASS_MESSAGE) {
         tag.finish();
@@ -147,6 +150,10 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         tag.finish();
         refuseNull(item, item.getXMLName(), item.isNullable());
     }
+    // A null goes out by its null encoding: in the start tag, in the
+    // content (outputPWFData), or, for a left-out value attribute, as
+    // nothing at all.
+    if (null) item.markValueWritten();
     if (null && item.getNullMode() == 0) {
         tag.finish();
         // Without a null text there is no attribute to name.
@@ -189,7 +196,9 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                                "Message Set.",
                                child.getXMLName(), space);
                 if (!isEmptyText(space) && space == XML_XSI_NAMESPACE_URI && XML_XSI_TYPE_STR == child.getXMLName()) {
-                    // A type attribute the tree holds.
+                    // A type attribute the tree holds, written or, by the
+                    // policy, dropped.
+                    child.markValueWritten();
                     if (xsiTypePolicy != 4) {
                         const PWFData& text = child.getValue();
                         // Its text names a type: a null reads back as none.

@@ -3,6 +3,7 @@
 // of that node without a failure of the plug-in's, and the host fails the
 // write, naming the node and counting the values left.
 #include "bytebuffers.h"
+#include "descriptorstack.h"
 #include "exceptiontext.h"
 #include "hostwrite.h"
 #include "lumodictbuilder.h"
@@ -13,13 +14,16 @@
 #include "recordcapture.h"
 #include "vornexception.h"
 #include "wtext.h"
+#include "xmldictbuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -158,7 +162,8 @@ struct PlacedSeparation {
 // Under a separation whose children stand by their place, a self-defined
 // node has no place: it is passed with the user trace 0x800015E5; so is a
 // defined one met after the members are used up. A structure is written as
-// its children: a value of its own is passed.
+// its children: a value of its own is passed; one without children is
+// written as its tag.
 TEST(HostWriteCheck, LumoPassesNodesAnInflexibleSeparationCannotPlace)
 {
     PlacedSeparation set;
@@ -172,6 +177,7 @@ TEST(HostWriteCheck, LumoPassesNodesAnInflexibleSeparationCannotPlace)
         size_t traces;  // 0x800015E5 records
     } cases[] = {
         {"every member in place", {{L"A", a, L"a"}, {L"B", bb, L"b"}}, nullptr, "S+a*b", "written in full", 0},
+        {"an empty structure", {}, nullptr, "S+", "written in full", 0},
         {"a self-defined node first",
          {{L"Stray", 0, L"x"}, {L"A", a, L"a"}, {L"B", bb, L"b"}},
          nullptr,
@@ -274,9 +280,9 @@ TEST(HostWriteCheck, QuillPassesNodesTheLayoutHasNoPlaceFor)
     }
 }
 
-// The XML writer takes every node of an element's content, the element's
-// own value first; the content of an attribute is its value alone: a node
-// under an attribute has no place.
+// The XML writer takes the nodes of an element's content, the element's own
+// value first; the content of an attribute is its value alone: a node under
+// an attribute has no place.
 TEST(HostWriteCheck, XmlPassesNodesUnderAnAttribute)
 {
     struct Case {
@@ -307,11 +313,105 @@ TEST(HostWriteCheck, XmlPassesNodesUnderAnAttribute)
     }
 }
 
+// An XML message Order of an id attribute, price (its value in the value
+// attribute v), bare (its value in a value attribute without a name) and
+// item elements. A null id is an empty attribute; a null price has no
+// attribute at all.
+struct XmlOrder {
+    XmlOrder()
+    {
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t dec = b.simpleType(L"decimal", LT_DECIMAL);
+        const int32_t type = b.complexType(L"OrderType");
+        for (const auto& m : {std::make_tuple(&id, L"id", str), std::make_tuple(&price, L"price", dec),
+                              std::make_tuple(&bare, L"bare", str), std::make_tuple(&item, L"item", str)}) {
+            const wchar_t* name = std::get<1>(m);
+            const int32_t tag = b.element(name, std::get<2>(m));
+            b.tagProperty(tag, L"XML Name", name);
+            b.nillable(tag);
+            *std::get<0>(m) = b.member(type, tag, 0, -1);
+            b.memberProperty(*std::get<0>(m), L"XML Name", name);
+        }
+        b.memberProperty(id, L"Render", 1);
+        b.memberProperty(price, L"Render", 3);
+        b.memberProperty(price, L"Value Attribute Name", L"v");
+        b.memberProperty(bare, L"Render", 3);
+        b.messageSetProperty(L"Encoding Null Non-num", 3);
+        b.messageSetProperty(L"Encoding Null Num", 4);
+        order = b.message(L"Order", type);
+        b.tagProperty(order, L"XML Name", L"Order");
+    }
+    DictionaryInfo* descriptor() const
+    {
+        DictionaryInfo* d = factory(XMLWORKER_PATH).createDescriptor();
+        b.loadInto(*d);
+        return d;
+    }
+    MessageTreeNode& root(MessageTree& tree) const
+    {
+        return tree.root(L"Order").tagId(b.tagId(order)).tagIndex(order).category(6);
+    }
+    // A node of member, holding value (none when nothing).
+    MessageTreeNode& add(MessageTreeNode& parent, int32_t member, const wchar_t* name, const PWFData& value) const
+    {
+        return parent.add(name).memberId(member).memberIndex(b.memberIndex(member)).category(1).value(value);
+    }
+
+    DictBuilder b = xmlDictBuilder();
+    int32_t id, price, bare, item, order;
+};
+
+// A value the walk has no place for is passed by: an element's value in a
+// value attribute without a name, an anonymous value under an element whose
+// value is in its value attribute. An element without a value is written as
+// one, a null by its null encoding, in an attribute or in none.
+TEST(HostWriteCheck, XmlPassesValuesItsWalkHasNoPlaceFor)
+{
+    XmlOrder set;
+    const PWFData none;
+    struct Case {
+        const char* what;
+        // After price 1.5 and item pen.
+        std::function<void(MessageTreeNode& order, MessageTreeNode& price)> more;
+        std::string written;  // from the message element on
+        std::string check;
+    } cases[] = {
+        {"values in place, an empty element, nulls",
+         [&](MessageTreeNode& order, MessageTreeNode&) {
+             set.add(order, set.id, L"id", PWFData(LT_STRING));
+             set.add(order, set.item, L"item", none);
+             set.add(order, set.price, L"price", PWFData(LT_DECIMAL));
+         },
+         "<Order id=\"\"><price v=\"1.5\"></price><item>pen</item><item></item><price></price></Order>",
+         "written in full"},
+        {"a value attribute without a name",
+         [&](MessageTreeNode& order, MessageTreeNode&) { set.add(order, set.bare, L"bare", PWFData(W(L"lost"))); },
+         "<Order><price v=\"1.5\"></price><item>pen</item><bare></bare></Order>",
+         notWritten("Order/bare", "1 value was not written")},
+        {"an anonymous value under a value attribute",
+         [](MessageTreeNode&, MessageTreeNode& price) { price.add().category(0).value(PWFData(W(L"2"))); },
+         "<Order><price v=\"1.5\"></price><item>pen</item></Order>",
+         notWritten("Order/price/-", "1 value was not written")},
+    };
+    for (const Case& c : cases) {
+        Writing writing(XMLWORKER_PATH, set.descriptor());
+        MessageTree tree;
+        MessageTreeNode& order = set.root(tree);
+        MessageTreeNode& price = set.add(order, set.price, L"price", PWFData(W(L"1.5"), LT_DECIMAL));
+        set.add(order, set.item, L"item", PWFData(W(L"pen")));
+        c.more(order, price);
+        const std::pair<std::string, std::string> result = writing.write(tree);
+        const size_t from = result.first.find("<Order");
+        EXPECT_EQ(from == std::string::npos ? result.first : result.first.substr(from), c.written) << c.what;
+        EXPECT_EQ(result.second, c.check) << c.what;
+    }
+}
+
 // Writes of one tree on several threads, each through its own worker, are
-// each checked for what their own writer took: the XML writers write the
+// each checked for what their own writer wrote: the XML writers write the
 // self-defined node that the Lumo writer passes. A tree that holds worker
-// information (which both XML writers copy) is written the same, one write
-// at a time.
+// information (which both XML writers copy) is written the same, at the same
+// time.
 TEST(HostWriteCheck, WritesOfOneTreeOnSeveralThreadsAreCheckedApart)
 {
     PlacedSeparation set;
@@ -349,6 +449,83 @@ TEST(HostWriteCheck, WritesOfOneTreeOnSeveralThreadsAreCheckedApart)
         }
         EXPECT_EQ(printTree(tree), printed) << "the tree is as it was";
     }
+}
+
+// One tree printed on one thread while two write it, and another tree that
+// shares its worker information written at the same time: the information's
+// count is back where it started, every write is written in full, and the
+// trees are as they were.
+TEST(HostWriteCheck, TreesSharingWorkerInformationArePrintedAndWrittenAtOnce)
+{
+    const WorkerInfoPtr shared(new WorkerInfo);
+    MessageTree trees[2];
+    for (MessageTree& tree : trees) {
+        tree.setDocumentStartInfo(shared);
+        tree.root(L"doc").category(5).startInfo(shared).add(L"a").category(0).value(PWFData(W(L"b"))).dataInfo(shared);
+    }
+    const int32_t count = shared->refCount();
+    const std::string printed = printTree(trees[0]);
+    // Enough rounds that counts changed without care drift in every run.
+    const int rounds = 20000;
+    Writing xml[3] = {{XMLWORKER_PATH, nullptr}, {XMLWORKER_PATH, nullptr}, {XMLWORKER_PATH, nullptr}};
+    size_t prints = 0, full[3] = {0, 0, 0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&trees, &printed, &prints]() {
+        for (int i = 0; i < rounds; ++i) prints += printTree(trees[0]) == printed;
+    });
+    for (size_t w = 0; w < 3; ++w) {
+        // Two writes of the first tree, one of the second.
+        threads.emplace_back([&trees, &xml, &full, w]() {
+            xml[w].initialise();
+            for (int i = 0; i < rounds; ++i) {
+                const std::pair<std::string, std::string> write = xml[w].checkedWrite(trees[w / 2]);
+                full[w] += write.second == "written in full" && write.first.find("<doc><a>b</a></doc>") != std::string::npos;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(shared->refCount(), count);
+    EXPECT_EQ(prints, size_t(rounds));
+    for (size_t w = 0; w < 3; ++w) EXPECT_EQ(full[w], size_t(rounds)) << "writer " << w;
+    EXPECT_EQ(treeDifference(trees[0], trees[1]), "");
+}
+
+// A worker whose write writes its tree through another worker first, on the
+// same thread, as a host's flow may: nothing waits for itself, and each
+// write is checked for its own writer's marks.
+TEST(HostWriteCheck, AWriteInsideAWriteOfTheSameTree)
+{
+    struct Nesting : DescriptorStack {
+        explicit Nesting(Writing& inner) : iInner(inner) {}
+        void setFIMessageTree(const FIMessageTree* tree) override { iTree = tree; }
+        const FIMessageTree* getFIMessageTree() const override { return iTree; }
+        int32_t write(WritableBitstreamBuffer*, const std::vector<int32_t>*, int32_t) override
+        {
+            inner = iInner.checkedWrite(*iWhole);
+            // Then its own write: the document's children, all it holds.
+            FITreeIterator it = iTree->getRootIterator();
+            for (bool more = it.moveToFirstChild(); more; more = it.moveToNextSibling()) it.markValueWritten();
+            return 0;
+        }
+        Writing& iInner;
+        const MessageTree* iWhole = nullptr;
+        const FIMessageTree* iTree = nullptr;
+        std::pair<std::string, std::string> inner;
+    };
+    MessageTree tree;
+    tree.setDocumentStartInfo(WorkerInfoPtr(new WorkerInfo));
+    MessageTreeNode& doc = tree.root(L"doc").category(5);
+    doc.add(L"a").category(0).value(PWFData(W(L"b")));
+    doc.add(L"c").category(0);
+    Writing xml(XMLWORKER_PATH, nullptr);
+    xml.initialise();
+    Nesting outer(xml);
+    outer.iWhole = &tree;
+    ByteOutputBuffer out;
+    writeMessageTree(outer, tree, &out);
+    EXPECT_EQ(outer.inner.second, "written in full");
+    EXPECT_NE(outer.inner.first.find("<doc><a>b</a><c></c></doc>"), std::string::npos) << outer.inner.first;
+    EXPECT_EQ(outer.getFIMessageTree(), nullptr) << "the worker keeps no way into a write that is over";
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -383,20 +382,19 @@ TEST(MessageTreeTest, ATreeBuiltAfterAClearIsTheTreeANewOneBuilds)
 namespace {
 
 // What a write left unwritten: the first node's path and the count.
-std::string unread(const MessageTreeWrite& write)
+std::string unwritten(const MessageTreeWrite& write)
 {
-    const MessageTree::Unread u = write.unreadNodes();
+    const MessageTree::Unwritten u = write.unwritten();
     return (u.first == MessageTree::NO_NODE ? std::string("none") : U8(write.tree().nodePath(u.first))) + " " +
            std::to_string(u.count);
 }
 
 }  // namespace
 
-// A write's reads mark the nodes, in the write: what its writer took through
-// an iterator (a value, or the children of a node without a value) is read;
-// a name, a kind or a move along siblings is not. The host counts the rest
-// in document order and names the first by its path.
-TEST(MessageTreeTest, AWriteMarksWhatItsIteratorsRead)
+// A write keeps what its writer marked as put into its output through an
+// iterator (a value, or a node without one); reading marks nothing. The
+// host counts the rest in document order and names the first by its path.
+TEST(MessageTreeTest, AWriteCountsWhatItsWriterMarks)
 {
     MessageTree tree;
     MessageTreeNode& order = tree.root(L"Order");
@@ -404,18 +402,18 @@ TEST(MessageTreeTest, AWriteMarksWhatItsIteratorsRead)
     MessageTreeNode& items = order.add(L"Items");
     items.add(L"Item").value(PWFData(1LL));
     items.add(L"Item").value(PWFData(2LL));
-    items.add(L"Note");  // empty: neither value nor children
+    items.add(L"Note").value(PWFData());  // empty: neither value (one of no type is none) nor children
     order.add().value(PWFData(W(L"x")));
     order.add(L"Tail").add(L"Item").value(PWFData(3LL));
     DescriptorStack worker;
 
-    // Reads the values (skip: the node at that path is only named) and asks
-    // the empty Note for its children when askNote.
-    auto read = [](const MessageTreeWrite& write, const std::string& skip, bool askNote) {
+    // Marks the values written (skip: the value at that path is only
+    // read) and the empty Note when markNote.
+    auto read = [](const MessageTreeWrite& write, const std::string& skip, bool markNote) {
         FITreeIterator it = write.getRootIterator();
         auto take = [&skip](FITreeIterator& at, const std::string& path) {
-            if (path == skip) at.getTagName();
-            else at.getData();
+            if (path == skip) at.getData();
+            else at.markValueWritten();
         };
         ASSERT_TRUE(it.moveToFirstChild());
         take(it, "Order/Id");
@@ -425,20 +423,19 @@ TEST(MessageTreeTest, AWriteMarksWhatItsIteratorsRead)
         take(it, "Order/Items/Item[2]");
         ASSERT_TRUE(it.moveToNextSibling());
         EXPECT_EQ(name(it), "Note");
-        if (askNote) {
-            EXPECT_FALSE(it.moveToFirstChild());
-        }
+        EXPECT_FALSE(it.moveToFirstChild());
+        if (markNote) it.markNodeWritten();
         ASSERT_TRUE(it.moveToParent() && it.moveToNextSibling());
         take(it, "Order/-");
         ASSERT_TRUE(it.moveToNextSibling() && it.moveToFirstChild());
         take(it, "Order/Tail/Item");
     };
 
-    EXPECT_EQ(unread(MessageTreeWrite(tree, worker)), "Order/Id 6") << "nothing read yet";
+    EXPECT_EQ(unwritten(MessageTreeWrite(tree, worker)), "Order/Id 6") << "nothing marked yet";
     struct Case {
         const char* skip;
-        bool askNote;
-        const char* unread;
+        bool markNote;
+        const char* unwritten;
     } cases[] = {
         {"", true, "none 0"},
         {"", false, "Order/Items/Note 1"},
@@ -448,27 +445,31 @@ TEST(MessageTreeTest, AWriteMarksWhatItsIteratorsRead)
     };
     for (const Case& c : cases) {
         const MessageTreeWrite write(tree, worker);
-        read(write, c.skip, c.askNote);
-        EXPECT_EQ(unread(write), c.unread) << c.skip << " " << c.askNote;
+        read(write, c.skip, c.markNote);
+        EXPECT_EQ(unwritten(write), c.unwritten) << c.skip << " " << c.markNote;
     }
 
-    // Names, kinds and the hand-built handles' own reads mark nothing; nor
-    // do the tree's own iterators, a print, a comparison or another write,
-    // made while this write is open.
+    // Values, names, kinds, moves and the hand-built handles' own reads
+    // mark nothing; nor do the tree's own iterators, a print, a comparison
+    // or another write, made while this write is open.
     const MessageTreeWrite write(tree, worker);
     FITreeIterator it = write.getRootIterator();
     for (bool more = true; more; more = it.moveToNextSibling()) {
         it.getTagName();
         it.getCategory();
+        it.getData();
+        FITreeIterator down = it;
+        down.moveToFirstChild();
     }
+    for (FITreeIterator own = tree.getRootIterator(); own.moveToFirstChild();) own.markNodeWritten();
     EXPECT_TRUE(items.getValue().isNothing() && items.hasChildren());
     EXPECT_TRUE(order.getValue().isNothing());
     EXPECT_FALSE(printTree(tree).empty());
     EXPECT_EQ(treeDifference(tree, tree), "");
     const MessageTreeWrite other(tree, worker);
     read(other, "", true);
-    EXPECT_EQ(unread(other), "none 0");
-    EXPECT_EQ(unread(write), "Order/Id 6");
+    EXPECT_EQ(unwritten(other), "none 0");
+    EXPECT_EQ(unwritten(write), "Order/Id 6");
 
     // The marks hold however far a node's parent and siblings are: a
     // place counted past the steps a node's record holds.
@@ -491,14 +492,14 @@ TEST(MessageTreeTest, AWriteMarksWhatItsIteratorsRead)
     const MessageTreeWrite fileWrite(file, worker);
     FITreeIterator at = fileWrite.getRootIterator();
     ASSERT_TRUE(at.moveToFirstChild());
-    for (int i = 0; i + 1 < segments; ++i, at.moveToNextSibling()) at.getData();
-    EXPECT_EQ(unread(fileWrite), "File/Seg[70000] 2") << "the last segment and the empty End";
+    for (int i = 0; i + 1 < segments; ++i, at.moveToNextSibling()) at.markValueWritten();
+    EXPECT_EQ(unwritten(fileWrite), "File/Seg[70000] 2") << "the last segment and the empty End";
 }
 
-// A value is written only when it is read, wherever its node stands: a
-// writer that walks down to a node's children, or asks a node for children
-// it has not, has not taken the node's value.
-TEST(MessageTreeTest, AWriteCountsAValueUnreadOnANodeWithChildren)
+// A value is written only when it is marked so, wherever its node stands: a
+// writer that marks a node as written without its value (a structure's
+// markup) has not written the node's value.
+TEST(MessageTreeTest, AWriteCountsAValueUnwrittenOnANodeWithChildren)
 {
     MessageTree tree;
     MessageTreeNode& seg = tree.root(L"Msg").add(L"Seg").value(PWFData(W(L"s")));
@@ -507,8 +508,8 @@ TEST(MessageTreeTest, AWriteCountsAValueUnreadOnANodeWithChildren)
     DescriptorStack worker;
 
     struct Case {
-        const char* skip;  // the one node whose value is not read
-        const char* unread;
+        const char* skip;  // the one node whose value is not marked
+        const char* unwritten;
     } cases[] = {
         {"", "none 0"},
         {"Msg", "none 0"},  // it has no value: its children count
@@ -519,14 +520,15 @@ TEST(MessageTreeTest, AWriteCountsAValueUnreadOnANodeWithChildren)
     };
     for (const Case& c : cases) {
         const MessageTreeWrite write(tree, worker);
-        // Every node in document order, asked for its children as a writer
-        // asks; the values read but the one at skip.
+        // Every node in document order, marked as written as a node; the
+        // values marked but the one at skip.
         FITreeIterator it = write.getRootIterator();
         std::vector<std::string> path{name(it)};
         for (bool more = true; more;) {
             std::string at;
             for (const std::string& p : path) at += (at.empty() ? "" : "/") + p;
-            if (at != c.skip) it.getData();
+            it.markNodeWritten();
+            if (at != c.skip) it.markValueWritten();
             if (it.moveToFirstChild()) {
                 path.push_back(name(it));
                 continue;
@@ -534,35 +536,7 @@ TEST(MessageTreeTest, AWriteCountsAValueUnreadOnANodeWithChildren)
             while (!(more = it.moveToNextSibling()) && it.moveToParent()) path.pop_back();
             if (more) path.back() = name(it);
         }
-        EXPECT_EQ(unread(write), c.unread) << c.skip;
-    }
-}
-
-// Worker information is counted with plain counts: the host hands a tree
-// that holds some to one write at a time, and knows which trees do.
-TEST(MessageTreeTest, ATreeKnowsWhetherItHoldsWorkerInformation)
-{
-    const WorkerInfoPtr info(new WorkerInfo);
-    struct Case {
-        const char* what;
-        std::function<void(MessageTree&, MessageTree::NodeId)> give;
-        bool holds;
-    } cases[] = {
-        {"none", [](MessageTree&, MessageTree::NodeId) {}, false},
-        {"none given", [](MessageTree& t, MessageTree::NodeId n) { t.setStartInfo(n, WorkerInfoPtr()); }, false},
-        {"document start", [&info](MessageTree& t, MessageTree::NodeId) { t.setDocumentStartInfo(info); }, true},
-        {"document end", [&info](MessageTree& t, MessageTree::NodeId) { t.setDocumentEndInfo(info); }, true},
-        {"a node's start", [&info](MessageTree& t, MessageTree::NodeId n) { t.setStartInfo(n, info); }, true},
-        {"a node's data", [&info](MessageTree& t, MessageTree::NodeId n) { t.setDataInfo(n, info); }, true},
-        {"a node's end", [&info](MessageTree& t, MessageTree::NodeId n) { t.setEndInfo(n, info); }, true},
-    };
-    for (const Case& c : cases) {
-        MessageTree tree;
-        const MessageTree::NodeId root = tree.addNode(MessageTree::NO_NODE);
-        c.give(tree, tree.addNode(root));
-        EXPECT_EQ(tree.holdsWorkerInfo(), c.holds) << c.what;
-        tree.clear();
-        EXPECT_FALSE(tree.holdsWorkerInfo()) << c.what << ", cleared";
+        EXPECT_EQ(unwritten(write), c.unwritten) << c.skip;
     }
 }
 

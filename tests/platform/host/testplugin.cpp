@@ -489,6 +489,7 @@ int32_t TestWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int
                 out.flush();
                 const PWFData& raw = it.getData();
                 buffer->append(raw.getBinaryValue(), raw.getDataLength());
+                it.markValueWritten();
             } else {
                 bool embeddedMessage = it.getCategory() == 6 && !loaded.empty();
                 if (embeddedMessage) writeText(out, "*");
@@ -502,8 +503,10 @@ int32_t TestWorker::write(WritableBitstreamBuffer* buffer, const std::vector<int
                         writeEscaped(out, value.getStringValue(), value.getStringLength(), ';');
                     }
                     writeText(out, ";");
+                    it.markValueWritten();
                 } else {
                     writeText(out, "{");
+                    it.markNodeWritten();
                     bool pushed = embeddedMessage && it.loadDictionaryAndDescriptor();
                     if (it.moveToFirstChild()) {
                         loaded.push_back(pushed);

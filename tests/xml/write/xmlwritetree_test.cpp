@@ -181,9 +181,11 @@ TEST_F(XMLWriterTest, IdAndValueAttributes)
     s.add(root, s.mBare, s.bare, text(L"lost"));
     s.add(root, s.mNoid, s.noid, text(L"kept"));
     Writer w(&s.d);
+    // An ID attribute without a name is left out; a value without a value
+    // attribute name has no place and is passed by, which the host's write
+    // check reports ("Tree not written in full").
     EXPECT_EQ(w.write(tree), "<Order><price v=\"12.50\"></price><ref kind=\"ref\">r1</ref><both kind=\"b\" "
-                             "v=\"b1\"></both><bare></bare><noid>kept</noid></Order>")
-        << "ID and value attributes without a name are left out";
+                             "v=\"b1\"></both><bare></bare><noid>kept</noid></Order>");
 }
 
 TEST_F(XMLWriterTest, ValuesByLogicalType)
