@@ -336,7 +336,9 @@ struct XmlOrder {
         b.memberProperty(price, L"Render", 3);
         b.memberProperty(price, L"Value Attribute Name", L"v");
         b.memberProperty(bare, L"Render", 3);
-        b.messageSetProperty(L"Encoding Null Non-num", 3);
+        // Nulls the parse reads back: an empty text, a left-out value
+        // attribute.
+        b.messageSetProperty(L"Encoding Null Non-num", 1);
         b.messageSetProperty(L"Encoding Null Num", 4);
         order = b.message(L"Order", type);
         b.tagProperty(order, L"XML Name", L"Order");
