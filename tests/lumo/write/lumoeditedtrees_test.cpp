@@ -4,6 +4,7 @@
 // numbered error.
 #include "lumopluginfixture.h"
 #include "standardsdictionaries.h"
+#include "testfiles.h"
 
 #include <algorithm>
 #include <fstream>
@@ -13,11 +14,7 @@
 
 namespace {
 
-std::string sample(const std::string& name)
-{
-    std::ifstream in(std::string(LUMO_SAMPLES_DIR) + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string sample(const std::string& name) { return fileContents(std::string(LUMO_SAMPLES_DIR) + "/" + name); }
 
 PWFData stringValue(const std::string& text)
 {

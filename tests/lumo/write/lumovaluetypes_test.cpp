@@ -8,6 +8,7 @@
 #include "hosttext.h"
 #include "lumopluginfixture.h"
 #include "standardsdictionaries.h"
+#include "testfiles.h"
 
 #include <cmath>
 #include <fstream>
@@ -137,11 +138,7 @@ PWFData bytes()
     return PWFData(b, 2, LT_BINARY, OWN_COPY);
 }
 
-std::string sample(const char* name)
-{
-    std::ifstream in(std::string(LUMO_SAMPLES_DIR) + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string sample(const char* name) { return fileContents(std::string(LUMO_SAMPLES_DIR) + "/" + name); }
 
 }  // namespace
 
