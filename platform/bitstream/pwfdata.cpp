@@ -212,11 +212,40 @@ long long saturatedInt64(double d)
 long long PWFData::getInt64Value() const
 {
     switch (iType) {
-    case LT_INTEGER: return iValue.i64;
+    case LT_INTEGER: return beyondInt64() ? INT64_MAX : iValue.i64;
     case LT_BOOLEAN: return iValue.b ? 1 : 0;
     case LT_FLOAT: return saturatedInt64(iValue.dbl);
     default: return 0;
     }
+}
+
+unsigned long long PWFData::getUInt64Value() const
+{
+    switch (iType) {
+    case LT_INTEGER:
+        if (iUnsigned) return static_cast<unsigned long long>(iValue.i64);
+        return iValue.i64 < 0 ? 0 : static_cast<unsigned long long>(iValue.i64);
+    case LT_BOOLEAN: return iValue.b ? 1 : 0;
+    case LT_FLOAT: {
+        // 2^64 exactly: the smallest double above every unsigned long long.
+        constexpr double limit = 18446744073709551616.0;
+        const double d = iValue.dbl;
+        if (std::isnan(d) || d <= 0) return 0;
+        if (d >= limit) return UINT64_MAX;
+        return static_cast<unsigned long long>(d);
+    }
+    default: return 0;
+    }
+}
+
+bool PWFData::fitsInt64() const
+{
+    if (iNull) return false;
+    if (iType == LT_INTEGER) return !beyondInt64();
+    if (iType == LT_BOOLEAN) return true;
+    if (iType != LT_FLOAT) return false;
+    const double d = iValue.dbl;
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d);
 }
 
 int32_t PWFData::getInt32Value() const
@@ -229,7 +258,9 @@ int32_t PWFData::getInt32Value() const
 double PWFData::getDoubleValue() const
 {
     if (iType == LT_FLOAT) return iValue.dbl;
-    if (iType == LT_INTEGER) return static_cast<double>(iValue.i64);
+    if (iType == LT_INTEGER)
+        return iUnsigned ? static_cast<double>(static_cast<unsigned long long>(iValue.i64))
+                         : static_cast<double>(iValue.i64);
     return 0.0;
 }
 
@@ -324,7 +355,7 @@ bool PWFData::operator==(const PWFData& other) const
                                             static_cast<unsigned int>(iLength)) == 0;
     case LT_DECIMAL:
         return comparePWFDecimalText(getStringValue(), iLength, other.getStringValue(), other.iLength) == 0;
-    case LT_INTEGER: return iValue.i64 == other.iValue.i64;
+    case LT_INTEGER: return iValue.i64 == other.iValue.i64 && beyondInt64() == other.beyondInt64();
     case LT_FLOAT: return iValue.dbl == other.iValue.dbl;
     case LT_BOOLEAN: return iValue.b == other.iValue.b;
     case LT_BINARY:
@@ -396,7 +427,9 @@ std::string PWFData::debugText() const
     switch (iType) {
     case LT_STRING: return "string:" + vornToUtf8(getStringValue(), static_cast<unsigned int>(iLength));
     case LT_DECIMAL: return "decimal:" + vornToUtf8(getStringValue(), static_cast<unsigned int>(iLength));
-    case LT_INTEGER: return "integer:" + std::to_string(iValue.i64);
+    case LT_INTEGER:
+        return "integer:" + (iUnsigned ? std::to_string(static_cast<unsigned long long>(iValue.i64))
+                                       : std::to_string(iValue.i64));
     case LT_FLOAT:
         std::snprintf(buf, sizeof buf, "float:%.17g", iValue.dbl);
         return buf;

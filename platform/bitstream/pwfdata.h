@@ -156,13 +156,22 @@ public:
     const unsigned short* getStringValue() const;
     const unsigned short* getDecimalValue() const { return getStringValue(); }
     // An integer's value, a boolean's 0 or 1, a float's whole part (rounded
-    // toward zero); 0 for the other types. A float beyond the 64-bit range,
-    // an infinity included, gives the nearest end of the range; NaN gives 0.
+    // toward zero); 0 for the other types. A number beyond the 64-bit range,
+    // an unsigned integer past 2^63 - 1 and an infinity included, gives the
+    // nearest end of the range; NaN gives 0. No getter changes a sign.
     long long getInt64Value() const;
+    // The same over the unsigned 64-bit range: an unsigned integer's value
+    // whole, a negative number 0, a float past 2^64 - 1 the largest value.
+    unsigned long long getUInt64Value() const;
+    // Whether the value is a number getInt64Value gives whole: false for an
+    // unsigned integer past 2^63 - 1 (and for a float no 64-bit integer
+    // holds, for the other types and for a null).
+    bool fitsInt64() const;
     // getInt64Value held to the 32-bit range the same way: a value beyond
     // it gives the nearest end of the range.
     int32_t getInt32Value() const;
-    // A float's value, an integer's nearest double; 0.0 for the other types.
+    // A float's value, an integer's nearest double (an unsigned one's by its
+    // unsigned value); 0.0 for the other types.
     double getDoubleValue() const;
     // A boolean's value, true for a non-zero integer; false for the others.
     bool getBoolValue() const;
@@ -184,6 +193,9 @@ private:
     void setText(const unsigned short* text, int32_t length, EOwnership ownership);
     void release();
     void releaseBytes();
+    // An unsigned integer whose bits read as a negative 64-bit integer: one
+    // past 2^63 - 1, which only the unsigned getters give whole.
+    bool beyondInt64() const { return iType == LT_INTEGER && iUnsigned && iValue.i64 < 0; }
     static unsigned char* copyBytes(const PWFData& other);
     void copyFrom(const PWFData& other, unsigned char* bytes);
     void takeFrom(PWFData& other);

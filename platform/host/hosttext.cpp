@@ -95,7 +95,9 @@ void appendValueText(std::string& out, const PWFData& value)
             return;
         case LT_INTEGER: {
             out += "integer:";
-            const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value.getInt64Value());
+            const std::to_chars_result r = value.isUnsigned()
+                                               ? std::to_chars(buf, buf + sizeof buf, value.getUInt64Value())
+                                               : std::to_chars(buf, buf + sizeof buf, value.getInt64Value());
             out.append(buf, r.ptr);
             return;
         }

@@ -169,6 +169,13 @@ struct TextTraits {
     static VornWstring make(const VornWstring& s) { return s; }
 };
 
+// An integer's 64 bits, an unsigned one's whole (its signed getter saturates
+// past 2^63 - 1).
+inline uint64_t integerBits(const PWFData& v)
+{
+    return v.isUnsigned() ? v.getUInt64Value() : uint64_t(v.getInt64Value());
+}
+
 // Values are equal when nothing a reader can ask of them differs: two equal
 // values are one value, whichever way each was made.
 struct ValueTraits {
@@ -192,7 +199,7 @@ struct ValueTraits {
         case LT_INTERVAL: return hashBytes(h, &v.getIntervalValue(), sizeof(PWFInterval));
         default: break;
         }
-        h = mix(h, uint64_t(v.getInt64Value()));
+        h = mix(h, integerBits(v));
         return hashBytes(h, &v.getDateTimeValue(), sizeof(PWFDateTime));
     }
     // For each type, what its accessors answer from (the others answer a
@@ -217,7 +224,7 @@ struct ValueTraits {
             if ((ba == nullptr) != (bb == nullptr)) return false;
             return !ba || a.getDataLength() <= 0 || std::memcmp(ba, bb, size_t(a.getDataLength())) == 0;
         }
-        case LT_INTEGER: return a.getInt64Value() == b.getInt64Value();
+        case LT_INTEGER: return integerBits(a) == integerBits(b);
         case LT_FLOAT: {
             const double da = a.getDoubleValue(), db = b.getDoubleValue();
             return std::memcmp(&da, &db, sizeof da) == 0;

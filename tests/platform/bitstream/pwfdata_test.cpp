@@ -39,6 +39,9 @@ TEST(PWFDataTest, EqualityPerLogicalType)
         {"decimal value", PWFData(W(L"1.01"), LT_DECIMAL), PWFData(W(L"1.1"), LT_DECIMAL), false},
         {"integer", PWFData(42LL), PWFData(42), true},
         {"integer other", PWFData(-1LL), PWFData(1LL), false},
+        {"unsigned within the signed range", PWFData(5LL, true), PWFData(5LL), true},
+        {"unsigned 2^64 - 1 vs -1", PWFData(-1LL, true), PWFData(-1LL), false},
+        {"unsigned 2^64 - 1", PWFData(-1LL, true), PWFData(-1LL, true), true},
         {"float", PWFData(1.5), PWFData(1.5), true},
         {"float vs integer", PWFData(1.0), PWFData(1LL), false},
         {"boolean", PWFData(true), PWFData(true), true},
@@ -247,40 +250,50 @@ TEST(PWFDataTest, NumericGettersAnswerEveryValue)
         const char* what;
         PWFData value;
         long long i64;
+        unsigned long long u64;
+        bool fits;  // fitsInt64
         int32_t i32;
         double dbl;
         bool b;
         std::string text;
     };
     const Case cases[] = {
-        {"float rounded toward zero", PWFData(-1.9), -1, -1, -1.9, false, "float:-1.8999999999999999"},
-        {"float 2^53", PWFData(9007199254740992.0), 9007199254740992LL, INT32_MAX, 9007199254740992.0, false,
+        {"float rounded toward zero", PWFData(-1.9), -1, 0, false, -1, -1.9, false, "float:-1.8999999999999999"},
+        {"float 2^53", PWFData(9007199254740992.0), 9007199254740992LL, 9007199254740992ULL, true, INT32_MAX, 9007199254740992.0, false,
          "float:9007199254740992"},
-        {"largest float below 2^63", PWFData(9223372036854774784.0), 9223372036854774784LL, INT32_MAX,
+        {"largest float below 2^63", PWFData(9223372036854774784.0), 9223372036854774784LL, 9223372036854774784ULL, true, INT32_MAX,
          9223372036854774784.0, false, "float:9.2233720368547748e+18"},
-        {"float -2^63", PWFData(-9223372036854775808.0), INT64_MIN, INT32_MIN, -9223372036854775808.0, false,
+        {"float -2^63", PWFData(-9223372036854775808.0), INT64_MIN, 0, true, INT32_MIN, -9223372036854775808.0, false,
          "float:-9.2233720368547758e+18"},
-        {"float 2^63", PWFData(9223372036854775808.0), INT64_MAX, INT32_MAX, 9223372036854775808.0, false,
+        {"float 2^63", PWFData(9223372036854775808.0), INT64_MAX, 9223372036854775808ULL, false, INT32_MAX, 9223372036854775808.0, false,
          "float:9.2233720368547758e+18"},
-        {"float 3e9", PWFData(3e9), 3000000000LL, INT32_MAX, 3e9, false, "float:3000000000"},
-        {"hexadecimal float F040F0F2", PWFData(-1.5923534099090944e+57), INT64_MIN, INT32_MIN,
+        {"float 3e9", PWFData(3e9), 3000000000LL, 3000000000ULL, true, INT32_MAX, 3e9, false, "float:3000000000"},
+        {"hexadecimal float F040F0F2", PWFData(-1.5923534099090944e+57), INT64_MIN, 0, false, INT32_MIN,
          -1.5923534099090944e+57, false, "float:-1.5923534099090944e+57"},
-        {"infinity", PWFData(inf), INT64_MAX, INT32_MAX, inf, false, "float:inf"},
-        {"minus infinity", PWFData(-inf), INT64_MIN, INT32_MIN, -inf, false, "float:-inf"},
-        {"NaN", PWFData(nan), 0, 0, nan, false, "float:nan"},
-        {"integer 2^32 + 1", PWFData(4294967297LL), 4294967297LL, INT32_MAX, 4294967297.0, true,
+        {"infinity", PWFData(inf), INT64_MAX, UINT64_MAX, false, INT32_MAX, inf, false, "float:inf"},
+        {"minus infinity", PWFData(-inf), INT64_MIN, 0, false, INT32_MIN, -inf, false, "float:-inf"},
+        {"NaN", PWFData(nan), 0, 0, false, 0, nan, false, "float:nan"},
+        {"integer 2^32 + 1", PWFData(4294967297LL), 4294967297LL, 4294967297ULL, true, INT32_MAX, 4294967297.0, true,
          "integer:4294967297"},
-        {"integer -2^31 - 1", PWFData(-2147483649LL), -2147483649LL, INT32_MIN, -2147483649.0, true,
+        {"integer -2^31 - 1", PWFData(-2147483649LL), -2147483649LL, 0, true, INT32_MIN, -2147483649.0, true,
          "integer:-2147483649"},
-        {"smallest integer", PWFData(static_cast<long long>(INT64_MIN)), INT64_MIN, INT32_MIN,
+        {"smallest integer", PWFData(static_cast<long long>(INT64_MIN)), INT64_MIN, 0, true, INT32_MIN,
          -9223372036854775808.0, true, "integer:-9223372036854775808"},
-        {"integer -7", PWFData(-7LL), -7, -7, -7.0, true, "integer:-7"},
-        {"boolean", PWFData(true), 1, 1, 0.0, true, "boolean:true"},
-        {"string", PWFData(W(L"12")), 0, 0, 0.0, false, "string:12"},
+        {"integer -7", PWFData(-7LL), -7, 0, true, -7, -7.0, true, "integer:-7"},
+        {"boolean", PWFData(true), 1, 1, true, 1, 0.0, true, "boolean:true"},
+        {"unsigned 2^64 - 1", PWFData(-1LL, true), INT64_MAX, UINT64_MAX, false, INT32_MAX, 18446744073709551615.0,
+         true, "integer:18446744073709551615"},
+        {"unsigned 2^63", PWFData(static_cast<long long>(INT64_MIN), true), INT64_MAX, 9223372036854775808ULL,
+         false, INT32_MAX, 9223372036854775808.0, true, "integer:9223372036854775808"},
+        {"unsigned 2^63 - 1", PWFData(static_cast<long long>(INT64_MAX), true), INT64_MAX, 9223372036854775807ULL,
+         true, INT32_MAX, 9223372036854775807.0, true, "integer:9223372036854775807"},
+        {"string", PWFData(W(L"12")), 0, 0, false, 0, 0.0, false, "string:12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.value.getInt64Value(), c.i64);
+        EXPECT_EQ(c.value.getUInt64Value(), c.u64);
+        EXPECT_EQ(c.value.fitsInt64(), c.fits);
         EXPECT_EQ(c.value.getInt32Value(), c.i32);
         const double d = c.value.getDoubleValue();
         EXPECT_TRUE(std::isnan(c.dbl) ? std::isnan(d) : d == c.dbl) << d;

@@ -67,6 +67,7 @@ TEST(HostTextTest, OtherValuesPrintAsTheirDebugText)
         EXPECT_EQ(valueText(v), v.debugText());
     }
     EXPECT_EQ(valueText(PWFData(0.1)), "float:0.10000000000000001");
+    EXPECT_EQ(valueText(PWFData(-1LL, true)), "integer:18446744073709551615");
 }
 
 TEST(HostTextTest, ExceptionTextShowsNumberKeyPlaceInsertsAndNestedCauses)

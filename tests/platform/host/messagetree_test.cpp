@@ -271,6 +271,7 @@ TEST(MessageTreeTest, EqualValuesAreKeptOnceAndOnlyEqualOnes)
         {"decimal digits", PWFData(one, 3, LT_DECIMAL), PWFData(oneZero, 4, LT_DECIMAL)},
         {"string or decimal", PWFData(one, 3, LT_STRING), PWFData(one, 3, LT_DECIMAL)},
         {"signedness", PWFData(1LL), PWFData(1LL, true)},
+        {"unsigned integers past 2^63 - 1", PWFData(static_cast<long long>(INT64_MIN), true), PWFData(-1LL, true)},
         {"sign of zero", PWFData(0.0), PWFData(-0.0)},
         {"fraction digits", PWFData(tenths), PWFData(millis)},
         {"sign of a zero interval", PWFData(plusZero), PWFData(minusZero)},
@@ -291,6 +292,7 @@ TEST(MessageTreeTest, EqualValuesAreKeptOnceAndOnlyEqualOnes)
         EXPECT_EQ(a.isNull(), c.a.isNull());
         EXPECT_EQ(b.isNull(), c.b.isNull());
         EXPECT_EQ(b.isUnsigned(), c.b.isUnsigned());
+        EXPECT_EQ(b.getUInt64Value(), c.b.getUInt64Value());
         EXPECT_EQ(b.getStringLength(), c.b.getStringLength());
         EXPECT_EQ(std::signbit(b.getDoubleValue()), std::signbit(c.b.getDoubleValue()));
         EXPECT_EQ(b.getDateTimeValue().fractionDigits, c.b.getDateTimeValue().fractionDigits);
