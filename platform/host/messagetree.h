@@ -143,7 +143,13 @@ private:
 //
 // Iterators, printTree and writes read the nodes and change nothing in
 // them: a tree may be read, printed and written on several threads at once,
-// each write with its own MessageTreeWrite.
+// each write with its own MessageTreeWrite. One limit: once a worker is set
+// (setWorker), the tree's own iterators load and release its embedded
+// messages' dictionaries on that worker and record what they pushed in the
+// tree, so a walk through them that loads (as a writer given the tree
+// itself does) belongs to the one thread that uses the worker. Walks that
+// load nothing, printTree, and writes through a MessageTreeWrite (each with
+// its own record) may run on any thread.
 class MessageTree : public FIMessageTree, private FITreeNodes, private FITreeWalk {
 public:
     typedef uint32_t NodeId;
