@@ -6,14 +6,17 @@
 #include "dictionaryinfo.h"
 #include "fihandler.h"
 #include "hostmessages.h"
+#include "hosttext.h"
 #include "hostwrite.h"
 #include "messagetree.h"
 #include "nxdworkerfactory.h"
 #include "ordersdictionary.h"
 #include "standardsdictionaries.h"
 #include "treebuildinghandler.h"
+#include "treeedits.h"
 #include "vornexception.h"
 #include "vornlog.h"
+#include "writerules.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -498,12 +501,91 @@ void roundTrip(Fixture& f, int set, const BitstreamBuffer& input)
     if (second != first) broken("a written file is not written back as it is");
 }
 
+// The set of each round-trip mode's tree, for the write rules.
+WriteFormat formatOf(int set)
+{
+    static const WriteFormat formats[] = {WriteFormat::EDIFACT_GENERIC, WriteFormat::EDIFACT_SPECIFIC,
+                                          WriteFormat::X12_GENERIC,     WriteFormat::X12_SPECIFIC,
+                                          WriteFormat::HL7_GENERIC,     WriteFormat::HL7_SPECIFIC};
+    return formats[set];
+}
+
+[[noreturn]] void editFinding(const char* what, const std::vector<std::string>& edits, const std::string& written,
+                              const std::string& detail)
+{
+    for (const std::string& edit : edits) std::fprintf(stderr, "edit: %s\n", edit.c_str());
+    std::fprintf(stderr, "written: %s\n", quotedUtf8(written).c_str());
+    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+    broken(what);
+}
+
+// The edit mode: what the set at index parses is edited as a host edits
+// it (treeedits.h) and written through the host's checked write. The
+// write may fail with a numbered error; when it succeeds, what it wrote
+// must parse again with the same set to the values of the edited tree, but
+// for the differences the README's write rules allow (writerules.h).
+void editRoundTrip(Fixture& f, int set, const BitstreamBuffer& input, EditScript& script)
+{
+    const EmptiedSink firstRead{f.sink(set, 0)}, secondRead{f.sink(set, 1)};
+    BitstreamWorker* worker = &f.worker(f.standards[set].get());
+    try {
+        worker->initializeParse(1, nullptr, f.standardIndex[set]);
+        worker->setFIHandler(&firstRead.sink);
+        worker->parse(&input, nullptr, 0, -1);
+    } catch (const VornException&) {
+        return;
+    }
+    if (!firstRead.sink.complete()) broken("a parse without a failure left its tree open");
+    MessageTree edited;
+    const std::vector<std::string> edits = editTree(firstRead.sink.tree(), script, edited);
+    edited.setWorker(worker);
+    ByteOutputBuffer out;
+    try {
+        bool flag = false;
+        worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
+        writeMessageTree(*worker, edited, &out);
+    } catch (const VornException& e) {
+        if (e.messageNumber() == 0) editFinding("an edited tree's write failed without a number", edits, "", "");
+        return;
+    }
+    const std::string written = out.text();
+    const ByteInputBuffer again(std::vector<unsigned char>(written.begin(), written.end()));
+    WriteContext context(formatOf(set));
+    context.learnTypes(firstRead.sink.tree());
+    try {
+        worker->initializeParse(1, nullptr, f.standardIndex[set]);
+        worker->setFIHandler(&secondRead.sink);
+        worker->parse(&again, nullptr, 0, -1);
+    } catch (const VornException& e) {
+        if (parseFailureRule(context, edited, e)) return;
+        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e));
+    }
+    const std::string difference = readBackDifference(context, edited, secondRead.sink.tree());
+    if (!difference.empty())
+        editFinding("what an edited tree wrote reads back as other values", edits, written, difference);
+}
+
 }  // namespace
 
 void lumoParseInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return;
     Fixture& f = fixture();
+    EditScript script;
+    const uint8_t* rest = nullptr;
+    size_t restSize = 0;
+    if (splitEditInput(data, size, script, rest, restSize)) {
+        // The edit mode takes the inputs of the round-trip modes.
+        if (restSize == 0) return;
+        const unsigned mode = rest[0] % LUMO_FUZZ_MODES;
+        if (mode < LUMO_FUZZ_ROUND_TRIPS) return;
+        const int set = mode >= LUMO_FUZZ_SPECIFIC_ROUND_TRIPS
+                            ? static_cast<int>(mode - LUMO_FUZZ_SPECIFIC_ROUND_TRIPS) * 2 + 1
+                            : static_cast<int>(mode - LUMO_FUZZ_ROUND_TRIPS) * 2;
+        const BorrowedInput input(rest + 1, restSize - 1);
+        editRoundTrip(f, set, input, script);
+        return;
+    }
     const unsigned mode = data[0] % LUMO_FUZZ_MODES;
     const BorrowedInput input(data + 1, size - 1);
     if (mode >= LUMO_FUZZ_SPECIFIC_ROUND_TRIPS) {

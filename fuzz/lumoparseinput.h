@@ -25,7 +25,11 @@ enum LumoFuzzMode : unsigned {
 // worker does wrong (unbalanced events, byte counts that do not add up, a
 // foreign exception) aborts. In the round-trip modes what parses is written
 // back, and what is written must parse to the tree it was written from and
-// write to the same bytes again.
+// write to the same bytes again. An input that starts with "EDIT" and its
+// edit bytes (treeedits.h) takes the input of a round-trip mode after them:
+// its tree, edited as a host edits one, must write and read back as the
+// edited tree's values but for the README's write rules (writerules.h), or
+// its write must fail with a numbered error.
 void lumoParseInput(const uint8_t* data, size_t size);
 
 #endif

@@ -5,11 +5,14 @@
 #include "exceptiontext.h"
 #include "fihandler.h"
 #include "hostmessages.h"
+#include "hosttext.h"
 #include "hostwrite.h"
 #include "messageinfo.h"
 #include "quillworker.h"
 #include "treebuildinghandler.h"
+#include "treeedits.h"
 #include "vornexception.h"
+#include "writerules.h"
 
 #include <cmath>
 #include <cstdio>
@@ -285,21 +288,101 @@ void roundTrip(QuillWorker& worker, const std::string& input, MessageInfo* info)
     if (second != first) broken("a written record is not written back as it is");
 }
 
+[[noreturn]] void editFinding(const char* what, const std::vector<std::string>& edits, const std::string& written,
+                              const std::string& detail)
+{
+    for (const std::string& edit : edits) std::fprintf(stderr, "edit: %s\n", edit.c_str());
+    std::fprintf(stderr, "written:");
+    for (unsigned char c : written) std::fprintf(stderr, " %02X", c);
+    std::fprintf(stderr, "\n");
+    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+    broken(what);
+}
+
+// The edit mode: what parses whole is edited as a host edits it
+// (treeedits.h) and written through the host's checked write. The write may
+// fail with a numbered error; when it succeeds, what it wrote must parse
+// again with the same properties to the values of the edited tree, but for
+// the differences the README's write rules allow (writerules.h).
+void editRoundTrip(QuillWorker& worker, const std::string& input, MessageInfo* info, EditScript& script)
+{
+    const StdDictionaryInfo* names = &fixture().customers.builder.logical();
+    TreeBuildingHandler firstRead(names), secondRead(names);
+    ByteInputBuffer buffer(input);
+    try {
+        worker.initializeParse(fixture().messageId, info, -1);
+        worker.setFIHandler(&firstRead);
+        worker.parse(&buffer, nullptr, 0, -1);
+    } catch (const VornException& e) {
+        if (e.messageNumber() == 0) broken("a parse failed without a number");
+        return;
+    }
+    if (!firstRead.complete()) broken("a parse without a failure left its tree open");
+    MessageTree edited;
+    const std::vector<std::string> edits = editTree(firstRead.tree(), script, edited);
+    edited.setWorker(&worker);
+    ByteOutputBuffer out;
+    try {
+        bool done = false;
+        worker.initializeWrite(info, nullptr, info, &done);
+        writeMessageTree(worker, edited, &out);
+    } catch (const VornException& e) {
+        if (e.messageNumber() == 0) editFinding("an edited tree's write failed without a number", edits, "", "");
+        return;
+    }
+    const std::string written = out.text();
+    WriteContext context(WriteFormat::QUILL);
+    context.learnTypes(firstRead.tree());
+    ByteInputBuffer again(written);
+    try {
+        worker.initializeParse(fixture().messageId, info, -1);
+        worker.setFIHandler(&secondRead);
+        worker.parse(&again, nullptr, 0, -1);
+    } catch (const VornException& e) {
+        if (parseFailureRule(context, edited, e)) return;
+        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e));
+    }
+    const std::string difference = readBackDifference(context, edited, secondRead.tree());
+    if (!difference.empty())
+        editFinding("what an edited tree wrote reads back as other values", edits, written, difference);
+}
+
+// The message properties an input's length picks: none, little-endian
+// IEEE, or UTF-8 text.
+MessageInfo* propertiesFor(size_t size, MessageInfo& info)
+{
+    if (size % 3 == 1) {
+        info.setProperty(convertString(L"encoding"), int64_t{0x222});
+        return &info;
+    }
+    if (size % 3 == 2) {
+        info.setProperty(convertString(L"ccsid"), int64_t{1208});
+        return &info;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void quillParseInput(const uint8_t* data, size_t size)
 {
     Fixture& f = fixture();
+    EditScript script;
+    const uint8_t* rest = nullptr;
+    size_t restSize = 0;
+    if (splitEditInput(data, size, script, rest, restSize)) {
+        const std::string record(reinterpret_cast<const char*>(rest), restSize);
+        MessageInfo info;
+        MessageInfo* properties = propertiesFor(restSize, info);
+        QuillWorker* worker = new QuillWorker(&f.owner);
+        worker->setWireFormatDescriptor(&f.descriptor);
+        editRoundTrip(*worker, record, properties, script);
+        worker->release(true);
+        return;
+    }
     const std::string input(reinterpret_cast<const char*>(data), size);
     MessageInfo info;
-    MessageInfo* properties = nullptr;
-    if (size % 3 == 1) {
-        info.setProperty(convertString(L"encoding"), int64_t{0x222});
-        properties = &info;
-    } else if (size % 3 == 2) {
-        info.setProperty(convertString(L"ccsid"), int64_t{1208});
-        properties = &info;
-    }
+    MessageInfo* properties = propertiesFor(size, info);
     QuillWorker* worker = new QuillWorker(&f.owner);
     worker->setWireFormatDescriptor(&f.descriptor);
     parseOnce(*worker, input, properties, nullptr, 0);

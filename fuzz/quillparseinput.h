@@ -19,7 +19,11 @@
 // numbered error and one that succeeds must send balanced events; every
 // value is asked every getter, so that one that misbehaves on a value the
 // data made (a float no integer holds) is a finding; anything else the
-// worker does wrong aborts.
+// worker does wrong aborts. An input that starts with "EDIT" and its edit
+// bytes (treeedits.h) is instead a customer file after them whose tree,
+// edited as a host edits one, must write and read back as the edited
+// tree's values but for the README's write rules (writerules.h), or whose
+// write must fail with a numbered error.
 void quillParseInput(const uint8_t* data, size_t size);
 
 #endif

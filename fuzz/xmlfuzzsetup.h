@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct XMLFuzzDescriptorReleaser {
     void operator()(DictionaryInfo* d) const
@@ -31,6 +32,8 @@ struct XMLFuzzSetUp {
     PluginLoader loader;
     std::unique_ptr<DictionaryInfo, XMLFuzzDescriptorReleaser> orders;
     std::string sample;  // order.xml
+    // The element ids of the sample's attributes (id, sku).
+    std::vector<int32_t> attributeTags;
 };
 
 // The set-up xmlParseSetUp made; aborts when it was not called.

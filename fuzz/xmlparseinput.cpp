@@ -203,6 +203,7 @@ void xmlParseSetUp(const std::string& pluginPath, const std::string& sampleDir)
     XMLOrdersDictionary orders;
     f->orders.reset(f->loader.factory()->createDescriptor());
     orders.builder.loadInto(*f->orders);
+    f->attributeTags = {orders.builder.tagId(orders.id), orders.builder.tagId(orders.sku)};
     f->sample = contents(sampleDir + "/order.xml");
     if (f->sample.empty()) broken("no order.xml");
     theFixture = f;

@@ -2,12 +2,15 @@
 
 #include "bytebuffers.h"
 #include "hostmessages.h"
+#include "hosttext.h"
 #include "hostwrite.h"
 #include "messageinfo.h"
 #include "treebuildinghandler.h"
+#include "treeedits.h"
 #include "vornexception.h"
 #include "xmlfuzzsetup.h"
 #include "xmlinfoset.h"
+#include "writerules.h"
 
 #include <cstdio>
 #include <string>
@@ -74,11 +77,92 @@ std::string write(BitstreamWorker& worker, TreeBuildingHandler& sink, MessageInf
     return out.text();
 }
 
+[[noreturn]] void editFinding(const char* what, const std::vector<std::string>& edits, const std::string& written,
+                              const std::string& detail)
+{
+    for (const std::string& edit : edits) std::fprintf(stderr, "edit: %s\n", edit.c_str());
+    std::fprintf(stderr, "written: %s\n", quotedUtf8(written).c_str());
+    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+    xmlFuzzFinding(what);
+}
+
+// Whether the XML writer writes a node as an attribute of its parent: a
+// node of an attribute element of the sample, one whose name is marked as
+// an attribute's ("@id") or one in the schema-instance namespace.
+bool writtenAsAttribute(const MessageTree& tree, MessageTree::NodeId node)
+{
+    const MessageTreeFields f = tree.fields(node);
+    for (int32_t tag : xmlFuzzSetUp().attributeTags)
+        if (f.tagId == tag && f.category != 0) return true;
+    if (f.name && f.name->length() > 0 && f.name->c_str()[0] == '@') return true;
+    return f.namespaceURI && vornToUtf8(*f.namespaceURI) == "http://www.w3.org/2001/XMLSchema-instance";
+}
+
+// The edit mode: a parsed tree edited as a host edits it (treeedits.h) and
+// written through the host's checked write. The write may fail with a
+// numbered error; when it succeeds, what it wrote must parse again on the
+// same worker to the values of the edited tree, but for the differences
+// the README's write rules allow (writerules.h).
+void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
+{
+    if (size == 0) return;
+    XMLFuzzSetUp& setUp = xmlFuzzSetUp();
+    const unsigned mode = data[0] % 4;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    XMLFuzzWorker worker(setUp.loader.factory()->createBitstreamWorker(nullptr));
+    const DictionaryInfo* dictionary = mode == 1 ? nullptr : setUp.orders.get();
+    if (dictionary) worker->setWireFormatDescriptor(setUp.orders.get());
+    MessageInfo info;
+    if (mode == 2) info.setProperty(convertString(L"ccsid"), int64_t{1200});
+    const StdDictionaryInfo* names = dictionary ? dictionary->getBaseDictionary() : nullptr;
+    TreeBuildingHandler first(names);
+    if (!parse(*worker, first, bytes, info)) return;
+    MessageTree edited;
+    const std::vector<std::string> edits = editTree(first.tree(), script, edited);
+    edited.setWorker(worker.get());
+    ByteInputBuffer none(std::string{});
+    ByteOutputBuffer out;
+    try {
+        worker->initializeWrite(&info, &none, &info, nullptr);
+        writeMessageTree(*worker, edited, &out);
+    } catch (const VornException& e) {
+        if (e.messageNumber() == 0) editFinding("an edited tree's write failed without a number", edits, "", "");
+        return;
+    }
+    const std::string written = out.text();
+    WriteContext context(dictionary ? WriteFormat::XML_DICTIONARY : WriteFormat::XML_SELF_DEFINED);
+    context.learnTypes(first.tree());
+    context.attribute = writtenAsAttribute;
+    const std::string error = xmlWellFormedError(written, dictionary != nullptr);
+    if (!error.empty()) editFinding("an edited tree wrote what the XML library does not read", edits, written, error);
+    TreeBuildingHandler second(names);
+    ByteInputBuffer input(written);
+    try {
+        worker->initializeParse(-1, &info, 0);
+        worker->setFIHandler(&second);
+        worker->parseFirst(&input, nullptr, false, 0, -1);
+        while (worker->hasNext()) worker->parseNext();
+    } catch (const VornException& e) {
+        if (parseFailureRule(context, edited, e)) return;
+        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e));
+    }
+    const std::string difference = readBackDifference(context, edited, second.tree());
+    if (!difference.empty())
+        editFinding("what an edited tree wrote reads back as other values", edits, written, difference);
+}
+
 }  // namespace
 
 bool xmlRoundTripInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return false;
+    EditScript script;
+    const uint8_t* rest = nullptr;
+    size_t restSize = 0;
+    if (splitEditInput(data, size, script, rest, restSize)) {
+        editRoundTrip(rest, restSize, script);
+        return true;
+    }
     XMLFuzzSetUp& setUp = xmlFuzzSetUp();
     const unsigned mode = data[0] % 4;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -1,0 +1,706 @@
+#include "writerules.h"
+
+#include "hosttext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+std::vector<TreeValue> treeValues(const MessageTree& tree, const WriteContext* context)
+{
+    // The nodes' parents and children, by a walk in document order, which
+    // numbers the nodes of a tree built in that order (as parses and edits
+    // build them).
+    const size_t count = tree.nodeCount();
+    std::vector<MessageTree::NodeId> parents(count, MessageTree::NO_NODE);
+    std::vector<std::vector<MessageTree::NodeId>> children(count);
+    if (!tree.empty()) {
+        FITreeIterator it = tree.getRootIterator();
+        std::vector<MessageTree::NodeId> open;
+        MessageTree::NodeId id = 0;
+        for (bool more = true; more && id < count;) {
+            if (!open.empty()) {
+                parents[id] = open.back();
+                children[open.back()].push_back(id);
+            }
+            ++id;
+            if (it.moveToFirstChild()) {
+                open.push_back(id - 1);
+                continue;
+            }
+            while (!it.moveToNextSibling()) {
+                if (open.empty() || !it.moveToParent()) {
+                    more = false;
+                    break;
+                }
+                open.pop_back();
+            }
+        }
+    }
+    // Document order, with the attributes of each element before its own
+    // value and its other children where the format reads them back so. A
+    // node's own value is pushed as the node's number with the top bit set.
+    std::vector<TreeValue> values;
+    if (tree.empty()) return values;
+    constexpr MessageTree::NodeId VALUE = 0x80000000u;
+    std::vector<MessageTree::NodeId> stack{0};
+    while (!stack.empty()) {
+        const MessageTree::NodeId top = stack.back();
+        stack.pop_back();
+        const MessageTree::NodeId id = top & ~VALUE;
+        if (top & VALUE) {
+            const MessageTreeFields f = tree.fields(id);
+            if (f.value && !f.value->isNothing())
+                values.push_back(
+                    TreeValue{f.value, &tree, id, parents[id], f.category, f.bitStream, f.typeIndex, f.memberIndex});
+            continue;
+        }
+        std::vector<MessageTree::NodeId> order = children[id];
+        auto firstOther = order.begin();
+        if (context && context->attribute)
+            firstOther = std::stable_partition(order.begin(), order.end(),
+                                               [&](MessageTree::NodeId c) { return context->attribute(tree, c); });
+        // Pushed last first: the attributes, the value, the other children.
+        const size_t attributes = static_cast<size_t>(firstOther - order.begin());
+        for (size_t k = order.size(); k > attributes; --k) stack.push_back(order[k - 1]);
+        stack.push_back(id | VALUE);
+        for (size_t k = attributes; k > 0; --k) stack.push_back(order[k - 1]);
+    }
+    return values;
+}
+
+std::string TreeValue::path() const { return vornToUtf8(tree->nodePath(node)); }
+
+namespace {
+
+std::string nameOf(const MessageTree& tree, MessageTree::NodeId node)
+{
+    const MessageTreeFields f = tree.fields(node);
+    return f.name ? vornToUtf8(*f.name) : std::string("-");
+}
+
+}  // namespace
+
+std::string TreeValue::name() const { return nameOf(*tree, node); }
+
+std::string TreeValue::parentName() const
+{
+    return parent == MessageTree::NO_NODE ? std::string() : nameOf(*tree, parent);
+}
+
+std::u16string TreeValue::text() const
+{
+    const unsigned short* units = value->getStringValue();
+    if (!units) return std::u16string();
+    return std::u16string(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(value->getStringLength()));
+}
+
+namespace {
+
+std::pair<int32_t, int32_t> typeKey(const TreeValue& v)
+{
+    return v.memberIndex >= 0 ? std::make_pair(0, v.memberIndex) : std::make_pair(1, v.typeIndex);
+}
+
+}  // namespace
+
+ELogicalType WriteContext::elementType(const TreeValue& v) const
+{
+    const auto found = typeOf.find(typeKey(v));
+    return found == typeOf.end() ? LT_NONE : found->second;
+}
+
+void WriteContext::learnTypes(const MessageTree& parsed)
+{
+    for (const TreeValue& v : treeValues(parsed, nullptr))
+        if (v.category == 1 && (v.memberIndex >= 0 || v.typeIndex >= 0) && !v.bitStream && !v.value->isNull())
+            typeOf.emplace(typeKey(v), v.type());
+}
+
+namespace {
+
+// Which sets a rule holds for.
+bool lumoSet(WriteFormat f) { return f <= WriteFormat::HL7_SPECIFIC; }
+bool genericSet(WriteFormat f)
+{
+    return f == WriteFormat::EDIFACT_GENERIC || f == WriteFormat::X12_GENERIC || f == WriteFormat::HL7_GENERIC;
+}
+bool specificSet(WriteFormat f) { return lumoSet(f) && !genericSet(f); }
+bool x12OrHl7Set(WriteFormat f)
+{
+    return f == WriteFormat::X12_GENERIC || f == WriteFormat::X12_SPECIFIC || f == WriteFormat::HL7_GENERIC ||
+           f == WriteFormat::HL7_SPECIFIC;
+}
+bool hl7Set(WriteFormat f) { return f == WriteFormat::HL7_GENERIC || f == WriteFormat::HL7_SPECIFIC; }
+bool quill(WriteFormat f) { return f == WriteFormat::QUILL; }
+bool xml(WriteFormat f) { return f == WriteFormat::XML_DICTIONARY || f == WriteFormat::XML_SELF_DEFINED; }
+bool xmlSelfDefined(WriteFormat f) { return f == WriteFormat::XML_SELF_DEFINED; }
+bool xmlDictionary(WriteFormat f) { return f == WriteFormat::XML_DICTIONARY; }
+
+std::string ascii(const std::u16string& s)
+{
+    std::string out;
+    for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '\x7F';
+    return out;
+}
+
+bool numeric(ELogicalType t) { return t == LT_INTEGER || t == LT_DECIMAL || t == LT_FLOAT || t == LT_BOOLEAN; }
+
+// The decimal digits of a number a value holds exactly as
+// [-]digits[.digits] without leading or trailing zeros ("0" for zero);
+// empty for a value that is no finite number.
+std::string exactDecimal(const PWFData& v)
+{
+    if (v.isNull()) return std::string();
+    std::string s;
+    switch (v.getDataLogicalType()) {
+    case LT_INTEGER:
+        s = v.isUnsigned() ? std::to_string(v.getUInt64Value()) : std::to_string(v.getInt64Value());
+        break;
+    case LT_BOOLEAN: s = v.getBoolValue() ? "1" : "0"; break;
+    case LT_DECIMAL: {
+        const unsigned short* u = v.getStringValue();
+        for (int32_t i = 0; u && i < v.getStringLength(); ++i) s += u[i] < 128 ? static_cast<char>(u[i]) : '?';
+        break;
+    }
+    case LT_FLOAT: {
+        const double d = v.getDoubleValue();
+        if (!std::isfinite(d)) return std::string();
+        // Every double is a finite decimal: 1074 places hold the smallest.
+        char buf[1200];
+        std::snprintf(buf, sizeof buf, "%.1074f", d);
+        s = buf;
+        break;
+    }
+    default: return std::string();
+    }
+    // Normalise: sign, digits without leading zeros, a fraction without
+    // trailing zeros.
+    bool negative = false;
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    std::string whole, fraction;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') whole += s[i++];
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') fraction += s[i++];
+    }
+    if (i != s.size() || (whole.empty() && fraction.empty())) return std::string();
+    whole.erase(0, whole.find_first_not_of('0'));
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    if (whole.empty()) whole = "0";
+    std::string out = whole;
+    if (!fraction.empty()) out += "." + fraction;
+    if (negative && out != "0") out = "-" + out;
+    return out;
+}
+
+// Whether two values are one number, whatever their numeric types.
+bool sameNumber(const PWFData& a, const PWFData& b)
+{
+    if (!numeric(a.getDataLogicalType()) || !numeric(b.getDataLogicalType())) return false;
+    const std::string x = exactDecimal(a);
+    return !x.empty() && x == exactDecimal(b);
+}
+
+// The numbers of a text, in order: "2024-03-15T11:55" gives 2024 3 15 11 55.
+std::vector<long long> numbersIn(const std::string& s)
+{
+    std::vector<long long> out;
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] < '0' || s[i] > '9') {
+            ++i;
+            continue;
+        }
+        long long n = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9' && n < 100000000000LL) n = n * 10 + (s[i++] - '0');
+        out.push_back(n);
+    }
+    return out;
+}
+
+// The set fields of a date-time, in order from the year.
+std::vector<long long> dateFields(const PWFDateTime& d)
+{
+    std::vector<long long> out;
+    for (int32_t f : {d.year, d.month, d.day, d.hour, d.minute, d.second})
+        if (f != PWFDateTime::UNSET) out.push_back(f);
+    return out;
+}
+
+// Whether a text spells a value in a form a writer gives it: a number as
+// its digits, a boolean as 1, 0, true or false, a date-time by its fields in
+// order, bytes in hexadecimal.
+bool textSpells(const std::u16string& text, const PWFData& v)
+{
+    if (v.isNull()) return false;
+    const std::string s = ascii(text);
+    switch (v.getDataLogicalType()) {
+    case LT_STRING: return false;
+    case LT_INTEGER:
+    case LT_DECIMAL: {
+        const PWFData asDecimal(reinterpret_cast<const unsigned short*>(text.data()), static_cast<int32_t>(text.size()),
+                                LT_DECIMAL);
+        return sameNumber(asDecimal, v);
+    }
+    case LT_FLOAT: {
+        if (s.empty()) return false;
+        char* end = nullptr;
+        const double d = std::strtod(s.c_str(), &end);
+        return *end == 0 && (d == v.getDoubleValue() || (std::isnan(d) && std::isnan(v.getDoubleValue())));
+    }
+    case LT_BOOLEAN:
+        return v.getBoolValue() ? (s == "1" || s == "true" || s == "T" || s == "Y")
+                                : (s == "0" || s == "false" || s == "F" || s == "N");
+    case LT_DATETIME: {
+        const std::vector<long long> fields = dateFields(v.getDateTimeValue());
+        const std::vector<long long> numbers = numbersIn(s);
+        return !fields.empty() && numbers.size() >= fields.size() &&
+               std::equal(fields.begin(), fields.end(), numbers.begin());
+    }
+    case LT_INTERVAL: {
+        // [-]P[nY][nM][nD][T[nH][nM][n[.n]S]], as ISO 8601 writes a duration.
+        PWFInterval read;
+        size_t i = 0;
+        if (i < s.size() && s[i] == '-') read.sign = -1, ++i;
+        if (i >= s.size() || s[i++] != 'P') return false;
+        bool time = false;
+        while (i < s.size()) {
+            if (s[i] == 'T') {
+                time = true;
+                ++i;
+                continue;
+            }
+            long long n = 0, fraction = 0, digits = 0;
+            if (s[i] < '0' || s[i] > '9') return false;
+            while (i < s.size() && s[i] >= '0' && s[i] <= '9' && n < 1000000000000LL) n = n * 10 + (s[i++] - '0');
+            if (i < s.size() && s[i] == '.')
+                for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+                    if (digits < 9) fraction = fraction * 10 + (s[i] - '0'), ++digits;
+            for (; digits > 0 && digits < 9; ++digits) fraction *= 10;
+            if (i >= s.size()) return false;
+            const char unit = s[i++];
+            if (!time && unit == 'Y') read.months += static_cast<int32_t>(n * 12);
+            else if (!time && unit == 'M') read.months += static_cast<int32_t>(n);
+            else if (!time && unit == 'D') read.days += static_cast<int32_t>(n);
+            else if (time && unit == 'H') read.seconds += static_cast<int32_t>(n * 3600);
+            else if (time && unit == 'M') read.seconds += static_cast<int32_t>(n * 60);
+            else if (time && unit == 'S') read.seconds += static_cast<int32_t>(n), read.nanoseconds = static_cast<int32_t>(fraction);
+            else return false;
+        }
+        return read == v.getIntervalValue();
+    }
+    case LT_BINARY: {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string h;
+        for (int32_t i = 0; i < v.getDataLength(); ++i) {
+            h += hex[v.getBinaryValue()[i] >> 4];
+            h += hex[v.getBinaryValue()[i] & 15];
+        }
+        std::string upper = s;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == h) return true;
+        // Or in base 64.
+        static const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string e;
+        const unsigned char* b = v.getBinaryValue();
+        const int32_t n = v.getDataLength();
+        for (int32_t i = 0; i < n; i += 3) {
+            const unsigned w = (unsigned(b[i]) << 16) | (i + 1 < n ? unsigned(b[i + 1]) << 8 : 0) |
+                               (i + 2 < n ? unsigned(b[i + 2]) : 0);
+            e += b64[(w >> 18) & 63];
+            e += b64[(w >> 12) & 63];
+            e += i + 1 < n ? b64[(w >> 6) & 63] : '=';
+            e += i + 2 < n ? b64[w & 63] : '=';
+        }
+        return s == e;
+    }
+    default: return false;
+    }
+}
+
+bool emptyText(const TreeValue& v)
+{
+    return !v.value->isNull() && (v.type() == LT_STRING || v.type() == LT_DECIMAL) && v.value->getStringLength() == 0;
+}
+
+// The service segments' values, which set the markup for what follows.
+bool serviceValue(const TreeValue& v)
+{
+    const std::string parent = v.parentName();
+    return parent == "UNA" || parent == "ISA" || parent == "MSH" || parent == "BHS" || parent == "FHS";
+}
+
+// A causes' chain holds a number of the data converter (0xC00017xx: a text
+// that spells no number or date-time of its format).
+bool converterRefused(const VornLog::ComplexItem& e)
+{
+    if ((e.messageNumber() & 0xFFFFFF00u) == 0xC0001700u) return true;
+    for (int32_t i = 0; i < e.nestedItemCount(); ++i)
+        if (converterRefused(*e.nestedItem(i))) return true;
+    return false;
+}
+
+// Whether an exception or one of its causes has the number.
+bool holdsNumber(const VornLog::ComplexItem& e, uint32_t number)
+{
+    if (e.messageNumber() == number) return true;
+    for (int32_t i = 0; i < e.nestedItemCount(); ++i)
+        if (holdsNumber(*e.nestedItem(i), number)) return true;
+    return false;
+}
+
+// Whether the tree holds a text on an element whose type is not a text.
+bool textOnTypedElement(const WriteContext& c, const std::vector<TreeValue>& given)
+{
+    for (const TreeValue& v : given) {
+        const ELogicalType element = c.elementType(v);
+        if (v.type() == LT_STRING && element != LT_NONE && element != LT_STRING) return true;
+    }
+    return false;
+}
+
+// Whether a date-time reads back with the parts its field's format holds:
+// each part read equal to the given one, a part the given value lacks read
+// as its start (month and day 1, the rest 0).
+bool datePartsRead(const TreeValue& given, const TreeValue& read)
+{
+    if (given.type() != LT_DATETIME || read.type() != LT_DATETIME || given.value->isNull() || read.value->isNull())
+        return false;
+    const PWFDateTime& g = given.value->getDateTimeValue();
+    const PWFDateTime& r = read.value->getDateTimeValue();
+    const int32_t gf[] = {g.year, g.month, g.day, g.hour, g.minute, g.second};
+    const int32_t rf[] = {r.year, r.month, r.day, r.hour, r.minute, r.second};
+    bool any = false;
+    for (int i = 0; i < 6; ++i) {
+        if (rf[i] == PWFDateTime::UNSET) continue;
+        const int32_t start = i == 1 || i == 2 ? 1 : 0;
+        if (rf[i] != (gf[i] == PWFDateTime::UNSET ? start : gf[i])) return false;
+        any = any || gf[i] != PWFDateTime::UNSET;
+    }
+    return any;
+}
+
+}  // namespace
+
+namespace {
+
+// A rule's allowances, set by name: rule("name", "README", sets).same(...).
+struct RuleBuilder {
+    WriteRule r;
+    RuleBuilder(const char* name, const char* readme, bool (*applies)(WriteFormat)) : r{name, readme, applies} {}
+    RuleBuilder& same(bool (*f)(const WriteContext&, const TreeValue&, const TreeValue&))
+    {
+        r.same = f;
+        return *this;
+    }
+    RuleBuilder& vanishes(bool (*f)(const WriteContext&, const TreeValue&))
+    {
+        r.vanishes = f;
+        return *this;
+    }
+    RuleBuilder& appears(bool (*f)(const WriteContext&, const TreeValue&))
+    {
+        r.appears = f;
+        return *this;
+    }
+    RuleBuilder& waives(bool (*f)(const WriteContext&, const std::vector<TreeValue>&))
+    {
+        r.waives = f;
+        return *this;
+    }
+    RuleBuilder& refused(bool (*f)(const WriteContext&, const std::vector<TreeValue>&, const VornException&))
+    {
+        r.refused = f;
+        return *this;
+    }
+    operator WriteRule() const { return r; }
+};
+
+using Rule = RuleBuilder;
+
+}  // namespace
+
+const std::vector<WriteRule>& writeRules()
+{
+    static const std::vector<WriteRule> rules = {
+        // Lumo.
+        Rule("lumo: a value of another type is written as its element's type",
+             "A value a host puts on an element of another logical type is written as the element's type holds it "
+             "when that is exact",
+             lumoSet)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                if (sameNumber(*given.value, *read.value)) return true;
+                return read.type() == LT_STRING && !read.value->isNull() && textSpells(read.text(), *given.value);
+            }),
+        Rule("lumo: a text on a typed element is written as it is",
+             "A text on a typed element is written as the text it is, so a parse with the same set refuses a text "
+             "that its format does not read",
+             lumoSet)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                return given.type() == LT_STRING && !given.value->isNull() && textSpells(given.text(), *read.value);
+            })
+            .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
+                return converterRefused(e) && textOnTypedElement(c, given);
+            }),
+        Rule("lumo: X12 and HL7 values are written with their markup as it stands",
+             "The X12 and HL7 sets have no release character: a value that holds a separator or the terminator is "
+             "written as it stands and splits there when read",
+             x12OrHl7Set)
+            .waives([](const WriteContext& c, const std::vector<TreeValue>& given) {
+                // The markup of the service segments in the tree (an X12
+                // ISA's separators and terminator, the HL7 field separator
+                // and encoding characters) and the defaults.
+                std::u16string markup = hl7Set(c.format) ? u"|^~\\&\r\n" : u"*:~^>";
+                for (const TreeValue& v : given)
+                    if (serviceValue(v))
+                        for (char16_t ch : v.text())
+                            if (!(ch >= u'0' && ch <= u'9') && !(ch >= u'A' && ch <= u'Z') && ch != u' ')
+                                markup += ch;
+                for (const TreeValue& v : given) {
+                    if (serviceValue(v)) continue;
+                    for (char16_t ch : v.text())
+                        if (markup.find(ch) != std::u16string::npos) return true;
+                }
+                return false;
+            }),
+        Rule("lumo: an HL7 value with a line break ends its segment",
+             "an HL7 value holding a line feed or CR is written as it stands and ends the segment when read", hl7Set)
+            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
+                for (const TreeValue& v : given)
+                    for (char16_t ch : v.text())
+                        if (ch == u'\r' || ch == u'\n') return true;
+                return false;
+            }),
+        Rule("lumo: a null is an empty position",
+             "A null on an element for which its set has no null encoding is written as an empty position, which "
+             "reads back as no value",
+             lumoSet)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                return given.value->isNull() && emptyText(read);
+            })
+            .vanishes([](const WriteContext&, const TreeValue& given) { return given.value->isNull(); }),
+        Rule("lumo: an empty value in a generic set leaves no node",
+             "in a generic set, a host's empty value before a value leaves no node, so what follows keeps its place",
+             genericSet)
+            .vanishes([](const WriteContext&, const TreeValue& given) { return emptyText(given); }),
+        Rule("lumo: a specific set drops empty positions at a segment's end",
+             "empty positions at the end of a segment leave nothing in the tree, and a write drops their separators",
+             specificSet)
+            .vanishes([](const WriteContext&, const TreeValue& given) { return emptyText(given); }),
+        Rule("lumo: a date-time is written in its field's format",
+             "a date-time is written in its field's format, and parts the format lacks are not written", lumoSet)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                return datePartsRead(given, read);
+            }),
+        Rule("lumo: a segment tagged as a service segment reads as one",
+             "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "
+             "recognised by their tags wherever they stand",
+             lumoSet)
+            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
+                for (const TreeValue& v : given) {
+                    if (v.name() != "Tag") continue;
+                    const std::string tag = ascii(v.text()).substr(0, 3);
+                    if (tag == "UNA" || tag == "ISA" || tag == "MSH" || tag == "BHS" || tag == "FHS") return true;
+                }
+                return false;
+            }),
+
+        // Quill.
+        Rule("quill: a value reads back as its field holds it",
+             "A value the host sets reads back as its field holds it", quill)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                if (given.value->isNull() || read.value->isNull()) return false;
+                if (sameNumber(*given.value, *read.value)) return true;
+                if (read.type() == LT_STRING && textSpells(read.text(), *given.value)) return true;
+                return given.type() == LT_STRING && textSpells(given.text(), *read.value);
+            }),
+        Rule("quill: a float field holds the nearest value of its size",
+             "a float field holds the nearest value of its size and format", quill)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                if (read.type() != LT_FLOAT || read.value->isNull() || given.value->isNull() ||
+                    !numeric(given.type()))
+                    return false;
+                double g = given.value->getDoubleValue();
+                if (given.type() == LT_DECIMAL) g = std::strtod(ascii(given.text()).c_str(), nullptr);
+                const double r = read.value->getDoubleValue();
+                // A 4-byte float: 24 bits of IEEE, 21 to 24 of a hexadecimal
+                // float; either holds a value to 2^-20 of it.
+                return r == g || std::fabs(r - g) <= std::fabs(g) * 0x1p-20;
+            }),
+        Rule("quill: the blanks that end a text are padding",
+             "the blanks (pad characters) that end a text are padding to a left-justified fixed-length field and do "
+             "not read back",
+             quill)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                if (given.type() != LT_STRING || read.type() != LT_STRING || given.value->isNull() ||
+                    read.value->isNull())
+                    return false;
+                std::u16string g = given.text(), r = read.text();
+                while (!g.empty() && g.back() == u' ') g.pop_back();
+                while (!r.empty() && r.back() == u' ') r.pop_back();
+                return g == r;
+            }),
+        Rule("quill: a text equal to the null representation reads back as null",
+             "a text equal to the field's null representation (a blank or empty text under padding nulls, the "
+             "literal in any case, the null value) reads back as null",
+             quill)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                if (!read.value->isNull() || given.value->isNull() || given.type() != LT_STRING) return false;
+                for (char16_t ch : given.text())
+                    if (ch != u' ') return false;
+                return true;
+            }),
+        Rule("quill: a padded null is written as an empty text",
+             "a padded length-prefixed or null-terminated null as an empty text", quill)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                return given.value->isNull() && emptyText(read);
+            }),
+        Rule("quill: a short binary value is followed by bytes 0",
+             "a binary value shorter than its field is followed by bytes 0 (not the padding byte) and reads back at "
+             "the field's length",
+             quill)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                if (given.type() != LT_BINARY || read.type() != LT_BINARY || given.value->isNull() ||
+                    read.value->isNull() || given.value->getDataLength() > read.value->getDataLength())
+                    return false;
+                const unsigned char* g = given.value->getBinaryValue();
+                const unsigned char* r = read.value->getBinaryValue();
+                for (int32_t i = 0; i < read.value->getDataLength(); ++i)
+                    if (r[i] != (i < given.value->getDataLength() ? g[i] : 0)) return false;
+                return true;
+            }),
+
+        // XML.
+        Rule("xml: values are written in their type's form",
+             "A parsed document written back differs from the original by the writer's rules: ... values in their "
+             "type's form",
+             xml)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                if (given.value->isNull() || read.value->isNull()) return false;
+                if (sameNumber(*given.value, *read.value)) return true;
+                return read.type() == LT_STRING && textSpells(read.text(), *given.value);
+            }),
+        Rule("xml: a value's text is written without a check against its element's type",
+             "A value's text is written without a check against its element's type: 2.5 on an integer element is "
+             "written as `2.5`, and a parse with the same dictionary refuses it (0xC000151C)",
+             xml)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                return given.type() == LT_STRING && !given.value->isNull() && !read.value->isNull() &&
+                       textSpells(given.text(), *read.value);
+            })
+            .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
+                if (!holdsNumber(e, 0xC000151C)) return false;
+                for (const TreeValue& v : given) {
+                    const ELogicalType element = c.elementType(v);
+                    if (!v.value->isNull() && element != LT_NONE && element != v.type()) return true;
+                }
+                return false;
+            }),
+        Rule("xml: without a dictionary, blanks read back as no value",
+             "without a dictionary, a text of blanks only reads back as no value", xmlSelfDefined)
+            .vanishes([](const WriteContext&, const TreeValue& given) {
+                if (given.value->isNull() || given.type() != LT_STRING) return false;
+                for (char16_t ch : given.text())
+                    if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
+                return true;
+            }),
+        Rule("xml: an element without a value reads back as an empty text",
+             "an element with an empty text and one with no value are both written `<a></a>`, which reads back as "
+             "an empty text with a dictionary and as no value without one",
+             xmlDictionary)
+            .appears([](const WriteContext&, const TreeValue& read) { return emptyText(read); }),
+    };
+    return rules;
+}
+
+namespace {
+
+// Values a reader cannot tell apart: equal as PWFData compares them (a
+// decimal by its value, a date-time without the digits it was written
+// with, an unsigned integer by its number), NaN equal to NaN.
+bool equalValues(const PWFData& a, const PWFData& b)
+{
+    if (a == b) return true;
+    return a.getDataLogicalType() == LT_FLOAT && b.getDataLogicalType() == LT_FLOAT && !a.isNull() && !b.isNull() &&
+           std::isnan(a.getDoubleValue()) && std::isnan(b.getDoubleValue());
+}
+
+}  // namespace
+
+const WriteRule* parseFailureRule(const WriteContext& c, const MessageTree& givenTree, const VornException& e)
+{
+    const std::vector<TreeValue> given = treeValues(givenTree, &c);
+    for (const WriteRule& rule : writeRules()) {
+        if (!rule.applies(c.format)) continue;
+        if (rule.waives && rule.waives(c, given)) return &rule;
+        if (rule.refused && rule.refused(c, given, e)) return &rule;
+    }
+    return nullptr;
+}
+
+std::string readBackDifference(const WriteContext& c, const MessageTree& givenTree, const MessageTree& readTree)
+{
+    const std::vector<TreeValue> given = treeValues(givenTree, &c);
+    std::vector<const WriteRule*> rules;
+    for (const WriteRule& rule : writeRules()) {
+        if (!rule.applies(c.format)) continue;
+        if (rule.waives && rule.waives(c, given)) return std::string();
+        rules.push_back(&rule);
+    }
+    const std::vector<TreeValue> read = treeValues(readTree, &c);
+    auto same = [&](size_t i, size_t j) {
+        if (equalValues(*given[i].value, *read[j].value)) return true;
+        for (const WriteRule* rule : rules)
+            if (rule->same && rule->same(c, given[i], read[j])) return true;
+        return false;
+    };
+    auto vanishes = [&](size_t i) {
+        for (const WriteRule* rule : rules)
+            if (rule->vanishes && rule->vanishes(c, given[i])) return true;
+        return false;
+    };
+    auto appears = [&](size_t j) {
+        for (const WriteRule* rule : rules)
+            if (rule->appears && rule->appears(c, read[j])) return true;
+        return false;
+    };
+    // Greedy first: a value read back as itself, else one that may vanish,
+    // else one that may appear.
+    size_t i = 0, j = 0;
+    while (i < given.size() || j < read.size()) {
+        if (i < given.size() && j < read.size() && same(i, j)) {
+            ++i, ++j;
+        } else if (i < given.size() && vanishes(i)) {
+            ++i;
+        } else if (j < read.size() && appears(j)) {
+            ++j;
+        } else {
+            break;
+        }
+    }
+    if (i == given.size() && j == read.size()) return std::string();
+    // Where the greedy walk paired a value that should have vanished, every
+    // pairing is tried: reach[a][b] when the first a given values read back
+    // as the first b values read.
+    const size_t n = given.size(), m = read.size();
+    std::vector<std::vector<char>> reach(n + 1, std::vector<char>(m + 1, 0));
+    reach[0][0] = 1;
+    size_t bestI = 0, bestJ = 0;
+    for (size_t a = 0; a <= n; ++a)
+        for (size_t b = 0; b <= m; ++b) {
+            if (!reach[a][b]) continue;
+            if (a + b > bestI + bestJ) bestI = a, bestJ = b;
+            if (a < n && b < m && same(a, b)) reach[a + 1][b + 1] = 1;
+            if (a < n && vanishes(a)) reach[a + 1][b] = 1;
+            if (b < m && appears(b)) reach[a][b + 1] = 1;
+        }
+    if (reach[n][m]) return std::string();
+    std::string line = "after " + std::to_string(bestI) + " values: given ";
+    line += bestI < n ? given[bestI].path() + " = " + valueText(*given[bestI].value) : std::string("nothing more");
+    line += ", read ";
+    line += bestJ < m ? read[bestJ].path() + " = " + valueText(*read[bestJ].value) : std::string("nothing more");
+    return line;
+}
