@@ -355,7 +355,10 @@ bool PWFData::operator==(const PWFData& other) const
                                             static_cast<unsigned int>(iLength)) == 0;
     case LT_DECIMAL:
         return comparePWFDecimalText(getStringValue(), iLength, other.getStringValue(), other.iLength) == 0;
-    case LT_INTEGER: return iValue.i64 == other.iValue.i64 && beyondInt64() == other.beyondInt64();
+    case LT_INTEGER:
+        // Bits alike are one number unless they read negative: then only
+        // when both are signed or both unsigned (-1 is not 2^64 - 1).
+        return iValue.i64 == other.iValue.i64 && (iValue.i64 >= 0 || iUnsigned == other.iUnsigned);
     case LT_FLOAT: return iValue.dbl == other.iValue.dbl;
     case LT_BOOLEAN: return iValue.b == other.iValue.b;
     case LT_BINARY:
