@@ -482,6 +482,9 @@ const std::vector<WriteRule>& writeRules()
                 return given.value->isNull() && emptyText(read);
             })
             .vanishes([](const WriteContext&, const TreeValue& given) { return given.value->isNull(); }),
+        Rule("lumo: an empty position at a generic segment's end reads back as an empty text",
+             "an empty position at the end of a segment is kept as an empty occurrence", genericSet)
+            .appears([](const WriteContext&, const TreeValue& read) { return emptyText(read); }),
         Rule("lumo: an empty value in a generic set leaves no node",
              "in a generic set, a host's empty value before a value leaves no node, so what follows keeps its place",
              genericSet)
@@ -593,9 +596,12 @@ const std::vector<WriteRule>& writeRules()
             })
             .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
                 if (!holdsNumber(e, 0xC000151C)) return false;
+                // A value of another type than its element's, or one that
+                // is no text where the parse gave no value to tell.
                 for (const TreeValue& v : given) {
+                    if (v.value->isNull()) continue;
                     const ELogicalType element = c.elementType(v);
-                    if (!v.value->isNull() && element != LT_NONE && element != v.type()) return true;
+                    if (element == LT_NONE ? v.type() != LT_STRING : element != v.type()) return true;
                 }
                 return false;
             }),
