@@ -168,6 +168,18 @@ private:
     // true when it put text there (false for no value, an empty text and a
     // null written as an element or not at all).
     bool outputPWFData(WriteItem& item);
+    // The text outputPWFData writes for the value of item, which is neither
+    // null nor nothing nor raw bit-stream bytes, before it is escaped.
+    VornWstring valueText(WriteItem& item);
+    // The digits of an integer value (its unsigned number past 2^63 - 1);
+    // their count.
+    int32_t integerText(const PWFData& value, unsigned short (&digits)[24]);
+    // The converter's text of a float, interval, date-time or decimal value
+    // of item.
+    PWFData convertedText(WriteItem& item, const PWFData& value);
+    // The text of a binary value of item: base64 or the converter's
+    // hexadecimal text, by the item's data encoding.
+    VornWstring binaryText(WriteItem& item, const PWFData& value);
     // An attribute member or value attribute; a list's own value (when it
     // has one) leads its items, separated from them as they are from each
     // other.

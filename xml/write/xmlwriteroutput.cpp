@@ -49,6 +49,20 @@ bool hasFieldsOfForm(const PWFDateTime& t, const VornWstring& typeName)
     return true;
 }
 
+// The decimal digits of n; their count. The signed conversion cannot take
+// an unsigned number past 2^63 - 1.
+int32_t unsignedDigits(unsigned long long n, unsigned short (&digits)[24])
+{
+    unsigned short reversed[24];
+    int32_t length = 0;
+    do {
+        reversed[length++] = static_cast<unsigned short>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    for (int32_t i = 0; i < length; ++i) digits[i] = reversed[length - 1 - i];
+    return length;
+}
+
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
@@ -58,7 +72,8 @@ const VornWstring* builtInTypeName(const PWFData& value)
 {
     switch (value.getDataLogicalType()) {
     case LT_STRING: return &XML_XSD_STRING_STR;
-    case LT_INTEGER: return &XML_XSD_LONG_STR;
+    // An unsigned integer past 2^63 - 1 is no long.
+    case LT_INTEGER: return value.isUnsigned() && !value.fitsInt64() ? &XML_XSD_UNSIGNEDLONG_STR : &XML_XSD_LONG_STR;
     case LT_FLOAT: return &XML_XSD_DOUBLE_STR;
     case LT_BINARY: return &XML_XSD_HEXBINARY_STR;
     case LT_BOOLEAN: return &XML_XSD_BOOLEAN_STR;
@@ -254,6 +269,38 @@ int32_t XMLWriter::typeIndexOf(WriteItem& item) const
     return item.getTypeIndex();
 }
 
+inline int32_t XMLWriter::integerText(const PWFData& value, unsigned short (&digits)[24])
+{
+    if (value.isUnsigned() && !value.fitsInt64()) return unsignedDigits(value.getUInt64Value(), digits);
+    int32_t length = 24;
+    converter.StrFromInt64(value.getInt64Value(), digits, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS,
+                           false, JUST_NONE, ' ');
+    return length;
+}
+
+inline PWFData XMLWriter::convertedText(WriteItem& item, const PWFData& value)
+{
+    switch (value.getDataLogicalType()) {
+    case LT_FLOAT: return converter.StrFromDbl(value.getDoubleValue());
+    case LT_INTERVAL: return converter.StrFromInterval(value.getIntervalValue());
+    case LT_DATETIME: {
+        const int32_t type = typeIndexOf(item);
+        const StdDictionaryInfo* base = item.getDictionary() ? item.getDictionary()->getBaseDictionary() : nullptr;
+        if (!base) base = item.getDictionary();
+        const VornWstring typeName = type >= 0 && base ? base->getEventualParentTypeName(type) : VornWstring();
+        const PWFDateTime& dateTime = value.getDateTimeValue();
+        return converter.StrFromDateTime(
+            dateTime, item.getFormat(),
+            typeName.length() > 0 && hasFieldsOfForm(dateTime, typeName) ? typeName.c_str() : nullptr);
+    }
+    default: {
+        VornBufferedWstring<48> decimal;
+        decimal.assignInternal(value.getDecimalValue(), static_cast<unsigned int>(value.getStringLength()), 0);
+        return converter.StrFromDec(decimal.c_str());
+    }
+    }
+}
+
 bool XMLWriter::outputPWFData(WriteItem& item)
 {
     WriterDebugScope debug(this, "XMLWriter::outputPWFData");
@@ -313,35 +360,17 @@ bool XMLWriter::outputPWFData(WriteItem& item)
     case LT_INTEGER: {
         // Straight into a buffer: the commonest value needs no heap.
         unsigned short digits[24];
-        int32_t length = 24;
-        converter.StrFromInt64(value.getInt64Value(), digits, length, SIGN_LEADING, DataCnv::US_MINUS,
-                               DataCnv::US_PLUS, false, JUST_NONE, ' ');
-        appendValue(digits, length);
-        break;
-    }
-    case LT_FLOAT: {
-        const PWFData text = converter.StrFromDbl(value.getDoubleValue());
-        appendValue(text.getStringValue(), text.getStringLength());
+        appendValue(digits, integerText(value, digits));
         break;
     }
     case LT_BINARY: {
         finishContentRun();
-        const EDataEncoding encoding = item.getDataEncoding();
-        if (encoding == ENCODING_BASE64) {
-            VornWstring text;
-            CPBase64Converter::binToBase64(value.getBinaryValue(), value.getDataLength(), text);
-            XMLPrinter::appendStr(w, text);
-            written = text.length() > 0;
-        } else {
-            const PWFData text = converter.StrFromBin(value);
-            VornWstring terminated;
-            terminated.assignInternal(text.getStringValue(), static_cast<unsigned int>(text.getStringLength()), 0);
-            if (encoding == ENCODING_CDATA && !inAttributeValue)
-                XMLPrinter::outputCDataSection(w, terminated.c_str());
-            else
-                appendValue(terminated);
-            written = terminated.length() > 0;
-        }
+        const VornWstring text = binaryText(item, value);
+        if (item.getDataEncoding() == ENCODING_CDATA && !inAttributeValue)
+            XMLPrinter::outputCDataSection(w, text.c_str());
+        else
+            appendValue(text);
+        written = text.length() > 0;
         break;
     }
     case LT_BOOLEAN: {
@@ -350,27 +379,11 @@ bool XMLWriter::outputPWFData(WriteItem& item)
         written = text && text[0];
         break;
     }
-    case LT_INTERVAL: {
-        const PWFData text = converter.StrFromInterval(value.getIntervalValue());
-        appendValue(text.getStringValue(), text.getStringLength());
-        break;
-    }
-    case LT_DATETIME: {
-        const int32_t type = typeIndexOf(item);
-        const StdDictionaryInfo* base = item.getDictionary() ? item.getDictionary()->getBaseDictionary() : nullptr;
-        if (!base) base = item.getDictionary();
-        const VornWstring typeName = type >= 0 && base ? base->getEventualParentTypeName(type) : VornWstring();
-        const PWFDateTime& dateTime = value.getDateTimeValue();
-        const PWFData text = converter.StrFromDateTime(
-            dateTime, item.getFormat(),
-            typeName.length() > 0 && hasFieldsOfForm(dateTime, typeName) ? typeName.c_str() : nullptr);
-        appendValue(text.getStringValue(), text.getStringLength());
-        break;
-    }
+    case LT_FLOAT:
+    case LT_INTERVAL:
+    case LT_DATETIME:
     case LT_DECIMAL: {
-        VornBufferedWstring<48> decimal;
-        decimal.assignInternal(value.getDecimalValue(), static_cast<unsigned int>(value.getStringLength()), 0);
-        const PWFData text = converter.StrFromDec(decimal.c_str());
+        const PWFData text = convertedText(item, value);
         appendValue(text.getStringValue(), text.getStringLength());
         break;
     }
@@ -380,6 +393,48 @@ bool XMLWriter::outputPWFData(WriteItem& item)
     }
     if (written) printer->setSuppressIndent(true);
     return written;
+}
+
+VornWstring XMLWriter::valueText(WriteItem& item)
+{
+    const PWFData& value = item.getValue();
+    VornWstring text;
+    switch (value.getDataLogicalType()) {
+    case LT_STRING:
+        text.assignInternal(value.getStringValue(), static_cast<unsigned int>(value.getStringLength()), 0);
+        break;
+    case LT_INTEGER: {
+        unsigned short digits[24];
+        text.assignInternal(digits, static_cast<unsigned int>(integerText(value, digits)), 0);
+        break;
+    }
+    case LT_BINARY: text = binaryText(item, value); break;
+    case LT_BOOLEAN: text = VornWstring(value.getBoolValue() ? getBoolTrue() : getBoolFalse()); break;
+    case LT_FLOAT:
+    case LT_INTERVAL:
+    case LT_DATETIME:
+    case LT_DECIMAL: {
+        const PWFData converted = convertedText(item, value);
+        text.assignInternal(converted.getStringValue(), static_cast<unsigned int>(converted.getStringLength()), 0);
+        break;
+    }
+    default:
+        VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INTERNAL_ERROR,
+                   "XML Worker Internal Error", "Invalid logical type for the data to be written");
+    }
+    return text;
+}
+
+VornWstring XMLWriter::binaryText(WriteItem& item, const PWFData& value)
+{
+    VornWstring text;
+    if (item.getDataEncoding() == ENCODING_BASE64) {
+        CPBase64Converter::binToBase64(value.getBinaryValue(), value.getDataLength(), text);
+    } else {
+        const PWFData hex = converter.StrFromBin(value);
+        text.assignInternal(hex.getStringValue(), static_cast<unsigned int>(hex.getStringLength()), 0);
+    }
+    return text;
 }
 
 namespace {
@@ -660,6 +715,11 @@ void XMLWriter::outputXsiTypeAttribute(const VornWstring& text, const bool doubl
     static const char* const function = "XMLWriter::outputXsiTypeAttribute - for self-defining element";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << text << end;
     const unsigned int colon = text.rfind(XML_COLON_STR.c_str(), VornWstring::npos, 1);
+    // No namespace before the colon: written as the bare name, which reads
+    // back without the colon.
+    if (colon == 0)
+        VORN_THROW(VornParserException, this, function, CP_XML_INVALID_OUTPUT_TEXT,
+                   "XML Worker cannot write this text as a type name", "Type name with an empty namespace", text);
     if (colon == VornWstring::npos)
         outputXsiTypeAttribute(text, VornWstring(), doubleQuotes);
     else

@@ -197,18 +197,15 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                                child.getXMLName(), space);
                 if (!isEmptyText(space) && space == XML_XSI_NAMESPACE_URI && XML_XSI_TYPE_STR == child.getXMLName()) {
                     // A type attribute the tree holds, written or, by the
-                    // policy, dropped.
-                    child.markValueWritten();
+                    // policy, dropped. The parse reads its value as the text
+                    // it is: a value of another type is written as its text.
                     if (xsiTypePolicy != 4) {
-                        const PWFData& text = child.getValue();
+                        const PWFData& value = child.getValue();
                         // Its text names a type: a null reads back as none.
-                        if (text.isNull() && !text.isNothing()) refuseNull(child, child.getXMLName(), false);
-                        VornWstring typeText;
-                        if (text.getDataLogicalType() == LT_STRING && !text.isNull())
-                            typeText.assignInternal(text.getStringValue(),
-                                                    static_cast<unsigned int>(text.getStringLength()), 0);
-                        outputXsiTypeAttribute(typeText, true);
+                        if (value.isNull() && !value.isNothing()) refuseNull(child, child.getXMLName(), false);
+                        outputXsiTypeAttribute(value.isNothing() ? VornWstring() : valueText(child), true);
                     }
+                    child.markValueWritten();
                     typeAttributeWritten = true;
                 } else {
                     const VornWstring prefix = namespacesOn && !isEmptyText(space) ? prefixOf(space) : VornWstring();

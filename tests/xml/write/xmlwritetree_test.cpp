@@ -419,6 +419,25 @@ TEST_F(XMLWriterTest, TypeAttributesByPolicy)
     }
 }
 
+// A number past 2^63 - 1 is written whole, and its type attribute names
+// no long; one the signed range holds is a long still.
+TEST_F(XMLWriterTest, TypeAttributeOfUnsignedNumbers)
+{
+    Shop s([](Shop& shop) {
+        shop.b.namespaceFlag(1);
+        shop.b.tagProperty(shop.order, L"Output xsi:type policy", 2);
+    });
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree);
+    root.add(L"big").category(0).value(PWFData(-1LL, true));
+    root.add(L"top").category(0).value(PWFData(9223372036854775807LL, true));
+    Writer w(&s.d);
+    const std::string xsd = " xmlns:ns2=\"http://www.w3.org/2001/XMLSchema\" ns1:type=\"ns2:";
+    EXPECT_EQ(w.write(tree), std::string("<Order xmlns:ns1=\"") + kXsi + "\" ns1:type=\"OrderType\"><big" + xsd +
+                                 "unsignedLong\">18446744073709551615</big><top" + xsd +
+                                 "long\">9223372036854775807</top></Order>");
+}
+
 TEST_F(XMLWriterTest, TypeAttributeOfAnonymousTypes)
 {
     struct Case {
