@@ -465,20 +465,33 @@ bool readsAsNull(const XMLItem& reader, const unsigned short* text)
 
 }  // namespace
 
-bool XMLWriter::nullReadsBack(WriteItem& item)
+bool XMLWriter::nullReadsBack(WriteItem& item, WriteItem* parent)
 {
+    const int32_t render = item.getRender();
+    std::optional<DefinitionItem> placed;
+    const XMLItem* reader = readerOf(item, parent, render == RENDER_ATTRIBUTE, placed);
+    // Read as a node the dictionary does not define: no null at all.
+    if (!reader) return false;
+    const bool own = reader == &item;
     const int32_t mode = item.getNullMode();
     const unsigned short* nullText = item.getNullText();
     const bool named = nullText && nullText[0];
     // A list's text is read as its items, never as the list's own null.
-    const bool list = item.getItemType() >= 0;
-    const int32_t render = item.getRender();
-    if (render == RENDER_ATTRIBUTE) return !list && readsAsNull(item, nullTextOf(item));
+    const bool list = item.getItemType() >= 0 ||
+                      (!own && reader->getDictionary()->getItemTypeIndex(reader->getTypeIndex()) >= 0);
+    if (render == RENDER_ATTRIBUTE) return !list && readsAsNull(*reader, nullTextOf(item));
+    // Read by another definition, the element's null reads back only where
+    // that one takes the content the writer writes.
+    const int32_t readerRender = reader->getRender();
+    if (!own && readerRender != RENDER_ELEMENT && readerRender != RENDER_ID_ATTRIBUTE) return false;
     // The null and nil attributes: the parse reads them only on a type
     // member, and takes them for attributes of their own elsewhere.
     if ((mode == 0 && named) || (mode == 5 && namespacesOn))
-        return item.getWhereDefined() == WHERE_TYPE_MEMBER && item.isNullable();
+        return reader->getWhereDefined() == WHERE_TYPE_MEMBER && reader->isNullable() &&
+               reader->getNullMode() == mode && (mode == 5 || sameText(reader->getNullText(), nullText));
     if (render == RENDER_VALUE_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE) {
+        // Only the element's own definition has its value attribute.
+        if (!own) return false;
         // No value attribute written: the parse takes the missing value
         // attribute for a null.
         const unsigned short* name = item.getValAttributeName();
@@ -487,23 +500,27 @@ bool XMLWriter::nullReadsBack(WriteItem& item)
     }
     // The empty element named by the null text: the parse reads it as its
     // parent's null, a list's too.
-    if (mode == 3 && named) return item.isNullable();
-    return !list && readsAsNull(item, nullTextOf(item));
+    if (mode == 3 && named)
+        return reader->isNullable() && reader->getNullMode() == 3 && sameText(reader->getNullText(), nullText);
+    return !list && readsAsNull(*reader, nullTextOf(item));
 }
 
-bool XMLWriter::contentNullReadsBack(const WriteItem& item, WriteItem& element) const
+bool XMLWriter::contentNullReadsBack(const WriteItem& item, WriteItem& element, WriteItem* elementParent)
 {
     // The parse reads the element's text as the element's value, by the
-    // element's null encoding, which its item holds only for a null value
-    // of its own.
+    // null encoding of the definition it reads the element by; the
+    // element's item holds its own only for a null value of its own.
     if (element.getNullMode() == -1) element.assignEncodingNull();
+    std::optional<DefinitionItem> placed;
+    const XMLItem* reader = readerOf(element, elementParent, false, placed);
+    if (!reader) return false;
     const unsigned short* nullText = item.getNullText();
     if (item.getNullMode() == 3 && nullText && nullText[0])
-        return element.isNullable() && element.getNullMode() == 3 && sameText(nullText, element.getNullText());
-    return readsAsNull(element, nullTextOf(item));
+        return reader->isNullable() && reader->getNullMode() == 3 && sameText(nullText, reader->getNullText());
+    return readsAsNull(*reader, nullTextOf(item));
 }
 
-bool XMLWriter::listItemNullReadsBack(const WriteItem& item, const WriteItem& list) const
+bool XMLWriter::listItemNullReadsBack(const WriteItem& item, const XMLItem& list) const
 {
     // The parse reads each item of the text by the list's item type, as a
     // value of the list's member, which may be null only where the list is
@@ -535,7 +552,7 @@ void XMLWriter::refuseNull(const WriteItem& item, const unsigned short* name, bo
                nullable ? "Null encoding writes no null here" : "Element not nullable", item.getNullMode());
 }
 
-void XMLWriter::outputListItem(WriteItem& item, WriteItem& list)
+void XMLWriter::outputListItem(WriteItem& item, WriteItem& list, WriteItem* listParent)
 {
     struct ItemScope {
         WriteItem*& current;
@@ -544,7 +561,9 @@ void XMLWriter::outputListItem(WriteItem& item, WriteItem& list)
     } scope(listItemOf, list);
     const PWFData& value = item.getValue();
     if (value.isNull() && !value.isNothing()) {
-        if (!listItemNullReadsBack(item, list)) {
+        std::optional<DefinitionItem> placed;
+        const XMLItem* reader = readerOf(list, listParent, false, placed);
+        if (!reader || !listItemNullReadsBack(item, *reader)) {
             finishContentRun();
             refuseNull(item, list.getXMLName(), list.isNullable());
         }
@@ -576,7 +595,8 @@ void XMLWriter::checkListItemText(const unsigned short* text, int32_t n)
     }
 }
 
-void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node)
+void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node,
+                                       WriteItem* parent)
 {
     static const char* const function = "XMLWriter::outputPWFDataAttribute";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
@@ -609,7 +629,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
     case RENDER_ATTRIBUTE:
         namePrefix = &prefix;
         name = item.getXMLName();
-        if (item.getValue().isNull() && !item.getValue().isNothing() && !nullReadsBack(item))
+        if (item.getValue().isNull() && !item.getValue().isNothing() && !nullReadsBack(item, parent))
             refuseNull(item, name, item.isNullable());
         // Without namespaces an attribute in one is refused before.
         uri = &item.getNamespaceURI();
@@ -646,7 +666,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
                                    "XML Worker Internal Error",
                                    "Attribute list value is only valid for anonymous fields");
                     if (++count > 1) XMLPrinter::appendStr(w, XML_SPACE_STR);
-                    outputListItem(child, item);
+                    outputListItem(child, item, parent);
                 } while (node.moveToNextSibling());
                 node.moveToParent();
             }

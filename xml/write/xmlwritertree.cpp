@@ -56,6 +56,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
 {
     static const char* const function = "XMLWriter::writeTree";
     WriteItem& item = *frame.item;
+    frame.parent = parent;
     XMLTextOutput* w = output.get();
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
 
@@ -146,7 +147,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     // as one.
     const PWFData& value = item.getValue();
     const bool null = value.isNull() && !value.isNothing();
-    if (null && !nullReadsBack(item)) {
+    if (null && !nullReadsBack(item, parent ? parent->item : nullptr)) {
         tag.finish();
         refuseNull(item, item.getXMLName(), item.isNullable());
     }
@@ -166,7 +167,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                             getBoolTrue());
     } else if (valueAttributeRender(render) && !(null && item.getNullMode() == 4)) {
         tag.finish();
-        outputPWFDataAttribute(item, VornWstring(), node);
+        outputPWFDataAttribute(item, VornWstring(), node, parent ? parent->item : nullptr);
     }
 
     frame.isList = item.getItemType() >= 0;
@@ -209,7 +210,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                     typeAttributeWritten = true;
                 } else {
                     const VornWstring prefix = namespacesOn && !isEmptyText(space) ? prefixOf(space) : VornWstring();
-                    outputPWFDataAttribute(child, prefix, node);
+                    outputPWFDataAttribute(child, prefix, node, &item);
                 }
             }
             embedded.release();
@@ -276,21 +277,26 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
             openElement(node, frame, &parent);
             return true;
         }
+        // Raw bytes stand in for the element: a null there would be written
+        // without an element to belong to.
+        const PWFData& value = child.getValue();
+        if (value.isNull() && !value.isNothing()) refuseNull(child, child.getXMLName(), child.isNullable());
         outputPWFData(child);
     } else if (child.getRender() != RENDER_ATTRIBUTE) {
         // An anonymous value: a list item or a piece of mixed content.
         if (child.getTagId() >= 1)
             VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                        "erUndefined is only valid for anonymous fields");
+        WriteItem* const grandparent = parent.parent ? parent.parent->item : nullptr;
         if (!valueAttributeRender(parent.item->getRender())) {
             if (parent.isList) {
                 if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
-                outputListItem(child, *parent.item);
+                outputListItem(child, *parent.item, grandparent);
             } else {
                 // A piece of the content, which the parse reads as the
                 // element's text.
                 const PWFData& value = child.getValue();
-                if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, *parent.item))
+                if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, *parent.item, grandparent))
                     refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
                 outputPWFData(child);
             }

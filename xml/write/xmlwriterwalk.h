@@ -247,6 +247,7 @@ struct XMLWriter::WalkFrame {
         if (ownsItem) item->~WriteItem();
         ownsItem = false;
         item = nullptr;
+        parent = nullptr;
         if (!isEmptyText(prefix)) prefix = VornWstring();
         namePrefix = &prefix;
         scope = nullptr;
@@ -264,6 +265,7 @@ struct XMLWriter::WalkFrame {
 
     WriteItem* item = nullptr;         // the root's item belongs to the caller
     bool ownsItem = false;
+    const WalkFrame* parent = nullptr; // the enclosing element's; null for the walk's root
     alignas(WriteItem) unsigned char storage[sizeof(WriteItem)];
     VornWstring prefix;                // of the element's name, when the element resolved it itself
     const VornWstring* namePrefix = &prefix;  // of the element's name: prefix, or an enclosing frame's

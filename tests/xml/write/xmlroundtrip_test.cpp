@@ -370,6 +370,16 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
          "empty namespace | :USAddress"},
         {"type attribute dropped by the policy", Edited::NoTypeAttributes, shipType, nullptr, PWFData(5LL), "",
          "no node", "", "<ord:shipTo><ord:street>"},
+        // A null copied to another place reads back by the definition the
+        // parse finds there: under item, the global element note, on which
+        // the parse reads no null attribute.
+        {"null copied into an item", Edited::Orders, note, nullptr, keep, "", null + "note | Null encoding writes no "
+         "null here | 5", firstItem},
+        {"null attribute copied into an item", Edited::PlainNullAttribute, note, nullptr, PWFData(LT_STRING), "",
+         null + "note | Null encoding writes no null here | 0", firstItem},
+        {"null text copied into an item", Edited::NullText, note, nullptr, PWFData(LT_STRING),
+         firstItem + "/" + ns + "note", "null(2)", firstItem, "<ord:note>NULL</ord:note></ord:item>"},
+        {"null copied beside its element", Edited::Orders, note, nullptr, keep, note + "[2]", "null(2)", "order"},
         // An unsigned integer past 2^63 - 1 is written as its number, which
         // the int elements do not read.
         {"unsigned integer of an element", Edited::Orders, qty, nullptr, unsignedMax, "",

@@ -680,6 +680,20 @@ TEST_F(XMLWriterTest, RawBitStreamStandsInForItsElement)
     s.add(root, s.mItem, s.item, text(L"after"));
     Writer w(&s.d, {{L"ccsid", 1208}});
     EXPECT_EQ(w.write(tree), "<Order><raw>\xC3\xA9</raw><item>after</item></Order>");
+
+    // A null in place of the element would be its text NULL, the order's.
+    Shop nulls([](Shop& shop) {
+        shop.b.messageSetProperty(L"Encoding Null Non-num", 2);
+        shop.b.messageSetProperty(L"Encoding Null Non-num Val", L"NULL");
+    });
+    MessageTree nullTree;
+    nulls.add(nulls.root(nullTree), nulls.mItem, nulls.item).bitStreamValue(PWFData(LT_STRING));
+    Writer nullWriter(&nulls.d);
+    ByteOutputBuffer out;
+    nullWriter.writer.setFIMessageTree(&nullTree);
+    EXPECT_EQ(failure([&] { nullWriter.writer.write(&out, nullptr, 0); }),
+              "C0001528 | XML Writer: Null value that does not read back as null. | item | Null encoding writes "
+              "no null here | 2");
 }
 
 TEST_F(XMLWriterTest, DictionaryElementWithoutXmlName)
