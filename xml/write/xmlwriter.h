@@ -185,8 +185,9 @@ private:
     VornWstring binaryText(WriteItem& item, const PWFData& value);
     // An attribute member or value attribute; a list's own value (when it
     // has one) leads its items, separated from them as they are from each
-    // other. parent: the item of the element that holds item (null: item is
-    // the walk's root).
+    // other; named children are no items (the walk writes them as the
+    // elements and attributes they are). parent: the item of the element
+    // that holds item (null: item is the walk's root).
     void outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node,
                                 WriteItem* parent);
     void outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes);

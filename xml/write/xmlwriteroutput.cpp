@@ -661,6 +661,10 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
                 const int32_t listMember = item.getWhereDefined() == WHERE_TYPE_MEMBER ? item.getRowIndex() : -1;
                 do {
                     WriteItem child(owner(), descriptor, node, listMember);
+                    // A named child is no item: the walk writes it as the
+                    // element or attribute it is, which the parse reads
+                    // beside the items.
+                    if (child.getRender() != RENDER_NONE) continue;
                     if (child.getTagId() >= 1)
                         VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR,
                                    "XML Worker Internal Error",

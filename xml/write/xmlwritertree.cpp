@@ -272,7 +272,11 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
         frame.embedded = true;
     }
     WriteItem& child = frame.emplaceItem(owner(), descriptor, node, parent.listMember, category);
+    const bool listItems = parent.isList && !valueAttributeRender(parent.item->getRender());
     if (child.isElement()) {
+        // The parse reads a list's items from its text up to its first
+        // element: an item after one is refused when it comes.
+        if (listItems && !parent.elementAmongItems) parent.elementAmongItems = child.getXMLName();
         if (!child.isBitStream()) {
             openElement(node, frame, &parent);
             return true;
@@ -288,18 +292,20 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
             VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                        "erUndefined is only valid for anonymous fields");
         WriteItem* const grandparent = parent.parent ? parent.parent->item : nullptr;
-        if (!valueAttributeRender(parent.item->getRender())) {
-            if (parent.isList) {
-                if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
-                outputListItem(child, *parent.item, grandparent);
-            } else {
-                // A piece of the content, which the parse reads as the
-                // element's text.
-                const PWFData& value = child.getValue();
-                if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, *parent.item, grandparent))
-                    refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
-                outputPWFData(child);
-            }
+        if (listItems) {
+            if (parent.elementAmongItems)
+                VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+                           "XML Worker cannot write this text as a list item", "List item after an element",
+                           parent.item->getXMLName(), parent.elementAmongItems);
+            if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
+            outputListItem(child, *parent.item, grandparent);
+        } else if (!valueAttributeRender(parent.item->getRender())) {
+            // A piece of the content, which the parse reads as the element's
+            // text.
+            const PWFData& value = child.getValue();
+            if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, *parent.item, grandparent))
+                refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
+            outputPWFData(child);
         }
     }
     stack.pop();

@@ -306,6 +306,8 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
     const std::string null = "C0001528 | XML Writer: Null value that does not read back as null. | ";
     const std::string listItem =
         "C0001524 | XML Worker cannot write this text as a list item | List item empty or with a space | ";
+    const std::string itemAfterElement =
+        "C0001524 | XML Worker cannot write this text as a list item | List item after an element | codes | ";
     const std::string integer = "C000151C | Error converting characters into a data value | order | ";
     const std::string ns = "urn:example:orders^";
     const std::string codes = "order/" + ns + "codes";
@@ -362,6 +364,11 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
         {"list item with a trailing space", Edited::Orders, item, nullptr, text(L"12 "), "", listItem + "codes | 12 "},
         {"empty list item", Edited::Orders, item, nullptr, text(L""), "", listItem + "codes | "},
         {"list item", Edited::Orders, item, nullptr, PWFData(12LL), "", "integer:12"},
+        // A named node among a list's items: the parse reads no item after
+        // it.
+        {"named node before list items", Edited::Orders, codes + "/-", L"NTE", keep, "", itemAfterElement + "NTE"},
+        {"named node after the list items", Edited::Orders, codes + "/-[3]", L"NTE", keep, "", "string:\"8\"", "",
+         "<ord:codes>3 5<NTE>8</NTE></ord:codes>"},
         // A type attribute's value reads back as the text it is written as.
         {"type attribute set to an integer", Edited::Orders, shipType, nullptr, PWFData(5LL), "", "string:\"5\"",
          "", "<ord:shipTo xmlns:ns1=\"http://www.w3.org/2001/XMLSchema-instance\" ns1:type=\"5\">"},
@@ -456,5 +463,47 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
         }
         const std::string reread = failure([&] { roundTrip(written); });
         EXPECT_EQ(reread == "no exception" ? readBack : reread, e.result) << written;
+    }
+}
+
+// A named node among the items of a list whose values go into a value
+// attribute is no item: it is written as the attribute or element it is,
+// and reads back beside the items, after them.
+TEST(XMLRoundTrip, NamedNodeAmongValueAttributeItems)
+{
+    struct Case {
+        const wchar_t* name;
+        std::string written;
+        std::string readBack;
+    };
+    const std::string order = "<Envelope><Order id=\"7\">";
+    const Case cases[] = {
+        {L"@extra", order + "<vals v=\"1 3\" extra=\"2\"></vals></Order></Envelope>",
+         "\"Order\"\n  \"id\" = string:\"7\"\n  \"vals\"\n    - = integer:1\n    - = integer:3\n"
+         "    \"@extra\" = string:\"2\"\n"},
+        {L"x", order + "<vals v=\"1 3\"><x>2</x></vals></Order></Envelope>",
+         "\"Order\"\n  \"id\" = string:\"7\"\n  \"vals\"\n    - = integer:1\n    - = integer:3\n"
+         "    \"x\" = string:\"2\"\n"},
+    };
+    for (const Case& c : cases) {
+        Features f(0, L"isNull");
+        for (const wchar_t* setting :
+             {L"Suppress XML Declaration", L"Suppress DOCTYPE", L"Suppress Timestamp Comment"})
+            f.b.messageSetProperty(setting, 1);
+        RoundTrip roundTrip(&f.b);
+        roundTrip.edit = [&](MessageTree& tree) {
+            const MessageTree::NodeId node = nodeAt(tree, "Order/vals/-[2]");
+            ASSERT_NE(node, MessageTree::NO_NODE) << printTree(tree);
+            const VornWstring name = W(c.name);
+            MessageTreeFields fields = tree.fields(node);
+            fields.name = &name;
+            tree.setFields(node, fields);
+        };
+        const std::string written = roundTrip(order + "<vals v=\"1 2 3\"></vals></Order></Envelope>");
+        EXPECT_EQ(written, c.written);
+        std::string readBack;
+        roundTrip.edit = [&](MessageTree& tree) { readBack = printTree(tree, TreeLines::BRIEF); };
+        roundTrip(written);
+        EXPECT_EQ(readBack, c.readBack);
     }
 }
