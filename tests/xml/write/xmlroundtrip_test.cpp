@@ -387,6 +387,16 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
         {"null text copied into an item", Edited::NullText, note, nullptr, PWFData(LT_STRING),
          firstItem + "/" + ns + "note", "null(2)", firstItem, "<ord:note>NULL</ord:note></ord:item>"},
         {"null copied beside its element", Edited::Orders, note, nullptr, keep, note + "[2]", "null(2)", "order"},
+        // Texts, attributes and mixed content as the parse reads them back.
+        {"empty text", Edited::Orders, remark, nullptr, text(L""), "", "string:\"\"", "",
+         "<ord:remark></ord:remark>"},
+        {"empty text without a dictionary", Edited::None, quantity, nullptr, text(L""), "", "no value", "",
+         "<ord:quantity></ord:quantity>"},
+        {"blanks without a dictionary", Edited::None, quantity, nullptr, text(L"   "), "", "no value"},
+        {"attribute after the children", Edited::Orders, "order/id", nullptr, keep, firstItem + "/@id",
+         "string:\"1042\"", firstItem, "<ord:item sku=\"A-100\" id=\"1042\"><ord:price>"},
+        {"value of an element with children", Edited::Orders, firstItem, nullptr, text(L"gift"), firstItem + "/-",
+         "string:\"gift\"", "", "<ord:item sku=\"A-100\">gift<ord:price>"},
         // An unsigned integer past 2^63 - 1 is written as its number, which
         // the int elements do not read.
         {"unsigned integer of an element", Edited::Orders, qty, nullptr, unsignedMax, "",
