@@ -40,6 +40,7 @@ const VornWstring XML_SOAP_ENCODINGSTYLE_STR = convertString(L"encodingStyle");
 
 const VornWstring XML_XSD_STRING_STR = convertString(L"string");
 const VornWstring XML_XSD_LONG_STR = convertString(L"long");
+const VornWstring XML_XSD_UNSIGNEDLONG_STR = convertString(L"unsignedLong");
 const VornWstring XML_XSD_DECIMAL_STR = convertString(L"decimal");
 const VornWstring XML_XSD_DATETIME_STR = convertString(L"dateTime");
 const VornWstring XML_XSD_DATE_STR = convertString(L"date");

@@ -55,6 +55,7 @@ extern const VornWstring XML_SOAP_ENCODINGSTYLE_STR;             // "encodingSty
 // Built-in schema type names.
 extern const VornWstring XML_XSD_STRING_STR;    // "string"
 extern const VornWstring XML_XSD_LONG_STR;      // "long"
+extern const VornWstring XML_XSD_UNSIGNEDLONG_STR; // "unsignedLong"
 extern const VornWstring XML_XSD_DECIMAL_STR;   // "decimal"
 extern const VornWstring XML_XSD_DATETIME_STR;  // "dateTime"
 extern const VornWstring XML_XSD_DATE_STR;      // "date"

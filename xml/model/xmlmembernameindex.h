@@ -47,6 +47,24 @@ public:
     // ...and every member without an element, whose types an attribute
     // lookup also searches.
     Rows attributeGroups(int32_t type) const { return rows(iTypes[static_cast<size_t>(type)].attributeGroups); }
+    // Visits the rows of two ascending lists (a type's named members and
+    // its groups) in ascending order, a row in both once, until visit
+    // returns true; whether it did.
+    template <class Visit>
+    static bool visitInRowOrder(Rows a, Rows b, Visit visit)
+    {
+        while (a.begin != a.end || b.begin != b.end) {
+            int32_t row;
+            if (b.begin == b.end || (a.begin != a.end && *a.begin < *b.begin)) {
+                row = *a.begin++;
+            } else {
+                row = *b.begin++;
+                if (a.begin != a.end && *a.begin == row) ++a.begin;
+            }
+            if (visit(row)) return true;
+        }
+        return false;
+    }
     // Whether row is one of a covered type's member rows.
     bool isMemberRow(int32_t type, int32_t row) const
     {

@@ -44,24 +44,6 @@ bool entered(const std::vector<int32_t>& types, int32_t type)
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-// Visits the rows of two ascending lists in ascending order, a row in both
-// once, until visit returns true; whether it did.
-template <class Visit>
-bool visitInRowOrder(XMLMemberNameIndex::Rows a, XMLMemberNameIndex::Rows b, Visit visit)
-{
-    while (a.begin != a.end || b.begin != b.end) {
-        int32_t row;
-        if (b.begin == b.end || (a.begin != a.end && *a.begin < *b.begin)) {
-            row = *a.begin++;
-        } else {
-            row = *b.begin++;
-            if (a.begin != a.end && *a.begin == row) ++a.begin;
-        }
-        if (visit(row)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // --- start elements -------------------------------------------------------------------------
@@ -214,7 +196,8 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
         // members can match: the index gives just those, in row order.
         const XMLMemberNameIndex& names = d->getMemberNameIndex();
         if (names.covers(typeIndex)) {
-            if (visitInRowOrder(names.elementsNamed(typeIndex, name), names.elementGroups(typeIndex), tryMember))
+            if (XMLMemberNameIndex::visitInRowOrder(names.elementsNamed(typeIndex, name),
+                                                    names.elementGroups(typeIndex), tryMember))
                 return true;
         } else {
             for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId))
@@ -349,7 +332,8 @@ int32_t XMLHandler::findAttributeMember(int32_t typeIndex, const unsigned short*
     // element can match: the index gives just those, in row order.
     const XMLMemberNameIndex& names = d->getMemberNameIndex();
     if (names.covers(typeIndex)) {
-        if (visitInRowOrder(names.attributesNamed(typeIndex, name), names.attributeGroups(typeIndex), tryMember))
+        if (XMLMemberNameIndex::visitInRowOrder(names.attributesNamed(typeIndex, name),
+                                                names.attributeGroups(typeIndex), tryMember))
             return found;
     } else {
         for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId))

@@ -132,6 +132,28 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
 
 WriteItem::~WriteItem() = default;
 
+DefinitionItem::DefinitionItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dict, EWhereDefined where,
+                               int32_t row)
+    : XMLItem(owner), render(RENDER_ELEMENT)
+{
+    dictionary = dict;
+    whereDefined = where;
+    rowIndex = row;
+    if (where == WHERE_TYPE_MEMBER) {
+        const prf_SMD_TYPEMEMBER_DEFINITION& member = dict->prf_getSMDTypeMemberDefinition(row);
+        render = static_cast<ERender>(member.kind == TAG_CLASS_MESSAGE
+                                          ? dict->prf_getXMLTagDefinition(member.GetTagIndex()).render
+                                          : dict->prf_getXMLTypeMemberDefinition(row).render);
+    } else if (where == WHERE_TAG) {
+        const prf_SMD_TAG_DEFINITION& tag = dict->prf_getSMDTagDefinition(row);
+        if (tag.tagClass == TAG_CLASS_MESSAGE)
+            render = static_cast<ERender>(dict->prf_getXMLTagDefinition(row).render);
+        else if (dict->getDictionaryVersion() >= kGlobalAttributeVersion && tag.attribute != 0)
+            render = RENDER_ATTRIBUTE;
+    }
+    assignEncodingNull();
+}
+
 int32_t WriteItem::definitionTagClass() const
 {
     if (cachedTagClass != -1) return cachedTagClass;

@@ -145,6 +145,24 @@ private:
     WriteItem& operator=(const WriteItem&) = delete;
 };
 
+// A definition the parse reads a node by, where that is not the one the
+// writer writes it from: what the parse, with the writer's dictionary, takes
+// an element or attribute for where the writer puts it (a member of the
+// type it stands in, a global element or attribute). It says whether and
+// how a null reads back there; its null mode and null text are set.
+class DefinitionItem : public XMLItem {
+public:
+    // where is WHERE_TYPE_MEMBER (row: a type-member row) or WHERE_TAG (row:
+    // an element row); 0xC000157E for a row outside its table.
+    DefinitionItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dictionary, EWhereDefined where,
+                   int32_t row);
+    // The render of the definition's XML record, as a write item of it has.
+    ERender getRender() const override { return render; }
+
+private:
+    ERender render;
+};
+
 // The item of the message root: a WriteItem with the root tag name and the
 // DOCTYPE settings.
 class MsgWriteItem : public WriteItem {

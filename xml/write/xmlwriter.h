@@ -41,13 +41,16 @@
 #include "datacnv.h"
 #include "vornlog.h"
 #include "workerinfo.h"
+#include "xmlitem.h"
 #include "xmlprinter.h"
 
 #include <cstdint>
 #include <ctime>
 #include <deque>
 #include <memory>
+#include <optional>
 
+class DefinitionItem;
 class FITreeIterator;
 class MsgWriteItem;
 class TextBufferWriter;
@@ -168,10 +171,25 @@ private:
     // true when it put text there (false for no value, an empty text and a
     // null written as an element or not at all).
     bool outputPWFData(WriteItem& item);
+    // The text outputPWFData writes for the value of item, which is neither
+    // null nor nothing nor raw bit-stream bytes, before it is escaped.
+    VornWstring valueText(WriteItem& item);
+    // The digits of an integer value (its unsigned number past 2^63 - 1);
+    // their count.
+    int32_t integerText(const PWFData& value, unsigned short (&digits)[24]);
+    // The converter's text of a float, interval, date-time or decimal value
+    // of item.
+    PWFData convertedText(WriteItem& item, const PWFData& value);
+    // The text of a binary value of item: base64 or the converter's
+    // hexadecimal text, by the item's data encoding.
+    VornWstring binaryText(WriteItem& item, const PWFData& value);
     // An attribute member or value attribute; a list's own value (when it
     // has one) leads its items, separated from them as they are from each
-    // other.
-    void outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node);
+    // other; named children are no items (the walk writes them as the
+    // elements and attributes they are). parent: the item of the element
+    // that holds item (null: item is the walk's root).
+    void outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node,
+                                WriteItem* parent);
     void outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes);
     void outputXsiTypeAttribute(WriteItem& item);
     void outputXsiTypeAttribute(const VornWstring& text, const bool doubleQuotes);
@@ -208,22 +226,52 @@ private:
     [[noreturn]] void refuseElementName(const unsigned short* name, uint32_t length, XMLTextRun* tag);
     // Whether the parse with the same dictionary reads what is written for
     // the null value of item, an element (its start tag and content) or an
-    // attribute, back as a null.
-    bool nullReadsBack(WriteItem& item);
-    // The same for a null item of the list element list,
-    bool listItemNullReadsBack(const WriteItem& item, const WriteItem& list) const;
-    // and for a null anonymous value in the content of element.
-    bool contentNullReadsBack(const WriteItem& item, WriteItem& element) const;
+    // attribute, back as a null where it stands: under the element of
+    // parent (null: item is the walk's root).
+    bool nullReadsBack(WriteItem& item, WriteItem* parent);
+    // The same for a null item of a list element that the parse reads by
+    // list (readerOf),
+    bool listItemNullReadsBack(const WriteItem& item, const XMLItem& list) const;
+    // and for a null anonymous value in the content of element, which stands
+    // under elementParent.
+    bool contentNullReadsBack(const WriteItem& item, WriteItem& element, WriteItem* elementParent);
+    // The definition the parse with the same dictionary reads item by where
+    // the writer puts it: as an attribute (attribute true) or a child
+    // element of parent's element. item itself when that is its own
+    // definition, and when the writer cannot tell (the walk's root, a
+    // message, a node the dictionary does not define, a lookup that
+    // depends on more than the element: another message's dictionary, a
+    // message in a group); placed, made for the definition found,
+    // otherwise; null when the parse finds none (a self-defined node
+    // carries no null).
+    const XMLItem* readerOf(WriteItem& item, WriteItem* parent, bool attribute,
+                            std::optional<DefinitionItem>& placed);
+    // The parse's lookups for readerOf, under an element of type type (-1:
+    // none) in item's dictionary: the definition (where, row) of the element
+    // item, named name in uri; false when it depends on more than the
+    // writer knows.
+    bool findElementDefinition(WriteItem& item, int32_t type, const unsigned short* name, const VornWstring& uri,
+                               EWhereDefined& where, int32_t& row);
+    // The member row of type or of its groups (each entered once) that the
+    // parse takes the element item for; -1 for none; known becomes false
+    // where the parse would look further.
+    int32_t findElementMember(WriteItem& item, int32_t type, const unsigned short* name, const VornWstring& uri,
+                              std::vector<int32_t>& entered, bool& known);
+    // The attribute member row of type or of the types of its members
+    // without an element that the parse takes an attribute named name in
+    // uri for; -1 for none.
+    int32_t findAttributeMember(const XMLDictionaryInfo& d, int32_t type, const unsigned short* name,
+                                const VornWstring& uri, std::vector<int32_t>& entered) const;
     // 0xC0001528 for the null value of item. name is the element or
     // attribute the null belongs to: item's own, or the list or element
     // that holds item as an item or a piece of its content; nullable says
     // why: whether the parse takes a null there at all.
     [[noreturn]] void refuseNull(const WriteItem& item, const unsigned short* name, bool nullable);
-    // An anonymous value of the list element list as one of its items:
-    // 0xC0001524 when it writes no text or a text with a space, which the
-    // parse would read as no item or as several; a null that does not read
-    // back is refused as above.
-    void outputListItem(WriteItem& item, WriteItem& list);
+    // An anonymous value of the list element list, which stands under
+    // listParent, as one of its items: 0xC0001524 when it writes no text or
+    // a text with a space, which the parse would read as no item or as
+    // several; a null that does not read back is refused as above.
+    void outputListItem(WriteItem& item, WriteItem& list, WriteItem* listParent);
     // 0xC0001524 for a list item text (n units; n < 0: up to its 0) that
     // holds a space.
     void checkListItemText(const unsigned short* text, int32_t n);

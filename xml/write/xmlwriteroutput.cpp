@@ -49,6 +49,20 @@ bool hasFieldsOfForm(const PWFDateTime& t, const VornWstring& typeName)
     return true;
 }
 
+// The decimal digits of n; their count. The signed conversion cannot take
+// an unsigned number past 2^63 - 1.
+int32_t unsignedDigits(unsigned long long n, unsigned short (&digits)[24])
+{
+    unsigned short reversed[24];
+    int32_t length = 0;
+    do {
+        reversed[length++] = static_cast<unsigned short>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    for (int32_t i = 0; i < length; ++i) digits[i] = reversed[length - 1 - i];
+    return length;
+}
+
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
@@ -58,7 +72,8 @@ const VornWstring* builtInTypeName(const PWFData& value)
 {
     switch (value.getDataLogicalType()) {
     case LT_STRING: return &XML_XSD_STRING_STR;
-    case LT_INTEGER: return &XML_XSD_LONG_STR;
+    // An unsigned integer past 2^63 - 1 is no long.
+    case LT_INTEGER: return value.isUnsigned() && !value.fitsInt64() ? &XML_XSD_UNSIGNEDLONG_STR : &XML_XSD_LONG_STR;
     case LT_FLOAT: return &XML_XSD_DOUBLE_STR;
     case LT_BINARY: return &XML_XSD_HEXBINARY_STR;
     case LT_BOOLEAN: return &XML_XSD_BOOLEAN_STR;
@@ -254,6 +269,38 @@ int32_t XMLWriter::typeIndexOf(WriteItem& item) const
     return item.getTypeIndex();
 }
 
+inline int32_t XMLWriter::integerText(const PWFData& value, unsigned short (&digits)[24])
+{
+    if (value.isUnsigned() && !value.fitsInt64()) return unsignedDigits(value.getUInt64Value(), digits);
+    int32_t length = 24;
+    converter.StrFromInt64(value.getInt64Value(), digits, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS,
+                           false, JUST_NONE, ' ');
+    return length;
+}
+
+inline PWFData XMLWriter::convertedText(WriteItem& item, const PWFData& value)
+{
+    switch (value.getDataLogicalType()) {
+    case LT_FLOAT: return converter.StrFromDbl(value.getDoubleValue());
+    case LT_INTERVAL: return converter.StrFromInterval(value.getIntervalValue());
+    case LT_DATETIME: {
+        const int32_t type = typeIndexOf(item);
+        const StdDictionaryInfo* base = item.getDictionary() ? item.getDictionary()->getBaseDictionary() : nullptr;
+        if (!base) base = item.getDictionary();
+        const VornWstring typeName = type >= 0 && base ? base->getEventualParentTypeName(type) : VornWstring();
+        const PWFDateTime& dateTime = value.getDateTimeValue();
+        return converter.StrFromDateTime(
+            dateTime, item.getFormat(),
+            typeName.length() > 0 && hasFieldsOfForm(dateTime, typeName) ? typeName.c_str() : nullptr);
+    }
+    default: {
+        VornBufferedWstring<48> decimal;
+        decimal.assignInternal(value.getDecimalValue(), static_cast<unsigned int>(value.getStringLength()), 0);
+        return converter.StrFromDec(decimal.c_str());
+    }
+    }
+}
+
 bool XMLWriter::outputPWFData(WriteItem& item)
 {
     WriterDebugScope debug(this, "XMLWriter::outputPWFData");
@@ -313,35 +360,17 @@ bool XMLWriter::outputPWFData(WriteItem& item)
     case LT_INTEGER: {
         // Straight into a buffer: the commonest value needs no heap.
         unsigned short digits[24];
-        int32_t length = 24;
-        converter.StrFromInt64(value.getInt64Value(), digits, length, SIGN_LEADING, DataCnv::US_MINUS,
-                               DataCnv::US_PLUS, false, JUST_NONE, ' ');
-        appendValue(digits, length);
-        break;
-    }
-    case LT_FLOAT: {
-        const PWFData text = converter.StrFromDbl(value.getDoubleValue());
-        appendValue(text.getStringValue(), text.getStringLength());
+        appendValue(digits, integerText(value, digits));
         break;
     }
     case LT_BINARY: {
         finishContentRun();
-        const EDataEncoding encoding = item.getDataEncoding();
-        if (encoding == ENCODING_BASE64) {
-            VornWstring text;
-            CPBase64Converter::binToBase64(value.getBinaryValue(), value.getDataLength(), text);
-            XMLPrinter::appendStr(w, text);
-            written = text.length() > 0;
-        } else {
-            const PWFData text = converter.StrFromBin(value);
-            VornWstring terminated;
-            terminated.assignInternal(text.getStringValue(), static_cast<unsigned int>(text.getStringLength()), 0);
-            if (encoding == ENCODING_CDATA && !inAttributeValue)
-                XMLPrinter::outputCDataSection(w, terminated.c_str());
-            else
-                appendValue(terminated);
-            written = terminated.length() > 0;
-        }
+        const VornWstring text = binaryText(item, value);
+        if (item.getDataEncoding() == ENCODING_CDATA && !inAttributeValue)
+            XMLPrinter::outputCDataSection(w, text.c_str());
+        else
+            appendValue(text);
+        written = text.length() > 0;
         break;
     }
     case LT_BOOLEAN: {
@@ -350,27 +379,11 @@ bool XMLWriter::outputPWFData(WriteItem& item)
         written = text && text[0];
         break;
     }
-    case LT_INTERVAL: {
-        const PWFData text = converter.StrFromInterval(value.getIntervalValue());
-        appendValue(text.getStringValue(), text.getStringLength());
-        break;
-    }
-    case LT_DATETIME: {
-        const int32_t type = typeIndexOf(item);
-        const StdDictionaryInfo* base = item.getDictionary() ? item.getDictionary()->getBaseDictionary() : nullptr;
-        if (!base) base = item.getDictionary();
-        const VornWstring typeName = type >= 0 && base ? base->getEventualParentTypeName(type) : VornWstring();
-        const PWFDateTime& dateTime = value.getDateTimeValue();
-        const PWFData text = converter.StrFromDateTime(
-            dateTime, item.getFormat(),
-            typeName.length() > 0 && hasFieldsOfForm(dateTime, typeName) ? typeName.c_str() : nullptr);
-        appendValue(text.getStringValue(), text.getStringLength());
-        break;
-    }
+    case LT_FLOAT:
+    case LT_INTERVAL:
+    case LT_DATETIME:
     case LT_DECIMAL: {
-        VornBufferedWstring<48> decimal;
-        decimal.assignInternal(value.getDecimalValue(), static_cast<unsigned int>(value.getStringLength()), 0);
-        const PWFData text = converter.StrFromDec(decimal.c_str());
+        const PWFData text = convertedText(item, value);
         appendValue(text.getStringValue(), text.getStringLength());
         break;
     }
@@ -380,6 +393,48 @@ bool XMLWriter::outputPWFData(WriteItem& item)
     }
     if (written) printer->setSuppressIndent(true);
     return written;
+}
+
+VornWstring XMLWriter::valueText(WriteItem& item)
+{
+    const PWFData& value = item.getValue();
+    VornWstring text;
+    switch (value.getDataLogicalType()) {
+    case LT_STRING:
+        text.assignInternal(value.getStringValue(), static_cast<unsigned int>(value.getStringLength()), 0);
+        break;
+    case LT_INTEGER: {
+        unsigned short digits[24];
+        text.assignInternal(digits, static_cast<unsigned int>(integerText(value, digits)), 0);
+        break;
+    }
+    case LT_BINARY: text = binaryText(item, value); break;
+    case LT_BOOLEAN: text = VornWstring(value.getBoolValue() ? getBoolTrue() : getBoolFalse()); break;
+    case LT_FLOAT:
+    case LT_INTERVAL:
+    case LT_DATETIME:
+    case LT_DECIMAL: {
+        const PWFData converted = convertedText(item, value);
+        text.assignInternal(converted.getStringValue(), static_cast<unsigned int>(converted.getStringLength()), 0);
+        break;
+    }
+    default:
+        VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INTERNAL_ERROR,
+                   "XML Worker Internal Error", "Invalid logical type for the data to be written");
+    }
+    return text;
+}
+
+VornWstring XMLWriter::binaryText(WriteItem& item, const PWFData& value)
+{
+    VornWstring text;
+    if (item.getDataEncoding() == ENCODING_BASE64) {
+        CPBase64Converter::binToBase64(value.getBinaryValue(), value.getDataLength(), text);
+    } else {
+        const PWFData hex = converter.StrFromBin(value);
+        text.assignInternal(hex.getStringValue(), static_cast<unsigned int>(hex.getStringLength()), 0);
+    }
+    return text;
 }
 
 namespace {
@@ -410,20 +465,33 @@ bool readsAsNull(const XMLItem& reader, const unsigned short* text)
 
 }  // namespace
 
-bool XMLWriter::nullReadsBack(WriteItem& item)
+bool XMLWriter::nullReadsBack(WriteItem& item, WriteItem* parent)
 {
+    const int32_t render = item.getRender();
+    std::optional<DefinitionItem> placed;
+    const XMLItem* reader = readerOf(item, parent, render == RENDER_ATTRIBUTE, placed);
+    // Read as a node the dictionary does not define: no null at all.
+    if (!reader) return false;
+    const bool own = reader == &item;
     const int32_t mode = item.getNullMode();
     const unsigned short* nullText = item.getNullText();
     const bool named = nullText && nullText[0];
     // A list's text is read as its items, never as the list's own null.
-    const bool list = item.getItemType() >= 0;
-    const int32_t render = item.getRender();
-    if (render == RENDER_ATTRIBUTE) return !list && readsAsNull(item, nullTextOf(item));
+    const bool list = item.getItemType() >= 0 ||
+                      (!own && reader->getDictionary()->getItemTypeIndex(reader->getTypeIndex()) >= 0);
+    if (render == RENDER_ATTRIBUTE) return !list && readsAsNull(*reader, nullTextOf(item));
+    // Read by another definition, the element's null reads back only where
+    // that one takes the content the writer writes.
+    const int32_t readerRender = reader->getRender();
+    if (!own && readerRender != RENDER_ELEMENT && readerRender != RENDER_ID_ATTRIBUTE) return false;
     // The null and nil attributes: the parse reads them only on a type
     // member, and takes them for attributes of their own elsewhere.
     if ((mode == 0 && named) || (mode == 5 && namespacesOn))
-        return item.getWhereDefined() == WHERE_TYPE_MEMBER && item.isNullable();
+        return reader->getWhereDefined() == WHERE_TYPE_MEMBER && reader->isNullable() &&
+               reader->getNullMode() == mode && (mode == 5 || sameText(reader->getNullText(), nullText));
     if (render == RENDER_VALUE_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE) {
+        // Only the element's own definition has its value attribute.
+        if (!own) return false;
         // No value attribute written: the parse takes the missing value
         // attribute for a null.
         const unsigned short* name = item.getValAttributeName();
@@ -432,23 +500,27 @@ bool XMLWriter::nullReadsBack(WriteItem& item)
     }
     // The empty element named by the null text: the parse reads it as its
     // parent's null, a list's too.
-    if (mode == 3 && named) return item.isNullable();
-    return !list && readsAsNull(item, nullTextOf(item));
+    if (mode == 3 && named)
+        return reader->isNullable() && reader->getNullMode() == 3 && sameText(reader->getNullText(), nullText);
+    return !list && readsAsNull(*reader, nullTextOf(item));
 }
 
-bool XMLWriter::contentNullReadsBack(const WriteItem& item, WriteItem& element) const
+bool XMLWriter::contentNullReadsBack(const WriteItem& item, WriteItem& element, WriteItem* elementParent)
 {
     // The parse reads the element's text as the element's value, by the
-    // element's null encoding, which its item holds only for a null value
-    // of its own.
+    // null encoding of the definition it reads the element by; the
+    // element's item holds its own only for a null value of its own.
     if (element.getNullMode() == -1) element.assignEncodingNull();
+    std::optional<DefinitionItem> placed;
+    const XMLItem* reader = readerOf(element, elementParent, false, placed);
+    if (!reader) return false;
     const unsigned short* nullText = item.getNullText();
     if (item.getNullMode() == 3 && nullText && nullText[0])
-        return element.isNullable() && element.getNullMode() == 3 && sameText(nullText, element.getNullText());
-    return readsAsNull(element, nullTextOf(item));
+        return reader->isNullable() && reader->getNullMode() == 3 && sameText(nullText, reader->getNullText());
+    return readsAsNull(*reader, nullTextOf(item));
 }
 
-bool XMLWriter::listItemNullReadsBack(const WriteItem& item, const WriteItem& list) const
+bool XMLWriter::listItemNullReadsBack(const WriteItem& item, const XMLItem& list) const
 {
     // The parse reads each item of the text by the list's item type, as a
     // value of the list's member, which may be null only where the list is
@@ -480,7 +552,7 @@ void XMLWriter::refuseNull(const WriteItem& item, const unsigned short* name, bo
                nullable ? "Null encoding writes no null here" : "Element not nullable", item.getNullMode());
 }
 
-void XMLWriter::outputListItem(WriteItem& item, WriteItem& list)
+void XMLWriter::outputListItem(WriteItem& item, WriteItem& list, WriteItem* listParent)
 {
     struct ItemScope {
         WriteItem*& current;
@@ -489,7 +561,9 @@ void XMLWriter::outputListItem(WriteItem& item, WriteItem& list)
     } scope(listItemOf, list);
     const PWFData& value = item.getValue();
     if (value.isNull() && !value.isNothing()) {
-        if (!listItemNullReadsBack(item, list)) {
+        std::optional<DefinitionItem> placed;
+        const XMLItem* reader = readerOf(list, listParent, false, placed);
+        if (!reader || !listItemNullReadsBack(item, *reader)) {
             finishContentRun();
             refuseNull(item, list.getXMLName(), list.isNullable());
         }
@@ -521,7 +595,8 @@ void XMLWriter::checkListItemText(const unsigned short* text, int32_t n)
     }
 }
 
-void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node)
+void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node,
+                                       WriteItem* parent)
 {
     static const char* const function = "XMLWriter::outputPWFDataAttribute";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
@@ -554,7 +629,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
     case RENDER_ATTRIBUTE:
         namePrefix = &prefix;
         name = item.getXMLName();
-        if (item.getValue().isNull() && !item.getValue().isNothing() && !nullReadsBack(item))
+        if (item.getValue().isNull() && !item.getValue().isNothing() && !nullReadsBack(item, parent))
             refuseNull(item, name, item.isNullable());
         // Without namespaces an attribute in one is refused before.
         uri = &item.getNamespaceURI();
@@ -586,12 +661,16 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
                 const int32_t listMember = item.getWhereDefined() == WHERE_TYPE_MEMBER ? item.getRowIndex() : -1;
                 do {
                     WriteItem child(owner(), descriptor, node, listMember);
+                    // A named child is no item: the walk writes it as the
+                    // element or attribute it is, which the parse reads
+                    // beside the items.
+                    if (child.getRender() != RENDER_NONE) continue;
                     if (child.getTagId() >= 1)
                         VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR,
                                    "XML Worker Internal Error",
                                    "Attribute list value is only valid for anonymous fields");
                     if (++count > 1) XMLPrinter::appendStr(w, XML_SPACE_STR);
-                    outputListItem(child, item);
+                    outputListItem(child, item, parent);
                 } while (node.moveToNextSibling());
                 node.moveToParent();
             }
@@ -660,6 +739,11 @@ void XMLWriter::outputXsiTypeAttribute(const VornWstring& text, const bool doubl
     static const char* const function = "XMLWriter::outputXsiTypeAttribute - for self-defining element";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << text << end;
     const unsigned int colon = text.rfind(XML_COLON_STR.c_str(), VornWstring::npos, 1);
+    // No namespace before the colon: written as the bare name, which reads
+    // back without the colon.
+    if (colon == 0)
+        VORN_THROW(VornParserException, this, function, CP_XML_INVALID_OUTPUT_TEXT,
+                   "XML Worker cannot write this text as a type name", "Type name with an empty namespace", text);
     if (colon == VornWstring::npos)
         outputXsiTypeAttribute(text, VornWstring(), doubleQuotes);
     else

@@ -56,6 +56,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
 {
     static const char* const function = "XMLWriter::writeTree";
     WriteItem& item = *frame.item;
+    frame.parent = parent;
     XMLTextOutput* w = output.get();
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
 
@@ -146,7 +147,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     // as one.
     const PWFData& value = item.getValue();
     const bool null = value.isNull() && !value.isNothing();
-    if (null && !nullReadsBack(item)) {
+    if (null && !nullReadsBack(item, parent ? parent->item : nullptr)) {
         tag.finish();
         refuseNull(item, item.getXMLName(), item.isNullable());
     }
@@ -166,7 +167,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                             getBoolTrue());
     } else if (valueAttributeRender(render) && !(null && item.getNullMode() == 4)) {
         tag.finish();
-        outputPWFDataAttribute(item, VornWstring(), node);
+        outputPWFDataAttribute(item, VornWstring(), node, parent ? parent->item : nullptr);
     }
 
     frame.isList = item.getItemType() >= 0;
@@ -197,22 +198,19 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                                child.getXMLName(), space);
                 if (!isEmptyText(space) && space == XML_XSI_NAMESPACE_URI && XML_XSI_TYPE_STR == child.getXMLName()) {
                     // A type attribute the tree holds, written or, by the
-                    // policy, dropped.
-                    child.markValueWritten();
+                    // policy, dropped. The parse reads its value as the text
+                    // it is: a value of another type is written as its text.
                     if (xsiTypePolicy != 4) {
-                        const PWFData& text = child.getValue();
+                        const PWFData& value = child.getValue();
                         // Its text names a type: a null reads back as none.
-                        if (text.isNull() && !text.isNothing()) refuseNull(child, child.getXMLName(), false);
-                        VornWstring typeText;
-                        if (text.getDataLogicalType() == LT_STRING && !text.isNull())
-                            typeText.assignInternal(text.getStringValue(),
-                                                    static_cast<unsigned int>(text.getStringLength()), 0);
-                        outputXsiTypeAttribute(typeText, true);
+                        if (value.isNull() && !value.isNothing()) refuseNull(child, child.getXMLName(), false);
+                        outputXsiTypeAttribute(value.isNothing() ? VornWstring() : valueText(child), true);
                     }
+                    child.markValueWritten();
                     typeAttributeWritten = true;
                 } else {
                     const VornWstring prefix = namespacesOn && !isEmptyText(space) ? prefixOf(space) : VornWstring();
-                    outputPWFDataAttribute(child, prefix, node);
+                    outputPWFDataAttribute(child, prefix, node, &item);
                 }
             }
             embedded.release();
@@ -274,29 +272,40 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
         frame.embedded = true;
     }
     WriteItem& child = frame.emplaceItem(owner(), descriptor, node, parent.listMember, category);
+    const bool listItems = parent.isList && !valueAttributeRender(parent.item->getRender());
     if (child.isElement()) {
+        // The parse reads a list's items from its text up to its first
+        // element: an item after one is refused when it comes.
+        if (listItems && !parent.elementAmongItems) parent.elementAmongItems = child.getXMLName();
         if (!child.isBitStream()) {
             openElement(node, frame, &parent);
             return true;
         }
+        // Raw bytes stand in for the element: a null there would be written
+        // without an element to belong to.
+        const PWFData& value = child.getValue();
+        if (value.isNull() && !value.isNothing()) refuseNull(child, child.getXMLName(), child.isNullable());
         outputPWFData(child);
     } else if (child.getRender() != RENDER_ATTRIBUTE) {
         // An anonymous value: a list item or a piece of mixed content.
         if (child.getTagId() >= 1)
             VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                        "erUndefined is only valid for anonymous fields");
-        if (!valueAttributeRender(parent.item->getRender())) {
-            if (parent.isList) {
-                if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
-                outputListItem(child, *parent.item);
-            } else {
-                // A piece of the content, which the parse reads as the
-                // element's text.
-                const PWFData& value = child.getValue();
-                if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, *parent.item))
-                    refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
-                outputPWFData(child);
-            }
+        WriteItem* const grandparent = parent.parent ? parent.parent->item : nullptr;
+        if (listItems) {
+            if (parent.elementAmongItems)
+                VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+                           "XML Worker cannot write this text as a list item", "List item after an element",
+                           parent.item->getXMLName(), parent.elementAmongItems);
+            if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
+            outputListItem(child, *parent.item, grandparent);
+        } else if (!valueAttributeRender(parent.item->getRender())) {
+            // A piece of the content, which the parse reads as the element's
+            // text.
+            const PWFData& value = child.getValue();
+            if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, *parent.item, grandparent))
+                refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
+            outputPWFData(child);
         }
     }
     stack.pop();

@@ -247,6 +247,7 @@ struct XMLWriter::WalkFrame {
         if (ownsItem) item->~WriteItem();
         ownsItem = false;
         item = nullptr;
+        parent = nullptr;
         if (!isEmptyText(prefix)) prefix = VornWstring();
         namePrefix = &prefix;
         scope = nullptr;
@@ -255,6 +256,7 @@ struct XMLWriter::WalkFrame {
         isList = false;
         listMember = -1;
         separators = 0;
+        elementAmongItems = nullptr;
         inChildren = false;
         endWritten = false;
         attributeChildren.clear();
@@ -264,6 +266,7 @@ struct XMLWriter::WalkFrame {
 
     WriteItem* item = nullptr;         // the root's item belongs to the caller
     bool ownsItem = false;
+    const WalkFrame* parent = nullptr; // the enclosing element's; null for the walk's root
     alignas(WriteItem) unsigned char storage[sizeof(WriteItem)];
     VornWstring prefix;                // of the element's name, when the element resolved it itself
     const VornWstring* namePrefix = &prefix;  // of the element's name: prefix, or an enclosing frame's
@@ -273,6 +276,9 @@ struct XMLWriter::WalkFrame {
     bool isList = false;               // its anonymous values are list items
     int32_t listMember = -1;           // type-member row for its children's items
     int32_t separators = 0;            // anonymous list values written so far
+    // The name of an element written among a list's items: the parse reads
+    // no item after it.
+    const unsigned short* elementAmongItems = nullptr;
     bool inChildren = false;           // the iterator is on one of its children
     bool endWritten = false;           // its end tag went out with its start tag
     // The children the start tag wrote as attributes (their places among the

@@ -261,9 +261,10 @@ namespace {
 
 // The message sets of the sample edits: none, the sample's (namespaces on,
 // nulls as xsi:nil), the same without namespaces over the document without
-// its prefixes (nulls as xsi:nil, or as an attribute isNull), and the
-// sample's with nulls as the text NULL and a nullable list codes.
-enum class Edited { None, Orders, Plain, PlainNullAttribute, NullText };
+// its prefixes (nulls as xsi:nil, or as an attribute isNull), the sample's
+// with nulls as the text NULL and a nullable list codes, and the sample's
+// with the "Output xsi:type policy" that drops type attributes.
+enum class Edited { None, Orders, Plain, PlainNullAttribute, NullText, NoTypeAttributes };
 
 struct SampleEdit {
     const char* name;
@@ -273,6 +274,8 @@ struct SampleEdit {
     PWFData value;       // its new value; nothing: the value stays
     std::string readAt;  // where the value is read back; empty: the path (renamed)
     std::string result;  // the value read back, or the refusal of the write or of the parse back
+    std::string copyUnder = "";  // set: the node is copied, edited, as the last child of the node there
+    std::string writes = "";     // set: a text the written document holds
 };
 
 MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
@@ -303,12 +306,18 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
     const std::string null = "C0001528 | XML Writer: Null value that does not read back as null. | ";
     const std::string listItem =
         "C0001524 | XML Worker cannot write this text as a list item | List item empty or with a space | ";
+    const std::string itemAfterElement =
+        "C0001524 | XML Worker cannot write this text as a list item | List item after an element | codes | ";
+    const std::string integer = "C000151C | Error converting characters into a data value | order | ";
     const std::string ns = "urn:example:orders^";
     const std::string codes = "order/" + ns + "codes";
     const PWFData keep;
     auto text = [](const wchar_t* t) { return PWFData(W(t)); };
     const std::string note = "order/" + ns + "note", remark = "order/" + ns + "remark", item = codes + "/-[2]";
     const std::string quantity = "ord:order/ord:quantity";
+    const std::string firstItem = "order/" + ns + "item", qty = firstItem + "/" + ns + "qty";
+    const std::string shipType = "order/" + ns + "shipTo/type";
+    const PWFData unsignedMax(-1LL, true);  // 2^64 - 1
     const SampleEdit edits[] = {
         // Names.
         {"element a b", Edited::None, quantity, L"a b", keep, "", elementName + "a b"},
@@ -355,6 +364,49 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
         {"list item with a trailing space", Edited::Orders, item, nullptr, text(L"12 "), "", listItem + "codes | 12 "},
         {"empty list item", Edited::Orders, item, nullptr, text(L""), "", listItem + "codes | "},
         {"list item", Edited::Orders, item, nullptr, PWFData(12LL), "", "integer:12"},
+        // A named node among a list's items: the parse reads no item after
+        // it.
+        {"named node before list items", Edited::Orders, codes + "/-", L"NTE", keep, "", itemAfterElement + "NTE"},
+        {"named node after the list items", Edited::Orders, codes + "/-[3]", L"NTE", keep, "", "string:\"8\"", "",
+         "<ord:codes>3 5<NTE>8</NTE></ord:codes>"},
+        // A type attribute's value reads back as the text it is written as.
+        {"type attribute set to an integer", Edited::Orders, shipType, nullptr, PWFData(5LL), "", "string:\"5\"",
+         "", "<ord:shipTo xmlns:ns1=\"http://www.w3.org/2001/XMLSchema-instance\" ns1:type=\"5\">"},
+        {"type attribute without a namespace before its colon", Edited::Orders, shipType, nullptr,
+         text(L":USAddress"), "", "C0001524 | XML Worker cannot write this text as a type name | Type name with an "
+         "empty namespace | :USAddress"},
+        {"type attribute dropped by the policy", Edited::NoTypeAttributes, shipType, nullptr, PWFData(5LL), "",
+         "no node", "", "<ord:shipTo><ord:street>"},
+        // A null copied to another place reads back by the definition the
+        // parse finds there: under item, the global element note, on which
+        // the parse reads no null attribute.
+        {"null copied into an item", Edited::Orders, note, nullptr, keep, "", null + "note | Null encoding writes no "
+         "null here | 5", firstItem},
+        {"null attribute copied into an item", Edited::PlainNullAttribute, note, nullptr, PWFData(LT_STRING), "",
+         null + "note | Null encoding writes no null here | 0", firstItem},
+        {"null text copied into an item", Edited::NullText, note, nullptr, PWFData(LT_STRING),
+         firstItem + "/" + ns + "note", "null(2)", firstItem, "<ord:note>NULL</ord:note></ord:item>"},
+        {"null copied beside its element", Edited::Orders, note, nullptr, keep, note + "[2]", "null(2)", "order"},
+        // Texts, attributes and mixed content as the parse reads them back.
+        {"empty text", Edited::Orders, remark, nullptr, text(L""), "", "string:\"\"", "",
+         "<ord:remark></ord:remark>"},
+        {"empty text without a dictionary", Edited::None, quantity, nullptr, text(L""), "", "no value", "",
+         "<ord:quantity></ord:quantity>"},
+        {"blanks without a dictionary", Edited::None, quantity, nullptr, text(L"   "), "", "no value"},
+        {"attribute after the children", Edited::Orders, "order/id", nullptr, keep, firstItem + "/@id",
+         "string:\"1042\"", firstItem, "<ord:item sku=\"A-100\" id=\"1042\"><ord:price>"},
+        {"value of an element with children", Edited::Orders, firstItem, nullptr, text(L"gift"), firstItem + "/-",
+         "string:\"gift\"", "", "<ord:item sku=\"A-100\">gift<ord:price>"},
+        // An unsigned integer past 2^63 - 1 is written as its number, which
+        // the int elements do not read.
+        {"unsigned integer of an element", Edited::Orders, qty, nullptr, unsignedMax, "",
+         integer + "urn:example:orders:qty | Integer", "", "<ord:qty>18446744073709551615</ord:qty>"},
+        {"unsigned integer without a dictionary", Edited::None, "ord:order/ord:item/ord:qty", nullptr, unsignedMax,
+         "", "string:\"18446744073709551615\""},
+        {"unsigned integer of an attribute", Edited::Orders, "order/id", nullptr, unsignedMax, "",
+         integer + "urn:example:orders:order | Integer", "", "id=\"18446744073709551615\""},
+        {"unsigned integer of a list item", Edited::Orders, item, nullptr, unsignedMax, "",
+         integer + "urn:example:orders:codes | Integer", "", "<ord:codes>3 18446744073709551615 8</ord:codes>"},
     };
     for (const SampleEdit& e : edits) {
         SCOPED_TRACE(e.name);
@@ -377,6 +429,7 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
                 orders.builder.messageSetProperty(kind, nullText);
             orders.builder.nillable(orders.codes);
         }
+        if (e.set == Edited::NoTypeAttributes) orders.builder.tagProperty(orders.order, L"Output xsi:type policy", 4);
         RoundTrip roundTrip(e.set == Edited::None ? nullptr : &orders.builder);
         std::string readAt = e.readAt.empty() ? e.path : e.readAt;
         if (e.rename && e.readAt.empty()) {
@@ -384,12 +437,22 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
             readAt = readAt.substr(0, readAt.rfind('/') + 1) + renamed;
         }
         roundTrip.edit = [&](MessageTree& tree) {
-            const MessageTree::NodeId node = nodeAt(tree, e.path);
+            MessageTree::NodeId node = nodeAt(tree, e.path);
             ASSERT_NE(node, MessageTree::NO_NODE) << printTree(tree);
-            const VornWstring name = e.rename ? W(e.rename) : VornWstring();
             MessageTreeFields fields = tree.fields(node);
-            if (e.rename) fields.name = &name;
-            if (!e.value.isNothing()) fields.value = &e.value;
+            // Copies: the tree's own texts may move while the copy is added.
+            VornWstring name = fields.name ? *fields.name : VornWstring();
+            const VornWstring uri = fields.namespaceURI ? *fields.namespaceURI : VornWstring();
+            const PWFData value = fields.value ? *fields.value : PWFData();
+            if (e.rename) name = W(e.rename);
+            fields.name = fields.name || e.rename ? &name : nullptr;
+            fields.namespaceURI = fields.namespaceURI ? &uri : nullptr;
+            fields.value = !e.value.isNothing() ? &e.value : fields.value ? &value : nullptr;
+            if (!e.copyUnder.empty()) {
+                const MessageTree::NodeId under = nodeAt(tree, e.copyUnder);
+                ASSERT_NE(under, MessageTree::NO_NODE) << printTree(tree);
+                node = tree.addNode(under);
+            }
             tree.setFields(node, fields);
         };
         std::string written;
@@ -405,7 +468,52 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
             const PWFData* value = tree.fields(node).value;
             readBack = value ? valueText(*value) : "no value";
         };
+        if (!e.writes.empty()) {
+            EXPECT_NE(written.find(e.writes), std::string::npos) << written;
+        }
         const std::string reread = failure([&] { roundTrip(written); });
         EXPECT_EQ(reread == "no exception" ? readBack : reread, e.result) << written;
+    }
+}
+
+// A named node among the items of a list whose values go into a value
+// attribute is no item: it is written as the attribute or element it is,
+// and reads back beside the items, after them.
+TEST(XMLRoundTrip, NamedNodeAmongValueAttributeItems)
+{
+    struct Case {
+        const wchar_t* name;
+        std::string written;
+        std::string readBack;
+    };
+    const std::string order = "<Envelope><Order id=\"7\">";
+    const Case cases[] = {
+        {L"@extra", order + "<vals v=\"1 3\" extra=\"2\"></vals></Order></Envelope>",
+         "\"Order\"\n  \"id\" = string:\"7\"\n  \"vals\"\n    - = integer:1\n    - = integer:3\n"
+         "    \"@extra\" = string:\"2\"\n"},
+        {L"x", order + "<vals v=\"1 3\"><x>2</x></vals></Order></Envelope>",
+         "\"Order\"\n  \"id\" = string:\"7\"\n  \"vals\"\n    - = integer:1\n    - = integer:3\n"
+         "    \"x\" = string:\"2\"\n"},
+    };
+    for (const Case& c : cases) {
+        Features f(0, L"isNull");
+        for (const wchar_t* setting :
+             {L"Suppress XML Declaration", L"Suppress DOCTYPE", L"Suppress Timestamp Comment"})
+            f.b.messageSetProperty(setting, 1);
+        RoundTrip roundTrip(&f.b);
+        roundTrip.edit = [&](MessageTree& tree) {
+            const MessageTree::NodeId node = nodeAt(tree, "Order/vals/-[2]");
+            ASSERT_NE(node, MessageTree::NO_NODE) << printTree(tree);
+            const VornWstring name = W(c.name);
+            MessageTreeFields fields = tree.fields(node);
+            fields.name = &name;
+            tree.setFields(node, fields);
+        };
+        const std::string written = roundTrip(order + "<vals v=\"1 2 3\"></vals></Order></Envelope>");
+        EXPECT_EQ(written, c.written);
+        std::string readBack;
+        roundTrip.edit = [&](MessageTree& tree) { readBack = printTree(tree, TreeLines::BRIEF); };
+        roundTrip(written);
+        EXPECT_EQ(readBack, c.readBack);
     }
 }

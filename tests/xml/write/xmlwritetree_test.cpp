@@ -419,6 +419,25 @@ TEST_F(XMLWriterTest, TypeAttributesByPolicy)
     }
 }
 
+// A number past 2^63 - 1 is written whole, and its type attribute names
+// no long; one the signed range holds is a long still.
+TEST_F(XMLWriterTest, TypeAttributeOfUnsignedNumbers)
+{
+    Shop s([](Shop& shop) {
+        shop.b.namespaceFlag(1);
+        shop.b.tagProperty(shop.order, L"Output xsi:type policy", 2);
+    });
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree);
+    root.add(L"big").category(0).value(PWFData(-1LL, true));
+    root.add(L"top").category(0).value(PWFData(9223372036854775807LL, true));
+    Writer w(&s.d);
+    const std::string xsd = " xmlns:ns2=\"http://www.w3.org/2001/XMLSchema\" ns1:type=\"ns2:";
+    EXPECT_EQ(w.write(tree), std::string("<Order xmlns:ns1=\"") + kXsi + "\" ns1:type=\"OrderType\"><big" + xsd +
+                                 "unsignedLong\">18446744073709551615</big><top" + xsd +
+                                 "long\">9223372036854775807</top></Order>");
+}
+
 TEST_F(XMLWriterTest, TypeAttributeOfAnonymousTypes)
 {
     struct Case {
@@ -661,6 +680,20 @@ TEST_F(XMLWriterTest, RawBitStreamStandsInForItsElement)
     s.add(root, s.mItem, s.item, text(L"after"));
     Writer w(&s.d, {{L"ccsid", 1208}});
     EXPECT_EQ(w.write(tree), "<Order><raw>\xC3\xA9</raw><item>after</item></Order>");
+
+    // A null in place of the element would be its text NULL, the order's.
+    Shop nulls([](Shop& shop) {
+        shop.b.messageSetProperty(L"Encoding Null Non-num", 2);
+        shop.b.messageSetProperty(L"Encoding Null Non-num Val", L"NULL");
+    });
+    MessageTree nullTree;
+    nulls.add(nulls.root(nullTree), nulls.mItem, nulls.item).bitStreamValue(PWFData(LT_STRING));
+    Writer nullWriter(&nulls.d);
+    ByteOutputBuffer out;
+    nullWriter.writer.setFIMessageTree(&nullTree);
+    EXPECT_EQ(failure([&] { nullWriter.writer.write(&out, nullptr, 0); }),
+              "C0001528 | XML Writer: Null value that does not read back as null. | item | Null encoding writes "
+              "no null here | 2");
 }
 
 TEST_F(XMLWriterTest, DictionaryElementWithoutXmlName)
