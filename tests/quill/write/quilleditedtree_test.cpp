@@ -1,0 +1,161 @@
+// Trees a host parsed, then edited, written back through the host's checked
+// write: each edit either reads back as the value the host set (as its field
+// holds it) or the write fails with a numbered error; never bytes that read
+// back as another value, or that the parse refuses.
+#include "quillpluginfixture.h"
+
+#include "customersdictionary.h"
+#include "datacnv.h"
+#include "messagetree.h"
+#include "testfiles.h"
+#include "treebuildinghandler.h"
+
+#include <functional>
+
+using namespace quilltest;
+
+namespace {
+
+// The first node of member in document order, of the category (a choice's
+// opaque value is a node of category 4 with the choice's member).
+MessageTree::NodeId nodeOf(const MessageTree& tree, int32_t member, int32_t category)
+{
+    for (MessageTree::NodeId n = 0; n < tree.nodeCount(); ++n) {
+        const MessageTreeFields f = tree.fields(n);
+        if (f.memberId == member && f.category == category) return n;
+    }
+    throw std::runtime_error("no node of member " + std::to_string(member));
+}
+
+// The failure of a parse of input with the session's worker into sink, or
+// "".
+std::string parseInto(QuillSession& s, TreeBuildingHandler& sink, int32_t messageId, const std::string& input)
+{
+    sink.setWorker(&s.worker());
+    try {
+        s.worker().initializeParse(messageId, nullptr, -1);
+        s.worker().setFIHandler(&sink);
+        ByteInputBuffer in(input);
+        s.worker().parse(&in, nullptr, 0, -1);
+    } catch (const VornException& e) {
+        return describe(e);
+    }
+    return "";
+}
+
+// input parsed as message messageId, the first node of member (of the
+// category) given value, the tree written through the checked write: the
+// innermost error ("error <describe>" of the failure itself, without the
+// contexts that pass it on), or the value that node holds when the written
+// bytes are parsed again.
+std::string editAndReadBack(QuillDictBuilder& b, int32_t messageId, const std::string& input, int32_t member,
+                            const PWFData& value, int32_t category = 1)
+{
+    QuillSession s(b);
+    TreeBuildingHandler parsed(&b.logical());
+    const std::string failed = parseInto(s, parsed, messageId, input);
+    if (!failed.empty()) return "the input does not parse: " + failed;
+    parsed.tree().setValue(nodeOf(parsed.tree(), member, category), value, false);
+    const std::string written = s.write(parsed.tree());
+    if (written.rfind("error ", 0) == 0) {
+        const size_t at = written.rfind('{');
+        return at == std::string::npos ? written
+                                       : "error " + written.substr(at + 1, written.find('}', at) - at - 1);
+    }
+    TreeBuildingHandler back(&b.logical());
+    const std::string refused = parseInto(s, back, messageId, written);
+    if (!refused.empty()) return "written bytes the parse refuses: " + refused;
+    return back.tree().fields(nodeOf(back.tree(), member, category)).value->debugText();
+}
+
+PWFData text(const wchar_t* s) { return PWFData(convertString(s), LT_STRING); }
+const PWFData kNothing;                   // a cleared value
+
+struct EditCase {
+    const char* what;
+    QuillField field;
+    std::string input;   // the field's bytes in the parsed record (EBCDIC)
+    PWFData value;       // what the host sets
+    std::string result;  // "error ..." or the value read back
+};
+
+// Each case with the field at the top of the message and inside a
+// structure (which writes its plain fields itself), followed by a 1-byte
+// field, in the sample's message set (EBCDIC, big-endian, hexadecimal
+// floats, booleans E8, D5 and the null 40). branches adds a choice's
+// branches under the field; the edit then sets the choice's opaque value.
+void runEdits(const std::vector<EditCase>& cases,
+              const std::function<void(QuillDictBuilder::Message&, int32_t)>& branches = {})
+{
+    for (const EditCase& c : cases) {
+        for (const bool inStructure : {false, true}) {
+            QuillDictBuilder b;
+            b.codePage(37).endian(L'B').packedByteOrder(L'B').floatFormat(L'S');
+            b.booleanTrue({0xE8}).booleanFalse({0xD5}).booleanNull({0x40});
+            QuillDictBuilder::Message& m = b.message(L"M");
+            const int32_t r = inStructure ? m.add(QuillField::structure(L"R")) : 0;
+            const int32_t f = inStructure ? m.add(r, c.field) : m.add(c.field);
+            if (branches) branches(m, f);
+            if (inStructure) m.add(r, QuillField::binary(L"End", 1));
+            else m.add(QuillField::binary(L"End", 1));
+            EXPECT_EQ(editAndReadBack(b, b.messageId(m), c.input + '\x7F', b.memberId(m, f), c.value,
+                                      branches ? 4 : 1),
+                      c.result)
+                << c.what << (inStructure ? " in R" : "");
+        }
+    }
+}
+
+// The sample's own fields, edited in its first customer record as the issue
+// that found them did.
+TEST(QuillEditedTree, TheSamplesEditsReadBackOrFail)
+{
+    CustomersDictionary d;
+    QuillDictBuilder& b = d.builder;
+    const std::string data = fileContents(CUSTOMERS_DATA);
+    auto edit = [&](int32_t row, const PWFData& value, int32_t category = 1) {
+        return editAndReadBack(b, b.messageId(d.file), data, b.memberId(d.file, row), value, category);
+    };
+    const std::string notBinary =
+        "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | Contact | 10";
+    // Contact: the opaque 28 bytes of a choice the parse did not resolve.
+    EXPECT_EQ(edit(d.contact, text(L"ABC"), 4), notBinary);
+    EXPECT_EQ(edit(d.contact, kNothing, 4), notBinary);
+    EXPECT_EQ(edit(d.contact, PWFData(LT_BINARY), 4),
+              "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | Contact");
+}
+
+TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
+{
+    auto hexRun = [](const std::string& pair, size_t n) {
+        std::string run;
+        for (size_t i = 0; i < n; ++i) run += pair;
+        return run;
+    };
+    const std::vector<unsigned char> raw(28, 0xC1);
+    const std::string refused =
+        "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 10";
+    runEdits(
+        {
+            {"a text", QuillField::choice(L"F"), std::string(28, '\x40'), text(L"ABC"), refused},
+            {"an integer", QuillField::choice(L"F"), std::string(28, '\x40'), PWFData(5LL), refused},
+            {"no value", QuillField::choice(L"F"), std::string(28, '\x40'), kNothing, refused},
+            {"a null", QuillField::choice(L"F"), std::string(28, '\x40'), PWFData(LT_BINARY),
+             "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | F"},
+            {"a null where the choice allows one", QuillField::choice(L"F").nullable(QUILL_NULL_PADDING),
+             std::string(28, '\x40'), PWFData(LT_BINARY), "error 0xC00014F0 | NULL binary data type not supported | "},
+            {"its bytes", QuillField::choice(L"F"), std::string(28, '\x40'),
+             PWFData(raw.data(), static_cast<int32_t>(raw.size()), LT_BINARY, OWN_COPY),
+             "binary:" + hexRun("C1", 28)},
+        },
+        [](QuillDictBuilder::Message& m, int32_t choice) {
+            const int32_t phone = m.add(choice, QuillField::structure(L"Phone"));
+            m.add(phone, QuillField::fixedString(L"PhoneCountry", 3));
+            m.add(phone, QuillField::fixedString(L"PhoneNumber", 12));
+            const int32_t address = m.add(choice, QuillField::structure(L"Address"));
+            m.add(address, QuillField::fixedString(L"Street", 20));
+            m.add(address, QuillField::fixedString(L"PostCode", 8));
+        });
+}
+
+}  // namespace
