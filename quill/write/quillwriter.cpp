@@ -628,6 +628,9 @@ void QuillWorker::writeBoolean(const QUILL_ROW_INFO* row, const PWFData& v)
 {
     const QUILL_PROJECT_INFO& settings = projectSettings();
     const QUILL_BOOL_REP* chosen = nullptr;
+    // A field without a value has no representation: the null one reads
+    // back as no boolean at all where the field allows no null.
+    if (v.isNothing()) wrongValueType(row, "Invalid logical type for boolean physical type.");
     if (v.isNull()) {
         chosen = &settings.BoolNullRep;
     } else {

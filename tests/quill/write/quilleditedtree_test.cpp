@@ -123,6 +123,8 @@ TEST(QuillEditedTree, TheSamplesEditsReadBackOrFail)
     EXPECT_EQ(edit(d.contact, kNothing, 4), notBinary);
     EXPECT_EQ(edit(d.contact, PWFData(LT_BINARY), 4),
               "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | Contact");
+    EXPECT_EQ(edit(d.active, kNothing),
+              "error 0xC00014E2 | Quill Internal Error | Invalid logical type for boolean physical type. | Active | 12");
 }
 
 TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
@@ -156,6 +158,20 @@ TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
             m.add(address, QuillField::fixedString(L"Street", 20));
             m.add(address, QuillField::fixedString(L"PostCode", 8));
         });
+}
+
+TEST(QuillEditedTree, ABooleanIsTrueFalseOrItsNullOnly)
+{
+    const QuillField active = QuillField::boolean(L"F", 1);
+    runEdits({
+        // The null representation where the field allows no null would
+        // read back as no boolean at all.
+        {"cleared", active, bytes({0xE8}), kNothing,
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for boolean physical type. | F | 12"},
+        {"a null", active, bytes({0xE8}), PWFData(LT_BOOLEAN),
+         "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | F"},
+        {"1", active, bytes({0xD5}), PWFData(1LL), "boolean:true"},
+    });
 }
 
 }  // namespace
