@@ -132,6 +132,22 @@ int32_t yearLetters(const unsigned short* format)
     return 0;
 }
 
+// The name, in the writer's refusals, of a physical form that holds a date
+// as the digits or the text of its pattern; null for the others.
+const char* dateFormName(int32_t p)
+{
+    switch (p) {
+    case QUILL_PT_PACKED_DECIMAL: return "Packed Decimal";
+    case QUILL_PT_EXTERNAL_DECIMAL: return "External Decimal";
+    case QUILL_PT_BINARY: return "Binary";
+    case QUILL_PT_LENGTH_PREFIXED_1:
+    case QUILL_PT_LENGTH_PREFIXED_2:
+    case QUILL_PT_NULL_TERMINATED:
+    case QUILL_PT_FIXED_LENGTH: return "String";
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 // --- output helpers ----------------------------------------------------------------------
@@ -279,8 +295,20 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
         const int64_t aligned = (current + align - 1) & ~static_cast<int64_t>(align - 1);
         if (aligned != current) PadWritableBitstreamBuffer(static_cast<int32_t>(aligned - current), settings.ByteAlignPad);
     }
-    if (row->TypeComposition == QUILL_TC_CHOICE || rawBytes) appendRaw(value, length);
-    else writeValue(row, value, length, asFixedString ? QUILL_PT_FIXED_LENGTH : row->PhysicalType);
+    const int32_t p = row->PhysicalType;
+    if (row->TypeComposition == QUILL_TC_CHOICE || rawBytes) {
+        appendRaw(value, length);
+    } else if (asFixedString) {
+        writeValue(row, value, length, QUILL_PT_FIXED_LENGTH);
+    } else if (row->LogicalType == LT_DATETIME && value.getDataLogicalType() != LT_DATETIME && !value.isNull() &&
+               dateFormName(p)) {
+        // A date-time field reads a date back: a value of another type goes
+        // out only as the date a text in its pattern stands for (a null's
+        // own text, above, as it is).
+        writeValue(row, datedValue(row, value, p), length, p);
+    } else {
+        writeValue(row, value, length, p);
+    }
     if (row->TrailSkipCount != 0) PadWritableBitstreamBuffer(row->TrailSkipCount, settings.ByteAlignPad);
 }
 
@@ -311,10 +339,11 @@ void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, i
             commitOutput(n);
             return;
         }
-        // writeText's fixed-length text of n bytes that fits.
+        // writeText's fixed-length text of n bytes that fits (a date-time
+        // field checks its text first).
         if (row->PhysicalType == QUILL_PT_FIXED_LENGTH && row->LengthUnits == QUILL_LU_BYTES &&
-            (type == LT_STRING || type == LT_DECIMAL) && n <= kMaxFieldBytes && value.getStringLength() <= n &&
-            writeFixedText(row, value.getStringValue(), value.getStringLength(), n))
+            row->LogicalType != LT_DATETIME && (type == LT_STRING || type == LT_DECIMAL) && n <= kMaxFieldBytes &&
+            value.getStringLength() <= n && writeFixedText(row, value.getStringValue(), value.getStringLength(), n))
             return;
         if (row->PhysicalType == QUILL_PT_FLOAT && type == LT_FLOAT) {
             unsigned char* out = reserveOutput(n);
@@ -466,6 +495,42 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     }
     default: return;  // another physical type writes nothing for the value
     }
+}
+
+PWFData QuillWorker::datedValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_t p) const
+{
+    const char* form = dateFormName(p);
+    const bool textForm = p == QUILL_PT_FIXED_LENGTH || p == QUILL_PT_LENGTH_PREFIXED_1 ||
+                          p == QUILL_PT_LENGTH_PREFIXED_2 || p == QUILL_PT_NULL_TERMINATED;
+    if (v.getDataLogicalType() != LT_STRING) invalidData(row, form, StandardStrFromData(v));
+    // An empty text in a field whose padding is its null is that null, as
+    // in any text field.
+    if (textForm && v.getStringLength() == 0 && row->NullPermitted == 1 && row->NullMode == QUILL_NULL_PADDING)
+        return v;
+    // A text the pattern reads, and writes again as the same text: the
+    // parse reads it as that date. A lenient reading of another text (a
+    // 13th month taken as January of the next year) would not give it.
+    const DataCnv& c = converter();
+    const unsigned short* units = v.getStringValue();
+    const int32_t count = v.getStringLength();
+    try {
+        const PWFDateTime when = c.StrToDateTime(units, row->FormatString, count);
+        const PWFData again = c.StrFromDateTime(when, row->FormatString, nullptr);
+        if (again.getStringLength() == count && std::equal(units, units + count, again.getStringValue()))
+            return textForm ? v : PWFData(when);
+    } catch (const VornRecoverableException&) {
+        // Not a date in the pattern.
+    }
+    if (p == QUILL_PT_BINARY) {
+        // A binary date field also takes the standard date-time text, which
+        // checkDateTime then holds to the dates its pattern gives back.
+        try {
+            return StandardStrToData(LT_DATETIME, units, count);
+        } catch (const VornRecoverableException&) {
+            // Not a standard date-time text either.
+        }
+    }
+    invalidData(row, form, StandardStrFromData(v));
 }
 
 void QuillWorker::writeFloatText(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n)

@@ -69,6 +69,7 @@ std::string editAndReadBack(QuillDictBuilder& b, int32_t messageId, const std::s
 }
 
 PWFData text(const wchar_t* s) { return PWFData(convertString(s), LT_STRING); }
+PWFData decimal(const wchar_t* s) { return PWFData(convertString(s), LT_DECIMAL); }
 const PWFData kNothing;                   // a cleared value
 
 struct EditCase {
@@ -106,6 +107,8 @@ void runEdits(const std::vector<EditCase>& cases,
     }
 }
 
+QuillField dated(QuillField f) { return f.logical(LT_DATETIME).format(L"yyyyMMdd"); }
+
 // The sample's own fields, edited in its first customer record as the issue
 // that found them did.
 TEST(QuillEditedTree, TheSamplesEditsReadBackOrFail)
@@ -125,6 +128,12 @@ TEST(QuillEditedTree, TheSamplesEditsReadBackOrFail)
               "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | Contact");
     EXPECT_EQ(edit(d.active, kNothing),
               "error 0xC00014E2 | Quill Internal Error | Invalid logical type for boolean physical type. | Active | 12");
+    EXPECT_EQ(edit(d.openedOn, PWFData(123LL)), "error 0xC0001435 | Invalid Quill Data | OpenedOn | Packed Decimal | 123");
+    EXPECT_EQ(edit(d.openedOn, text(L"20241301")),
+              "error 0xC0001435 | Invalid Quill Data | OpenedOn | Packed Decimal | 20241301");
+    EXPECT_EQ(edit(d.openedOn, text(L"20241231")), "datetime:2024-12-31 (date)");
+    EXPECT_EQ(edit(d.txnDate, PWFData(20240131LL)),
+              "error 0xC0001435 | Invalid Quill Data | TxnDate | External Decimal | 20240131");
 }
 
 TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
@@ -171,6 +180,50 @@ TEST(QuillEditedTree, ABooleanIsTrueFalseOrItsNullOnly)
         {"a null", active, bytes({0xE8}), PWFData(LT_BOOLEAN),
          "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | F"},
         {"1", active, bytes({0xD5}), PWFData(1LL), "boolean:true"},
+    });
+}
+
+TEST(QuillEditedTree, ADateFieldTakesADateOrATextOfItsPattern)
+{
+    const QuillField packed = dated(QuillField::packed(L"F", 5));
+    const QuillField zoned = dated(QuillField::zoned(L"F", 8));
+    const QuillField textual = dated(QuillField::fixedString(L"F", 8));
+    const QuillField binary = dated(QuillField::bytes(L"F", 4));
+    const std::string packedInput = bytes({0x02, 0x01, 0x90, 0x31, 0x5F});
+    const std::string digits = bytes({0xF2, 0xF0, 0xF1, 0xF9, 0xF0, 0xF3, 0xF1, 0xF5});  // 20190315
+    const std::string binaryInput = bytes({0x01, 0x34, 0x15, 0x43});
+    const std::string refused = "error 0xC0001435 | Invalid Quill Data | F | ";
+    const std::string day = "datetime:2024-01-15 (date)";
+    runEdits({
+        // Read back as 0000-01-23, or not at all.
+        {"packed from the integer 123", packed, packedInput, PWFData(123LL), refused + "Packed Decimal | 123"},
+        {"packed from the text of a 13th month", packed, packedInput, text(L"20241301"),
+         refused + "Packed Decimal | 20241301"},
+        {"packed from a decimal", packed, packedInput, decimal(L"20240115"), refused + "Packed Decimal | 20240115"},
+        {"packed from a text of another pattern", packed, packedInput, text(L"2024-01-15"),
+         refused + "Packed Decimal | 2024-01-15"},
+        // Seven digits a lenient pattern reads, but gives back as eight.
+        {"packed from a short text", packed, packedInput, text(L"2024115"), refused + "Packed Decimal | 2024115"},
+        {"packed from a text of its pattern", packed, packedInput, text(L"20240115"), day},
+        {"zoned from the integer 20240115", zoned, digits, PWFData(20240115LL), refused + "External Decimal | 20240115"},
+        {"zoned from the text of a 13th month", zoned, digits, text(L"20241301"), refused + "External Decimal | 20241301"},
+        {"zoned from a text of its pattern", zoned, digits, text(L"20240115"), day},
+        {"text from the integer 20240115", textual, digits, PWFData(20240115LL), refused + "String | 20240115"},
+        {"text from the text of a 13th month", textual, digits, text(L"20241301"), refused + "String | 20241301"},
+        {"text from a text of its pattern", textual, digits, text(L"20240115"), day},
+        // An empty text where padding is the null is that null; so is the
+        // writer's own null of a text that carries its length.
+        {"padded text from the empty text", dated(QuillField::fixedString(L"F", 8).nullable(QUILL_NULL_PADDING)),
+         digits, text(L""), "null(15)"},
+        {"length-prefixed text from a null", dated(QuillField::prefixed1(L"F").nullable(QUILL_NULL_PADDING)),
+         '\x08' + digits, PWFData(LT_DATETIME), "null(15)"},
+        {"text from a null written as its literal", dated(QuillField::fixedString(L"F", 8).nullable(QUILL_NULL_TEXT, L"NONE")),
+         digits, PWFData(LT_DATETIME), "null(15)"},
+        {"binary from the integer 20240115", binary, binaryInput, PWFData(20240115LL), refused + "Binary | 20240115"},
+        {"binary from the text of a 13th month", binary, binaryInput, text(L"20241301"), refused + "Binary | 20241301"},
+        {"binary from a text of its pattern", binary, binaryInput, text(L"20240115"), day},
+        // A binary date field also takes the standard date-time text.
+        {"binary from a standard date text", binary, binaryInput, text(L"2024-01-15"), day},
     });
 }
 

@@ -798,9 +798,9 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          "error 0xC0001435 | Invalid Quill Data | F | Boolean | 1.5"},
         {"binary from a text", QuillField::bytes(L"F", 2), text(L"ab"),
          "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 10"},
+        // A date field takes a date-time, or a text of its pattern.
         {"binary date from an integer", QuillField::bytes(L"F", 4).logical(LT_DATETIME).format(L"yyyyMMdd"),
-         PWFData(20190315LL),
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 15"},
+         PWFData(20190315LL), "error 0xC0001435 | Invalid Quill Data | F | Binary | 20190315"},
         {"seconds from an integer", QuillField::seconds(L"F"), PWFData(60LL),
          "error 0xC00014E2 | Quill Internal Error | Invalid logical type for seconds physical type. | F | 15"},
         {"milliseconds from a text that is no date-time", QuillField::milliseconds(L"F"), text(L"soon"),
