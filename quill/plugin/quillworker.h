@@ -564,6 +564,11 @@ private:
     // the field's null, as it is. Anything else is refused with invalidData:
     // written, it would read back as another date or not at all.
     PWFData datedValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_t p) const;
+    // The decimal text decimal into the n = FieldLength bytes at out of the
+    // binary integer field of row, scaled by places; a number the field's
+    // sign does not hold fails with the converter's range error naming v.
+    void writeBinaryDecimal(const QUILL_ROW_INFO* row, const unsigned short* decimal, unsigned char* out,
+                            int32_t places, const PWFData& v);
     // v as a date-time: itself, or a text in the standard date-time form;
     // any other type fails with wrongValueType(row, wrongType).
     PWFData dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const;

@@ -6,6 +6,8 @@
 #include "quillworker.h"
 
 #include "cpbase64converter.h"
+#include "datacnverrors.h"
+#include "quillintegertext.h"
 #include "quilltrace.h"
 #include "stddictionaryinfo.h"
 #include "textbufferwriter.h"
@@ -131,6 +133,20 @@ int32_t yearLetters(const unsigned short* format)
     }
     return 0;
 }
+
+// An integer value the converter's 64-bit conversions write as it is: one
+// getInt64Value gives whole, on a field that reads it without places (an
+// integer field reads its digits as they are; a decimal or float field
+// divides them by 10^places, so an integer there is written scaled, as its
+// decimal text is).
+bool plainInteger(const QUILL_ROW_INFO* row, const PWFData& v)
+{
+    return !v.isUnsigned() && (row->VirtDecPoint == 0 || row->LogicalType == LT_INTEGER);
+}
+
+// The decimal places an integer value is written with: none on an integer
+// field, which reads its digits as they are.
+int32_t integerPlaces(const QUILL_ROW_INFO* row) { return row->LogicalType == LT_INTEGER ? 0 : row->VirtDecPoint; }
 
 // The name, in the writer's refusals, of a physical form that holds a date
 // as the digits or the text of its pattern; null for the others.
@@ -321,7 +337,8 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
         writeFloatText(row, v, out, n);
         return;
     }
-    const double d = type == LT_FLOAT ? v.getDoubleValue() : static_cast<double>(v.getInt64Value());
+    // An integer's nearest double: an unsigned one's by its unsigned value.
+    const double d = v.getDoubleValue();
     if (d != 0 && std::fabs(d) < smallestNormal(c, n)) writeUnnormalised(row, v, d, out, n);
     else c.FltFromDbl(d, out, n);
 }
@@ -332,7 +349,7 @@ void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, i
     if (iOutputBuffer && !quillTraceActive() && row->LeadSkipCount == 0 && row->TrailSkipCount == 0 &&
         row->ByteAlign <= 1) {
         const ELogicalType type = value.getDataLogicalType();
-        if (row->PhysicalType == QUILL_PT_BINARY_INTEGER && type == LT_INTEGER) {
+        if (row->PhysicalType == QUILL_PT_BINARY_INTEGER && type == LT_INTEGER && plainInteger(row, value)) {
             const DataCnv& c = converter();
             unsigned char* out = reserveOutput(n);
             c.IntFromInt64(value.getInt64Value(), out, n, static_cast<ESign>(row->SignedField));
@@ -389,9 +406,16 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
             wrongValueType(row, "Invalid logical type for integer physical type.");
         if (type != LT_INTEGER) checkExact(row, v, "Binary Integer");
         unsigned char* out = reserveOutput(n);
-        if (type == LT_INTEGER) c.IntFromInt64(v.getInt64Value(), out, n, sign);
-        else if (type == LT_FLOAT) c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
-        else c.IntFromDec(v.getStringValue(), out, n, places);
+        if (type == LT_INTEGER && plainInteger(row, v)) {
+            c.IntFromInt64(v.getInt64Value(), out, n, sign);
+        } else if (type == LT_FLOAT) {
+            c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
+        } else if (type == LT_INTEGER) {
+            const VornWstring digits = integerText(v);
+            writeBinaryDecimal(row, digits.c_str(), out, integerPlaces(row), v);
+        } else {
+            writeBinaryDecimal(row, v.getStringValue(), out, places, v);
+        }
         commitOutput(n);
         return;
     }
@@ -409,9 +433,14 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         const bool letters = row->ZonedSignLetters != 0;
         int32_t bytes = GetOutputStringLength(row, length);
         unsigned char* out = reserveOutput(bytes);
-        if (type == LT_INTEGER) {
+        if (type == LT_INTEGER && plainInteger(row, v)) {
             c.ExtDecFromInt64(v.getInt64Value(), out, bytes, sign, just, row->StringPad, padIsChar, letters, positive,
                               negative);
+        } else if (type == LT_INTEGER) {
+            // Digit for digit, scaled as the field reads it.
+            const VornWstring digits = integerText(v);
+            c.ExtDecFromDec(digits.c_str(), out, bytes, integerPlaces(row), sign, just, row->StringPad, padIsChar,
+                            letters, positive, negative);
         } else if (type == LT_FLOAT) {
             c.ExtDecFromDbl(v.getDoubleValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
                             positive, negative);
@@ -445,7 +474,12 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         if (type == LT_DATETIME) checkDateTime(row, v, nullptr, "Packed Decimal");
         const EEndian order = getProjPackedDecimalEndian();
         unsigned char* out = reserveOutput(n);
-        if (type == LT_INTEGER) c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);
+        // The packed form scales an integer by the field's places itself; one
+        // past 2^63 - 1 goes digit for digit.
+        if (type == LT_INTEGER && !isBeyondInt64(v))
+            c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);
+        else if (type == LT_INTEGER)
+            c.PckdDecFromDec(integerText(v).c_str(), out, n, order, places, sign);
         else if (type == LT_FLOAT) c.PckdDecFromDbl(v.getDoubleValue(), out, n, order, places, sign);
         else if (type == LT_DATETIME) c.PckdDecFromDateTime(v.getDateTimeValue(), out, n, format, order, places, sign);
         else c.PckdDecFromDec(v.getStringValue(), out, n, order, places, sign);
@@ -495,6 +529,25 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     }
     default: return;  // another physical type writes nothing for the value
     }
+}
+
+void QuillWorker::writeBinaryDecimal(const QUILL_ROW_INFO* row, const unsigned short* decimal, unsigned char* out,
+                                     int32_t places, const PWFData& v)
+{
+    // The converter takes any whole number of the width, signed or not; the
+    // field's sign holds half of them, and the other half would read back as
+    // other numbers (40000 in two signed bytes as -25536, -1 in two unsigned
+    // ones as 65535). A negative text that came to zero is zero.
+    const DataCnv& c = converter();
+    const int32_t n = row->FieldLength;
+    c.IntFromDec(decimal, out, n, places);
+    const bool negative = decimal && decimal[0] == '-';
+    const bool topBit = ((c.getEndian() == ENDIAN_BIG ? out[0] : out[n - 1]) & 0x80) != 0;
+    const bool zero = std::all_of(out, out + n, [](unsigned char b) { return b == 0; });
+    const bool fits = row->SignedField != SIGN_NONE ? negative || !topBit : !negative || zero;
+    if (!fits)
+        VORN_THROW(VornConversionException, this, WRITE_FUNCTION, DC_VALUE_OUT_OF_RANGE,
+                   "Value does not fit the integer field", StandardStrFromData(v), n);
 }
 
 PWFData QuillWorker::datedValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_t p) const
@@ -702,10 +755,11 @@ void QuillWorker::writeBoolean(const QUILL_ROW_INFO* row, const PWFData& v)
         switch (v.getDataLogicalType()) {
         case LT_BOOLEAN: chosen = v.getBooleanValue() ? &settings.BoolTrueRep : &settings.BoolFalseRep; break;
         case LT_INTEGER: {
-            const int32_t i = v.getInt32Value();
-            if (i != 0 && i != 1)
-                VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKInvalidQuillData, "Invalid Quill Data",
-                           VornWstring(getTraceTextForID(row->TagId)), "Boolean", i);
+            // The whole value, named as the host set it: a getter held to 32
+            // bits takes 2^32 + 1 for 2^31 - 1 (and the 64-bit one 2^64 - 1
+            // for 2^63 - 1, which is not 0 or 1 either).
+            const long long i = v.getInt64Value();
+            if (i != 0 && i != 1) invalidData(row, "Boolean", StandardStrFromData(v));
             chosen = i == 1 ? &settings.BoolTrueRep : &settings.BoolFalseRep;
             break;
         }

@@ -70,6 +70,7 @@ std::string editAndReadBack(QuillDictBuilder& b, int32_t messageId, const std::s
 
 PWFData text(const wchar_t* s) { return PWFData(convertString(s), LT_STRING); }
 PWFData decimal(const wchar_t* s) { return PWFData(convertString(s), LT_DECIMAL); }
+const PWFData kMaxUnsigned(-1LL, true);  // 2^64 - 1
 const PWFData kNothing;                   // a cleared value
 
 struct EditCase {
@@ -128,12 +129,22 @@ TEST(QuillEditedTree, TheSamplesEditsReadBackOrFail)
               "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | Contact");
     EXPECT_EQ(edit(d.active, kNothing),
               "error 0xC00014E2 | Quill Internal Error | Invalid logical type for boolean physical type. | Active | 12");
+    EXPECT_EQ(edit(d.active, PWFData(4294967297LL)), "error 0xC0001435 | Invalid Quill Data | Active | Boolean | 4294967297");
     EXPECT_EQ(edit(d.openedOn, PWFData(123LL)), "error 0xC0001435 | Invalid Quill Data | OpenedOn | Packed Decimal | 123");
     EXPECT_EQ(edit(d.openedOn, text(L"20241301")),
               "error 0xC0001435 | Invalid Quill Data | OpenedOn | Packed Decimal | 20241301");
     EXPECT_EQ(edit(d.openedOn, text(L"20241231")), "datetime:2024-12-31 (date)");
     EXPECT_EQ(edit(d.txnDate, PWFData(20240131LL)),
               "error 0xC0001435 | Invalid Quill Data | TxnDate | External Decimal | 20240131");
+    // 2^64 - 1 was written as the bits of -1 (-1.00 read back): now as the
+    // number or not at all.
+    EXPECT_EQ(edit(d.balance, kMaxUnsigned),
+              "error 0xC0001701 | Value does not fit the packed field | 1844674407370955161500 | 5");
+    EXPECT_EQ(edit(d.creditLimit, kMaxUnsigned),
+              "error 0xC0001701 | Value does not fit the zoned field | 18446744073709551615 | 7");
+    EXPECT_EQ(edit(d.customerId, kMaxUnsigned),
+              "error 0xC0001701 | Value does not fit the integer field | 18446744073709551615 | 4");
+    EXPECT_EQ(edit(d.rating, kMaxUnsigned), "float:1.8446744073709552e+19");
 }
 
 TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
@@ -172,6 +183,7 @@ TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
 TEST(QuillEditedTree, ABooleanIsTrueFalseOrItsNullOnly)
 {
     const QuillField active = QuillField::boolean(L"F", 1);
+    const std::string invalid = "error 0xC0001435 | Invalid Quill Data | F | Boolean | ";
     runEdits({
         // The null representation where the field allows no null would
         // read back as no boolean at all.
@@ -179,7 +191,12 @@ TEST(QuillEditedTree, ABooleanIsTrueFalseOrItsNullOnly)
          "error 0xC00014E2 | Quill Internal Error | Invalid logical type for boolean physical type. | F | 12"},
         {"a null", active, bytes({0xE8}), PWFData(LT_BOOLEAN),
          "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | F"},
+        // An integer other than 0 and 1, named as the host set it.
+        {"2^32 + 1", active, bytes({0xE8}), PWFData(4294967297LL), invalid + "4294967297"},
+        {"2^64 - 1", active, bytes({0xE8}), kMaxUnsigned, invalid + "18446744073709551615"},
+        {"-1", active, bytes({0xE8}), PWFData(-1LL), invalid + "-1"},
         {"1", active, bytes({0xD5}), PWFData(1LL), "boolean:true"},
+        {"0 unsigned", active, bytes({0xE8}), PWFData(0LL, true), "boolean:false"},
     });
 }
 
@@ -224,6 +241,72 @@ TEST(QuillEditedTree, ADateFieldTakesADateOrATextOfItsPattern)
         {"binary from a text of its pattern", binary, binaryInput, text(L"20240115"), day},
         // A binary date field also takes the standard date-time text.
         {"binary from a standard date text", binary, binaryInput, text(L"2024-01-15"), day},
+    });
+}
+
+TEST(QuillEditedTree, AnUnsignedIntegerIsWrittenWholeOrRefused)
+{
+    const std::string tooLarge = "error 0xC0001701 | Value does not fit the ";
+    const std::string all = "18446744073709551615";
+    runEdits({
+        {"8 unsigned bytes", QuillField::binary(L"F", 8), std::string(8, '\0'), kMaxUnsigned, "integer:" + all},
+        {"8 unsigned bytes, 2^63", QuillField::binary(L"F", 8), std::string(8, '\0'),
+         PWFData(static_cast<long long>(1ULL << 63), true), "integer:9223372036854775808"},
+        {"8 unsigned bytes as a decimal", QuillField::binary(L"F", 8).logical(LT_DECIMAL), std::string(8, '\0'),
+         kMaxUnsigned, "decimal:" + all},
+        {"8 signed bytes", QuillField::binary(L"F", 8).sign(SIGN_SIGNED), std::string(8, '\0'), kMaxUnsigned,
+         tooLarge + "integer field | " + all + " | 8"},
+        {"4 unsigned bytes", QuillField::binary(L"F", 4), std::string(4, '\0'), kMaxUnsigned,
+         tooLarge + "integer field | " + all + " | 4"},
+        {"packed integer of 21 digits", QuillField::packed(L"F", 11).logical(LT_INTEGER), std::string(10, '\0') + '\x0F',
+         kMaxUnsigned, "integer:" + all},
+        {"packed decimal of 21 digits", QuillField::packed(L"F", 11).sign(SIGN_SIGNED), std::string(10, '\0') + '\x0C',
+         kMaxUnsigned, "decimal:" + all},
+        {"packed decimal of 9 digits", QuillField::packed(L"F", 5).sign(SIGN_SIGNED).decimals(2),
+         bytes({0, 0, 0, 0, 0x0C}), kMaxUnsigned, tooLarge + "packed field | 1844674407370955161500 | 5"},
+        {"zoned integer of 20 digits", QuillField::zoned(L"F", 20).logical(LT_INTEGER), std::string(20, '\xF0'),
+         kMaxUnsigned, "integer:" + all},
+        {"zoned decimal of 7 digits", QuillField::zoned(L"F", 7).sign(SIGN_SIGNED), std::string(7, '\xF0'),
+         kMaxUnsigned, tooLarge + "zoned field | " + all + " | 7"},
+        // A float holds the nearest value of its size and format.
+        {"hexadecimal float", QuillField::floating(L"F", 4), std::string(4, '\0'), kMaxUnsigned,
+         "float:1.8446744073709552e+19"},
+        // A text field takes no integer, signed or not.
+        {"text", QuillField::fixedString(L"F", 20), std::string(20, '\x40'), kMaxUnsigned,
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for string physical type. | F | 2"},
+    });
+}
+
+// Integers and decimal texts on binary and zoned fields: scaled as the
+// field reads them, and held to the field's sign.
+TEST(QuillEditedTree, ANumberReadsBackAsItself)
+{
+    const std::string tooLarge = "error 0xC0001701 | Value does not fit the integer field | ";
+    runEdits({
+        // Read back as 0.07 when written without its places.
+        {"binary of two places from 7", QuillField::binary(L"F", 4).sign(SIGN_SIGNED).decimals(2).logical(LT_DECIMAL),
+         std::string(4, '\0'), PWFData(7LL), "decimal:7.00"},
+        {"binary float of one place from -7", QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(1).logical(LT_FLOAT),
+         std::string(2, '\0'), PWFData(-7LL), "float:-7"},
+        {"zoned of two places from 7", QuillField::zoned(L"F", 4).sign(SIGN_SIGNED).decimals(2),
+         std::string(4, '\xF0'), PWFData(7LL), "decimal:7.00"},
+        // An integer field reads its digits as they are.
+        {"binary integer of two places from 7", QuillField::binary(L"F", 2).decimals(2), std::string(2, '\0'),
+         PWFData(7LL), "integer:7"},
+        // Read back as 65535 and -25536.
+        {"two unsigned bytes from the text -1", QuillField::binary(L"F", 2), std::string(2, '\0'), text(L"-1"),
+         tooLarge + "-1 | 2"},
+        {"two signed bytes from the text 40000", QuillField::binary(L"F", 2).sign(SIGN_SIGNED), std::string(2, '\0'),
+         text(L"40000"), tooLarge + "40000 | 2"},
+        {"two signed bytes from the decimal 327.68 of two places",
+         QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(2).logical(LT_DECIMAL), std::string(2, '\0'),
+         decimal(L"327.68"), tooLarge + "327.68 | 2"},
+        {"two signed bytes from the text -32768", QuillField::binary(L"F", 2).sign(SIGN_SIGNED), std::string(2, '\0'),
+         text(L"-32768"), "integer:-32768"},
+        {"two unsigned bytes from the text 65535", QuillField::binary(L"F", 2), std::string(2, '\0'), text(L"65535"),
+         "integer:65535"},
+        {"two unsigned bytes from the text -0", QuillField::binary(L"F", 2), std::string(2, '\x01'), text(L"-0"),
+         "integer:0"},
     });
 }
 
