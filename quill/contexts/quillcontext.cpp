@@ -489,6 +489,20 @@ void CContext::treeMismatch(const char* function) const
                "Quill Logical Tree - Message Definition Mismatch", iWorker->getTraceMessageName(), elementName(iRow));
 }
 
+void CContext::cannotBeNull(const char* function) const
+{
+    VORN_THROW(VornParserException, this, function, CP_QUILL_CANNOT_ASSIGN_NULL_VALUE,
+               "Cannot assign ZDL-defined null value. Nulls not allowed for this element.",
+               iWorker->getTraceTextForID(iRow->TagId));
+}
+
+void CContext::binaryNull(const char* function) const
+{
+    if (iRow->NullPermitted == 0) cannotBeNull(function);
+    VORN_THROW(VornParserException, this, function, CP_QUILL_NULL_BINARY_NOT_SUPPORTED,
+               "NULL binary data type not supported", "");
+}
+
 void CContext::removeExtraRepeats(bool& moveDown) { passExtraRepeats(iRepeatCount, moveDown); }
 
 void CContext::passExtraRepeats(int32_t repeatCount, bool& moveDown)
@@ -921,7 +935,14 @@ void CContext::writeChoice(bool& moveDown)
         QUILL_ROW_INFO bare = *iRow;
         bare.LeadSkipCount = 0;
         bare.TrailSkipCount = 0;
-        iWorker->WriteDataToBitstream(&bare, it.getData(), iChoiceLength, iRepeatIndex, false, false);
+        // Its bytes are all it holds: anything else would go out as bytes 0,
+        // as a binary field's would.
+        const PWFData& raw = it.getData();
+        if (raw.isNull() && !raw.isNothing()) binaryNull(function);
+        if (raw.getDataLogicalType() != LT_BINARY)
+            QUILL_INTERNAL_ERROR(this, function, "Invalid logical type for binary physical type.", elementName(iRow),
+                                 int32_t{LT_BINARY});
+        iWorker->WriteDataToBitstream(&bare, raw, iChoiceLength, iRepeatIndex, false, false);
         pending = false;
         ++iWorker->nodesTaken();
     } else {

@@ -185,6 +185,13 @@ protected:
     // 0xC00014E0: the tree lacks this element and it has no default to be
     // written from.
     [[noreturn]] void treeMismatch(const char* function) const;
+    // A null the element cannot hold: 0xC0001555 "Cannot assign ZDL-defined
+    // null value..." naming the element.
+    [[noreturn]] void cannotBeNull(const char* function) const;
+    // A null in binary data: 0xC0001555 where the element allows no null,
+    // else 0xC00014F0 "NULL binary data type not supported" (no null form
+    // tells bytes apart from a null).
+    [[noreturn]] void binaryNull(const char* function) const;
     // Write helpers: the element's own value (a complex element with a
     // logical type) before its children; raw bytes of the node written
     // unchanged (the element's skips and alignment are its caller's); the

@@ -135,17 +135,6 @@ void CField::parseOccurrences()
 
 // --- writing ---------------------------------------------------------------------------------
 
-namespace {
-
-[[noreturn]] void cannotBeNull(const CContext* field, const QuillWorker* worker, const QUILL_ROW_INFO* row)
-{
-    VORN_THROW(VornParserException, field, "CField::write", CP_QUILL_CANNOT_ASSIGN_NULL_VALUE,
-               "Cannot assign ZDL-defined null value. Nulls not allowed for this element.",
-               worker->getTraceTextForID(row->TagId));
-}
-
-}  // namespace
-
 void CField::write(bool&)
 {
     static const char* const function = "CField::write";
@@ -193,7 +182,7 @@ void CField::writeValue(const PWFData& value, bool bitStream)
 void CField::writeNull(int32_t length)
 {
     const QUILL_ROW_INFO* row = iRow;
-    if (row->NullPermitted == 0) cannotBeNull(this, iWorker, row);
+    if (row->NullPermitted == 0) cannotBeNull("CField::write");
     if (row->PhysicalType == QUILL_PT_BOOLEAN) {
         // The null representation, as long as the true one.
         const QUILL_PROJECT_INFO& settings = iWorker->projectSettings();
@@ -205,8 +194,7 @@ void CField::writeNull(int32_t length)
         // its layout and shift every field after it.
         return;
     } else if (row->LogicalType == LT_BINARY) {
-        VORN_THROW(VornParserException, this, "CField::write", CP_QUILL_NULL_BINARY_NOT_SUPPORTED,
-                   "NULL binary data type not supported", "");
+        binaryNull("CField::write");
     }
     switch (row->NullMode) {
     case QUILL_NULL_PADDING: {
@@ -231,9 +219,9 @@ void CField::writeNull(int32_t length)
     case QUILL_NULL_CHARACTER: {
         if (row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_1 || row->PhysicalType == QUILL_PT_LENGTH_PREFIXED_2 ||
             row->PhysicalType == QUILL_PT_NULL_TERMINATED)
-            cannotBeNull(this, iWorker, row);
+            cannotBeNull("CField::write");
         const int32_t bytes = iWorker->GetOutputStringLength(row, length);
-        if (bytes < 0) cannotBeNull(this, iWorker, row);
+        if (bytes < 0) cannotBeNull("CField::write");
         // The nulls are made here before the field writer sees them: a
         // referenced length beyond the bound fails before they are.
         if (bytes > QuillWorker::kMaxFieldBytes)
@@ -243,7 +231,7 @@ void CField::writeNull(int32_t length)
             VornBufferedWstring<16> one;
             one.appendInternal(&nullCharacter, 1, 1);
             const int32_t width = iWorker->GetOutputCharLength(one);
-            if (width == 0 || bytes % width != 0) cannotBeNull(this, iWorker, row);
+            if (width == 0 || bytes % width != 0) cannotBeNull("CField::write");
             VornWstring nulls;
             nulls.appendInternal(&nullCharacter, static_cast<unsigned int>(bytes / width), 1);
             iWorker->WriteDataToBitstream(row, PWFData(nulls, LT_STRING), bytes, iRepeatIndex, true, false);

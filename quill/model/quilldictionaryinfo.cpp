@@ -3,6 +3,7 @@
 #include "datacnv.h"
 #include "dictmessages.h"
 #include "hexdigit.h"
+#include "quillintegertext.h"
 #include "storedtables.h"
 #include "vornmessages.h"
 #include "vornthrow.h"
@@ -535,7 +536,17 @@ void QuillDictionaryInfo::setValue(int32_t tag, const PWFData& value)
     bool text = false;
     switch (tag) {
     case 2501: type = LT_STRING; text = true; break;
-    case 2502: type = LT_INTEGER; v.integer = value.getInt64Value(); break;
+    case 2502:
+        // The table's integer holds 64 signed bits: an unsigned number past
+        // them is kept as its digits, which every numeric form writes as it.
+        if (isBeyondInt64(value)) {
+            type = LT_DECIMAL;
+            text = true;
+        } else {
+            type = LT_INTEGER;
+            v.integer = value.getInt64Value();
+        }
+        break;
     case 2503: type = LT_FLOAT; v.floating = value.getDoubleValue(); break;
     case 2505: type = LT_BOOLEAN; v.boolean = value.getInt64Value() != 0 ? 1 : 0; break;
     case 2506:
@@ -553,7 +564,7 @@ void QuillDictionaryInfo::setValue(int32_t tag, const PWFData& value)
     default: break;
     }
     if (text) {
-        VornWstring s = stringOf(value);
+        VornWstring s = tag == 2502 ? integerText(value) : stringOf(value);
         getTable(QUILL_VALUE_TABLE)->SetProperty(iValueCursor, RUR_VLS_TABMBR, RUR_StringMember, s.c_str());
     }
     QUILL_VALUE_DEFINITION& row = iValueDefs.getRow(iValueCursor);

@@ -6,6 +6,7 @@
 #include "bitstreammessages.h"
 #include "cpbase64converter.h"
 #include "cpunicodeconverter.h"
+#include "datacnverrors.h"
 #include "quilltrace.h"
 #include "textbufferreader.h"
 
@@ -31,6 +32,40 @@ const unsigned short LETTER_POSITIVE_SIGNS[] = {'{', 'A', 'B', 'C', 'D', 'E', 'F
 const unsigned short LETTER_NEGATIVE_SIGNS[] = {'}', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 0};
 const unsigned short DIGIT_POSITIVE_SIGNS[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 0};
 const unsigned short DIGIT_NEGATIVE_SIGNS[] = {'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 0};
+
+// The whole part of a non-negative decimal text ([-]digits[.digits]) as an
+// unsigned 64-bit number (the fraction dropped, as an integer field drops
+// it); false for a negative number or one past 2^64 - 1.
+bool wholeUnsigned(const PWFData& decimal, unsigned long long& value)
+{
+    const unsigned short* p = decimal.getStringValue();
+    const unsigned short* end = p + std::max(decimal.getStringLength(), int32_t{0});
+    if (p == end || *p == '-') return false;
+    value = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+        const unsigned digit = *p - '0';
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+// An integer field's number past 2^63 - 1, which the converter's 64-bit
+// reading refuses (failed, its range error): read again as a decimal by
+// decimalOf, as the unsigned value the field holds, up to 2^64 - 1.
+// Anything else passes the converter's failure on.
+template <class Read, class ReadDecimal>
+PWFData wideInteger(Read read, ReadDecimal decimalOf)
+{
+    try {
+        return read();
+    } catch (const VornConversionException& e) {
+        if (e.messageNumber() != DC_VALUE_OUT_OF_RANGE) throw;
+        unsigned long long value = 0;
+        if (!wholeUnsigned(decimalOf(), value)) throw;
+        return PWFData(static_cast<long long>(value), true);
+    }
+}
 
 // ICU's units are char16_t; ours are unsigned short.
 const UChar* uchars(const unsigned short* text) { return reinterpret_cast<const UChar*>(text); }
@@ -155,7 +190,13 @@ PWFData QuillWorker::readField(const QUILL_ROW_INFO* row, int32_t length)
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL)
             invalidLogical("Invalid logical for integer physical type.");
         const unsigned char* b = getBufferData(n);
-        if (type == LT_INTEGER) return PWFData(c.IntToInt64(b, n, sign));
+        if (type == LT_INTEGER) {
+            // Eight unsigned bytes hold numbers past 2^63 - 1: those are
+            // unsigned values.
+            if (sign != SIGN_NONE || n != 8) return PWFData(c.IntToInt64(b, n, sign));
+            const unsigned long long u = c.UIntToUInt64(b, n);
+            return PWFData(static_cast<long long>(u), u > static_cast<unsigned long long>(INT64_MAX));
+        }
         if (type == LT_FLOAT) return PWFData(c.IntToDbl(b, n, places, sign));
         return c.IntToDec(b, n, places, sign);  // signed when the row says so
     }
@@ -170,7 +211,14 @@ PWFData QuillWorker::readField(const QUILL_ROW_INFO* row, int32_t length)
         zonedSigns(c.IsCcsidEBCDIC(), letters, positive, negative);
         const bool padIsChar = row->StringPadIsChar != 0;
         if (type == LT_INTEGER)
-            return PWFData(c.ExtDecToInt64(b, n, sign, just, row->StringPad, padIsChar, letters, positive, negative));
+            return wideInteger(
+                [&] {
+                    return PWFData(
+                        c.ExtDecToInt64(b, n, sign, just, row->StringPad, padIsChar, letters, positive, negative));
+                },
+                [&] {
+                    return c.ExtDecToDec(b, n, 0, sign, just, row->StringPad, padIsChar, letters, positive, negative);
+                });
         if (type == LT_FLOAT)
             return PWFData(
                 c.ExtDecToDbl(b, n, places, sign, just, row->StringPad, padIsChar, letters, positive, negative));
@@ -185,7 +233,9 @@ PWFData QuillWorker::readField(const QUILL_ROW_INFO* row, int32_t length)
             invalidLogical("Invalid logical for packed decimal physical type.");
         const unsigned char* b = getBufferData(n);
         const EEndian order = getProjPackedDecimalEndian();
-        if (type == LT_INTEGER) return c.PckdDecToPWFInt64(b, n, order, places, sign);
+        if (type == LT_INTEGER)
+            return wideInteger([&] { return c.PckdDecToPWFInt64(b, n, order, places, sign); },
+                               [&] { return c.PckdDecToDec(b, n, order, places, sign); });
         if (type == LT_FLOAT) return PWFData(c.PckdDecToDbl(b, n, order, places, sign));
         if (type == LT_DATETIME) return PWFData(c.PckdDecToDateTime(b, n, order, places, sign, format));
         return c.PckdDecToDec(b, n, order, places, sign);
@@ -234,7 +284,10 @@ QuillWorker::DirectRead QuillWorker::directReadOf(const QUILL_ROW_INFO& row)
     // An aligned field moves the offset first, as readField does it.
     if (row.ByteAlign > 1) return READ_FIELD;
     switch (row.PhysicalType) {
-    case QUILL_PT_BINARY_INTEGER: return row.LogicalType == LT_INTEGER ? READ_INTEGER : READ_FIELD;
+    case QUILL_PT_BINARY_INTEGER:
+        // Eight unsigned bytes may hold an unsigned value past 2^63 - 1.
+        return row.LogicalType == LT_INTEGER && (row.SignedField != SIGN_NONE || row.FieldLength != 8) ? READ_INTEGER
+                                                                                                      : READ_FIELD;
     case QUILL_PT_FLOAT: return READ_FLOAT;
     case QUILL_PT_LENGTH_PREFIXED_1:
     case QUILL_PT_LENGTH_PREFIXED_2:

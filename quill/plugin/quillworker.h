@@ -555,6 +555,20 @@ private:
     // year of its era, a year of five digits, a day the Julian calendar
     // lacks, a two-digit year outside the parse's century window.
     void checkDateTime(const QUILL_ROW_INFO* row, const PWFData& v, const PWFData* text, const char* form) const;
+    // The non-null value v (not a date-time) of the date-time field of row
+    // in its physical form p (packed, zoned, text or binary; seconds and
+    // milliseconds take a text as dateTimeOf reads it): a text that
+    // row's pattern reads and writes again as the same text, as that
+    // date-time (a text form keeps the text itself); on a binary field also
+    // a text in the standard date-time form; an empty text where padding is
+    // the field's null, as it is. Anything else is refused with invalidData:
+    // written, it would read back as another date or not at all.
+    PWFData datedValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_t p) const;
+    // The decimal text decimal into the n = FieldLength bytes at out of the
+    // binary integer field of row, scaled by places; a number the field's
+    // sign does not hold fails with the converter's range error naming v.
+    void writeBinaryDecimal(const QUILL_ROW_INFO* row, const unsigned short* decimal, unsigned char* out,
+                            int32_t places, const PWFData& v);
     // v as a date-time: itself, or a text in the standard date-time form;
     // any other type fails with wrongValueType(row, wrongType).
     PWFData dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const;

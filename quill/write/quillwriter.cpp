@@ -6,6 +6,8 @@
 #include "quillworker.h"
 
 #include "cpbase64converter.h"
+#include "datacnverrors.h"
+#include "quillintegertext.h"
 #include "quilltrace.h"
 #include "stddictionaryinfo.h"
 #include "textbufferwriter.h"
@@ -130,6 +132,36 @@ int32_t yearLetters(const unsigned short* format)
         i += n;
     }
     return 0;
+}
+
+// An integer value the converter's 64-bit conversions write as it is: one
+// getInt64Value gives whole, on a field that reads it without places (an
+// integer field reads its digits as they are; a decimal or float field
+// divides them by 10^places, so an integer there is written scaled, as its
+// decimal text is).
+bool plainInteger(const QUILL_ROW_INFO* row, const PWFData& v)
+{
+    return !v.isUnsigned() && (row->VirtDecPoint == 0 || row->LogicalType == LT_INTEGER);
+}
+
+// The decimal places an integer value is written with: none on an integer
+// field, which reads its digits as they are.
+int32_t integerPlaces(const QUILL_ROW_INFO* row) { return row->LogicalType == LT_INTEGER ? 0 : row->VirtDecPoint; }
+
+// The name, in the writer's refusals, of a physical form that holds a date
+// as the digits or the text of its pattern; null for the others.
+const char* dateFormName(int32_t p)
+{
+    switch (p) {
+    case QUILL_PT_PACKED_DECIMAL: return "Packed Decimal";
+    case QUILL_PT_EXTERNAL_DECIMAL: return "External Decimal";
+    case QUILL_PT_BINARY: return "Binary";
+    case QUILL_PT_LENGTH_PREFIXED_1:
+    case QUILL_PT_LENGTH_PREFIXED_2:
+    case QUILL_PT_NULL_TERMINATED:
+    case QUILL_PT_FIXED_LENGTH: return "String";
+    default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -279,8 +311,20 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
         const int64_t aligned = (current + align - 1) & ~static_cast<int64_t>(align - 1);
         if (aligned != current) PadWritableBitstreamBuffer(static_cast<int32_t>(aligned - current), settings.ByteAlignPad);
     }
-    if (row->TypeComposition == QUILL_TC_CHOICE || rawBytes) appendRaw(value, length);
-    else writeValue(row, value, length, asFixedString ? QUILL_PT_FIXED_LENGTH : row->PhysicalType);
+    const int32_t p = row->PhysicalType;
+    if (row->TypeComposition == QUILL_TC_CHOICE || rawBytes) {
+        appendRaw(value, length);
+    } else if (asFixedString) {
+        writeValue(row, value, length, QUILL_PT_FIXED_LENGTH);
+    } else if (row->LogicalType == LT_DATETIME && value.getDataLogicalType() != LT_DATETIME && !value.isNull() &&
+               dateFormName(p)) {
+        // A date-time field reads a date back: a value of another type goes
+        // out only as the date a text in its pattern stands for (a null's
+        // own text, above, as it is).
+        writeValue(row, datedValue(row, value, p), length, p);
+    } else {
+        writeValue(row, value, length, p);
+    }
     if (row->TrailSkipCount != 0) PadWritableBitstreamBuffer(row->TrailSkipCount, settings.ByteAlignPad);
 }
 
@@ -293,7 +337,8 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
         writeFloatText(row, v, out, n);
         return;
     }
-    const double d = type == LT_FLOAT ? v.getDoubleValue() : static_cast<double>(v.getInt64Value());
+    // An integer's nearest double: an unsigned one's by its unsigned value.
+    const double d = v.getDoubleValue();
     if (d != 0 && std::fabs(d) < smallestNormal(c, n)) writeUnnormalised(row, v, d, out, n);
     else c.FltFromDbl(d, out, n);
 }
@@ -304,17 +349,18 @@ void QuillWorker::writeDirect(const QUILL_ROW_INFO* row, const PWFData& value, i
     if (iOutputBuffer && !quillTraceActive() && row->LeadSkipCount == 0 && row->TrailSkipCount == 0 &&
         row->ByteAlign <= 1) {
         const ELogicalType type = value.getDataLogicalType();
-        if (row->PhysicalType == QUILL_PT_BINARY_INTEGER && type == LT_INTEGER) {
+        if (row->PhysicalType == QUILL_PT_BINARY_INTEGER && type == LT_INTEGER && plainInteger(row, value)) {
             const DataCnv& c = converter();
             unsigned char* out = reserveOutput(n);
             c.IntFromInt64(value.getInt64Value(), out, n, static_cast<ESign>(row->SignedField));
             commitOutput(n);
             return;
         }
-        // writeText's fixed-length text of n bytes that fits.
+        // writeText's fixed-length text of n bytes that fits (a date-time
+        // field checks its text first).
         if (row->PhysicalType == QUILL_PT_FIXED_LENGTH && row->LengthUnits == QUILL_LU_BYTES &&
-            (type == LT_STRING || type == LT_DECIMAL) && n <= kMaxFieldBytes && value.getStringLength() <= n &&
-            writeFixedText(row, value.getStringValue(), value.getStringLength(), n))
+            row->LogicalType != LT_DATETIME && (type == LT_STRING || type == LT_DECIMAL) && n <= kMaxFieldBytes &&
+            value.getStringLength() <= n && writeFixedText(row, value.getStringValue(), value.getStringLength(), n))
             return;
         if (row->PhysicalType == QUILL_PT_FLOAT && type == LT_FLOAT) {
             unsigned char* out = reserveOutput(n);
@@ -360,9 +406,16 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
             wrongValueType(row, "Invalid logical type for integer physical type.");
         if (type != LT_INTEGER) checkExact(row, v, "Binary Integer");
         unsigned char* out = reserveOutput(n);
-        if (type == LT_INTEGER) c.IntFromInt64(v.getInt64Value(), out, n, sign);
-        else if (type == LT_FLOAT) c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
-        else c.IntFromDec(v.getStringValue(), out, n, places);
+        if (type == LT_INTEGER && plainInteger(row, v)) {
+            c.IntFromInt64(v.getInt64Value(), out, n, sign);
+        } else if (type == LT_FLOAT) {
+            c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
+        } else if (type == LT_INTEGER) {
+            const VornWstring digits = integerText(v);
+            writeBinaryDecimal(row, digits.c_str(), out, integerPlaces(row), v);
+        } else {
+            writeBinaryDecimal(row, v.getStringValue(), out, places, v);
+        }
         commitOutput(n);
         return;
     }
@@ -380,9 +433,14 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         const bool letters = row->ZonedSignLetters != 0;
         int32_t bytes = GetOutputStringLength(row, length);
         unsigned char* out = reserveOutput(bytes);
-        if (type == LT_INTEGER) {
+        if (type == LT_INTEGER && plainInteger(row, v)) {
             c.ExtDecFromInt64(v.getInt64Value(), out, bytes, sign, just, row->StringPad, padIsChar, letters, positive,
                               negative);
+        } else if (type == LT_INTEGER) {
+            // Digit for digit, scaled as the field reads it.
+            const VornWstring digits = integerText(v);
+            c.ExtDecFromDec(digits.c_str(), out, bytes, integerPlaces(row), sign, just, row->StringPad, padIsChar,
+                            letters, positive, negative);
         } else if (type == LT_FLOAT) {
             c.ExtDecFromDbl(v.getDoubleValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
                             positive, negative);
@@ -416,7 +474,12 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         if (type == LT_DATETIME) checkDateTime(row, v, nullptr, "Packed Decimal");
         const EEndian order = getProjPackedDecimalEndian();
         unsigned char* out = reserveOutput(n);
-        if (type == LT_INTEGER) c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);
+        // The packed form scales an integer by the field's places itself; one
+        // past 2^63 - 1 goes digit for digit.
+        if (type == LT_INTEGER && !isBeyondInt64(v))
+            c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);
+        else if (type == LT_INTEGER)
+            c.PckdDecFromDec(integerText(v).c_str(), out, n, order, places, sign);
         else if (type == LT_FLOAT) c.PckdDecFromDbl(v.getDoubleValue(), out, n, order, places, sign);
         else if (type == LT_DATETIME) c.PckdDecFromDateTime(v.getDateTimeValue(), out, n, format, order, places, sign);
         else c.PckdDecFromDec(v.getStringValue(), out, n, order, places, sign);
@@ -466,6 +529,61 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     }
     default: return;  // another physical type writes nothing for the value
     }
+}
+
+void QuillWorker::writeBinaryDecimal(const QUILL_ROW_INFO* row, const unsigned short* decimal, unsigned char* out,
+                                     int32_t places, const PWFData& v)
+{
+    // The converter takes any whole number of the width, signed or not; the
+    // field's sign holds half of them, and the other half would read back as
+    // other numbers (40000 in two signed bytes as -25536, -1 in two unsigned
+    // ones as 65535). A negative text that came to zero is zero.
+    const DataCnv& c = converter();
+    const int32_t n = row->FieldLength;
+    c.IntFromDec(decimal, out, n, places);
+    const bool negative = decimal && decimal[0] == '-';
+    const bool topBit = ((c.getEndian() == ENDIAN_BIG ? out[0] : out[n - 1]) & 0x80) != 0;
+    const bool zero = std::all_of(out, out + n, [](unsigned char b) { return b == 0; });
+    const bool fits = row->SignedField != SIGN_NONE ? negative || !topBit : !negative || zero;
+    if (!fits)
+        VORN_THROW(VornConversionException, this, WRITE_FUNCTION, DC_VALUE_OUT_OF_RANGE,
+                   "Value does not fit the integer field", StandardStrFromData(v), n);
+}
+
+PWFData QuillWorker::datedValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_t p) const
+{
+    const char* form = dateFormName(p);
+    const bool textForm = p == QUILL_PT_FIXED_LENGTH || p == QUILL_PT_LENGTH_PREFIXED_1 ||
+                          p == QUILL_PT_LENGTH_PREFIXED_2 || p == QUILL_PT_NULL_TERMINATED;
+    if (v.getDataLogicalType() != LT_STRING) invalidData(row, form, StandardStrFromData(v));
+    // An empty text in a field whose padding is its null is that null, as
+    // in any text field.
+    if (textForm && v.getStringLength() == 0 && row->NullPermitted == 1 && row->NullMode == QUILL_NULL_PADDING)
+        return v;
+    // A text the pattern reads, and writes again as the same text: the
+    // parse reads it as that date. A lenient reading of another text (a
+    // 13th month taken as January of the next year) would not give it.
+    const DataCnv& c = converter();
+    const unsigned short* units = v.getStringValue();
+    const int32_t count = v.getStringLength();
+    try {
+        const PWFDateTime when = c.StrToDateTime(units, row->FormatString, count);
+        const PWFData again = c.StrFromDateTime(when, row->FormatString, nullptr);
+        if (again.getStringLength() == count && std::equal(units, units + count, again.getStringValue()))
+            return textForm ? v : PWFData(when);
+    } catch (const VornRecoverableException&) {
+        // Not a date in the pattern.
+    }
+    if (p == QUILL_PT_BINARY) {
+        // A binary date field also takes the standard date-time text, which
+        // checkDateTime then holds to the dates its pattern gives back.
+        try {
+            return StandardStrToData(LT_DATETIME, units, count);
+        } catch (const VornRecoverableException&) {
+            // Not a standard date-time text either.
+        }
+    }
+    invalidData(row, form, StandardStrFromData(v));
 }
 
 void QuillWorker::writeFloatText(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n)
@@ -628,16 +746,20 @@ void QuillWorker::writeBoolean(const QUILL_ROW_INFO* row, const PWFData& v)
 {
     const QUILL_PROJECT_INFO& settings = projectSettings();
     const QUILL_BOOL_REP* chosen = nullptr;
+    // A field without a value has no representation: the null one reads
+    // back as no boolean at all where the field allows no null.
+    if (v.isNothing()) wrongValueType(row, "Invalid logical type for boolean physical type.");
     if (v.isNull()) {
         chosen = &settings.BoolNullRep;
     } else {
         switch (v.getDataLogicalType()) {
         case LT_BOOLEAN: chosen = v.getBooleanValue() ? &settings.BoolTrueRep : &settings.BoolFalseRep; break;
         case LT_INTEGER: {
-            const int32_t i = v.getInt32Value();
-            if (i != 0 && i != 1)
-                VORN_THROW(VornParserException, this, WRITE_FUNCTION, E_RekP_REKInvalidQuillData, "Invalid Quill Data",
-                           VornWstring(getTraceTextForID(row->TagId)), "Boolean", i);
+            // The whole value, named as the host set it: a getter held to 32
+            // bits takes 2^32 + 1 for 2^31 - 1 (and the 64-bit one 2^64 - 1
+            // for 2^63 - 1, which is not 0 or 1 either).
+            const long long i = v.getInt64Value();
+            if (i != 0 && i != 1) invalidData(row, "Boolean", StandardStrFromData(v));
             chosen = i == 1 ? &settings.BoolTrueRep : &settings.BoolFalseRep;
             break;
         }

@@ -83,9 +83,11 @@ TEST(QuillFieldReader, BinaryIntegers)
          "integer:-65535", 1208, L'L'},
         {"8 bytes unsigned at the 64-bit maximum", QuillField::binary(L"F", 8),
          bytes({0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "integer:9223372036854775807"},
+        // Past 2^63 - 1, an unsigned value.
         {"8 bytes unsigned above the 64-bit maximum", QuillField::binary(L"F", 8), bytes({0x80, 0, 0, 0, 0, 0, 0, 1}),
-         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 8 {0xC0001701 | Unsigned value "
-         "too large | 8000000000000001}"},
+         "integer:9223372036854775809"},
+        {"8 bytes unsigned at 2^64 - 1", QuillField::binary(L"F", 8), std::string(8, '\xFF'),
+         "integer:18446744073709551615"},
         {"cut short by the end of the input", QuillField::binary(L"F", 4), bytes({0x01, 0x02}),
          "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 0 {0xC000143D | Quill Read "
          "Buffer Overflow | 0 | QuillWorker::getBufferData | F}"},
@@ -109,6 +111,17 @@ TEST(QuillFieldReader, PackedDecimals)
          "decimal:\"-123.45\""},
         {"as an integer", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).logical(LT_INTEGER),
          bytes({0x00, 0x12, 0x3C}), "integer:123"},
+        // Past 2^63 - 1 an integer is an unsigned value, up to 2^64 - 1.
+        {"as an integer of 2^64 - 1", QuillField::packed(L"F", 11).sign(SIGN_SIGNED).logical(LT_INTEGER),
+         bytes({0x01, 0x84, 0x46, 0x74, 0x40, 0x73, 0x70, 0x95, 0x51, 0x61, 0x5C}), "integer:18446744073709551615"},
+        {"as an integer of 2^64", QuillField::packed(L"F", 11).sign(SIGN_SIGNED).logical(LT_INTEGER),
+         bytes({0x01, 0x84, 0x46, 0x74, 0x40, 0x73, 0x70, 0x95, 0x51, 0x61, 0x6C}),
+         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 11 {0xC0001701 | Integer out "
+         "of range | 018446744073709551616C}"},
+        {"as an integer below -2^63", QuillField::packed(L"F", 10).sign(SIGN_SIGNED).logical(LT_INTEGER),
+         bytes({0x92, 0x23, 0x37, 0x20, 0x36, 0x85, 0x47, 0x75, 0x80, 0x9D}),
+         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 10 {0xC0001701 | Integer out "
+         "of range | 9223372036854775809D}"},
         {"as a float", QuillField::packed(L"F", 2).sign(SIGN_SIGNED).decimals(1).logical(LT_FLOAT),
          bytes({0x12, 0x5C}), "float:12.5"},
         {"little-endian order", QuillField::packed(L"F", 2).sign(SIGN_SIGNED), bytes({0x3C, 0x12}),
@@ -136,6 +149,11 @@ TEST(QuillFieldReader, ZonedDecimals)
          "decimal:\"-123\""},
         {"ASCII without sign letters", QuillField::zoned(L"F", 3).sign(SIGN_SIGNED), "12s", "decimal:\"-123\""},
         {"as an integer", QuillField::zoned(L"F", 3).logical(LT_INTEGER), "123", "integer:123"},
+        {"as an integer of 2^64 - 1", QuillField::zoned(L"F", 20).logical(LT_INTEGER), "18446744073709551615",
+         "integer:18446744073709551615"},
+        {"as an integer of 2^64", QuillField::zoned(L"F", 20).logical(LT_INTEGER), "18446744073709551616",
+         "0xC0001433 | Quill Parsing error | 0 | QuillWorker::parseNext | M | F | /M | 20 {0xC0001701 | Integer out "
+         "of range | 3138343436373434303733373039353531363136}"},
         {"as a float", QuillField::zoned(L"F", 3).decimals(1).logical(LT_FLOAT), "125", "float:12.5"},
         {"as a date", QuillField::zoned(L"F", 8).logical(LT_DATETIME).format(L"yyyyMMdd"), "20190315",
          kDate20190315},

@@ -162,6 +162,12 @@ TEST(QuillWriteOrders, MissingElementsByTheMissingElementMode)
     auto withValue = [](QuillField f) { return f.logical(LT_INTEGER).physical(QUILL_PT_BINARY_INTEGER).length(1); };
     const std::vector<Case> cases = {
         {"default value", 0, QuillField::binary(L"F", 2).defaultValue(PWFData(258LL)), bytes({1, 1, 2, 7})},
+        // 2^64 - 1: the dictionary keeps it whole, the field's bytes hold it
+        // or the write fails (never 2^63 - 1 or -1).
+        {"default value of 2^64 - 1", 0, QuillField::binary(L"F", 8).defaultValue(PWFData(-1LL, true)),
+         bytes({1}) + std::string(8, '\xFF') + bytes({7})},
+        {"default value of 2^64 - 1 in 2 bytes", 0, QuillField::binary(L"F", 2).defaultValue(PWFData(-1LL, true)),
+         kGeneral + "/M/E {0xC0001701 | Value does not fit the integer field | 18446744073709551615 | 2}}"},
         {"no default", 0, QuillField::binary(L"F", 2),
          kGeneral + "/M/E {0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | F}}"},
         {"null value", 1, QuillField::binary(L"F", 2).nullable(QUILL_NULL_VALUE, L"0"), bytes({1, 0, 0, 7})},
@@ -745,10 +751,9 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
     const std::vector<Case> cases = {
         {"boolean from 2", QuillField::boolean(L"F", 2), PWFData(2LL),
          "error 0xC0001435 | Invalid Quill Data | F | Boolean | 2"},
-        // Not read as 1 (its low 32 bits): the value's 32-bit getter stops
-        // at the end of its range.
+        // Not read as 1 (its low 32 bits), and named as the host set it.
         {"boolean from 2^32 + 1", QuillField::boolean(L"F", 2), PWFData(4294967297LL),
-         "error 0xC0001435 | Invalid Quill Data | F | Boolean | 2147483647"},
+         "error 0xC0001435 | Invalid Quill Data | F | Boolean | 4294967297"},
         // A binary value shorter than a representation matches none.
         {"boolean from one byte", QuillField::boolean(L"F", 2), PWFData(e8.data(), 1, LT_BINARY, OWN_BORROW),
          "error 0xC0001435 | Invalid Quill Data | F | Boolean | E8"},
@@ -798,9 +803,9 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          "error 0xC0001435 | Invalid Quill Data | F | Boolean | 1.5"},
         {"binary from a text", QuillField::bytes(L"F", 2), text(L"ab"),
          "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 10"},
+        // A date field takes a date-time, or a text of its pattern.
         {"binary date from an integer", QuillField::bytes(L"F", 4).logical(LT_DATETIME).format(L"yyyyMMdd"),
-         PWFData(20190315LL),
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 15"},
+         PWFData(20190315LL), "error 0xC0001435 | Invalid Quill Data | F | Binary | 20190315"},
         {"seconds from an integer", QuillField::seconds(L"F"), PWFData(60LL),
          "error 0xC00014E2 | Quill Internal Error | Invalid logical type for seconds physical type. | F | 15"},
         {"milliseconds from a text that is no date-time", QuillField::milliseconds(L"F"), text(L"soon"),
