@@ -578,8 +578,7 @@ const std::vector<WriteRule>& writeRules()
 
         // XML.
         Rule("xml: values are written in their type's form",
-             "A parsed document written back differs from the original by the writer's rules: ... values in their "
-             "type's form",
+             "values in their type's form",
              xml)
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
                 if (given.value->isNull() || read.value->isNull()) return false;
@@ -606,7 +605,7 @@ const std::vector<WriteRule>& writeRules()
                 return false;
             }),
         Rule("xml: without a dictionary, blanks read back as no value",
-             "without a dictionary, a text of blanks only reads back as no value", xmlSelfDefined)
+             "Without a dictionary a text of blanks only (`<a>   </a>`) reads back as no value too", xmlSelfDefined)
             .vanishes([](const WriteContext&, const TreeValue& given) {
                 if (given.value->isNull() || given.type() != LT_STRING) return false;
                 for (char16_t ch : given.text())
@@ -614,8 +613,8 @@ const std::vector<WriteRule>& writeRules()
                 return true;
             }),
         Rule("xml: an element without a value reads back as an empty text",
-             "an element with an empty text and one with no value are both written `<a></a>`, which reads back as "
-             "an empty text with a dictionary and as no value without one",
+             "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "
+             "parse with a dictionary reads that back as an empty text, one without a dictionary as no value.",
              xmlDictionary)
             .appears([](const WriteContext&, const TreeValue& read) { return emptyText(read); }),
     };
