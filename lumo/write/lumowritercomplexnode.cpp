@@ -34,9 +34,6 @@ bool isUndefined(int32_t member, int32_t tag, int32_t type) { return member == -
 
 const int32_t CHOICE = 2;
 const int32_t MESSAGE = 7;
-// Sequences: members in the order of their rows.
-bool isOrdered(int32_t composition) { return composition == 5 || composition == 6; }
-bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccurs == -1 || row.maxOccurs > 1; }
 const int32_t DATA_STREAM_CATEGORY = 4;
 
 // The raised nesting level of one operation, lowered again however it ends.
@@ -449,7 +446,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
         // Under an ordered level a member up to the last declared one may
         // have no place (hasPlace); mostly it is a later one, or the last
         // one again, found to repeat at its first repeat.
-        const bool ordered = !message && isOrdered(iComposition);
+        const bool ordered = !message && CLumoDictionaryInfo::isOrdered(iComposition);
         int32_t repeating = -1;
         for (bool first = true;; first = false) {
             int32_t member = -1, tag = -1, type = -1;
@@ -524,7 +521,7 @@ bool CLumoWriterComplexNode::hasPlace(int32_t member) const
 {
     const LumoMemberLinks* links = iDict->getMemberLinks(member);
     if (!links) return true;
-    if (member == iLastDeclaredChild) return isRepeating(*links->row);
+    if (member == iLastDeclaredChild) return CLumoDictionaryInfo::isRepeating(*links->row);
     const LumoMemberLinks* last = iDict->getMemberLinks(iLastDeclaredChild);
     return !last || links->parentTypeIndex != last->parentTypeIndex;
 }

@@ -451,9 +451,6 @@ private:
 namespace {
 
 bool isLayoutUnit(unsigned short u) { return (u >= 0x09 && u <= 0x0D) || u == 0x20; }
-bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccurs == -1 || row.maxOccurs > 1; }
-bool isOrdered(int32_t composition) { return composition == 5 || composition == 6; }
-bool isUnordered(int32_t composition) { return composition == 3 || composition == 4; }
 // A choice holds one member, a message one embedded message: no member
 // follows another there.
 bool holdsSiblings(int32_t composition) { return composition != 2 && composition != 7; }
@@ -485,9 +482,10 @@ public:
     {
         const LumoMemberLinks* links = iDict->getMemberLinks(at);
         if (!links) return false;
-        if (isRepeating(*links->row) && candidate(*links, 0)) return true;
+        if (CLumoDictionaryInfo::isRepeating(*links->row) && candidate(*links, 0)) return true;
         if (!holdsSiblings(links->parent->composition)) return false;
-        if (isUnordered(links->parent->composition)) return from(links->parent->firstMemberIndex, false, 0);
+        if (CLumoDictionaryInfo::isUnordered(links->parent->composition))
+            return from(links->parent->firstMemberIndex, false, 0);
         return at < links->lastSibling && from(at + 1, false, 0);
     }
 
@@ -518,7 +516,7 @@ private:
             // searched once, it was no match (or the test has ended).
             if (!firstSearch(member.positionType)) return false;
             const int32_t composition = iDict->prf_getSMDTypeDefinition(member.positionType).composition;
-            return from(member.firstChild, isOrdered(composition), depth + 1);
+            return from(member.firstChild, CLumoDictionaryInfo::isOrdered(composition), depth + 1);
         }
         default: return false;
         }
