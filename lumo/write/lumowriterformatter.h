@@ -353,7 +353,7 @@ public:
     // or 1) it stands for when that is exact, any value as its text on a
     // string element. Otherwise the write fails with 0x40001547, naming the
     // element, its type and the value: a fraction or a number beyond the
-    // range of an integer element, a number of more digits than a float
+    // range of an integer element (an unsigned integer past 2^63 - 1 too), a number of more digits than a float
     // holds, a date-time, interval or binary value on another element, any
     // other value on a date-time, interval or binary element. A text, a
     // null, a value of the element's own type, and any value on an element

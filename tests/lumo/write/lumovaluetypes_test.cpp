@@ -114,6 +114,7 @@ PWFData decimal(const wchar_t* t) { return PWFData(W(t), LT_DECIMAL); }
 PWFData integer(long long i) { return PWFData(i); }
 PWFData real(double d) { return PWFData(d); }
 PWFData truth(bool b) { return PWFData(b); }
+PWFData natural(unsigned long long u) { return PWFData(static_cast<long long>(u), true); }
 
 PWFData date()
 {
@@ -179,6 +180,9 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"I", date(), refused, refused, "2024-03-15"},
         {"I", interval(), refused, refused, "P2D"},
         {"I", bytes(), refused, refused, "0102"},
+        // An unsigned integer past the signed range; one within it.
+        {"I", natural(18446744073709551615ULL), refused, refused, "18446744073709551615"},
+        {"I", natural(7), "7", "0007", "integer:7"},
         // Float elements: numbers whose digits a double holds.
         {"F", text(L"12"), "12", "000012", "float:12"},
         {"F", integer(-9), "-9", "-00009", "float:-9"},
@@ -191,6 +195,8 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"F", truth(true), "1", "000001", "float:1"},
         {"F", date(), refused, refused, "2024-03-15"},
         {"F", bytes(), refused, refused, "0102"},
+        {"F", natural(9223372036854775808ULL), "9223372036854776000", nullptr, "float:9.2233720368547758e+18"},
+        {"F", natural(18446744073709551615ULL), refused, refused, "18446744073709551615"},
         // Decimal elements: every finite number, a float as its shortest
         // digits.
         {"D", text(L"12"), "12", "000012", "decimal:\"12\""},
@@ -204,6 +210,7 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"D", truth(false), "0", "000000", "decimal:\"0\""},
         {"D", date(), refused, refused, "2024-03-15"},
         {"D", bytes(), refused, refused, "0102"},
+        {"D", natural(18446744073709551615ULL), "18446744073709551615", nullptr, "decimal:\"18446744073709551615\""},
         // Date-time elements: a date-time or a text.
         {"T", text(L"20240315"), "20240315", "20240315", "datetime:2024-03-15 (date)"},
         {"T", integer(20240315), refused, refused, "20240315"},
@@ -224,6 +231,7 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"B", truth(false), "F", "F", "boolean:false"},
         {"B", date(), refused, refused, "2024-03-15"},
         {"B", bytes(), refused, refused, "0102"},
+        {"B", natural(18446744073709551615ULL), refused, refused, "18446744073709551615"},
         // String elements: any value as its text.
         {"S", integer(-9), "-9", "-9        ", "string:\"-9\""},
         {"S", real(7.9), "7.9", "7.9       ", "string:\"7.9\""},
@@ -232,6 +240,7 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"S", date(), "2024-03-15", "2024-03-15", "string:\"2024-03-15\""},
         {"S", interval(), "P2D", "P2D       ", "string:\"P2D\""},
         {"S", bytes(), "0102", "0102      ", "string:\"0102\""},
+        {"S", natural(18446744073709551615ULL), "18446744073709551615", nullptr, "string:\"18446744073709551615\""},
         // Interval and binary elements: a value of their type or a text.
         {"P", text(L"P1M"), "P1M", "P1M", "interval:1m 0d 0s 0ns"},
         {"P", integer(2), refused, refused, "2"},
@@ -319,6 +328,7 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
     };
     const EdifactInvoic invoic;
     const X12PurchaseOrder po850;
+    const EdifactGeneric generic;
     const std::string edifact = sample("invoic1.edi");
     const std::string x12 = sample("po850-1.x12");
     auto replaced = [](std::string s, const std::string& from, const std::string& to) {
@@ -327,6 +337,9 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
     // The writer leaves the last segment terminator out.
     const std::string edifactBack = edifact.substr(0, edifact.size() - 1);
     const std::string x12Back = x12.substr(0, x12.size() - 1);
+    // The generic set's components are texts: an unsigned integer is its
+    // digits, all of them.
+    const std::string unsignedText = replaced(edifact, "UNOC:3", "18446744073709551615:3");
     const Case cases[] = {
         {invoic, "invoic1.edi", L"MessageFunction", decimal(L"9"), edifactBack},
         {invoic, "invoic1.edi", L"MessageFunction", real(9.0), edifactBack},
@@ -338,6 +351,9 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
         {po850, "po850-1.x12", L"NumberOfLineItems", real(2.0), x12Back},
         {po850, "po850-1.x12", L"NumberOfLineItems", decimal(L"2.5"),
          refusal("PO850", "NumberOfLineItems", "INTEGER", "2.5")},
+        {generic, "invoic1.edi", L"Component", natural(18446744073709551615ULL), unsignedText},
+        {invoic, "invoic1.edi", L"MessageFunction", natural(18446744073709551615ULL),
+         refusal("INVOIC", "MessageFunction", "INTEGER", "18446744073709551615")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sample) + ": " + U8(W(c.field)) + " <- " + valueText(c.value));
@@ -345,6 +361,9 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
         const std::string written = writeEdited(trip, sample(c.sample), W(c.field), c.value);
         EXPECT_EQ(written, c.written);
     }
+    LumoRoundTrip digits(generic.builder, generic.message);
+    EXPECT_EQ(digits(unsignedText), unsignedText);
+    EXPECT_EQ(valueOf(digits.tree(), W(L"Component")), "string:\"18446744073709551615\"");
     // The text "9x" reads back as no integer.
     LumoRoundTrip again(invoic.builder, invoic.message);
     EXPECT_EQ(again(replaced(edifactBack, "+17+9'", "+17+9x'")),
