@@ -752,12 +752,19 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
         if (!iTree->moveToFirstChild()) return;
         moved = true;
     }
+    static const char* const function = "CLumoWriterComplexNode::IdentifyTLOGBitfield";
     unsigned long long bits = 0;
     int32_t children = 0;
     for (int32_t i = 0;; ++i) {
-        // Only 64 bits are defined: children beyond them are passed, never
-        // shifted by 64 or more.
-        if (i < 64 && iFormatter->GetData(iTree).getBooleanValue()) bits |= 1ULL << i;
+        // Only 64 bits are defined: children beyond them read back false,
+        // so a true one there would be lost; they are never shifted by 64
+        // or more.
+        const bool bit = iFormatter->bitValue(iFormatter->GetData(iTree), iTree->getTagIndex());
+        if (bit && i >= 64)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                       "A TLOG bitfield holds 64 bits: a bit past them cannot be set",
+                       iFormatter->GetTraceTagName(iTree->getTagIndex()));
+        if (bit) bits |= 1ULL << i;
         ++children;
         if (!iTree->moveToNextSibling()) break;
         if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree)) {

@@ -361,6 +361,11 @@ public:
     // is held in storage.
     const PWFData& asElementType(const PWFData& value, const CLumoLeafNodeProperties& props, int tagIndex,
                                  PWFData& storage);
+    // The bit a TLOG bitfield's child gives, by the rule of a boolean
+    // element: a boolean, a number 0 or 1 of any type, or the set's true or
+    // false text. Any other value (a null too: a bit has none) is refused
+    // with 0x40001547, naming the child's element.
+    bool bitValue(const PWFData& value, int tagIndex);
     // Reserves the field and returns its byte position in the output.
     long WriteEncodedLength(int lengthOfLength);
     void PopulateEncodedLengthData(int lengthOfLength, int extraChars, long position, long countAfterPlaceholder);

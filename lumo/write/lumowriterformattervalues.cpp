@@ -592,6 +592,37 @@ const PWFData& CLumoWriterFormatter::asElementType(const PWFData& value, const C
     return storage;
 }
 
+bool CLumoWriterFormatter::bitValue(const PWFData& value, int tagIndex)
+{
+    static const char* const function = "CLumoWriterFormatter::bitValue";
+    if (!value.isNull()) {
+        switch (value.getDataLogicalType()) {
+        case LT_BOOLEAN: return value.getBoolValue();
+        case LT_STRING: {
+            // The set's texts, as a boolean element reads them.
+            const LumoMessageSetParameters& p = getParameters();
+            const unsigned short* units = value.getStringValue();
+            const unsigned int n = static_cast<unsigned int>(value.getStringLength());
+            auto is = [&](const VornWstring& text) {
+                return text.length() == n && (n == 0 || std::equal(units, units + n, text.c_str()));
+            };
+            if (units && p.booleanTrue.length() != 0 && is(p.booleanTrue)) return true;
+            if (units && p.booleanFalse.length() != 0 && is(p.booleanFalse)) return false;
+            break;
+        }
+        case LT_NONE: break;
+        default: {
+            PWFData truth;
+            if (exactAs(LT_BOOLEAN, value, truth)) return truth.getBoolValue();
+            break;
+        }
+        }
+    }
+    VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+               "A value of another type cannot be written exactly as its element's type", GetTraceTagName(tagIndex),
+               typeName(LT_BOOLEAN), firstUnits(valueText(value)));
+}
+
 // The common first steps of both string conversions: a null value is
 // replaced, and booleans, intervals and date-times become their texts. A
 // value that stays null, or has no type, is written as the empty text. The

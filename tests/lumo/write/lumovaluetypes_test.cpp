@@ -6,6 +6,8 @@
 // written as the text it is.
 #include "datacnv.h"
 #include "hosttext.h"
+#include "lumodictbuilder.h"
+#include "lumodictdefs.h"
 #include "lumopluginfixture.h"
 #include "standardsdictionaries.h"
 #include "testfiles.h"
@@ -369,4 +371,85 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
     EXPECT_EQ(again(replaced(edifactBack, "+17+9'", "+17+9x'")),
               "error 0x4000152D | Lumo General Error | MessageFunction | /INVOIC/SEQUENCE/BGM/MessageFunction | 109 "
               "{0xC0001700 | Not a number | 9x}");
+}
+
+namespace {
+
+// Msg (All Elements Delimited, ","): T, a TLOG bitfield of n booleans B0,
+// B1, ..., then the string Z; the booleans' texts are "T" and "F". Under
+// the TLOG messaging standard (5) T is one packed number, B0 its lowest
+// bit.
+struct Bitfield {
+    DictBuilder b = lumoDictBuilder(L"LUMO", 5);
+    int32_t msg = -1;
+
+    explicit Bitfield(int n)
+    {
+        b.messageSetProperty(L"Boolean True Representation", L"T");
+        b.messageSetProperty(L"Boolean False Representation", L"F");
+        const int32_t boolean = b.simpleType(L"boolean", LT_BOOLEAN);
+        const int32_t body = b.complexType(L"Body", 5);
+        b.typeProperty(body, L"Data Element Separation", int64_t{ALL_ELEMENTS_DELIMITED});
+        b.typeProperty(body, L"Delimiter", L",");
+        const int32_t bits = b.complexType(L"Bits", 5);
+        b.typeProperty(bits, L"Data Element Separation", int64_t{TLOG_BITFIELD});
+        for (int i = 0; i < n; ++i) b.member(bits, b.element((L"B" + std::to_wstring(i)).c_str(), boolean), 1, 1);
+        b.member(body, b.element(L"T", bits), 1, 1);
+        b.member(body, b.element(L"Z", b.simpleType(L"string", LT_STRING)), 1, 1);
+        msg = b.message(L"Msg", body);
+    }
+};
+
+}  // namespace
+
+TEST(LumoWriterValueTypes, ABitOfATlogBitfieldTakesAValueAsABooleanElementDoes)
+{
+    // "\x04,z": B0 and B1 false, B2 true. A host gives B0 a value: a bit
+    // takes a boolean, 0 or 1 of any number type and the set's true or
+    // false text, and reads back as that truth value; anything else is
+    // refused. With every bit clear the field holds the packed 0.
+    struct Row {
+        const char* child;
+        PWFData value;
+        std::string written;  // the bytes, or the value's text in the refusal
+        const char* back;     // the child's value read back; null: refused
+    };
+    const Row rows[] = {
+        {"B0", integer(0), std::string("\x04,z"), "boolean:false"},
+        {"B0", integer(1), std::string("\x05,z"), "boolean:true"},
+        {"B0", integer(2), "2", nullptr},
+        {"B0", real(1.0), std::string("\x05,z"), "boolean:true"},
+        {"B0", real(0.5), "0.5", nullptr},
+        {"B0", decimal(L"1"), std::string("\x05,z"), "boolean:true"},
+        {"B0", text(L"T"), std::string("\x05,z"), "boolean:true"},
+        {"B0", text(L"F"), std::string("\x04,z"), "boolean:false"},
+        {"B0", text(L"X"), "X", nullptr},
+        {"B0", bytes(), "0102", nullptr},
+        {"B0", PWFData(LT_BOOLEAN), "", nullptr},
+        {"B2", truth(false), std::string("\x00,z", 3), "boolean:false"},
+    };
+    const Bitfield set(3);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.child) + " <- " + valueText(row.value));
+        const VornWstring name = convertString(std::wstring(row.child, row.child + 2).c_str());
+        LumoRoundTrip trip(set.b, set.msg);
+        const std::string result = writeEdited(trip, std::string("\x04,z"), name, row.value);
+        if (!row.back) {
+            EXPECT_EQ(result, refusal("Msg", row.child, "BOOLEAN", row.written));
+            continue;
+        }
+        EXPECT_EQ(result, row.written);
+        LumoRoundTrip again(set.b, set.msg);
+        EXPECT_EQ(again(result), result);
+        EXPECT_EQ(valueOf(again.tree(), name), row.back) << again.lastTree();
+    }
+    // Only 64 bits are read back: B64 and B65 read false whatever was
+    // written, so a true one is refused.
+    const Bitfield wide(66);
+    LumoRoundTrip trip(wide.b, wide.msg);
+    const std::string all = std::string("\x18\x44\x67\x44\x07\x37\x09\x55\x16\x15,z");
+    EXPECT_EQ(writeEdited(trip, all, W(L"B63"), truth(true)), all);
+    EXPECT_EQ(writeEdited(trip, all, W(L"B64"), truth(true)),
+              "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A TLOG bitfield holds 64 bits: a bit past "
+              "them cannot be set | B64}");
 }
