@@ -361,6 +361,11 @@ public:
     // is held in storage.
     const PWFData& asElementType(const PWFData& value, const CLumoLeafNodeProperties& props, int tagIndex,
                                  PWFData& storage);
+    // The integer a text reads as in the format of an integer element with
+    // props (its signs and padding, the message set's trimming), as a parse
+    // reads it; a text that reads as none is refused with 0x40001547. For
+    // the length of another member, which must be the number written.
+    PWFData integerOfText(const PWFData& text, const CLumoLeafNodeProperties& props, int tagIndex);
     // The bit a TLOG bitfield's child gives, by the rule of a boolean
     // element: a boolean, a number 0 or 1 of any type, or the set's true or
     // false text. Any other value (a null too: a bit has none) is refused

@@ -592,6 +592,25 @@ const PWFData& CLumoWriterFormatter::asElementType(const PWFData& value, const C
     return storage;
 }
 
+PWFData CLumoWriterFormatter::integerOfText(const PWFData& text, const CLumoLeafNodeProperties& props, int tagIndex)
+{
+    static const char* const function = "CLumoWriterFormatter::integerOfText";
+    const unsigned short* units = text.getStringValue();
+    if (units) {
+        try {
+            return PWFData(getDataConverter()->StrToInt64(units, text.getStringLength(), props.signOrientation,
+                                                          props.negativeSign, props.positiveSign,
+                                                          getParameters().trimType, props.justification,
+                                                          props.paddingCharacter, props.paddingIsCharacter));
+        } catch (const VornConversionException&) {
+            // Refused below, naming the element.
+        }
+    }
+    VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+               "A length given as text does not read as an integer in its element's format", GetTraceTagName(tagIndex),
+               firstUnits(valueText(text)));
+}
+
 bool CLumoWriterFormatter::bitValue(const PWFData& value, int tagIndex)
 {
     static const char* const function = "CLumoWriterFormatter::bitValue";

@@ -355,16 +355,24 @@ void CLumoWriterLeafNode::Write(int occurrence)
         iFormatter->WriteBitStreamData(value);
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
+        // The length of another member is the number written here: a text
+        // is taken as the integer it reads as, and written as that.
+        PWFData lengthText;
+        const bool textLength = iSetsLength && iProps.logicalType == LT_INTEGER && !value.isNull() &&
+                                value.getDataLogicalType() == LT_STRING;
+        if (textLength) lengthText = iFormatter->integerOfText(value, iProps, iTagIndex);
+        const PWFData& written = textLength ? lengthText : value;
         if (iSelfDefinedText)
-            writeSelfDefinedText(value);
+            writeSelfDefinedText(written);
         else
-            iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
-        if (iSetsLength && !value.isNull()) {
+            iFormatter->WriteData(written, iProps, iTagIndex, iTypeIndex);
+        if (iSetsLength && !written.isNull()) {
             // A number of another type on an integer element gives the
             // length it was written as.
             PWFData held;
-            const PWFData& length =
-                iProps.logicalType == LT_INTEGER ? iFormatter->asElementType(value, iProps, iTagIndex, held) : value;
+            const PWFData& length = iProps.logicalType == LT_INTEGER
+                                        ? iFormatter->asElementType(written, iProps, iTagIndex, held)
+                                        : written;
             if (length.getDataLogicalType() == LT_INTEGER)
                 iFormatter->SetupLengthReferences(iMemberIndex, length.getInt64Value());
         }

@@ -293,7 +293,9 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
 TEST(LumoWriterValueTypes, AnIntegerOfAnotherTypeGivesTheLengthItWasWrittenAs)
 {
     // L, an integer of 2, gives the length of the string D: a decimal 5 is
-    // the length 5, and D is padded to it.
+    // the length 5, and D is padded to it. So is a text that reads as an
+    // integer in L's format, written as that integer; any other text is
+    // refused, as the length would be none while L held a text.
     DictBuilder b(L"LUMO");
     b.messageSetProperty(L"Messaging Standard", int64_t{0});
     b.messageSetProperty(L"Default CCSID", 1208);
@@ -311,9 +313,30 @@ TEST(LumoWriterValueTypes, AnIntegerOfAnotherTypeGivesTheLengthItWasWrittenAs)
     b.memberProperty(d, L"Length Reference", l);
     b.typeProperty(body, L"Data Element Separation", int64_t{1});
     b.typeProperty(body, L"Tag Data Separator", L"=");
-    LumoRoundTrip trip(b, msg);
-    EXPECT_EQ(writeEdited(trip, "L=03D=abc", W(L"L"), decimal(L"5")), "L=05D=abc  ");
-    EXPECT_EQ(writeEdited(trip, "L=03D=abc", W(L"L"), decimal(L"5.5")), refusal("Msg", "L", "INTEGER", "5.5"));
+    const std::string notALength = "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A length given as text "
+                                   "does not read as an integer in its element's format | L | ";
+    const struct {
+        PWFData value;
+        std::string written;
+    } rows[] = {
+        {decimal(L"5"), "L=05D=abc  "},
+        {real(5.0), "L=05D=abc  "},
+        {text(L"5"), "L=05D=abc  "},
+        {text(L"+4"), "L=04D=abc "},
+        {text(L"03"), "L=03D=abc"},
+        {decimal(L"5.5"), refusal("Msg", "L", "INTEGER", "5.5")},
+        {text(L"5x"), notALength + "5x}"},
+        {text(L""), notALength + "}"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(valueText(row.value));
+        LumoRoundTrip trip(b, msg);
+        const std::string written = writeEdited(trip, "L=03D=abc", W(L"L"), row.value);
+        EXPECT_EQ(written, row.written);
+        if (written.rfind("error", 0) == 0) continue;
+        LumoRoundTrip again(b, msg);
+        EXPECT_EQ(again(written), written);
+    }
 }
 
 TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
