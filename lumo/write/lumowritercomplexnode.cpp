@@ -35,6 +35,9 @@ bool isUndefined(int32_t member, int32_t tag, int32_t type) { return member == -
 const int32_t CHOICE = 2;
 const int32_t MESSAGE = 7;
 const int32_t DATA_STREAM_CATEGORY = 4;
+// The kind of the nodes the parse knows by their name alone (a segment the
+// message set does not model) and of the values that are not a node's own.
+const int32_t PARSED_BY_NAME_CATEGORY = 0;
 
 // The raised nesting level of one operation, lowered again however it ends.
 class LevelRaise {
@@ -452,8 +455,14 @@ void CLumoWriterComplexNode::IdentifyFlexible()
             int32_t member = -1, tag = -1, type = -1;
             size_t pathSize = 0;
             iFormatter->identify(iTree, member, tag, type, &pathSize);
-            bool placed = true;
-            if (ordered && member >= 0 && member <= iLastDeclaredChild &&
+            // A declared node like the one before was found to have a place.
+            const bool undefinedNode = isUndefined(member, tag, type);
+            bool placed = message ||
+                          (!undefinedNode && node && member == previous[0] && tag == previous[1] &&
+                           type == previous[2]) ||
+                          takesNode(member, tag, type);
+            if (!placed && undefinedNode) outputSelfDefWarning();
+            if (placed && ordered && member >= 0 && member <= iLastDeclaredChild &&
                 !(member == iLastDeclaredChild && member == repeating)) {
                 placed = hasPlace(member);
                 if (placed && member == iLastDeclaredChild) repeating = member;
@@ -509,6 +518,34 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     } else if (moved) {
         iTree->moveToParent();
     }
+}
+
+// The parse reads a tag it does not know as a self-defined element only at
+// a tagged delimited or encoded-length level, up to the level's tag-data
+// separator or, without one, as many characters as its tag length: a
+// self-defined node is written where it reads back so (a generic set's file
+// level, which takes every segment as a generic one and has neither, reads
+// none), under its name as its tag. A node without a name, or with an empty
+// one, has no tag to be written with, unless it is of kind 0, as the parse
+// makes them: a second value of its parent (which a level of encoded length
+// reads where its content leaves data over) is written as its text alone,
+// and so is a segment whose tag began with a zero, since the host's names
+// end at their first zero. A declared node reads back only as a member of
+// this level's type (a repetition copied under the message would read as a
+// segment).
+bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type) const
+{
+    if (isUndefined(member, tag, type)) {
+        const unsigned short* name = iTree->getTagName();
+        const size_t length = name ? VornWstring::stringLength(name) : 0;
+        if (length == 0) return iTree->getCategory() == PARSED_BY_NAME_CATEGORY;
+        if (iSeparation != TAGGED_DELIMITED && iSeparation != TAGGED_ENCODED_LENGTH) return false;
+        return iTagDataSeparator.getValue().length() != 0 ||
+               (iTagLength > 0 && length == static_cast<size_t>(iTagLength));
+    }
+    if (member < 0 || iTypeIndex < 0) return true;
+    const LumoMemberLinks* links = iDict->getMemberLinks(member);
+    return !links || links->parentTypeIndex == iTypeIndex;
 }
 
 // The parse reads the members of an ordered level in their order, each

@@ -111,6 +111,9 @@ private:
     // left, still writes that node: a self-defined one its parent would
     // leave out.
     bool takesSelfDefinedNode() const;
+    // Whether a child of this flexible level with that identity reads back
+    // where it stands; else it is passed by, for the host to find.
+    bool takesNode(int32_t member, int32_t tag, int32_t type) const;
     // For a declared child of this ordered level with member (0 or more,
     // not after the last declared child written): whether it reads back as
     // itself after the children written so far; else it is passed by.

@@ -7,6 +7,7 @@
 #include "testfiles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -136,4 +137,76 @@ TEST(LumoEditedTrees, AModelledSegmentOutOfItsOrderIsLeftForTheHostToRefuse)
     EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
                            [](MessageTree& tree) { copyToEnd(tree, "INVOIC/NAD[2]"); }),
               "error 0xC00016B6 | Tree not written in full | INVOIC/NAD[3]/PartyFunction | 3 values were not written");
+}
+
+namespace {
+
+// Adds a node the dictionary does not define, of that kind and name (none
+// when null), holding a text, as the last child of the root.
+void addSelfDefined(MessageTree& tree, int32_t kind, const char* name, const std::string& text)
+{
+    const MessageTree::NodeId node = tree.addNode(0);
+    MessageTreeFields f;
+    f.category = kind;
+    f.tagId = -1;
+    f.memberId = -1;
+    std::vector<unsigned short> units;
+    if (name) units.assign(name, name + std::strlen(name));
+    units.push_back(0);
+    const VornWstring own(units.data());
+    if (name) f.name = &own;
+    const PWFData value = stringValue(text);
+    f.value = &value;
+    tree.setFields(node, f);
+}
+
+}  // namespace
+
+TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
+{
+    // The generic sets' file level takes every segment as a generic one: it
+    // reads no self-defined element (it has no tag-data separator to read a
+    // tag up to), so one added there would come back as a segment of
+    // another tag, and a repetition copied there as a segment too. A
+    // self-defined node without a name has no tag to be written with. The
+    // writer passes such nodes by, and the host's check names them. Where
+    // the parse reads a self-defined segment, a named one is written.
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        std::function<void(MessageTree&)> edit;
+        std::string result;
+    } cases[] = {
+        {"EDIFACT, a self-defined node", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 0, "A1", "XY"); },
+         "error 0xC00016B6 | Tree not written in full | EDIFACT/A1 | 1 value was not written"},
+        {"X12, a self-defined node", [] { return new X12Generic; }, "po850-1.x12",
+         [](MessageTree& t) { addSelfDefined(t, 0, "A1", "XY"); },
+         "error 0xC00016B6 | Tree not written in full | X12/A1 | 1 value was not written"},
+        {"HL7, a self-defined node", [] { return new Hl7Generic; }, "adt1.hl7",
+         [](MessageTree& t) { addSelfDefined(t, 0, "A1", "XY"); },
+         "error 0xC00016B6 | Tree not written in full | HL7/A1 | 1 value was not written"},
+        {"EDIFACT, a repetition", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { copyToEnd(t, "EDIFACT/Segment[2]/Element[2]/Repetition"); },
+         "error 0xC00016B6 | Tree not written in full | EDIFACT/Repetition/Component | 4 values were not written"},
+        {"INVOIC, a node with an empty name", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
+         "error 0xC00016B6 | Tree not written in full | INVOIC/ | 1 value was not written"},
+        {"INVOIC, a node without a name", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 5, nullptr, "X"); },
+         "error 0xC00016B6 | Tree not written in full | INVOIC/- | 1 value was not written"},
+        {"ADT, a node with an empty name", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
+         "error 0xC00016B6 | Tree not written in full | ADT_A01/ | 1 value was not written"},
+        {"INVOIC, a named self-defined node", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "X:Y"); }, "read back"},
+        {"ADT, a named self-defined node", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "X^Y"); }, "read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample, c.edit), c.result);
+    }
 }
