@@ -34,7 +34,6 @@ bool isUndefined(int32_t member, int32_t tag, int32_t type) { return member == -
 
 const int32_t CHOICE = 2;
 const int32_t MESSAGE = 7;
-const int32_t DATA_STREAM_CATEGORY = 4;
 // The kind of the nodes the parse knows by their name alone (a segment the
 // message set does not model) and of the values that are not a node's own.
 const int32_t PARSED_BY_NAME_CATEGORY = 0;
@@ -179,7 +178,7 @@ void CLumoWriterComplexNode::SetupRoot(FITreeIterator* root)
     iFormatter->identify(root, member, tag, type);
     initializeData(member, tag, type);
     initializeComplexData();
-    populate([&] { PopulateComplexData(false); });
+    populate([&] { PopulateComplexData(); });
 }
 
 // Sets a markup of the node, or empties it; an assignment of the text the
@@ -192,7 +191,7 @@ void CLumoWriterComplexNode::setMarkup(MarkupString& field, const MarkupString* 
         field = MarkupString();
 }
 
-void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
+void CLumoWriterComplexNode::PopulateComplexData()
 {
     static const char* const function = "CLumoWriterComplexNode::PopulateComplexData";
     // Each markup is the type's, or empty for what the separation does not
@@ -209,9 +208,7 @@ void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
         markupChanged();
     };
     try {
-        if (isDataStream) {
-            iDataStream = true;
-        } else if (iTypeIndex != -1) {
+        if (iTypeIndex != -1) {
             const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
             const prf_SMD_TYPE_DEFINITION& type = iDict->prf_getSMDTypeDefinition(iTypeIndex);
             iSeparation = lumo.dataElementSeparation;
@@ -319,6 +316,11 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
 {
     LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::Write")
         << repeatIndex << iMemberIndex << iTagIndex << iTypeIndex << VornLog::FastItem::end;
+    // Asked of each occurrence: the node is prepared once for a member's
+    // occurrences, which need not all be data streams.
+    const size_t pathSize = iKnownPathSize;
+    iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
+    const bool dataStream = writesDataStream(pathSize);
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
     // A structure on a node of its own goes out as its markup and children:
@@ -337,7 +339,7 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
     }
     iEncodedPosition = position;
     iEncodedCount = count;
-    if (iDataStream) {
+    if (dataStream) {
         IdentifyDataStream();
     } else if (isInflexibleSeparationType()) {
         if (iFormatter->getMessagingStandard() == MSG_STANDARD_TLOG && iSeparation == TLOG_BITFIELD)
@@ -813,9 +815,15 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
     if (moved) iTree->moveToParent();
 }
 
+// A structure held as a data stream: its value stands for its content, and
+// the markup around a content, its group indicator and terminator, goes
+// around it (a structure written with no content writes neither). Children
+// it has are not written: the host's check names them.
 void CLumoWriterComplexNode::IdentifyDataStream()
 {
+    groupIndicator(!isInflexibleSeparationType());
     iFormatter->WriteBitStreamData(iFormatter->GetData(iTree));
+    endGroup(false);
 }
 
 void CLumoWriterComplexNode::outputSelfDefWarning()
@@ -948,18 +956,13 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
                                                           size_t pathSize)
 {
     static const char* const function = "CLumoWriterComplexNode::CreateOrSetupNode";
-    bool dataStream = false;
-    if (!absent && iTree) {
-        const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
-        if (pathSize == CLumoWriterFormatter::kUnknownPathSize) pathSize = iTree->getPartialMemberPath().size();
-        if (pathSize <= next) {
-            LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCategoryAndBitstream")
-                << iTree->getCategory() << iTree->isBitStream() << VornLog::FastItem::end;
-            dataStream = iTree->isBitStream() || iTree->getCategory() == DATA_STREAM_CATEGORY;
-        }
-    }
+    // A member's node without a type of its own is a choice the parse read
+    // as one block of bytes: a leaf of no type written as its bytes. Any
+    // other data stream is prepared as any node of its member, and its value
+    // written as its element takes it (each Write asks).
+    const bool block = !absent && typeIndex == -1 && memberIndex != -1 && writesDataStream(pathSize);
     const CLumoDictionaryInfo* dict = iFormatter->GetDict();
-    const CLumoWriterLeafKey key{dict, memberIndex, tagIndex, typeIndex, iSeparation, iObserve, dataStream, absent};
+    const CLumoWriterLeafKey key{dict, memberIndex, tagIndex, typeIndex, iSeparation, iObserve, block, absent};
     // A leaf prepared for the same key passed the checks below already.
     if (CLumoWriterLeafNode* kept = iLeaves->find(key)) {
         kept->setParent(this);
@@ -985,7 +988,7 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
         leaf.setTreeIterator(absent ? nullptr : iTree);
         leaf.initializeData(memberIndex, tagIndex, typeIndex);
         leaf.initializeLeafData();
-        leaf.populate([&] { leaf.PopulateLeafData(dataStream, false, absent); });
+        leaf.populate([&] { leaf.PopulateLeafData(block, false, absent); });
         // A length taken from an earlier value differs from one use to the
         // next: such a leaf is prepared again each time.
         if (!undefined && (memberIndex == -1 ||
@@ -1007,6 +1010,6 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
     iChild->setTreeIterator(absent ? nullptr : iTree);
     iChild->initializeData(memberIndex, tagIndex, typeIndex);
     iChild->initializeComplexData();
-    iChild->populate([&] { iChild->PopulateComplexData(dataStream); });
+    iChild->populate([&] { iChild->PopulateComplexData(); });
     return iChild.get();
 }

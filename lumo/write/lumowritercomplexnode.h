@@ -45,7 +45,9 @@ public:
     bool isInflexibleSeparationType() const;  // -1, 2, 3, 4, 5, 8 and 9
 
     void initializeComplexData();
-    void PopulateComplexData(bool isDataStream);
+    // Takes the node's settings from its type (a data stream's too: whether
+    // a node is one is asked as it is written).
+    void PopulateComplexData();
     // Takes the markup again after service strings changed, up to the root.
     void UpdateMnemonicValues();
     // Empties the markups of this node and of the nodes below it; each is
@@ -73,6 +75,7 @@ public:
     void IdentifyPhantom();
     void IdentifyAL3RemainingChildren(int memberIndex, int tagIndex, int typeIndex, bool extraChildren);
     void IdentifyTLOGBitfield();
+    // The node's value in place of its content, between its group markup.
     void IdentifyDataStream();
     void outputSelfDefWarning();
 

@@ -316,7 +316,12 @@ public:
     // until its next conversion.
     void WriteData(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex);
     void WriteDefaultData(CLumoLeafNodeProperties& props, int tagIndex, int typeIndex);
+    // A data stream's value as it stands, after the held-back markup: a
+    // binary value's bytes, any other value's text.
     void WriteBitStreamData(const PWFData& value);
+    // The text a binary value's bytes spell in the message's code page;
+    // bytes the code page does not map are refused (0xC00015B1).
+    PWFData bytesAsText(const PWFData& bytes) const;
     void WriteBitfieldData(long long bitfield);
     LumoConversion DataToFixedLenString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
                                         int typeIndex, bool& rawBytes);

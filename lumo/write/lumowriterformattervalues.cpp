@@ -379,6 +379,15 @@ void CLumoWriterFormatter::WriteBitStreamData(const PWFData& value)
     appendText(text.c_str(), text.length());
 }
 
+PWFData CLumoWriterFormatter::bytesAsText(const PWFData& bytes) const
+{
+    VornWstring text;
+    const unsigned char* units = bytes.getBinaryValue();
+    const int32_t n = bytes.getDataLength();
+    if (units && n > 0) getDataConverter()->getUnicodeConverter()->toUnicodeAppend(text, units, n);
+    return PWFData(text);
+}
+
 void CLumoWriterFormatter::WriteBitfieldData(long long bitfield)
 {
     FlushUncommittedSpecialStrings();

@@ -16,6 +16,8 @@ const unsigned short PLUS[2] = {'+', 0};
 const unsigned short MINUS[2] = {'-', 0};
 const unsigned short ISO_FORMAT[2] = {'I', 0};
 const unsigned short AL3_PLACEHOLDER = '?';
+// The kind of a node whose value is a data stream.
+const int32_t DATA_STREAM_CATEGORY = 4;
 
 unsigned int row(int index) { return static_cast<unsigned int>(index); }
 
@@ -89,6 +91,16 @@ void CLumoWriterNode::finishData()
 }
 
 bool CLumoWriterNode::preparedWithCurrentDictionary() const { return iDict == iFormatter->GetDict(); }
+
+bool CLumoWriterNode::writesDataStream(size_t pathSize) const
+{
+    if (!iTree) return false;
+    if (pathSize == CLumoWriterFormatter::kUnknownPathSize) pathSize = iTree->getPartialMemberPath().size();
+    if (pathSize > static_cast<size_t>(iFormatter->getTopPathDepth() + 1)) return false;
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCategoryAndBitstream")
+        << iTree->getCategory() << iTree->isBitStream() << VornLog::FastItem::end;
+    return iTree->isBitStream() || iTree->getCategory() == DATA_STREAM_CATEGORY;
+}
 
 // --- the leaf node ---------------------------------------------------------------------------------
 
@@ -355,13 +367,25 @@ void CLumoWriterLeafNode::Write(int occurrence)
         iFormatter->WriteBitStreamData(value);
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
+        // A data stream's bytes on an element that does not take bytes are
+        // the text they spell, written as a text there is; any other value
+        // of a data stream is written as its element takes it.
+        PWFData taken;
+        const PWFData* given = &value;
+        if (value.getDataLogicalType() == LT_BINARY && !value.isNull() && iProps.logicalType != LT_BINARY &&
+            writesDataStream(pathSize)) {
+            taken = iFormatter->bytesAsText(value);
+            given = &taken;
+        }
         // The length of another member is the number written here: a text
         // is taken as the integer it reads as, and written as that.
-        PWFData lengthText;
-        const bool textLength = iSetsLength && iProps.logicalType == LT_INTEGER && !value.isNull() &&
-                                value.getDataLogicalType() == LT_STRING;
-        if (textLength) lengthText = iFormatter->integerOfText(value, iProps, iTagIndex);
-        const PWFData& written = textLength ? lengthText : value;
+        const bool textLength = iSetsLength && iProps.logicalType == LT_INTEGER && !given->isNull() &&
+                                given->getDataLogicalType() == LT_STRING;
+        if (textLength) {
+            taken = iFormatter->integerOfText(*given, iProps, iTagIndex);
+            given = &taken;
+        }
+        const PWFData& written = *given;
         if (iSelfDefinedText)
             writeSelfDefinedText(written);
         else
@@ -385,8 +409,9 @@ void CLumoWriterLeafNode::Write(int occurrence)
             // Service strings are short (an interchange header's is about a
             // hundred units): held inline, no heap copy per message.
             VornBufferedWstring<128> text;
-            if (!value.isNull() && value.getDataLogicalType() == LT_STRING && value.getStringValue())
-                text.assignInternal(value.getStringValue(), static_cast<unsigned int>(value.getStringLength()), 0);
+            if (!written.isNull() && written.getDataLogicalType() == LT_STRING && written.getStringValue())
+                text.assignInternal(written.getStringValue(), static_cast<unsigned int>(written.getStringLength()),
+                                    0);
             // The name, for an error text only, reads as far as its first 0.
             const auto nameOf = [this] { return VornWstring(iFormatter->GetTraceTagName(iTagIndex).c_str()); };
             if (iFormatter->UpdateFromServiceString(iProps.interpretElementValue, text, nameOf, endedByMarkup()))

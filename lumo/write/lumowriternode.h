@@ -72,6 +72,8 @@ public:
     int32_t getMaxOccurs() const { return iMaxOccurs; }  // -1: unbounded
     const MarkupString& getRepeatingElementDelimiter() const { return iRepeatingElementDelimiter; }
     const VornWstring& getTagText() const { return iTag; }
+    // A leaf prepared for a choice read as one block: its bytes are written
+    // as they stand.
     bool isDataStream() const { return iDataStream; }
     // The descriptor the node was prepared with.
     const CLumoDictionaryInfo* getDictionary() const { return iDict; }
@@ -83,6 +85,12 @@ public:
     // The length of the partial member path of the tree node the next Write
     // writes, read already by the caller; that Write uses it once.
     void setKnownPathSize(size_t n) { iKnownPathSize = n; }
+    // Whether the tree node the iterator stands on, when it is the node
+    // written at this place (not a node inside a member the tree leaves
+    // out), is a data stream: of kind 4 (a choice the parse read as one
+    // block of bytes) or holding a value the host marks as raw bytes.
+    // pathSize: the length of its partial member path when read already.
+    bool writesDataStream(size_t pathSize = CLumoWriterFormatter::kUnknownPathSize) const;
 
 protected:
     // Whether the formatter still reads the descriptor the node was prepared

@@ -1,7 +1,10 @@
-// A host parses a sample of the EDIFACT, X12 and HL7 sets, changes the tree
-// and writes it through its checked write: what is written reads back, with
-// the same set, as the tree that was written, or the write fails with a
-// numbered error.
+// A host parses a sample of the EDIFACT, X12 and HL7 sets (or a message of a
+// small set of its own), changes the tree and writes it through its checked
+// write: what is written reads back, with the same set, as the tree that was
+// written, or the write fails with a numbered error.
+#include "hosttext.h"
+#include "lumodictbuilder.h"
+#include "lumodictdefs.h"
 #include "lumopluginfixture.h"
 #include "standardsdictionaries.h"
 #include "testfiles.h"
@@ -209,4 +212,173 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
         const std::unique_ptr<StandardSet> set(c.set());
         EXPECT_EQ(editAndWrite(*set, c.sample, c.edit), c.result);
     }
+}
+
+namespace {
+
+PWFData bytesValue(const std::string& bytes)
+{
+    return PWFData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+                   LT_BINARY, OWN_COPY);
+}
+
+// Gives the node at path the kind.
+void setKind(MessageTree& tree, const std::string& path, int32_t kind)
+{
+    const MessageTree::NodeId node = nodeAt(tree, path);
+    ASSERT_NE(node, MessageTree::NO_NODE) << path;
+    MessageTreeFields f = tree.fields(node);
+    f.category = kind;
+    tree.setFields(node, f);
+}
+
+// Gives the node at path the value, marked as raw bytes when bitStream.
+void setValue(MessageTree& tree, const std::string& path, const PWFData& value, bool bitStream = false)
+{
+    const MessageTree::NodeId node = nodeAt(tree, path);
+    ASSERT_NE(node, MessageTree::NO_NODE) << path;
+    tree.setValue(node, value, bitStream);
+}
+
+// The sample parsed by the set, changed by edit and written through the
+// host's checked write: "read back" when the bytes hold fragment and read
+// back as the sample's tree changed by plain (what a parse of them can
+// give: the kind and the marks of a data stream are the host's own), else
+// the failure of the write or what differs.
+std::string writeDataStream(const StandardSet& set, const char* name, const std::function<void(MessageTree&)>& edit,
+                            const std::function<void(MessageTree&)>& plain, const std::string& fragment)
+{
+    LumoRoundTrip trip(set.builder, set.message);
+    const std::string parsed = trip(sample(name));
+    if (parsed.rfind("error", 0) == 0) return "the sample: " + parsed;
+    edit(trip.tree());
+    const std::string written = trip.write(trip.tree());
+    if (written.rfind("error", 0) == 0) return written;
+    if (written.find(fragment) == std::string::npos) return "written without " + fragment + ": " + written;
+    LumoRoundTrip expected(set.builder, set.message);
+    expected(sample(name));
+    plain(expected.tree());
+    LumoRoundTrip again(set.builder, set.message);
+    const std::string reread = again(written);
+    if (reread.rfind("error", 0) == 0) return "read back: " + reread;
+    const std::string difference = treeDifference(expected.tree(), again.tree());
+    return difference.empty() ? "read back" : "read back as another tree: " + difference;
+}
+
+}  // namespace
+
+TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
+{
+    // A node of kind 4, or a value marked as raw bytes, is written where its
+    // node stands, with the markup any value there has around it: raw bytes
+    // as they stand (on an element that is not binary, the text they spell,
+    // released as any text is), any other value as its element takes it. A
+    // service string sets the markup whatever its kind.
+    const std::string unb = "EDIFACT/Segment/Element/Repetition/";
+    const auto nothing = [](MessageTree&) {};
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        std::function<void(MessageTree&)> edit, plain;
+        std::string fragment;  // of the bytes written
+        std::string result;
+    } cases[] = {
+        {"kind 4 on a text", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setKind(t, unb + "Component", 4); }, nothing, "UNB+UNOC:3+", "read back"},
+        {"kind 4 on a date-time", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { setKind(t, "ADT_A01/EVN/RecordedDateTime", 4); }, nothing, "EVN|A01|202403151155\r",
+         "read back"},
+        {"kind 4 on a service string", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) {
+             setKind(t, "EDIFACT/UNA/ServiceCharacters", 4);
+             setValue(t, "EDIFACT/UNA/ServiceCharacters", stringValue("|#,! ~"));
+         },
+         [](MessageTree& t) { setValue(t, "EDIFACT/UNA/ServiceCharacters", stringValue("|#,! ~")); },
+         "UNA|#,! ~UNB#UNOC|3#", "read back"},
+        {"kind 4 on an integer, a fraction", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) {
+             setKind(t, "INVOIC/BGM/MessageFunction", 4);
+             setValue(t, "INVOIC/BGM/MessageFunction", PWFData(W(L"9.5"), LT_DECIMAL));
+         },
+         nothing, "",
+         "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | A value of another type cannot be written "
+         "exactly as its element's type | MessageFunction | INTEGER | 9.5}"},
+        {"bytes on the second of two components", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setValue(t, unb + "Component[2]", bytesValue("RAWE1"), true); },
+         [&](MessageTree& t) { setValue(t, unb + "Component[2]", stringValue("RAWE1")); }, "UNB+UNOC:RAWE1+",
+         "read back"},
+        {"bytes on the first of two components", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) {
+             setValue(t, unb + "Component", bytesValue("RAWE2"), true);
+             setValue(t, unb + "Component[2]", stringValue("PLAINE2"));
+         },
+         [&](MessageTree& t) {
+             setValue(t, unb + "Component", stringValue("RAWE2"));
+             setValue(t, unb + "Component[2]", stringValue("PLAINE2"));
+         },
+         "UNB+RAWE2:PLAINE2+", "read back"},
+        {"bytes that hold a separator", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setValue(t, unb + "Component", bytesValue("A+B"), true); },
+         [&](MessageTree& t) { setValue(t, unb + "Component", stringValue("A+B")); }, "UNB+A?+B:3+", "read back"},
+        {"bytes on a service string", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { setValue(t, "EDIFACT/UNA/ServiceCharacters", bytesValue("|#,! ~"), true); },
+         [](MessageTree& t) { setValue(t, "EDIFACT/UNA/ServiceCharacters", stringValue("|#,! ~")); },
+         "UNA|#,! ~UNB#UNOC|3#", "read back"},
+        {"bytes on an integer", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { setValue(t, "INVOIC/BGM/MessageFunction", bytesValue("9"), true); }, nothing,
+         "+17+9'", "read back"},
+        {"bytes the code page does not map", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setValue(t, unb + "Component", bytesValue("A\xFF"), true); }, nothing, "",
+         "error 0x40001547 | Lumo writing error | EDIFACT {0xC00015B1 | Invalid data for code page | 1208 | "
+         "U_ILLEGAL_CHAR_FOUND}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(writeDataStream(*set, c.sample, c.edit, c.plain, c.fragment), c.result);
+    }
+}
+
+TEST(LumoEditedTrees, ADataStreamOfAStructureStandsForItsContent)
+{
+    // A segment held as raw bytes: its group terminator follows them, as it
+    // follows any segment's content.
+    const EdifactGeneric set;
+    LumoRoundTrip trip(set.builder, set.message);
+    const std::string input = sample("invoic1.edi");
+    ASSERT_EQ(trip(input), input);
+    MessageTree& tree = trip.tree();
+    const MessageTree::NodeId node = tree.addNode(0);
+    MessageTreeFields f = tree.fields(nodeAt(tree, "EDIFACT/Segment[2]"));
+    tree.setFields(node, f);
+    tree.setValue(node, bytesValue("FTX+AAI+++A"), true);
+    const std::string written = trip.write(tree);
+    EXPECT_EQ(written, input + "FTX+AAI+++A'");
+    LumoRoundTrip again(set.builder, set.message);
+    EXPECT_EQ(again(written), written);
+}
+
+TEST(LumoEditedTrees, AChoiceTheParseReadAsOneBlockComesBackByteForByte)
+{
+    // Msg (All Elements Delimited, ","): E, a choice of C1 (a text) and C2
+    // (an integer) whose members share its delimiter ":", then Z. The parse
+    // cannot tell which member a choice there holds: it keeps the bytes as
+    // one value of kind 4, which a write gives back as they stand.
+    DictBuilder b = lumoDictBuilder(L"LUMO");
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    b.typeProperty(body, L"Data Element Separation", int64_t{ALL_ELEMENTS_DELIMITED});
+    b.typeProperty(body, L"Delimiter", L",");
+    const int32_t choice = b.complexType(L"Either", 2);
+    b.typeProperty(choice, L"Data Element Separation", int64_t{ALL_ELEMENTS_DELIMITED});
+    b.typeProperty(choice, L"Delimiter", L":");
+    b.member(choice, b.element(L"C1", str), 1, 1);
+    b.member(choice, b.element(L"C2", b.simpleType(L"integer", LT_INTEGER)), 1, 1);
+    b.member(body, b.element(L"E", choice), 1, 1);
+    b.member(body, b.element(L"Z", str), 1, 1);
+    const int32_t msg = b.message(L"Msg", body);
+    LumoRoundTrip trip(b, msg);
+    expectWrittenAndReadBack(trip, {{"ab:c,z", nullptr}, {"a?b:,z", nullptr}});
+    EXPECT_NE(trip.lastTree().find("- = binary:613F623A  (kind=4"), std::string::npos) << trip.lastTree();
 }
