@@ -382,3 +382,66 @@ TEST(LumoEditedTrees, AChoiceTheParseReadAsOneBlockComesBackByteForByte)
     expectWrittenAndReadBack(trip, {{"ab:c,z", nullptr}, {"a?b:,z", nullptr}});
     EXPECT_NE(trip.lastTree().find("- = binary:613F623A  (kind=4"), std::string::npos) << trip.lastTree();
 }
+
+TEST(LumoEditedTrees, ANullIsAnEmptyPositionUnlessItsElementHasANullEncoding)
+{
+    // EDI has no null: where the set gives an element no null encoding, a
+    // null is written as an empty position, its "no value", and reads back
+    // so: no node where a position follows it, an empty text at the end.
+    const EdifactGeneric set;
+    const std::string unb = "EDIFACT/Segment/Element/Repetition/";
+    struct Case {
+        const char* component;
+        std::string fragment;
+        const char* first;   // the components read back
+        const char* second;
+    } cases[] = {
+        {"Component", "UNB+:3+", "string:\"3\"", "no node"},
+        {"Component[2]", "UNB+UNOC:+", "string:\"UNOC\"", "string:\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        LumoRoundTrip trip(set.builder, set.message);
+        ASSERT_EQ(trip(sample("invoic1.edi")), sample("invoic1.edi"));
+        setValue(trip.tree(), unb + c.component, PWFData(LT_STRING));
+        const std::string written = trip.write(trip.tree());
+        EXPECT_NE(written.find(c.fragment), std::string::npos) << written;
+        LumoRoundTrip again(set.builder, set.message);
+        EXPECT_EQ(again(written), written);
+        const auto valueAt = [&](const std::string& path) {
+            const MessageTree::NodeId node = nodeAt(again.tree(), path);
+            if (node == MessageTree::NO_NODE) return std::string("no node");
+            const PWFData* value = again.tree().fields(node).value;
+            return value ? valueText(*value) : std::string("no value");
+        };
+        EXPECT_EQ(valueAt(unb + "Component"), c.first);
+        EXPECT_EQ(valueAt(unb + "Component[2]"), c.second);
+    }
+
+    // N permits nulls and writes one as "N/A", which reads back as a null;
+    // A, which does not, is an empty position.
+    DictBuilder b = lumoDictBuilder(L"LUMO");
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    b.typeProperty(body, L"Data Element Separation", int64_t{ALL_ELEMENTS_DELIMITED});
+    b.typeProperty(body, L"Delimiter", L",");
+    b.member(body, b.element(L"A", str), 0, 1);
+    const int32_t n = b.element(L"N", str);
+    b.tag(n).nillable = 1;
+    b.tagProperty(n, L"Encoding Null", L"NullLiteralValue");
+    b.tagProperty(n, L"Encoding Null Value", L"N/A");
+    b.member(body, n, 0, 1);
+    b.member(body, b.element(L"Z", str), 0, 1);
+    const int32_t msg = b.message(L"Msg", body);
+    LumoRoundTrip trip(b, msg);
+    ASSERT_EQ(trip("a,n,z"), "a,n,z");
+    setValue(trip.tree(), "Msg/N", PWFData(LT_STRING));
+    setValue(trip.tree(), "Msg/A", PWFData(LT_STRING));
+    const std::string written = trip.write(trip.tree());
+    EXPECT_EQ(written, ",N/A,z");
+    LumoRoundTrip again(b, msg);
+    EXPECT_EQ(again(written), written);
+    EXPECT_EQ(again.lastTree(), "\"Msg\"  (kind=6 tag=104 member=-1 type=1 tagIndex=3)\n"
+                                "  \"N\" = null(2)  (kind=1 tag=102 member=1002 type=0 memberIndex=1 tagIndex=1)\n"
+                                "  \"Z\" = string:\"z\"  (kind=1 tag=103 member=1003 type=0 memberIndex=2 tagIndex=2)\n");
+}
