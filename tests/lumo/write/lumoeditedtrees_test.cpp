@@ -59,9 +59,11 @@ void copyToEnd(MessageTree& tree, const std::string& path)
 }
 
 // The sample parsed by the set, changed by edit, and written through the
-// host's checked write: "read back" when the written bytes read back as the
-// changed tree, else the failure of the write or the difference.
-std::string editAndWrite(const StandardSet& set, const char* name, const std::function<void(MessageTree&)>& edit)
+// host's checked write: "read back" when the written bytes hold fragment and
+// read back as the changed tree (given plain, as the sample's tree changed
+// by plain instead), else the failure of the write or the difference.
+std::string editAndWrite(const StandardSet& set, const char* name, const std::function<void(MessageTree&)>& edit,
+                         const std::function<void(MessageTree&)>& plain = nullptr, const std::string& fragment = "")
 {
     LumoRoundTrip trip(set.builder, set.message);
     const std::string parsed = trip(sample(name));
@@ -69,10 +71,16 @@ std::string editAndWrite(const StandardSet& set, const char* name, const std::fu
     edit(trip.tree());
     const std::string written = trip.write(trip.tree());
     if (written.rfind("error", 0) == 0) return written;
+    if (written.find(fragment) == std::string::npos) return "written without " + fragment + ": " + written;
+    LumoRoundTrip expected(set.builder, set.message);
+    if (plain) {
+        expected(sample(name));
+        plain(expected.tree());
+    }
     LumoRoundTrip again(set.builder, set.message);
     const std::string reread = again(written);
     if (reread.rfind("error", 0) == 0) return "read back: " + reread;
-    const std::string difference = treeDifference(trip.tree(), again.tree());
+    const std::string difference = treeDifference(plain ? expected.tree() : trip.tree(), again.tree());
     return difference.empty() ? "read back" : "read back as another tree: " + difference;
 }
 
@@ -240,31 +248,6 @@ void setValue(MessageTree& tree, const std::string& path, const PWFData& value, 
     tree.setValue(node, value, bitStream);
 }
 
-// The sample parsed by the set, changed by edit and written through the
-// host's checked write: "read back" when the bytes hold fragment and read
-// back as the sample's tree changed by plain (what a parse of them can
-// give: the kind and the marks of a data stream are the host's own), else
-// the failure of the write or what differs.
-std::string writeDataStream(const StandardSet& set, const char* name, const std::function<void(MessageTree&)>& edit,
-                            const std::function<void(MessageTree&)>& plain, const std::string& fragment)
-{
-    LumoRoundTrip trip(set.builder, set.message);
-    const std::string parsed = trip(sample(name));
-    if (parsed.rfind("error", 0) == 0) return "the sample: " + parsed;
-    edit(trip.tree());
-    const std::string written = trip.write(trip.tree());
-    if (written.rfind("error", 0) == 0) return written;
-    if (written.find(fragment) == std::string::npos) return "written without " + fragment + ": " + written;
-    LumoRoundTrip expected(set.builder, set.message);
-    expected(sample(name));
-    plain(expected.tree());
-    LumoRoundTrip again(set.builder, set.message);
-    const std::string reread = again(written);
-    if (reread.rfind("error", 0) == 0) return "read back: " + reread;
-    const std::string difference = treeDifference(expected.tree(), again.tree());
-    return difference.empty() ? "read back" : "read back as another tree: " + difference;
-}
-
 }  // namespace
 
 TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
@@ -273,7 +256,9 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
     // node stands, with the markup any value there has around it: raw bytes
     // as they stand (on an element that is not binary, the text they spell,
     // released as any text is), any other value as its element takes it. A
-    // service string sets the markup whatever its kind.
+    // service string sets the markup whatever its kind. What is written
+    // reads back as the sample changed by plain: the kind and the marks of
+    // a data stream are the host's own, which no parse of the bytes gives.
     const std::string unb = "EDIFACT/Segment/Element/Repetition/";
     const auto nothing = [](MessageTree&) {};
     struct Case {
@@ -336,7 +321,7 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<StandardSet> set(c.set());
-        EXPECT_EQ(writeDataStream(*set, c.sample, c.edit, c.plain, c.fragment), c.result);
+        EXPECT_EQ(editAndWrite(*set, c.sample, c.edit, c.plain, c.fragment), c.result);
     }
 }
 
