@@ -256,6 +256,7 @@ void CLumoWriterComplexNode::PopulateComplexData()
         throw;
     }
     setMarkups();
+    iLevelFirst = LEVEL_ROWS_UNKNOWN;
     if (!iParent) return;
     // The tag as the parse side reads it: the member row's, else the
     // element row's.
@@ -317,10 +318,11 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
     LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::Write")
         << repeatIndex << iMemberIndex << iTagIndex << iTypeIndex << VornLog::FastItem::end;
     // Asked of each occurrence: the node is prepared once for a member's
-    // occurrences, which need not all be data streams.
+    // occurrences, which need not all be data streams. A structure is one
+    // only with a value to stand for its content.
     const size_t pathSize = iKnownPathSize;
     iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
-    const bool dataStream = writesDataStream(pathSize);
+    const bool dataStream = iTree && !iTree->getData().isNothing() && writesDataStream(pathSize);
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
     // A structure on a node of its own goes out as its markup and children:
@@ -445,6 +447,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
         children = moved;
     }
     if (children) {
+        if (iLevelFirst == LEVEL_ROWS_UNKNOWN) findLevelRows();
         int32_t previous[3] = {-2, -2, -2};
         CLumoWriterNode* node = nullptr;
         int occurrence = 0;
@@ -457,13 +460,8 @@ void CLumoWriterComplexNode::IdentifyFlexible()
             int32_t member = -1, tag = -1, type = -1;
             size_t pathSize = 0;
             iFormatter->identify(iTree, member, tag, type, &pathSize);
-            // A declared node like the one before was found to have a place.
-            const bool undefinedNode = isUndefined(member, tag, type);
-            bool placed = message ||
-                          (!undefinedNode && node && member == previous[0] && tag == previous[1] &&
-                           type == previous[2]) ||
-                          takesNode(member, tag, type);
-            if (!placed && undefinedNode) outputSelfDefWarning();
+            bool placed = message || isLevelMember(member) || takesNode(member, tag, type);
+            if (!placed && isUndefined(member, tag, type)) outputSelfDefWarning();
             if (placed && ordered && member >= 0 && member <= iLastDeclaredChild &&
                 !(member == iLastDeclaredChild && member == repeating)) {
                 placed = hasPlace(member);
@@ -535,6 +533,17 @@ void CLumoWriterComplexNode::IdentifyFlexible()
 // end at their first zero. A declared node reads back only as a member of
 // this level's type (a repetition copied under the message would read as a
 // segment).
+void CLumoWriterComplexNode::findLevelRows()
+{
+    iLevelFirst = -1;
+    iLevelLast = -2;
+    if (iTypeIndex == -1) return;
+    const LumoMemberLinks* links = iDict->getMemberLinks(iMembers.getFirst());
+    if (!links || links->parentTypeIndex != iTypeIndex) return;
+    iLevelFirst = iMembers.getFirst();
+    iLevelLast = links->lastSibling;
+}
+
 bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type) const
 {
     if (isUndefined(member, tag, type)) {
@@ -545,7 +554,7 @@ bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type
         return iTagDataSeparator.getValue().length() != 0 ||
                (iTagLength > 0 && length == static_cast<size_t>(iTagLength));
     }
-    if (member < 0 || iTypeIndex < 0) return true;
+    if (member < 0 || iTypeIndex < 0 || isLevelMember(member)) return true;
     const LumoMemberLinks* links = iDict->getMemberLinks(member);
     return !links || links->parentTypeIndex == iTypeIndex;
 }
@@ -815,10 +824,10 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
     if (moved) iTree->moveToParent();
 }
 
-// A structure held as a data stream: its value stands for its content, and
-// the markup around a content, its group indicator and terminator, goes
-// around it (a structure written with no content writes neither). Children
-// it has are not written: the host's check names them.
+// A structure held as a data stream (it has a value): its value stands for
+// its content, and the markup around a content, its group indicator and
+// terminator, goes around it (a structure written with no content writes
+// neither). Children it has are not written: the host's check names them.
 void CLumoWriterComplexNode::IdentifyDataStream()
 {
     groupIndicator(!isInflexibleSeparationType());

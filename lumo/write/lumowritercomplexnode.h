@@ -117,6 +117,13 @@ private:
     // Whether a child of this flexible level with that identity reads back
     // where it stands; else it is passed by, for the host to find.
     bool takesNode(int32_t member, int32_t tag, int32_t type) const;
+    // Whether member is one of the rows of this node's type, after
+    // findLevelRows (most children are, and are placed at once).
+    bool isLevelMember(int32_t member) const { return member >= iLevelFirst && member <= iLevelLast; }
+    // The first and last member rows of the node's type, found once a node
+    // prepared for a type first writes its children.
+    void findLevelRows();
+    static constexpr int32_t LEVEL_ROWS_UNKNOWN = -3;
     // For a declared child of this ordered level with member (0 or more,
     // not after the last declared child written): whether it reads back as
     // itself after the children written so far; else it is passed by.
@@ -151,6 +158,8 @@ private:
     long iEncodedCount;
     int32_t iDepth;
     int32_t iLastDeclaredChild = -1;
+    int32_t iLevelFirst = LEVEL_ROWS_UNKNOWN;
+    int32_t iLevelLast = -2;
 };
 
 #endif

@@ -367,25 +367,8 @@ void CLumoWriterLeafNode::Write(int occurrence)
         iFormatter->WriteBitStreamData(value);
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
-        // A data stream's bytes on an element that does not take bytes are
-        // the text they spell, written as a text there is; any other value
-        // of a data stream is written as its element takes it.
-        PWFData taken;
-        const PWFData* given = &value;
-        if (value.getDataLogicalType() == LT_BINARY && !value.isNull() && iProps.logicalType != LT_BINARY &&
-            writesDataStream(pathSize)) {
-            taken = iFormatter->bytesAsText(value);
-            given = &taken;
-        }
-        // The length of another member is the number written here: a text
-        // is taken as the integer it reads as, and written as that.
-        const bool textLength = iSetsLength && iProps.logicalType == LT_INTEGER && !given->isNull() &&
-                                given->getDataLogicalType() == LT_STRING;
-        if (textLength) {
-            taken = iFormatter->integerOfText(*given, iProps, iTagIndex);
-            given = &taken;
-        }
-        const PWFData& written = *given;
+        const PWFData& written =
+            value.getDataLogicalType() == LT_BINARY || iSetsLength ? valueToWrite(value, pathSize) : value;
         if (iSelfDefinedText)
             writeSelfDefinedText(written);
         else
@@ -424,6 +407,27 @@ void CLumoWriterLeafNode::Write(int occurrence)
     if (lengthReserved)
         iFormatter->PopulateEncodedLengthData(iParent->getLengthOfEncodedLength(),
                                               iParent->getExtraCharsInEncodedLength(), position, countAfter);
+}
+
+const PWFData& CLumoWriterLeafNode::valueToWrite(const PWFData& value, size_t pathSize)
+{
+    const PWFData* given = &value;
+    // A data stream's bytes on an element that does not take bytes are the
+    // text they spell, written as a text there is; any other value of a
+    // data stream is written as its element takes it.
+    if (value.getDataLogicalType() == LT_BINARY && !value.isNull() && iProps.logicalType != LT_BINARY &&
+        writesDataStream(pathSize)) {
+        iGiven = iFormatter->bytesAsText(value);
+        given = &iGiven;
+    }
+    // The length of another member is the number written here: a text is
+    // taken as the integer it reads as, and written as that.
+    if (iSetsLength && iProps.logicalType == LT_INTEGER && !given->isNull() &&
+        given->getDataLogicalType() == LT_STRING) {
+        iGiven = iFormatter->integerOfText(*given, iProps, iTagIndex);
+        given = &iGiven;
+    }
+    return *given;
 }
 
 bool CLumoWriterLeafNode::endedByMarkup() const

@@ -173,6 +173,11 @@ private:
     // Whether a parse reads the value up to the markup after it (a
     // delimited value) rather than by its length.
     bool endedByMarkup() const;
+    // The value written for the tree node's value: the value itself, but
+    // for the bytes of a data stream on an element that does not take bytes
+    // (the text they spell) and for a text that gives another member its
+    // length (the integer it reads as), both held in iGiven.
+    const PWFData& valueToWrite(const PWFData& value, size_t pathSize);
 
     CLumoLeafNodeProperties iProps;
     // The member's row marks it as the length of another member.
@@ -181,6 +186,7 @@ private:
     bool iSelfDefinedText = false;
     // The units of the markup in force where it stands, kept for their room.
     std::vector<unsigned short> iStops;
+    PWFData iGiven;
 };
 
 // What a leaf's properties are gathered from, besides the dictionary's rows

@@ -271,6 +271,8 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
     } cases[] = {
         {"kind 4 on a text", [] { return new EdifactGeneric; }, "invoic1.edi",
          [&](MessageTree& t) { setKind(t, unb + "Component", 4); }, nothing, "UNB+UNOC:3+", "read back"},
+        {"kind 4 on a segment, which holds no value", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { setKind(t, "EDIFACT/Segment[2]", 4); }, nothing, "UNB+UNOC:3+", "read back"},
         {"kind 4 on a date-time", [] { return new Hl7Admission; }, "adt1.hl7",
          [](MessageTree& t) { setKind(t, "ADT_A01/EVN/RecordedDateTime", 4); }, nothing, "EVN|A01|202403151155\r",
          "read back"},
