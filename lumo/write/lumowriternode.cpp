@@ -361,7 +361,10 @@ void CLumoWriterLeafNode::Write(int occurrence)
     const PWFData& value = iFormatter->GetData(iTree, pathSize);
     if (iProps.logicalType == -1) {
         const int32_t own = value.getDataLogicalType();
-        iProps.logicalType = own == 0 || own == -1 ? LT_STRING : own;
+        // An unsigned integer past the signed range, which no integer
+        // element holds, goes as its digits, as a parse reads them back.
+        const bool digits = own == LT_INTEGER && value.isUnsigned() && !value.fitsInt64();
+        iProps.logicalType = own == 0 || own == -1 || digits ? LT_STRING : own;
     }
     if (iDataStream) {
         iFormatter->WriteBitStreamData(value);

@@ -290,6 +290,30 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
     }
 }
 
+TEST(LumoWriterValueTypes, ASelfDefinedElementTakesAnUnsignedIntegerAsItsDigits)
+{
+    // A self-defined element takes its value's type; an unsigned integer
+    // past the signed range, which no integer element holds, is written as
+    // its digits, and reads back as that text (as a parse reads every
+    // self-defined element).
+    const EveryType set;
+    LumoRoundTrip trip(set.b, set.variable);
+    ASSERT_EQ(trip("I=1"), "I=1");
+    const MessageTree::NodeId node = trip.tree().addNode(0);
+    MessageTreeFields f;
+    f.category = 0;
+    const VornWstring name = W(L"Q");
+    const PWFData value = natural(18446744073709551615ULL);
+    f.name = &name;
+    f.value = &value;
+    trip.tree().setFields(node, f);
+    const std::string written = trip.write(trip.tree());
+    EXPECT_EQ(written, "I=1:Q=18446744073709551615");
+    LumoRoundTrip again(set.b, set.variable);
+    EXPECT_EQ(again(written), written);
+    EXPECT_EQ(valueOf(again.tree(), W(L"Q")), "string:\"18446744073709551615\"");
+}
+
 TEST(LumoWriterValueTypes, AnIntegerOfAnotherTypeGivesTheLengthItWasWrittenAs)
 {
     // L, an integer of 2, gives the length of the string D: a decimal 5 is
