@@ -358,12 +358,12 @@ public:
     // or 1) it stands for when that is exact, any value as its text on a
     // string element. Otherwise the write fails with 0x40001547, naming the
     // element, its type and the value: a fraction or a number beyond the
-    // range of an integer element (an unsigned integer past 2^63 - 1 too), a number of more digits than a float
-    // holds, a date-time, interval or binary value on another element, any
-    // other value on a date-time, interval or binary element. A text, a
-    // null, a value of the element's own type, and any value on an element
-    // of no known type, are given back as they stand; otherwise the result
-    // is held in storage.
+    // range of an integer element (an unsigned integer past 2^63 - 1 too),
+    // a number of more digits than a float holds, a date-time, interval or
+    // binary value on another element, any other value on a date-time,
+    // interval or binary element. A text, a null, a value of the element's
+    // own type, and any value on an element of no known type, are given
+    // back as they stand; otherwise the result is held in storage.
     const PWFData& asElementType(const PWFData& value, const CLumoLeafNodeProperties& props, int tagIndex,
                                  PWFData& storage);
     // The integer a text reads as in the format of an integer element with

@@ -430,5 +430,6 @@ TEST(LumoEditedTrees, ANullIsAnEmptyPositionUnlessItsElementHasANullEncoding)
     EXPECT_EQ(again(written), written);
     EXPECT_EQ(again.lastTree(), "\"Msg\"  (kind=6 tag=104 member=-1 type=1 tagIndex=3)\n"
                                 "  \"N\" = null(2)  (kind=1 tag=102 member=1002 type=0 memberIndex=1 tagIndex=1)\n"
-                                "  \"Z\" = string:\"z\"  (kind=1 tag=103 member=1003 type=0 memberIndex=2 tagIndex=2)\n");
+                                "  \"Z\" = string:\"z\"  (kind=1 tag=103 member=1003 type=0 memberIndex=2 "
+                                "tagIndex=2)\n");
 }
