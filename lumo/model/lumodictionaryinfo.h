@@ -246,6 +246,17 @@ public:
     // unit; -1 when there is none. One lookup in the members of the type the
     // row `after` belongs to, whatever their number.
     int32_t findTaggedSibling(int32_t after, int32_t last, unsigned short unit) const;
+    // How the parse walks a level, and the writer with it: the members of
+    // a sequence (composition 5 or 6) in the order of their rows, those of
+    // a level in any order (3 or 4) from the first again each time; a
+    // member that repeats (maximum occurrences above 1, or -1) is tried
+    // again before the ones after it.
+    static bool isOrdered(int32_t composition) { return composition == 5 || composition == 6; }
+    static bool isUnordered(int32_t composition) { return composition == 3 || composition == 4; }
+    static bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row)
+    {
+        return row.maxOccurs == -1 || row.maxOccurs > 1;
+    }
     // The walk over a level's candidates for a tag: the parse takes the
     // first one whose tag is there, and the writer asks the same walk
     // whether a tag it writes would read as a member's, so the two share it.

@@ -21,8 +21,6 @@ const int32_t kChoice = 2;
 const int32_t kMessageComposition = 7;
 const EMessageStandard kSwift = static_cast<EMessageStandard>(1);
 
-bool isOrdered(int32_t composition) { return composition == 5 || composition == 6; }
-bool isUnordered(int32_t composition) { return composition == 3 || composition == 4; }
 bool isTagged(int32_t separation)
 {
     return separation == TAGGED_DELIMITED || separation == TAGGED_FIXED_LENGTH || separation == TAGGED_ENCODED_LENGTH;
@@ -34,9 +32,6 @@ const prf_SMD_TYPEMEMBER_DEFINITION& memberRow(const NXDItemIdentity& id)
 {
     return *NXDModelInterface::memberLinks(id)->row;
 }
-
-// A member that may occur more than once.
-bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccurs == -1 || row.maxOccurs > 1; }
 
 BITSTREAM_TEST bitstreamTestOf(const NXDItemIdentity& id)
 {
@@ -531,7 +526,8 @@ bool NXDBranchResolver::moveToUnorderedSibling(const MarkupIdentifier& markup, b
         return false;
     const NXDItemIdentity& position = *iLive.getCurrentPosition();
     const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
-    if (!links || !isUnordered(links->parent->composition) || (!siblingsOnly && isRepeating(*links->row)))
+    if (!links || !CLumoDictionaryInfo::isUnordered(links->parent->composition) ||
+        (!siblingsOnly && CLumoDictionaryInfo::isRepeating(*links->row)))
         return false;
     const CLumoDictionaryInfo* d = position.getDictionary();
     Operation operation(*this);
@@ -641,7 +637,8 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
     const CLumoDictionaryInfo* d = position.getDictionary();
     // A member that cannot occur again needs none of the repeat rules (whose trace is off here).
     const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
-    if (!siblingsOnly && (!links || isRepeating(*links->row)) && repeatsAllowed(position, meaning)) {
+    if (!siblingsOnly && (!links || CLumoDictionaryInfo::isRepeating(*links->row)) &&
+        repeatsAllowed(position, meaning)) {
         switch (links->lumo->bitstreamTest) {
         case TAG_TEST:
             if (tagMatches(d, *links)) return found(up, factory()->getCopy(position), nullptr);
@@ -660,7 +657,8 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
             }
             // A missing mandatory first member of an unstarted ordered
             // structure ends the test; else its later members may be there.
-            if (!isOrdered(child->parent->composition) || child->row->minOccurs < 1) return UNDECIDED;
+            if (!CLumoDictionaryInfo::isOrdered(child->parent->composition) || child->row->minOccurs < 1)
+                return UNDECIDED;
             break;
         }
         default:
@@ -675,7 +673,7 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
     // every member from the first, else the members after this one. The
     // structure counts as started, so no missing member stops the walk.
     int32_t candidate = position.getMemberIndex() + 1;
-    if (isUnordered(links->parent->composition))
+    if (CLumoDictionaryInfo::isUnordered(links->parent->composition))
         candidate = links->parent->firstMemberIndex;
     else if (links->lastSibling < candidate)
         return NOT_FOUND;
@@ -860,7 +858,7 @@ bool NXDBranchResolver::repeatsAllowed(const NXDItemIdentity& position, int32_t 
     static const char* const function = "NXDBranchResolver::repeatsAllowed";
     if (!NXDModelInterface::isMemberPresent(position)) return false;
     const prf_SMD_TYPEMEMBER_DEFINITION& row = memberRow(position);
-    if (!isRepeating(row)) {
+    if (!CLumoDictionaryInfo::isRepeating(row)) {
         debugTrace(function, "Current position does not repeat");
         return false;
     }
@@ -916,11 +914,11 @@ bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
     NXDItemIdentity* current = path.getCurrentPosition();
     if (!current) return false;
     const int32_t composition = iModelInterface.GetParentTypeComposition(*current);
-    const bool ordered = isOrdered(composition);
+    const bool ordered = CLumoDictionaryInfo::isOrdered(composition);
     bool candidate;
     if (current->getMemberIndex() == NXD_FIRST_CHILD_MARKER) {
         candidate = path.replaceFirstChildMarkerWithActualFirstChild(current);
-    } else if (isUnordered(composition)) {
+    } else if (CLumoDictionaryInfo::isUnordered(composition)) {
         debugTrace(function, "The structure is unordered - moving to the first sibling before searching this "
                              "structure");
         candidate = path.moveToFirstSibling();
@@ -1217,7 +1215,7 @@ bool NXDBranchResolver::doesBitstreamMatchComplexTypeContent(NXDModelIteratorPat
     bool present = isPresentInBitstreamInner(path);
     if (!present) {
         const NXDItemIdentity& first = *path.getCurrentPosition();
-        if (isOrdered(iModelInterface.GetParentTypeComposition(first)) && !iStructureStarted &&
+        if (CLumoDictionaryInfo::isOrdered(iModelInterface.GetParentTypeComposition(first)) && !iStructureStarted &&
             memberRow(first).minOccurs >= 1) {
             debugTrace(function, "Found a missing mandatory member of an unstarted ordered structure. Remaining "
                                  "members of the structure will not be searched");

@@ -34,10 +34,9 @@ bool isUndefined(int32_t member, int32_t tag, int32_t type) { return member == -
 
 const int32_t CHOICE = 2;
 const int32_t MESSAGE = 7;
-// Sequences: members in the order of their rows.
-bool isOrdered(int32_t composition) { return composition == 5 || composition == 6; }
-bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccurs == -1 || row.maxOccurs > 1; }
-const int32_t DATA_STREAM_CATEGORY = 4;
+// The kind of the nodes the parse knows by their name alone (a segment the
+// message set does not model) and of the values that are not a node's own.
+const int32_t PARSED_BY_NAME_CATEGORY = 0;
 
 // The raised nesting level of one operation, lowered again however it ends.
 class LevelRaise {
@@ -179,7 +178,7 @@ void CLumoWriterComplexNode::SetupRoot(FITreeIterator* root)
     iFormatter->identify(root, member, tag, type);
     initializeData(member, tag, type);
     initializeComplexData();
-    populate([&] { PopulateComplexData(false); });
+    populate([&] { PopulateComplexData(); });
 }
 
 // Sets a markup of the node, or empties it; an assignment of the text the
@@ -192,7 +191,7 @@ void CLumoWriterComplexNode::setMarkup(MarkupString& field, const MarkupString* 
         field = MarkupString();
 }
 
-void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
+void CLumoWriterComplexNode::PopulateComplexData()
 {
     static const char* const function = "CLumoWriterComplexNode::PopulateComplexData";
     // Each markup is the type's, or empty for what the separation does not
@@ -209,9 +208,7 @@ void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
         markupChanged();
     };
     try {
-        if (isDataStream) {
-            iDataStream = true;
-        } else if (iTypeIndex != -1) {
+        if (iTypeIndex != -1) {
             const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
             const prf_SMD_TYPE_DEFINITION& type = iDict->prf_getSMDTypeDefinition(iTypeIndex);
             iSeparation = lumo.dataElementSeparation;
@@ -259,6 +256,7 @@ void CLumoWriterComplexNode::PopulateComplexData(bool isDataStream)
         throw;
     }
     setMarkups();
+    iLevelFirst = LEVEL_ROWS_UNKNOWN;
     if (!iParent) return;
     // The tag as the parse side reads it: the member row's, else the
     // element row's.
@@ -319,6 +317,12 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
 {
     LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::Write")
         << repeatIndex << iMemberIndex << iTagIndex << iTypeIndex << VornLog::FastItem::end;
+    // Asked of each occurrence: the node is prepared once for a member's
+    // occurrences, which need not all be data streams. A structure is one
+    // only with a value to stand for its content.
+    const size_t pathSize = iKnownPathSize;
+    iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
+    const bool dataStream = iTree && !iTree->getData().isNothing() && writesDataStream(pathSize);
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
     // A structure on a node of its own goes out as its markup and children:
@@ -337,7 +341,7 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
     }
     iEncodedPosition = position;
     iEncodedCount = count;
-    if (iDataStream) {
+    if (dataStream) {
         IdentifyDataStream();
     } else if (isInflexibleSeparationType()) {
         if (iFormatter->getMessagingStandard() == MSG_STANDARD_TLOG && iSeparation == TLOG_BITFIELD)
@@ -443,20 +447,22 @@ void CLumoWriterComplexNode::IdentifyFlexible()
         children = moved;
     }
     if (children) {
+        if (iLevelFirst == LEVEL_ROWS_UNKNOWN) findLevelRows();
         int32_t previous[3] = {-2, -2, -2};
         CLumoWriterNode* node = nullptr;
         int occurrence = 0;
         // Under an ordered level a member up to the last declared one may
         // have no place (hasPlace); mostly it is a later one, or the last
         // one again, found to repeat at its first repeat.
-        const bool ordered = !message && isOrdered(iComposition);
+        const bool ordered = !message && CLumoDictionaryInfo::isOrdered(iComposition);
         int32_t repeating = -1;
         for (bool first = true;; first = false) {
             int32_t member = -1, tag = -1, type = -1;
             size_t pathSize = 0;
             iFormatter->identify(iTree, member, tag, type, &pathSize);
-            bool placed = true;
-            if (ordered && member >= 0 && member <= iLastDeclaredChild &&
+            bool placed = message || isLevelMember(member) || takesNode(member, tag, type);
+            if (!placed && isUndefined(member, tag, type)) outputSelfDefWarning();
+            if (placed && ordered && member >= 0 && member <= iLastDeclaredChild &&
                 !(member == iLastDeclaredChild && member == repeating)) {
                 placed = hasPlace(member);
                 if (placed && member == iLastDeclaredChild) repeating = member;
@@ -514,6 +520,45 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     }
 }
 
+// The parse reads a tag it does not know as a self-defined element only at
+// a tagged delimited or encoded-length level, up to the level's tag-data
+// separator or, without one, as many characters as its tag length: a
+// self-defined node is written where it reads back so (a generic set's file
+// level, which takes every segment as a generic one and has neither, reads
+// none), under its name as its tag. A node without a name, or with an empty
+// one, has no tag to be written with, unless it is of kind 0, as the parse
+// makes them: a second value of its parent (which a level of encoded length
+// reads where its content leaves data over) is written as its text alone,
+// and so is a segment whose tag began with a zero, since the host's names
+// end at their first zero. A declared node reads back only as a member of
+// this level's type (a repetition copied under the message would read as a
+// segment).
+void CLumoWriterComplexNode::findLevelRows()
+{
+    iLevelFirst = -1;
+    iLevelLast = -2;
+    if (iTypeIndex == -1) return;
+    const LumoMemberLinks* links = iDict->getMemberLinks(iMembers.getFirst());
+    if (!links || links->parentTypeIndex != iTypeIndex) return;
+    iLevelFirst = iMembers.getFirst();
+    iLevelLast = links->lastSibling;
+}
+
+bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type) const
+{
+    if (isUndefined(member, tag, type)) {
+        const unsigned short* name = iTree->getTagName();
+        const size_t length = name ? VornWstring::stringLength(name) : 0;
+        if (length == 0) return iTree->getCategory() == PARSED_BY_NAME_CATEGORY;
+        if (iSeparation != TAGGED_DELIMITED && iSeparation != TAGGED_ENCODED_LENGTH) return false;
+        return iTagDataSeparator.getValue().length() != 0 ||
+               (iTagLength > 0 && length == static_cast<size_t>(iTagLength));
+    }
+    if (member < 0 || iTypeIndex < 0 || isLevelMember(member)) return true;
+    const LumoMemberLinks* links = iDict->getMemberLinks(member);
+    return !links || links->parentTypeIndex == iTypeIndex;
+}
+
 // The parse reads the members of an ordered level in their order, each
 // again only while it repeats: after the last declared member written
 // there, an earlier member, or that member again when it does not repeat,
@@ -524,7 +569,7 @@ bool CLumoWriterComplexNode::hasPlace(int32_t member) const
 {
     const LumoMemberLinks* links = iDict->getMemberLinks(member);
     if (!links) return true;
-    if (member == iLastDeclaredChild) return isRepeating(*links->row);
+    if (member == iLastDeclaredChild) return CLumoDictionaryInfo::isRepeating(*links->row);
     const LumoMemberLinks* last = iDict->getMemberLinks(iLastDeclaredChild);
     return !last || links->parentTypeIndex != last->parentTypeIndex;
 }
@@ -755,12 +800,19 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
         if (!iTree->moveToFirstChild()) return;
         moved = true;
     }
+    static const char* const function = "CLumoWriterComplexNode::IdentifyTLOGBitfield";
     unsigned long long bits = 0;
     int32_t children = 0;
     for (int32_t i = 0;; ++i) {
-        // Only 64 bits are defined: children beyond them are passed, never
-        // shifted by 64 or more.
-        if (i < 64 && iFormatter->GetData(iTree).getBooleanValue()) bits |= 1ULL << i;
+        // Only 64 bits are defined: children beyond them read back false,
+        // so a true one there would be lost; they are never shifted by 64
+        // or more.
+        const bool bit = iFormatter->bitValue(iFormatter->GetData(iTree), iTree->getTagIndex());
+        if (bit && i >= 64)
+            VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                       "A TLOG bitfield holds 64 bits: a bit past them cannot be set",
+                       iFormatter->GetTraceTagName(iTree->getTagIndex()));
+        if (bit) bits |= 1ULL << i;
         ++children;
         if (!iTree->moveToNextSibling()) break;
         if (!iFormatter->DoesItemHaveSameMemberPathPrefix(iTree)) {
@@ -772,9 +824,15 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
     if (moved) iTree->moveToParent();
 }
 
+// A structure held as a data stream (it has a value): its value stands for
+// its content, and the markup around a content, its group indicator and
+// terminator, goes around it (a structure written with no content writes
+// neither). Children it has are not written: the host's check names them.
 void CLumoWriterComplexNode::IdentifyDataStream()
 {
+    groupIndicator(!isInflexibleSeparationType());
     iFormatter->WriteBitStreamData(iFormatter->GetData(iTree));
+    endGroup(false);
 }
 
 void CLumoWriterComplexNode::outputSelfDefWarning()
@@ -907,18 +965,13 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
                                                           size_t pathSize)
 {
     static const char* const function = "CLumoWriterComplexNode::CreateOrSetupNode";
-    bool dataStream = false;
-    if (!absent && iTree) {
-        const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
-        if (pathSize == CLumoWriterFormatter::kUnknownPathSize) pathSize = iTree->getPartialMemberPath().size();
-        if (pathSize <= next) {
-            LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCategoryAndBitstream")
-                << iTree->getCategory() << iTree->isBitStream() << VornLog::FastItem::end;
-            dataStream = iTree->isBitStream() || iTree->getCategory() == DATA_STREAM_CATEGORY;
-        }
-    }
+    // A member's node without a type of its own is a choice the parse read
+    // as one block of bytes: a leaf of no type written as its bytes. Any
+    // other data stream is prepared as any node of its member, and its value
+    // written as its element takes it (each Write asks).
+    const bool block = !absent && typeIndex == -1 && memberIndex != -1 && writesDataStream(pathSize);
     const CLumoDictionaryInfo* dict = iFormatter->GetDict();
-    const CLumoWriterLeafKey key{dict, memberIndex, tagIndex, typeIndex, iSeparation, iObserve, dataStream, absent};
+    const CLumoWriterLeafKey key{dict, memberIndex, tagIndex, typeIndex, iSeparation, iObserve, block, absent};
     // A leaf prepared for the same key passed the checks below already.
     if (CLumoWriterLeafNode* kept = iLeaves->find(key)) {
         kept->setParent(this);
@@ -944,7 +997,7 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
         leaf.setTreeIterator(absent ? nullptr : iTree);
         leaf.initializeData(memberIndex, tagIndex, typeIndex);
         leaf.initializeLeafData();
-        leaf.populate([&] { leaf.PopulateLeafData(dataStream, false, absent); });
+        leaf.populate([&] { leaf.PopulateLeafData(block, false, absent); });
         // A length taken from an earlier value differs from one use to the
         // next: such a leaf is prepared again each time.
         if (!undefined && (memberIndex == -1 ||
@@ -966,6 +1019,6 @@ CLumoWriterNode* CLumoWriterComplexNode::CreateOrSetupNode(bool absent, int memb
     iChild->setTreeIterator(absent ? nullptr : iTree);
     iChild->initializeData(memberIndex, tagIndex, typeIndex);
     iChild->initializeComplexData();
-    iChild->populate([&] { iChild->PopulateComplexData(dataStream); });
+    iChild->populate([&] { iChild->PopulateComplexData(); });
     return iChild.get();
 }

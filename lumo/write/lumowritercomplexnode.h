@@ -45,7 +45,9 @@ public:
     bool isInflexibleSeparationType() const;  // -1, 2, 3, 4, 5, 8 and 9
 
     void initializeComplexData();
-    void PopulateComplexData(bool isDataStream);
+    // Takes the node's settings from its type (a data stream's too: whether
+    // a node is one is asked as it is written).
+    void PopulateComplexData();
     // Takes the markup again after service strings changed, up to the root.
     void UpdateMnemonicValues();
     // Empties the markups of this node and of the nodes below it; each is
@@ -73,6 +75,7 @@ public:
     void IdentifyPhantom();
     void IdentifyAL3RemainingChildren(int memberIndex, int tagIndex, int typeIndex, bool extraChildren);
     void IdentifyTLOGBitfield();
+    // The node's value in place of its content, between its group markup.
     void IdentifyDataStream();
     void outputSelfDefWarning();
 
@@ -111,6 +114,16 @@ private:
     // left, still writes that node: a self-defined one its parent would
     // leave out.
     bool takesSelfDefinedNode() const;
+    // Whether a child of this flexible level with that identity reads back
+    // where it stands; else it is passed by, for the host to find.
+    bool takesNode(int32_t member, int32_t tag, int32_t type) const;
+    // Whether member is one of the rows of this node's type, after
+    // findLevelRows (most children are, and are placed at once).
+    bool isLevelMember(int32_t member) const { return member >= iLevelFirst && member <= iLevelLast; }
+    // The first and last member rows of the node's type, found once a node
+    // prepared for a type first writes its children.
+    void findLevelRows();
+    static constexpr int32_t LEVEL_ROWS_UNKNOWN = -3;
     // For a declared child of this ordered level with member (0 or more,
     // not after the last declared child written): whether it reads back as
     // itself after the children written so far; else it is passed by.
@@ -145,6 +158,8 @@ private:
     long iEncodedCount;
     int32_t iDepth;
     int32_t iLastDeclaredChild = -1;
+    int32_t iLevelFirst = LEVEL_ROWS_UNKNOWN;
+    int32_t iLevelLast = -2;
 };
 
 #endif

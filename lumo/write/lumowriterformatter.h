@@ -316,7 +316,12 @@ public:
     // until its next conversion.
     void WriteData(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex, int typeIndex);
     void WriteDefaultData(CLumoLeafNodeProperties& props, int tagIndex, int typeIndex);
+    // A data stream's value as it stands, after the held-back markup: a
+    // binary value's bytes, any other value's text.
     void WriteBitStreamData(const PWFData& value);
+    // The text a binary value's bytes spell in the message's code page;
+    // bytes the code page does not map are refused (0xC00015B1).
+    PWFData bytesAsText(const PWFData& bytes) const;
     void WriteBitfieldData(long long bitfield);
     LumoConversion DataToFixedLenString(const PWFData& value, CLumoLeafNodeProperties& props, int tagIndex,
                                         int typeIndex, bool& rawBytes);
@@ -353,14 +358,24 @@ public:
     // or 1) it stands for when that is exact, any value as its text on a
     // string element. Otherwise the write fails with 0x40001547, naming the
     // element, its type and the value: a fraction or a number beyond the
-    // range of an integer element, a number of more digits than a float
-    // holds, a date-time, interval or binary value on another element, any
-    // other value on a date-time, interval or binary element. A text, a
-    // null, a value of the element's own type, and any value on an element
-    // of no known type, are given back as they stand; otherwise the result
-    // is held in storage.
+    // range of an integer element (an unsigned integer past 2^63 - 1 too),
+    // a number of more digits than a float holds, a date-time, interval or
+    // binary value on another element, any other value on a date-time,
+    // interval or binary element. A text, a null, a value of the element's
+    // own type, and any value on an element of no known type, are given
+    // back as they stand; otherwise the result is held in storage.
     const PWFData& asElementType(const PWFData& value, const CLumoLeafNodeProperties& props, int tagIndex,
                                  PWFData& storage);
+    // The integer a text reads as in the format of an integer element with
+    // props (its signs and padding, the message set's trimming), as a parse
+    // reads it; a text that reads as none is refused with 0x40001547. For
+    // the length of another member, which must be the number written.
+    PWFData integerOfText(const PWFData& text, const CLumoLeafNodeProperties& props, int tagIndex);
+    // The bit a TLOG bitfield's child gives, by the rule of a boolean
+    // element: a boolean, a number 0 or 1 of any type, or the set's true or
+    // false text. Any other value (a null too: a bit has none) is refused
+    // with 0x40001547, naming the child's element.
+    bool bitValue(const PWFData& value, int tagIndex);
     // Reserves the field and returns its byte position in the output.
     long WriteEncodedLength(int lengthOfLength);
     void PopulateEncodedLengthData(int lengthOfLength, int extraChars, long position, long countAfterPlaceholder);

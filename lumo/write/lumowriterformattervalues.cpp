@@ -264,9 +264,26 @@ bool doubleAsInt64(double v, long long& out)
     return true;
 }
 
-// The double that holds an integer exactly, when there is one.
-bool int64AsDouble(long long i, double& out)
+// An unsigned integer past 2^63 - 1: the signed getter gives it saturated,
+// only the unsigned one whole.
+bool beyondInt64(const PWFData& value)
 {
+    return value.getDataLogicalType() == LT_INTEGER && value.isUnsigned() && !value.fitsInt64();
+}
+
+// The double that holds an integer exactly, when there is one.
+bool int64AsDouble(const PWFData& integer, double& out)
+{
+    if (beyondInt64(integer)) {
+        const unsigned long long u = integer.getUInt64Value();
+        const double v = static_cast<double>(u);
+        // 2^64 is the one double such an integer rounds to that is out of
+        // range.
+        if (v >= 18446744073709551616.0 || static_cast<unsigned long long>(v) != u) return false;
+        out = v;
+        return true;
+    }
+    const long long i = integer.getInt64Value();
     const double v = static_cast<double>(i);
     // 2^63 is the one double an integer rounds to that is out of range.
     if (v >= 9223372036854775808.0 || static_cast<long long>(v) != i) return false;
@@ -292,6 +309,17 @@ VornWstring CLumoWriterFormatter::valueText(const PWFData& value) const
         VornWstring text;
         const unsigned short* units = value.getStringValue();
         if (units) text.assignInternal(units, static_cast<unsigned int>(value.getStringLength()), 0);
+        return text;
+    }
+    if (beyondInt64(value)) {
+        // The converter's standard text takes the signed value.
+        char digits[24];
+        const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value.getUInt64Value());
+        VornWstring text;
+        for (const char* c = digits; c != r.ptr; ++c) {
+            const unsigned short u = static_cast<unsigned short>(*c);
+            text.appendInternal(&u, 1, 0);
+        }
         return text;
     }
     return getDataConverter()->StandardStrFromData(value);
@@ -349,6 +377,15 @@ void CLumoWriterFormatter::WriteBitStreamData(const PWFData& value)
     // A bit stream held as a typed value: its text as it stands.
     const VornWstring text = valueText(value);
     appendText(text.c_str(), text.length());
+}
+
+PWFData CLumoWriterFormatter::bytesAsText(const PWFData& bytes) const
+{
+    VornWstring text;
+    const unsigned char* units = bytes.getBinaryValue();
+    const int32_t n = bytes.getDataLength();
+    if (units && n > 0) getDataConverter()->getUnicodeConverter()->toUnicodeAppend(text, units, n);
+    return PWFData(text);
 }
 
 void CLumoWriterFormatter::WriteBitfieldData(long long bitfield)
@@ -438,7 +475,9 @@ bool numberOf(const PWFData& value, DecimalNumber& out)
     switch (value.getDataLogicalType()) {
     case LT_INTEGER: {
         char text[24];
-        const std::to_chars_result r = std::to_chars(text, text + sizeof text, value.getInt64Value());
+        const std::to_chars_result r = beyondInt64(value)
+                                           ? std::to_chars(text, text + sizeof text, value.getUInt64Value())
+                                           : std::to_chars(text, text + sizeof text, value.getInt64Value());
         return readDecimal(text, static_cast<size_t>(r.ptr - text), out);
     }
     case LT_FLOAT:
@@ -470,7 +509,7 @@ bool exactAs(int32_t type, const PWFData& value, PWFData& out)
     }
     if (type == LT_FLOAT && own == LT_INTEGER) {
         double d = 0.0;
-        if (!int64AsDouble(value.getInt64Value(), d)) return false;
+        if (!int64AsDouble(value, d)) return false;
         out = PWFData(d);
         return true;
     }
@@ -532,7 +571,10 @@ const PWFData& CLumoWriterFormatter::asElementType(const PWFData& value, const C
     static const char* const function = "CLumoWriterFormatter::asElementType";
     const int32_t own = value.getDataLogicalType();
     const int32_t type = props.logicalType;
-    if (own == type || own == LT_STRING || value.isNull() || value.isNothing()) return value;
+    // An unsigned integer past the signed range is an integer no integer
+    // element holds.
+    if ((own == type && !beyondInt64(value)) || own == LT_STRING || value.isNull() || value.isNothing())
+        return value;
     PWFData converted;
     bool exact = false;
     switch (type) {
@@ -557,6 +599,56 @@ const PWFData& CLumoWriterFormatter::asElementType(const PWFData& value, const C
     // replacement).
     storage = std::move(converted);
     return storage;
+}
+
+PWFData CLumoWriterFormatter::integerOfText(const PWFData& text, const CLumoLeafNodeProperties& props, int tagIndex)
+{
+    static const char* const function = "CLumoWriterFormatter::integerOfText";
+    const unsigned short* units = text.getStringValue();
+    if (units) {
+        try {
+            return PWFData(getDataConverter()->StrToInt64(units, text.getStringLength(), props.signOrientation,
+                                                          props.negativeSign, props.positiveSign,
+                                                          getParameters().trimType, props.justification,
+                                                          props.paddingCharacter, props.paddingIsCharacter));
+        } catch (const VornConversionException&) {
+            // Refused below, naming the element.
+        }
+    }
+    VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+               "A length given as text does not read as an integer in its element's format", GetTraceTagName(tagIndex),
+               firstUnits(valueText(text)));
+}
+
+bool CLumoWriterFormatter::bitValue(const PWFData& value, int tagIndex)
+{
+    static const char* const function = "CLumoWriterFormatter::bitValue";
+    if (!value.isNull()) {
+        switch (value.getDataLogicalType()) {
+        case LT_BOOLEAN: return value.getBoolValue();
+        case LT_STRING: {
+            // The set's texts, as a boolean element reads them.
+            const LumoMessageSetParameters& p = getParameters();
+            const unsigned short* units = value.getStringValue();
+            const unsigned int n = static_cast<unsigned int>(value.getStringLength());
+            auto is = [&](const VornWstring& text) {
+                return text.length() == n && (n == 0 || std::equal(units, units + n, text.c_str()));
+            };
+            if (units && p.booleanTrue.length() != 0 && is(p.booleanTrue)) return true;
+            if (units && p.booleanFalse.length() != 0 && is(p.booleanFalse)) return false;
+            break;
+        }
+        case LT_NONE: break;
+        default: {
+            PWFData truth;
+            if (exactAs(LT_BOOLEAN, value, truth)) return truth.getBoolValue();
+            break;
+        }
+        }
+    }
+    VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+               "A value of another type cannot be written exactly as its element's type", GetTraceTagName(tagIndex),
+               typeName(LT_BOOLEAN), firstUnits(valueText(value)));
 }
 
 // The common first steps of both string conversions: a null value is
@@ -620,7 +712,7 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
         if (own != LT_STRING) v = &f.asElementType(*v, props, tagIndex, storage);
         break;
     default:
-        if (own != props.logicalType) v = &f.asElementType(*v, props, tagIndex, storage);
+        if (own != props.logicalType || beyondInt64(*v)) v = &f.asElementType(*v, props, tagIndex, storage);
         break;
     }
     return *v;
@@ -635,8 +727,9 @@ static bool takenAsItStands(const PWFData& value, const CLumoLeafNodeProperties&
     case LT_BOOLEAN:
     case LT_INTERVAL:
     case LT_DATETIME: return false;
-    // A value of no type is of no element's type.
-    default: return value.getDataLogicalType() == props.logicalType && !value.isNull();
+    // A value of no type is of no element's type; an unsigned integer past
+    // the signed range is checked on the way.
+    default: return value.getDataLogicalType() == props.logicalType && !value.isNull() && !value.isUnsigned();
     }
 }
 

@@ -16,6 +16,8 @@ const unsigned short PLUS[2] = {'+', 0};
 const unsigned short MINUS[2] = {'-', 0};
 const unsigned short ISO_FORMAT[2] = {'I', 0};
 const unsigned short AL3_PLACEHOLDER = '?';
+// The kind of a node whose value is a data stream.
+const int32_t DATA_STREAM_CATEGORY = 4;
 
 unsigned int row(int index) { return static_cast<unsigned int>(index); }
 
@@ -89,6 +91,16 @@ void CLumoWriterNode::finishData()
 }
 
 bool CLumoWriterNode::preparedWithCurrentDictionary() const { return iDict == iFormatter->GetDict(); }
+
+bool CLumoWriterNode::writesDataStream(size_t pathSize) const
+{
+    if (!iTree) return false;
+    if (pathSize == CLumoWriterFormatter::kUnknownPathSize) pathSize = iTree->getPartialMemberPath().size();
+    if (pathSize > static_cast<size_t>(iFormatter->getTopPathDepth() + 1)) return false;
+    LUMO_WRITER_RECORD(DebugTrace, this, "CLumoWriterFormatter::GetCategoryAndBitstream")
+        << iTree->getCategory() << iTree->isBitStream() << VornLog::FastItem::end;
+    return iTree->isBitStream() || iTree->getCategory() == DATA_STREAM_CATEGORY;
+}
 
 // --- the leaf node ---------------------------------------------------------------------------------
 
@@ -349,22 +361,28 @@ void CLumoWriterLeafNode::Write(int occurrence)
     const PWFData& value = iFormatter->GetData(iTree, pathSize);
     if (iProps.logicalType == -1) {
         const int32_t own = value.getDataLogicalType();
-        iProps.logicalType = own == 0 || own == -1 ? LT_STRING : own;
+        // An unsigned integer past the signed range, which no integer
+        // element holds, goes as its digits, as a parse reads them back.
+        const bool digits = own == LT_INTEGER && value.isUnsigned() && !value.fitsInt64();
+        iProps.logicalType = own == 0 || own == -1 || digits ? LT_STRING : own;
     }
     if (iDataStream) {
         iFormatter->WriteBitStreamData(value);
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
+        const PWFData& written =
+            value.getDataLogicalType() == LT_BINARY || iSetsLength ? valueToWrite(value, pathSize) : value;
         if (iSelfDefinedText)
-            writeSelfDefinedText(value);
+            writeSelfDefinedText(written);
         else
-            iFormatter->WriteData(value, iProps, iTagIndex, iTypeIndex);
-        if (iSetsLength && !value.isNull()) {
+            iFormatter->WriteData(written, iProps, iTagIndex, iTypeIndex);
+        if (iSetsLength && !written.isNull()) {
             // A number of another type on an integer element gives the
             // length it was written as.
             PWFData held;
-            const PWFData& length =
-                iProps.logicalType == LT_INTEGER ? iFormatter->asElementType(value, iProps, iTagIndex, held) : value;
+            const PWFData& length = iProps.logicalType == LT_INTEGER
+                                        ? iFormatter->asElementType(written, iProps, iTagIndex, held)
+                                        : written;
             if (length.getDataLogicalType() == LT_INTEGER)
                 iFormatter->SetupLengthReferences(iMemberIndex, length.getInt64Value());
         }
@@ -377,8 +395,9 @@ void CLumoWriterLeafNode::Write(int occurrence)
             // Service strings are short (an interchange header's is about a
             // hundred units): held inline, no heap copy per message.
             VornBufferedWstring<128> text;
-            if (!value.isNull() && value.getDataLogicalType() == LT_STRING && value.getStringValue())
-                text.assignInternal(value.getStringValue(), static_cast<unsigned int>(value.getStringLength()), 0);
+            if (!written.isNull() && written.getDataLogicalType() == LT_STRING && written.getStringValue())
+                text.assignInternal(written.getStringValue(), static_cast<unsigned int>(written.getStringLength()),
+                                    0);
             // The name, for an error text only, reads as far as its first 0.
             const auto nameOf = [this] { return VornWstring(iFormatter->GetTraceTagName(iTagIndex).c_str()); };
             if (iFormatter->UpdateFromServiceString(iProps.interpretElementValue, text, nameOf, endedByMarkup()))
@@ -391,6 +410,27 @@ void CLumoWriterLeafNode::Write(int occurrence)
     if (lengthReserved)
         iFormatter->PopulateEncodedLengthData(iParent->getLengthOfEncodedLength(),
                                               iParent->getExtraCharsInEncodedLength(), position, countAfter);
+}
+
+const PWFData& CLumoWriterLeafNode::valueToWrite(const PWFData& value, size_t pathSize)
+{
+    const PWFData* given = &value;
+    // A data stream's bytes on an element that does not take bytes are the
+    // text they spell, written as a text there is; any other value of a
+    // data stream is written as its element takes it.
+    if (value.getDataLogicalType() == LT_BINARY && !value.isNull() && iProps.logicalType != LT_BINARY &&
+        writesDataStream(pathSize)) {
+        iGiven = iFormatter->bytesAsText(value);
+        given = &iGiven;
+    }
+    // The length of another member is the number written here: a text is
+    // taken as the integer it reads as, and written as that.
+    if (iSetsLength && iProps.logicalType == LT_INTEGER && !given->isNull() &&
+        given->getDataLogicalType() == LT_STRING) {
+        iGiven = iFormatter->integerOfText(*given, iProps, iTagIndex);
+        given = &iGiven;
+    }
+    return *given;
 }
 
 bool CLumoWriterLeafNode::endedByMarkup() const
@@ -451,9 +491,6 @@ private:
 namespace {
 
 bool isLayoutUnit(unsigned short u) { return (u >= 0x09 && u <= 0x0D) || u == 0x20; }
-bool isRepeating(const prf_SMD_TYPEMEMBER_DEFINITION& row) { return row.maxOccurs == -1 || row.maxOccurs > 1; }
-bool isOrdered(int32_t composition) { return composition == 5 || composition == 6; }
-bool isUnordered(int32_t composition) { return composition == 3 || composition == 4; }
 // A choice holds one member, a message one embedded message: no member
 // follows another there.
 bool holdsSiblings(int32_t composition) { return composition != 2 && composition != 7; }
@@ -485,9 +522,10 @@ public:
     {
         const LumoMemberLinks* links = iDict->getMemberLinks(at);
         if (!links) return false;
-        if (isRepeating(*links->row) && candidate(*links, 0)) return true;
+        if (CLumoDictionaryInfo::isRepeating(*links->row) && candidate(*links, 0)) return true;
         if (!holdsSiblings(links->parent->composition)) return false;
-        if (isUnordered(links->parent->composition)) return from(links->parent->firstMemberIndex, false, 0);
+        if (CLumoDictionaryInfo::isUnordered(links->parent->composition))
+            return from(links->parent->firstMemberIndex, false, 0);
         return at < links->lastSibling && from(at + 1, false, 0);
     }
 
@@ -518,7 +556,7 @@ private:
             // searched once, it was no match (or the test has ended).
             if (!firstSearch(member.positionType)) return false;
             const int32_t composition = iDict->prf_getSMDTypeDefinition(member.positionType).composition;
-            return from(member.firstChild, isOrdered(composition), depth + 1);
+            return from(member.firstChild, CLumoDictionaryInfo::isOrdered(composition), depth + 1);
         }
         default: return false;
         }

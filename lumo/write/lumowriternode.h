@@ -72,6 +72,8 @@ public:
     int32_t getMaxOccurs() const { return iMaxOccurs; }  // -1: unbounded
     const MarkupString& getRepeatingElementDelimiter() const { return iRepeatingElementDelimiter; }
     const VornWstring& getTagText() const { return iTag; }
+    // A leaf prepared for a choice read as one block: its bytes are written
+    // as they stand.
     bool isDataStream() const { return iDataStream; }
     // The descriptor the node was prepared with.
     const CLumoDictionaryInfo* getDictionary() const { return iDict; }
@@ -83,6 +85,12 @@ public:
     // The length of the partial member path of the tree node the next Write
     // writes, read already by the caller; that Write uses it once.
     void setKnownPathSize(size_t n) { iKnownPathSize = n; }
+    // Whether the tree node the iterator stands on, when it is the node
+    // written at this place (not a node inside a member the tree leaves
+    // out), is a data stream: of kind 4 (a choice the parse read as one
+    // block of bytes) or holding a value the host marks as raw bytes.
+    // pathSize: the length of its partial member path when read already.
+    bool writesDataStream(size_t pathSize = CLumoWriterFormatter::kUnknownPathSize) const;
 
 protected:
     // Whether the formatter still reads the descriptor the node was prepared
@@ -165,6 +173,11 @@ private:
     // Whether a parse reads the value up to the markup after it (a
     // delimited value) rather than by its length.
     bool endedByMarkup() const;
+    // The value written for the tree node's value: the value itself, but
+    // for the bytes of a data stream on an element that does not take bytes
+    // (the text they spell) and for a text that gives another member its
+    // length (the integer it reads as), both held in iGiven.
+    const PWFData& valueToWrite(const PWFData& value, size_t pathSize);
 
     CLumoLeafNodeProperties iProps;
     // The member's row marks it as the length of another member.
@@ -173,6 +186,7 @@ private:
     bool iSelfDefinedText = false;
     // The units of the markup in force where it stands, kept for their room.
     std::vector<unsigned short> iStops;
+    PWFData iGiven;
 };
 
 // What a leaf's properties are gathered from, besides the dictionary's rows

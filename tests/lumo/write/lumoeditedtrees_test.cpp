@@ -1,12 +1,16 @@
-// A host parses a sample of the EDIFACT, X12 and HL7 sets, changes the tree
-// and writes it through its checked write: what is written reads back, with
-// the same set, as the tree that was written, or the write fails with a
-// numbered error.
+// A host parses a sample of the EDIFACT, X12 and HL7 sets (or a message of a
+// small set of its own), changes the tree and writes it through its checked
+// write: what is written reads back, with the same set, as the tree that was
+// written, or the write fails with a numbered error.
+#include "hosttext.h"
+#include "lumodictbuilder.h"
+#include "lumodictdefs.h"
 #include "lumopluginfixture.h"
 #include "standardsdictionaries.h"
 #include "testfiles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -55,9 +59,11 @@ void copyToEnd(MessageTree& tree, const std::string& path)
 }
 
 // The sample parsed by the set, changed by edit, and written through the
-// host's checked write: "read back" when the written bytes read back as the
-// changed tree, else the failure of the write or the difference.
-std::string editAndWrite(const StandardSet& set, const char* name, const std::function<void(MessageTree&)>& edit)
+// host's checked write: "read back" when the written bytes hold fragment and
+// read back as the changed tree (given plain, as the sample's tree changed
+// by plain instead), else the failure of the write or the difference.
+std::string editAndWrite(const StandardSet& set, const char* name, const std::function<void(MessageTree&)>& edit,
+                         const std::function<void(MessageTree&)>& plain = nullptr, const std::string& fragment = "")
 {
     LumoRoundTrip trip(set.builder, set.message);
     const std::string parsed = trip(sample(name));
@@ -65,10 +71,16 @@ std::string editAndWrite(const StandardSet& set, const char* name, const std::fu
     edit(trip.tree());
     const std::string written = trip.write(trip.tree());
     if (written.rfind("error", 0) == 0) return written;
+    if (written.find(fragment) == std::string::npos) return "written without " + fragment + ": " + written;
+    LumoRoundTrip expected(set.builder, set.message);
+    if (plain) {
+        expected(sample(name));
+        plain(expected.tree());
+    }
     LumoRoundTrip again(set.builder, set.message);
     const std::string reread = again(written);
     if (reread.rfind("error", 0) == 0) return "read back: " + reread;
-    const std::string difference = treeDifference(trip.tree(), again.tree());
+    const std::string difference = treeDifference(plain ? expected.tree() : trip.tree(), again.tree());
     return difference.empty() ? "read back" : "read back as another tree: " + difference;
 }
 
@@ -136,4 +148,288 @@ TEST(LumoEditedTrees, AModelledSegmentOutOfItsOrderIsLeftForTheHostToRefuse)
     EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
                            [](MessageTree& tree) { copyToEnd(tree, "INVOIC/NAD[2]"); }),
               "error 0xC00016B6 | Tree not written in full | INVOIC/NAD[3]/PartyFunction | 3 values were not written");
+}
+
+namespace {
+
+// Adds a node the dictionary does not define, of that kind and name (none
+// when null), holding a text, as the last child of the root.
+void addSelfDefined(MessageTree& tree, int32_t kind, const char* name, const std::string& text)
+{
+    const MessageTree::NodeId node = tree.addNode(0);
+    MessageTreeFields f;
+    f.category = kind;
+    f.tagId = -1;
+    f.memberId = -1;
+    std::vector<unsigned short> units;
+    if (name) units.assign(name, name + std::strlen(name));
+    units.push_back(0);
+    const VornWstring own(units.data());
+    if (name) f.name = &own;
+    const PWFData value = stringValue(text);
+    f.value = &value;
+    tree.setFields(node, f);
+}
+
+}  // namespace
+
+TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
+{
+    // The generic sets' file level takes every segment as a generic one: it
+    // reads no self-defined element (it has no tag-data separator to read a
+    // tag up to), so one added there would come back as a segment of
+    // another tag, and a repetition copied there as a segment too. A
+    // self-defined node without a name has no tag to be written with. The
+    // writer passes such nodes by, and the host's check names them. Where
+    // the parse reads a self-defined segment, a named one is written.
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        std::function<void(MessageTree&)> edit;
+        std::string result;
+    } cases[] = {
+        {"EDIFACT, a self-defined node", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 0, "A1", "XY"); },
+         "error 0xC00016B6 | Tree not written in full | EDIFACT/A1 | 1 value was not written"},
+        {"X12, a self-defined node", [] { return new X12Generic; }, "po850-1.x12",
+         [](MessageTree& t) { addSelfDefined(t, 0, "A1", "XY"); },
+         "error 0xC00016B6 | Tree not written in full | X12/A1 | 1 value was not written"},
+        {"HL7, a self-defined node", [] { return new Hl7Generic; }, "adt1.hl7",
+         [](MessageTree& t) { addSelfDefined(t, 0, "A1", "XY"); },
+         "error 0xC00016B6 | Tree not written in full | HL7/A1 | 1 value was not written"},
+        {"EDIFACT, a repetition", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { copyToEnd(t, "EDIFACT/Segment[2]/Element[2]/Repetition"); },
+         "error 0xC00016B6 | Tree not written in full | EDIFACT/Repetition/Component | 4 values were not written"},
+        {"INVOIC, a node with an empty name", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
+         "error 0xC00016B6 | Tree not written in full | INVOIC/ | 1 value was not written"},
+        {"INVOIC, a node without a name", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 5, nullptr, "X"); },
+         "error 0xC00016B6 | Tree not written in full | INVOIC/- | 1 value was not written"},
+        {"ADT, a node with an empty name", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
+         "error 0xC00016B6 | Tree not written in full | ADT_A01/ | 1 value was not written"},
+        {"INVOIC, a named self-defined node", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "X:Y"); }, "read back"},
+        {"ADT, a named self-defined node", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "X^Y"); }, "read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample, c.edit), c.result);
+    }
+}
+
+namespace {
+
+PWFData bytesValue(const std::string& bytes)
+{
+    return PWFData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+                   LT_BINARY, OWN_COPY);
+}
+
+// Gives the node at path the kind.
+void setKind(MessageTree& tree, const std::string& path, int32_t kind)
+{
+    const MessageTree::NodeId node = nodeAt(tree, path);
+    ASSERT_NE(node, MessageTree::NO_NODE) << path;
+    MessageTreeFields f = tree.fields(node);
+    f.category = kind;
+    tree.setFields(node, f);
+}
+
+// Gives the node at path the value, marked as raw bytes when bitStream.
+void setValue(MessageTree& tree, const std::string& path, const PWFData& value, bool bitStream = false)
+{
+    const MessageTree::NodeId node = nodeAt(tree, path);
+    ASSERT_NE(node, MessageTree::NO_NODE) << path;
+    tree.setValue(node, value, bitStream);
+}
+
+}  // namespace
+
+TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
+{
+    // A node of kind 4, or a value marked as raw bytes, is written where its
+    // node stands, with the markup any value there has around it: raw bytes
+    // as they stand (on an element that is not binary, the text they spell,
+    // released as any text is), any other value as its element takes it. A
+    // service string sets the markup whatever its kind. What is written
+    // reads back as the sample changed by plain: the kind and the marks of
+    // a data stream are the host's own, which no parse of the bytes gives.
+    const std::string unb = "EDIFACT/Segment/Element/Repetition/";
+    const auto nothing = [](MessageTree&) {};
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        std::function<void(MessageTree&)> edit, plain;
+        std::string fragment;  // of the bytes written
+        std::string result;
+    } cases[] = {
+        {"kind 4 on a text", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setKind(t, unb + "Component", 4); }, nothing, "UNB+UNOC:3+", "read back"},
+        {"kind 4 on a segment, which holds no value", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { setKind(t, "EDIFACT/Segment[2]", 4); }, nothing, "UNB+UNOC:3+", "read back"},
+        {"kind 4 on a date-time", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { setKind(t, "ADT_A01/EVN/RecordedDateTime", 4); }, nothing, "EVN|A01|202403151155\r",
+         "read back"},
+        {"kind 4 on a service string", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) {
+             setKind(t, "EDIFACT/UNA/ServiceCharacters", 4);
+             setValue(t, "EDIFACT/UNA/ServiceCharacters", stringValue("|#,! ~"));
+         },
+         [](MessageTree& t) { setValue(t, "EDIFACT/UNA/ServiceCharacters", stringValue("|#,! ~")); },
+         "UNA|#,! ~UNB#UNOC|3#", "read back"},
+        {"kind 4 on an integer, a fraction", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) {
+             setKind(t, "INVOIC/BGM/MessageFunction", 4);
+             setValue(t, "INVOIC/BGM/MessageFunction", PWFData(W(L"9.5"), LT_DECIMAL));
+         },
+         nothing, "",
+         "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | A value of another type cannot be written "
+         "exactly as its element's type | MessageFunction | INTEGER | 9.5}"},
+        {"bytes on the second of two components", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setValue(t, unb + "Component[2]", bytesValue("RAWE1"), true); },
+         [&](MessageTree& t) { setValue(t, unb + "Component[2]", stringValue("RAWE1")); }, "UNB+UNOC:RAWE1+",
+         "read back"},
+        {"bytes on the first of two components", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) {
+             setValue(t, unb + "Component", bytesValue("RAWE2"), true);
+             setValue(t, unb + "Component[2]", stringValue("PLAINE2"));
+         },
+         [&](MessageTree& t) {
+             setValue(t, unb + "Component", stringValue("RAWE2"));
+             setValue(t, unb + "Component[2]", stringValue("PLAINE2"));
+         },
+         "UNB+RAWE2:PLAINE2+", "read back"},
+        {"bytes that hold a separator", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setValue(t, unb + "Component", bytesValue("A+B"), true); },
+         [&](MessageTree& t) { setValue(t, unb + "Component", stringValue("A+B")); }, "UNB+A?+B:3+", "read back"},
+        {"bytes on a service string", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { setValue(t, "EDIFACT/UNA/ServiceCharacters", bytesValue("|#,! ~"), true); },
+         [](MessageTree& t) { setValue(t, "EDIFACT/UNA/ServiceCharacters", stringValue("|#,! ~")); },
+         "UNA|#,! ~UNB#UNOC|3#", "read back"},
+        {"bytes on an integer", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { setValue(t, "INVOIC/BGM/MessageFunction", bytesValue("9"), true); }, nothing,
+         "+17+9'", "read back"},
+        {"bytes the code page does not map", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setValue(t, unb + "Component", bytesValue("A\xFF"), true); }, nothing, "",
+         "error 0x40001547 | Lumo writing error | EDIFACT {0xC00015B1 | Invalid data for code page | 1208 | "
+         "U_ILLEGAL_CHAR_FOUND}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample, c.edit, c.plain, c.fragment), c.result);
+    }
+}
+
+TEST(LumoEditedTrees, ADataStreamOfAStructureStandsForItsContent)
+{
+    // A segment held as raw bytes: its group terminator follows them, as it
+    // follows any segment's content.
+    const EdifactGeneric set;
+    LumoRoundTrip trip(set.builder, set.message);
+    const std::string input = sample("invoic1.edi");
+    ASSERT_EQ(trip(input), input);
+    MessageTree& tree = trip.tree();
+    const MessageTree::NodeId node = tree.addNode(0);
+    MessageTreeFields f = tree.fields(nodeAt(tree, "EDIFACT/Segment[2]"));
+    tree.setFields(node, f);
+    tree.setValue(node, bytesValue("FTX+AAI+++A"), true);
+    const std::string written = trip.write(tree);
+    EXPECT_EQ(written, input + "FTX+AAI+++A'");
+    LumoRoundTrip again(set.builder, set.message);
+    EXPECT_EQ(again(written), written);
+}
+
+TEST(LumoEditedTrees, AChoiceTheParseReadAsOneBlockComesBackByteForByte)
+{
+    // Msg (All Elements Delimited, ","): E, a choice of C1 (a text) and C2
+    // (an integer) whose members share its delimiter ":", then Z. The parse
+    // cannot tell which member a choice there holds: it keeps the bytes as
+    // one value of kind 4, which a write gives back as they stand.
+    DictBuilder b = lumoDictBuilder(L"LUMO");
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    b.typeProperty(body, L"Data Element Separation", int64_t{ALL_ELEMENTS_DELIMITED});
+    b.typeProperty(body, L"Delimiter", L",");
+    const int32_t choice = b.complexType(L"Either", 2);
+    b.typeProperty(choice, L"Data Element Separation", int64_t{ALL_ELEMENTS_DELIMITED});
+    b.typeProperty(choice, L"Delimiter", L":");
+    b.member(choice, b.element(L"C1", str), 1, 1);
+    b.member(choice, b.element(L"C2", b.simpleType(L"integer", LT_INTEGER)), 1, 1);
+    b.member(body, b.element(L"E", choice), 1, 1);
+    b.member(body, b.element(L"Z", str), 1, 1);
+    const int32_t msg = b.message(L"Msg", body);
+    LumoRoundTrip trip(b, msg);
+    expectWrittenAndReadBack(trip, {{"ab:c,z", nullptr}, {"a?b:,z", nullptr}});
+    EXPECT_NE(trip.lastTree().find("- = binary:613F623A  (kind=4"), std::string::npos) << trip.lastTree();
+}
+
+TEST(LumoEditedTrees, ANullIsAnEmptyPositionUnlessItsElementHasANullEncoding)
+{
+    // EDI has no null: where the set gives an element no null encoding, a
+    // null is written as an empty position, its "no value", and reads back
+    // so: no node where a position follows it, an empty text at the end.
+    const EdifactGeneric set;
+    const std::string unb = "EDIFACT/Segment/Element/Repetition/";
+    struct Case {
+        const char* component;
+        std::string fragment;
+        const char* first;   // the components read back
+        const char* second;
+    } cases[] = {
+        {"Component", "UNB+:3+", "string:\"3\"", "no node"},
+        {"Component[2]", "UNB+UNOC:+", "string:\"UNOC\"", "string:\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        LumoRoundTrip trip(set.builder, set.message);
+        ASSERT_EQ(trip(sample("invoic1.edi")), sample("invoic1.edi"));
+        setValue(trip.tree(), unb + c.component, PWFData(LT_STRING));
+        const std::string written = trip.write(trip.tree());
+        EXPECT_NE(written.find(c.fragment), std::string::npos) << written;
+        LumoRoundTrip again(set.builder, set.message);
+        EXPECT_EQ(again(written), written);
+        const auto valueAt = [&](const std::string& path) {
+            const MessageTree::NodeId node = nodeAt(again.tree(), path);
+            if (node == MessageTree::NO_NODE) return std::string("no node");
+            const PWFData* value = again.tree().fields(node).value;
+            return value ? valueText(*value) : std::string("no value");
+        };
+        EXPECT_EQ(valueAt(unb + "Component"), c.first);
+        EXPECT_EQ(valueAt(unb + "Component[2]"), c.second);
+    }
+
+    // N permits nulls and writes one as "N/A", which reads back as a null;
+    // A, which does not, is an empty position.
+    DictBuilder b = lumoDictBuilder(L"LUMO");
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body", 5);
+    b.typeProperty(body, L"Data Element Separation", int64_t{ALL_ELEMENTS_DELIMITED});
+    b.typeProperty(body, L"Delimiter", L",");
+    b.member(body, b.element(L"A", str), 0, 1);
+    const int32_t n = b.element(L"N", str);
+    b.tag(n).nillable = 1;
+    b.tagProperty(n, L"Encoding Null", L"NullLiteralValue");
+    b.tagProperty(n, L"Encoding Null Value", L"N/A");
+    b.member(body, n, 0, 1);
+    b.member(body, b.element(L"Z", str), 0, 1);
+    const int32_t msg = b.message(L"Msg", body);
+    LumoRoundTrip trip(b, msg);
+    ASSERT_EQ(trip("a,n,z"), "a,n,z");
+    setValue(trip.tree(), "Msg/N", PWFData(LT_STRING));
+    setValue(trip.tree(), "Msg/A", PWFData(LT_STRING));
+    const std::string written = trip.write(trip.tree());
+    EXPECT_EQ(written, ",N/A,z");
+    LumoRoundTrip again(b, msg);
+    EXPECT_EQ(again(written), written);
+    EXPECT_EQ(again.lastTree(), "\"Msg\"  (kind=6 tag=104 member=-1 type=1 tagIndex=3)\n"
+                                "  \"N\" = null(2)  (kind=1 tag=102 member=1002 type=0 memberIndex=1 tagIndex=1)\n"
+                                "  \"Z\" = string:\"z\"  (kind=1 tag=103 member=1003 type=0 memberIndex=2 "
+                                "tagIndex=2)\n");
 }

@@ -6,6 +6,8 @@
 // written as the text it is.
 #include "datacnv.h"
 #include "hosttext.h"
+#include "lumodictbuilder.h"
+#include "lumodictdefs.h"
 #include "lumopluginfixture.h"
 #include "standardsdictionaries.h"
 #include "testfiles.h"
@@ -114,6 +116,7 @@ PWFData decimal(const wchar_t* t) { return PWFData(W(t), LT_DECIMAL); }
 PWFData integer(long long i) { return PWFData(i); }
 PWFData real(double d) { return PWFData(d); }
 PWFData truth(bool b) { return PWFData(b); }
+PWFData natural(unsigned long long u) { return PWFData(static_cast<long long>(u), true); }
 
 PWFData date()
 {
@@ -179,6 +182,9 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"I", date(), refused, refused, "2024-03-15"},
         {"I", interval(), refused, refused, "P2D"},
         {"I", bytes(), refused, refused, "0102"},
+        // An unsigned integer past the signed range; one within it.
+        {"I", natural(18446744073709551615ULL), refused, refused, "18446744073709551615"},
+        {"I", natural(7), "7", "0007", "integer:7"},
         // Float elements: numbers whose digits a double holds.
         {"F", text(L"12"), "12", "000012", "float:12"},
         {"F", integer(-9), "-9", "-00009", "float:-9"},
@@ -191,6 +197,8 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"F", truth(true), "1", "000001", "float:1"},
         {"F", date(), refused, refused, "2024-03-15"},
         {"F", bytes(), refused, refused, "0102"},
+        {"F", natural(9223372036854775808ULL), "9223372036854776000", nullptr, "float:9.2233720368547758e+18"},
+        {"F", natural(18446744073709551615ULL), refused, refused, "18446744073709551615"},
         // Decimal elements: every finite number, a float as its shortest
         // digits.
         {"D", text(L"12"), "12", "000012", "decimal:\"12\""},
@@ -204,6 +212,7 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"D", truth(false), "0", "000000", "decimal:\"0\""},
         {"D", date(), refused, refused, "2024-03-15"},
         {"D", bytes(), refused, refused, "0102"},
+        {"D", natural(18446744073709551615ULL), "18446744073709551615", nullptr, "decimal:\"18446744073709551615\""},
         // Date-time elements: a date-time or a text.
         {"T", text(L"20240315"), "20240315", "20240315", "datetime:2024-03-15 (date)"},
         {"T", integer(20240315), refused, refused, "20240315"},
@@ -224,6 +233,7 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"B", truth(false), "F", "F", "boolean:false"},
         {"B", date(), refused, refused, "2024-03-15"},
         {"B", bytes(), refused, refused, "0102"},
+        {"B", natural(18446744073709551615ULL), refused, refused, "18446744073709551615"},
         // String elements: any value as its text.
         {"S", integer(-9), "-9", "-9        ", "string:\"-9\""},
         {"S", real(7.9), "7.9", "7.9       ", "string:\"7.9\""},
@@ -232,6 +242,7 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
         {"S", date(), "2024-03-15", "2024-03-15", "string:\"2024-03-15\""},
         {"S", interval(), "P2D", "P2D       ", "string:\"P2D\""},
         {"S", bytes(), "0102", "0102      ", "string:\"0102\""},
+        {"S", natural(18446744073709551615ULL), "18446744073709551615", nullptr, "string:\"18446744073709551615\""},
         // Interval and binary elements: a value of their type or a text.
         {"P", text(L"P1M"), "P1M", "P1M", "interval:1m 0d 0s 0ns"},
         {"P", integer(2), refused, refused, "2"},
@@ -279,10 +290,36 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
     }
 }
 
+TEST(LumoWriterValueTypes, ASelfDefinedElementTakesAnUnsignedIntegerAsItsDigits)
+{
+    // A self-defined element takes its value's type; an unsigned integer
+    // past the signed range, which no integer element holds, is written as
+    // its digits, and reads back as that text (as a parse reads every
+    // self-defined element).
+    const EveryType set;
+    LumoRoundTrip trip(set.b, set.variable);
+    ASSERT_EQ(trip("I=1"), "I=1");
+    const MessageTree::NodeId node = trip.tree().addNode(0);
+    MessageTreeFields f;
+    f.category = 0;
+    const VornWstring name = W(L"Q");
+    const PWFData value = natural(18446744073709551615ULL);
+    f.name = &name;
+    f.value = &value;
+    trip.tree().setFields(node, f);
+    const std::string written = trip.write(trip.tree());
+    EXPECT_EQ(written, "I=1:Q=18446744073709551615");
+    LumoRoundTrip again(set.b, set.variable);
+    EXPECT_EQ(again(written), written);
+    EXPECT_EQ(valueOf(again.tree(), W(L"Q")), "string:\"18446744073709551615\"");
+}
+
 TEST(LumoWriterValueTypes, AnIntegerOfAnotherTypeGivesTheLengthItWasWrittenAs)
 {
     // L, an integer of 2, gives the length of the string D: a decimal 5 is
-    // the length 5, and D is padded to it.
+    // the length 5, and D is padded to it. So is a text that reads as an
+    // integer in L's format, written as that integer; any other text is
+    // refused, as the length would be none while L held a text.
     DictBuilder b(L"LUMO");
     b.messageSetProperty(L"Messaging Standard", int64_t{0});
     b.messageSetProperty(L"Default CCSID", 1208);
@@ -300,9 +337,30 @@ TEST(LumoWriterValueTypes, AnIntegerOfAnotherTypeGivesTheLengthItWasWrittenAs)
     b.memberProperty(d, L"Length Reference", l);
     b.typeProperty(body, L"Data Element Separation", int64_t{1});
     b.typeProperty(body, L"Tag Data Separator", L"=");
-    LumoRoundTrip trip(b, msg);
-    EXPECT_EQ(writeEdited(trip, "L=03D=abc", W(L"L"), decimal(L"5")), "L=05D=abc  ");
-    EXPECT_EQ(writeEdited(trip, "L=03D=abc", W(L"L"), decimal(L"5.5")), refusal("Msg", "L", "INTEGER", "5.5"));
+    const std::string notALength = "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A length given as text "
+                                   "does not read as an integer in its element's format | L | ";
+    const struct {
+        PWFData value;
+        std::string written;
+    } rows[] = {
+        {decimal(L"5"), "L=05D=abc  "},
+        {real(5.0), "L=05D=abc  "},
+        {text(L"5"), "L=05D=abc  "},
+        {text(L"+4"), "L=04D=abc "},
+        {text(L"03"), "L=03D=abc"},
+        {decimal(L"5.5"), refusal("Msg", "L", "INTEGER", "5.5")},
+        {text(L"5x"), notALength + "5x}"},
+        {text(L""), notALength + "}"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(valueText(row.value));
+        LumoRoundTrip trip(b, msg);
+        const std::string written = writeEdited(trip, "L=03D=abc", W(L"L"), row.value);
+        EXPECT_EQ(written, row.written);
+        if (written.rfind("error", 0) == 0) continue;
+        LumoRoundTrip again(b, msg);
+        EXPECT_EQ(again(written), written);
+    }
 }
 
 TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
@@ -319,6 +377,7 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
     };
     const EdifactInvoic invoic;
     const X12PurchaseOrder po850;
+    const EdifactGeneric generic;
     const std::string edifact = sample("invoic1.edi");
     const std::string x12 = sample("po850-1.x12");
     auto replaced = [](std::string s, const std::string& from, const std::string& to) {
@@ -327,6 +386,9 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
     // The writer leaves the last segment terminator out.
     const std::string edifactBack = edifact.substr(0, edifact.size() - 1);
     const std::string x12Back = x12.substr(0, x12.size() - 1);
+    // The generic set's components are texts: an unsigned integer is its
+    // digits, all of them.
+    const std::string unsignedText = replaced(edifact, "UNOC:3", "18446744073709551615:3");
     const Case cases[] = {
         {invoic, "invoic1.edi", L"MessageFunction", decimal(L"9"), edifactBack},
         {invoic, "invoic1.edi", L"MessageFunction", real(9.0), edifactBack},
@@ -338,6 +400,9 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
         {po850, "po850-1.x12", L"NumberOfLineItems", real(2.0), x12Back},
         {po850, "po850-1.x12", L"NumberOfLineItems", decimal(L"2.5"),
          refusal("PO850", "NumberOfLineItems", "INTEGER", "2.5")},
+        {generic, "invoic1.edi", L"Component", natural(18446744073709551615ULL), unsignedText},
+        {invoic, "invoic1.edi", L"MessageFunction", natural(18446744073709551615ULL),
+         refusal("INVOIC", "MessageFunction", "INTEGER", "18446744073709551615")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sample) + ": " + U8(W(c.field)) + " <- " + valueText(c.value));
@@ -345,9 +410,93 @@ TEST(LumoWriterValueTypes, TheSamplesWithAValueOfAnotherType)
         const std::string written = writeEdited(trip, sample(c.sample), W(c.field), c.value);
         EXPECT_EQ(written, c.written);
     }
+    LumoRoundTrip digits(generic.builder, generic.message);
+    EXPECT_EQ(digits(unsignedText), unsignedText);
+    EXPECT_EQ(valueOf(digits.tree(), W(L"Component")), "string:\"18446744073709551615\"");
     // The text "9x" reads back as no integer.
     LumoRoundTrip again(invoic.builder, invoic.message);
     EXPECT_EQ(again(replaced(edifactBack, "+17+9'", "+17+9x'")),
               "error 0x4000152D | Lumo General Error | MessageFunction | /INVOIC/SEQUENCE/BGM/MessageFunction | 109 "
               "{0xC0001700 | Not a number | 9x}");
+}
+
+namespace {
+
+// Msg (All Elements Delimited, ","): T, a TLOG bitfield of n booleans B0,
+// B1, ..., then the string Z; the booleans' texts are "T" and "F". Under
+// the TLOG messaging standard (5) T is one packed number, B0 its lowest
+// bit.
+struct Bitfield {
+    DictBuilder b = lumoDictBuilder(L"LUMO", 5);
+    int32_t msg = -1;
+
+    explicit Bitfield(int n)
+    {
+        b.messageSetProperty(L"Boolean True Representation", L"T");
+        b.messageSetProperty(L"Boolean False Representation", L"F");
+        const int32_t boolean = b.simpleType(L"boolean", LT_BOOLEAN);
+        const int32_t body = b.complexType(L"Body", 5);
+        b.typeProperty(body, L"Data Element Separation", int64_t{ALL_ELEMENTS_DELIMITED});
+        b.typeProperty(body, L"Delimiter", L",");
+        const int32_t bits = b.complexType(L"Bits", 5);
+        b.typeProperty(bits, L"Data Element Separation", int64_t{TLOG_BITFIELD});
+        for (int i = 0; i < n; ++i) b.member(bits, b.element((L"B" + std::to_wstring(i)).c_str(), boolean), 1, 1);
+        b.member(body, b.element(L"T", bits), 1, 1);
+        b.member(body, b.element(L"Z", b.simpleType(L"string", LT_STRING)), 1, 1);
+        msg = b.message(L"Msg", body);
+    }
+};
+
+}  // namespace
+
+TEST(LumoWriterValueTypes, ABitOfATlogBitfieldTakesAValueAsABooleanElementDoes)
+{
+    // "\x04,z": B0 and B1 false, B2 true. A host gives B0 a value: a bit
+    // takes a boolean, 0 or 1 of any number type and the set's true or
+    // false text, and reads back as that truth value; anything else is
+    // refused. With every bit clear the field holds the packed 0.
+    struct Row {
+        const char* child;
+        PWFData value;
+        std::string written;  // the bytes, or the value's text in the refusal
+        const char* back;     // the child's value read back; null: refused
+    };
+    const Row rows[] = {
+        {"B0", integer(0), std::string("\x04,z"), "boolean:false"},
+        {"B0", integer(1), std::string("\x05,z"), "boolean:true"},
+        {"B0", integer(2), "2", nullptr},
+        {"B0", real(1.0), std::string("\x05,z"), "boolean:true"},
+        {"B0", real(0.5), "0.5", nullptr},
+        {"B0", decimal(L"1"), std::string("\x05,z"), "boolean:true"},
+        {"B0", text(L"T"), std::string("\x05,z"), "boolean:true"},
+        {"B0", text(L"F"), std::string("\x04,z"), "boolean:false"},
+        {"B0", text(L"X"), "X", nullptr},
+        {"B0", bytes(), "0102", nullptr},
+        {"B0", PWFData(LT_BOOLEAN), "", nullptr},
+        {"B2", truth(false), std::string("\x00,z", 3), "boolean:false"},
+    };
+    const Bitfield set(3);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.child) + " <- " + valueText(row.value));
+        const VornWstring name = convertString(std::wstring(row.child, row.child + 2).c_str());
+        LumoRoundTrip trip(set.b, set.msg);
+        const std::string result = writeEdited(trip, std::string("\x04,z"), name, row.value);
+        if (!row.back) {
+            EXPECT_EQ(result, refusal("Msg", row.child, "BOOLEAN", row.written));
+            continue;
+        }
+        EXPECT_EQ(result, row.written);
+        LumoRoundTrip again(set.b, set.msg);
+        EXPECT_EQ(again(result), result);
+        EXPECT_EQ(valueOf(again.tree(), name), row.back) << again.lastTree();
+    }
+    // Only 64 bits are read back: B64 and B65 read false whatever was
+    // written, so a true one is refused.
+    const Bitfield wide(66);
+    LumoRoundTrip trip(wide.b, wide.msg);
+    const std::string all = std::string("\x18\x44\x67\x44\x07\x37\x09\x55\x16\x15,z");
+    EXPECT_EQ(writeEdited(trip, all, W(L"B63"), truth(true)), all);
+    EXPECT_EQ(writeEdited(trip, all, W(L"B64"), truth(true)),
+              "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A TLOG bitfield holds 64 bits: a bit past "
+              "them cannot be set | B64}");
 }

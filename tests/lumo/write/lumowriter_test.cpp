@@ -525,10 +525,15 @@ TEST(LumoWriterTLOG, BooleanChildrenBecomeTheBitsOfOnePackedNumber)
     f.add(s, bits[2], PWFData(true));
     EXPECT_EQ(f.write(), "S+\x05");
 
-    // More children than bits: the first 64 make the number, the rest are passed.
+    // More children than bits: the first 64 make the number, the rest are
+    // passed while false (a parse reads them so); a true one is refused.
     MessageTreeNode& many = f.structureNode();
-    for (int i = 0; i < 70; ++i) f.add(many, bits[0], PWFData(i == 0 || i == 63 || i == 64));
+    for (int i = 0; i < 70; ++i) f.add(many, bits[0], PWFData(i == 0 || i == 63));
     EXPECT_EQ(f.write(), std::string("S+") + "\x09\x22\x33\x72\x03\x68\x54\x77\x58\x09");
+    MessageTreeNode& past = f.structureNode();
+    for (int i = 0; i < 70; ++i) f.add(past, bits[0], PWFData(i == 0 || i == 64));
+    EXPECT_EQ(f.write(), "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A TLOG bitfield holds 64 bits: "
+                         "a bit past them cannot be set | B0}");
 }
 
 TEST(LumoWriterTLOG, OutsideMessagingStandardFiveTheTypeIsWrittenByTheInflexibleRules)
