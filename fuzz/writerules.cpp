@@ -475,8 +475,7 @@ const std::vector<WriteRule>& writeRules()
                 return false;
             }),
         Rule("lumo: a null is an empty position",
-             "A null on an element for which its set has no null encoding is written as an empty position, which "
-             "reads back as no value",
+             "since EDI has no null, it is an empty position, EDI's \"no value\", and reads back as no value",
              lumoSet)
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
                 return given.value->isNull() && emptyText(read);
