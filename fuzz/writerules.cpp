@@ -326,6 +326,12 @@ bool emptyText(const TreeValue& v)
     return !v.value->isNull() && (v.type() == LT_STRING || v.type() == LT_DECIMAL) && v.value->getStringLength() == 0;
 }
 
+// An empty text or no bytes: what a writer puts as an empty position.
+bool emptyValue(const TreeValue& v)
+{
+    return emptyText(v) || (!v.value->isNull() && v.type() == LT_BINARY && v.value->getDataLength() == 0);
+}
+
 // The service segments' values, which set the markup for what follows.
 bool serviceValue(const TreeValue& v)
 {
@@ -487,11 +493,11 @@ const std::vector<WriteRule>& writeRules()
         Rule("lumo: an empty value in a generic set leaves no node",
              "in a generic set, a host's empty value before a value leaves no node, so what follows keeps its place",
              genericSet)
-            .vanishes([](const WriteContext&, const TreeValue& given) { return emptyText(given); }),
+            .vanishes([](const WriteContext&, const TreeValue& given) { return emptyValue(given); }),
         Rule("lumo: a specific set drops empty positions at a segment's end",
              "empty positions at the end of a segment leave nothing in the tree, and a write drops their separators",
              specificSet)
-            .vanishes([](const WriteContext&, const TreeValue& given) { return emptyText(given); }),
+            .vanishes([](const WriteContext&, const TreeValue& given) { return emptyValue(given); }),
         Rule("lumo: a date-time is written in its field's format",
              "a date-time is written in its field's format, and parts the format lacks are not written", lumoSet)
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
