@@ -494,8 +494,9 @@ const std::vector<WriteRule>& writeRules()
              "in a generic set, a host's empty value before a value leaves no node, so what follows keeps its place",
              genericSet)
             .vanishes([](const WriteContext&, const TreeValue& given) { return emptyValue(given); }),
-        Rule("lumo: a specific set drops empty positions at a segment's end",
-             "empty positions at the end of a segment leave nothing in the tree, and a write drops their separators",
+        Rule("lumo: a specific set's empty position leaves no node",
+             "an empty position inside a segment keeps its place, but empty positions at the end of a segment leave "
+             "nothing in the tree",
              specificSet)
             .vanishes([](const WriteContext&, const TreeValue& given) { return emptyValue(given); }),
         Rule("lumo: a date-time is written in its field's format",
