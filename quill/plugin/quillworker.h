@@ -377,9 +377,9 @@ public:
     // occurrence only), the alignment gap, the value by the row's physical
     // type (asFixedString: as the text of a fixed-length string field;
     // rawBytes: the value's bytes unchanged, length of them, padded with
-    // bytes 0 when the value is shorter), then the trail skip. length is the
-    // resolved field length. Failures: 0xC0001430 (a value longer than its
-    // field), 0xC0001435 (a value the field cannot hold as it is: a boolean
+    // bytes 0 when the value is shorter; a choice's opaque value likewise),
+    // then the trail skip. length is the resolved field length. Failures:
+    // 0xC0001430 (a value longer than its field), 0xC0001435 (a value the field cannot hold as it is: a boolean
     // with no representation, a number with more places than the field, a
     // float below its format's normalised range that no unnormalised form
     // holds exactly), 0xC00014E2 (a value type the field has no conversion
@@ -524,7 +524,9 @@ private:
     // or a unit no byte.
     bool writeFixedText(const QUILL_ROW_INFO* row, const unsigned short* units, int32_t count, int32_t total);
     void writeBoolean(const QUILL_ROW_INFO* row, const PWFData& value);
-    void appendRaw(const PWFData& value, int32_t length);
+    // The bytes of value, followed by bytes 0 up to length; a value longer
+    // than length fails with overflow (its bytes past length would be lost).
+    void appendRaw(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length);
     unsigned char* reserveOutput(int32_t n);
     void commitOutput(int32_t n);
     const unsigned short* dateTimeTypeName(VornWstring& holder) const;

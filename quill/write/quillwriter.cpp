@@ -261,13 +261,14 @@ const unsigned short* QuillWorker::dateTimeTypeName(VornWstring& holder) const
     return holder.length() > 0 ? holder.c_str() : nullptr;
 }
 
-void QuillWorker::appendRaw(const PWFData& value, int32_t length)
+void QuillWorker::appendRaw(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length)
 {
-    // A value shorter than its field is followed by bytes 0; a longer one is
-    // cut: the field's length holds whatever the value is.
+    // A value shorter than its field is followed by bytes 0, which a binary
+    // field reads back as part of it.
     if (length < 0 || length > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", length);
     const unsigned char* bytes = value.getBinaryValue();
-    const int32_t have = bytes ? std::min(value.getDataLength(), length) : 0;
+    if (bytes && value.getDataLength() > length) overflow(row, "Binary");
+    const int32_t have = bytes ? value.getDataLength() : 0;
     if (have > 0) iOutputBuffer->append(bytes, have);
     if (length > have) PadWritableBitstreamBuffer(length - have, 0);
 }
@@ -313,7 +314,7 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
     }
     const int32_t p = row->PhysicalType;
     if (row->TypeComposition == QUILL_TC_CHOICE || rawBytes) {
-        appendRaw(value, length);
+        appendRaw(row, value, length);
     } else if (asFixedString) {
         writeValue(row, value, length, QUILL_PT_FIXED_LENGTH);
     } else if (row->LogicalType == LT_DATETIME && value.getDataLogicalType() != LT_DATETIME && !value.isNull() &&
@@ -499,7 +500,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
             int64_t room = n < 0 ? length : n;
             if (row->LengthUnits == QUILL_LU_REST) room = valueLength;
             if (valueLength > room) overflow(row, "Binary");
-            appendRaw(v, static_cast<int32_t>(std::min<int64_t>(room, kMaxFieldBytes + 1)));
+            appendRaw(row, v, static_cast<int32_t>(std::min<int64_t>(room, kMaxFieldBytes + 1)));
         } else if (row->LogicalType == LT_DATETIME) {
             const PWFData when = dateTimeOf(row, v, "Invalid logical type for binary physical type.");
             checkDateTime(row, when, nullptr, "Binary");

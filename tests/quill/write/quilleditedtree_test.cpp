@@ -154,7 +154,7 @@ TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
         for (size_t i = 0; i < n; ++i) run += pair;
         return run;
     };
-    const std::vector<unsigned char> raw(28, 0xC1);
+    const std::vector<unsigned char> raw(29, 0xC1);
     const std::string refused =
         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 10";
     runEdits(
@@ -167,8 +167,11 @@ TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
             {"a null where the choice allows one", QuillField::choice(L"F").nullable(QUILL_NULL_PADDING),
              std::string(28, '\x40'), PWFData(LT_BINARY), "error 0xC00014F0 | NULL binary data type not supported | "},
             {"its bytes", QuillField::choice(L"F"), std::string(28, '\x40'),
-             PWFData(raw.data(), static_cast<int32_t>(raw.size()), LT_BINARY, OWN_COPY),
-             "binary:" + hexRun("C1", 28)},
+             PWFData(raw.data(), 28, LT_BINARY, OWN_COPY), "binary:" + hexRun("C1", 28)},
+            // Cut to the choice's length, the last byte would be lost.
+            {"more bytes than the choice", QuillField::choice(L"F"), std::string(28, '\x40'),
+             PWFData(raw.data(), 29, LT_BINARY, OWN_COPY),
+             "error 0xC0001430 | Quill Data Overflow Error | 0 | QuillWorker::WriteDataToBitstream | F | Binary"},
         },
         [](QuillDictBuilder::Message& m, int32_t choice) {
             const int32_t phone = m.add(choice, QuillField::structure(L"Phone"));

@@ -485,14 +485,18 @@ TEST(QuillWriteChoices, ABranchInsideAGroupWithoutAnElement)
 TEST(QuillWriteChoices, AnOpaqueChoiceValueFillsTheChoicesLength)
 {
     // A shorter value is its bytes then bytes 0 (never read past its end); a
-    // longer one is cut to the choice's length.
+    // longer one is refused: cut to the choice's length, its last bytes
+    // would be lost.
     QuillDictBuilder b;
     QuillDictBuilder::Message& m = b.message(L"M");
     const int32_t ch = m.add(QuillField::choice(L"C"));
     m.add(ch, QuillField::binary(L"S", 4));
     QuillSession s(b);
     for (const auto& c : std::vector<std::pair<std::string, std::string>>{
-             {bytes({1, 2}), bytes({1, 2, 0, 0})}, {bytes({1, 2, 3, 4, 5, 6}), bytes({1, 2, 3, 4})}}) {
+             {bytes({1, 2}), bytes({1, 2, 0, 0})},
+             {bytes({1, 2, 3, 4}), bytes({1, 2, 3, 4})},
+             {bytes({1, 2, 3, 4, 5}), kGeneral + "/M/E/ {0xC0001430 | Quill Data Overflow Error | 0 | "
+                                                 "QuillWorker::WriteDataToBitstream | C | Binary}}"}}) {
         TreeOf t(b, m);
         const std::vector<unsigned char> exact(c.first.begin(), c.first.end());
         t.element(ch).add().tagId(-1).memberId(b.memberId(m, ch)).category(4).value(
