@@ -536,7 +536,10 @@ private:
     [[noreturn]] void wrongValueType(const QUILL_ROW_INFO* row, const char* text) const;
     // invalidData(row, form, v) when a float, decimal or text v has more
     // digits after the point than the numeric field of row (of the physical
-    // form named form) has places: written, it would be rounded.
+    // form named form) has places (an integer field: any), written, it
+    // would be rounded or read back without them; the converter's range
+    // error when such a v on an integer field is a whole number its parse
+    // does not read (below -2^63 or past 2^64 - 1).
     void checkExact(const QUILL_ROW_INFO* row, const PWFData& v, const char* form) const;
     // The float v into the n bytes at out of the float field of row, as the
     // converter writes it; a value below the format's normalised range is

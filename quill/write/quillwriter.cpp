@@ -96,6 +96,30 @@ double smallestNormal(const DataCnv& c, int32_t length)
     return length == 4 ? 0x1p-126 : 0;
 }
 
+// Whether the whole part of a decimal text ([+-]digits[.digits], as
+// fractionDigits takes it) is a number an integer field's parse reads: from
+// -2^63 to 2^64 - 1.
+bool inIntegerRange(const unsigned short* text)
+{
+    if (!text) return true;
+    const unsigned short* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    while (*p == '0') ++p;
+    const unsigned short* digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    const char* limit = negative ? "9223372036854775808" : "18446744073709551615";
+    const size_t n = static_cast<size_t>(p - digits);
+    const size_t most = std::strlen(limit);
+    if (n != most) return n < most;
+    for (size_t i = 0; i < n; ++i)
+        if (digits[i] != static_cast<unsigned char>(limit[i])) return digits[i] < static_cast<unsigned char>(limit[i]);
+    return true;
+}
+
+// The same for the whole part of a float.
+bool inIntegerRange(double value) { return value >= -0x1p63 && value < 0x1p64; }
+
 // Whether a decimal text that the converter took has a digit other than 0.
 bool hasNonZeroDigit(const unsigned short* text)
 {
@@ -144,8 +168,9 @@ bool plainInteger(const QUILL_ROW_INFO* row, const PWFData& v)
     return !v.isUnsigned() && (row->VirtDecPoint == 0 || row->LogicalType == LT_INTEGER);
 }
 
-// The decimal places an integer value is written with: none on an integer
-// field, which reads its digits as they are.
+// The decimal places a number is written with on a binary or zoned field:
+// none on an integer field, which reads its digits as they are (a packed
+// one drops its places when read, and is written with them).
 int32_t integerPlaces(const QUILL_ROW_INFO* row) { return row->LogicalType == LT_INTEGER ? 0 : row->VirtDecPoint; }
 
 // The name, in the writer's refusals, of a physical form that holds a date
@@ -203,12 +228,22 @@ void QuillWorker::checkExact(const QUILL_ROW_INFO* row, const PWFData& v, const 
 {
     // The converter rounds the digits beyond the field's places (places
     // below 0 count as none); a value that needs them is not one the field
-    // can hold, and is refused as data rather than written changed.
+    // can hold, and is refused as data rather than written changed. An
+    // integer field reads a whole number whatever its places.
     const int32_t type = v.getDataLogicalType();
     int32_t needed = -1;
     if (type == LT_FLOAT) needed = fractionDigits(v.getDoubleValue());
     else if (type == LT_DECIMAL || type == LT_STRING) needed = fractionDigits(v.getStringValue());
-    if (needed > std::max(row->VirtDecPoint, int32_t{0})) invalidData(row, form, StandardStrFromData(v));
+    const bool integerField = row->LogicalType == LT_INTEGER;
+    if (needed > (integerField ? 0 : std::max(row->VirtDecPoint, int32_t{0})))
+        invalidData(row, form, StandardStrFromData(v));
+    // A parse reads an integer field's number as a 64-bit integer, or as an
+    // unsigned one up to 2^64 - 1; a packed or zoned field of 20 digits or
+    // more holds numbers beyond, which it would refuse.
+    if (integerField && needed >= 0 &&
+        !(type == LT_FLOAT ? inIntegerRange(v.getDoubleValue()) : inIntegerRange(v.getStringValue())))
+        VORN_THROW(VornConversionException, this, WRITE_FUNCTION, DC_VALUE_OUT_OF_RANGE,
+                   "Value does not fit the integer field", StandardStrFromData(v), row->FieldLength);
 }
 
 void QuillWorker::invalidData(const QUILL_ROW_INFO* row, const char* form, const VornWstring& value) const
@@ -410,12 +445,12 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         if (type == LT_INTEGER && plainInteger(row, v)) {
             c.IntFromInt64(v.getInt64Value(), out, n, sign);
         } else if (type == LT_FLOAT) {
-            c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
+            c.IntFromDbl(v.getDoubleValue(), out, n, sign, integerPlaces(row));
         } else if (type == LT_INTEGER) {
             const VornWstring digits = integerText(v);
             writeBinaryDecimal(row, digits.c_str(), out, integerPlaces(row), v);
         } else {
-            writeBinaryDecimal(row, v.getStringValue(), out, places, v);
+            writeBinaryDecimal(row, v.getStringValue(), out, integerPlaces(row), v);
         }
         commitOutput(n);
         return;
@@ -443,10 +478,10 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
             c.ExtDecFromDec(digits.c_str(), out, bytes, integerPlaces(row), sign, just, row->StringPad, padIsChar,
                             letters, positive, negative);
         } else if (type == LT_FLOAT) {
-            c.ExtDecFromDbl(v.getDoubleValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
+            c.ExtDecFromDbl(v.getDoubleValue(), out, bytes, integerPlaces(row), sign, just, row->StringPad, padIsChar, letters,
                             positive, negative);
         } else if (type == LT_DECIMAL || type == LT_STRING) {
-            c.ExtDecFromDec(v.getStringValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
+            c.ExtDecFromDec(v.getStringValue(), out, bytes, integerPlaces(row), sign, just, row->StringPad, padIsChar, letters,
                             positive, negative);
         } else {
             VornWstring typeName;

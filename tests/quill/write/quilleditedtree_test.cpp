@@ -313,4 +313,52 @@ TEST(QuillEditedTree, ANumberReadsBackAsItself)
     });
 }
 
+// A text, decimal or float on an integer field reads back as the whole
+// number the field holds: refused where the parse would read another number
+// or none (a fraction it drops, a number beyond 2^64 - 1 that a packed or
+// zoned field of 20 digits or more holds); places a binary or zoned integer
+// field does not scale by are not written.
+TEST(QuillEditedTree, ANumberOnAnIntegerFieldReadsBackWhole)
+{
+    const QuillField packed23 = QuillField::packed(L"F", 12).logical(LT_INTEGER);
+    const QuillField signedPacked23 = QuillField::packed(L"F", 12).logical(LT_INTEGER).sign(SIGN_SIGNED);
+    const QuillField zoned22 = QuillField::zoned(L"F", 22).logical(LT_INTEGER);
+    const std::string packedZero = std::string(11, '\0') + '\x0F';
+    const std::string signedZero = std::string(11, '\0') + '\x0C';
+    const std::string zonedZero(22, '\xF0');
+    const std::string tooLarge = "error 0xC0001701 | Value does not fit the integer field | ";
+    runEdits({
+        {"packed from the text 2^64 - 1", packed23, packedZero, text(L"18446744073709551615"),
+         "integer:18446744073709551615"},
+        {"packed from the text 2^64", packed23, packedZero, text(L"18446744073709551616"),
+         tooLarge + "18446744073709551616 | 12"},
+        {"packed from a decimal of 23 digits", packed23, packedZero, decimal(L"99999999999999999999999"),
+         tooLarge + "99999999999999999999999 | 12"},
+        {"packed from the float 1e20", QuillField::packed(L"F", 11).logical(LT_INTEGER), std::string(10, '\0') + '\x0F',
+         PWFData(1e20), tooLarge + "1E+20 | 11"},
+        {"signed packed from the text -2^63", signedPacked23, signedZero, text(L"-9223372036854775808"),
+         "integer:-9223372036854775808"},
+        {"signed packed from the text -2^63 - 1", signedPacked23, signedZero, text(L"-9223372036854775809"),
+         tooLarge + "-9223372036854775809 | 12"},
+        {"zoned from the decimal 2^64", zoned22, zonedZero, decimal(L"18446744073709551616"),
+         tooLarge + "18446744073709551616 | 22"},
+        {"zoned from the text 2^64 - 1", zoned22, zonedZero, text(L"18446744073709551615"),
+         "integer:18446744073709551615"},
+        // Places: a packed integer field drops them when read, binary and
+        // zoned ones read their digits as they are.
+        {"packed of two places from the text 5.25", QuillField::packed(L"F", 5).logical(LT_INTEGER).decimals(2),
+         bytes({0, 0, 0, 0, 0x0F}), text(L"5.25"), "error 0xC0001435 | Invalid Quill Data | F | Packed Decimal | 5.25"},
+        {"packed of two places from the text 5", QuillField::packed(L"F", 5).logical(LT_INTEGER).decimals(2),
+         bytes({0, 0, 0, 0, 0x0F}), text(L"5"), "integer:5"},
+        {"zoned of two places from the text 5", QuillField::zoned(L"F", 5).logical(LT_INTEGER).decimals(2),
+         std::string(5, '\xF0'), text(L"5"), "integer:5"},
+        {"zoned of two places from the float 5", QuillField::zoned(L"F", 5).logical(LT_INTEGER).decimals(2),
+         std::string(5, '\xF0'), PWFData(5.0), "integer:5"},
+        {"binary of two places from the decimal 5", QuillField::binary(L"F", 2).decimals(2), std::string(2, '\0'),
+         decimal(L"5"), "integer:5"},
+        {"binary of two places from the float 5", QuillField::binary(L"F", 2).decimals(2), std::string(2, '\0'),
+         PWFData(5.0), "integer:5"},
+    });
+}
+
 }  // namespace

@@ -826,16 +826,20 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          PWFData(0.05), inexact + "Packed Decimal | 0.05"},
         {"integer of two places from the text -0.001", QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(2),
          text(L"-0.001"), inexact + "Binary Integer | -0.001"},
+        // An integer field reads a whole number whatever its places: 1.5
+        // written as 15 would read back as 15, 0.1 as 1.
+        {"integer of one place from the float 1.5", QuillField::binary(L"F", 2).decimals(1), PWFData(1.5),
+         inexact + "Binary Integer | 1.5"},
+        {"integer of one place from the float 0.1", QuillField::binary(L"F", 1).decimals(1), PWFData(0.1),
+         inexact + "Binary Integer | 0.1"},
         // Zeros after the last place, integers and values within the places
         // still convert, large ones digit for digit.
         {"packed of one place from the decimal 1.50", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
          decimal(L"1.50"), bytes({0x00, 0x01, 0x5C})},
         {"packed of one place from the integer 7", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
          PWFData(7LL), bytes({0x00, 0x07, 0x0C})},
-        {"integer of one place from the float 1.5", QuillField::binary(L"F", 2).decimals(1), PWFData(1.5),
+        {"integer of one place from the float 15", QuillField::binary(L"F", 2).decimals(1), PWFData(15.0),
          bytes({0x00, 0x0F})},
-        {"integer of one place from the float 0.1", QuillField::binary(L"F", 1).decimals(1), PWFData(0.1),
-         bytes({0x01})},
         {"integer from the float 1e16", QuillField::binary(L"F", 8), PWFData(1e16),
          bytes({0x00, 0x23, 0x86, 0xF2, 0x6F, 0xC1, 0x00, 0x00})},
         {"zoned of two places from the text 1.500", QuillField::zoned(L"F", 3).decimals(2).pad(L"0"), text(L"1.500"),
