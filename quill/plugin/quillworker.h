@@ -386,6 +386,27 @@ public:
     // for, a length beyond kMaxFieldBytes, a refused buffer).
     void WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t repeatIndex,
                               bool asFixedString, bool rawBytes);
+    // What room writeDataStream is given besides a byte count: an element
+    // whose bytes the layout does not fix (a length prefix, a terminator,
+    // the rest of the record, a structure read as its fields, a field other
+    // elements' counts or lengths are read from), and an embedded message,
+    // which takes its bytes whatever their length.
+    static constexpr int64_t kNoFixedLength = -1;
+    static constexpr int64_t kAnyLength = -2;
+    // The bytes the layout gives a simple element of row whose length is
+    // length (a referenced length resolved): kNoFixedLength when only the
+    // bytes themselves tell (a length prefix, a terminator, the rest of the
+    // record, characters of a code page of more than one width).
+    int64_t fixedFieldBytes(const QUILL_ROW_INFO* row, int32_t length);
+    // Writes a value the host marks as a data stream: its bytes as they
+    // stand, in place of the element of row (skips and alignment as
+    // WriteDataToBitstream writes them). Only bytes that fill room, the
+    // bytes the layout gives the element, exactly: a parse reads the
+    // element from them as it reads any record, and bytes of another length
+    // would move every field after them. Failures: 0xC00014E2 for a value
+    // that is no bytes (a text, a null, none), 0xC0001430 for more bytes
+    // than room, 0xC0001435 for fewer or for room kNoFixedLength.
+    void writeDataStream(const QUILL_ROW_INFO* row, const PWFData& value, int64_t room, int32_t repeatIndex);
     // The output bytes that length in the row's LengthUnits stands for: the
     // length itself for bytes, times the minimum character width for
     // characters and code units; 50 for a zoned field as long as its text,

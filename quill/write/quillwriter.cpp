@@ -364,6 +364,54 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
     if (row->TrailSkipCount != 0) PadWritableBitstreamBuffer(row->TrailSkipCount, settings.ByteAlignPad);
 }
 
+int64_t QuillWorker::fixedFieldBytes(const QUILL_ROW_INFO* row, int32_t length)
+{
+    // As the field reader takes them.
+    const int32_t n = row->FieldLength;
+    switch (row->PhysicalType) {
+    case QUILL_PT_BINARY_INTEGER:
+    case QUILL_PT_FLOAT:
+    case QUILL_PT_PACKED_DECIMAL:
+    case QUILL_PT_EXTERNAL_DECIMAL:
+    case QUILL_PT_BOOLEAN:
+    case QUILL_PT_SECONDS:
+    case QUILL_PT_MILLISECONDS: return n > 0 ? n : kNoFixedLength;
+    case QUILL_PT_BINARY:
+        if (row->LogicalType != LT_BINARY) return n > 0 ? n : kNoFixedLength;
+        if (row->LengthUnits == QUILL_LU_REST) return kNoFixedLength;
+        return n < 0 ? length : n;
+    case QUILL_PT_FIXED_LENGTH: {
+        const int64_t count = n < 0 ? length : n;
+        const CPUnicodeConverter* cp = textWriter().getConverter();
+        const int64_t width = cp ? std::max(cp->getMinBytesPerChar(), 1) : 1;
+        switch (row->LengthUnits) {
+        case QUILL_LU_BYTES: return count;
+        case QUILL_LU_CODE_UNITS: return count * width;
+        case QUILL_LU_CHARACTERS:
+            return cp && (cp->getType() == 0 || cp->getType() == 1) ? count * width : kNoFixedLength;
+        default: return kNoFixedLength;
+        }
+    }
+    default: return kNoFixedLength;  // a length prefix or a terminator, read from the bytes
+    }
+}
+
+void QuillWorker::writeDataStream(const QUILL_ROW_INFO* row, const PWFData& value, int64_t room, int32_t repeatIndex)
+{
+    // A text or a null has no bytes: written as they stand, it was nothing.
+    if (value.getDataLogicalType() != LT_BINARY || value.isNull())
+        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for a data stream.",
+                             VornWstring(getTraceTextForID(row->TagId)), int32_t{value.getDataLogicalType()});
+    const unsigned char* bytes = value.getBinaryValue();
+    const int32_t have = bytes ? value.getDataLength() : 0;
+    if (room != kAnyLength) {
+        if (room >= 0 && have > room) overflow(row, "data stream");
+        if (have != room)
+            invalidData(row, "Data Stream", VornWstring(CPUtils::binaryDump(bytes, have)));
+    }
+    WriteDataToBitstream(row, value, have, repeatIndex, false, true);
+}
+
 // On the direct write path of every float: kept inline there.
 [[gnu::always_inline]] inline void QuillWorker::writeFloat(const QUILL_ROW_INFO* row, const PWFData& v, unsigned char* out, int32_t n)
 {

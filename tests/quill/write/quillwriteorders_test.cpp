@@ -505,6 +505,54 @@ TEST(QuillWriteChoices, AnOpaqueChoiceValueFillsTheChoicesLength)
     }
 }
 
+// A choice's data stream is read back as the choice's opaque value: only
+// bytes of the choice's length are written.
+TEST(QuillWriteChoices, ADataStreamOnAChoiceFillsItsLength)
+{
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t ch = m.add(QuillField::choice(L"C"));
+    m.add(ch, QuillField::binary(L"S", 2));
+    m.add(ch, QuillField::fixedString(L"L", 4));
+    const int32_t end = m.add(QuillField::binary(L"End", 1));
+    QuillSession s(b);
+    const std::string refused = kGeneral + "/M/E {0xC0001435 | Invalid Quill Data | C | Data Stream | ";
+    struct Case {
+        std::string stream;
+        std::string written;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"WXYZ", "WXYZ" + bytes({0x7F})},
+             {"WXY", refused + "575859}}"},
+             {"WXYZ!", kGeneral + "/M/E {0xC0001430 | Quill Data Overflow Error | 0 | "
+                                  "QuillWorker::WriteDataToBitstream | C | data stream}}"}}) {
+        TreeOf t(b, m);
+        t.element(ch).bitStream(c.stream);
+        t.field(end, PWFData(127LL));
+        const std::string written = s.write(t.tree());
+        EXPECT_EQ(written, c.written) << c.stream;
+        if (written != c.written || written.rfind("error ", 0) == 0) continue;
+        Expect e(b, m);
+        e.message().open(ch).opaque(ch, "binary:5758595A").close(ch).field(end, "integer:127").endMessage();
+        EXPECT_EVENTS(s.parse(written, b.messageId(m)), e);
+    }
+}
+
+// A count or length other elements are read from is the field's value,
+// which a data stream's bytes do not give the write.
+TEST(QuillWriteOrders, ADataStreamOnAReferencedFieldIsRefused)
+{
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t n = m.add(QuillField::binary(L"N", 1));
+    const int32_t item = m.add(QuillField::binary(L"Item", 1).repeatFrom(n));
+    QuillSession s(b);
+    TreeOf t(b, m);
+    t.element(n).category(1).bitStream(bytes({1}));
+    t.field(item, PWFData(9LL));
+    EXPECT_EQ(s.write(t.tree()), kGeneral + "/M/E {0xC0001435 | Invalid Quill Data | N | Data Stream | 01}}");
+}
+
 // ---- embedded messages -----------------------------------------------------------------
 
 TEST(QuillWriteEmbedded, EmbeddedMessagesComeBack)
