@@ -389,6 +389,12 @@ bool datePartsRead(const TreeValue& given, const TreeValue& read)
     return any;
 }
 
+// A binary value marked as bytes to write as they stand.
+bool dataStream(const TreeValue& v)
+{
+    return v.bitStream && v.type() == LT_BINARY && !v.value->isNull();
+}
+
 }  // namespace
 
 namespace {
@@ -580,6 +586,24 @@ const std::vector<WriteRule>& writeRules()
                 for (int32_t i = 0; i < read.value->getDataLength(); ++i)
                     if (r[i] != (i < given.value->getDataLength() ? g[i] : 0)) return false;
                 return true;
+            }),
+        Rule("quill: a data stream reads back as its field reads its bytes",
+             "A data stream (a binary value the host marks to be written as it stands) is written as its bytes in "
+             "place of its field or choice only where they fill exactly the bytes the layout gives it, and reads "
+             "back as its field reads those bytes",
+             quill)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                // Bytes read back as bytes are compared as they are.
+                return dataStream(given) && read.type() != LT_BINARY;
+            })
+            .refused([](const WriteContext&, const std::vector<TreeValue>& given, const VornException& e) {
+                // The parse fails on the data stream's own field: its
+                // element is the one the failure names.
+                const std::vector<std::string> texts = e.insertTexts();
+                if (e.messageNumber() != 0xC0001433 || texts.size() < 5) return false;
+                for (const TreeValue& v : given)
+                    if (dataStream(v) && v.name() == texts[4]) return true;
+                return false;
             }),
 
         // XML.

@@ -103,9 +103,10 @@ void CChoice::write(bool& moveDown)
     WriteNesting nesting(*iWorker, *this, "CChoice::write");
     const unsigned char pad = iWorker->projectSettings().ByteAlignPad;
     if (iRepeatIndex == 0 && iRow->LeadSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->LeadSkipCount, pad);
-    // Only a choice with an element stands on its own node here.
+    // Only a choice with an element stands on its own node here. A parse
+    // reads a choice's bytes as one opaque value of its length.
     if (!iNotInTree && iRow->TagId != 0 && iWorker->writeCursor().isBitStream())
-        writeUnchanged(iWorker->writeCursor().getData());
+        writeUnchanged(iWorker->writeCursor().getData(), iChoiceLength);
     else
         writeChoice(moveDown);
     if (iRow->TrailSkipCount != 0) iWorker->PadWritableBitstreamBuffer(iRow->TrailSkipCount, pad);

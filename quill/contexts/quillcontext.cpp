@@ -554,15 +554,14 @@ void CContext::writeOwnValue(bool& moveDown)
     value.write(moveDown);
 }
 
-void CContext::writeUnchanged(const PWFData& value)
+void CContext::writeUnchanged(const PWFData& value, int64_t room)
 {
     // The element's own skips and alignment were written around it already.
     QUILL_ROW_INFO bare = *iRow;
     bare.LeadSkipCount = 0;
     bare.TrailSkipCount = 0;
     bare.ByteAlign = 1;
-    iWorker->WriteDataToBitstream(&bare, value, value.getBinaryValue() ? value.getDataLength() : 0, iRepeatIndex,
-                                  false, true);
+    iWorker->writeDataStream(&bare, value, room, iRepeatIndex);
 }
 
 void CContext::leaveElementNode(bool childrenWentDown, const char* function)

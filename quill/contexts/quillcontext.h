@@ -193,11 +193,13 @@ protected:
     // tells bytes apart from a null).
     [[noreturn]] void binaryNull(const char* function) const;
     // Write helpers: the element's own value (a complex element with a
-    // logical type) before its children; raw bytes of the node written
-    // unchanged (the element's skips and alignment are its caller's); the
-    // move back up to the element's node after its children.
+    // logical type) before its children; the node's data stream written
+    // as its bytes where they fill room, the bytes the layout gives the
+    // element (QuillWorker::writeDataStream; the element's skips and
+    // alignment are its caller's); the move back up to the element's node
+    // after its children.
     void writeOwnValue(bool& moveDown);
-    void writeUnchanged(const PWFData& value);
+    void writeUnchanged(const PWFData& value, int64_t room);
     void leaveElementNode(bool childrenWentDown, const char* function);
     // The occurrences of child that the tree holds, for an element that
     // repeats to the end of the record: as many as the tree has, none

@@ -167,12 +167,14 @@ void CField::write(bool&)
 void CField::writeValue(const PWFData& value, bool bitStream)
 {
     const QUILL_ROW_INFO* row = iRow;
+    const int32_t length =
+        row->FieldLength < 0 ? iWorker->getChildValue(-static_cast<int64_t>(row->FieldLength), row) : row->FieldLength;
     if (bitStream) {
-        iWorker->WriteDataToBitstream(row, value, value.getBinaryValue() ? value.getDataLength() : 0, iRepeatIndex,
-                                      false, true);
+        // A field that other elements' counts or lengths are read from needs
+        // its value, which bytes do not give.
+        const int64_t room = row->IsReferenced ? QuillWorker::kNoFixedLength : iWorker->fixedFieldBytes(row, length);
+        iWorker->writeDataStream(row, value, room, iRepeatIndex);
     } else {
-        const int32_t length =
-            row->FieldLength < 0 ? iWorker->getChildValue(-static_cast<int64_t>(row->FieldLength), row) : row->FieldLength;
         if (value.isNull() && !value.isNothing()) writeNull(length);
         else iWorker->WriteDataToBitstream(row, value, length, iRepeatIndex, false, false);
     }

@@ -411,7 +411,9 @@ void CMessage::writeEmbedded()
                     iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(lead),
                                                         iWorker->projectSettings().ByteAlignPad);
                 if (it.isBitStream()) {
-                    writeUnchanged(it.getData());
+                    // Content the host refused to parse: its bytes, whatever
+                    // their length.
+                    writeUnchanged(it.getData(), QuillWorker::kAnyLength);
                 } else {
                     bool down = true;
                     writeContent(local, down);

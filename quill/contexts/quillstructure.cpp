@@ -165,9 +165,11 @@ void CStructure::write(bool& moveDown)
         const int64_t aligned = (current + align - 1) & ~static_cast<int64_t>(align - 1);
         if (aligned != current) iWorker->PadWritableBitstreamBuffer(static_cast<int32_t>(aligned - current), pad);
     }
-    // Only a structure with an element stands on its own node here.
+    // Only a structure with an element stands on its own node here. A parse
+    // reads a structure's bytes as its fields, never as one value: a data
+    // stream there is refused.
     if (!iNotInTree && iRow->TagId != 0 && iWorker->writeCursor().isBitStream())
-        writeUnchanged(iWorker->writeCursor().getData());
+        writeUnchanged(iWorker->writeCursor().getData(), QuillWorker::kNoFixedLength);
     else if (iRow->TypeComposition == QUILL_TC_UNORDERED || iRow->TypeComposition == QUILL_TC_MESSAGE)
         writeUnordered(moveDown);
     else

@@ -377,15 +377,36 @@ public:
     // occurrence only), the alignment gap, the value by the row's physical
     // type (asFixedString: as the text of a fixed-length string field;
     // rawBytes: the value's bytes unchanged, length of them, padded with
-    // bytes 0 when the value is shorter), then the trail skip. length is the
-    // resolved field length. Failures: 0xC0001430 (a value longer than its
-    // field), 0xC0001435 (a value the field cannot hold as it is: a boolean
+    // bytes 0 when the value is shorter; a choice's opaque value likewise),
+    // then the trail skip. length is the resolved field length. Failures:
+    // 0xC0001430 (a value longer than its field), 0xC0001435 (a value the field cannot hold as it is: a boolean
     // with no representation, a number with more places than the field, a
     // float below its format's normalised range that no unnormalised form
     // holds exactly), 0xC00014E2 (a value type the field has no conversion
     // for, a length beyond kMaxFieldBytes, a refused buffer).
     void WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t repeatIndex,
                               bool asFixedString, bool rawBytes);
+    // What room writeDataStream is given besides a byte count: an element
+    // whose bytes the layout does not fix (a length prefix, a terminator,
+    // the rest of the record, a structure read as its fields, a field other
+    // elements' counts or lengths are read from), and an embedded message,
+    // which takes its bytes whatever their length.
+    static constexpr int64_t kNoFixedLength = -1;
+    static constexpr int64_t kAnyLength = -2;
+    // The bytes the layout gives a simple element of row whose length is
+    // length (a referenced length resolved): kNoFixedLength when only the
+    // bytes themselves tell (a length prefix, a terminator, the rest of the
+    // record, characters of a code page of more than one width).
+    int64_t fixedFieldBytes(const QUILL_ROW_INFO* row, int32_t length);
+    // Writes a value the host marks as a data stream: its bytes as they
+    // stand, in place of the element of row (skips and alignment as
+    // WriteDataToBitstream writes them). Only bytes that fill room, the
+    // bytes the layout gives the element, exactly: a parse reads the
+    // element from them as it reads any record, and bytes of another length
+    // would move every field after them. Failures: 0xC00014E2 for a value
+    // that is no bytes (a text, a null, none), 0xC0001430 for more bytes
+    // than room, 0xC0001435 for fewer or for room kNoFixedLength.
+    void writeDataStream(const QUILL_ROW_INFO* row, const PWFData& value, int64_t room, int32_t repeatIndex);
     // The output bytes that length in the row's LengthUnits stands for: the
     // length itself for bytes, times the minimum character width for
     // characters and code units; 50 for a zoned field as long as its text,
@@ -524,7 +545,9 @@ private:
     // or a unit no byte.
     bool writeFixedText(const QUILL_ROW_INFO* row, const unsigned short* units, int32_t count, int32_t total);
     void writeBoolean(const QUILL_ROW_INFO* row, const PWFData& value);
-    void appendRaw(const PWFData& value, int32_t length);
+    // The bytes of value, followed by bytes 0 up to length; a value longer
+    // than length fails with overflow (its bytes past length would be lost).
+    void appendRaw(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length);
     unsigned char* reserveOutput(int32_t n);
     void commitOutput(int32_t n);
     const unsigned short* dateTimeTypeName(VornWstring& holder) const;
@@ -534,7 +557,10 @@ private:
     [[noreturn]] void wrongValueType(const QUILL_ROW_INFO* row, const char* text) const;
     // invalidData(row, form, v) when a float, decimal or text v has more
     // digits after the point than the numeric field of row (of the physical
-    // form named form) has places: written, it would be rounded.
+    // form named form) has places (an integer field: any), written, it
+    // would be rounded or read back without them; the converter's range
+    // error when such a v on an integer field is a whole number its parse
+    // does not read (below -2^63 or past 2^64 - 1).
     void checkExact(const QUILL_ROW_INFO* row, const PWFData& v, const char* form) const;
     // The float v into the n bytes at out of the float field of row, as the
     // converter writes it; a value below the format's normalised range is

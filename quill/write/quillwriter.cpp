@@ -96,6 +96,30 @@ double smallestNormal(const DataCnv& c, int32_t length)
     return length == 4 ? 0x1p-126 : 0;
 }
 
+// Whether the whole part of a decimal text ([+-]digits[.digits], as
+// fractionDigits takes it) is a number an integer field's parse reads: from
+// -2^63 to 2^64 - 1.
+bool inIntegerRange(const unsigned short* text)
+{
+    if (!text) return true;
+    const unsigned short* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    while (*p == '0') ++p;
+    const unsigned short* digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    const char* limit = negative ? "9223372036854775808" : "18446744073709551615";
+    const size_t n = static_cast<size_t>(p - digits);
+    const size_t most = std::strlen(limit);
+    if (n != most) return n < most;
+    for (size_t i = 0; i < n; ++i)
+        if (digits[i] != static_cast<unsigned char>(limit[i])) return digits[i] < static_cast<unsigned char>(limit[i]);
+    return true;
+}
+
+// The same for the whole part of a float.
+bool inIntegerRange(double value) { return value >= -0x1p63 && value < 0x1p64; }
+
 // Whether a decimal text that the converter took has a digit other than 0.
 bool hasNonZeroDigit(const unsigned short* text)
 {
@@ -144,8 +168,9 @@ bool plainInteger(const QUILL_ROW_INFO* row, const PWFData& v)
     return !v.isUnsigned() && (row->VirtDecPoint == 0 || row->LogicalType == LT_INTEGER);
 }
 
-// The decimal places an integer value is written with: none on an integer
-// field, which reads its digits as they are.
+// The decimal places a number is written with on a binary or zoned field:
+// none on an integer field, which reads its digits as they are (a packed
+// one drops its places when read, and is written with them).
 int32_t integerPlaces(const QUILL_ROW_INFO* row) { return row->LogicalType == LT_INTEGER ? 0 : row->VirtDecPoint; }
 
 // The name, in the writer's refusals, of a physical form that holds a date
@@ -203,12 +228,22 @@ void QuillWorker::checkExact(const QUILL_ROW_INFO* row, const PWFData& v, const 
 {
     // The converter rounds the digits beyond the field's places (places
     // below 0 count as none); a value that needs them is not one the field
-    // can hold, and is refused as data rather than written changed.
+    // can hold, and is refused as data rather than written changed. An
+    // integer field reads a whole number whatever its places.
     const int32_t type = v.getDataLogicalType();
     int32_t needed = -1;
     if (type == LT_FLOAT) needed = fractionDigits(v.getDoubleValue());
     else if (type == LT_DECIMAL || type == LT_STRING) needed = fractionDigits(v.getStringValue());
-    if (needed > std::max(row->VirtDecPoint, int32_t{0})) invalidData(row, form, StandardStrFromData(v));
+    const bool integerField = row->LogicalType == LT_INTEGER;
+    if (needed > (integerField ? 0 : std::max(row->VirtDecPoint, int32_t{0})))
+        invalidData(row, form, StandardStrFromData(v));
+    // A parse reads an integer field's number as a 64-bit integer, or as an
+    // unsigned one up to 2^64 - 1; a packed or zoned field of 20 digits or
+    // more holds numbers beyond, which it would refuse.
+    if (integerField && needed >= 0 &&
+        !(type == LT_FLOAT ? inIntegerRange(v.getDoubleValue()) : inIntegerRange(v.getStringValue())))
+        VORN_THROW(VornConversionException, this, WRITE_FUNCTION, DC_VALUE_OUT_OF_RANGE,
+                   "Value does not fit the integer field", StandardStrFromData(v), row->FieldLength);
 }
 
 void QuillWorker::invalidData(const QUILL_ROW_INFO* row, const char* form, const VornWstring& value) const
@@ -261,13 +296,14 @@ const unsigned short* QuillWorker::dateTimeTypeName(VornWstring& holder) const
     return holder.length() > 0 ? holder.c_str() : nullptr;
 }
 
-void QuillWorker::appendRaw(const PWFData& value, int32_t length)
+void QuillWorker::appendRaw(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length)
 {
-    // A value shorter than its field is followed by bytes 0; a longer one is
-    // cut: the field's length holds whatever the value is.
+    // A value shorter than its field is followed by bytes 0, which a binary
+    // field reads back as part of it.
     if (length < 0 || length > kMaxFieldBytes) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid field length.", length);
     const unsigned char* bytes = value.getBinaryValue();
-    const int32_t have = bytes ? std::min(value.getDataLength(), length) : 0;
+    if (bytes && value.getDataLength() > length) overflow(row, "Binary");
+    const int32_t have = bytes ? value.getDataLength() : 0;
     if (have > 0) iOutputBuffer->append(bytes, have);
     if (length > have) PadWritableBitstreamBuffer(length - have, 0);
 }
@@ -313,7 +349,7 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
     }
     const int32_t p = row->PhysicalType;
     if (row->TypeComposition == QUILL_TC_CHOICE || rawBytes) {
-        appendRaw(value, length);
+        appendRaw(row, value, length);
     } else if (asFixedString) {
         writeValue(row, value, length, QUILL_PT_FIXED_LENGTH);
     } else if (row->LogicalType == LT_DATETIME && value.getDataLogicalType() != LT_DATETIME && !value.isNull() &&
@@ -326,6 +362,54 @@ void QuillWorker::WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData&
         writeValue(row, value, length, p);
     }
     if (row->TrailSkipCount != 0) PadWritableBitstreamBuffer(row->TrailSkipCount, settings.ByteAlignPad);
+}
+
+int64_t QuillWorker::fixedFieldBytes(const QUILL_ROW_INFO* row, int32_t length)
+{
+    // As the field reader takes them.
+    const int32_t n = row->FieldLength;
+    switch (row->PhysicalType) {
+    case QUILL_PT_BINARY_INTEGER:
+    case QUILL_PT_FLOAT:
+    case QUILL_PT_PACKED_DECIMAL:
+    case QUILL_PT_EXTERNAL_DECIMAL:
+    case QUILL_PT_BOOLEAN:
+    case QUILL_PT_SECONDS:
+    case QUILL_PT_MILLISECONDS: return n > 0 ? n : kNoFixedLength;
+    case QUILL_PT_BINARY:
+        if (row->LogicalType != LT_BINARY) return n > 0 ? n : kNoFixedLength;
+        if (row->LengthUnits == QUILL_LU_REST) return kNoFixedLength;
+        return n < 0 ? length : n;
+    case QUILL_PT_FIXED_LENGTH: {
+        const int64_t count = n < 0 ? length : n;
+        const CPUnicodeConverter* cp = textWriter().getConverter();
+        const int64_t width = cp ? std::max(cp->getMinBytesPerChar(), 1) : 1;
+        switch (row->LengthUnits) {
+        case QUILL_LU_BYTES: return count;
+        case QUILL_LU_CODE_UNITS: return count * width;
+        case QUILL_LU_CHARACTERS:
+            return cp && (cp->getType() == 0 || cp->getType() == 1) ? count * width : kNoFixedLength;
+        default: return kNoFixedLength;
+        }
+    }
+    default: return kNoFixedLength;  // a length prefix or a terminator, read from the bytes
+    }
+}
+
+void QuillWorker::writeDataStream(const QUILL_ROW_INFO* row, const PWFData& value, int64_t room, int32_t repeatIndex)
+{
+    // A text or a null has no bytes: written as they stand, it was nothing.
+    if (value.getDataLogicalType() != LT_BINARY || value.isNull())
+        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for a data stream.",
+                             VornWstring(getTraceTextForID(row->TagId)), int32_t{value.getDataLogicalType()});
+    const unsigned char* bytes = value.getBinaryValue();
+    const int32_t have = bytes ? value.getDataLength() : 0;
+    if (room != kAnyLength) {
+        if (room >= 0 && have > room) overflow(row, "data stream");
+        if (have != room)
+            invalidData(row, "Data Stream", VornWstring(CPUtils::binaryDump(bytes, have)));
+    }
+    WriteDataToBitstream(row, value, have, repeatIndex, false, true);
 }
 
 // On the direct write path of every float: kept inline there.
@@ -409,12 +493,12 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         if (type == LT_INTEGER && plainInteger(row, v)) {
             c.IntFromInt64(v.getInt64Value(), out, n, sign);
         } else if (type == LT_FLOAT) {
-            c.IntFromDbl(v.getDoubleValue(), out, n, sign, places);
+            c.IntFromDbl(v.getDoubleValue(), out, n, sign, integerPlaces(row));
         } else if (type == LT_INTEGER) {
             const VornWstring digits = integerText(v);
             writeBinaryDecimal(row, digits.c_str(), out, integerPlaces(row), v);
         } else {
-            writeBinaryDecimal(row, v.getStringValue(), out, places, v);
+            writeBinaryDecimal(row, v.getStringValue(), out, integerPlaces(row), v);
         }
         commitOutput(n);
         return;
@@ -442,10 +526,10 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
             c.ExtDecFromDec(digits.c_str(), out, bytes, integerPlaces(row), sign, just, row->StringPad, padIsChar,
                             letters, positive, negative);
         } else if (type == LT_FLOAT) {
-            c.ExtDecFromDbl(v.getDoubleValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
+            c.ExtDecFromDbl(v.getDoubleValue(), out, bytes, integerPlaces(row), sign, just, row->StringPad, padIsChar, letters,
                             positive, negative);
         } else if (type == LT_DECIMAL || type == LT_STRING) {
-            c.ExtDecFromDec(v.getStringValue(), out, bytes, places, sign, just, row->StringPad, padIsChar, letters,
+            c.ExtDecFromDec(v.getStringValue(), out, bytes, integerPlaces(row), sign, just, row->StringPad, padIsChar, letters,
                             positive, negative);
         } else {
             VornWstring typeName;
@@ -499,7 +583,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
             int64_t room = n < 0 ? length : n;
             if (row->LengthUnits == QUILL_LU_REST) room = valueLength;
             if (valueLength > room) overflow(row, "Binary");
-            appendRaw(v, static_cast<int32_t>(std::min<int64_t>(room, kMaxFieldBytes + 1)));
+            appendRaw(row, v, static_cast<int32_t>(std::min<int64_t>(room, kMaxFieldBytes + 1)));
         } else if (row->LogicalType == LT_DATETIME) {
             const PWFData when = dateTimeOf(row, v, "Invalid logical type for binary physical type.");
             checkDateTime(row, when, nullptr, "Binary");

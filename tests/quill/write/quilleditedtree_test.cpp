@@ -44,18 +44,18 @@ std::string parseInto(QuillSession& s, TreeBuildingHandler& sink, int32_t messag
 }
 
 // input parsed as message messageId, the first node of member (of the
-// category) given value, the tree written through the checked write: the
-// innermost error ("error <describe>" of the failure itself, without the
-// contexts that pass it on), or the value that node holds when the written
-// bytes are parsed again.
+// category) given value (marked as a data stream with dataStream), the tree
+// written through the checked write: the innermost error ("error
+// <describe>" of the failure itself, without the contexts that pass it on),
+// or the value that node holds when the written bytes are parsed again.
 std::string editAndReadBack(QuillDictBuilder& b, int32_t messageId, const std::string& input, int32_t member,
-                            const PWFData& value, int32_t category = 1)
+                            const PWFData& value, int32_t category = 1, bool dataStream = false)
 {
     QuillSession s(b);
     TreeBuildingHandler parsed(&b.logical());
     const std::string failed = parseInto(s, parsed, messageId, input);
     if (!failed.empty()) return "the input does not parse: " + failed;
-    parsed.tree().setValue(nodeOf(parsed.tree(), member, category), value, false);
+    parsed.tree().setValue(nodeOf(parsed.tree(), member, category), value, dataStream);
     const std::string written = s.write(parsed.tree());
     if (written.rfind("error ", 0) == 0) {
         const size_t at = written.rfind('{');
@@ -79,6 +79,7 @@ struct EditCase {
     std::string input;   // the field's bytes in the parsed record (EBCDIC)
     PWFData value;       // what the host sets
     std::string result;  // "error ..." or the value read back
+    bool dataStream = false;  // the value marked as bytes to write as they stand
 };
 
 // Each case with the field at the top of the message and inside a
@@ -101,7 +102,7 @@ void runEdits(const std::vector<EditCase>& cases,
             if (inStructure) m.add(r, QuillField::binary(L"End", 1));
             else m.add(QuillField::binary(L"End", 1));
             EXPECT_EQ(editAndReadBack(b, b.messageId(m), c.input + '\x7F', b.memberId(m, f), c.value,
-                                      branches ? 4 : 1),
+                                      branches ? 4 : 1, c.dataStream),
                       c.result)
                 << c.what << (inStructure ? " in R" : "");
         }
@@ -154,7 +155,7 @@ TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
         for (size_t i = 0; i < n; ++i) run += pair;
         return run;
     };
-    const std::vector<unsigned char> raw(28, 0xC1);
+    const std::vector<unsigned char> raw(29, 0xC1);
     const std::string refused =
         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 10";
     runEdits(
@@ -167,8 +168,11 @@ TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
             {"a null where the choice allows one", QuillField::choice(L"F").nullable(QUILL_NULL_PADDING),
              std::string(28, '\x40'), PWFData(LT_BINARY), "error 0xC00014F0 | NULL binary data type not supported | "},
             {"its bytes", QuillField::choice(L"F"), std::string(28, '\x40'),
-             PWFData(raw.data(), static_cast<int32_t>(raw.size()), LT_BINARY, OWN_COPY),
-             "binary:" + hexRun("C1", 28)},
+             PWFData(raw.data(), 28, LT_BINARY, OWN_COPY), "binary:" + hexRun("C1", 28)},
+            // Cut to the choice's length, the last byte would be lost.
+            {"more bytes than the choice", QuillField::choice(L"F"), std::string(28, '\x40'),
+             PWFData(raw.data(), 29, LT_BINARY, OWN_COPY),
+             "error 0xC0001430 | Quill Data Overflow Error | 0 | QuillWorker::WriteDataToBitstream | F | Binary"},
         },
         [](QuillDictBuilder::Message& m, int32_t choice) {
             const int32_t phone = m.add(choice, QuillField::structure(L"Phone"));
@@ -307,6 +311,106 @@ TEST(QuillEditedTree, ANumberReadsBackAsItself)
          "integer:65535"},
         {"two unsigned bytes from the text -0", QuillField::binary(L"F", 2), std::string(2, '\x01'), text(L"-0"),
          "integer:0"},
+    });
+}
+
+PWFData binary(const std::string& b)
+{
+    return PWFData(reinterpret_cast<const unsigned char*>(b.data()), static_cast<int32_t>(b.size()), LT_BINARY,
+                   OWN_COPY);
+}
+
+// A data stream is the host's bytes for its field, written as they stand
+// where they fill the field exactly and read back as the field reads them;
+// anything else would move every field after it, and is refused.
+TEST(QuillEditedTree, ADataStreamFillsItsFieldExactly)
+{
+    const QuillField name = QuillField::fixedString(L"F", 2);
+    const std::string blanks = bytes({0x40, 0x40});
+    const std::string noFixedLength = "error 0xC0001435 | Invalid Quill Data | F | Data Stream | ";
+    runEdits({
+        {"text field", name, blanks, binary(bytes({0xC1, 0xC2})), "string:AB", true},
+        {"text field, fewer bytes", name, blanks, binary(bytes({0xC1})), noFixedLength + "C1", true},
+        {"text field, more bytes", name, blanks, binary(bytes({0xC1, 0xC2, 0xC3})),
+         "error 0xC0001430 | Quill Data Overflow Error | 0 | QuillWorker::WriteDataToBitstream | F | data stream",
+         true},
+        {"text field, no bytes", name, blanks, binary(""), noFixedLength, true},
+        // No bytes to write as they stand: a text was written as nothing.
+        {"a text", name, blanks, text(L"AB"),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for a data stream. | F | 2", true},
+        {"a null", name, blanks, PWFData(LT_BINARY),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for a data stream. | F | 10", true},
+        {"packed", QuillField::packed(L"F", 5).sign(SIGN_SIGNED).decimals(2), bytes({0, 0, 0, 0, 0x0C}),
+         binary(bytes({0x00, 0x12, 0x34, 0x56, 0x7D})), "decimal:-12345.67", true},
+        {"boolean", QuillField::boolean(L"F", 1), bytes({0xE8}), binary(bytes({0xD5})), "boolean:false", true},
+        {"binary integer", QuillField::binary(L"F", 4), std::string(4, '\0'), binary(bytes({0, 0, 0x03, 0xE9})),
+         "integer:1001", true},
+        {"bytes", QuillField::bytes(L"F", 3), std::string(3, '\0'), binary(bytes({1, 2, 3})), "binary:010203", true},
+        // A field whose bytes carry its length: only reading them tells.
+        {"length-prefixed text", QuillField::prefixed1(L"F"), bytes({1, 0xC1}), binary(bytes({1, 0xC2})),
+         noFixedLength + "01C2", true},
+        {"null-terminated text", QuillField::nullTerminated(L"F"), bytes({0xC1, 0}), binary(bytes({0xC2, 0})),
+         noFixedLength + "C200", true},
+    });
+}
+
+TEST(QuillEditedTree, ADataStreamOnAStructureIsRefused)
+{
+    // A parse reads a structure's bytes as its fields, never as one value.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t r = m.add(QuillField::structure(L"R"));
+    m.add(r, QuillField::binary(L"A", 1));
+    m.add(r, QuillField::binary(L"B", 1));
+    EXPECT_EQ(editAndReadBack(b, b.messageId(m), bytes({1, 2}), b.memberId(m, r), binary(bytes({3, 4})), 3, true),
+              "error 0xC0001435 | Invalid Quill Data | R | Data Stream | 0304");
+}
+
+// A text, decimal or float on an integer field reads back as the whole
+// number the field holds: refused where the parse would read another number
+// or none (a fraction it drops, a number beyond 2^64 - 1 that a packed or
+// zoned field of 20 digits or more holds); places a binary or zoned integer
+// field does not scale by are not written.
+TEST(QuillEditedTree, ANumberOnAnIntegerFieldReadsBackWhole)
+{
+    const QuillField packed23 = QuillField::packed(L"F", 12).logical(LT_INTEGER);
+    const QuillField signedPacked23 = QuillField::packed(L"F", 12).logical(LT_INTEGER).sign(SIGN_SIGNED);
+    const QuillField zoned22 = QuillField::zoned(L"F", 22).logical(LT_INTEGER);
+    const std::string packedZero = std::string(11, '\0') + '\x0F';
+    const std::string signedZero = std::string(11, '\0') + '\x0C';
+    const std::string zonedZero(22, '\xF0');
+    const std::string tooLarge = "error 0xC0001701 | Value does not fit the integer field | ";
+    runEdits({
+        {"packed from the text 2^64 - 1", packed23, packedZero, text(L"18446744073709551615"),
+         "integer:18446744073709551615"},
+        {"packed from the text 2^64", packed23, packedZero, text(L"18446744073709551616"),
+         tooLarge + "18446744073709551616 | 12"},
+        {"packed from a decimal of 23 digits", packed23, packedZero, decimal(L"99999999999999999999999"),
+         tooLarge + "99999999999999999999999 | 12"},
+        {"packed from the float 1e20", QuillField::packed(L"F", 11).logical(LT_INTEGER), std::string(10, '\0') + '\x0F',
+         PWFData(1e20), tooLarge + "1E+20 | 11"},
+        {"signed packed from the text -2^63", signedPacked23, signedZero, text(L"-9223372036854775808"),
+         "integer:-9223372036854775808"},
+        {"signed packed from the text -2^63 - 1", signedPacked23, signedZero, text(L"-9223372036854775809"),
+         tooLarge + "-9223372036854775809 | 12"},
+        {"zoned from the decimal 2^64", zoned22, zonedZero, decimal(L"18446744073709551616"),
+         tooLarge + "18446744073709551616 | 22"},
+        {"zoned from the text 2^64 - 1", zoned22, zonedZero, text(L"18446744073709551615"),
+         "integer:18446744073709551615"},
+        // Places: a packed integer field drops them when read, binary and
+        // zoned ones read their digits as they are.
+        {"packed of two places from the text 5.25", QuillField::packed(L"F", 5).logical(LT_INTEGER).decimals(2),
+         bytes({0, 0, 0, 0, 0x0F}), text(L"5.25"), "error 0xC0001435 | Invalid Quill Data | F | Packed Decimal | 5.25"},
+        {"packed of two places from the text 5", QuillField::packed(L"F", 5).logical(LT_INTEGER).decimals(2),
+         bytes({0, 0, 0, 0, 0x0F}), text(L"5"), "integer:5"},
+        {"zoned of two places from the text 5", QuillField::zoned(L"F", 5).logical(LT_INTEGER).decimals(2),
+         std::string(5, '\xF0'), text(L"5"), "integer:5"},
+        {"zoned of two places from the float 5", QuillField::zoned(L"F", 5).logical(LT_INTEGER).decimals(2),
+         std::string(5, '\xF0'), PWFData(5.0), "integer:5"},
+        {"binary of two places from the decimal 5", QuillField::binary(L"F", 2).decimals(2), std::string(2, '\0'),
+         decimal(L"5"), "integer:5"},
+        {"binary of two places from the float 5", QuillField::binary(L"F", 2).decimals(2), std::string(2, '\0'),
+         PWFData(5.0), "integer:5"},
     });
 }
 

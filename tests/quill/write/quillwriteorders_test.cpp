@@ -485,20 +485,72 @@ TEST(QuillWriteChoices, ABranchInsideAGroupWithoutAnElement)
 TEST(QuillWriteChoices, AnOpaqueChoiceValueFillsTheChoicesLength)
 {
     // A shorter value is its bytes then bytes 0 (never read past its end); a
-    // longer one is cut to the choice's length.
+    // longer one is refused: cut to the choice's length, its last bytes
+    // would be lost.
     QuillDictBuilder b;
     QuillDictBuilder::Message& m = b.message(L"M");
     const int32_t ch = m.add(QuillField::choice(L"C"));
     m.add(ch, QuillField::binary(L"S", 4));
     QuillSession s(b);
     for (const auto& c : std::vector<std::pair<std::string, std::string>>{
-             {bytes({1, 2}), bytes({1, 2, 0, 0})}, {bytes({1, 2, 3, 4, 5, 6}), bytes({1, 2, 3, 4})}}) {
+             {bytes({1, 2}), bytes({1, 2, 0, 0})},
+             {bytes({1, 2, 3, 4}), bytes({1, 2, 3, 4})},
+             {bytes({1, 2, 3, 4, 5}), kGeneral + "/M/E/ {0xC0001430 | Quill Data Overflow Error | 0 | "
+                                                 "QuillWorker::WriteDataToBitstream | C | Binary}}"}}) {
         TreeOf t(b, m);
         const std::vector<unsigned char> exact(c.first.begin(), c.first.end());
         t.element(ch).add().tagId(-1).memberId(b.memberId(m, ch)).category(4).value(
             PWFData(exact.data(), static_cast<int32_t>(exact.size()), LT_BINARY, OWN_BORROW));
         EXPECT_EQ(s.write(t.tree()), c.second);
     }
+}
+
+// A choice's data stream is read back as the choice's opaque value: only
+// bytes of the choice's length are written.
+TEST(QuillWriteChoices, ADataStreamOnAChoiceFillsItsLength)
+{
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t ch = m.add(QuillField::choice(L"C"));
+    m.add(ch, QuillField::binary(L"S", 2));
+    m.add(ch, QuillField::fixedString(L"L", 4));
+    const int32_t end = m.add(QuillField::binary(L"End", 1));
+    QuillSession s(b);
+    const std::string refused = kGeneral + "/M/E {0xC0001435 | Invalid Quill Data | C | Data Stream | ";
+    struct Case {
+        std::string stream;
+        std::string written;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"WXYZ", "WXYZ" + bytes({0x7F})},
+             {"WXY", refused + "575859}}"},
+             {"WXYZ!", kGeneral + "/M/E {0xC0001430 | Quill Data Overflow Error | 0 | "
+                                  "QuillWorker::WriteDataToBitstream | C | data stream}}"}}) {
+        TreeOf t(b, m);
+        t.element(ch).bitStream(c.stream);
+        t.field(end, PWFData(127LL));
+        const std::string written = s.write(t.tree());
+        EXPECT_EQ(written, c.written) << c.stream;
+        if (written != c.written || written.rfind("error ", 0) == 0) continue;
+        Expect e(b, m);
+        e.message().open(ch).opaque(ch, "binary:5758595A").close(ch).field(end, "integer:127").endMessage();
+        EXPECT_EVENTS(s.parse(written, b.messageId(m)), e);
+    }
+}
+
+// A count or length other elements are read from is the field's value,
+// which a data stream's bytes do not give the write.
+TEST(QuillWriteOrders, ADataStreamOnAReferencedFieldIsRefused)
+{
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t n = m.add(QuillField::binary(L"N", 1));
+    const int32_t item = m.add(QuillField::binary(L"Item", 1).repeatFrom(n));
+    QuillSession s(b);
+    TreeOf t(b, m);
+    t.element(n).category(1).bitStream(bytes({1}));
+    t.field(item, PWFData(9LL));
+    EXPECT_EQ(s.write(t.tree()), kGeneral + "/M/E {0xC0001435 | Invalid Quill Data | N | Data Stream | 01}}");
 }
 
 // ---- embedded messages -----------------------------------------------------------------
@@ -822,16 +874,20 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
          PWFData(0.05), inexact + "Packed Decimal | 0.05"},
         {"integer of two places from the text -0.001", QuillField::binary(L"F", 2).sign(SIGN_SIGNED).decimals(2),
          text(L"-0.001"), inexact + "Binary Integer | -0.001"},
+        // An integer field reads a whole number whatever its places: 1.5
+        // written as 15 would read back as 15, 0.1 as 1.
+        {"integer of one place from the float 1.5", QuillField::binary(L"F", 2).decimals(1), PWFData(1.5),
+         inexact + "Binary Integer | 1.5"},
+        {"integer of one place from the float 0.1", QuillField::binary(L"F", 1).decimals(1), PWFData(0.1),
+         inexact + "Binary Integer | 0.1"},
         // Zeros after the last place, integers and values within the places
         // still convert, large ones digit for digit.
         {"packed of one place from the decimal 1.50", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
          decimal(L"1.50"), bytes({0x00, 0x01, 0x5C})},
         {"packed of one place from the integer 7", QuillField::packed(L"F", 3).sign(SIGN_SIGNED).decimals(1),
          PWFData(7LL), bytes({0x00, 0x07, 0x0C})},
-        {"integer of one place from the float 1.5", QuillField::binary(L"F", 2).decimals(1), PWFData(1.5),
+        {"integer of one place from the float 15", QuillField::binary(L"F", 2).decimals(1), PWFData(15.0),
          bytes({0x00, 0x0F})},
-        {"integer of one place from the float 0.1", QuillField::binary(L"F", 1).decimals(1), PWFData(0.1),
-         bytes({0x01})},
         {"integer from the float 1e16", QuillField::binary(L"F", 8), PWFData(1e16),
          bytes({0x00, 0x23, 0x86, 0xF2, 0x6F, 0xC1, 0x00, 0x00})},
         {"zoned of two places from the text 1.500", QuillField::zoned(L"F", 3).decimals(2).pad(L"0"), text(L"1.500"),
