@@ -568,6 +568,11 @@ const std::vector<WriteRule>& writeRules()
                     if (ch != u' ') return false;
                 return true;
             }),
+        Rule("quill: a null reads back as a null of its field's type",
+             "a null reads back as a null of its field's type whatever type the host gave it", quill)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                return given.value->isNull() && read.value->isNull();
+            }),
         Rule("quill: a padded null is written as an empty text",
              "a padded length-prefixed or null-terminated null as an empty text", quill)
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
