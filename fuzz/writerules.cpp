@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -257,8 +258,23 @@ bool textSpells(const std::u16string& text, const PWFData& v)
     case LT_DATETIME: {
         const std::vector<long long> fields = dateFields(v.getDateTimeValue());
         const std::vector<long long> numbers = numbersIn(s);
-        return !fields.empty() && numbers.size() >= fields.size() &&
-               std::equal(fields.begin(), fields.end(), numbers.begin());
+        if (!fields.empty() && numbers.size() >= fields.size() &&
+            std::equal(fields.begin(), fields.end(), numbers.begin()))
+            return true;
+        // Or as a pattern of fixed widths writes it, without separators:
+        // 20240315 for 2024-03-15, the year in four digits, the rest in two.
+        const PWFDateTime& d = v.getDateTimeValue();
+        std::string digits;
+        const int32_t parts[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+        for (size_t i = 0; i < 6; ++i) {
+            if (parts[i] == PWFDateTime::UNSET) continue;
+            if (parts[i] < 0) return false;
+            char part[16];
+            std::snprintf(part, sizeof part, i == 0 ? "%04d" : "%02d", static_cast<int>(parts[i]));
+            digits += part;
+        }
+        return !digits.empty() && s.size() >= digits.size() && s.compare(0, digits.size(), digits) == 0 &&
+               s.find_first_not_of("0123456789") == std::string::npos;
     }
     case LT_INTERVAL: {
         // [-]P[nY][nM][nD][T[nH][nM][n[.n]S]], as ISO 8601 writes a duration.
