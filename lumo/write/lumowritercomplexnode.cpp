@@ -319,10 +319,13 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
         << repeatIndex << iMemberIndex << iTagIndex << iTypeIndex << VornLog::FastItem::end;
     // Asked of each occurrence: the node is prepared once for a member's
     // occurrences, which need not all be data streams. A structure is one
-    // only with a value to stand for its content.
+    // only with a value to stand for its content. The message itself never
+    // is: a parse reads its content as segments, never as a value of the
+    // message, so its bytes would come back as other values or as none.
+    // Its value is left unwritten, for the host's check to name.
     const size_t pathSize = iKnownPathSize;
     iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
-    const bool dataStream = iTree && !iTree->getData().isNothing() && writesDataStream(pathSize);
+    const bool dataStream = iTree && iParent && !iTree->getData().isNothing() && writesDataStream(pathSize);
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
     // A structure on a node of its own goes out as its markup and children:

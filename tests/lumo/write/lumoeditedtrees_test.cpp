@@ -180,8 +180,10 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
     // tag up to), so one added there would come back as a segment of
     // another tag, and a repetition copied there as a segment too. A
     // self-defined node without a name has no tag to be written with. The
-    // writer passes such nodes by, and the host's check names them. Where
-    // the parse reads a self-defined segment, a named one is written.
+    // writer passes such nodes by, and the host's check names them, as it
+    // passes the value of the message itself, whose content the parse reads
+    // as segments, never as one value. Where the parse reads a self-defined
+    // segment, a named one is written.
     struct Case {
         const char* name;
         std::function<StandardSet*()> set;
@@ -210,6 +212,9 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
         {"ADT, a node with an empty name", [] { return new Hl7Admission; }, "adt1.hl7",
          [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
          "error 0xC00016B6 | Tree not written in full | ADT_A01/ | 1 value was not written"},
+        {"ADT, a data stream on the message", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { t.setValue(0, stringValue(":"), true); },
+         "error 0xC00016B6 | Tree not written in full | ADT_A01 | 1 value was not written"},
         {"INVOIC, a named self-defined node", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "X:Y"); }, "read back"},
         {"ADT, a named self-defined node", [] { return new Hl7Admission; }, "adt1.hl7",
