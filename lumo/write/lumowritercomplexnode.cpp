@@ -470,6 +470,13 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                 placed = hasPlace(member);
                 if (placed && member == iLastDeclaredChild) repeating = member;
             }
+            // A self-defined node is prepared first: where its tag would read
+            // back as a member's, it has no place either.
+            CLumoWriterNode* selfDefined = nullptr;
+            if (placed && !message && isUndefined(member, tag, type)) {
+                selfDefined = CreateOrSetupNode(false, member, tag, type, pathSize);
+                placed = static_cast<CLumoWriterLeafNode*>(selfDefined)->selfDefinedTagReadsBack();
+            }
             if (placed) {
                 if (iSeparation == TAGGED_DELIMITED && (node || content)) pushDelimiter();
                 const bool undefined = isUndefined(member, tag, type);
@@ -494,7 +501,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                     if (same) {
                         if (type != -1) node->refreshMemberIterator();
                     } else {
-                        node = CreateOrSetupNode(false, member, tag, type, pathSize);
+                        node = selfDefined ? selfDefined : CreateOrSetupNode(false, member, tag, type, pathSize);
                         occurrence = 0;
                     }
                     node->setKnownPathSize(pathSize);

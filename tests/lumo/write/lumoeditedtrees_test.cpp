@@ -181,8 +181,10 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
     // another tag, and a repetition copied there as a segment too. A
     // self-defined node without a name has no tag to be written with. The
     // writer passes such nodes by, and the host's check names them, as it
-    // passes the value of the message itself, whose content the parse reads
-    // as segments, never as one value. Where the parse reads a self-defined
+    // passes a self-defined node whose tag the parse would read as a
+    // member's where no release character can go before it (HL7), and the
+    // value of the message itself, whose content the parse reads as
+    // segments, never as one value. Where the parse reads a self-defined
     // segment, a named one is written.
     struct Case {
         const char* name;
@@ -212,6 +214,9 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
         {"ADT, a node with an empty name", [] { return new Hl7Admission; }, "adt1.hl7",
          [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
          "error 0xC00016B6 | Tree not written in full | ADT_A01/ | 1 value was not written"},
+        {"ADT, a self-defined NTE where the ADT reads one", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { addSelfDefined(t, 0, "NTE", "X"); },
+         "error 0xC00016B6 | Tree not written in full | ADT_A01/NTE[2] | 1 value was not written"},
         {"ADT, a data stream on the message", [] { return new Hl7Admission; }, "adt1.hl7",
          [](MessageTree& t) { t.setValue(0, stringValue(":"), true); },
          "error 0xC00016B6 | Tree not written in full | ADT_A01 | 1 value was not written"},
