@@ -339,6 +339,24 @@ bool serviceValue(const TreeValue& v)
     return parent == "UNA" || parent == "ISA" || parent == "MSH" || parent == "BHS" || parent == "FHS";
 }
 
+// Adds the characters a service value may set as markup: an HL7 header's
+// field separator and encoding characters whole (a digit or a letter may
+// be one), an X12 ISA's element and component separators and terminator at
+// their places, and any other character of them that is no digit, capital
+// letter or blank.
+void addServiceMarkup(const TreeValue& v, std::u16string& markup)
+{
+    const std::u16string text = v.text();
+    const std::string name = v.name();
+    if (name == "FieldSeparator" || name == "EncodingCharacters") {
+        markup += text;
+        return;
+    }
+    if (v.parentName() == "ISA" && text.size() >= 103) markup += {text[0], text[101], text[102]};
+    for (char16_t ch : text)
+        if (!(ch >= u'0' && ch <= u'9') && !(ch >= u'A' && ch <= u'Z') && ch != u' ') markup += ch;
+}
+
 // A causes' chain holds a number of the data converter (0xC00017xx: a text
 // that spells no number or date-time of its format).
 bool converterRefused(const VornLog::ComplexItem& e)
@@ -467,10 +485,7 @@ const std::vector<WriteRule>& writeRules()
                 // and encoding characters) and the defaults.
                 std::u16string markup = hl7Set(c.format) ? u"|^~\\&\r\n" : u"*:~^>";
                 for (const TreeValue& v : given)
-                    if (serviceValue(v))
-                        for (char16_t ch : v.text())
-                            if (!(ch >= u'0' && ch <= u'9') && !(ch >= u'A' && ch <= u'Z') && ch != u' ')
-                                markup += ch;
+                    if (serviceValue(v)) addServiceMarkup(v, markup);
                 for (const TreeValue& v : given) {
                     if (serviceValue(v)) continue;
                     for (char16_t ch : v.text())
