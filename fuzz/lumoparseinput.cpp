@@ -515,7 +515,10 @@ WriteFormat formatOf(int set)
 {
     for (const std::string& edit : edits) std::fprintf(stderr, "edit: %s\n", edit.c_str());
     std::fprintf(stderr, "written: %s\n", quotedUtf8(written).c_str());
-    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+    // Whole: a name the parse read may hold a zero, shown as \u0000.
+    std::string shown;
+    for (char c : detail) shown += c ? std::string(1, c) : std::string("\\u0000");
+    if (!shown.empty()) std::fprintf(stderr, "%s\n", shown.c_str());
     broken(what);
 }
 

@@ -407,6 +407,22 @@ bool datePartsRead(const TreeValue& given, const TreeValue& read)
     return any;
 }
 
+// Whether a node the set does not define (a segment a specific set does
+// not model) has a name that holds a zero: the host hands names on up to
+// their first zero.
+bool selfDefinedNameHoldsZero(const std::vector<TreeValue>& given)
+{
+    if (given.empty()) return false;
+    const MessageTree& tree = *given.front().tree;
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const MessageTreeFields f = tree.fields(id);
+        if (f.memberIndex >= 0 || f.tagIndex >= 0 || !f.name) continue;
+        for (unsigned int i = 0; i < f.name->length(); ++i)
+            if (f.name->c_str()[i] == 0) return true;
+    }
+    return false;
+}
+
 // A binary value marked as bytes to write as they stand.
 bool dataStream(const TreeValue& v)
 {
@@ -524,6 +540,13 @@ const std::vector<WriteRule>& writeRules()
              "a date-time is written in its field's format, and parts the format lacks are not written", lumoSet)
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
                 return datePartsRead(given, read);
+            }),
+        Rule("lumo: a self-defined segment's tag ends at its name's first zero",
+             "A segment a specific set does not model is written under its node's name as the host hands names "
+             "on, up to their first zero",
+             specificSet)
+            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
+                return selfDefinedNameHoldsZero(given);
             }),
         Rule("lumo: a segment tagged as a service segment reads as one",
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "
