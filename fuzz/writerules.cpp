@@ -491,6 +491,27 @@ const std::vector<WriteRule>& writeRules()
             .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
                 return converterRefused(e) && textOnTypedElement(c, given);
             }),
+        Rule("lumo: a data stream's bytes on an element that is not binary read back as their text",
+             "On an element that is not binary the bytes are the text they spell in the message's code page, "
+             "written as a text is there",
+             lumoSet)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                if (!dataStream(given) || read.value->isNull()) return false;
+                const std::string bytes(reinterpret_cast<const char*>(given.value->getBinaryValue()),
+                                        static_cast<size_t>(given.value->getDataLength()));
+                if (read.type() == LT_STRING) {
+                    const std::u16string text = read.text();
+                    return vornToUtf8(reinterpret_cast<const unsigned short*>(text.data()),
+                                      static_cast<unsigned int>(text.size())) == bytes;
+                }
+                // A number or a date-time its element reads the text as.
+                std::u16string text;
+                for (char b : bytes) {
+                    if (static_cast<unsigned char>(b) >= 0x80) return false;
+                    text += static_cast<char16_t>(b);
+                }
+                return textSpells(text, *read.value);
+            }),
         Rule("lumo: X12 and HL7 values are written with their markup as it stands",
              "The X12 and HL7 sets have no release character: a value that holds a separator or the terminator is "
              "written as it stands and splits there when read",
