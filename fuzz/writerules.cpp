@@ -117,6 +117,11 @@ void WriteContext::learnTypes(const MessageTree& parsed)
     for (const TreeValue& v : treeValues(parsed, nullptr))
         if (v.category == 1 && (v.memberIndex >= 0 || v.typeIndex >= 0) && !v.bitStream && !v.value->isNull())
             typeOf.emplace(typeKey(v), v.type());
+    for (MessageTree::NodeId id = 0; id < parsed.nodeCount(); ++id) {
+        const MessageTreeFields f = parsed.fields(id);
+        if ((f.category == 3 || f.category == 5 || f.category == 6) && f.typeIndex >= 0)
+            structureTypes.insert(f.typeIndex);
+    }
 }
 
 namespace {
@@ -511,6 +516,15 @@ const std::vector<WriteRule>& writeRules()
                     text += static_cast<char16_t>(b);
                 }
                 return textSpells(text, *read.value);
+            }),
+        Rule("lumo: a structure's raw bytes read back as the content they spell",
+             "A structure held as raw bytes has them in place of its content", lumoSet)
+            .waives([](const WriteContext& c, const std::vector<TreeValue>& given) {
+                for (const TreeValue& v : given)
+                    if (v.type() == LT_BINARY && !v.value->isNull() && (v.bitStream || v.category == 4) &&
+                        c.structure(v))
+                        return true;
+                return false;
             }),
         Rule("lumo: X12 and HL7 values are written with their markup as it stands",
              "The X12 and HL7 sets have no release character: a value that holds a separator or the terminator is "

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ struct WriteContext {
     ELogicalType elementType(const TreeValue& v) const;
     // Learns the element types from a tree the parse made.
     void learnTypes(const MessageTree& parsed);
+    // The type indexes of the structures the parse made (nodes of kinds 3,
+    // 5 and 6), learned with the element types; whether a value's node is
+    // of one.
+    std::set<int32_t> structureTypes;
+    bool structure(const TreeValue& v) const { return v.typeIndex >= 0 && structureTypes.count(v.typeIndex) != 0; }
     // For a format that writes some children as attributes of their parent
     // element (XML): whether a node is one. Attributes read back before the
     // element's other children, whatever the tree's order.

@@ -32,6 +32,8 @@ bool isTaggedSeparation(int32_t s)
 
 bool isUndefined(int32_t member, int32_t tag, int32_t type) { return member == -1 && tag == -1 && type == -1; }
 
+bool isBytes(const PWFData& value) { return value.getDataLogicalType() == LT_BINARY && !value.isNull(); }
+
 const int32_t CHOICE = 2;
 const int32_t MESSAGE = 7;
 // The kind of the nodes the parse knows by their name alone (a segment the
@@ -319,13 +321,16 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
         << repeatIndex << iMemberIndex << iTagIndex << iTypeIndex << VornLog::FastItem::end;
     // Asked of each occurrence: the node is prepared once for a member's
     // occurrences, which need not all be data streams. A structure is one
-    // only with a value to stand for its content. The message itself never
-    // is: a parse reads its content as segments, never as a value of the
-    // message, so its bytes would come back as other values or as none.
-    // Its value is left unwritten, for the host's check to name.
+    // only with raw bytes to stand for its content: any other value is
+    // written as its element takes it, as its simple content where it has
+    // one, and else left unwritten for the host's check to name (a text
+    // there would be written as it stands, its separators unreleased, and
+    // read back as other values). The message itself never is: a parse
+    // reads its content as segments, never as a value of the message, so
+    // its bytes would come back as other values or as none.
     const size_t pathSize = iKnownPathSize;
     iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
-    const bool dataStream = iTree && iParent && !iTree->getData().isNothing() && writesDataStream(pathSize);
+    const bool dataStream = iTree && iParent && isBytes(iTree->getData()) && writesDataStream(pathSize);
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
     // A structure on a node of its own goes out as its markup and children:
@@ -834,8 +839,8 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
     if (moved) iTree->moveToParent();
 }
 
-// A structure held as a data stream (it has a value): its value stands for
-// its content, and the markup around a content, its group indicator and
+// A structure held as a data stream (it has raw bytes): they stand for its
+// content, and the markup around a content, its group indicator and
 // terminator, goes around it (a structure written with no content writes
 // neither). Children it has are not written: the host's check names them.
 void CLumoWriterComplexNode::IdentifyDataStream()

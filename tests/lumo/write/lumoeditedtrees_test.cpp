@@ -265,8 +265,9 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
     // A node of kind 4, or a value marked as raw bytes, is written where its
     // node stands, with the markup any value there has around it: raw bytes
     // as they stand (on an element that is not binary, the text they spell,
-    // released as any text is), any other value as its element takes it. A
-    // service string sets the markup whatever its kind. What is written
+    // released as any text is), any other value as its element takes it (a
+    // segment takes none: the host's check names it). A service string sets
+    // the markup whatever its kind. What is written
     // reads back as the sample changed by plain: the kind and the marks of
     // a data stream are the host's own, which no parse of the bytes gives.
     const std::string unb = "EDIFACT/Segment/Element/Repetition/";
@@ -325,6 +326,9 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
         {"bytes on an integer", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { setValue(t, "INVOIC/BGM/MessageFunction", bytesValue("9"), true); }, nothing,
          "+17+9'", "read back"},
+        {"a text marked as raw bytes on a segment, which has no value of its own", [] { return new EdifactGeneric; },
+         "invoic1.edi", [](MessageTree& t) { setValue(t, "EDIFACT/Segment[2]", stringValue("A+B"), true); }, nothing,
+         "", "error 0xC00016B6 | Tree not written in full | EDIFACT/Segment[2] | 1 value was not written"},
         {"bytes the code page does not map", [] { return new EdifactGeneric; }, "invoic1.edi",
          [&](MessageTree& t) { setValue(t, unb + "Component", bytesValue("A\xFF"), true); }, nothing, "",
          "error 0x40001547 | Lumo writing error | EDIFACT {0xC00015B1 | Invalid data for code page | 1208 | "
