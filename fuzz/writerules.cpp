@@ -428,6 +428,23 @@ bool selfDefinedNameHoldsZero(const std::vector<TreeValue>& given)
     return false;
 }
 
+// Whether a node the set does not define has a name that begins as a
+// service segment's tag.
+bool selfDefinedServiceTag(const std::vector<TreeValue>& given)
+{
+    if (given.empty()) return false;
+    const MessageTree& tree = *given.front().tree;
+    static const char* const serviceTags[] = {"UNA", "ISA", "MSH", "BHS", "FHS"};
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const MessageTreeFields f = tree.fields(id);
+        if (f.memberIndex >= 0 || f.tagIndex >= 0 || f.typeIndex >= 0 || !f.name) continue;
+        const std::string name = vornToUtf8(*f.name);
+        for (const char* tag : serviceTags)
+            if (name.compare(0, 3, tag) == 0) return true;
+    }
+    return false;
+}
+
 // A binary value marked as bytes to write as they stand.
 bool dataStream(const TreeValue& v)
 {
@@ -582,6 +599,13 @@ const std::vector<WriteRule>& writeRules()
              specificSet)
             .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
                 return selfDefinedNameHoldsZero(given);
+            }),
+        Rule("lumo: a self-defined segment tagged as a service segment reads as one",
+             "One whose tag begins as a service segment's (`UNA`, `ISA`, `MSH`, `BHS`, `FHS`) is written with its "
+             "tag as it stands, and reads back as that service segment where the set reads one there",
+             specificSet)
+            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
+                return selfDefinedServiceTag(given);
             }),
         Rule("lumo: a segment tagged as a service segment reads as one",
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "
