@@ -413,34 +413,15 @@ bool datePartsRead(const TreeValue& given, const TreeValue& read)
 }
 
 // Whether a node the set does not define (a segment a specific set does
-// not model) has a name that holds a zero: the host hands names on up to
-// their first zero.
-bool selfDefinedNameHoldsZero(const std::vector<TreeValue>& given)
+// not model) has a name that passes test.
+bool selfDefinedName(const std::vector<TreeValue>& given, bool (*test)(const std::string& name))
 {
     if (given.empty()) return false;
     const MessageTree& tree = *given.front().tree;
     for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
         const MessageTreeFields f = tree.fields(id);
-        if (f.memberIndex >= 0 || f.tagIndex >= 0 || !f.name) continue;
-        for (unsigned int i = 0; i < f.name->length(); ++i)
-            if (f.name->c_str()[i] == 0) return true;
-    }
-    return false;
-}
-
-// Whether a node the set does not define has a name that begins as a
-// service segment's tag.
-bool selfDefinedServiceTag(const std::vector<TreeValue>& given)
-{
-    if (given.empty()) return false;
-    const MessageTree& tree = *given.front().tree;
-    static const char* const serviceTags[] = {"UNA", "ISA", "MSH", "BHS", "FHS"};
-    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
-        const MessageTreeFields f = tree.fields(id);
-        if (f.memberIndex >= 0 || f.tagIndex >= 0 || f.typeIndex >= 0 || !f.name) continue;
-        const std::string name = vornToUtf8(*f.name);
-        for (const char* tag : serviceTags)
-            if (name.compare(0, 3, tag) == 0) return true;
+        if (f.memberIndex < 0 && f.tagIndex < 0 && f.typeIndex < 0 && f.name && test(vornToUtf8(*f.name)))
+            return true;
     }
     return false;
 }
@@ -598,14 +579,21 @@ const std::vector<WriteRule>& writeRules()
              "on, up to their first zero",
              specificSet)
             .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
-                return selfDefinedNameHoldsZero(given);
+                // The host hands names on up to their first zero.
+                return selfDefinedName(given, [](const std::string& name) {
+                    return name.find('\0') != std::string::npos;
+                });
             }),
         Rule("lumo: a self-defined segment tagged as a service segment reads as one",
              "One whose tag begins as a service segment's (`UNA`, `ISA`, `MSH`, `BHS`, `FHS`) is written with its "
              "tag as it stands, and reads back as that service segment where the set reads one there",
              specificSet)
             .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
-                return selfDefinedServiceTag(given);
+                return selfDefinedName(given, [](const std::string& name) {
+                    for (const char* tag : {"UNA", "ISA", "MSH", "BHS", "FHS"})
+                        if (name.compare(0, 3, tag) == 0) return true;
+                    return false;
+                });
             }),
         Rule("lumo: a segment tagged as a service segment reads as one",
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "
