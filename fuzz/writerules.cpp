@@ -579,9 +579,10 @@ const std::vector<WriteRule>& writeRules()
              "on, up to their first zero",
              specificSet)
             .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
-                // The host hands names on up to their first zero.
+                // The host hands names on up to their first zero; an empty
+                // name is one cut there.
                 return selfDefinedName(given, [](const std::string& name) {
-                    return name.find('\0') != std::string::npos;
+                    return name.empty() || name.find('\0') != std::string::npos;
                 });
             }),
         Rule("lumo: a self-defined segment tagged as a service segment reads as one",

@@ -542,10 +542,11 @@ void CLumoWriterComplexNode::IdentifyFlexible()
 // level, which takes every segment as a generic one and has neither, reads
 // none), under its name as its tag. A node without a name, or with an empty
 // one, has no tag to be written with, unless it is of kind 0, as the parse
-// makes them: a second value of its parent (which a level of encoded length
-// reads where its content leaves data over) is written as its text alone,
-// and so is a segment whose tag began with a zero, since the host's names
-// end at their first zero. A declared node reads back only as a member of
+// makes them at such a level: a second value of its parent, without a name
+// (which a level of encoded length reads where its content leaves data
+// over), is written as its text alone, and so is a segment whose tag began
+// with a zero, since the host's names end at their first zero (an empty
+// name reads alike). A declared node reads back only as a member of
 // this level's type (a repetition copied under the message would read as a
 // segment).
 void CLumoWriterComplexNode::findLevelRows()
@@ -562,12 +563,17 @@ void CLumoWriterComplexNode::findLevelRows()
 bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type) const
 {
     if (isUndefined(member, tag, type)) {
+        if (iSeparation != TAGGED_DELIMITED && iSeparation != TAGGED_ENCODED_LENGTH) return false;
+        const bool separated = iTagDataSeparator.getValue().length() != 0;
         const unsigned short* name = iTree->getTagName();
         const size_t length = name ? VornWstring::stringLength(name) : 0;
-        if (length == 0) return iTree->getCategory() == PARSED_BY_NAME_CATEGORY;
-        if (iSeparation != TAGGED_DELIMITED && iSeparation != TAGGED_ENCODED_LENGTH) return false;
-        return iTagDataSeparator.getValue().length() != 0 ||
-               (iTagLength > 0 && length == static_cast<size_t>(iTagLength));
+        if (length == 0) {
+            if (iTree->getCategory() != PARSED_BY_NAME_CATEGORY) return false;
+            // A second value has no name at all; a name the host cut at a
+            // leading zero is there, and empty.
+            return name ? separated || iTagLength > 0 : iSeparation == TAGGED_ENCODED_LENGTH;
+        }
+        return separated || (iTagLength > 0 && length == static_cast<size_t>(iTagLength));
     }
     if (member < 0 || iTypeIndex < 0 || isLevelMember(member)) return true;
     const LumoMemberLinks* links = iDict->getMemberLinks(member);

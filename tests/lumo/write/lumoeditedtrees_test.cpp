@@ -179,7 +179,9 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
     // reads no self-defined element (it has no tag-data separator to read a
     // tag up to), so one added there would come back as a segment of
     // another tag, and a repetition copied there as a segment too. A
-    // self-defined node without a name has no tag to be written with. The
+    // self-defined node without a name has no tag to be written with (one
+    // of kind 0 is the parse's second value only at a level of encoded
+    // length, and a generic set's file level reads none at all). The
     // writer passes such nodes by, and the host's check names them, as it
     // passes a self-defined node whose tag the parse would read as a
     // member's where no release character can go before it (HL7), and the
@@ -211,6 +213,12 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
         {"INVOIC, a node without a name", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { addSelfDefined(t, 5, nullptr, "X"); },
          "error 0xC00016B6 | Tree not written in full | INVOIC/- | 1 value was not written"},
+        {"INVOIC, a node of kind 0 without a name", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 0, nullptr, "X"); },
+         "error 0xC00016B6 | Tree not written in full | INVOIC/- | 1 value was not written"},
+        {"EDIFACT, a node of kind 0 without a name", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 0, nullptr, "X"); },
+         "error 0xC00016B6 | Tree not written in full | EDIFACT/- | 1 value was not written"},
         {"ADT, a node with an empty name", [] { return new Hl7Admission; }, "adt1.hl7",
          [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
          "error 0xC00016B6 | Tree not written in full | ADT_A01/ | 1 value was not written"},
