@@ -351,7 +351,32 @@ void CLumoWriterFormatter::WriteData(const PWFData& value, CLumoLeafNodeProperti
     const LumoConversion c = props.length > 0 && !props.lengthIsMaximum
                                  ? DataToFixedLenString(value, props, tagIndex, typeIndex, raw)
                                  : DataToString(value, props, tagIndex, typeIndex, raw);
+    if (iWrittenCount == iGroupEndAt && !raw) checkSegmentStart(c, tagIndex);
     writeConversion(c, raw);
+}
+
+// Under messaging standards 3 and 4 a line break after a segment's end, and
+// blanks and tabs before it, are layout, which the parse passes by: a value
+// that begins a segment so (an X12 generic segment's tag "\r", where no
+// release character can go before it) would lose them. Where the segment's
+// end took its line break (a set that writes LF after each terminator), or
+// at the start, blanks begin the next segment's data. The release
+// character, where the set has one, went before the line break already.
+void CLumoWriterFormatter::checkSegmentStart(const LumoConversion& c, int tagIndex)
+{
+    const EMessageStandard standard = getMessagingStandard();
+    if (standard != 3 && standard != 4) return;
+    const unsigned short* units = static_cast<const unsigned short*>(c.data);
+    const int64_t n = c.length / 2;
+    int64_t i = 0;
+    if (!iGroupEndTookLineBreak)
+        while (i < n && (units[i] == ' ' || units[i] == '\t')) ++i;
+    if (i == n || (units[i] != '\r' && units[i] != '\n')) return;
+    VornWstring text;
+    text.assignInternal(units, static_cast<unsigned int>(n), 0);
+    VORN_THROW(VornParserException, this, "CLumoWriterFormatter::WriteData", CP_LUMO_WRITER_ERROR,
+               "A value that begins a segment with a line break would read back as layout",
+               GetTraceTagName(tagIndex), text);
 }
 
 void CLumoWriterFormatter::WriteDefaultData(CLumoLeafNodeProperties& props, int tagIndex, int typeIndex)

@@ -653,8 +653,9 @@ bool CLumoWriterLeafNode::readsAsDeclaredTag(const unsigned short* text, size_t 
 // space, which is layout before a tag under messaging standards 3 and 4, and
 // where the model gives a member that may follow at the node's place the
 // same tag. The parse read such a tag only through a release ("?\r",
-// "N?AD"). Where no release can go before a tag that reads as a member's
-// (the X12 and HL7 sets have no release character), the node has no place.
+// "N?AD"). Where no release can go before a tag that reads as a member's,
+// or that starts with white space (the X12 and HL7 sets have no release
+// character), the node has no place.
 bool CLumoWriterLeafNode::selfDefinedTag(VornWstring& tag, long& n)
 {
     const size_t levels = iStops.size();
@@ -682,7 +683,10 @@ bool CLumoWriterLeafNode::selfDefinedTag(VornWstring& tag, long& n)
     long at = -1;
     bool readsBack = true;
     if (layout && isLayoutUnit(units[0])) {
-        if (hasRelease && !releaseIsLayout) at = 0;
+        if (hasRelease && !releaseIsLayout)
+            at = 0;
+        else if (!hasRelease)
+            readsBack = false;
     } else {
         // The tag and its separator as written, after the stops that the
         // value still needs (the room is kept from one node to the next).

@@ -455,3 +455,35 @@ TEST(LumoEditedTrees, ANullIsAnEmptyPositionUnlessItsElementHasANullEncoding)
                                 "  \"Z\" = string:\"z\"  (kind=1 tag=103 member=1003 type=0 memberIndex=2 "
                                 "tagIndex=2)\n");
 }
+
+TEST(LumoEditedTrees, AValueThatBeginsASegmentWithALineBreakIsRefusedWithoutARelease)
+{
+    // Blanks and tabs up to a line break after a segment's end are layout:
+    // a generic segment's tag that begins so would lose them. EDIFACT puts
+    // its release character before the line break; X12 has none, and
+    // refuses the value. Blanks that no line break follows are data.
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        const char* node;
+        std::string value;
+        std::string result;
+    } cases[] = {
+        {"X12, a line break", [] { return new X12Generic; }, "po850-1.x12", "X12/Segment/Tag", "\r",
+         "error 0x40001547 | Lumo writing error | X12 {0x40001547 | A value that begins a segment with a line break "
+         "would read back as layout | Tag | \r}"},
+        {"X12, blanks and a line break", [] { return new X12Generic; }, "po850-1.x12", "X12/Segment[2]/Tag", " \nST",
+         "error 0x40001547 | Lumo writing error | X12 {0x40001547 | A value that begins a segment with a line break "
+         "would read back as layout | Tag |  \nST}"},
+        {"X12, blanks", [] { return new X12Generic; }, "po850-1.x12", "X12/Segment/Tag", " GS", "read back"},
+        {"EDIFACT, a line break", [] { return new EdifactGeneric; }, "invoic1.edi", "EDIFACT/Segment/Tag", "\rUNB",
+         "read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample, [&](MessageTree& t) { setValue(t, c.node, stringValue(c.value)); }),
+                  c.result);
+    }
+}
