@@ -334,6 +334,28 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
         {"bytes on an integer", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { setValue(t, "INVOIC/BGM/MessageFunction", bytesValue("9"), true); }, nothing,
          "+17+9'", "read back"},
+        {"bytes on a self-defined segment, which the parse reads as text", [] { return new EdifactInvoic; },
+         "invoic1.edi",
+         [](MessageTree& t) {
+             addSelfDefined(t, 0, "ZZZ", "");
+             setValue(t, "INVOIC/ZZZ", bytesValue("\x01\x02"));
+         },
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "0102"); }, "'ZZZ+0102", "read back"},
+        {"a data stream on a self-defined segment", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) {
+             addSelfDefined(t, 0, "ZZZ", "");
+             setValue(t, "INVOIC/ZZZ", bytesValue("A'B"), true);
+         },
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "A'B"); }, "'ZZZ+A?'B", "read back"},
+        {"a data stream the code page does not map on a self-defined segment", [] { return new EdifactInvoic; },
+         "invoic1.edi",
+         [](MessageTree& t) {
+             addSelfDefined(t, 0, "ZZZ", "");
+             setValue(t, "INVOIC/ZZZ", bytesValue("\xFF\xFE"), true);
+         },
+         nothing, "",
+         "error 0x40001547 | Lumo writing error | INVOIC {0xC00015B1 | Invalid data for code page | 1208 | "
+         "U_ILLEGAL_CHAR_FOUND}"},
         {"a text marked as raw bytes on a segment, which has no value of its own", [] { return new EdifactGeneric; },
          "invoic1.edi", [](MessageTree& t) { setValue(t, "EDIFACT/Segment[2]", stringValue("A+B"), true); }, nothing,
          "", "error 0xC00016B6 | Tree not written in full | EDIFACT/Segment[2] | 1 value was not written"},
