@@ -414,10 +414,8 @@ bool datePartsRead(const TreeValue& given, const TreeValue& read)
 
 // Whether a node the set does not define (a segment a specific set does
 // not model) has a name that passes test.
-bool selfDefinedName(const std::vector<TreeValue>& given, bool (*test)(const std::string& name))
+bool selfDefinedName(const MessageTree& tree, bool (*test)(const std::string& name))
 {
-    if (given.empty()) return false;
-    const MessageTree& tree = *given.front().tree;
     for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
         const MessageTreeFields f = tree.fields(id);
         if (f.memberIndex < 0 && f.tagIndex < 0 && f.typeIndex < 0 && f.name && test(vornToUtf8(*f.name)))
@@ -455,7 +453,7 @@ struct RuleBuilder {
         r.appears = f;
         return *this;
     }
-    RuleBuilder& waives(bool (*f)(const WriteContext&, const std::vector<TreeValue>&))
+    RuleBuilder& waives(bool (*f)(const WriteContext&, const MessageTree&, const std::vector<TreeValue>&))
     {
         r.waives = f;
         return *this;
@@ -517,7 +515,7 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("lumo: a structure's raw bytes read back as the content they spell",
              "A structure held as raw bytes has them in place of its content", lumoSet)
-            .waives([](const WriteContext& c, const std::vector<TreeValue>& given) {
+            .waives([](const WriteContext& c, const MessageTree&, const std::vector<TreeValue>& given) {
                 for (const TreeValue& v : given)
                     if (v.type() == LT_BINARY && !v.value->isNull() && (v.bitStream || v.category == 4) &&
                         c.structure(v))
@@ -528,7 +526,7 @@ const std::vector<WriteRule>& writeRules()
              "The X12 and HL7 sets have no release character: a value that holds a separator or the terminator is "
              "written as it stands and splits there when read",
              x12OrHl7Set)
-            .waives([](const WriteContext& c, const std::vector<TreeValue>& given) {
+            .waives([](const WriteContext& c, const MessageTree&, const std::vector<TreeValue>& given) {
                 // The markup of the service segments in the tree (an X12
                 // ISA's separators and terminator, the HL7 field separator
                 // and encoding characters) and the defaults.
@@ -544,7 +542,7 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("lumo: an HL7 value with a line break ends its segment",
              "an HL7 value holding a line feed or CR is written as it stands and ends the segment when read", hl7Set)
-            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
+            .waives([](const WriteContext&, const MessageTree&, const std::vector<TreeValue>& given) {
                 for (const TreeValue& v : given)
                     for (char16_t ch : v.text())
                         if (ch == u'\r' || ch == u'\n') return true;
@@ -578,10 +576,10 @@ const std::vector<WriteRule>& writeRules()
              "A segment a specific set does not model is written under its node's name as the host hands names "
              "on, up to their first zero",
              specificSet)
-            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
+            .waives([](const WriteContext&, const MessageTree& tree, const std::vector<TreeValue>&) {
                 // The host hands names on up to their first zero; an empty
                 // name is one cut there.
-                return selfDefinedName(given, [](const std::string& name) {
+                return selfDefinedName(tree, [](const std::string& name) {
                     return name.empty() || name.find('\0') != std::string::npos;
                 });
             }),
@@ -589,8 +587,8 @@ const std::vector<WriteRule>& writeRules()
              "One whose tag begins as a service segment's (`UNA`, `ISA`, `MSH`, `BHS`, `FHS`) is written with its "
              "tag as it stands, and reads back as that service segment where the set reads one there",
              specificSet)
-            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
-                return selfDefinedName(given, [](const std::string& name) {
+            .waives([](const WriteContext&, const MessageTree& tree, const std::vector<TreeValue>&) {
+                return selfDefinedName(tree, [](const std::string& name) {
                     for (const char* tag : {"UNA", "ISA", "MSH", "BHS", "FHS"})
                         if (name.compare(0, 3, tag) == 0) return true;
                     return false;
@@ -600,7 +598,7 @@ const std::vector<WriteRule>& writeRules()
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "
              "recognised by their tags wherever they stand",
              lumoSet)
-            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
+            .waives([](const WriteContext&, const MessageTree&, const std::vector<TreeValue>& given) {
                 for (const TreeValue& v : given) {
                     if (v.name() != "Tag") continue;
                     const std::string tag = ascii(v.text()).substr(0, 3);
@@ -756,7 +754,7 @@ const WriteRule* parseFailureRule(const WriteContext& c, const MessageTree& give
     const std::vector<TreeValue> given = treeValues(givenTree, &c);
     for (const WriteRule& rule : writeRules()) {
         if (!rule.applies(c.format)) continue;
-        if (rule.waives && rule.waives(c, given)) return &rule;
+        if (rule.waives && rule.waives(c, givenTree, given)) return &rule;
         if (rule.refused && rule.refused(c, given, e)) return &rule;
     }
     return nullptr;
@@ -768,7 +766,7 @@ std::string readBackDifference(const WriteContext& c, const MessageTree& givenTr
     std::vector<const WriteRule*> rules;
     for (const WriteRule& rule : writeRules()) {
         if (!rule.applies(c.format)) continue;
-        if (rule.waives && rule.waives(c, given)) return std::string();
+        if (rule.waives && rule.waives(c, givenTree, given)) return std::string();
         rules.push_back(&rule);
     }
     const std::vector<TreeValue> read = treeValues(readTree, &c);

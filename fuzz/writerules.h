@@ -91,7 +91,7 @@ struct WriteRule {
     bool (*same)(const WriteContext& c, const TreeValue& given, const TreeValue& read) = nullptr;
     bool (*vanishes)(const WriteContext& c, const TreeValue& given) = nullptr;
     bool (*appears)(const WriteContext& c, const TreeValue& read) = nullptr;
-    bool (*waives)(const WriteContext& c, const std::vector<TreeValue>& given) = nullptr;
+    bool (*waives)(const WriteContext& c, const MessageTree& given, const std::vector<TreeValue>& values) = nullptr;
     bool (*refused)(const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) = nullptr;
 };
 
