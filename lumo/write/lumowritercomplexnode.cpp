@@ -548,7 +548,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
 // with a zero, since the host's names end at their first zero (an empty
 // name reads alike). A declared node reads back only as a member of
 // this level's type (a repetition copied under the message would read as a
-// segment).
+// segment), and the message's own element only as the message.
 void CLumoWriterComplexNode::findLevelRows()
 {
     iLevelFirst = -1;
@@ -575,7 +575,14 @@ bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type
         }
         return separated || (iTagLength > 0 && length == static_cast<size_t>(iTagLength));
     }
-    if (member < 0 || iTypeIndex < 0 || isLevelMember(member)) return true;
+    if (member < 0) {
+        // The message's own element under it (a copy of the whole message)
+        // would read back as the segments it holds, not as a message.
+        const CLumoWriterComplexNode* root = this;
+        while (root->iParent) root = root->iParent;
+        return tag < 0 || tag != root->iTagIndex || root->getDictionary() != iDict;
+    }
+    if (iTypeIndex < 0 || isLevelMember(member)) return true;
     const LumoMemberLinks* links = iDict->getMemberLinks(member);
     return !links || links->parentTypeIndex == iTypeIndex;
 }

@@ -178,7 +178,8 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
     // The generic sets' file level takes every segment as a generic one: it
     // reads no self-defined element (it has no tag-data separator to read a
     // tag up to), so one added there would come back as a segment of
-    // another tag, and a repetition copied there as a segment too. A
+    // another tag, a repetition copied there as a segment too, and the
+    // message copied under itself as the segments it holds. A
     // self-defined node without a name has no tag to be written with (one
     // of kind 0 is the parse's second value only at a level of encoded
     // length, and a generic set's file level reads none at all). The
@@ -207,6 +208,9 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
         {"EDIFACT, a repetition", [] { return new EdifactGeneric; }, "invoic1.edi",
          [](MessageTree& t) { copyToEnd(t, "EDIFACT/Segment[2]/Element[2]/Repetition"); },
          "error 0xC00016B6 | Tree not written in full | EDIFACT/Repetition/Component | 4 values were not written"},
+        {"X12, the message copied under itself", [] { return new X12Generic; }, "po850-1.x12",
+         [](MessageTree& t) { copyToEnd(t, "X12"); },
+         "error 0xC00016B6 | Tree not written in full | X12/X12/ISA/InterchangeHeader | 67 values were not written"},
         {"INVOIC, a node with an empty name", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
          "error 0xC00016B6 | Tree not written in full | INVOIC/ | 1 value was not written"},
