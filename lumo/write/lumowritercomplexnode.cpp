@@ -34,6 +34,19 @@ bool isUndefined(int32_t member, int32_t tag, int32_t type) { return member == -
 
 bool isBytes(const PWFData& value) { return value.getDataLogicalType() == LT_BINARY && !value.isNull(); }
 
+// No value, or an empty text or no bytes: what a leaf writes as nothing.
+bool isEmptyText(const PWFData& value)
+{
+    if (value.isNothing()) return true;
+    if (value.isNull()) return false;
+    switch (value.getDataLogicalType()) {
+    case LT_STRING:
+    case LT_DECIMAL: return value.getStringLength() == 0;
+    case LT_BINARY: return value.getDataLength() == 0;
+    default: return false;
+    }
+}
+
 const int32_t CHOICE = 2;
 const int32_t MESSAGE = 7;
 // The kind of the nodes the parse knows by their name alone (a segment the
@@ -952,6 +965,10 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
                 }
                 child->refreshMemberIterator();
             }
+            // Where the delimiters of absent elements are suppressed, the
+            // parse ends an element's repeats at an empty one: a repeat
+            // after it would read back as another element's value.
+            const bool empty = repeatDelimiter && iSuppress && leaf && isEmptyText(iTree->getData());
             child->Write(static_cast<int>(i));
             iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
             ++i;
@@ -964,6 +981,11 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
                 break;
             }
             if (iFormatter->isARepeat(iTree, child->getMemberIndex(), child->getTagIndex())) {
+                if (empty)
+                    VORN_THROW(VornParserException, this, "CLumoWriterComplexNode::OutputChild", CP_LUMO_WRITER_ERROR,
+                               "An empty repeat ends its element's repeats where it is read: the repeats after it "
+                               "cannot be written",
+                               iFormatter->GetTraceTagName(child->getTagIndex()));
                 if (repeatDelimiter) pushRepeatingElementDelimiter();
                 child->refreshMemberIterator();
                 continue;
