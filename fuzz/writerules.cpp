@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 std::vector<TreeValue> treeValues(const MessageTree& tree, const WriteContext* context)
@@ -412,6 +413,89 @@ bool datePartsRead(const TreeValue& given, const TreeValue& read)
     return any;
 }
 
+// A node's text where the tree keeps it; empty for a value without one.
+std::u16string_view textOf(const FITreeIterator& node)
+{
+    const PWFData& v = node.getData();
+    const unsigned short* u = v.getStringValue();
+    return u ? std::u16string_view(reinterpret_cast<const char16_t*>(u), static_cast<size_t>(v.getStringLength()))
+             : std::u16string_view();
+}
+
+bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// Whether the markup characters in force after each service string of the
+// tree are distinct, and none but the segment terminator a line break: the
+// X12 element and component separators, terminator and the fixed repetition
+// separator "^"; the EDIFACT component and element separators, release
+// character, terminator and the fixed repetition separator "*"; the HL7
+// field, component, repetition and subcomponent separators (the segments end
+// with line breaks). Where two coincide, which markup a character is depends
+// on which wins, so no write can be held to give the file back; nor where a
+// segment's tag begins with UNA (below), nor where a markup character is a
+// letter of a service segment's tag: the element separator "S" writes the
+// tag "I" and the value "A" as "ISA", the release character "N" writes the
+// tag "UA" as "UNA", and either reads back as the service segment.
+bool markupIsDistinct(const MessageTree& tree)
+{
+    FITreeIterator node = tree.getRootIterator();
+    if (node.isNull() || !node.moveToFirstChild()) return true;
+    // The HL7 separators MSH-2 sets, kept when it leaves one out, or is
+    // itself left out or empty.
+    char16_t component = u'^', repetition = u'~', subcomponent = u'&';
+    do {
+        // The first three units of the name, and the first two values of the
+        // segments that set markup (nothing else is looked at).
+        const unsigned short* n = node.getTagName();
+        char16_t units[3] = {};
+        for (int i = 0; n && i < 3 && n[i]; ++i) units[i] = char16_t(n[i]);
+        const std::u16string_view name(units, 3);
+        if (name != u"ISA" && name != u"UNA" && name != u"MSH" && name != u"FHS" && name != u"BHS" && name != u"Seg")
+            continue;
+        FITreeIterator part = node;
+        std::u16string_view values[2];
+        size_t count = 0;
+        if (part.moveToFirstChild()) {
+            do values[count++] = textOf(part);
+            while (count < 2 && part.moveToNextSibling());
+        }
+        std::u16string markup;
+        char16_t terminator = 0;
+        if (name == u"ISA" && count >= 1 && values[0].size() >= 103) {
+            markup = {values[0][0], values[0][101], u'^'};
+            terminator = values[0][102];
+        } else if (name == u"UNA" && count >= 1 && values[0].size() >= 6) {
+            markup = {values[0][0], values[0][1], values[0][3], u'*'};
+            terminator = values[0][5];
+        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && count >= 1 && values[0].size() == 1) {
+            if (count >= 2 && values[1].size() >= 2) {
+                component = values[1][0];
+                repetition = values[1][1];
+                if (values[1].size() >= 4) subcomponent = values[1][3];
+            }
+            markup = {values[0][0], component, repetition, subcomponent};
+            terminator = u'\r';
+        } else if (name == u"Seg" && count >= 1 && values[0].substr(0, 3) == u"UNA") {
+            // A segment whose tag reads UNA only through release characters
+            // ("U?NA"): the writer releases separators, not letters, so it is
+            // written as a UNA and read back as one.
+            return false;
+        } else {
+            continue;
+        }
+        const std::u16string_view serviceTags = name == u"ISA" ? u"ISA" : name == u"UNA" ? u"UNA" : u"MSHFSBS";
+        // The terminator too: a segment "UN" ended by "A" is written UNA.
+        if (serviceTags.find(terminator) != std::u16string_view::npos) return false;
+        for (size_t i = 0; i < markup.size(); ++i) {
+            if (isLineBreak(markup[i]) || markup[i] == terminator) return false;
+            if (serviceTags.find(markup[i]) != std::u16string_view::npos) return false;
+            for (size_t j = i + 1; j < markup.size(); ++j)
+                if (markup[i] == markup[j]) return false;
+        }
+    } while (node.moveToNextSibling());
+    return true;
+}
+
 // Whether a node the set does not define (a segment a specific set does
 // not model) has a name that passes test.
 bool selfDefinedName(const MessageTree& tree, bool (*test)(const std::string& name))
@@ -431,6 +515,8 @@ bool dataStream(const TreeValue& v)
 }
 
 }  // namespace
+
+bool lumoMarkupIsDistinct(const MessageTree& tree) { return markupIsDistinct(tree); }
 
 namespace {
 
@@ -593,6 +679,14 @@ const std::vector<WriteRule>& writeRules()
                         if (name.compare(0, 3, tag) == 0) return true;
                     return false;
                 });
+            }),
+        Rule("lumo: markup characters that coincide are read as the parse tries them",
+             "A file whose service segments set markup characters that coincide (an EDIFACT UNA whose release "
+             "character is its component separator), or one that is a letter of a service segment's tag, is "
+             "written with them as they stand, and reads back as the parse resolves them",
+             lumoSet)
+            .waives([](const WriteContext&, const MessageTree& tree, const std::vector<TreeValue>&) {
+                return !lumoMarkupIsDistinct(tree);
             }),
         Rule("lumo: a segment tagged as a service segment reads as one",
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "

@@ -98,6 +98,13 @@ struct WriteRule {
 // Every rule.
 const std::vector<WriteRule>& writeRules();
 
+// Whether the markup characters a Lumo tree's service segments set are
+// distinct, none but the terminator a line break, and none a letter of a
+// service segment's tag (nor a segment's tag UNA through its releases):
+// else which markup a written character is depends on which the parse
+// tries first, and no write can be held to give the tree back.
+bool lumoMarkupIsDistinct(const MessageTree& tree);
+
 // The values of a tree, with nulls, in document order; with a context
 // whose format writes attributes, those of each element first.
 std::vector<TreeValue> treeValues(const MessageTree& tree, const WriteContext* context);
