@@ -523,7 +523,13 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                         occurrence = 0;
                     }
                     node->setKnownPathSize(pathSize);
-                    node->Write(occurrence);
+                    // A group known by its member path is the occurrence the
+                    // path names: one that segments the set does not model
+                    // split (read after its first segments, at this level)
+                    // goes on as that occurrence, so that its later nodes
+                    // stay in it.
+                    const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
+                    node->Write(pathSize > next ? iTree->getPartialMemberPath()[next].occurrence : occurrence);
                 }
                 if (member != -1) iLastDeclaredChild = member;
                 previous[0] = member;
