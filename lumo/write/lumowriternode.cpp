@@ -363,11 +363,13 @@ void CLumoWriterLeafNode::Write(int occurrence)
         const int32_t own = value.getDataLogicalType();
         // An unsigned integer past the signed range, which no integer
         // element holds, goes as its digits, as a parse reads them back.
-        // Bytes go as a text element takes them (hexadecimal; a data
-        // stream's as the text they spell): the parse reads a self-defined
-        // element's value as text, never as bytes.
+        // Bytes and booleans go as a text element takes them (bytes in
+        // hexadecimal, a data stream's as the text they spell; a boolean
+        // as its text, not as the set's true or false text, which may be
+        // empty): the parse reads a self-defined element's value as text.
         const bool digits = own == LT_INTEGER && value.isUnsigned() && !value.fitsInt64();
-        iProps.logicalType = own == 0 || own == -1 || own == LT_BINARY || digits ? LT_STRING : own;
+        const bool asText = own == 0 || own == -1 || own == LT_BINARY || own == LT_BOOLEAN || digits;
+        iProps.logicalType = asText ? LT_STRING : own;
     }
     if (iDataStream) {
         iFormatter->WriteBitStreamData(value);

@@ -345,6 +345,13 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
              setValue(t, "INVOIC/ZZZ", bytesValue("\x01\x02"));
          },
          [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "0102"); }, "'ZZZ+0102", "read back"},
+        {"a boolean on a self-defined segment, not the set's empty false text", [] { return new Hl7Admission; },
+         "adt1.hl7",
+         [](MessageTree& t) {
+             addSelfDefined(t, 0, "ZZZ", "");
+             setValue(t, "ADT_A01/ZZZ", PWFData(false));
+         },
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "false"); }, "ZZZ|false", "read back"},
         {"a data stream on a self-defined segment", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) {
              addSelfDefined(t, 0, "ZZZ", "");
