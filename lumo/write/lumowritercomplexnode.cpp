@@ -488,13 +488,6 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                 placed = hasPlace(member);
                 if (placed && member == iLastDeclaredChild) repeating = member;
             }
-            // A self-defined node is prepared first: where its tag would read
-            // back as a member's, it has no place either.
-            CLumoWriterNode* selfDefined = nullptr;
-            if (placed && !message && isUndefined(member, tag, type)) {
-                selfDefined = CreateOrSetupNode(false, member, tag, type, pathSize);
-                placed = static_cast<CLumoWriterLeafNode*>(selfDefined)->selfDefinedTagReadsBack();
-            }
             if (placed) {
                 if (iSeparation == TAGGED_DELIMITED && (node || content)) pushDelimiter();
                 const bool undefined = isUndefined(member, tag, type);
@@ -519,17 +512,13 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                     if (same) {
                         if (type != -1) node->refreshMemberIterator();
                     } else {
-                        node = selfDefined ? selfDefined : CreateOrSetupNode(false, member, tag, type, pathSize);
-                        occurrence = 0;
+                        node = CreateOrSetupNode(false, member, tag, type, pathSize);
+                        // After a node of no member, the occurrence its path
+                        // names (splitOccurrence).
+                        occurrence = previous[0] == -1 ? splitOccurrence(pathSize) : 0;
                     }
                     node->setKnownPathSize(pathSize);
-                    // A group known by its member path is the occurrence the
-                    // path names: one that segments the set does not model
-                    // split (read after its first segments, at this level)
-                    // goes on as that occurrence, so that its later nodes
-                    // stay in it.
-                    const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
-                    node->Write(pathSize > next ? iTree->getPartialMemberPath()[next].occurrence : occurrence);
+                    node->Write(occurrence);
                 }
                 if (member != -1) iLastDeclaredChild = member;
                 previous[0] = member;
@@ -552,6 +541,18 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     } else if (moved) {
         iTree->moveToParent();
     }
+}
+
+// Segments a specific set does not model, read inside a group occurrence,
+// reach the tree at the group's parent level, between the occurrence's
+// first nodes and the rest: a group known by its member path that goes on
+// after them is the occurrence its path names, so that its later nodes
+// stay in it (counted from 0 again, a node after the first would fall out
+// of the group and start another occurrence).
+int CLumoWriterComplexNode::splitOccurrence(size_t pathSize) const
+{
+    const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
+    return pathSize > next ? iTree->getPartialMemberPath()[next].occurrence : 0;
 }
 
 // The parse reads a tag it does not know as a self-defined element only at
@@ -579,7 +580,7 @@ void CLumoWriterComplexNode::findLevelRows()
     iLevelLast = links->lastSibling;
 }
 
-bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type) const
+bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type)
 {
     if (isUndefined(member, tag, type)) {
         if (iSeparation != TAGGED_DELIMITED && iSeparation != TAGGED_ENCODED_LENGTH) return false;
@@ -592,7 +593,11 @@ bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type
             // leading zero is there, and empty.
             return name ? separated || iTagLength > 0 : iSeparation == TAGGED_ENCODED_LENGTH;
         }
-        return separated || (iTagLength > 0 && length == static_cast<size_t>(iTagLength));
+        if (!separated && !(iTagLength > 0 && length == static_cast<size_t>(iTagLength))) return false;
+        // Prepared where it stands: where its tag would read back as a
+        // member's, it has no place either.
+        CLumoWriterNode* leaf = CreateOrSetupNode(false, member, tag, type);
+        return static_cast<CLumoWriterLeafNode*>(leaf)->selfDefinedTagReadsBack();
     }
     if (member < 0) {
         // The message's own element under it (a copy of the whole message)

@@ -416,9 +416,10 @@ private:
     void appendBytes(const void* bytes, int64_t n, bool counted);
     void writeHexMarkup(const VornWstring& text);
     void writeConversion(const LumoConversion& c, bool rawBytes);
-    // Refuses a converted text that a parse would read as layout where it
-    // begins a segment (after the last group terminator).
-    void checkSegmentStart(const LumoConversion& c, int tagIndex);
+    // Refuses a text, to be written where a segment begins (after the last
+    // group terminator) without a release character, that a parse would
+    // read as layout there.
+    void checkSegmentStart(const unsigned short* units, int64_t n);
     void blankUncommitted(UncommittedSpecialString& entry);
     void flushUncommitted();
     // The markups as they stood before the latest service string, when

@@ -351,7 +351,6 @@ void CLumoWriterFormatter::WriteData(const PWFData& value, CLumoLeafNodeProperti
     const LumoConversion c = props.length > 0 && !props.lengthIsMaximum
                                  ? DataToFixedLenString(value, props, tagIndex, typeIndex, raw)
                                  : DataToString(value, props, tagIndex, typeIndex, raw);
-    if (iWrittenCount == iGroupEndAt && !raw) checkSegmentStart(c, tagIndex);
     writeConversion(c, raw);
 }
 
@@ -360,23 +359,20 @@ void CLumoWriterFormatter::WriteData(const PWFData& value, CLumoLeafNodeProperti
 // that begins a segment so (an X12 generic segment's tag "\r", where no
 // release character can go before it) would lose them. Where the segment's
 // end took its line break (a set that writes LF after each terminator), or
-// at the start, blanks begin the next segment's data. The release
-// character, where the set has one, went before the line break already.
-void CLumoWriterFormatter::checkSegmentStart(const LumoConversion& c, int tagIndex)
+// at the start, blanks begin the next segment's data. A set with a release
+// character puts it before the line break (textResult asks only without).
+void CLumoWriterFormatter::checkSegmentStart(const unsigned short* units, int64_t n)
 {
     const EMessageStandard standard = getMessagingStandard();
     if (standard != 3 && standard != 4) return;
-    const unsigned short* units = static_cast<const unsigned short*>(c.data);
-    const int64_t n = c.length / 2;
     int64_t i = 0;
     if (!iGroupEndTookLineBreak)
         while (i < n && (units[i] == ' ' || units[i] == '\t')) ++i;
     if (i == n || (units[i] != '\r' && units[i] != '\n')) return;
     VornWstring text;
     text.assignInternal(units, static_cast<unsigned int>(n), 0);
-    VORN_THROW(VornParserException, this, "CLumoWriterFormatter::WriteData", CP_LUMO_WRITER_ERROR,
-               "A value that begins a segment with a line break would read back as layout",
-               GetTraceTagName(tagIndex), text);
+    VORN_THROW(VornParserException, this, "CLumoWriterFormatter::checkSegmentStart", CP_LUMO_WRITER_ERROR,
+               "A value that begins a segment with a line break would read back as layout", text);
 }
 
 void CLumoWriterFormatter::WriteDefaultData(CLumoLeafNodeProperties& props, int tagIndex, int typeIndex)
@@ -851,6 +847,10 @@ LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int
                 break;
             }
         }
+    } else if (escape && iWrittenCount == iGroupEndAt && !iInSelfDefinedText) {
+        // A value written where a segment begins (WriteData flushed the
+        // markup before it).
+        checkSegmentStart(units, n);
     }
     LumoConversion c;
     if (first == n && borrow) {

@@ -505,10 +505,10 @@ TEST(LumoEditedTrees, AValueThatBeginsASegmentWithALineBreakIsRefusedWithoutARel
     } cases[] = {
         {"X12, a line break", [] { return new X12Generic; }, "po850-1.x12", "X12/Segment/Tag", "\r",
          "error 0x40001547 | Lumo writing error | X12 {0x40001547 | A value that begins a segment with a line break "
-         "would read back as layout | Tag | \r}"},
+         "would read back as layout | \r}"},
         {"X12, blanks and a line break", [] { return new X12Generic; }, "po850-1.x12", "X12/Segment[2]/Tag", " \nST",
          "error 0x40001547 | Lumo writing error | X12 {0x40001547 | A value that begins a segment with a line break "
-         "would read back as layout | Tag |  \nST}"},
+         "would read back as layout |  \nST}"},
         {"X12, blanks", [] { return new X12Generic; }, "po850-1.x12", "X12/Segment/Tag", " GS", "read back"},
         {"EDIFACT, a line break", [] { return new EdifactGeneric; }, "invoic1.edi", "EDIFACT/Segment/Tag", "\rUNB",
          "read back"},
