@@ -185,7 +185,8 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
     // length, and a generic set's file level reads none at all). The
     // writer passes such nodes by, and the host's check names them, as it
     // passes a self-defined node whose tag the parse would read as a
-    // member's where no release character can go before it (HL7), and the
+    // member's, or as one without the blanks it begins with (layout before a
+    // tag), where no release character can go before it (X12, HL7), and the
     // value of the message itself, whose content the parse reads as
     // segments, never as one value. Where the parse reads a self-defined
     // segment, a named one is written.
@@ -229,6 +230,9 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
         {"ADT, a self-defined NTE where the ADT reads one", [] { return new Hl7Admission; }, "adt1.hl7",
          [](MessageTree& t) { addSelfDefined(t, 0, "NTE", "X"); },
          "error 0xC00016B6 | Tree not written in full | ADT_A01/NTE[2] | 1 value was not written"},
+        {"PO850, a self-defined node whose tag begins with a blank", [] { return new X12PurchaseOrder; },
+         "po850-1.x12", [](MessageTree& t) { addSelfDefined(t, 0, " ZZ", "A"); },
+         "error 0xC00016B6 | Tree not written in full | PO850/ ZZ | 1 value was not written"},
         {"ADT, a data stream on the message", [] { return new Hl7Admission; }, "adt1.hl7",
          [](MessageTree& t) { t.setValue(0, stringValue(":"), true); },
          "error 0xC00016B6 | Tree not written in full | ADT_A01 | 1 value was not written"},
