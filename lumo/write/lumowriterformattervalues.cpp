@@ -109,6 +109,17 @@ bool hasTwoDigitYear(const unsigned short* f)
     return false;
 }
 
+// Whether a pattern writes a part of the date (a year, month or day).
+bool hasDatePart(const unsigned short* f)
+{
+    bool quoted = false;
+    for (size_t i = 0; f[i]; ++i) {
+        if (f[i] == '\'') quoted = !quoted;
+        else if (!quoted && (f[i] == 'y' || f[i] == 'M' || f[i] == 'd')) return true;
+    }
+    return false;
+}
+
 bool isPackDigit(unsigned short u) { return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F'); }
 
 // The properties of a length field: digits padded with "0" on the left,
@@ -459,9 +470,13 @@ void CLumoWriterFormatter::checkDateTimeText(const PWFDateTime& value, const PWF
                                              const unsigned short* format, int tagIndex)
 {
     static const char* const function = "CLumoWriterFormatter::checkDateTimeText";
-    if (value.year == PWFDateTime::UNSET || isIsoFormat(format)) return;
+    if (isIsoFormat(format)) return;
     bool readsBack = true;
-    if (hasTwoDigitYear(format)) {
+    if (value.year == PWFDateTime::UNSET) {
+        // A time of day has no date for a pattern that writes one: the
+        // converter would write a day of its own (1970-01-01).
+        readsBack = !hasDatePart(format);
+    } else if (hasTwoDigitYear(format)) {
         // Written as its last two digits, a year reads back as itself only
         // from the hundred years of the window the parse reads with.
         const prf_LUMO_MSET_DEFINITION& set = top().dict->getLumoMsgSetDefinition();

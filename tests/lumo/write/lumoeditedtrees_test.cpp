@@ -535,3 +535,20 @@ TEST(LumoEditedTrees, AnEmptyRepeatBeforeAnotherIsRefusedWhereItEndsTheRepeats)
               "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | An empty repeat ends its element's "
               "repeats where it is read: the repeats after it cannot be written | PartyName}");
 }
+
+TEST(LumoEditedTrees, ATimeOfDayIsRefusedByAFieldThatWritesADate)
+{
+    // A value of no date on a field whose format writes one would be
+    // written with a day the converter makes up (1970-01-01).
+    PWFDateTime noon;
+    noon.hour = 12;
+    noon.minute = 0;
+    noon.second = 0;
+    noon.nanosecond = 0;
+    noon.kind = PWFDateTime::TIME;
+    EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
+                           [&](MessageTree& t) { setValue(t, "INVOIC/DTM/Period/DateValue", PWFData(noon)); }),
+              "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | A date-time value cannot be written in "
+              "its format as the same date | DateValue | yyyyMMdd | -2147483648 | -2147483648 | -2147483648 | "
+              "19700101}");
+}
