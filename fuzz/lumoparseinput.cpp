@@ -384,7 +384,13 @@ bool parseAndWrite(Fixture& f, int set, TreeBuildingHandler& sink, const Bitstre
         // loss that a second write, of the shorter file, would not show.
         writeMessageTree(*worker, sink.tree(), &out);
     } catch (const VornException& e) {
-        if (e.messageNumber() == HOST_TREE_NOT_WRITTEN) broken("a write left nodes of a parsed tree out");
+        if (e.messageNumber() == HOST_TREE_NOT_WRITTEN) {
+            // A segment whose tag the host's name cut at a zero may read,
+            // as cut, as a member's where no release can go before it: the
+            // writer leaves it for the host's check (README).
+            if (!namesAreWhole(sink.tree())) return false;
+            broken("a write left nodes of a parsed tree out");
+        }
         if (refusesADate(e)) return false;
         broken("the tree of a parse cannot be written");
     }
