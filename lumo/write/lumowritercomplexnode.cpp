@@ -580,6 +580,17 @@ void CLumoWriterComplexNode::findLevelRows()
     iLevelLast = links->lastSibling;
 }
 
+// Whether the tree node's value goes out as nothing at all: no value, an
+// empty text or no bytes, or a null where its element has no null text.
+bool CLumoWriterComplexNode::writesNothing(int32_t tagIndex) const
+{
+    const PWFData& value = iTree->getData();
+    if (!value.isNull()) return isEmptyText(value);
+    if (tagIndex < 0 || !iDict->prf_getSMDTagDefinition(tagIndex).GetNullPermitted()) return true;
+    const prf_LUMO_TAG_DEFINITION& tag = iDict->getLumoTagDefinitions().get(row(tagIndex));
+    return tag.encodingNull == 0 || tag.encodingNullValue.length() == 0;
+}
+
 bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type)
 {
     if (isUndefined(member, tag, type)) {
@@ -979,7 +990,7 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
             // Where the delimiters of absent elements are suppressed, the
             // parse ends an element's repeats at an empty one: a repeat
             // after it would read back as another element's value.
-            const bool empty = repeatDelimiter && iSuppress && leaf && isEmptyText(iTree->getData());
+            const bool empty = repeatDelimiter && iSuppress && leaf && writesNothing(child->getTagIndex());
             child->Write(static_cast<int>(i));
             iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
             ++i;

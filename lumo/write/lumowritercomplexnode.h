@@ -130,6 +130,9 @@ private:
     // itself after the children written so far; else it is passed by.
     bool hasPlace(int32_t member) const;
     bool isRoot() const { return iParent == nullptr; }
+    // Whether the tree node's value is written as nothing (an empty
+    // position) by a leaf of that element.
+    bool writesNothing(int32_t tagIndex) const;
     // The occurrence a group node's member path names (0 for a node of no
     // group): where a group goes on after self-defined nodes split it.
     int splitOccurrence(size_t pathSize) const;

@@ -529,11 +529,15 @@ TEST(LumoEditedTrees, AnEmptyRepeatBeforeAnotherIsRefusedWhereItEndsTheRepeats)
 {
     // The INVOIC's types suppress the delimiters of absent elements: the
     // parse ends an element's repeats at an empty one, so a party name
-    // after an empty one would read back as another element's value.
-    EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
-                           [](MessageTree& t) { setValue(t, "INVOIC/NAD/Name/PartyName", stringValue("")); }),
-              "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | An empty repeat ends its element's "
-              "repeats where it is read: the repeats after it cannot be written | PartyName}");
+    // after an empty one would read back as another element's value. A
+    // null is an empty position there too: the element has no null text.
+    for (const PWFData& empty : {stringValue(""), PWFData(LT_STRING)}) {
+        SCOPED_TRACE(valueText(empty));
+        EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
+                               [&](MessageTree& t) { setValue(t, "INVOIC/NAD/Name/PartyName", empty); }),
+                  "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | An empty repeat ends its element's "
+                  "repeats where it is read: the repeats after it cannot be written | PartyName}");
+    }
 }
 
 TEST(LumoEditedTrees, ATimeOfDayIsRefusedByAFieldThatWritesADate)
