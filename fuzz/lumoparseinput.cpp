@@ -306,89 +306,6 @@ Fixture& fixture()
     return f;
 }
 
-// A node's text where the tree keeps it; empty for a value without one.
-std::u16string_view textOf(const FITreeIterator& node)
-{
-    const PWFData& v = node.getData();
-    const unsigned short* u = v.getStringValue();
-    return u ? std::u16string_view(reinterpret_cast<const char16_t*>(u), static_cast<size_t>(v.getStringLength()))
-             : std::u16string_view();
-}
-
-bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
-
-// Whether the markup characters in force after each service string of the
-// tree are distinct, and none but the segment terminator a line break: the
-// X12 element and component separators, terminator and the fixed repetition
-// separator "^"; the EDIFACT component and element separators, release
-// character, terminator and the fixed repetition separator "*"; the HL7
-// field, component, repetition and subcomponent separators (the segments end
-// with line breaks). Where two coincide, which markup a character is depends
-// on which wins, so no write can be held to give the file back; nor where a
-// segment's tag begins with UNA (below), nor where a markup character is a
-// letter of a service segment's tag: the element separator "S" writes the
-// tag "I" and the value "A" as "ISA", the release character "N" writes the
-// tag "UA" as "UNA", and either reads back as the service segment.
-bool markupIsDistinct(const MessageTree& tree)
-{
-    FITreeIterator node = tree.getRootIterator();
-    if (node.isNull() || !node.moveToFirstChild()) return true;
-    // The HL7 separators MSH-2 sets, kept when it leaves one out, or is
-    // itself left out or empty.
-    char16_t component = u'^', repetition = u'~', subcomponent = u'&';
-    do {
-        // The first three units of the name, and the first two values of the
-        // segments that set markup (nothing else is looked at).
-        const unsigned short* n = node.getTagName();
-        char16_t units[3] = {};
-        for (int i = 0; n && i < 3 && n[i]; ++i) units[i] = char16_t(n[i]);
-        const std::u16string_view name(units, 3);
-        if (name != u"ISA" && name != u"UNA" && name != u"MSH" && name != u"FHS" && name != u"BHS" && name != u"Seg")
-            continue;
-        FITreeIterator part = node;
-        std::u16string_view values[2];
-        size_t count = 0;
-        if (part.moveToFirstChild()) {
-            do values[count++] = textOf(part);
-            while (count < 2 && part.moveToNextSibling());
-        }
-        std::u16string markup;
-        char16_t terminator = 0;
-        if (name == u"ISA" && count >= 1 && values[0].size() >= 103) {
-            markup = {values[0][0], values[0][101], u'^'};
-            terminator = values[0][102];
-        } else if (name == u"UNA" && count >= 1 && values[0].size() >= 6) {
-            markup = {values[0][0], values[0][1], values[0][3], u'*'};
-            terminator = values[0][5];
-        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && count >= 1 && values[0].size() == 1) {
-            if (count >= 2 && values[1].size() >= 2) {
-                component = values[1][0];
-                repetition = values[1][1];
-                if (values[1].size() >= 4) subcomponent = values[1][3];
-            }
-            markup = {values[0][0], component, repetition, subcomponent};
-            terminator = u'\r';
-        } else if (name == u"Seg" && count >= 1 && values[0].substr(0, 3) == u"UNA") {
-            // A segment whose tag reads UNA only through release characters
-            // ("U?NA"): the writer releases separators, not letters, so it is
-            // written as a UNA and read back as one.
-            return false;
-        } else {
-            continue;
-        }
-        const std::u16string_view serviceTags = name == u"ISA" ? u"ISA" : name == u"UNA" ? u"UNA" : u"MSHFSBS";
-        // The terminator too: a segment "UN" ended by "A" is written UNA.
-        if (serviceTags.find(terminator) != std::u16string_view::npos) return false;
-        for (size_t i = 0; i < markup.size(); ++i) {
-            if (isLineBreak(markup[i]) || markup[i] == terminator) return false;
-            if (serviceTags.find(markup[i]) != std::u16string_view::npos) return false;
-            for (size_t j = i + 1; j < markup.size(); ++j)
-                if (markup[i] == markup[j]) return false;
-        }
-    } while (node.moveToNextSibling());
-    return true;
-}
-
 // Whether every name in the tree is whole where the writer reads it: the
 // host hands a node's name on as a text that ends at its first zero, so a
 // segment a specific set does not model whose tag holds a zero is written
@@ -456,7 +373,7 @@ bool parseAndWrite(Fixture& f, int set, TreeBuildingHandler& sink, const Bitstre
     }
     if (!sink.complete()) broken("a parse without a failure left its tree open");
     if (distinct)
-        *distinct = markupIsDistinct(sink.tree()) && namesAreWhole(sink.tree()) &&
+        *distinct = lumoMarkupIsDistinct(sink.tree()) && namesAreWhole(sink.tree()) &&
                     selfDefinedTagsAreNotServiceTags(sink.tree());
     ByteOutputBuffer out;
     sink.tree().setWorker(worker);
@@ -467,7 +384,13 @@ bool parseAndWrite(Fixture& f, int set, TreeBuildingHandler& sink, const Bitstre
         // loss that a second write, of the shorter file, would not show.
         writeMessageTree(*worker, sink.tree(), &out);
     } catch (const VornException& e) {
-        if (e.messageNumber() == HOST_TREE_NOT_WRITTEN) broken("a write left nodes of a parsed tree out");
+        if (e.messageNumber() == HOST_TREE_NOT_WRITTEN) {
+            // A segment whose tag the host's name cut at a zero may read,
+            // as cut, as a member's where no release can go before it: the
+            // writer leaves it for the host's check (README).
+            if (!namesAreWhole(sink.tree())) return false;
+            broken("a write left nodes of a parsed tree out");
+        }
         if (refusesADate(e)) return false;
         broken("the tree of a parse cannot be written");
     }
@@ -515,7 +438,10 @@ WriteFormat formatOf(int set)
 {
     for (const std::string& edit : edits) std::fprintf(stderr, "edit: %s\n", edit.c_str());
     std::fprintf(stderr, "written: %s\n", quotedUtf8(written).c_str());
-    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+    // Whole: a name the parse read may hold a zero, shown as \u0000.
+    std::string shown;
+    for (char c : detail) shown += c ? std::string(1, c) : std::string("\\u0000");
+    if (!shown.empty()) std::fprintf(stderr, "%s\n", shown.c_str());
     broken(what);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 std::vector<TreeValue> treeValues(const MessageTree& tree, const WriteContext* context)
@@ -118,6 +119,11 @@ void WriteContext::learnTypes(const MessageTree& parsed)
     for (const TreeValue& v : treeValues(parsed, nullptr))
         if (v.category == 1 && (v.memberIndex >= 0 || v.typeIndex >= 0) && !v.bitStream && !v.value->isNull())
             typeOf.emplace(typeKey(v), v.type());
+    for (MessageTree::NodeId id = 0; id < parsed.nodeCount(); ++id) {
+        const MessageTreeFields f = parsed.fields(id);
+        if ((f.category == 3 || f.category == 5 || f.category == 6) && f.typeIndex >= 0)
+            structureTypes.insert(f.typeIndex);
+    }
 }
 
 namespace {
@@ -355,6 +361,24 @@ bool serviceValue(const TreeValue& v)
     return parent == "UNA" || parent == "ISA" || parent == "MSH" || parent == "BHS" || parent == "FHS";
 }
 
+// Adds the characters a service value may set as markup: an HL7 header's
+// field separator and encoding characters whole (a digit or a letter may
+// be one), an X12 ISA's element and component separators and terminator at
+// their places, and any other character of them that is no digit, capital
+// letter or blank.
+void addServiceMarkup(const TreeValue& v, std::u16string& markup)
+{
+    const std::u16string text = v.text();
+    const std::string name = v.name();
+    if (name == "FieldSeparator" || name == "EncodingCharacters") {
+        markup += text;
+        return;
+    }
+    if (v.parentName() == "ISA" && text.size() >= 103) markup += {text[0], text[101], text[102]};
+    for (char16_t ch : text)
+        if (!(ch >= u'0' && ch <= u'9') && !(ch >= u'A' && ch <= u'Z') && ch != u' ') markup += ch;
+}
+
 // A causes' chain holds a number of the data converter (0xC00017xx: a text
 // that spells no number or date-time of its format).
 bool converterRefused(const VornLog::ComplexItem& e)
@@ -405,6 +429,101 @@ bool datePartsRead(const TreeValue& given, const TreeValue& read)
     return any;
 }
 
+// A node's text where the tree keeps it; empty for a value without one.
+std::u16string_view textOf(const FITreeIterator& node)
+{
+    const PWFData& v = node.getData();
+    const unsigned short* u = v.getStringValue();
+    return u ? std::u16string_view(reinterpret_cast<const char16_t*>(u), static_cast<size_t>(v.getStringLength()))
+             : std::u16string_view();
+}
+
+bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// Whether the markup characters in force after each service string of the
+// tree are distinct, and none but the segment terminator a line break: the
+// X12 element and component separators, terminator and the fixed repetition
+// separator "^"; the EDIFACT component and element separators, release
+// character, terminator and the fixed repetition separator "*"; the HL7
+// field, component, repetition and subcomponent separators (the segments end
+// with line breaks). Where two coincide, which markup a character is depends
+// on which wins, so no write can be held to give the file back; nor where a
+// segment's tag begins with UNA (below), nor where a markup character is a
+// letter of a service segment's tag: the element separator "S" writes the
+// tag "I" and the value "A" as "ISA", the release character "N" writes the
+// tag "UA" as "UNA", and either reads back as the service segment.
+bool markupIsDistinct(const MessageTree& tree)
+{
+    FITreeIterator node = tree.getRootIterator();
+    if (node.isNull() || !node.moveToFirstChild()) return true;
+    // The HL7 separators MSH-2 sets, kept when it leaves one out, or is
+    // itself left out or empty.
+    char16_t component = u'^', repetition = u'~', subcomponent = u'&';
+    do {
+        // The first three units of the name, and the first two values of the
+        // segments that set markup (nothing else is looked at).
+        const unsigned short* n = node.getTagName();
+        char16_t units[3] = {};
+        for (int i = 0; n && i < 3 && n[i]; ++i) units[i] = char16_t(n[i]);
+        const std::u16string_view name(units, 3);
+        if (name != u"ISA" && name != u"UNA" && name != u"MSH" && name != u"FHS" && name != u"BHS" && name != u"Seg")
+            continue;
+        FITreeIterator part = node;
+        std::u16string_view values[2];
+        size_t count = 0;
+        if (part.moveToFirstChild()) {
+            do values[count++] = textOf(part);
+            while (count < 2 && part.moveToNextSibling());
+        }
+        std::u16string markup;
+        char16_t terminator = 0;
+        if (name == u"ISA" && count >= 1 && values[0].size() >= 103) {
+            markup = {values[0][0], values[0][101], u'^'};
+            terminator = values[0][102];
+        } else if (name == u"UNA" && count >= 1 && values[0].size() >= 6) {
+            markup = {values[0][0], values[0][1], values[0][3], u'*'};
+            terminator = values[0][5];
+        } else if ((name == u"MSH" || name == u"FHS" || name == u"BHS") && count >= 1 && values[0].size() == 1) {
+            if (count >= 2 && values[1].size() >= 2) {
+                component = values[1][0];
+                repetition = values[1][1];
+                if (values[1].size() >= 4) subcomponent = values[1][3];
+            }
+            markup = {values[0][0], component, repetition, subcomponent};
+            terminator = u'\r';
+        } else if (name == u"Seg" && count >= 1 && values[0].substr(0, 3) == u"UNA") {
+            // A segment whose tag reads UNA only through release characters
+            // ("U?NA"): the writer releases separators, not letters, so it is
+            // written as a UNA and read back as one.
+            return false;
+        } else {
+            continue;
+        }
+        const std::u16string_view serviceTags = name == u"ISA" ? u"ISA" : name == u"UNA" ? u"UNA" : u"MSHFSBS";
+        // The terminator too: a segment "UN" ended by "A" is written UNA.
+        if (serviceTags.find(terminator) != std::u16string_view::npos) return false;
+        for (size_t i = 0; i < markup.size(); ++i) {
+            if (isLineBreak(markup[i]) || markup[i] == terminator) return false;
+            if (serviceTags.find(markup[i]) != std::u16string_view::npos) return false;
+            for (size_t j = i + 1; j < markup.size(); ++j)
+                if (markup[i] == markup[j]) return false;
+        }
+    } while (node.moveToNextSibling());
+    return true;
+}
+
+// Whether a node the set does not define (a segment a specific set does
+// not model) has a name that passes test.
+bool selfDefinedName(const MessageTree& tree, bool (*test)(const std::string& name))
+{
+    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+        const MessageTreeFields f = tree.fields(id);
+        if (f.memberIndex < 0 && f.tagIndex < 0 && f.typeIndex < 0 && f.name && test(vornToUtf8(*f.name)))
+            return true;
+    }
+    return false;
+}
+
 // A binary value marked as bytes to write as they stand.
 bool dataStream(const TreeValue& v)
 {
@@ -412,6 +531,8 @@ bool dataStream(const TreeValue& v)
 }
 
 }  // namespace
+
+bool lumoMarkupIsDistinct(const MessageTree& tree) { return markupIsDistinct(tree); }
 
 namespace {
 
@@ -434,7 +555,7 @@ struct RuleBuilder {
         r.appears = f;
         return *this;
     }
-    RuleBuilder& waives(bool (*f)(const WriteContext&, const std::vector<TreeValue>&))
+    RuleBuilder& waives(bool (*f)(const WriteContext&, const MessageTree&, const std::vector<TreeValue>&))
     {
         r.waives = f;
         return *this;
@@ -473,20 +594,47 @@ const std::vector<WriteRule>& writeRules()
             .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
                 return converterRefused(e) && textOnTypedElement(c, given);
             }),
+        Rule("lumo: a data stream's bytes on an element that is not binary read back as their text",
+             "On an element that is not binary the bytes are the text they spell in the message's code page, "
+             "written as a text is there",
+             lumoSet)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                if (!dataStream(given) || read.value->isNull()) return false;
+                const std::string bytes(reinterpret_cast<const char*>(given.value->getBinaryValue()),
+                                        static_cast<size_t>(given.value->getDataLength()));
+                if (read.type() == LT_STRING) {
+                    const std::u16string text = read.text();
+                    return vornToUtf8(reinterpret_cast<const unsigned short*>(text.data()),
+                                      static_cast<unsigned int>(text.size())) == bytes;
+                }
+                // A number or a date-time its element reads the text as.
+                std::u16string text;
+                for (char b : bytes) {
+                    if (static_cast<unsigned char>(b) >= 0x80) return false;
+                    text += static_cast<char16_t>(b);
+                }
+                return textSpells(text, *read.value);
+            }),
+        Rule("lumo: a structure's raw bytes read back as the content they spell",
+             "A structure held as raw bytes has them in place of its content", lumoSet)
+            .waives([](const WriteContext& c, const MessageTree&, const std::vector<TreeValue>& given) {
+                for (const TreeValue& v : given)
+                    if (v.type() == LT_BINARY && !v.value->isNull() && (v.bitStream || v.category == 4) &&
+                        c.structure(v))
+                        return true;
+                return false;
+            }),
         Rule("lumo: X12 and HL7 values are written with their markup as it stands",
              "The X12 and HL7 sets have no release character: a value that holds a separator or the terminator is "
              "written as it stands and splits there when read",
              x12OrHl7Set)
-            .waives([](const WriteContext& c, const std::vector<TreeValue>& given) {
+            .waives([](const WriteContext& c, const MessageTree&, const std::vector<TreeValue>& given) {
                 // The markup of the service segments in the tree (an X12
                 // ISA's separators and terminator, the HL7 field separator
                 // and encoding characters) and the defaults.
                 std::u16string markup = hl7Set(c.format) ? u"|^~\\&\r\n" : u"*:~^>";
                 for (const TreeValue& v : given)
-                    if (serviceValue(v))
-                        for (char16_t ch : v.text())
-                            if (!(ch >= u'0' && ch <= u'9') && !(ch >= u'A' && ch <= u'Z') && ch != u' ')
-                                markup += ch;
+                    if (serviceValue(v)) addServiceMarkup(v, markup);
                 for (const TreeValue& v : given) {
                     if (serviceValue(v)) continue;
                     for (char16_t ch : v.text())
@@ -496,7 +644,7 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("lumo: an HL7 value with a line break ends its segment",
              "an HL7 value holding a line feed or CR is written as it stands and ends the segment when read", hl7Set)
-            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
+            .waives([](const WriteContext&, const MessageTree&, const std::vector<TreeValue>& given) {
                 for (const TreeValue& v : given)
                     for (char16_t ch : v.text())
                         if (ch == u'\r' || ch == u'\n') return true;
@@ -526,11 +674,41 @@ const std::vector<WriteRule>& writeRules()
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
                 return datePartsRead(given, read);
             }),
+        Rule("lumo: a self-defined segment's tag ends at its name's first zero",
+             "A segment a specific set does not model is written under its node's name as the host hands names "
+             "on, up to their first zero",
+             specificSet)
+            .waives([](const WriteContext&, const MessageTree& tree, const std::vector<TreeValue>&) {
+                // The host hands names on up to their first zero; an empty
+                // name is one cut there.
+                return selfDefinedName(tree, [](const std::string& name) {
+                    return name.empty() || name.find('\0') != std::string::npos;
+                });
+            }),
+        Rule("lumo: a self-defined segment tagged as a service segment reads as one",
+             "One whose tag begins as a service segment's (`UNA`, `ISA`, `MSH`, `BHS`, `FHS`) is written with its "
+             "tag as it stands, and reads back as that service segment where the set reads one there",
+             specificSet)
+            .waives([](const WriteContext&, const MessageTree& tree, const std::vector<TreeValue>&) {
+                return selfDefinedName(tree, [](const std::string& name) {
+                    for (const char* tag : {"UNA", "ISA", "MSH", "BHS", "FHS"})
+                        if (name.compare(0, 3, tag) == 0) return true;
+                    return false;
+                });
+            }),
+        Rule("lumo: markup characters that coincide are read as the parse tries them",
+             "A file whose service segments set markup characters that coincide (an EDIFACT UNA whose release "
+             "character is its component separator), or one that is a letter of a service segment's tag, is "
+             "written with them as they stand, and reads back as the parse resolves them",
+             lumoSet)
+            .waives([](const WriteContext&, const MessageTree& tree, const std::vector<TreeValue>&) {
+                return !lumoMarkupIsDistinct(tree);
+            }),
         Rule("lumo: a segment tagged as a service segment reads as one",
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "
              "recognised by their tags wherever they stand",
              lumoSet)
-            .waives([](const WriteContext&, const std::vector<TreeValue>& given) {
+            .waives([](const WriteContext&, const MessageTree&, const std::vector<TreeValue>& given) {
                 for (const TreeValue& v : given) {
                     if (v.name() != "Tag") continue;
                     const std::string tag = ascii(v.text()).substr(0, 3);
@@ -691,7 +869,7 @@ const WriteRule* parseFailureRule(const WriteContext& c, const MessageTree& give
     const std::vector<TreeValue> given = treeValues(givenTree, &c);
     for (const WriteRule& rule : writeRules()) {
         if (!rule.applies(c.format)) continue;
-        if (rule.waives && rule.waives(c, given)) return &rule;
+        if (rule.waives && rule.waives(c, givenTree, given)) return &rule;
         if (rule.refused && rule.refused(c, given, e)) return &rule;
     }
     return nullptr;
@@ -703,7 +881,7 @@ std::string readBackDifference(const WriteContext& c, const MessageTree& givenTr
     std::vector<const WriteRule*> rules;
     for (const WriteRule& rule : writeRules()) {
         if (!rule.applies(c.format)) continue;
-        if (rule.waives && rule.waives(c, given)) return std::string();
+        if (rule.waives && rule.waives(c, givenTree, given)) return std::string();
         rules.push_back(&rule);
     }
     const std::vector<TreeValue> read = treeValues(readTree, &c);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ struct WriteContext {
     ELogicalType elementType(const TreeValue& v) const;
     // Learns the element types from a tree the parse made.
     void learnTypes(const MessageTree& parsed);
+    // The type indexes of the structures the parse made (nodes of kinds 3,
+    // 5 and 6), learned with the element types; whether a value's node is
+    // of one.
+    std::set<int32_t> structureTypes;
+    bool structure(const TreeValue& v) const { return v.typeIndex >= 0 && structureTypes.count(v.typeIndex) != 0; }
     // For a format that writes some children as attributes of their parent
     // element (XML): whether a node is one. Attributes read back before the
     // element's other children, whatever the tree's order.
@@ -85,12 +91,19 @@ struct WriteRule {
     bool (*same)(const WriteContext& c, const TreeValue& given, const TreeValue& read) = nullptr;
     bool (*vanishes)(const WriteContext& c, const TreeValue& given) = nullptr;
     bool (*appears)(const WriteContext& c, const TreeValue& read) = nullptr;
-    bool (*waives)(const WriteContext& c, const std::vector<TreeValue>& given) = nullptr;
+    bool (*waives)(const WriteContext& c, const MessageTree& given, const std::vector<TreeValue>& values) = nullptr;
     bool (*refused)(const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) = nullptr;
 };
 
 // Every rule.
 const std::vector<WriteRule>& writeRules();
+
+// Whether the markup characters a Lumo tree's service segments set are
+// distinct, none but the terminator a line break, and none a letter of a
+// service segment's tag (nor a segment's tag UNA through its releases):
+// else which markup a written character is depends on which the parse
+// tries first, and no write can be held to give the tree back.
+bool lumoMarkupIsDistinct(const MessageTree& tree);
 
 // The values of a tree, with nulls, in document order; with a context
 // whose format writes attributes, those of each element first.

@@ -32,6 +32,21 @@ bool isTaggedSeparation(int32_t s)
 
 bool isUndefined(int32_t member, int32_t tag, int32_t type) { return member == -1 && tag == -1 && type == -1; }
 
+bool isBytes(const PWFData& value) { return value.getDataLogicalType() == LT_BINARY && !value.isNull(); }
+
+// No value, or an empty text or no bytes: what a leaf writes as nothing.
+bool isEmptyText(const PWFData& value)
+{
+    if (value.isNothing()) return true;
+    if (value.isNull()) return false;
+    switch (value.getDataLogicalType()) {
+    case LT_STRING:
+    case LT_DECIMAL: return value.getStringLength() == 0;
+    case LT_BINARY: return value.getDataLength() == 0;
+    default: return false;
+    }
+}
+
 const int32_t CHOICE = 2;
 const int32_t MESSAGE = 7;
 // The kind of the nodes the parse knows by their name alone (a segment the
@@ -319,10 +334,16 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
         << repeatIndex << iMemberIndex << iTagIndex << iTypeIndex << VornLog::FastItem::end;
     // Asked of each occurrence: the node is prepared once for a member's
     // occurrences, which need not all be data streams. A structure is one
-    // only with a value to stand for its content.
+    // only with raw bytes to stand for its content: any other value is
+    // written as its element takes it, as its simple content where it has
+    // one, and else left unwritten for the host's check to name (a text
+    // there would be written as it stands, its separators unreleased, and
+    // read back as other values). The message itself never is: a parse
+    // reads its content as segments, never as a value of the message, so
+    // its bytes would come back as other values or as none.
     const size_t pathSize = iKnownPathSize;
     iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
-    const bool dataStream = iTree && !iTree->getData().isNothing() && writesDataStream(pathSize);
+    const bool dataStream = iTree && iParent && isBytes(iTree->getData()) && writesDataStream(pathSize);
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
     // A structure on a node of its own goes out as its markup and children:
@@ -492,7 +513,9 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                         if (type != -1) node->refreshMemberIterator();
                     } else {
                         node = CreateOrSetupNode(false, member, tag, type, pathSize);
-                        occurrence = 0;
+                        // After a node of no member, the occurrence its path
+                        // names (splitOccurrence).
+                        occurrence = previous[0] == -1 ? splitOccurrence(pathSize) : 0;
                     }
                     node->setKnownPathSize(pathSize);
                     node->Write(occurrence);
@@ -520,6 +543,18 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     }
 }
 
+// Segments a specific set does not model, read inside a group occurrence,
+// reach the tree at the group's parent level, between the occurrence's
+// first nodes and the rest: a group known by its member path that goes on
+// after them is the occurrence its path names, so that its later nodes
+// stay in it (counted from 0 again, a node after the first would fall out
+// of the group and start another occurrence).
+int CLumoWriterComplexNode::splitOccurrence(size_t pathSize) const
+{
+    const size_t next = static_cast<size_t>(iFormatter->getTopPathDepth() + 1);
+    return pathSize > next ? iTree->getPartialMemberPath()[next].occurrence : 0;
+}
+
 // The parse reads a tag it does not know as a self-defined element only at
 // a tagged delimited or encoded-length level, up to the level's tag-data
 // separator or, without one, as many characters as its tag length: a
@@ -527,12 +562,13 @@ void CLumoWriterComplexNode::IdentifyFlexible()
 // level, which takes every segment as a generic one and has neither, reads
 // none), under its name as its tag. A node without a name, or with an empty
 // one, has no tag to be written with, unless it is of kind 0, as the parse
-// makes them: a second value of its parent (which a level of encoded length
-// reads where its content leaves data over) is written as its text alone,
-// and so is a segment whose tag began with a zero, since the host's names
-// end at their first zero. A declared node reads back only as a member of
+// makes them at such a level: a second value of its parent, without a name
+// (which a level of encoded length reads where its content leaves data
+// over), is written as its text alone, and so is a segment whose tag began
+// with a zero, since the host's names end at their first zero (an empty
+// name reads alike). A declared node reads back only as a member of
 // this level's type (a repetition copied under the message would read as a
-// segment).
+// segment), and the message's own element only as the message.
 void CLumoWriterComplexNode::findLevelRows()
 {
     iLevelFirst = -1;
@@ -544,17 +580,44 @@ void CLumoWriterComplexNode::findLevelRows()
     iLevelLast = links->lastSibling;
 }
 
-bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type) const
+// Whether the tree node's value goes out as nothing at all: no value, an
+// empty text or no bytes, or a null where its element has no null text.
+bool CLumoWriterComplexNode::writesNothing(int32_t tagIndex) const
+{
+    const PWFData& value = iTree->getData();
+    if (!value.isNull()) return isEmptyText(value);
+    if (tagIndex < 0 || !iDict->prf_getSMDTagDefinition(tagIndex).GetNullPermitted()) return true;
+    const prf_LUMO_TAG_DEFINITION& tag = iDict->getLumoTagDefinitions().get(row(tagIndex));
+    return tag.encodingNull == 0 || tag.encodingNullValue.length() == 0;
+}
+
+bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type)
 {
     if (isUndefined(member, tag, type)) {
+        if (iSeparation != TAGGED_DELIMITED && iSeparation != TAGGED_ENCODED_LENGTH) return false;
+        const bool separated = iTagDataSeparator.getValue().length() != 0;
         const unsigned short* name = iTree->getTagName();
         const size_t length = name ? VornWstring::stringLength(name) : 0;
-        if (length == 0) return iTree->getCategory() == PARSED_BY_NAME_CATEGORY;
-        if (iSeparation != TAGGED_DELIMITED && iSeparation != TAGGED_ENCODED_LENGTH) return false;
-        return iTagDataSeparator.getValue().length() != 0 ||
-               (iTagLength > 0 && length == static_cast<size_t>(iTagLength));
+        if (length == 0) {
+            if (iTree->getCategory() != PARSED_BY_NAME_CATEGORY) return false;
+            // A second value has no name at all; a name the host cut at a
+            // leading zero is there, and empty.
+            return name ? separated || iTagLength > 0 : iSeparation == TAGGED_ENCODED_LENGTH;
+        }
+        if (!separated && !(iTagLength > 0 && length == static_cast<size_t>(iTagLength))) return false;
+        // Prepared where it stands: where its tag would read back as a
+        // member's, it has no place either.
+        CLumoWriterNode* leaf = CreateOrSetupNode(false, member, tag, type);
+        return static_cast<CLumoWriterLeafNode*>(leaf)->selfDefinedTagReadsBack();
     }
-    if (member < 0 || iTypeIndex < 0 || isLevelMember(member)) return true;
+    if (member < 0) {
+        // The message's own element under it (a copy of the whole message)
+        // would read back as the segments it holds, not as a message.
+        const CLumoWriterComplexNode* root = this;
+        while (root->iParent) root = root->iParent;
+        return tag < 0 || tag != root->iTagIndex || root->getDictionary() != iDict;
+    }
+    if (iTypeIndex < 0 || isLevelMember(member)) return true;
     const LumoMemberLinks* links = iDict->getMemberLinks(member);
     return !links || links->parentTypeIndex == iTypeIndex;
 }
@@ -824,8 +887,8 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
     if (moved) iTree->moveToParent();
 }
 
-// A structure held as a data stream (it has a value): its value stands for
-// its content, and the markup around a content, its group indicator and
+// A structure held as a data stream (it has raw bytes): they stand for its
+// content, and the markup around a content, its group indicator and
 // terminator, goes around it (a structure written with no content writes
 // neither). Children it has are not written: the host's check names them.
 void CLumoWriterComplexNode::IdentifyDataStream()
@@ -924,6 +987,10 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
                 }
                 child->refreshMemberIterator();
             }
+            // Where the delimiters of absent elements are suppressed, the
+            // parse ends an element's repeats at an empty one: a repeat
+            // after it would read back as another element's value.
+            const bool empty = repeatDelimiter && iSuppress && leaf && writesNothing(child->getTagIndex());
             child->Write(static_cast<int>(i));
             iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
             ++i;
@@ -936,6 +1003,11 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
                 break;
             }
             if (iFormatter->isARepeat(iTree, child->getMemberIndex(), child->getTagIndex())) {
+                if (empty)
+                    VORN_THROW(VornParserException, this, "CLumoWriterComplexNode::OutputChild", CP_LUMO_WRITER_ERROR,
+                               "An empty repeat ends its element's repeats where it is read: the repeats after it "
+                               "cannot be written",
+                               iFormatter->GetTraceTagName(child->getTagIndex()));
                 if (repeatDelimiter) pushRepeatingElementDelimiter();
                 child->refreshMemberIterator();
                 continue;

@@ -115,8 +115,9 @@ private:
     // leave out.
     bool takesSelfDefinedNode() const;
     // Whether a child of this flexible level with that identity reads back
-    // where it stands; else it is passed by, for the host to find.
-    bool takesNode(int32_t member, int32_t tag, int32_t type) const;
+    // where it stands; else it is passed by, for the host to find. A
+    // self-defined child is prepared (the shared leaf) to tell.
+    bool takesNode(int32_t member, int32_t tag, int32_t type);
     // Whether member is one of the rows of this node's type, after
     // findLevelRows (most children are, and are placed at once).
     bool isLevelMember(int32_t member) const { return member >= iLevelFirst && member <= iLevelLast; }
@@ -129,6 +130,12 @@ private:
     // itself after the children written so far; else it is passed by.
     bool hasPlace(int32_t member) const;
     bool isRoot() const { return iParent == nullptr; }
+    // Whether the tree node's value is written as nothing (an empty
+    // position) by a leaf of that element.
+    bool writesNothing(int32_t tagIndex) const;
+    // The occurrence a group node's member path names (0 for a node of no
+    // group): where a group goes on after self-defined nodes split it.
+    int splitOccurrence(size_t pathSize) const;
 
     int32_t iSeparation;
     bool iSuppress;

@@ -499,6 +499,14 @@ void CLumoWriterFormatter::WriteGroupTerminator(const MarkupString& terminator)
         }
     }
     PushAndCommitSpecialString(terminator, true);
+    segmentEnded(terminator.containsHexValue() ? VornWstring() : terminator.getValue());
+}
+
+void CLumoWriterFormatter::segmentEnded(const VornWstring& ending)
+{
+    iGroupEndAt = iWrittenCount;
+    const unsigned int n = ending.length();
+    iGroupEndTookLineBreak = n != 0 && (ending.c_str()[n - 1] == '\r' || ending.c_str()[n - 1] == '\n');
 }
 
 // --- paths -------------------------------------------------------------------------------------
@@ -604,6 +612,9 @@ bool CLumoWriterFormatter::UpdateFromServiceString(const _INTERPRET_EL_VALUE_TYP
     if (value.length() < length)
         VORN_THROW(VornParserException, this, function, CP_LUMO_INVALID_LEN_ERROR,
                    "Invalid Length associated with element", value, nameOf(), static_cast<int32_t>(length));
+    // An X12 ISA's 103 characters and an EDIFACT UNA's six end with the
+    // segment terminator they set: the next segment begins after them.
+    if (kind == INTERPRET_X12_SERVICE_STRING || kind == INTERPRET_EDIFACT_SERVICE_STRING) segmentEnded(value);
     Frame& f = top();
     iTookServiceString = true;
     if (!f.translator) {

@@ -416,6 +416,10 @@ private:
     void appendBytes(const void* bytes, int64_t n, bool counted);
     void writeHexMarkup(const VornWstring& text);
     void writeConversion(const LumoConversion& c, bool rawBytes);
+    // Refuses a text, to be written where a segment begins (after the last
+    // group terminator) without a release character, that a parse would
+    // read as layout there.
+    void checkSegmentStart(const unsigned short* units, int64_t n);
     void blankUncommitted(UncommittedSpecialString& entry);
     void flushUncommitted();
     // The markups as they stood before the latest service string, when
@@ -496,6 +500,14 @@ private:
     std::vector<unsigned short> iPending;
     size_t iPendingCount = 0;
     int64_t iWrittenCount;
+    // The written count right after the last group terminator or header
+    // that ends with one (or at the start, where the first segment begins);
+    // a value written there begins a segment. Whether a line break ended
+    // what was written there (at the start nothing did, and there is
+    // nothing for blanks to follow).
+    int64_t iGroupEndAt = 0;
+    bool iGroupEndTookLineBreak = true;
+    void segmentEnded(const VornWstring& ending);
     int32_t iLevel;
     uint64_t iSettingsGeneration = 1;
     bool iTookServiceString = false;

@@ -109,6 +109,17 @@ bool hasTwoDigitYear(const unsigned short* f)
     return false;
 }
 
+// Whether a pattern writes a part of the date (a year, month or day).
+bool hasDatePart(const unsigned short* f)
+{
+    bool quoted = false;
+    for (size_t i = 0; f[i]; ++i) {
+        if (f[i] == '\'') quoted = !quoted;
+        else if (!quoted && (f[i] == 'y' || f[i] == 'M' || f[i] == 'd')) return true;
+    }
+    return false;
+}
+
 bool isPackDigit(unsigned short u) { return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F'); }
 
 // The properties of a length field: digits padded with "0" on the left,
@@ -354,6 +365,27 @@ void CLumoWriterFormatter::WriteData(const PWFData& value, CLumoLeafNodeProperti
     writeConversion(c, raw);
 }
 
+// Under messaging standards 3 and 4 a line break after a segment's end, and
+// blanks and tabs before it, are layout, which the parse passes by: a value
+// that begins a segment so (an X12 generic segment's tag "\r", where no
+// release character can go before it) would lose them. Where the segment's
+// end took its line break (a set that writes LF after each terminator), or
+// at the start, blanks begin the next segment's data. A set with a release
+// character puts it before the line break (textResult asks only without).
+void CLumoWriterFormatter::checkSegmentStart(const unsigned short* units, int64_t n)
+{
+    const EMessageStandard standard = getMessagingStandard();
+    if (standard != 3 && standard != 4) return;
+    int64_t i = 0;
+    if (!iGroupEndTookLineBreak)
+        while (i < n && (units[i] == ' ' || units[i] == '\t')) ++i;
+    if (i == n || (units[i] != '\r' && units[i] != '\n')) return;
+    VornWstring text;
+    text.assignInternal(units, static_cast<unsigned int>(n), 0);
+    VORN_THROW(VornParserException, this, "CLumoWriterFormatter::checkSegmentStart", CP_LUMO_WRITER_ERROR,
+               "A value that begins a segment with a line break would read back as layout", text);
+}
+
 void CLumoWriterFormatter::WriteDefaultData(CLumoLeafNodeProperties& props, int tagIndex, int typeIndex)
 {
     static const char* const function = "CLumoWriterFormatter::WriteDefaultData";
@@ -438,9 +470,13 @@ void CLumoWriterFormatter::checkDateTimeText(const PWFDateTime& value, const PWF
                                              const unsigned short* format, int tagIndex)
 {
     static const char* const function = "CLumoWriterFormatter::checkDateTimeText";
-    if (value.year == PWFDateTime::UNSET || isIsoFormat(format)) return;
+    if (isIsoFormat(format)) return;
     bool readsBack = true;
-    if (hasTwoDigitYear(format)) {
+    if (value.year == PWFDateTime::UNSET) {
+        // A time of day has no date for a pattern that writes one: the
+        // converter would write a day of its own (1970-01-01).
+        readsBack = !hasDatePart(format);
+    } else if (hasTwoDigitYear(format)) {
         // Written as its last two digits, a year reads back as itself only
         // from the hundred years of the window the parse reads with.
         const prf_LUMO_MSET_DEFINITION& set = top().dict->getLumoMsgSetDefinition();
@@ -826,6 +862,10 @@ LumoConversion CLumoWriterFormatter::textResult(const unsigned short* units, int
                 break;
             }
         }
+    } else if (escape && iWrittenCount == iGroupEndAt && !iInSelfDefinedText) {
+        // A value written where a segment begins (WriteData flushed the
+        // markup before it).
+        checkSegmentStart(units, n);
     }
     LumoConversion c;
     if (first == n && borrow) {

@@ -363,8 +363,13 @@ void CLumoWriterLeafNode::Write(int occurrence)
         const int32_t own = value.getDataLogicalType();
         // An unsigned integer past the signed range, which no integer
         // element holds, goes as its digits, as a parse reads them back.
+        // Bytes and booleans go as a text element takes them (bytes in
+        // hexadecimal, a data stream's as the text they spell; a boolean
+        // as its text, not as the set's true or false text, which may be
+        // empty): the parse reads a self-defined element's value as text.
         const bool digits = own == LT_INTEGER && value.isUnsigned() && !value.fitsInt64();
-        iProps.logicalType = own == 0 || own == -1 || digits ? LT_STRING : own;
+        const bool asText = own == 0 || own == -1 || own == LT_BINARY || own == LT_BOOLEAN || digits;
+        iProps.logicalType = asText ? LT_STRING : own;
     }
     if (iDataStream) {
         iFormatter->WriteBitStreamData(value);
@@ -653,53 +658,77 @@ bool CLumoWriterLeafNode::readsAsDeclaredTag(const unsigned short* text, size_t 
 // space, which is layout before a tag under messaging standards 3 and 4, and
 // where the model gives a member that may follow at the node's place the
 // same tag. The parse read such a tag only through a release ("?\r",
-// "N?AD").
-void CLumoWriterLeafNode::writeSelfDefinedTag()
+// "N?AD"). Where no release can go before a tag that reads as a member's,
+// or that starts with white space (the X12 and HL7 sets have no release
+// character), the node has no place.
+bool CLumoWriterLeafNode::selfDefinedTag(VornWstring& tag, long& n)
 {
     const size_t levels = iStops.size();
     const VornWstring& separator = iParent->getTagDataSeparator().getValue();
     iStops.insert(iStops.end(), separator.c_str(), separator.c_str() + separator.length());
-    VornWstring tag(iTag);
-    long n = static_cast<long>(tag.length());
+    tag = iTag;
+    n = static_cast<long>(tag.length());
     {
         SelfDefinedText releases(iFormatter, iStops);
         iFormatter->FixReservedChars(tag, n);
     }
     iStops.resize(levels);
+    if (n <= 0) return true;
     const VornWstring& escape = iFormatter->getParameters().escapeCharacter.getValue();
-    if (escape.length() != 0 && n > 0) {
-        const EMessageStandard standard = iFormatter->getMessagingStandard();
-        const bool layout = standard == 3 || standard == 4;
-        const unsigned short* units = tag.c_str();
-        const unsigned short release = escape.c_str()[0];
-        const bool releaseIsLayout = layout && isLayoutUnit(release);
-        // Where the release goes: before the first unit, unless the release
-        // character is itself layout there. A tag that starts with layout
-        // cannot be kept then; one that reads as another takes the release
-        // after its first character instead, where that is a plain one.
-        long at = -1;
-        if (layout && isLayoutUnit(units[0])) {
-            if (!releaseIsLayout) at = 0;
-        } else {
-            // The tag and its separator as written, after the stops that
-            // the value still needs (the room is kept from one node to
-            // the next).
-            iStops.insert(iStops.end(), units, units + n);
-            iStops.insert(iStops.end(), separator.c_str(), separator.c_str() + separator.length());
-            if (readsAsDeclaredTag(iStops.data() + levels, iStops.size() - levels)) {
-                const long second = units[0] >= 0xD800 && units[0] <= 0xDBFF ? 2 : 1;
-                if (!releaseIsLayout)
-                    at = 0;
-                else if (second < n && units[second] != release)
-                    at = second;
-            }
-            iStops.resize(levels);
+    const EMessageStandard standard = iFormatter->getMessagingStandard();
+    const bool layout = standard == 3 || standard == 4;
+    const unsigned short* units = tag.c_str();
+    const bool hasRelease = escape.length() != 0;
+    const unsigned short release = hasRelease ? escape.c_str()[0] : 0;
+    const bool releaseIsLayout = hasRelease && layout && isLayoutUnit(release);
+    // Where the release goes: before the first unit, unless the release
+    // character is itself layout there. A tag that starts with layout
+    // cannot be kept then; one that reads as another takes the release
+    // after its first character instead, where that is a plain one.
+    long at = -1;
+    bool readsBack = true;
+    if (layout && isLayoutUnit(units[0])) {
+        if (hasRelease && !releaseIsLayout)
+            at = 0;
+        else if (!hasRelease)
+            readsBack = false;
+    } else {
+        // The tag and its separator as written, after the stops that the
+        // value still needs (the room is kept from one node to the next).
+        iStops.insert(iStops.end(), units, units + n);
+        iStops.insert(iStops.end(), separator.c_str(), separator.c_str() + separator.length());
+        if (readsAsDeclaredTag(iStops.data() + levels, iStops.size() - levels)) {
+            const long second = units[0] >= 0xD800 && units[0] <= 0xDBFF ? 2 : 1;
+            if (hasRelease && !releaseIsLayout)
+                at = 0;
+            else if (hasRelease && second < n && units[second] != release)
+                at = second;
+            else
+                readsBack = false;
         }
-        if (at >= 0) {
-            tag.insertInternal(static_cast<unsigned int>(at), escape.c_str(), escape.length(), 0);
-            n = static_cast<long>(tag.length());
-        }
+        iStops.resize(levels);
     }
+    if (at >= 0) {
+        tag.insertInternal(static_cast<unsigned int>(at), escape.c_str(), escape.length(), 0);
+        n = static_cast<long>(tag.length());
+    }
+    return readsBack;
+}
+
+bool CLumoWriterLeafNode::selfDefinedTagReadsBack()
+{
+    if (!iSelfDefinedText || iTag.length() == 0) return true;
+    collectStops();
+    VornWstring tag;
+    long n = 0;
+    return selfDefinedTag(tag, n);
+}
+
+void CLumoWriterLeafNode::writeSelfDefinedTag()
+{
+    VornWstring tag;
+    long n = 0;
+    selfDefinedTag(tag, n);
     iFormatter->WriteTag(tag.c_str(), static_cast<unsigned int>(n), iParent->getTagDataSeparatorView());
 }
 

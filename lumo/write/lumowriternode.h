@@ -161,12 +161,20 @@ public:
     void UpdateMnemonicValues();
 
     const CLumoLeafNodeProperties& getProperties() const { return iProps; }
+    // For a self-defined element under a tagged delimited parent, prepared
+    // where it stands: whether its tag reads back as itself there (a tag
+    // the model gives a member that may follow does not, where no release
+    // can go before it). True for any other leaf.
+    bool selfDefinedTagReadsBack();
 
 private:
     // A self-defined element under a tagged delimited parent: the markup in
     // force where it stands (into iStops), then its tag and its value, each
     // releasing only what would end it there.
     void collectStops();
+    // The tag as it is written, releases in place (after collectStops);
+    // false when the parse would not read it back as this tag.
+    bool selfDefinedTag(VornWstring& tag, long& n);
     void writeSelfDefinedTag();
     bool readsAsDeclaredTag(const unsigned short* text, size_t n) const;
     void writeSelfDefinedText(const PWFData& value);

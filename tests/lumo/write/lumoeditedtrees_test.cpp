@@ -178,10 +178,18 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
     // The generic sets' file level takes every segment as a generic one: it
     // reads no self-defined element (it has no tag-data separator to read a
     // tag up to), so one added there would come back as a segment of
-    // another tag, and a repetition copied there as a segment too. A
-    // self-defined node without a name has no tag to be written with. The
-    // writer passes such nodes by, and the host's check names them. Where
-    // the parse reads a self-defined segment, a named one is written.
+    // another tag, a repetition copied there as a segment too, and the
+    // message copied under itself as the segments it holds. A
+    // self-defined node without a name has no tag to be written with (one
+    // of kind 0 is the parse's second value only at a level of encoded
+    // length, and a generic set's file level reads none at all). The
+    // writer passes such nodes by, and the host's check names them, as it
+    // passes a self-defined node whose tag the parse would read as a
+    // member's, or as one without the blanks it begins with (layout before a
+    // tag), where no release character can go before it (X12, HL7), and the
+    // value of the message itself, whose content the parse reads as
+    // segments, never as one value. Where the parse reads a self-defined
+    // segment, a named one is written.
     struct Case {
         const char* name;
         std::function<StandardSet*()> set;
@@ -201,15 +209,33 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
         {"EDIFACT, a repetition", [] { return new EdifactGeneric; }, "invoic1.edi",
          [](MessageTree& t) { copyToEnd(t, "EDIFACT/Segment[2]/Element[2]/Repetition"); },
          "error 0xC00016B6 | Tree not written in full | EDIFACT/Repetition/Component | 4 values were not written"},
+        {"X12, the message copied under itself", [] { return new X12Generic; }, "po850-1.x12",
+         [](MessageTree& t) { copyToEnd(t, "X12"); },
+         "error 0xC00016B6 | Tree not written in full | X12/X12/ISA/InterchangeHeader | 67 values were not written"},
         {"INVOIC, a node with an empty name", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
          "error 0xC00016B6 | Tree not written in full | INVOIC/ | 1 value was not written"},
         {"INVOIC, a node without a name", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { addSelfDefined(t, 5, nullptr, "X"); },
          "error 0xC00016B6 | Tree not written in full | INVOIC/- | 1 value was not written"},
+        {"INVOIC, a node of kind 0 without a name", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 0, nullptr, "X"); },
+         "error 0xC00016B6 | Tree not written in full | INVOIC/- | 1 value was not written"},
+        {"EDIFACT, a node of kind 0 without a name", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 0, nullptr, "X"); },
+         "error 0xC00016B6 | Tree not written in full | EDIFACT/- | 1 value was not written"},
         {"ADT, a node with an empty name", [] { return new Hl7Admission; }, "adt1.hl7",
          [](MessageTree& t) { addSelfDefined(t, 5, "", "X"); },
          "error 0xC00016B6 | Tree not written in full | ADT_A01/ | 1 value was not written"},
+        {"ADT, a self-defined NTE where the ADT reads one", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { addSelfDefined(t, 0, "NTE", "X"); },
+         "error 0xC00016B6 | Tree not written in full | ADT_A01/NTE[2] | 1 value was not written"},
+        {"PO850, a self-defined node whose tag begins with a blank", [] { return new X12PurchaseOrder; },
+         "po850-1.x12", [](MessageTree& t) { addSelfDefined(t, 0, " ZZ", "A"); },
+         "error 0xC00016B6 | Tree not written in full | PO850/ ZZ | 1 value was not written"},
+        {"ADT, a data stream on the message", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { t.setValue(0, stringValue(":"), true); },
+         "error 0xC00016B6 | Tree not written in full | ADT_A01 | 1 value was not written"},
         {"INVOIC, a named self-defined node", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "X:Y"); }, "read back"},
         {"ADT, a named self-defined node", [] { return new Hl7Admission; }, "adt1.hl7",
@@ -255,8 +281,9 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
     // A node of kind 4, or a value marked as raw bytes, is written where its
     // node stands, with the markup any value there has around it: raw bytes
     // as they stand (on an element that is not binary, the text they spell,
-    // released as any text is), any other value as its element takes it. A
-    // service string sets the markup whatever its kind. What is written
+    // released as any text is), any other value as its element takes it (a
+    // segment takes none: the host's check names it). A service string sets
+    // the markup whatever its kind. What is written
     // reads back as the sample changed by plain: the kind and the marks of
     // a data stream are the host's own, which no parse of the bytes gives.
     const std::string unb = "EDIFACT/Segment/Element/Repetition/";
@@ -315,6 +342,38 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
         {"bytes on an integer", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { setValue(t, "INVOIC/BGM/MessageFunction", bytesValue("9"), true); }, nothing,
          "+17+9'", "read back"},
+        {"bytes on a self-defined segment, which the parse reads as text", [] { return new EdifactInvoic; },
+         "invoic1.edi",
+         [](MessageTree& t) {
+             addSelfDefined(t, 0, "ZZZ", "");
+             setValue(t, "INVOIC/ZZZ", bytesValue("\x01\x02"));
+         },
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "0102"); }, "'ZZZ+0102", "read back"},
+        {"a boolean on a self-defined segment, not the set's empty false text", [] { return new Hl7Admission; },
+         "adt1.hl7",
+         [](MessageTree& t) {
+             addSelfDefined(t, 0, "ZZZ", "");
+             setValue(t, "ADT_A01/ZZZ", PWFData(false));
+         },
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "false"); }, "ZZZ|false", "read back"},
+        {"a data stream on a self-defined segment", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) {
+             addSelfDefined(t, 0, "ZZZ", "");
+             setValue(t, "INVOIC/ZZZ", bytesValue("A'B"), true);
+         },
+         [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", "A'B"); }, "'ZZZ+A?'B", "read back"},
+        {"a data stream the code page does not map on a self-defined segment", [] { return new EdifactInvoic; },
+         "invoic1.edi",
+         [](MessageTree& t) {
+             addSelfDefined(t, 0, "ZZZ", "");
+             setValue(t, "INVOIC/ZZZ", bytesValue("\xFF\xFE"), true);
+         },
+         nothing, "",
+         "error 0x40001547 | Lumo writing error | INVOIC {0xC00015B1 | Invalid data for code page | 1208 | "
+         "U_ILLEGAL_CHAR_FOUND}"},
+        {"a text marked as raw bytes on a segment, which has no value of its own", [] { return new EdifactGeneric; },
+         "invoic1.edi", [](MessageTree& t) { setValue(t, "EDIFACT/Segment[2]", stringValue("A+B"), true); }, nothing,
+         "", "error 0xC00016B6 | Tree not written in full | EDIFACT/Segment[2] | 1 value was not written"},
         {"bytes the code page does not map", [] { return new EdifactGeneric; }, "invoic1.edi",
          [&](MessageTree& t) { setValue(t, unb + "Component", bytesValue("A\xFF"), true); }, nothing, "",
          "error 0x40001547 | Lumo writing error | EDIFACT {0xC00015B1 | Invalid data for code page | 1208 | "
@@ -432,4 +491,68 @@ TEST(LumoEditedTrees, ANullIsAnEmptyPositionUnlessItsElementHasANullEncoding)
                                 "  \"N\" = null(2)  (kind=1 tag=102 member=1002 type=0 memberIndex=1 tagIndex=1)\n"
                                 "  \"Z\" = string:\"z\"  (kind=1 tag=103 member=1003 type=0 memberIndex=2 "
                                 "tagIndex=2)\n");
+}
+
+TEST(LumoEditedTrees, AValueThatBeginsASegmentWithALineBreakIsRefusedWithoutARelease)
+{
+    // Blanks and tabs up to a line break after a segment's end are layout:
+    // a generic segment's tag that begins so would lose them. EDIFACT puts
+    // its release character before the line break; X12 has none, and
+    // refuses the value. Blanks that no line break follows are data.
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        const char* node;
+        std::string value;
+        std::string result;
+    } cases[] = {
+        {"X12, a line break", [] { return new X12Generic; }, "po850-1.x12", "X12/Segment/Tag", "\r",
+         "error 0x40001547 | Lumo writing error | X12 {0x40001547 | A value that begins a segment with a line break "
+         "would read back as layout | \r}"},
+        {"X12, blanks and a line break", [] { return new X12Generic; }, "po850-1.x12", "X12/Segment[2]/Tag", " \nST",
+         "error 0x40001547 | Lumo writing error | X12 {0x40001547 | A value that begins a segment with a line break "
+         "would read back as layout |  \nST}"},
+        {"X12, blanks", [] { return new X12Generic; }, "po850-1.x12", "X12/Segment/Tag", " GS", "read back"},
+        {"EDIFACT, a line break", [] { return new EdifactGeneric; }, "invoic1.edi", "EDIFACT/Segment/Tag", "\rUNB",
+         "read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample, [&](MessageTree& t) { setValue(t, c.node, stringValue(c.value)); }),
+                  c.result);
+    }
+}
+
+TEST(LumoEditedTrees, AnEmptyRepeatBeforeAnotherIsRefusedWhereItEndsTheRepeats)
+{
+    // The INVOIC's types suppress the delimiters of absent elements: the
+    // parse ends an element's repeats at an empty one, so a party name
+    // after an empty one would read back as another element's value. A
+    // null is an empty position there too: the element has no null text.
+    for (const PWFData& empty : {stringValue(""), PWFData(LT_STRING)}) {
+        SCOPED_TRACE(valueText(empty));
+        EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
+                               [&](MessageTree& t) { setValue(t, "INVOIC/NAD/Name/PartyName", empty); }),
+                  "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | An empty repeat ends its element's "
+                  "repeats where it is read: the repeats after it cannot be written | PartyName}");
+    }
+}
+
+TEST(LumoEditedTrees, ATimeOfDayIsRefusedByAFieldThatWritesADate)
+{
+    // A value of no date on a field whose format writes one would be
+    // written with a day the converter makes up (1970-01-01).
+    PWFDateTime noon;
+    noon.hour = 12;
+    noon.minute = 0;
+    noon.second = 0;
+    noon.nanosecond = 0;
+    noon.kind = PWFDateTime::TIME;
+    EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
+                           [&](MessageTree& t) { setValue(t, "INVOIC/DTM/Period/DateValue", PWFData(noon)); }),
+              "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | A date-time value cannot be written in "
+              "its format as the same date | DateValue | yyyyMMdd | -2147483648 | -2147483648 | -2147483648 | "
+              "19700101}");
 }
