@@ -642,6 +642,18 @@ const std::vector<WriteRule>& writeRules()
                     if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
                 return true;
             }),
+        Rule("xml: a data stream stands in for its element",
+             "A data stream (bytes the host marks to be written as they stand) stands in for its element: the bytes "
+             "go into the document as they are, past the code-page conversion, in place of the element's tags and "
+             "content, and read back as the markup they spell",
+             xml)
+            .waives([](const WriteContext& c, const std::vector<TreeValue>& given) {
+                for (const TreeValue& v : given)
+                    if (dataStream(v) && v.parent != MessageTree::NO_NODE && !c.attribute(*v.tree, v.node) &&
+                        (v.name() != "-" || v.memberIndex >= 0))
+                        return true;
+                return false;
+            }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "
              "parse with a dictionary reads that back as an empty text, one without a dictionary as no value.",
@@ -664,6 +676,14 @@ bool equalValues(const PWFData& a, const PWFData& b)
 }
 
 }  // namespace
+
+const WriteRule* waivingRule(const WriteContext& c, const MessageTree& givenTree)
+{
+    const std::vector<TreeValue> given = treeValues(givenTree, &c);
+    for (const WriteRule& rule : writeRules())
+        if (rule.applies(c.format) && rule.waives && rule.waives(c, given)) return &rule;
+    return nullptr;
+}
 
 const WriteRule* parseFailureRule(const WriteContext& c, const MessageTree& givenTree, const VornException& e)
 {

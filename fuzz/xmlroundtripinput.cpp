@@ -134,7 +134,11 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
     context.learnTypes(first.tree());
     context.attribute = writtenAsAttribute;
     const std::string error = xmlWellFormedError(written, dictionary != nullptr);
-    if (!error.empty()) editFinding("an edited tree wrote what the XML library does not read", edits, written, error);
+    // Bytes written as they stand may spell no XML: their rule waives the
+    // read-back, the library's included.
+    if (!error.empty() && !waivingRule(context, edited))
+        editFinding("an edited tree wrote what the XML library does not read", edits, written, error);
+    if (!error.empty()) return;
     TreeBuildingHandler second(names);
     ByteInputBuffer input(written);
     try {

@@ -65,12 +65,13 @@ public:
     // Tells the host that the node's value went into the output (a null by
     // its null encoding, whatever that writes).
     void markValueWritten() const { nodeAt.markValueWritten(); }
-    // Asked of the tree once: the writer asks before it opens an element
-    // and again when it writes the element's value.
-    bool isBitStream() const
+    // Whether the node holds raw bytes to write as they stand: bytes (a
+    // binary value, not null) the tree marks as a bit stream. A value of
+    // another type has no bytes of its own, whatever the mark says. The
+    // tree is asked only for a binary value.
+    bool holdsRawBytes() const
     {
-        if (cachedBitStream < 0) cachedBitStream = nodeAt.isBitStream() ? 1 : 0;
-        return cachedBitStream != 0;
+        return nodeValue->getDataLogicalType() == LT_BINARY && !nodeValue->isNull() && nodeAt.isBitStream();
     }
     const PWFData& getValue() const { return *nodeValue; }
     const VornWstring& getNamespaceURI() const { return *nodeNamespaceURI; }
@@ -138,7 +139,6 @@ protected:
     bool idAttrNamespaceKnown;
     bool valAttrNamespaceKnown;
     mutable int32_t cachedTagClass;  // -1: not yet read
-    mutable signed char cachedBitStream = -1;  // -1: not yet asked
 
 private:
     WriteItem(const WriteItem&) = delete;

@@ -171,8 +171,12 @@ private:
     // true when it put text there (false for no value, an empty text and a
     // null written as an element or not at all).
     bool outputPWFData(WriteItem& item);
+    // The raw bytes of item (WriteItem::holdsRawBytes) in place of its
+    // element, as they are: they stand for the element's markup. Anywhere
+    // else a value is written as its type's text, whatever the tree marks.
+    void outputRawBytes(WriteItem& item);
     // The text outputPWFData writes for the value of item, which is neither
-    // null nor nothing nor raw bit-stream bytes, before it is escaped.
+    // null nor nothing, before it is escaped.
     VornWstring valueText(WriteItem& item);
     // The digits of an integer value (its unsigned number past 2^63 - 1);
     // their count.

@@ -342,15 +342,6 @@ bool XMLWriter::outputPWFData(WriteItem& item)
         }
     }
 
-    if (item.isBitStream()) {
-        // Raw bytes of the input: past the code-page conversion.
-        finishContentRun();
-        output->flush();
-        const int32_t length = value.getDataLength();
-        if (length > 0) w->getWriter()->getOutputBuffer()->append(value.getBinaryValue(), length);
-        return length > 0;
-    }
-
     bool written = true;
     switch (value.getDataLogicalType()) {
     case LT_STRING:
@@ -393,6 +384,18 @@ bool XMLWriter::outputPWFData(WriteItem& item)
     }
     if (written) printer->setSuppressIndent(true);
     return written;
+}
+
+void XMLWriter::outputRawBytes(WriteItem& item)
+{
+    WriterDebugScope debug(this, "XMLWriter::outputRawBytes");
+    outputPrefixText(item.getDataWorkerInfo(), "Outputting prefix to data.", "XMLWriter::outputRawBytes");
+    item.markValueWritten();
+    // Past the code-page conversion: the bytes are already the output's.
+    finishContentRun();
+    output->flush();
+    const PWFData& value = item.getValue();
+    output->getWriter()->getOutputBuffer()->append(value.getBinaryValue(), value.getDataLength());
 }
 
 VornWstring XMLWriter::valueText(WriteItem& item)

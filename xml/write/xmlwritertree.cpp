@@ -277,15 +277,11 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
         // The parse reads a list's items from its text up to its first
         // element: an item after one is refused when it comes.
         if (listItems && !parent.elementAmongItems) parent.elementAmongItems = child.getXMLName();
-        if (!child.isBitStream()) {
+        if (!child.holdsRawBytes()) {
             openElement(node, frame, &parent);
             return true;
         }
-        // Raw bytes stand in for the element: a null there would be written
-        // without an element to belong to.
-        const PWFData& value = child.getValue();
-        if (value.isNull() && !value.isNothing()) refuseNull(child, child.getXMLName(), child.isNullable());
-        outputPWFData(child);
+        outputRawBytes(child);
     } else if (child.getRender() != RENDER_ATTRIBUTE) {
         // An anonymous value: a list item or a piece of mixed content.
         if (child.getTagId() >= 1)

@@ -276,6 +276,7 @@ struct SampleEdit {
     std::string result;  // the value read back, or the refusal of the write or of the parse back
     std::string copyUnder = "";  // set: the node is copied, edited, as the last child of the node there
     std::string writes = "";     // set: a text the written document holds
+    bool dataStream = false;     // the value is marked to be written as it stands
 };
 
 MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
@@ -313,8 +314,12 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
     const std::string codes = "order/" + ns + "codes";
     const PWFData keep;
     auto text = [](const wchar_t* t) { return PWFData(W(t)); };
+    auto bytes = [](const std::string& b) {
+        return PWFData(reinterpret_cast<const unsigned char*>(b.data()), static_cast<int32_t>(b.size()), LT_BINARY,
+                       OWN_COPY);
+    };
     const std::string note = "order/" + ns + "note", remark = "order/" + ns + "remark", item = codes + "/-[2]";
-    const std::string quantity = "ord:order/ord:quantity";
+    const std::string quantity = "ord:order/ord:quantity", modelledQuantity = "order/urn:example:orders^quantity";
     const std::string firstItem = "order/" + ns + "item", qty = firstItem + "/" + ns + "qty";
     const std::string shipType = "order/" + ns + "shipTo/type";
     const PWFData unsignedMax(-1LL, true);  // 2^64 - 1
@@ -397,6 +402,22 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
          "string:\"1042\"", firstItem, "<ord:item sku=\"A-100\" id=\"1042\"><ord:price>"},
         {"value of an element with children", Edited::Orders, firstItem, nullptr, text(L"gift"), firstItem + "/-",
          "string:\"gift\"", "", "<ord:item sku=\"A-100\">gift<ord:price>"},
+        // A data stream: bytes stand in for their element; anything else
+        // is written as the value it is.
+        {"data stream of bytes", Edited::Orders, remark, nullptr, bytes("<ord:remark>x</ord:remark>"), "",
+         "string:\"x\"", "", "<ord:remark>x</ord:remark></ord:order>", true},
+        {"data stream of bytes with children", Edited::Orders, firstItem, nullptr, bytes("<x/>"), "",
+         "C00016B6 | Tree not written in full | order/urn:example:orders^item/sku | 3 values were not written", "",
+         "", true},
+        {"data stream of a text", Edited::Orders, modelledQuantity, nullptr, text(L"x"), "", "string:\"x\"", "",
+         "<ord:quantity>x</ord:quantity>", true},
+        {"data stream of a null", Edited::Orders, note, nullptr, PWFData(LT_STRING), "", "null(2)", "", "", true},
+        {"data stream of a number on an attribute", Edited::Orders, "order/id", nullptr, PWFData(7LL), "",
+         "integer:7", "", "id=\"7\"", true},
+        {"data stream of bytes on an attribute", Edited::Orders, "order/@priority", nullptr, bytes("RAWE"), "",
+         "string:\"52415745\"", "", "priority=\"52415745\"", true},
+        {"data stream of bytes on the message", Edited::Orders, "order", nullptr, bytes("RAWE"), "order/-",
+         "string:\"52415745\"", "", "priority=\"high\">52415745<ord:date>", true},
         // An unsigned integer past 2^63 - 1 is written as its number, which
         // the int elements do not read.
         {"unsigned integer of an element", Edited::Orders, qty, nullptr, unsignedMax, "",
@@ -448,6 +469,7 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
             fields.name = fields.name || e.rename ? &name : nullptr;
             fields.namespaceURI = fields.namespaceURI ? &uri : nullptr;
             fields.value = !e.value.isNothing() ? &e.value : fields.value ? &value : nullptr;
+            if (e.dataStream) fields.bitStream = true;
             if (!e.copyUnder.empty()) {
                 const MessageTree::NodeId under = nodeAt(tree, e.copyUnder);
                 ASSERT_NE(under, MessageTree::NO_NODE) << printTree(tree);

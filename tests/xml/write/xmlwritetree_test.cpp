@@ -681,7 +681,8 @@ TEST_F(XMLWriterTest, RawBitStreamStandsInForItsElement)
     Writer w(&s.d, {{L"ccsid", 1208}});
     EXPECT_EQ(w.write(tree), "<Order><raw>\xC3\xA9</raw><item>after</item></Order>");
 
-    // A null in place of the element would be its text NULL, the order's.
+    // A null has no bytes to stand in for the element: it is the element's
+    // null, its text NULL inside it.
     Shop nulls([](Shop& shop) {
         shop.b.messageSetProperty(L"Encoding Null Non-num", 2);
         shop.b.messageSetProperty(L"Encoding Null Non-num Val", L"NULL");
@@ -689,11 +690,7 @@ TEST_F(XMLWriterTest, RawBitStreamStandsInForItsElement)
     MessageTree nullTree;
     nulls.add(nulls.root(nullTree), nulls.mItem, nulls.item).bitStreamValue(PWFData(LT_STRING));
     Writer nullWriter(&nulls.d);
-    ByteOutputBuffer out;
-    nullWriter.writer.setFIMessageTree(&nullTree);
-    EXPECT_EQ(failure([&] { nullWriter.writer.write(&out, nullptr, 0); }),
-              "C0001528 | XML Writer: Null value that does not read back as null. | item | Null encoding writes "
-              "no null here | 2");
+    EXPECT_EQ(nullWriter.write(nullTree), "<Order><item>NULL</item></Order>");
 }
 
 TEST_F(XMLWriterTest, DictionaryElementWithoutXmlName)
