@@ -147,7 +147,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     // as one.
     const PWFData& value = item.getValue();
     const bool null = value.isNull() && !value.isNothing();
-    if (null && !nullReadsBack(item, parent ? parent->item : nullptr)) {
+    if (null && !nullReadsBack(item, parent, &frame)) {
         tag.finish();
         refuseNull(item, item.getXMLName(), item.isNullable());
     }
@@ -167,7 +167,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                             getBoolTrue());
     } else if (valueAttributeRender(render) && !(null && item.getNullMode() == 4)) {
         tag.finish();
-        outputPWFDataAttribute(item, VornWstring(), node, parent ? parent->item : nullptr);
+        outputPWFDataAttribute(item, VornWstring(), node, parent);
     }
 
     frame.isList = item.getItemType() >= 0;
@@ -210,7 +210,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                     typeAttributeWritten = true;
                 } else {
                     const VornWstring prefix = namespacesOn && !isEmptyText(space) ? prefixOf(space) : VornWstring();
-                    outputPWFDataAttribute(child, prefix, node, &item);
+                    outputPWFDataAttribute(child, prefix, node, &frame);
                 }
             }
             embedded.release();
@@ -222,13 +222,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     // Type attribute by policy.
     if (!typeAttributeWritten && namespacesOn) {
         tag.finish();
-        if (xsiTypePolicy == 2 || xsiTypePolicy == 3) {
-            outputXsiTypeAttribute(item);
-        } else if (xsiTypePolicy == 1 && descriptor) {
-            // The element's definition gives the type when the tree does not.
-            const int32_t type = item.getTypeIndex();
-            if (type >= 0 && descriptor->prf_getSMDTypeDefinition(type).composition == 0) outputXsiTypeAttribute(item);
-        }
+        if (policyWritesTypeAttribute(item)) outputXsiTypeAttribute(item);
     }
 
     if (attributeNames->anyToCheck()) checkAttributes(item, tag);
@@ -287,25 +281,95 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
         if (child.getTagId() >= 1)
             VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                        "erUndefined is only valid for anonymous fields");
-        WriteItem* const grandparent = parent.parent ? parent.parent->item : nullptr;
         if (listItems) {
             if (parent.elementAmongItems)
                 VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
                            "XML Worker cannot write this text as a list item", "List item after an element",
                            parent.item->getXMLName(), parent.elementAmongItems);
             if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
-            outputListItem(child, *parent.item, grandparent);
+            outputListItem(child, *parent.item, parent.parent);
         } else if (!valueAttributeRender(parent.item->getRender())) {
             // A piece of the content, which the parse reads as the element's
             // text.
             const PWFData& value = child.getValue();
-            if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, *parent.item, grandparent))
+            if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, parent))
                 refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
             outputPWFData(child);
         }
     }
     stack.pop();
     return false;
+}
+
+bool XMLWriter::policyWritesTypeAttribute(WriteItem& item) const
+{
+    if (xsiTypePolicy == 2 || xsiTypePolicy == 3) return true;
+    // Under policy 1 the element's definition gives the type when the tree
+    // does not.
+    if (xsiTypePolicy != 1 || !descriptor) return false;
+    const int32_t type = item.getTypeIndex();
+    return type >= 0 && descriptor->prf_getSMDTypeDefinition(type).composition == 0;
+}
+
+int32_t XMLWriter::typeAttributeType(const WalkFrame& frame)
+{
+    if (frame.typeAttribute != WalkFrame::kTypeUnknown) return frame.typeAttribute;
+    // The type attribute the start tag holds, as openElement writes it:
+    // the tree's, unless the policy drops it, else the policy's. The
+    // parse reads its text as a type of the dictionary, or as none.
+    int32_t type = -1;
+    if (namespacesOn && descriptor) {
+        bool held = false;
+        FITreeIterator node = frame.node;
+        if (node.moveToFirstChild()) {
+            do {
+                // An embedded message is no attribute of this dictionary.
+                const int32_t category = node.getCategory();
+                if (category == kEmbeddedMessage) continue;
+                WriteItem child(owner(), descriptor, node, frame.listMember, category);
+                if (child.getRender() != RENDER_ATTRIBUTE || !(child.getNamespaceURI() == XML_XSI_NAMESPACE_URI) ||
+                    !(XML_XSI_TYPE_STR == child.getXMLName()))
+                    continue;
+                held = true;
+                const PWFData& value = child.getValue();
+                if (xsiTypePolicy != 4 && !value.isNothing() && !value.isNull()) type = typeNamedBy(valueText(child));
+                break;
+            } while (node.moveToNextSibling());
+        }
+        VornWstring name, uri;
+        bool extension;
+        if (!held && policyWritesTypeAttribute(*frame.item)) type = typeNamedFor(*frame.item, name, uri, extension);
+    }
+    frame.typeAttribute = type;
+    return type;
+}
+
+const XMLItem* XMLWriter::elementReaderOf(const WalkFrame& frame, std::optional<DefinitionItem>& placed)
+{
+    WriteItem& item = *frame.item;
+    const XMLItem* reader = readerOf(item, frame.parent, false, placed);
+    const int32_t named = typeAttributeType(frame);
+    // An element the parse finds no definition for is known by the type
+    // its type attribute names, or not at all.
+    if (!reader) {
+        if (named < 0) return nullptr;
+        placed.emplace(owner(), item.getDictionary(), WHERE_TYPE, -1, named);
+        return &*placed;
+    }
+    const EWhereDefined where = reader->getWhereDefined();
+    const int32_t row = reader->getRowIndex();
+    if (where != WHERE_TYPE_MEMBER && where != WHERE_TAG) {
+        if (named < 0 || !item.getDictionary()) return reader;
+        placed.emplace(owner(), item.getDictionary(), WHERE_TYPE, -1, named);
+        return &*placed;
+    }
+    // Without a type attribute the definition's own type, whatever type the
+    // tree gives the node.
+    const int32_t type = named >= 0 ? named : reader->getDefinitionTypeIndex();
+    if (reader->getTypeIndex() == type) return reader;
+    const XMLDictionaryInfo* d = reader->getDictionary();
+    placed.emplace(owner(), d, where, row, type);
+    return &*placed;
 }
 
 void XMLWriter::closeElement(WalkFrame& frame)

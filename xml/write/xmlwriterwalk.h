@@ -257,6 +257,8 @@ struct XMLWriter::WalkFrame {
         listMember = -1;
         separators = 0;
         elementAmongItems = nullptr;
+        childrenType = kTypeUnknown;
+        typeAttribute = kTypeUnknown;
         inChildren = false;
         endWritten = false;
         attributeChildren.clear();
@@ -279,6 +281,13 @@ struct XMLWriter::WalkFrame {
     // The name of an element written among a list's items: the parse reads
     // no item after it.
     const unsigned short* elementAmongItems = nullptr;
+    // The type the parse looks the element's children up in
+    // (XMLWriter::childrenType); kTypeUnknown until asked.
+    static constexpr int32_t kTypeUnknown = -2;
+    mutable int32_t childrenType = kTypeUnknown;
+    // The type the parse takes from the element's type attribute
+    // (XMLWriter::typeAttributeType), -1 for none; kTypeUnknown until asked.
+    mutable int32_t typeAttribute = kTypeUnknown;
     bool inChildren = false;           // the iterator is on one of its children
     bool endWritten = false;           // its end tag went out with its start tag
     // The children the start tag wrote as attributes (their places among the

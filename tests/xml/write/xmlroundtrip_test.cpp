@@ -35,6 +35,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -277,6 +278,7 @@ struct SampleEdit {
     std::string copyUnder = "";  // set: the node is copied, edited, as the last child of the node there
     std::string writes = "";     // set: a text the written document holds
     bool dataStream = false;     // the value is marked to be written as it stands
+    bool withChildren = false;   // a copy takes the node's children along
 };
 
 MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
@@ -286,6 +288,23 @@ MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
         if (vornToUtf8(p.c_str(), p.length()) == path) return id;
     }
     return MessageTree::NO_NODE;
+}
+
+// Copies the children of from, with theirs, under to (made after them).
+void copyChildren(MessageTree& tree, MessageTree::NodeId from, MessageTree::NodeId to)
+{
+    const VornWstring path = tree.nodePath(from);
+    const std::string prefix = vornToUtf8(path.c_str(), path.length()) + "/";
+    std::map<std::string, MessageTree::NodeId> made{{prefix.substr(0, prefix.size() - 1), to}};
+    const MessageTree::NodeId count = static_cast<MessageTree::NodeId>(tree.nodeCount());
+    for (MessageTree::NodeId id = 0; id < count; ++id) {
+        const VornWstring p = tree.nodePath(id);
+        const std::string at = vornToUtf8(p.c_str(), p.length());
+        if (id == to || at.compare(0, prefix.size(), prefix) != 0) continue;
+        const MessageTree::NodeId copy = tree.addNode(made.at(at.substr(0, at.rfind('/'))));
+        tree.setFields(copy, tree.fields(id));
+        made[at] = copy;
+    }
 }
 
 }  // namespace
@@ -418,6 +437,15 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
          "string:\"52415745\"", "", "priority=\"52415745\"", true},
         {"data stream of bytes on the message", Edited::Orders, "order", nullptr, bytes("RAWE"), "order/-",
          "string:\"52415745\"", "", "priority=\"high\">52415745<ord:date>", true},
+        // The parse reads an element by the definition it finds under the
+        // element its parent is read as, by the type a type attribute names:
+        // a null there reads back only as that definition takes it.
+        {"null in a copy of the message", Edited::Orders, "order", nullptr, keep, "",
+         null + "note | Null encoding writes no null here | 5", "order", "", false, true},
+        {"null under a message read by a type attribute", Edited::Orders, shipType, nullptr, keep, "",
+         null + "note | Null encoding writes no null here | 5", "order"},
+        {"null of an element read by a type without a value", Edited::Orders, shipType, nullptr, keep, "",
+         null + "note | Null encoding writes no null here | 5", note},
         // An unsigned integer past 2^63 - 1 is written as its number, which
         // the int elements do not read.
         {"unsigned integer of an element", Edited::Orders, qty, nullptr, unsignedMax, "",
@@ -473,7 +501,9 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
             if (!e.copyUnder.empty()) {
                 const MessageTree::NodeId under = nodeAt(tree, e.copyUnder);
                 ASSERT_NE(under, MessageTree::NO_NODE) << printTree(tree);
+                const MessageTree::NodeId from = node;
                 node = tree.addNode(under);
+                if (e.withChildren) copyChildren(tree, from, node);
             }
             tree.setFields(node, fields);
         };
