@@ -10,6 +10,7 @@
 #include "xmldictionaryinfo.h"
 #include "xmlmessages.h"
 #include "xmlprinter.h"
+#include "xmlworkerinfo.h"
 #include "xmlwriterwalk.h"
 #include "vornthrow.h"
 
@@ -21,6 +22,25 @@ constexpr int32_t kEmbeddedMessage = 6;
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 inline bool valueAttributeRender(int32_t render) { return render == RENDER_VALUE_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE; }
+
+// Whether a worker information holds markup the writer puts out before the
+// tag or value it belongs to (XMLWriter::outputPrefixText).
+bool writesPrefixText(const WorkerInfoPtr& info)
+{
+    if (info.isNull()) return false;
+    const PWFData& prefix = info->getDataProperty(XMLWorkerInfo::PREFIX);
+    return !prefix.isNull() && prefix.getDataLogicalType() == LT_STRING && prefix.getStringLength() > 0;
+}
+
+// Whether the value of item, written into content, ends that content in a
+// text: any value but nothing and a null its encoding writes as an
+// attribute or an element (null modes 1 and 2 write texts).
+bool writesContentText(const WriteItem& item)
+{
+    const PWFData& value = item.getValue();
+    if (value.isNothing()) return false;
+    return !value.isNull() || item.getNullMode() == 1 || item.getNullMode() == 2;
+}
 
 }  // namespace
 
@@ -239,6 +259,8 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         // A list's own value is one of its values: the items that follow
         // it are separated from it as from each other.
         if (!valueAttributeRender(render) && outputPWFData(item) && frame.isList) frame.separators = 1;
+        frame.textLast = !valueAttributeRender(render) && writesContentText(item);
+        frame.contentStarted = !value.isNothing();
         // Without children nothing comes between the value and the end
         // tag, which joins the run: closeElement has nothing left to write.
         if (!hasChildren) {
@@ -271,6 +293,8 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
         // The parse reads a list's items from its text up to its first
         // element: an item after one is refused when it comes.
         if (listItems && !parent.elementAmongItems) parent.elementAmongItems = child.getXMLName();
+        parent.textLast = false;
+        parent.contentStarted = true;
         if (!child.holdsRawBytes()) {
             openElement(node, frame, &parent);
             return true;
@@ -290,8 +314,20 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
             outputListItem(child, *parent.item, parent.parent);
         } else if (!valueAttributeRender(parent.item->getRender())) {
             // A piece of the content, which the parse reads as the element's
-            // text.
+            // text. Two texts with no element between read back as one,
+            // unless a comment or processing instruction the parse kept
+            // before the second stands between them.
             const PWFData& value = child.getValue();
+            if (!value.isNothing()) {
+                if (parent.textLast && !writesPrefixText(child.getDataWorkerInfo()))
+                    refuseText(parent, "Text right after a text");
+                // The parse reads the text of an element of a simple type
+                // up to its first child element, or its null attribute, as
+                // its one value, and drops any text after that.
+                if (parent.contentStarted && readsOneValue(parent)) refuseText(parent, "Text after its element's value");
+                parent.textLast = writesContentText(child);
+                parent.contentStarted = true;
+            }
             if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, parent))
                 refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
             outputPWFData(child);
@@ -370,6 +406,29 @@ const XMLItem* XMLWriter::elementReaderOf(const WalkFrame& frame, std::optional<
     const XMLDictionaryInfo* d = reader->getDictionary();
     placed.emplace(owner(), d, where, row, type);
     return &*placed;
+}
+
+bool XMLWriter::readsOneValue(WalkFrame& frame)
+{
+    if (frame.oneValue < 0) {
+        std::optional<DefinitionItem> placed;
+        const XMLItem* reader = elementReaderOf(frame, placed);
+        // A node the parse finds no definition for, or reads as one of its
+        // own (a self-defined node), takes its texts as they come.
+        const EWhereDefined where = reader ? reader->getWhereDefined() : WHERE_NOT_FOUND;
+        const int32_t render = reader ? reader->getRender() : RENDER_NONE;
+        frame.oneValue = (where == WHERE_TYPE_MEMBER || where == WHERE_TAG || where == WHERE_TYPE) &&
+                         (render == RENDER_ELEMENT || render == RENDER_ID_ATTRIBUTE) &&
+                         reader->getValueLogicalType() >= 1;
+    }
+    return frame.oneValue != 0;
+}
+
+void XMLWriter::refuseText(const WalkFrame& element, const char* why)
+{
+    finishContentRun();
+    VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+               "XML Worker cannot write this text where it stands", why, element.item->getXMLName());
 }
 
 void XMLWriter::closeElement(WalkFrame& frame)

@@ -421,6 +421,10 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
          "string:\"1042\"", firstItem, "<ord:item sku=\"A-100\" id=\"1042\"><ord:price>"},
         {"value of an element with children", Edited::Orders, firstItem, nullptr, text(L"gift"), firstItem + "/-",
          "string:\"gift\"", "", "<ord:item sku=\"A-100\">gift<ord:price>"},
+        // A text right after a text would read back as one with it.
+        {"text right after an element's value", Edited::Orders, codes + "/-[3]", nullptr, keep, "",
+         "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | price",
+         firstItem + "/" + ns + "price"},
         // A data stream: bytes stand in for their element; anything else
         // is written as the value it is.
         {"data stream of bytes", Edited::Orders, remark, nullptr, bytes("<ord:remark>x</ord:remark>"), "",
@@ -439,13 +443,17 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
          "string:\"52415745\"", "", "priority=\"high\">52415745<ord:date>", true},
         // The parse reads an element by the definition it finds under the
         // element its parent is read as, by the type a type attribute names:
-        // a null there reads back only as that definition takes it.
+        // a null there reads back only as that definition takes it, a text
+        // in an element of a simple type only before its value is read.
         {"null in a copy of the message", Edited::Orders, "order", nullptr, keep, "",
          null + "note | Null encoding writes no null here | 5", "order", "", false, true},
         {"null under a message read by a type attribute", Edited::Orders, shipType, nullptr, keep, "",
          null + "note | Null encoding writes no null here | 5", "order"},
         {"null of an element read by a type without a value", Edited::Orders, shipType, nullptr, keep, "",
          null + "note | Null encoding writes no null here | 5", note},
+        {"text after an element's null", Edited::Orders, codes + "/-[3]", nullptr, keep, "",
+         "C0001524 | XML Worker cannot write this text where it stands | Text after its element's value | note",
+         note},
         // An unsigned integer past 2^63 - 1 is written as its number, which
         // the int elements do not read.
         {"unsigned integer of an element", Edited::Orders, qty, nullptr, unsignedMax, "",

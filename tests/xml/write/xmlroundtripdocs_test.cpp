@@ -153,6 +153,9 @@ std::vector<Doc> documents()
         {"comments in a row", Set::Namespaced,
          "<!--ZDL Generated XML Output on : today-->" + ns + "><!--a--><!--b--><t:a>x<!--c-->y</t:a></t:msg>",
          {{"comment c", ""}, {"text y", ""}}},
+        // Texts with a comment or an instruction between them come back so,
+        // not refused as texts that would read back as one.
+        {"texts parted by comments and instructions", Set::None, "<r>a<x/>b<!--c-->d<?p q?>e</r>", {}},
         {"self-defined element among members", Set::Namespaced,
          ns + " code='1'><!--c--><t:a>x</t:a><u>y</u></t:msg>", {}},
         {"typed only by its type attribute", Set::Namespaced,

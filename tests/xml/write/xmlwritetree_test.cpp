@@ -126,11 +126,17 @@ TEST_F(XMLWriterTest, ListValuesAndOtherAnonymousValues)
         for (long long v : {1LL, 2LL, 3LL}) list.add().category(0).value(PWFData(v));
     }
     MessageTreeNode& item = s.add(root, s.mItem, s.item);
-    item.add().category(0).value(text(L"a"));
-    item.add().category(0).value(text(L"b<"));
+    item.add().category(0).value(text(L"a<"));
     Writer w(&s.d);
     EXPECT_EQ(w.write(tree),
-              "<Order><nums>1 2 3</nums><numsAttr vals=\"1 2 3\"></numsAttr><item>ab&lt;</item></Order>");
+              "<Order><nums>1 2 3</nums><numsAttr vals=\"1 2 3\"></numsAttr><item>a&lt;</item></Order>");
+    // Other anonymous values follow each other without a separator: a
+    // second one would read back as one text with the first, "a<b".
+    item.add().category(0).value(text(L"b"));
+    ByteOutputBuffer out;
+    w.writer.setFIMessageTree(&tree);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | item");
 }
 
 // A list element's own value is one of its values: its items follow it
