@@ -230,6 +230,36 @@ std::vector<long long> dateFields(const PWFDateTime& d)
     return out;
 }
 
+// The bytes of a binary value in hexadecimal, upper case.
+std::string hexText(const PWFData& v)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string h;
+    for (int32_t i = 0; i < v.getDataLength(); ++i) {
+        h += hex[v.getBinaryValue()[i] >> 4];
+        h += hex[v.getBinaryValue()[i] & 15];
+    }
+    return h;
+}
+
+// The bytes of a binary value in base 64.
+std::string base64Text(const PWFData& v)
+{
+    static const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string e;
+    const unsigned char* b = v.getBinaryValue();
+    const int32_t n = v.getDataLength();
+    for (int32_t i = 0; i < n; i += 3) {
+        const unsigned w = (unsigned(b[i]) << 16) | (i + 1 < n ? unsigned(b[i + 1]) << 8 : 0) |
+                           (i + 2 < n ? unsigned(b[i + 2]) : 0);
+        e += b64[(w >> 18) & 63];
+        e += b64[(w >> 12) & 63];
+        e += i + 1 < n ? b64[(w >> 6) & 63] : '=';
+        e += i + 2 < n ? b64[w & 63] : '=';
+    }
+    return e;
+}
+
 // Whether a text spells a value in a form a writer gives it: a number as
 // its digits, a boolean as 1, 0, true or false, a date-time by its fields in
 // order, bytes in hexadecimal.
@@ -293,29 +323,9 @@ bool textSpells(const std::u16string& text, const PWFData& v)
         return read == v.getIntervalValue();
     }
     case LT_BINARY: {
-        static const char hex[] = "0123456789ABCDEF";
-        std::string h;
-        for (int32_t i = 0; i < v.getDataLength(); ++i) {
-            h += hex[v.getBinaryValue()[i] >> 4];
-            h += hex[v.getBinaryValue()[i] & 15];
-        }
         std::string upper = s;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper == h) return true;
-        // Or in base 64.
-        static const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string e;
-        const unsigned char* b = v.getBinaryValue();
-        const int32_t n = v.getDataLength();
-        for (int32_t i = 0; i < n; i += 3) {
-            const unsigned w = (unsigned(b[i]) << 16) | (i + 1 < n ? unsigned(b[i + 1]) << 8 : 0) |
-                               (i + 2 < n ? unsigned(b[i + 2]) : 0);
-            e += b64[(w >> 18) & 63];
-            e += b64[(w >> 12) & 63];
-            e += i + 1 < n ? b64[(w >> 6) & 63] : '=';
-            e += i + 2 < n ? b64[w & 63] : '=';
-        }
-        return s == e;
+        return upper == hexText(v) || s == base64Text(v);
     }
     default: return false;
     }
@@ -613,15 +623,21 @@ const std::vector<WriteRule>& writeRules()
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
                 if (given.value->isNull() || read.value->isNull()) return false;
                 if (sameNumber(*given.value, *read.value)) return true;
-                return read.type() == LT_STRING && textSpells(read.text(), *given.value);
+                // A decimal element reads the digits a float is written as.
+                return (read.type() == LT_STRING || read.type() == LT_DECIMAL) && textSpells(read.text(), *given.value);
             }),
         Rule("xml: a value's text is written without a check against its element's type",
              "A value's text is written without a check against its element's type: 2.5 on an integer element is "
              "written as `2.5`, and a parse with the same dictionary refuses it (0xC000151C)",
              xml)
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                return given.type() == LT_STRING && !given.value->isNull() && !read.value->isNull() &&
-                       textSpells(given.text(), *read.value);
+                if (given.value->isNull() || read.value->isNull()) return false;
+                if (given.type() == LT_STRING) return textSpells(given.text(), *read.value);
+                // Bytes are written as their hexadecimal or base 64 text.
+                if (given.type() != LT_BINARY) return false;
+                for (const std::string& t : {hexText(*given.value), base64Text(*given.value)})
+                    if (textSpells(std::u16string(t.begin(), t.end()), *read.value)) return true;
+                return false;
             })
             .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
                 if (!holdsNumber(e, 0xC000151C)) return false;
