@@ -399,6 +399,17 @@ bool datePartsRead(const TreeValue& given, const TreeValue& read)
     return any;
 }
 
+// A text of blanks only (space, tab, line feed, carriage return), or none;
+// no bytes, which are written as the empty text.
+bool blanks(const TreeValue& v)
+{
+    if (!v.value->isNull() && v.type() == LT_BINARY) return v.value->getDataLength() == 0;
+    if (v.value->isNull() || v.type() != LT_STRING) return false;
+    for (char16_t ch : v.text())
+        if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
+    return true;
+}
+
 // A binary value marked as bytes to write as they stand.
 bool dataStream(const TreeValue& v)
 {
@@ -650,13 +661,21 @@ const std::vector<WriteRule>& writeRules()
                 }
                 return false;
             }),
+        Rule("xml: a null reads back as a null of its element's type",
+             "A null reads back as a null of its element's type, whatever type the tree gives it", xml)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                return given.value->isNull() && read.value->isNull();
+            }),
         Rule("xml: without a dictionary, blanks read back as no value",
              "Without a dictionary a text of blanks only (`<a>   </a>`) reads back as no value too", xmlSelfDefined)
-            .vanishes([](const WriteContext&, const TreeValue& given) {
-                if (given.value->isNull() || given.type() != LT_STRING) return false;
-                for (char16_t ch : given.text())
-                    if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
-                return true;
+            .vanishes([](const WriteContext&, const TreeValue& given) { return blanks(given); }),
+        Rule("xml: blanks where the parse reads no value of an element's own read back as no value",
+             "a message, an element whose type has children and one the dictionary does not define take a text of "
+             "blanks only, or an empty one (no bytes too), for layout: it reads back as no value",
+             xmlDictionary)
+            .vanishes([](const WriteContext& c, const TreeValue& given) {
+                // The parse gave no value of this element's own a type.
+                return blanks(given) && c.elementType(given) == LT_NONE;
             }),
         Rule("xml: a data stream stands in for its element",
              "A data stream (bytes the host marks to be written as they stand) stands in for its element: the bytes "

@@ -421,7 +421,10 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
          "string:\"1042\"", firstItem, "<ord:item sku=\"A-100\" id=\"1042\"><ord:price>"},
         {"value of an element with children", Edited::Orders, firstItem, nullptr, text(L"gift"), firstItem + "/-",
          "string:\"gift\"", "", "<ord:item sku=\"A-100\">gift<ord:price>"},
-        // A text right after a text would read back as one with it.
+        // Blanks in a message are layout; a text right after a text would
+        // read back as one with it.
+        {"blanks in the message", Edited::Orders, "order", nullptr, text(L"  "), "", "no value", "",
+         "priority=\"high\">  <ord:date>"},
         {"text right after an element's value", Edited::Orders, codes + "/-[3]", nullptr, keep, "",
          "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | price",
          firstItem + "/" + ns + "price"},
