@@ -89,9 +89,10 @@ std::string write(BitstreamWorker& worker, TreeBuildingHandler& sink, MessageInf
 // Whether the XML writer writes a node as an attribute of its parent, by
 // the definition it takes the node for: a member (whatever the node's
 // kind), of the sample's attribute elements; else, for a kind the
-// dictionary defines, the element of its id, one of those attributes but
-// for a message's; else one whose name is marked as an attribute's ("@id")
-// or one in the schema-instance namespace.
+// dictionary defines, the element of its id, one of those attributes where
+// the dictionary tells global attributes from elements, but for a
+// message's; else one whose name is marked as an attribute's ("@id") or
+// one in the schema-instance namespace.
 bool writtenAsAttribute(const MessageTree& tree, MessageTree::NodeId node)
 {
     const MessageTreeFields f = tree.fields(node);
@@ -99,7 +100,7 @@ bool writtenAsAttribute(const MessageTree& tree, MessageTree::NodeId node)
     for (int32_t tag : xmlFuzzSetUp().attributeTags) attributeTag = attributeTag || f.tagId == tag;
     if (f.memberId >= 1) return attributeTag;
     const bool undefined = f.category == 0 || f.category == 2 || f.category == 5 || f.category == 8;
-    if (!undefined && f.tagId >= 1) return attributeTag && f.category != 6;
+    if (!undefined && f.tagId >= 1) return attributeTag && f.category != 6 && xmlFuzzSetUp().globalAttributes;
     if (f.name && f.name->length() > 0 && f.name->c_str()[0] == '@') return true;
     return f.namespaceURI && vornToUtf8(*f.namespaceURI) == "http://www.w3.org/2001/XMLSchema-instance";
 }
