@@ -359,6 +359,19 @@ bool converterRefused(const VornLog::ComplexItem& e)
     return false;
 }
 
+// Whether a cause of an exception is the data converter's refusal of the
+// empty text (its last insert).
+bool convertedEmptyText(const VornLog::ComplexItem& e)
+{
+    if ((e.messageNumber() & 0xFFFFFF00u) == 0xC0001700u) {
+        const std::vector<std::string> texts = e.insertTexts();
+        return !texts.empty() && texts.back().empty();
+    }
+    for (int32_t i = 0; i < e.nestedItemCount(); ++i)
+        if (convertedEmptyText(*e.nestedItem(i))) return true;
+    return false;
+}
+
 // Whether an exception or one of its causes has the number.
 bool holdsNumber(const VornLog::ComplexItem& e, uint32_t number)
 {
@@ -691,9 +704,16 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "
-             "parse with a dictionary reads that back as an empty text, one without a dictionary as no value.",
+             "parse with a dictionary reads that back as an empty text, one without a dictionary as no value. On "
+             "an element whose type reads no empty text (a number, a date-time, a boolean) the parse refuses it "
+             "then, as any text its type does not read",
              xmlDictionary)
-            .appears([](const WriteContext&, const TreeValue& read) { return emptyText(read); }),
+            .appears([](const WriteContext&, const TreeValue& read) { return emptyText(read); })
+            .refused([](const WriteContext&, const std::vector<TreeValue>&, const VornException& e) {
+                // The parse fails converting the empty text of an element
+                // without a value (a given empty text is another rule's).
+                return holdsNumber(e, 0xC000151C) && convertedEmptyText(e);
+            }),
     };
     return rules;
 }
