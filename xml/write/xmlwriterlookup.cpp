@@ -133,6 +133,13 @@ bool XMLWriter::findElementDefinition(WriteItem& item, int32_t type, const unsig
     }
     const TAG_STYLE style = d.getDictionaryVersion() >= kGlobalAttributeVersion ? TAG_STYLE_ELEMENT : TAG_STYLE_ANY;
     row = d.getXMLTagDefs().getElementIndexFromXMLElement(name, uri, style);
+    // The element of an attribute member of the type is not taken for one
+    // there.
+    if (row >= 0 && type >= 0) {
+        types.clear();
+        const int32_t member = findAttributeMember(d, type, name, uri, types);
+        if (member >= 0 && d.prf_getSMDTypeMemberDefinition(member).GetTagIndex() == row) row = -1;
+    }
     if (row >= 0) where = WHERE_TAG;
     return true;
 }

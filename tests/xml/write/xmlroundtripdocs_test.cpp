@@ -239,6 +239,13 @@ std::vector<Doc> documents()
              "<ord:order xmlns:ord=\"urn:example:orders\" id=\"1\"><ord:date>2024</ord:date>"
              "<ord:date>2024-03</ord:date><ord:date>2024-03-01</ord:date><ord:date>10:30:00</ord:date>"
              "<ord:date>--03-01</ord:date></ord:order>"},
+        // An element named as an attribute member of its parent's type was
+        // read as that member and written back as the attribute: twice,
+        // and refused (0xC0001525), beside the attribute itself.
+        {"an element named as an attribute member", Set::Orders,
+         "<ord:order xmlns:ord='urn:example:orders' id='1'><ord:item sku='x'><ord:price>1</ord:price><sku>y</sku>"
+         "<ord:qty>2</ord:qty></ord:item><id>3</id></ord:order>",
+         {}},
         {"sample order", Set::Orders, readSample("order.xml"), {{"doctype ord:order", "doctype order"}}},
     };
 }
