@@ -237,6 +237,36 @@ std::vector<long long> dateFields(const PWFDateTime& d)
     return out;
 }
 
+// The bytes of a binary value in hexadecimal, upper case.
+std::string hexText(const PWFData& v)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string h;
+    for (int32_t i = 0; i < v.getDataLength(); ++i) {
+        h += hex[v.getBinaryValue()[i] >> 4];
+        h += hex[v.getBinaryValue()[i] & 15];
+    }
+    return h;
+}
+
+// The bytes of a binary value in base 64.
+std::string base64Text(const PWFData& v)
+{
+    static const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string e;
+    const unsigned char* b = v.getBinaryValue();
+    const int32_t n = v.getDataLength();
+    for (int32_t i = 0; i < n; i += 3) {
+        const unsigned w = (unsigned(b[i]) << 16) | (i + 1 < n ? unsigned(b[i + 1]) << 8 : 0) |
+                           (i + 2 < n ? unsigned(b[i + 2]) : 0);
+        e += b64[(w >> 18) & 63];
+        e += b64[(w >> 12) & 63];
+        e += i + 1 < n ? b64[(w >> 6) & 63] : '=';
+        e += i + 2 < n ? b64[w & 63] : '=';
+    }
+    return e;
+}
+
 // Whether a text spells a value in a form a writer gives it: a number as
 // its digits, a boolean as 1, 0, true or false, a date-time by its fields in
 // order, bytes in hexadecimal.
@@ -315,29 +345,9 @@ bool textSpells(const std::u16string& text, const PWFData& v)
         return read == v.getIntervalValue();
     }
     case LT_BINARY: {
-        static const char hex[] = "0123456789ABCDEF";
-        std::string h;
-        for (int32_t i = 0; i < v.getDataLength(); ++i) {
-            h += hex[v.getBinaryValue()[i] >> 4];
-            h += hex[v.getBinaryValue()[i] & 15];
-        }
         std::string upper = s;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper == h) return true;
-        // Or in base 64.
-        static const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string e;
-        const unsigned char* b = v.getBinaryValue();
-        const int32_t n = v.getDataLength();
-        for (int32_t i = 0; i < n; i += 3) {
-            const unsigned w = (unsigned(b[i]) << 16) | (i + 1 < n ? unsigned(b[i + 1]) << 8 : 0) |
-                               (i + 2 < n ? unsigned(b[i + 2]) : 0);
-            e += b64[(w >> 18) & 63];
-            e += b64[(w >> 12) & 63];
-            e += i + 1 < n ? b64[(w >> 6) & 63] : '=';
-            e += i + 2 < n ? b64[w & 63] : '=';
-        }
-        return s == e;
+        return upper == hexText(v) || s == base64Text(v);
     }
     default: return false;
     }
@@ -386,6 +396,19 @@ bool converterRefused(const VornLog::ComplexItem& e)
     if ((e.messageNumber() & 0xFFFFFF00u) == 0xC0001700u) return true;
     for (int32_t i = 0; i < e.nestedItemCount(); ++i)
         if (converterRefused(*e.nestedItem(i))) return true;
+    return false;
+}
+
+// Whether a cause of an exception is the data converter's refusal of the
+// empty text (its last insert).
+bool convertedEmptyText(const VornLog::ComplexItem& e)
+{
+    if ((e.messageNumber() & 0xFFFFFF00u) == 0xC0001700u) {
+        const std::vector<std::string> texts = e.insertTexts();
+        return !texts.empty() && texts.back().empty();
+    }
+    for (int32_t i = 0; i < e.nestedItemCount(); ++i)
+        if (convertedEmptyText(*e.nestedItem(i))) return true;
     return false;
 }
 
@@ -522,6 +545,17 @@ bool selfDefinedName(const MessageTree& tree, bool (*test)(const std::string& na
             return true;
     }
     return false;
+}
+
+// A text of blanks only (space, tab, line feed, carriage return), or none;
+// no bytes, which are written as the empty text.
+bool blanks(const TreeValue& v)
+{
+    if (!v.value->isNull() && v.type() == LT_BINARY) return v.value->getDataLength() == 0;
+    if (v.value->isNull() || v.type() != LT_STRING) return false;
+    for (char16_t ch : v.text())
+        if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
+    return true;
 }
 
 // A binary value marked as bytes to write as they stand.
@@ -812,15 +846,21 @@ const std::vector<WriteRule>& writeRules()
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
                 if (given.value->isNull() || read.value->isNull()) return false;
                 if (sameNumber(*given.value, *read.value)) return true;
-                return read.type() == LT_STRING && textSpells(read.text(), *given.value);
+                // A decimal element reads the digits a float is written as.
+                return (read.type() == LT_STRING || read.type() == LT_DECIMAL) && textSpells(read.text(), *given.value);
             }),
         Rule("xml: a value's text is written without a check against its element's type",
              "A value's text is written without a check against its element's type: 2.5 on an integer element is "
              "written as `2.5`, and a parse with the same dictionary refuses it (0xC000151C)",
              xml)
             .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                return given.type() == LT_STRING && !given.value->isNull() && !read.value->isNull() &&
-                       textSpells(given.text(), *read.value);
+                if (given.value->isNull() || read.value->isNull()) return false;
+                if (given.type() == LT_STRING) return textSpells(given.text(), *read.value);
+                // Bytes are written as their hexadecimal or base 64 text.
+                if (given.type() != LT_BINARY) return false;
+                for (const std::string& t : {hexText(*given.value), base64Text(*given.value)})
+                    if (textSpells(std::u16string(t.begin(), t.end()), *read.value)) return true;
+                return false;
             })
             .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
                 if (!holdsNumber(e, 0xC000151C)) return false;
@@ -833,19 +873,46 @@ const std::vector<WriteRule>& writeRules()
                 }
                 return false;
             }),
+        Rule("xml: a null reads back as a null of its element's type",
+             "A null reads back as a null of its element's type, whatever type the tree gives it", xml)
+            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+                return given.value->isNull() && read.value->isNull();
+            }),
         Rule("xml: without a dictionary, blanks read back as no value",
              "Without a dictionary a text of blanks only (`<a>   </a>`) reads back as no value too", xmlSelfDefined)
-            .vanishes([](const WriteContext&, const TreeValue& given) {
-                if (given.value->isNull() || given.type() != LT_STRING) return false;
-                for (char16_t ch : given.text())
-                    if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
-                return true;
+            .vanishes([](const WriteContext&, const TreeValue& given) { return blanks(given); }),
+        Rule("xml: blanks where the parse reads no value of an element's own read back as no value",
+             "a message, an element whose type has children and one the dictionary does not define take a text of "
+             "blanks only, or an empty one (no bytes too), for layout: it reads back as no value",
+             xmlDictionary)
+            .vanishes([](const WriteContext& c, const TreeValue& given) {
+                // The parse gave no value of this element's own a type.
+                return blanks(given) && c.elementType(given) == LT_NONE;
+            }),
+        Rule("xml: a data stream stands in for its element",
+             "A data stream (bytes the host marks to be written as they stand) stands in for its element: the bytes "
+             "go into the document as they are, past the code-page conversion, in place of the element's tags and "
+             "content, and read back as the markup they spell",
+             xml)
+            .waives([](const WriteContext& c, const MessageTree&, const std::vector<TreeValue>& given) {
+                for (const TreeValue& v : given)
+                    if (dataStream(v) && v.parent != MessageTree::NO_NODE && !c.attribute(*v.tree, v.node) &&
+                        (v.name() != "-" || v.memberIndex >= 0))
+                        return true;
+                return false;
             }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "
-             "parse with a dictionary reads that back as an empty text, one without a dictionary as no value.",
+             "parse with a dictionary reads that back as an empty text, one without a dictionary as no value. On "
+             "an element whose type reads no empty text (a number, a date-time, a boolean) the parse refuses it "
+             "then, as any text its type does not read",
              xmlDictionary)
-            .appears([](const WriteContext&, const TreeValue& read) { return emptyText(read); }),
+            .appears([](const WriteContext&, const TreeValue& read) { return emptyText(read); })
+            .refused([](const WriteContext&, const std::vector<TreeValue>&, const VornException& e) {
+                // The parse fails converting the empty text of an element
+                // without a value (a given empty text is another rule's).
+                return holdsNumber(e, 0xC000151C) && convertedEmptyText(e);
+            }),
     };
     return rules;
 }
@@ -863,6 +930,14 @@ bool equalValues(const PWFData& a, const PWFData& b)
 }
 
 }  // namespace
+
+const WriteRule* waivingRule(const WriteContext& c, const MessageTree& givenTree)
+{
+    const std::vector<TreeValue> given = treeValues(givenTree, &c);
+    for (const WriteRule& rule : writeRules())
+        if (rule.applies(c.format) && rule.waives && rule.waives(c, givenTree, given)) return &rule;
+    return nullptr;
+}
 
 const WriteRule* parseFailureRule(const WriteContext& c, const MessageTree& givenTree, const VornException& e)
 {

@@ -109,6 +109,10 @@ bool lumoMarkupIsDistinct(const MessageTree& tree);
 // whose format writes attributes, those of each element first.
 std::vector<TreeValue> treeValues(const MessageTree& tree, const WriteContext* context);
 
+// The rule that waives the read-back of what the given tree wrote (what it
+// wrote may be no document at all then); null when none does.
+const WriteRule* waivingRule(const WriteContext& c, const MessageTree& given);
+
 // The rule that lets what the given tree wrote fail to parse with e, or
 // that waives its read-back; null when none does.
 const WriteRule* parseFailureRule(const WriteContext& c, const MessageTree& given, const VornException& e);

@@ -34,6 +34,9 @@ struct XMLFuzzSetUp {
     std::string sample;  // order.xml
     // The element ids of the sample's attributes (id, sku).
     std::vector<int32_t> attributeTags;
+    // Whether its dictionary tells global attributes from elements (from
+    // version 600 on); below, a global attribute is written as an element.
+    bool globalAttributes = false;
 };
 
 // The set-up xmlParseSetUp made; aborts when it was not called.

@@ -7,6 +7,7 @@
 #include "fihandler.h"
 #include "messageinfo.h"
 #include "pluginloader.h"
+#include "stddictionaryinfo.h"
 #include "vornexception.h"
 #include "xmlordersdictionary.h"
 
@@ -204,6 +205,9 @@ void xmlParseSetUp(const std::string& pluginPath, const std::string& sampleDir)
     f->orders.reset(f->loader.factory()->createDescriptor());
     orders.builder.loadInto(*f->orders);
     f->attributeTags = {orders.builder.tagId(orders.id), orders.builder.tagId(orders.sku)};
+    const StdDictionaryInfo* base = f->orders->getBaseDictionary();
+    if (!base) broken("no standard dictionary in the sample's descriptor");
+    f->globalAttributes = base->getDictionaryVersion() >= 600;
     f->sample = contents(sampleDir + "/order.xml");
     if (f->sample.empty()) broken("no order.xml");
     theFixture = f;

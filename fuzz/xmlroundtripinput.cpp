@@ -86,14 +86,21 @@ std::string write(BitstreamWorker& worker, TreeBuildingHandler& sink, MessageInf
     xmlFuzzFinding(what);
 }
 
-// Whether the XML writer writes a node as an attribute of its parent: a
-// node of an attribute element of the sample, one whose name is marked as
-// an attribute's ("@id") or one in the schema-instance namespace.
+// Whether the XML writer writes a node as an attribute of its parent, by
+// the definition it takes the node for: a member (whatever the node's
+// kind), of the sample's attribute elements; else, for a kind the
+// dictionary defines, the element of its id, one of those attributes where
+// the dictionary tells global attributes from elements, but for a
+// message's; else one whose name is marked as an attribute's ("@id") or
+// one in the schema-instance namespace.
 bool writtenAsAttribute(const MessageTree& tree, MessageTree::NodeId node)
 {
     const MessageTreeFields f = tree.fields(node);
-    for (int32_t tag : xmlFuzzSetUp().attributeTags)
-        if (f.tagId == tag && f.category != 0) return true;
+    bool attributeTag = false;
+    for (int32_t tag : xmlFuzzSetUp().attributeTags) attributeTag = attributeTag || f.tagId == tag;
+    if (f.memberId >= 1) return attributeTag;
+    const bool undefined = f.category == 0 || f.category == 2 || f.category == 5 || f.category == 8;
+    if (!undefined && f.tagId >= 1) return attributeTag && f.category != 6 && xmlFuzzSetUp().globalAttributes;
     if (f.name && f.name->length() > 0 && f.name->c_str()[0] == '@') return true;
     return f.namespaceURI && vornToUtf8(*f.namespaceURI) == "http://www.w3.org/2001/XMLSchema-instance";
 }
@@ -134,7 +141,11 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
     context.learnTypes(first.tree());
     context.attribute = writtenAsAttribute;
     const std::string error = xmlWellFormedError(written, dictionary != nullptr);
-    if (!error.empty()) editFinding("an edited tree wrote what the XML library does not read", edits, written, error);
+    // Bytes written as they stand may spell no XML: their rule waives the
+    // read-back, the library's included.
+    if (!error.empty() && !waivingRule(context, edited))
+        editFinding("an edited tree wrote what the XML library does not read", edits, written, error);
+    if (!error.empty()) return;
     TreeBuildingHandler second(names);
     ByteInputBuffer input(written);
     try {

@@ -38,6 +38,11 @@ TAG_CLASS XMLItem::tagClassOf(unsigned short type)
 int32_t XMLItem::getTypeIndex() const
 {
     if (typeIndex != -1) return typeIndex;
+    return getDefinitionTypeIndex();
+}
+
+int32_t XMLItem::getDefinitionTypeIndex() const
+{
     if (!dictionary) return -1;
     if (whereDefined == WHERE_TAG) return dictionary->prf_getSMDTagDefinition(rowIndex).GetTypeIndex();
     if (whereDefined == WHERE_TYPE_MEMBER) return dictionary->prf_getSMDTypeMemberDefinition(rowIndex).GetTypeIndex();

@@ -88,6 +88,9 @@ public:
     // The item's type row: the type index when set, else the type of its
     // element (where defined 1) or type member (0); -1 when none.
     int32_t getTypeIndex() const;
+    // The type of the item's element or type member row, whatever type
+    // index is set; -1 for an item of another kind.
+    int32_t getDefinitionTypeIndex() const;
     // The logical type of that type; String when there is none.
     ELogicalType getLogicalType() const;
     // The logical type of the base type of the item's type (where defined

@@ -205,9 +205,17 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
         }
     }
 
-    // Element phase: the global elements by XML name and namespace.
+    // Element phase: the global elements by XML name and namespace. The
+    // element of an attribute member of the type is not taken for an
+    // element there: the host would take the node for that member, and
+    // write it back as the attribute.
     const TAG_STYLE style = d->getDictionaryVersion() >= 600 ? TAG_STYLE_ELEMENT : TAG_STYLE_ANY;
     const int32_t row = d->getXMLTagDefs().getElementIndexFromXMLElement(name, uri, style);
+    if (row >= 0 && typeIndex >= 0) {
+        std::vector<int32_t> attributeTypes;
+        const int32_t member = findAttributeMember(typeIndex, name, uri, attributeTypes);
+        if (member >= 0 && d->prf_getSMDTypeMemberDefinition(member).GetTagIndex() == row) return false;
+    }
     if (row >= 0) {
         if (debugOn())
             VornLog::FastDebugTraceItem(this, function, true)

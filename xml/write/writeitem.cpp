@@ -133,12 +133,13 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
 WriteItem::~WriteItem() = default;
 
 DefinitionItem::DefinitionItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dict, EWhereDefined where,
-                               int32_t row)
+                               int32_t row, int32_t type)
     : XMLItem(owner), render(RENDER_ELEMENT)
 {
     dictionary = dict;
     whereDefined = where;
     rowIndex = row;
+    typeIndex = type;
     if (where == WHERE_TYPE_MEMBER) {
         const prf_SMD_TYPEMEMBER_DEFINITION& member = dict->prf_getSMDTypeMemberDefinition(row);
         render = static_cast<ERender>(member.kind == TAG_CLASS_MESSAGE

@@ -65,12 +65,13 @@ public:
     // Tells the host that the node's value went into the output (a null by
     // its null encoding, whatever that writes).
     void markValueWritten() const { nodeAt.markValueWritten(); }
-    // Asked of the tree once: the writer asks before it opens an element
-    // and again when it writes the element's value.
-    bool isBitStream() const
+    // Whether the node holds raw bytes to write as they stand: bytes (a
+    // binary value, not null) the tree marks as a bit stream. A value of
+    // another type has no bytes of its own, whatever the mark says. The
+    // tree is asked only for a binary value.
+    bool holdsRawBytes() const
     {
-        if (cachedBitStream < 0) cachedBitStream = nodeAt.isBitStream() ? 1 : 0;
-        return cachedBitStream != 0;
+        return nodeValue->getDataLogicalType() == LT_BINARY && !nodeValue->isNull() && nodeAt.isBitStream();
     }
     const PWFData& getValue() const { return *nodeValue; }
     const VornWstring& getNamespaceURI() const { return *nodeNamespaceURI; }
@@ -138,7 +139,6 @@ protected:
     bool idAttrNamespaceKnown;
     bool valAttrNamespaceKnown;
     mutable int32_t cachedTagClass;  // -1: not yet read
-    mutable signed char cachedBitStream = -1;  // -1: not yet asked
 
 private:
     WriteItem(const WriteItem&) = delete;
@@ -148,14 +148,17 @@ private:
 // A definition the parse reads a node by, where that is not the one the
 // writer writes it from: what the parse, with the writer's dictionary, takes
 // an element or attribute for where the writer puts it (a member of the
-// type it stands in, a global element or attribute). It says whether and
-// how a null reads back there; its null mode and null text are set.
+// type it stands in, a global element or attribute), read by the type its
+// type attribute names, if any. It says whether and how a null reads back
+// there; its null mode and null text are set.
 class DefinitionItem : public XMLItem {
 public:
-    // where is WHERE_TYPE_MEMBER (row: a type-member row) or WHERE_TAG (row:
-    // an element row); 0xC000157E for a row outside its table.
+    // where is WHERE_TYPE_MEMBER (row: a type-member row), WHERE_TAG (row:
+    // an element row) or WHERE_TYPE (no row: an element the dictionary
+    // knows by its type alone); type, when 0 or more, is the type the
+    // element is read by; 0xC000157E for a row outside its table.
     DefinitionItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dictionary, EWhereDefined where,
-                   int32_t row);
+                   int32_t row, int32_t type = -1);
     // The render of the definition's XML record, as a write item of it has.
     ERender getRender() const override { return render; }
 

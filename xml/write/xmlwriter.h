@@ -161,6 +161,14 @@ private:
     // popped again (false).
     bool enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent);
     void closeElement(WalkFrame& frame);
+    // Whether the parse with the same dictionary reads the texts of the
+    // element of frame as one value of its own (an element of a simple
+    // type, by the definition it reads the element by), not each as a
+    // text of its own; asked once per element.
+    bool readsOneValue(WalkFrame& frame);
+    // 0xC0001524 for a text in the content of the element of frame that
+    // would not read back as the text it is; why says where it stands.
+    [[noreturn]] void refuseText(const WalkFrame& element, const char* why);
 
     // Elements, attributes and values.
     // "<prefix:name" into tag, which the caller finishes.
@@ -171,8 +179,12 @@ private:
     // true when it put text there (false for no value, an empty text and a
     // null written as an element or not at all).
     bool outputPWFData(WriteItem& item);
+    // The raw bytes of item (WriteItem::holdsRawBytes) in place of its
+    // element, as they are: they stand for the element's markup. Anywhere
+    // else a value is written as its type's text, whatever the tree marks.
+    void outputRawBytes(WriteItem& item);
     // The text outputPWFData writes for the value of item, which is neither
-    // null nor nothing nor raw bit-stream bytes, before it is escaped.
+    // null nor nothing, before it is escaped.
     VornWstring valueText(WriteItem& item);
     // The digits of an integer value (its unsigned number past 2^63 - 1);
     // their count.
@@ -189,7 +201,7 @@ private:
     // elements and attributes they are). parent: the item of the element
     // that holds item (null: item is the walk's root).
     void outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node,
-                                WriteItem* parent);
+                                const WalkFrame* parent);
     void outputXmlns(const VornWstring& uri, const VornWstring& prefix, const bool doubleQuotes);
     void outputXsiTypeAttribute(WriteItem& item);
     void outputXsiTypeAttribute(const VornWstring& text, const bool doubleQuotes);
@@ -227,25 +239,56 @@ private:
     // Whether the parse with the same dictionary reads what is written for
     // the null value of item, an element (its start tag and content) or an
     // attribute, back as a null where it stands: under the element of
-    // parent (null: item is the walk's root).
-    bool nullReadsBack(WriteItem& item, WriteItem* parent);
+    // parent (null: item is the walk's root); element is item's own frame
+    // when item is an element (null for an attribute).
+    bool nullReadsBack(WriteItem& item, const WalkFrame* parent, const WalkFrame* element);
     // The same for a null item of a list element that the parse reads by
     // list (readerOf),
     bool listItemNullReadsBack(const WriteItem& item, const XMLItem& list) const;
-    // and for a null anonymous value in the content of element, which stands
-    // under elementParent.
-    bool contentNullReadsBack(const WriteItem& item, WriteItem& element, WriteItem* elementParent);
+    // and for a null anonymous value in the content of the element of
+    // frame.
+    bool contentNullReadsBack(const WriteItem& item, const WalkFrame& element);
     // The definition the parse with the same dictionary reads item by where
     // the writer puts it: as an attribute (attribute true) or a child
-    // element of parent's element. item itself when that is its own
-    // definition, and when the writer cannot tell (the walk's root, a
-    // message, a node the dictionary does not define, a lookup that
-    // depends on more than the element: another message's dictionary, a
-    // message in a group); placed, made for the definition found,
+    // element of parent's element, which the parse reads by the definition
+    // it finds for that element where it stands (childrenType). item
+    // itself when that is its own definition, and when the writer cannot
+    // tell (the walk's root, a lookup that depends on more than the
+    // element: another message's dictionary, a message in a group or under
+    // a message's content); placed, made for the definition found,
     // otherwise; null when the parse finds none (a self-defined node
     // carries no null).
-    const XMLItem* readerOf(WriteItem& item, WriteItem* parent, bool attribute,
+    const XMLItem* readerOf(WriteItem& item, const WalkFrame* parent, bool attribute,
                             std::optional<DefinitionItem>& placed);
+    // The type the parse looks the children of the element of frame up
+    // in: that of the definition it reads the element by (readerOf), -1
+    // when it finds none. Found once per element, without recursion
+    // however deep the element stands.
+    int32_t childrenType(const WalkFrame& frame);
+    // The definition the parse reads the element of frame by (readerOf
+    // under its parent), with the type it reads the element by: the one
+    // its written type attribute names, else the definition's own,
+    // whatever type index the tree gives the node; null when the parse
+    // finds neither a definition nor a type.
+    const XMLItem* elementReaderOf(const WalkFrame& frame, std::optional<DefinitionItem>& placed);
+    // The type of the dictionary the parse takes from the type attribute
+    // the start tag of the element of frame holds (the tree's, or one the
+    // "Output xsi:type policy" adds); -1 for none. Asked once per element.
+    int32_t typeAttributeType(const WalkFrame& frame);
+    // Whether the "Output xsi:type policy" gives item's element a type
+    // attribute (when the tree holds none).
+    bool policyWritesTypeAttribute(WriteItem& item) const;
+    // The name (and namespace) of the type the policy's type attribute of
+    // item names: its type's, or for an anonymous type the type it is built
+    // on, or for an element without a dictionary type its value's built-in
+    // type; that type's index (-1 for a built-in one and for none, when
+    // name stays empty; extension tells an anonymous type that is built on
+    // none, which no name stands for). 0xC0001519 for a type built on
+    // itself.
+    int32_t typeNamedFor(WriteItem& item, VornWstring& name, VornWstring& uri, bool& extension);
+    // The type of the dictionary the parse reads a type attribute's text
+    // as; -1 for none.
+    int32_t typeNamedBy(const VornWstring& text) const;
     // The parse's lookups for readerOf, under an element of type type (-1:
     // none) in item's dictionary: the definition (where, row) of the element
     // item, named name in uri; false when it depends on more than the
@@ -271,7 +314,7 @@ private:
     // listParent, as one of its items: 0xC0001524 when it writes no text or
     // a text with a space, which the parse would read as no item or as
     // several; a null that does not read back is refused as above.
-    void outputListItem(WriteItem& item, WriteItem& list, WriteItem* listParent);
+    void outputListItem(WriteItem& item, WriteItem& list, const WalkFrame* listParent);
     // 0xC0001524 for a list item text (n units; n < 0: up to its 0) that
     // holds a space.
     void checkListItemText(const unsigned short* text, int32_t n);
@@ -328,6 +371,8 @@ private:
     // While a list item is written: the list element, whose item texts are
     // checked as they are appended (null: no item is being written).
     WriteItem* listItemOf = nullptr;
+    // The frames childrenType walks up, kept from call to call.
+    std::vector<const WalkFrame*> readerChain;
     // The names isName found good, each in the slot its address picks.
     static constexpr size_t kKnownNames = 64;
     const unsigned short* knownNames[kKnownNames] = {};

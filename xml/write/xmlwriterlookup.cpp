@@ -12,6 +12,7 @@
 #include "writeitem.h"
 #include "xmldictionaryinfo.h"
 #include "xmltypemembers.h"
+#include "xmlwriterwalk.h"
 
 #include <algorithm>
 #include <vector>
@@ -63,15 +64,15 @@ bool visitMembers(const XMLDictionaryInfo& d, int32_t type, bool attribute, cons
 
 }  // namespace
 
-const XMLItem* XMLWriter::readerOf(WriteItem& item, WriteItem* parent, bool attribute,
+const XMLItem* XMLWriter::readerOf(WriteItem& item, const WalkFrame* parent, bool attribute,
                                    std::optional<DefinitionItem>& placed)
 {
+    // A node the dictionary does not define is looked up by its name as
+    // any other: the parse knows no more of it than its name.
     const XMLDictionaryInfo* d = item.getDictionary();
     const EWhereDefined where = item.getWhereDefined();
-    if (!parent || !d || d != parent->getDictionary() || (where != WHERE_TYPE_MEMBER && where != WHERE_TAG) ||
-        item.definitionTagClass() == TAG_CLASS_MESSAGE)
-        return &item;
-    const int32_t type = parent->getTypeIndex();
+    if (!parent || !d || d != parent->item->getDictionary()) return &item;
+    const int32_t type = childrenType(*parent);
     const unsigned short* name = item.getXMLName();
     static const VornWstring kNone;
     const VornWstring& uri = namespacesOn ? item.getNamespaceURI() : kNone;
@@ -95,6 +96,25 @@ const XMLItem* XMLWriter::readerOf(WriteItem& item, WriteItem* parent, bool attr
     return &*placed;
 }
 
+int32_t XMLWriter::childrenType(const WalkFrame& frame)
+{
+    if (frame.childrenType != WalkFrame::kTypeUnknown) return frame.childrenType;
+    // Up to the walk's root or the nearest element whose type is known,
+    // then down again, each element by the type found for its parent:
+    // elementReaderOf asks childrenType only of known parents.
+    readerChain.clear();
+    for (const WalkFrame* f = &frame; f && f->childrenType == WalkFrame::kTypeUnknown; f = f->parent)
+        readerChain.push_back(f);
+    while (!readerChain.empty()) {
+        const WalkFrame& f = *readerChain.back();
+        readerChain.pop_back();
+        std::optional<DefinitionItem> placed;
+        const XMLItem* reader = elementReaderOf(f, placed);
+        f.childrenType = reader ? reader->getTypeIndex() : -1;
+    }
+    return frame.childrenType;
+}
+
 bool XMLWriter::findElementDefinition(WriteItem& item, int32_t type, const unsigned short* name,
                                       const VornWstring& uri, EWhereDefined& where, int32_t& row)
 {
@@ -113,6 +133,13 @@ bool XMLWriter::findElementDefinition(WriteItem& item, int32_t type, const unsig
     }
     const TAG_STYLE style = d.getDictionaryVersion() >= kGlobalAttributeVersion ? TAG_STYLE_ELEMENT : TAG_STYLE_ANY;
     row = d.getXMLTagDefs().getElementIndexFromXMLElement(name, uri, style);
+    // The element of an attribute member of the type is not taken for one
+    // there.
+    if (row >= 0 && type >= 0) {
+        types.clear();
+        const int32_t member = findAttributeMember(d, type, name, uri, types);
+        if (member >= 0 && d.prf_getSMDTypeMemberDefinition(member).GetTagIndex() == row) row = -1;
+    }
     if (row >= 0) where = WHERE_TAG;
     return true;
 }

@@ -342,15 +342,6 @@ bool XMLWriter::outputPWFData(WriteItem& item)
         }
     }
 
-    if (item.isBitStream()) {
-        // Raw bytes of the input: past the code-page conversion.
-        finishContentRun();
-        output->flush();
-        const int32_t length = value.getDataLength();
-        if (length > 0) w->getWriter()->getOutputBuffer()->append(value.getBinaryValue(), length);
-        return length > 0;
-    }
-
     bool written = true;
     switch (value.getDataLogicalType()) {
     case LT_STRING:
@@ -393,6 +384,18 @@ bool XMLWriter::outputPWFData(WriteItem& item)
     }
     if (written) printer->setSuppressIndent(true);
     return written;
+}
+
+void XMLWriter::outputRawBytes(WriteItem& item)
+{
+    WriterDebugScope debug(this, "XMLWriter::outputRawBytes");
+    outputPrefixText(item.getDataWorkerInfo(), "Outputting prefix to data.", "XMLWriter::outputRawBytes");
+    item.markValueWritten();
+    // Past the code-page conversion: the bytes are already the output's.
+    finishContentRun();
+    output->flush();
+    const PWFData& value = item.getValue();
+    output->getWriter()->getOutputBuffer()->append(value.getBinaryValue(), value.getDataLength());
 }
 
 VornWstring XMLWriter::valueText(WriteItem& item)
@@ -465,14 +468,18 @@ bool readsAsNull(const XMLItem& reader, const unsigned short* text)
 
 }  // namespace
 
-bool XMLWriter::nullReadsBack(WriteItem& item, WriteItem* parent)
+bool XMLWriter::nullReadsBack(WriteItem& item, const WalkFrame* parent, const WalkFrame* element)
 {
     const int32_t render = item.getRender();
     std::optional<DefinitionItem> placed;
-    const XMLItem* reader = readerOf(item, parent, render == RENDER_ATTRIBUTE, placed);
+    const XMLItem* reader =
+        element ? elementReaderOf(*element, placed) : readerOf(item, parent, render == RENDER_ATTRIBUTE, placed);
     // Read as a node the dictionary does not define: no null at all.
     if (!reader) return false;
-    const bool own = reader == &item;
+    // Its own definition, though perhaps by the type its type attribute
+    // names.
+    const bool own = reader == &item ||
+                     (reader->getWhereDefined() == item.getWhereDefined() && reader->getRowIndex() == item.getRowIndex());
     const int32_t mode = item.getNullMode();
     const unsigned short* nullText = item.getNullText();
     const bool named = nullText && nullText[0];
@@ -505,14 +512,15 @@ bool XMLWriter::nullReadsBack(WriteItem& item, WriteItem* parent)
     return !list && readsAsNull(*reader, nullTextOf(item));
 }
 
-bool XMLWriter::contentNullReadsBack(const WriteItem& item, WriteItem& element, WriteItem* elementParent)
+bool XMLWriter::contentNullReadsBack(const WriteItem& item, const WalkFrame& frame)
 {
     // The parse reads the element's text as the element's value, by the
     // null encoding of the definition it reads the element by; the
     // element's item holds its own only for a null value of its own.
+    WriteItem& element = *frame.item;
     if (element.getNullMode() == -1) element.assignEncodingNull();
     std::optional<DefinitionItem> placed;
-    const XMLItem* reader = readerOf(element, elementParent, false, placed);
+    const XMLItem* reader = elementReaderOf(frame, placed);
     if (!reader) return false;
     const unsigned short* nullText = item.getNullText();
     if (item.getNullMode() == 3 && nullText && nullText[0])
@@ -552,7 +560,7 @@ void XMLWriter::refuseNull(const WriteItem& item, const unsigned short* name, bo
                nullable ? "Null encoding writes no null here" : "Element not nullable", item.getNullMode());
 }
 
-void XMLWriter::outputListItem(WriteItem& item, WriteItem& list, WriteItem* listParent)
+void XMLWriter::outputListItem(WriteItem& item, WriteItem& list, const WalkFrame* listParent)
 {
     struct ItemScope {
         WriteItem*& current;
@@ -596,7 +604,7 @@ void XMLWriter::checkListItemText(const unsigned short* text, int32_t n)
 }
 
 void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node,
-                                       WriteItem* parent)
+                                       const WalkFrame* parent)
 {
     static const char* const function = "XMLWriter::outputPWFDataAttribute";
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
@@ -629,7 +637,7 @@ void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefi
     case RENDER_ATTRIBUTE:
         namePrefix = &prefix;
         name = item.getXMLName();
-        if (item.getValue().isNull() && !item.getValue().isNothing() && !nullReadsBack(item, parent))
+        if (item.getValue().isNull() && !item.getValue().isNothing() && !nullReadsBack(item, parent, nullptr))
             refuseNull(item, name, item.isNullable());
         // Without namespaces an attribute in one is refused before.
         uri = &item.getNamespaceURI();
@@ -695,40 +703,65 @@ void XMLWriter::outputXmlns(const VornWstring& uri, const VornWstring& prefix, c
     XMLPrinter::appendStr(w, quote);
 }
 
+int32_t XMLWriter::typeNamedFor(WriteItem& item, VornWstring& name, VornWstring& uri, bool& extension)
+{
+    static const char* const function = "XMLWriter::outputXsiTypeAttribute unconditionally";
+    extension = false;
+    int32_t type = typeIndexOf(item);
+    if (type < 0) {
+        uri = XML_XSD_NAMESPACE_URI;
+        if (const VornWstring* builtIn = builtInTypeName(item.getValue())) name = *builtIn;
+        return -1;
+    }
+    // Anonymous types stand for the types they are built on. A chain longer
+    // than the type table goes round in a circle. The names are the type
+    // rows' own texts: the processed records keep none.
+    const CheckedVector<prf_SMD_TYPE_DEFINITION>& types = descriptor->iTypeDefs;
+    for (unsigned int steps = 0; type >= 0; ++steps) {
+        if (steps > types.size())
+            VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
+                       "Anonymous type is built on itself", type);
+        const prf_SMD_TYPE_DEFINITION& row = types.get(static_cast<unsigned int>(type));
+        const unsigned short* typeName = descriptor->iTypeTableDefs.getRow(type).name;
+        if (typeName && typeName[0]) {
+            splitTypeName(VornWstring(typeName), name, uri);
+            return type;
+        }
+        if (row.variety != 1 && row.variety != 4 && !(row.variety == 2 && row.word56 == 3)) {
+            extension = true;
+            break;
+        }
+        type = row.baseTypeIndex;
+    }
+    return -1;
+}
+
+int32_t XMLWriter::typeNamedBy(const VornWstring& text) const
+{
+    const unsigned int colon = text.rfind(XML_COLON_STR.c_str(), VornWstring::npos, 1);
+    if (colon == 0 || !descriptor) return -1;
+    const StdDictionaryInfo& names = descriptor->getBaseDictionary() ? *descriptor->getBaseDictionary() : *descriptor;
+    int32_t type = -1;
+    if (colon == VornWstring::npos)
+        names.getTypeIndexForTypeText(text.c_str(), VornWstring(), type, !namespacesOn);
+    else
+        names.getTypeIndexForTypeText(text.substr(colon + 1).c_str(), text.substr(0, colon), type, !namespacesOn);
+    return type;
+}
+
 void XMLWriter::outputXsiTypeAttribute(WriteItem& item)
 {
     static const char* const function = "XMLWriter::outputXsiTypeAttribute unconditionally";
     if (!descriptor) return;
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
-    int32_t type = typeIndexOf(item);
     VornWstring name, uri;
-    if (type >= 0) {
-        // Anonymous types stand for the types they are built on. A chain
-        // longer than the type table goes round in a circle. The names are
-        // the type rows' own texts: the processed records keep none.
-        const CheckedVector<prf_SMD_TYPE_DEFINITION>& types = descriptor->iTypeDefs;
-        for (unsigned int steps = 0; name.length() == 0 && type >= 0; ++steps) {
-            if (steps > types.size())
-                VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
-                           "Anonymous type is built on itself", type);
-            const prf_SMD_TYPE_DEFINITION& row = types.get(static_cast<unsigned int>(type));
-            const unsigned short* typeName = descriptor->iTypeTableDefs.getRow(type).name;
-            if (typeName && typeName[0]) {
-                splitTypeName(VornWstring(typeName), name, uri);
-                break;
-            }
-            if (row.variety == 1 || row.variety == 4 || (row.variety == 2 && row.word56 == 3)) {
-                type = row.baseTypeIndex;
-                continue;
-            }
-            if (debugOn())
-                VornLog::FastDebugExitItem(this, function, true)
-                    << "Type is an anonymous extension - cannot output an xsi:type attribute" << end;
-            return;
-        }
-    } else {
-        uri = XML_XSD_NAMESPACE_URI;
-        if (const VornWstring* builtIn = builtInTypeName(item.getValue())) name = *builtIn;
+    bool extension;
+    typeNamedFor(item, name, uri, extension);
+    if (extension) {
+        if (debugOn())
+            VornLog::FastDebugExitItem(this, function, true)
+                << "Type is an anonymous extension - cannot output an xsi:type attribute" << end;
+        return;
     }
     if (name.length() > 0) outputXsiTypeAttribute(name, uri, true);
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;

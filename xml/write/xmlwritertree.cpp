@@ -10,6 +10,7 @@
 #include "xmldictionaryinfo.h"
 #include "xmlmessages.h"
 #include "xmlprinter.h"
+#include "xmlworkerinfo.h"
 #include "xmlwriterwalk.h"
 #include "vornthrow.h"
 
@@ -21,6 +22,25 @@ constexpr int32_t kEmbeddedMessage = 6;
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
 inline bool valueAttributeRender(int32_t render) { return render == RENDER_VALUE_ATTRIBUTE || render == RENDER_ID_AND_VALUE_ATTRIBUTE; }
+
+// Whether a worker information holds markup the writer puts out before the
+// tag or value it belongs to (XMLWriter::outputPrefixText).
+bool writesPrefixText(const WorkerInfoPtr& info)
+{
+    if (info.isNull()) return false;
+    const PWFData& prefix = info->getDataProperty(XMLWorkerInfo::PREFIX);
+    return !prefix.isNull() && prefix.getDataLogicalType() == LT_STRING && prefix.getStringLength() > 0;
+}
+
+// Whether the value of item, written into content, ends that content in a
+// text: any value but nothing and a null its encoding writes as an
+// attribute or an element (null modes 1 and 2 write texts).
+bool writesContentText(const WriteItem& item)
+{
+    const PWFData& value = item.getValue();
+    if (value.isNothing()) return false;
+    return !value.isNull() || item.getNullMode() == 1 || item.getNullMode() == 2;
+}
 
 }  // namespace
 
@@ -147,7 +167,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     // as one.
     const PWFData& value = item.getValue();
     const bool null = value.isNull() && !value.isNothing();
-    if (null && !nullReadsBack(item, parent ? parent->item : nullptr)) {
+    if (null && !nullReadsBack(item, parent, &frame)) {
         tag.finish();
         refuseNull(item, item.getXMLName(), item.isNullable());
     }
@@ -167,7 +187,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                             getBoolTrue());
     } else if (valueAttributeRender(render) && !(null && item.getNullMode() == 4)) {
         tag.finish();
-        outputPWFDataAttribute(item, VornWstring(), node, parent ? parent->item : nullptr);
+        outputPWFDataAttribute(item, VornWstring(), node, parent);
     }
 
     frame.isList = item.getItemType() >= 0;
@@ -210,7 +230,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                     typeAttributeWritten = true;
                 } else {
                     const VornWstring prefix = namespacesOn && !isEmptyText(space) ? prefixOf(space) : VornWstring();
-                    outputPWFDataAttribute(child, prefix, node, &item);
+                    outputPWFDataAttribute(child, prefix, node, &frame);
                 }
             }
             embedded.release();
@@ -222,13 +242,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     // Type attribute by policy.
     if (!typeAttributeWritten && namespacesOn) {
         tag.finish();
-        if (xsiTypePolicy == 2 || xsiTypePolicy == 3) {
-            outputXsiTypeAttribute(item);
-        } else if (xsiTypePolicy == 1 && descriptor) {
-            // The element's definition gives the type when the tree does not.
-            const int32_t type = item.getTypeIndex();
-            if (type >= 0 && descriptor->prf_getSMDTypeDefinition(type).composition == 0) outputXsiTypeAttribute(item);
-        }
+        if (policyWritesTypeAttribute(item)) outputXsiTypeAttribute(item);
     }
 
     if (attributeNames->anyToCheck()) checkAttributes(item, tag);
@@ -245,6 +259,8 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         // A list's own value is one of its values: the items that follow
         // it are separated from it as from each other.
         if (!valueAttributeRender(render) && outputPWFData(item) && frame.isList) frame.separators = 1;
+        frame.textLast = !valueAttributeRender(render) && writesContentText(item);
+        frame.contentStarted = !value.isNothing();
         // Without children nothing comes between the value and the end
         // tag, which joins the run: closeElement has nothing left to write.
         if (!hasChildren) {
@@ -277,39 +293,142 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
         // The parse reads a list's items from its text up to its first
         // element: an item after one is refused when it comes.
         if (listItems && !parent.elementAmongItems) parent.elementAmongItems = child.getXMLName();
-        if (!child.isBitStream()) {
+        parent.textLast = false;
+        parent.contentStarted = true;
+        if (!child.holdsRawBytes()) {
             openElement(node, frame, &parent);
             return true;
         }
-        // Raw bytes stand in for the element: a null there would be written
-        // without an element to belong to.
-        const PWFData& value = child.getValue();
-        if (value.isNull() && !value.isNothing()) refuseNull(child, child.getXMLName(), child.isNullable());
-        outputPWFData(child);
+        outputRawBytes(child);
     } else if (child.getRender() != RENDER_ATTRIBUTE) {
         // An anonymous value: a list item or a piece of mixed content.
         if (child.getTagId() >= 1)
             VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
                        "erUndefined is only valid for anonymous fields");
-        WriteItem* const grandparent = parent.parent ? parent.parent->item : nullptr;
         if (listItems) {
             if (parent.elementAmongItems)
                 VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
                            "XML Worker cannot write this text as a list item", "List item after an element",
                            parent.item->getXMLName(), parent.elementAmongItems);
             if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
-            outputListItem(child, *parent.item, grandparent);
+            outputListItem(child, *parent.item, parent.parent);
         } else if (!valueAttributeRender(parent.item->getRender())) {
             // A piece of the content, which the parse reads as the element's
-            // text.
+            // text. Two texts with no element between read back as one,
+            // unless a comment or processing instruction the parse kept
+            // before the second stands between them.
             const PWFData& value = child.getValue();
-            if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, *parent.item, grandparent))
+            if (!value.isNothing()) {
+                if (parent.textLast && !writesPrefixText(child.getDataWorkerInfo()))
+                    refuseText(parent, "Text right after a text");
+                // The parse reads the text of an element of a simple type
+                // up to its first child element, or its null attribute, as
+                // its one value, and drops any text after that.
+                if (parent.contentStarted && readsOneValue(parent)) refuseText(parent, "Text after its element's value");
+                parent.textLast = writesContentText(child);
+                parent.contentStarted = true;
+            }
+            if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, parent))
                 refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
             outputPWFData(child);
         }
     }
     stack.pop();
     return false;
+}
+
+bool XMLWriter::policyWritesTypeAttribute(WriteItem& item) const
+{
+    if (xsiTypePolicy == 2 || xsiTypePolicy == 3) return true;
+    // Under policy 1 the element's definition gives the type when the tree
+    // does not.
+    if (xsiTypePolicy != 1 || !descriptor) return false;
+    const int32_t type = item.getTypeIndex();
+    return type >= 0 && descriptor->prf_getSMDTypeDefinition(type).composition == 0;
+}
+
+int32_t XMLWriter::typeAttributeType(const WalkFrame& frame)
+{
+    if (frame.typeAttribute != WalkFrame::kTypeUnknown) return frame.typeAttribute;
+    // The type attribute the start tag holds, as openElement writes it:
+    // the tree's, unless the policy drops it, else the policy's. The
+    // parse reads its text as a type of the dictionary, or as none.
+    int32_t type = -1;
+    if (namespacesOn && descriptor) {
+        bool held = false;
+        FITreeIterator node = frame.node;
+        if (node.moveToFirstChild()) {
+            do {
+                // An embedded message is no attribute of this dictionary.
+                const int32_t category = node.getCategory();
+                if (category == kEmbeddedMessage) continue;
+                WriteItem child(owner(), descriptor, node, frame.listMember, category);
+                if (child.getRender() != RENDER_ATTRIBUTE || !(child.getNamespaceURI() == XML_XSI_NAMESPACE_URI) ||
+                    !(XML_XSI_TYPE_STR == child.getXMLName()))
+                    continue;
+                held = true;
+                const PWFData& value = child.getValue();
+                if (xsiTypePolicy != 4 && !value.isNothing() && !value.isNull()) type = typeNamedBy(valueText(child));
+                break;
+            } while (node.moveToNextSibling());
+        }
+        VornWstring name, uri;
+        bool extension;
+        if (!held && policyWritesTypeAttribute(*frame.item)) type = typeNamedFor(*frame.item, name, uri, extension);
+    }
+    frame.typeAttribute = type;
+    return type;
+}
+
+const XMLItem* XMLWriter::elementReaderOf(const WalkFrame& frame, std::optional<DefinitionItem>& placed)
+{
+    WriteItem& item = *frame.item;
+    const XMLItem* reader = readerOf(item, frame.parent, false, placed);
+    const int32_t named = typeAttributeType(frame);
+    // An element the parse finds no definition for is known by the type
+    // its type attribute names, or not at all.
+    if (!reader) {
+        if (named < 0) return nullptr;
+        placed.emplace(owner(), item.getDictionary(), WHERE_TYPE, -1, named);
+        return &*placed;
+    }
+    const EWhereDefined where = reader->getWhereDefined();
+    const int32_t row = reader->getRowIndex();
+    if (where != WHERE_TYPE_MEMBER && where != WHERE_TAG) {
+        if (named < 0 || !item.getDictionary()) return reader;
+        placed.emplace(owner(), item.getDictionary(), WHERE_TYPE, -1, named);
+        return &*placed;
+    }
+    // Without a type attribute the definition's own type, whatever type the
+    // tree gives the node.
+    const int32_t type = named >= 0 ? named : reader->getDefinitionTypeIndex();
+    if (reader->getTypeIndex() == type) return reader;
+    const XMLDictionaryInfo* d = reader->getDictionary();
+    placed.emplace(owner(), d, where, row, type);
+    return &*placed;
+}
+
+bool XMLWriter::readsOneValue(WalkFrame& frame)
+{
+    if (frame.oneValue < 0) {
+        std::optional<DefinitionItem> placed;
+        const XMLItem* reader = elementReaderOf(frame, placed);
+        // A node the parse finds no definition for, or reads as one of its
+        // own (a self-defined node), takes its texts as they come.
+        const EWhereDefined where = reader ? reader->getWhereDefined() : WHERE_NOT_FOUND;
+        const int32_t render = reader ? reader->getRender() : RENDER_NONE;
+        frame.oneValue = (where == WHERE_TYPE_MEMBER || where == WHERE_TAG || where == WHERE_TYPE) &&
+                         (render == RENDER_ELEMENT || render == RENDER_ID_ATTRIBUTE) &&
+                         reader->getValueLogicalType() >= 1;
+    }
+    return frame.oneValue != 0;
+}
+
+void XMLWriter::refuseText(const WalkFrame& element, const char* why)
+{
+    finishContentRun();
+    VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+               "XML Worker cannot write this text where it stands", why, element.item->getXMLName());
 }
 
 void XMLWriter::closeElement(WalkFrame& frame)

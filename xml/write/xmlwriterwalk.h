@@ -257,6 +257,11 @@ struct XMLWriter::WalkFrame {
         listMember = -1;
         separators = 0;
         elementAmongItems = nullptr;
+        textLast = false;
+        contentStarted = false;
+        oneValue = -1;
+        childrenType = kTypeUnknown;
+        typeAttribute = kTypeUnknown;
         inChildren = false;
         endWritten = false;
         attributeChildren.clear();
@@ -279,6 +284,22 @@ struct XMLWriter::WalkFrame {
     // The name of an element written among a list's items: the parse reads
     // no item after it.
     const unsigned short* elementAmongItems = nullptr;
+    // The content written since the start tag or the last child element
+    // ends in a value: a text after it would read back as one with it.
+    bool textLast = false;
+    // Something went into the content: a value of the element's own or of
+    // a text child, or a child element.
+    bool contentStarted = false;
+    // Whether the parse reads the element's texts as one value of its own
+    // (XMLWriter::readsOneValue); -1 until asked.
+    signed char oneValue = -1;
+    // The type the parse looks the element's children up in
+    // (XMLWriter::childrenType); kTypeUnknown until asked.
+    static constexpr int32_t kTypeUnknown = -2;
+    mutable int32_t childrenType = kTypeUnknown;
+    // The type the parse takes from the element's type attribute
+    // (XMLWriter::typeAttributeType), -1 for none; kTypeUnknown until asked.
+    mutable int32_t typeAttribute = kTypeUnknown;
     bool inChildren = false;           // the iterator is on one of its children
     bool endWritten = false;           // its end tag went out with its start tag
     // The children the start tag wrote as attributes (their places among the

@@ -35,6 +35,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -276,6 +277,8 @@ struct SampleEdit {
     std::string result;  // the value read back, or the refusal of the write or of the parse back
     std::string copyUnder = "";  // set: the node is copied, edited, as the last child of the node there
     std::string writes = "";     // set: a text the written document holds
+    bool dataStream = false;     // the value is marked to be written as it stands
+    bool withChildren = false;   // a copy takes the node's children along
 };
 
 MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
@@ -285,6 +288,23 @@ MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
         if (vornToUtf8(p.c_str(), p.length()) == path) return id;
     }
     return MessageTree::NO_NODE;
+}
+
+// Copies the children of from, with theirs, under to (made after them).
+void copyChildren(MessageTree& tree, MessageTree::NodeId from, MessageTree::NodeId to)
+{
+    const VornWstring path = tree.nodePath(from);
+    const std::string prefix = vornToUtf8(path.c_str(), path.length()) + "/";
+    std::map<std::string, MessageTree::NodeId> made{{prefix.substr(0, prefix.size() - 1), to}};
+    const MessageTree::NodeId count = static_cast<MessageTree::NodeId>(tree.nodeCount());
+    for (MessageTree::NodeId id = 0; id < count; ++id) {
+        const VornWstring p = tree.nodePath(id);
+        const std::string at = vornToUtf8(p.c_str(), p.length());
+        if (id == to || at.compare(0, prefix.size(), prefix) != 0) continue;
+        const MessageTree::NodeId copy = tree.addNode(made.at(at.substr(0, at.rfind('/'))));
+        tree.setFields(copy, tree.fields(id));
+        made[at] = copy;
+    }
 }
 
 }  // namespace
@@ -313,8 +333,12 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
     const std::string codes = "order/" + ns + "codes";
     const PWFData keep;
     auto text = [](const wchar_t* t) { return PWFData(W(t)); };
+    auto bytes = [](const std::string& b) {
+        return PWFData(reinterpret_cast<const unsigned char*>(b.data()), static_cast<int32_t>(b.size()), LT_BINARY,
+                       OWN_COPY);
+    };
     const std::string note = "order/" + ns + "note", remark = "order/" + ns + "remark", item = codes + "/-[2]";
-    const std::string quantity = "ord:order/ord:quantity";
+    const std::string quantity = "ord:order/ord:quantity", modelledQuantity = "order/urn:example:orders^quantity";
     const std::string firstItem = "order/" + ns + "item", qty = firstItem + "/" + ns + "qty";
     const std::string shipType = "order/" + ns + "shipTo/type";
     const PWFData unsignedMax(-1LL, true);  // 2^64 - 1
@@ -397,6 +421,42 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
          "string:\"1042\"", firstItem, "<ord:item sku=\"A-100\" id=\"1042\"><ord:price>"},
         {"value of an element with children", Edited::Orders, firstItem, nullptr, text(L"gift"), firstItem + "/-",
          "string:\"gift\"", "", "<ord:item sku=\"A-100\">gift<ord:price>"},
+        // Blanks in a message are layout; a text right after a text would
+        // read back as one with it.
+        {"blanks in the message", Edited::Orders, "order", nullptr, text(L"  "), "", "no value", "",
+         "priority=\"high\">  <ord:date>"},
+        {"text right after an element's value", Edited::Orders, codes + "/-[3]", nullptr, keep, "",
+         "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | price",
+         firstItem + "/" + ns + "price"},
+        // A data stream: bytes stand in for their element; anything else
+        // is written as the value it is.
+        {"data stream of bytes", Edited::Orders, remark, nullptr, bytes("<ord:remark>x</ord:remark>"), "",
+         "string:\"x\"", "", "<ord:remark>x</ord:remark></ord:order>", true},
+        {"data stream of bytes with children", Edited::Orders, firstItem, nullptr, bytes("<x/>"), "",
+         "C00016B6 | Tree not written in full | order/urn:example:orders^item/sku | 3 values were not written", "",
+         "", true},
+        {"data stream of a text", Edited::Orders, modelledQuantity, nullptr, text(L"x"), "", "string:\"x\"", "",
+         "<ord:quantity>x</ord:quantity>", true},
+        {"data stream of a null", Edited::Orders, note, nullptr, PWFData(LT_STRING), "", "null(2)", "", "", true},
+        {"data stream of a number on an attribute", Edited::Orders, "order/id", nullptr, PWFData(7LL), "",
+         "integer:7", "", "id=\"7\"", true},
+        {"data stream of bytes on an attribute", Edited::Orders, "order/@priority", nullptr, bytes("RAWE"), "",
+         "string:\"52415745\"", "", "priority=\"52415745\"", true},
+        {"data stream of bytes on the message", Edited::Orders, "order", nullptr, bytes("RAWE"), "order/-",
+         "string:\"52415745\"", "", "priority=\"high\">52415745<ord:date>", true},
+        // The parse reads an element by the definition it finds under the
+        // element its parent is read as, by the type a type attribute names:
+        // a null there reads back only as that definition takes it, a text
+        // in an element of a simple type only before its value is read.
+        {"null in a copy of the message", Edited::Orders, "order", nullptr, keep, "",
+         null + "note | Null encoding writes no null here | 5", "order", "", false, true},
+        {"null under a message read by a type attribute", Edited::Orders, shipType, nullptr, keep, "",
+         null + "note | Null encoding writes no null here | 5", "order"},
+        {"null of an element read by a type without a value", Edited::Orders, shipType, nullptr, keep, "",
+         null + "note | Null encoding writes no null here | 5", note},
+        {"text after an element's null", Edited::Orders, codes + "/-[3]", nullptr, keep, "",
+         "C0001524 | XML Worker cannot write this text where it stands | Text after its element's value | note",
+         note},
         // An unsigned integer past 2^63 - 1 is written as its number, which
         // the int elements do not read.
         {"unsigned integer of an element", Edited::Orders, qty, nullptr, unsignedMax, "",
@@ -448,10 +508,13 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
             fields.name = fields.name || e.rename ? &name : nullptr;
             fields.namespaceURI = fields.namespaceURI ? &uri : nullptr;
             fields.value = !e.value.isNothing() ? &e.value : fields.value ? &value : nullptr;
+            if (e.dataStream) fields.bitStream = true;
             if (!e.copyUnder.empty()) {
                 const MessageTree::NodeId under = nodeAt(tree, e.copyUnder);
                 ASSERT_NE(under, MessageTree::NO_NODE) << printTree(tree);
+                const MessageTree::NodeId from = node;
                 node = tree.addNode(under);
+                if (e.withChildren) copyChildren(tree, from, node);
             }
             tree.setFields(node, fields);
         };

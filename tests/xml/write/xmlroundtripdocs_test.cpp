@@ -153,6 +153,9 @@ std::vector<Doc> documents()
         {"comments in a row", Set::Namespaced,
          "<!--ZDL Generated XML Output on : today-->" + ns + "><!--a--><!--b--><t:a>x<!--c-->y</t:a></t:msg>",
          {{"comment c", ""}, {"text y", ""}}},
+        // Texts with a comment or an instruction between them come back so,
+        // not refused as texts that would read back as one.
+        {"texts parted by comments and instructions", Set::None, "<r>a<x/>b<!--c-->d<?p q?>e</r>", {}},
         {"self-defined element among members", Set::Namespaced,
          ns + " code='1'><!--c--><t:a>x</t:a><u>y</u></t:msg>", {}},
         {"typed only by its type attribute", Set::Namespaced,
@@ -236,6 +239,13 @@ std::vector<Doc> documents()
              "<ord:order xmlns:ord=\"urn:example:orders\" id=\"1\"><ord:date>2024</ord:date>"
              "<ord:date>2024-03</ord:date><ord:date>2024-03-01</ord:date><ord:date>10:30:00</ord:date>"
              "<ord:date>--03-01</ord:date></ord:order>"},
+        // An element named as an attribute member of its parent's type was
+        // read as that member and written back as the attribute: twice,
+        // and refused (0xC0001525), beside the attribute itself.
+        {"an element named as an attribute member", Set::Orders,
+         "<ord:order xmlns:ord='urn:example:orders' id='1'><ord:item sku='x'><ord:price>1</ord:price><sku>y</sku>"
+         "<ord:qty>2</ord:qty></ord:item><id>3</id></ord:order>",
+         {}},
         {"sample order", Set::Orders, readSample("order.xml"), {{"doctype ord:order", "doctype order"}}},
     };
 }

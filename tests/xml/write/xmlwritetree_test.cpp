@@ -126,11 +126,17 @@ TEST_F(XMLWriterTest, ListValuesAndOtherAnonymousValues)
         for (long long v : {1LL, 2LL, 3LL}) list.add().category(0).value(PWFData(v));
     }
     MessageTreeNode& item = s.add(root, s.mItem, s.item);
-    item.add().category(0).value(text(L"a"));
-    item.add().category(0).value(text(L"b<"));
+    item.add().category(0).value(text(L"a<"));
     Writer w(&s.d);
     EXPECT_EQ(w.write(tree),
-              "<Order><nums>1 2 3</nums><numsAttr vals=\"1 2 3\"></numsAttr><item>ab&lt;</item></Order>");
+              "<Order><nums>1 2 3</nums><numsAttr vals=\"1 2 3\"></numsAttr><item>a&lt;</item></Order>");
+    // Other anonymous values follow each other without a separator: a
+    // second one would read back as one text with the first, "a<b".
+    item.add().category(0).value(text(L"b"));
+    ByteOutputBuffer out;
+    w.writer.setFIMessageTree(&tree);
+    EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
+              "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | item");
 }
 
 // A list element's own value is one of its values: its items follow it
@@ -681,7 +687,8 @@ TEST_F(XMLWriterTest, RawBitStreamStandsInForItsElement)
     Writer w(&s.d, {{L"ccsid", 1208}});
     EXPECT_EQ(w.write(tree), "<Order><raw>\xC3\xA9</raw><item>after</item></Order>");
 
-    // A null in place of the element would be its text NULL, the order's.
+    // A null has no bytes to stand in for the element: it is the element's
+    // null, its text NULL inside it.
     Shop nulls([](Shop& shop) {
         shop.b.messageSetProperty(L"Encoding Null Non-num", 2);
         shop.b.messageSetProperty(L"Encoding Null Non-num Val", L"NULL");
@@ -689,11 +696,7 @@ TEST_F(XMLWriterTest, RawBitStreamStandsInForItsElement)
     MessageTree nullTree;
     nulls.add(nulls.root(nullTree), nulls.mItem, nulls.item).bitStreamValue(PWFData(LT_STRING));
     Writer nullWriter(&nulls.d);
-    ByteOutputBuffer out;
-    nullWriter.writer.setFIMessageTree(&nullTree);
-    EXPECT_EQ(failure([&] { nullWriter.writer.write(&out, nullptr, 0); }),
-              "C0001528 | XML Writer: Null value that does not read back as null. | item | Null encoding writes "
-              "no null here | 2");
+    EXPECT_EQ(nullWriter.write(nullTree), "<Order><item>NULL</item></Order>");
 }
 
 TEST_F(XMLWriterTest, DictionaryElementWithoutXmlName)
