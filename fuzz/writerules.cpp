@@ -364,6 +364,44 @@ bool emptyValue(const TreeValue& v)
     return emptyText(v) || (!v.value->isNull() && v.type() == LT_BINARY && v.value->getDataLength() == 0);
 }
 
+// The text bytes spell in the sets' code page (UTF-8); a byte that begins
+// no character reads as U+FFFD.
+std::u16string utf8Text(const unsigned char* b, size_t n)
+{
+    std::u16string out;
+    for (size_t i = 0; i < n;) {
+        const unsigned lead = b[i];
+        const size_t more = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 4;
+        uint32_t c = more == 0 ? lead : more == 1 ? lead & 0x1F : more == 2 ? lead & 0x0F : lead & 0x07;
+        size_t k = 1;
+        for (; more < 4 && k <= more && i + k < n && (b[i + k] & 0xC0) == 0x80; ++k) c = (c << 6) | (b[i + k] & 0x3F);
+        if (more == 4 || k <= more) c = 0xFFFD, k = 1;
+        i += k;
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+// A binary value marked as bytes to write as they stand.
+bool dataStream(const TreeValue& v)
+{
+    return v.bitStream && v.type() == LT_BINARY && !v.value->isNull();
+}
+
+// The text a value is written as where the rules look for markup in it: a
+// data stream's the text its bytes spell, which is written as it stands
+// (and sets the markup on a service string), any other value's own text.
+std::u16string writtenText(const TreeValue& v)
+{
+    if (!dataStream(v)) return v.text();
+    return utf8Text(v.value->getBinaryValue(), static_cast<size_t>(v.value->getDataLength()));
+}
+
 // The service segments' values, which set the markup for what follows.
 bool serviceValue(const TreeValue& v)
 {
@@ -378,7 +416,7 @@ bool serviceValue(const TreeValue& v)
 // letter or blank.
 void addServiceMarkup(const TreeValue& v, std::u16string& markup)
 {
-    const std::u16string text = v.text();
+    const std::u16string text = writtenText(v);
     const std::string name = v.name();
     if (name == "FieldSeparator" || name == "EncodingCharacters") {
         markup += text;
@@ -452,13 +490,16 @@ bool datePartsRead(const TreeValue& given, const TreeValue& read)
     return any;
 }
 
-// A node's text where the tree keeps it; empty for a value without one.
-std::u16string_view textOf(const FITreeIterator& node)
+// A node's text where the tree keeps it, a data stream's the text its bytes
+// spell (writtenText); empty for a value without one.
+std::u16string textOf(const FITreeIterator& node)
 {
     const PWFData& v = node.getData();
+    if (node.isBitStream() && v.getDataLogicalType() == LT_BINARY && !v.isNull())
+        return utf8Text(v.getBinaryValue(), static_cast<size_t>(v.getDataLength()));
     const unsigned short* u = v.getStringValue();
-    return u ? std::u16string_view(reinterpret_cast<const char16_t*>(u), static_cast<size_t>(v.getStringLength()))
-             : std::u16string_view();
+    return u ? std::u16string(reinterpret_cast<const char16_t*>(u), static_cast<size_t>(v.getStringLength()))
+             : std::u16string();
 }
 
 bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
@@ -492,7 +533,7 @@ bool markupIsDistinct(const MessageTree& tree)
         if (name != u"ISA" && name != u"UNA" && name != u"MSH" && name != u"FHS" && name != u"BHS" && name != u"Seg")
             continue;
         FITreeIterator part = node;
-        std::u16string_view values[2];
+        std::u16string values[2];
         size_t count = 0;
         if (part.moveToFirstChild()) {
             do values[count++] = textOf(part);
@@ -556,12 +597,6 @@ bool blanks(const TreeValue& v)
     for (char16_t ch : v.text())
         if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
     return true;
-}
-
-// A binary value marked as bytes to write as they stand.
-bool dataStream(const TreeValue& v)
-{
-    return v.bitStream && v.type() == LT_BINARY && !v.value->isNull();
 }
 
 }  // namespace
@@ -671,7 +706,7 @@ const std::vector<WriteRule>& writeRules()
                     if (serviceValue(v)) addServiceMarkup(v, markup);
                 for (const TreeValue& v : given) {
                     if (serviceValue(v)) continue;
-                    for (char16_t ch : v.text())
+                    for (char16_t ch : writtenText(v))
                         if (markup.find(ch) != std::u16string::npos) return true;
                 }
                 return false;
@@ -680,7 +715,7 @@ const std::vector<WriteRule>& writeRules()
              "an HL7 value holding a line feed or CR is written as it stands and ends the segment when read", hl7Set)
             .waives([](const WriteContext&, const MessageTree&, const std::vector<TreeValue>& given) {
                 for (const TreeValue& v : given)
-                    for (char16_t ch : v.text())
+                    for (char16_t ch : writtenText(v))
                         if (ch == u'\r' || ch == u'\n') return true;
                 return false;
             }),
@@ -745,7 +780,7 @@ const std::vector<WriteRule>& writeRules()
             .waives([](const WriteContext&, const MessageTree&, const std::vector<TreeValue>& given) {
                 for (const TreeValue& v : given) {
                     if (v.name() != "Tag") continue;
-                    const std::string tag = ascii(v.text()).substr(0, 3);
+                    const std::string tag = ascii(writtenText(v)).substr(0, 3);
                     if (tag == "UNA" || tag == "ISA" || tag == "MSH" || tag == "BHS" || tag == "FHS") return true;
                 }
                 return false;

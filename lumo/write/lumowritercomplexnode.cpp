@@ -344,6 +344,7 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
     const size_t pathSize = iKnownPathSize;
     iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
     const bool dataStream = iTree && iParent && isBytes(iTree->getData()) && writesDataStream(pathSize);
+    iGroupStart = iFormatter->getWrittenCount();
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
     // A structure on a node of its own goes out as its markup and children:
@@ -395,6 +396,7 @@ void CLumoWriterComplexNode::WritePhantom(int repeatIndex)
     }
     LUMO_WRITER_RECORD(DebugEntry, this, "CLumoWriterComplexNode::WritePhantom")
         << repeatIndex << VornLog::FastItem::end;
+    iGroupStart = iFormatter->getWrittenCount();
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
     IdentifyPhantom();
@@ -447,7 +449,7 @@ void CLumoWriterComplexNode::endGroup(bool moved)
     } else {
         iFormatter->FlushUncommittedSpecialStrings();
     }
-    iFormatter->WriteGroupTerminator(iGroupTerminator);
+    iFormatter->WriteGroupTerminator(iGroupTerminator, iTagIndex, iGroupStart);
     if (moved) iTree->moveToParent();
 }
 

@@ -163,6 +163,9 @@ private:
     std::unique_ptr<CLumoWriterComplexNode> iChild;
     long iEncodedPosition;
     long iEncodedCount;
+    // The written count where the occurrence being written began: its
+    // terminator tells from it whether it wrote anything of its own.
+    int64_t iGroupStart = 0;
     int32_t iDepth;
     int32_t iLastDeclaredChild = -1;
     int32_t iLevelFirst = LEVEL_ROWS_UNKNOWN;

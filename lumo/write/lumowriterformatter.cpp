@@ -482,7 +482,7 @@ void CLumoWriterFormatter::WriteTag(const unsigned short* tag, unsigned int n, c
     writeMarkup(tagDataSeparator.units, tagDataSeparator.length, tagDataSeparator.markup->containsHexValue());
 }
 
-void CLumoWriterFormatter::WriteGroupTerminator(const MarkupString& terminator)
+void CLumoWriterFormatter::WriteGroupTerminator(const MarkupString& terminator, int tagIndex, int64_t groupStart)
 {
     --iLevel;
     if (terminator.getValue().length() == 0) return;
@@ -499,7 +499,22 @@ void CLumoWriterFormatter::WriteGroupTerminator(const MarkupString& terminator)
         }
     }
     PushAndCommitSpecialString(terminator, true);
-    segmentEnded(terminator.containsHexValue() ? VornWstring() : terminator.getValue());
+    if (terminator.containsHexValue()) {
+        segmentEnded(VornWstring());
+        return;
+    }
+    // A group begun at a segment's start that holds only its terminator: an
+    // HL7 segment whose tag the host emptied is an empty line, which the
+    // parse passes by as layout, and the blanks of a segment after it with
+    // it. (A service segment's terminator after the one its value ends with,
+    // as UNA's line break, ends a group begun before that end.)
+    const VornWstring& text = terminator.getValue();
+    if (groupStart >= iGroupEndAt && iWrittenCount - iGroupEndAt == text.length() &&
+        readsAsLayout(text.c_str(), text.length()))
+        VORN_THROW(VornParserException, this, "CLumoWriterFormatter::WriteGroupTerminator", CP_LUMO_WRITER_ERROR,
+                   "A segment that holds nothing before its line break would read back as layout",
+                   GetTraceTagName(tagIndex));
+    segmentEnded(text);
 }
 
 void CLumoWriterFormatter::segmentEnded(const VornWstring& ending)

@@ -251,7 +251,12 @@ public:
         WriteTag(tag, n, LumoMarkupView(tagDataSeparator));
     }
     void WriteTag(const unsigned short* tag, unsigned int n, const LumoMarkupView& tagDataSeparator);
-    void WriteGroupTerminator(const MarkupString& terminator);
+    // Closes a group with its terminator. A group that began at groupStart
+    // (a written count; -1: not known), where a segment begins, and wrote
+    // nothing before a terminator the parse reads as layout there (a line
+    // break) would not read back at all: refused with 0x40001547, naming the
+    // element of tagIndex.
+    void WriteGroupTerminator(const MarkupString& terminator, int tagIndex = -1, int64_t groupStart = -1);
 
     // --- paths and data ---
     void PushPath(int memberIndex, int tagIndex, int occurrence);
@@ -416,9 +421,10 @@ private:
     void appendBytes(const void* bytes, int64_t n, bool counted);
     void writeHexMarkup(const VornWstring& text);
     void writeConversion(const LumoConversion& c, bool rawBytes);
-    // Refuses a text, to be written where a segment begins (after the last
-    // group terminator) without a release character, that a parse would
-    // read as layout there.
+    // Whether a text written where a segment begins (after the last group
+    // terminator) is read there as layout between segments; checkSegmentStart
+    // refuses such a value, written without a release character.
+    bool readsAsLayout(const unsigned short* units, int64_t n) const;
     void checkSegmentStart(const unsigned short* units, int64_t n);
     void blankUncommitted(UncommittedSpecialString& entry);
     void flushUncommitted();

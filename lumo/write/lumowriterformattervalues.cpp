@@ -372,14 +372,19 @@ void CLumoWriterFormatter::WriteData(const PWFData& value, CLumoLeafNodeProperti
 // end took its line break (a set that writes LF after each terminator), or
 // at the start, blanks begin the next segment's data. A set with a release
 // character puts it before the line break (textResult asks only without).
-void CLumoWriterFormatter::checkSegmentStart(const unsigned short* units, int64_t n)
+bool CLumoWriterFormatter::readsAsLayout(const unsigned short* units, int64_t n) const
 {
     const EMessageStandard standard = getMessagingStandard();
-    if (standard != 3 && standard != 4) return;
+    if (standard != 3 && standard != 4) return false;
     int64_t i = 0;
     if (!iGroupEndTookLineBreak)
         while (i < n && (units[i] == ' ' || units[i] == '\t')) ++i;
-    if (i == n || (units[i] != '\r' && units[i] != '\n')) return;
+    return i < n && (units[i] == '\r' || units[i] == '\n');
+}
+
+void CLumoWriterFormatter::checkSegmentStart(const unsigned short* units, int64_t n)
+{
+    if (!readsAsLayout(units, n)) return;
     VornWstring text;
     text.assignInternal(units, static_cast<unsigned int>(n), 0);
     VORN_THROW(VornParserException, this, "CLumoWriterFormatter::checkSegmentStart", CP_LUMO_WRITER_ERROR,

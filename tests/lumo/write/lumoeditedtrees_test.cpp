@@ -525,6 +525,55 @@ TEST(LumoEditedTrees, AValueThatBeginsASegmentWithALineBreakIsRefusedWithoutARel
     }
 }
 
+TEST(LumoEditedTrees, ASegmentOfNothingBeforeALineBreakIsRefused)
+{
+    // An HL7 segment ends with a line break, which the parse reads as layout
+    // after a segment's end: a segment whose tag the host emptied, with no
+    // fields, would be an empty line, lost on reading, and a segment of
+    // blanks after it would be lost with it. An EDIFACT segment's terminator
+    // is no line break: an empty segment reads back as one.
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        std::string input;
+        std::function<void(MessageTree&)> edit;
+        std::string result;
+    } cases[] = {
+        {"HL7, an empty tag", [] { return new Hl7Generic; }, "MSH|^~\\&\rAB\rC|1\r",
+         [](MessageTree& t) { setValue(t, "HL7/Segment/Tag", stringValue("")); },
+         "error 0x40001547 | Lumo writing error | HL7 {0x40001547 | A segment that holds nothing before its line "
+         "break would read back as layout | Segment}"},
+        {"HL7, no bytes, then a blank tag", [] { return new Hl7Generic; }, "MSH|^~\\&\rAB\rC\rD\r",
+         [](MessageTree& t) {
+             setValue(t, "HL7/Segment/Tag", bytesValue(""), true);
+             setValue(t, "HL7/Segment[2]/Tag", stringValue(" "));
+         },
+         "error 0x40001547 | Lumo writing error | HL7 {0x40001547 | A segment that holds nothing before its line "
+         "break would read back as layout | Segment}"},
+        {"HL7 with CR LF, a null tag first", [] { return new Hl7Generic(L"<CR><LF>"); }, "AB\r\nC\r\n",
+         [](MessageTree& t) { setValue(t, "HL7/Segment/Tag", PWFData(LT_STRING)); },
+         "error 0x40001547 | Lumo writing error | HL7 {0x40001547 | A segment that holds nothing before its line "
+         "break would read back as layout | Segment}"},
+        {"HL7, a blank tag", [] { return new Hl7Generic; }, "MSH|^~\\&\rAB\rC\r",
+         [](MessageTree& t) { setValue(t, "HL7/Segment/Tag", stringValue(" ")); }, "MSH|^~\\&\r \rC\r"},
+        {"EDIFACT, an empty tag", [] { return new EdifactGeneric; }, "UNB+X'AB'UNZ+1'",
+         [](MessageTree& t) { setValue(t, "EDIFACT/Segment[2]/Tag", stringValue("")); }, "UNB+X''UNZ+1'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        LumoRoundTrip trip(set->builder, set->message);
+        ASSERT_EQ(trip(c.input), c.input);
+        c.edit(trip.tree());
+        const std::string written = trip.write(trip.tree());
+        EXPECT_EQ(written, c.result);
+        if (written.rfind("error", 0) == 0) continue;
+        // Written again as it stands: the segment read back.
+        LumoRoundTrip again(set->builder, set->message);
+        EXPECT_EQ(again(written), written);
+    }
+}
+
 TEST(LumoEditedTrees, AnEmptyRepeatBeforeAnotherIsRefusedWhereItEndsTheRepeats)
 {
     // The INVOIC's types suppress the delimiters of absent elements: the
