@@ -464,7 +464,10 @@ bool textOnTypedElement(const WriteContext& c, const std::vector<TreeValue>& giv
 {
     for (const TreeValue& v : given) {
         const ELogicalType element = c.elementType(v);
-        if (v.type() == LT_STRING && element != LT_NONE && element != LT_STRING) return true;
+        // A data stream's bytes on an element that is not binary are the
+        // text they spell, written as a text is.
+        const bool text = v.type() == LT_STRING || (dataStream(v) && element != LT_BINARY);
+        if (text && element != LT_NONE && element != LT_STRING) return true;
     }
     return false;
 }
@@ -906,6 +909,19 @@ const std::vector<WriteRule>& writeRules()
                     const ELogicalType element = c.elementType(v);
                     if (element == LT_NONE ? v.type() != LT_STRING : element != v.type()) return true;
                 }
+                return false;
+            }),
+        Rule("xml: an unsigned integer past 2^63 - 1 is written as its number",
+             "An unsigned integer is written as its number, in the content, an attribute or a list item: 2^64 - 1 "
+             "as `18446744073709551615`, which the sample's `qty` (an int) reads back as a conversion failure "
+             "(0xC000151C)",
+             xml)
+            .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
+                if (!holdsNumber(e, 0xC000151C)) return false;
+                for (const TreeValue& v : given)
+                    if (!v.value->isNull() && v.type() == LT_INTEGER && !v.value->fitsInt64() &&
+                        c.elementType(v) == LT_INTEGER)
+                        return true;
                 return false;
             }),
         Rule("xml: a null reads back as a null of its element's type",
