@@ -105,6 +105,27 @@ bool writtenAsAttribute(const MessageTree& tree, MessageTree::NodeId node)
     return f.namespaceURI && vornToUtf8(*f.namespaceURI) == "http://www.w3.org/2001/XMLSchema-instance";
 }
 
+// A run as an input's first byte sets it up: with the orders dictionary or
+// none (1), the document read in UTF-8 or as UTF-16 (2); the rest of the
+// input is the document.
+struct RunSetUp {
+    RunSetUp(const uint8_t* data, size_t size)
+        : bytes(reinterpret_cast<const char*>(data) + 1, size - 1),
+          worker(xmlFuzzSetUp().loader.factory()->createBitstreamWorker(nullptr)),
+          dictionary(data[0] % 4 == 1 ? nullptr : xmlFuzzSetUp().orders.get()), utf16(data[0] % 4 == 2)
+    {
+        if (dictionary) worker->setWireFormatDescriptor(xmlFuzzSetUp().orders.get());
+        if (utf16) info.setProperty(convertString(L"ccsid"), int64_t{1200});
+    }
+    const StdDictionaryInfo* names() const { return dictionary ? dictionary->getBaseDictionary() : nullptr; }
+
+    const std::string bytes;
+    XMLFuzzWorker worker;
+    const DictionaryInfo* const dictionary;
+    const bool utf16;
+    MessageInfo info;
+};
+
 // The edit mode: a parsed tree edited as a host edits it (treeedits.h) and
 // written through the host's checked write. The write may fail with a
 // numbered error; when it succeeds, what it wrote must parse again on the
@@ -113,17 +134,13 @@ bool writtenAsAttribute(const MessageTree& tree, MessageTree::NodeId node)
 void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
 {
     if (size == 0) return;
-    XMLFuzzSetUp& setUp = xmlFuzzSetUp();
-    const unsigned mode = data[0] % 4;
-    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    XMLFuzzWorker worker(setUp.loader.factory()->createBitstreamWorker(nullptr));
-    const DictionaryInfo* dictionary = mode == 1 ? nullptr : setUp.orders.get();
-    if (dictionary) worker->setWireFormatDescriptor(setUp.orders.get());
-    MessageInfo info;
-    if (mode == 2) info.setProperty(convertString(L"ccsid"), int64_t{1200});
-    const StdDictionaryInfo* names = dictionary ? dictionary->getBaseDictionary() : nullptr;
+    RunSetUp run(data, size);
+    XMLFuzzWorker& worker = run.worker;
+    MessageInfo& info = run.info;
+    const DictionaryInfo* dictionary = run.dictionary;
+    const StdDictionaryInfo* names = run.names();
     TreeBuildingHandler first(names);
-    if (!parse(*worker, first, bytes, info)) return;
+    if (!parse(*worker, first, run.bytes, info)) return;
     MessageTree edited;
     const std::vector<std::string> edits = editTree(first.tree(), script, edited);
     edited.setWorker(worker.get());
@@ -174,24 +191,19 @@ bool xmlRoundTripInput(const uint8_t* data, size_t size)
         editRoundTrip(rest, restSize, script);
         return true;
     }
-    XMLFuzzSetUp& setUp = xmlFuzzSetUp();
-    const unsigned mode = data[0] % 4;
-    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    XMLFuzzWorker worker(setUp.loader.factory()->createBitstreamWorker(nullptr));
-    const DictionaryInfo* dictionary = mode == 1 ? nullptr : setUp.orders.get();
-    if (dictionary) worker->setWireFormatDescriptor(setUp.orders.get());
-    MessageInfo info;
-    const bool utf16 = mode == 2;
-    if (utf16) info.setProperty(convertString(L"ccsid"), int64_t{1200});
-    const StdDictionaryInfo* names = dictionary ? dictionary->getBaseDictionary() : nullptr;
+    RunSetUp run(data, size);
+    XMLFuzzWorker& worker = run.worker;
+    MessageInfo& info = run.info;
+    const bool utf16 = run.utf16;
+    const StdDictionaryInfo* names = run.names();
 
     TreeBuildingHandler first(names);
-    if (!parse(*worker, first, bytes, info)) return false;
+    if (!parse(*worker, first, run.bytes, info)) return false;
     ByteInputBuffer none(std::string{});
     bool initialized = false;
     const std::string written = write(*worker, first, info, none, initialized);
 
-    const std::string error = xmlWellFormedError(written, dictionary != nullptr);
+    const std::string error = xmlWellFormedError(written, run.dictionary != nullptr);
     if (!error.empty()) {
         std::fprintf(stderr, "written: %s\nerror: %s\n", written.c_str(), error.c_str());
         xmlFuzzFinding("a written document the XML library does not read");
