@@ -101,16 +101,25 @@ std::u16string TreeValue::text() const
 
 namespace {
 
-std::pair<int32_t, int32_t> typeKey(const TreeValue& v)
+// A value's element: its member (or, without one, its type index) and,
+// in XML, the namespace it is written in, which the parse finds an
+// element by: a member's node in another namespace is read by whatever
+// definition that name has where it stands, or none.
+std::tuple<int32_t, int32_t, std::string> typeKey(WriteFormat format, const TreeValue& v)
 {
-    return v.memberIndex >= 0 ? std::make_pair(0, v.memberIndex) : std::make_pair(1, v.typeIndex);
+    std::string ns;
+    if (format == WriteFormat::XML_DICTIONARY || format == WriteFormat::XML_SELF_DEFINED) {
+        const MessageTreeFields f = v.tree->fields(v.node);
+        if (f.namespaceURI) ns = vornToUtf8(*f.namespaceURI);
+    }
+    return v.memberIndex >= 0 ? std::make_tuple(0, v.memberIndex, ns) : std::make_tuple(1, v.typeIndex, ns);
 }
 
 }  // namespace
 
 ELogicalType WriteContext::elementType(const TreeValue& v) const
 {
-    const auto found = typeOf.find(typeKey(v));
+    const auto found = typeOf.find(typeKey(format, v));
     return found == typeOf.end() ? LT_NONE : found->second;
 }
 
@@ -118,7 +127,7 @@ void WriteContext::learnTypes(const MessageTree& parsed)
 {
     for (const TreeValue& v : treeValues(parsed, nullptr))
         if (v.category == 1 && (v.memberIndex >= 0 || v.typeIndex >= 0) && !v.bitStream && !v.value->isNull())
-            typeOf.emplace(typeKey(v), v.type());
+            typeOf.emplace(typeKey(format, v), v.type());
     for (MessageTree::NodeId id = 0; id < parsed.nodeCount(); ++id) {
         const MessageTreeFields f = parsed.fields(id);
         if ((f.category == 3 || f.category == 5 || f.category == 6) && f.typeIndex >= 0)

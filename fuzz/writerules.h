@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Which set a tree was parsed with, for the rules that hold for some sets
@@ -52,12 +53,12 @@ struct TreeValue {
 
 // What the rules know of a write: the set, and the logical type the parse
 // of the original message gave the values of each member (or, for nodes
-// without a member row, each type index): an element's type, as its set
-// declares it.
+// without a member row, each type index; in XML, in each namespace): an
+// element's type, as its set declares it.
 struct WriteContext {
     explicit WriteContext(WriteFormat f) : format(f) {}
     WriteFormat format;
-    std::map<std::pair<int32_t, int32_t>, ELogicalType> typeOf;
+    std::map<std::tuple<int32_t, int32_t, std::string>, ELogicalType> typeOf;
     // The element type of a value's node; LT_NONE where the parse showed
     // none.
     ELogicalType elementType(const TreeValue& v) const;
