@@ -934,14 +934,9 @@ void CContext::writeChoice(bool& moveDown)
         QUILL_ROW_INFO bare = *iRow;
         bare.LeadSkipCount = 0;
         bare.TrailSkipCount = 0;
-        // Its bytes are all it holds: anything else would go out as bytes 0,
-        // as a binary field's would.
         const PWFData& raw = it.getData();
         if (raw.isNull() && !raw.isNothing()) binaryNull(function);
-        if (raw.getDataLogicalType() != LT_BINARY)
-            QUILL_INTERNAL_ERROR(this, function, "Invalid logical type for binary physical type.", elementName(iRow),
-                                 int32_t{LT_BINARY});
-        iWorker->WriteDataToBitstream(&bare, raw, iChoiceLength, iRepeatIndex, false, false);
+        iWorker->writeOpaqueChoice(&bare, raw, iChoiceLength, iRepeatIndex);
         pending = false;
         ++iWorker->nodesTaken();
     } else {

@@ -18,6 +18,21 @@ VornWstring nullValueText(const QUILL_ROW_INFO& row)
     return text;
 }
 
+// Marks the values written in its scope as the dictionary's own (a
+// default, a null value): one of a type its field cannot take is the
+// dictionary's fault, not the host's data.
+class DictionaryValue {
+public:
+    explicit DictionaryValue(QuillWorker& worker) : iFlag(worker.writingDictionaryValue()), iWas(iFlag) { iFlag = true; }
+    ~DictionaryValue() { iFlag = iWas; }
+    DictionaryValue(const DictionaryValue&) = delete;
+    DictionaryValue& operator=(const DictionaryValue&) = delete;
+
+private:
+    bool& iFlag;
+    bool iWas;
+};
+
 }  // namespace
 
 CField::CField(QuillWorker* worker) : CContext(nullptr)
@@ -151,7 +166,10 @@ void CField::write(bool&)
         // A structure's own value goes missing with its structure, which
         // does not ask for a default the way a simple element does.
         if (row->DefaultValueIndex < 0) treeMismatch(function);
-        writeValue(iWorker->messageCursor().descriptor()->getValueDefs().getData(row->DefaultValueIndex), false);
+        {
+            DictionaryValue fromDictionary(*iWorker);
+            writeValue(iWorker->messageCursor().descriptor()->getValueDefs().getData(row->DefaultValueIndex), false);
+        }
         return;
     case 1:
         if (row->NullValueSet != 1)
@@ -183,6 +201,8 @@ void CField::writeValue(const PWFData& value, bool bitStream)
 
 void CField::writeNull(int32_t length)
 {
+    // What goes out for a null is the dictionary's: its representation.
+    DictionaryValue fromDictionary(*iWorker);
     const QUILL_ROW_INFO* row = iRow;
     if (row->NullPermitted == 0) cannotBeNull("CField::write");
     if (row->PhysicalType == QUILL_PT_BOOLEAN) {

@@ -379,11 +379,13 @@ public:
     // rawBytes: the value's bytes unchanged, length of them, padded with
     // bytes 0 when the value is shorter; a choice's opaque value likewise),
     // then the trail skip. length is the resolved field length. Failures:
-    // 0xC0001430 (a value longer than its field), 0xC0001435 (a value the field cannot hold as it is: a boolean
-    // with no representation, a number with more places than the field, a
-    // float below its format's normalised range that no unnormalised form
-    // holds exactly), 0xC00014E2 (a value type the field has no conversion
-    // for, a length beyond kMaxFieldBytes, a refused buffer).
+    // 0xC0001430 (a value longer than its field), 0xC0001435 (a value the
+    // field cannot hold as it is: a value of a type the field has no
+    // conversion for, a boolean with no representation, a number with more
+    // places than the field, a float below its format's normalised range
+    // that no unnormalised form holds exactly), 0xC00014E2 (such a type
+    // from the dictionary's own default or null value, a length beyond
+    // kMaxFieldBytes, a refused buffer).
     void WriteDataToBitstream(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t repeatIndex,
                               bool asFixedString, bool rawBytes);
     // What room writeDataStream is given besides a byte count: an element
@@ -403,10 +405,16 @@ public:
     // WriteDataToBitstream writes them). Only bytes that fill room, the
     // bytes the layout gives the element, exactly: a parse reads the
     // element from them as it reads any record, and bytes of another length
-    // would move every field after them. Failures: 0xC00014E2 for a value
-    // that is no bytes (a text, a null, none), 0xC0001430 for more bytes
-    // than room, 0xC0001435 for fewer or for room kNoFixedLength.
+    // would move every field after them. Failures: 0xC0001435 for a value
+    // that is no bytes (a text, a null, none), for fewer bytes than room or
+    // for room kNoFixedLength; 0xC0001430 for more bytes than room.
     void writeDataStream(const QUILL_ROW_INFO* row, const PWFData& value, int64_t room, int32_t repeatIndex);
+    // Writes the opaque value of a choice a parse did not resolve (the
+    // choice of row, skips written around it by the caller): the block of
+    // bytes the parse read, followed by bytes 0 up to length. Failures:
+    // 0xC0001435 for a value that is no bytes, 0xC0001430 for more bytes
+    // than length.
+    void writeOpaqueChoice(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t repeatIndex);
     // The output bytes that length in the row's LengthUnits stands for: the
     // length itself for bytes, times the minimum character width for
     // characters and code units; 50 for a zoned field as long as its text,
@@ -428,6 +436,10 @@ public:
     // The walk's position in the host's tree.
     QuillWriteCursor& writeCursor() { return iWriteCursor; }
     bool& nodePending() { return iNodePending; }
+    // Set while a field is written from a value of the dictionary's (its
+    // default, its null value) rather than the host's tree: a value of a
+    // type the field cannot take is then the dictionary's fault.
+    bool& writingDictionaryValue() { return iWritingDictionaryValue; }
     // Nodes the walk has taken so far: an occurrence that took none has not
     // moved the walk on.
     uint64_t& nodesTaken() { return iNodesTaken; }
@@ -552,9 +564,15 @@ private:
     void commitOutput(int32_t n);
     const unsigned short* dateTimeTypeName(VornWstring& holder) const;
     [[noreturn]] void overflow(const QUILL_ROW_INFO* row, const char* what) const;
-    // 0xC00014E2 with text, the field's name and its logical type: a value
-    // of a type the field's physical form cannot take.
-    [[noreturn]] void wrongValueType(const QUILL_ROW_INFO* row, const char* text) const;
+    // A value v of a type the physical form p of the field of row has no
+    // conversion for: the host's is a data error, invalidData with the
+    // form's name and v; one the dictionary gave the field (its default or
+    // null value, writingDictionaryValue) is a fault of the dictionary,
+    // 0xC00014E2 with text, the field's name and its logical type.
+    [[noreturn]] void wrongValueType(const QUILL_ROW_INFO* row, const char* text, const PWFData& v, int32_t p) const;
+    // How a refusal names a value: its text, or "(no value)" for a value the
+    // host cleared and "(null)" for a null, whose texts would be empty.
+    VornWstring refusedValueText(const PWFData& v) const;
     // invalidData(row, form, v) when a float, decimal or text v has more
     // digits after the point than the numeric field of row (of the physical
     // form named form) has places (an integer field: any), written, it
@@ -596,8 +614,8 @@ private:
     void writeBinaryDecimal(const QUILL_ROW_INFO* row, const unsigned short* decimal, unsigned char* out,
                             int32_t places, const PWFData& v);
     // v as a date-time: itself, or a text in the standard date-time form;
-    // any other type fails with wrongValueType(row, wrongType).
-    PWFData dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const;
+    // any other type fails with wrongValueType(row, wrongType, v, p).
+    PWFData dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType, int32_t p) const;
     // Ends whatever a failed write left: contexts' bookkeeping, the
     // embedded-message stack, the member path and the pending node.
     void abandonWrite();
@@ -645,6 +663,7 @@ private:
     std::vector<_WORKERINFO> iEmbeddedMessageStack;
     std::vector<CContext*> iContextStack;
     bool iEndPending;
+    bool iWritingDictionaryValue = false;
     const QUILL_ROW_INFO* iDirectField = nullptr;
     DirectCodePage iDirectRead;
     DirectCodePage iDirectWrite;

@@ -173,8 +173,28 @@ bool plainInteger(const QUILL_ROW_INFO* row, const PWFData& v)
 // one drops its places when read, and is written with them).
 int32_t integerPlaces(const QUILL_ROW_INFO* row) { return row->LogicalType == LT_INTEGER ? 0 : row->VirtDecPoint; }
 
-// The name, in the writer's refusals, of a physical form that holds a date
-// as the digits or the text of its pattern; null for the others.
+// The name, in the writer's refusals, of a physical form.
+const char* formName(int32_t p)
+{
+    switch (p) {
+    case QUILL_PT_BINARY_INTEGER: return "Binary Integer";
+    case QUILL_PT_EXTERNAL_DECIMAL: return "External Decimal";
+    case QUILL_PT_FLOAT: return "Float";
+    case QUILL_PT_PACKED_DECIMAL: return "Packed Decimal";
+    case QUILL_PT_LENGTH_PREFIXED_1:
+    case QUILL_PT_LENGTH_PREFIXED_2:
+    case QUILL_PT_NULL_TERMINATED:
+    case QUILL_PT_FIXED_LENGTH: return "String";
+    case QUILL_PT_BOOLEAN: return "Boolean";
+    case QUILL_PT_BINARY: return "Binary";
+    case QUILL_PT_SECONDS: return "Seconds";
+    case QUILL_PT_MILLISECONDS: return "Milliseconds";
+    default: return "Unknown";
+    }
+}
+
+// The name of a physical form that holds a date as the digits or the text
+// of its pattern; null for the others.
 const char* dateFormName(int32_t p)
 {
     switch (p) {
@@ -219,9 +239,20 @@ void QuillWorker::commitOutput(int32_t n)
     if (!iOutputBuffer->commit(n)) QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Buffer release failed.");
 }
 
-void QuillWorker::wrongValueType(const QUILL_ROW_INFO* row, const char* text) const
+void QuillWorker::wrongValueType(const QUILL_ROW_INFO* row, const char* text, const PWFData& v, int32_t p) const
 {
-    QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, text, VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
+    // The host's value is data the field cannot take; the dictionary's own
+    // default or null value of such a type is a fault of the dictionary.
+    if (iWritingDictionaryValue)
+        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, text, VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
+    invalidData(row, formName(p), refusedValueText(v));
+}
+
+VornWstring QuillWorker::refusedValueText(const PWFData& v) const
+{
+    if (v.isNothing()) return convertString(L"(no value)");
+    if (v.isNull()) return convertString(L"(null)");
+    return StandardStrFromData(v);
 }
 
 void QuillWorker::checkExact(const QUILL_ROW_INFO* row, const PWFData& v, const char* form) const
@@ -400,8 +431,7 @@ void QuillWorker::writeDataStream(const QUILL_ROW_INFO* row, const PWFData& valu
 {
     // A text or a null has no bytes: written as they stand, it was nothing.
     if (value.getDataLogicalType() != LT_BINARY || value.isNull())
-        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for a data stream.",
-                             VornWstring(getTraceTextForID(row->TagId)), int32_t{value.getDataLogicalType()});
+        invalidData(row, "Data Stream", refusedValueText(value));
     const unsigned char* bytes = value.getBinaryValue();
     const int32_t have = bytes ? value.getDataLength() : 0;
     if (room != kAnyLength) {
@@ -410,6 +440,14 @@ void QuillWorker::writeDataStream(const QUILL_ROW_INFO* row, const PWFData& valu
             invalidData(row, "Data Stream", VornWstring(CPUtils::binaryDump(bytes, have)));
     }
     WriteDataToBitstream(row, value, have, repeatIndex, false, true);
+}
+
+void QuillWorker::writeOpaqueChoice(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length,
+                                    int32_t repeatIndex)
+{
+    // Its bytes are all it holds: anything else would go out as bytes 0.
+    if (value.getDataLogicalType() != LT_BINARY) invalidData(row, "Choice", refusedValueText(value));
+    WriteDataToBitstream(row, value, length, repeatIndex, false, false);
 }
 
 // On the direct write path of every float: kept inline there.
@@ -487,7 +525,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     switch (p) {
     case QUILL_PT_BINARY_INTEGER: {
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING)
-            wrongValueType(row, "Invalid logical type for integer physical type.");
+            wrongValueType(row, "Invalid logical type for integer physical type.", v, p);
         if (type != LT_INTEGER) checkExact(row, v, "Binary Integer");
         unsigned char* out = reserveOutput(n);
         if (type == LT_INTEGER && plainInteger(row, v)) {
@@ -507,7 +545,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         // A text is taken as the decimal it spells, as the other numeric
         // forms take it.
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DATETIME && type != LT_DECIMAL && type != LT_STRING)
-            wrongValueType(row, "Invalid logical type for external decimal physical type.");
+            wrongValueType(row, "Invalid logical type for external decimal physical type.", v, p);
         checkExact(row, v, "External Decimal");
         const unsigned short* positive = nullptr;
         const unsigned short* negative = nullptr;
@@ -544,7 +582,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     case QUILL_PT_FLOAT: {
         // A decimal is converted from its digits, as a text is.
         if (type != LT_STRING && type != LT_DECIMAL && type != LT_INTEGER && type != LT_FLOAT)
-            wrongValueType(row, "Invalid logical type for float physical type.");
+            wrongValueType(row, "Invalid logical type for float physical type.", v, p);
         unsigned char* out = reserveOutput(n);
         writeFloat(row, v, out, n);
         commitOutput(n);
@@ -552,8 +590,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     }
     case QUILL_PT_PACKED_DECIMAL: {
         if (type != LT_INTEGER && type != LT_FLOAT && type != LT_DECIMAL && type != LT_STRING && type != LT_DATETIME)
-            QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for packed decimal physical type.",
-                                 VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
+            wrongValueType(row, "Invalid logical type for packed decimal physical type.", v, p);
         checkExact(row, v, "Packed Decimal");
         if (type == LT_DATETIME) checkDateTime(row, v, nullptr, "Packed Decimal");
         const EEndian order = getProjPackedDecimalEndian();
@@ -578,25 +615,27 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
     case QUILL_PT_BINARY:
         if (row->LogicalType == LT_BINARY) {
             // Bytes only: any other value would be written as bytes 0.
-            if (type != LT_BINARY) wrongValueType(row, "Invalid logical type for binary physical type.");
+            if (type != LT_BINARY) wrongValueType(row, "Invalid logical type for binary physical type.", v, p);
             const int32_t valueLength = v.getDataLength();
             int64_t room = n < 0 ? length : n;
             if (row->LengthUnits == QUILL_LU_REST) room = valueLength;
             if (valueLength > room) overflow(row, "Binary");
             appendRaw(row, v, static_cast<int32_t>(std::min<int64_t>(room, kMaxFieldBytes + 1)));
         } else if (row->LogicalType == LT_DATETIME) {
-            const PWFData when = dateTimeOf(row, v, "Invalid logical type for binary physical type.");
+            const PWFData when = dateTimeOf(row, v, "Invalid logical type for binary physical type.", p);
             checkDateTime(row, when, nullptr, "Binary");
             unsigned char* out = reserveOutput(n);
             c.BinaryFromDateTime(when.getDateTimeValue(), out, n, format);
             commitOutput(n);
         } else {
-            // The reader has no value for such a row either.
-            wrongValueType(row, "Invalid logical type for binary physical type.");
+            // The reader has no value for such a row either: the dictionary
+            // pairs the form with a type it cannot hold.
+            QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for binary physical type.",
+                                 VornWstring(getTraceTextForID(row->TagId)), row->LogicalType);
         }
         return;
     case QUILL_PT_SECONDS: {
-        const PWFData when = dateTimeOf(row, v, "Invalid logical type for seconds physical type.");
+        const PWFData when = dateTimeOf(row, v, "Invalid logical type for seconds physical type.", p);
         const int32_t seconds = c.SecondsFromDateTime(when.getDateTimeValue(), format);
         unsigned char* out = reserveOutput(n);
         c.IntFromInt32(seconds, out, n, SIGN_SIGNED);
@@ -604,7 +643,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         return;
     }
     case QUILL_PT_MILLISECONDS: {
-        const PWFData when = dateTimeOf(row, v, "Invalid logical type for milliseconds physical type.");
+        const PWFData when = dateTimeOf(row, v, "Invalid logical type for milliseconds physical type.", p);
         const long long ms = c.MilliSecondsFromDateTime(when.getDateTimeValue(), format);
         unsigned char* out = reserveOutput(n);
         c.IntFromInt64(ms, out, n, SIGN_SIGNED);
@@ -714,13 +753,13 @@ void QuillWorker::writeUnnormalised(const QUILL_ROW_INFO* row, const PWFData& v,
     invalidData(row, "Float", StandardStrFromData(v));
 }
 
-PWFData QuillWorker::dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType) const
+PWFData QuillWorker::dateTimeOf(const QUILL_ROW_INFO* row, const PWFData& v, const char* wrongType, int32_t p) const
 {
     // A date-time of any other type would be written as the start of 1970.
     switch (v.getDataLogicalType()) {
     case LT_DATETIME: return v;
     case LT_STRING: return StandardStrToData(LT_DATETIME, v.getStringValue(), v.getStringLength());
-    default: wrongValueType(row, wrongType);
+    default: wrongValueType(row, wrongType, v, p);
     }
 }
 
@@ -749,11 +788,7 @@ void QuillWorker::writeText(const QUILL_ROW_INFO* row, const PWFData& v, int32_t
         checkDateTime(row, v, &*made, "String");
         break;
     }
-    default:
-        QUILL_INTERNAL_ERROR(this, WRITE_FUNCTION, "Invalid logical type for string physical type.",
-                             VornWstring(getTraceTextForID(row->TagId)),
-                             p == QUILL_PT_FIXED_LENGTH && row->PhysicalType != QUILL_PT_FIXED_LENGTH ? LT_STRING
-                                                                                                       : row->LogicalType);
+    default: wrongValueType(row, "Invalid logical type for string physical type.", v, p);
     }
     if (made && !made->isNothing()) {
         units = made->getStringValue();
@@ -832,7 +867,7 @@ void QuillWorker::writeBoolean(const QUILL_ROW_INFO* row, const PWFData& v)
     const QUILL_BOOL_REP* chosen = nullptr;
     // A field without a value has no representation: the null one reads
     // back as no boolean at all where the field allows no null.
-    if (v.isNothing()) wrongValueType(row, "Invalid logical type for boolean physical type.");
+    if (v.isNothing()) wrongValueType(row, "Invalid logical type for boolean physical type.", v, QUILL_PT_BOOLEAN);
     if (v.isNull()) {
         chosen = &settings.BoolNullRep;
     } else {

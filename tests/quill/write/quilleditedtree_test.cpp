@@ -121,15 +121,15 @@ TEST(QuillEditedTree, TheSamplesEditsReadBackOrFail)
     auto edit = [&](int32_t row, const PWFData& value, int32_t category = 1) {
         return editAndReadBack(b, b.messageId(d.file), data, b.memberId(d.file, row), value, category);
     };
-    const std::string notBinary =
-        "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | Contact | 10";
+    const std::string notBinary = "error 0xC0001435 | Invalid Quill Data | Contact | Choice | ";
     // Contact: the opaque 28 bytes of a choice the parse did not resolve.
-    EXPECT_EQ(edit(d.contact, text(L"ABC"), 4), notBinary);
-    EXPECT_EQ(edit(d.contact, kNothing, 4), notBinary);
+    EXPECT_EQ(edit(d.contact, text(L"ABC"), 4), notBinary + "ABC");
+    EXPECT_EQ(edit(d.contact, kNothing, 4), notBinary + "(no value)");
     EXPECT_EQ(edit(d.contact, PWFData(LT_BINARY), 4),
               "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | Contact");
-    EXPECT_EQ(edit(d.active, kNothing),
-              "error 0xC00014E2 | Quill Internal Error | Invalid logical type for boolean physical type. | Active | 12");
+    // A value the host cleared is data no field takes, the boolean's null
+    // representation included.
+    EXPECT_EQ(edit(d.active, kNothing), "error 0xC0001435 | Invalid Quill Data | Active | Boolean | (no value)");
     EXPECT_EQ(edit(d.active, PWFData(4294967297LL)), "error 0xC0001435 | Invalid Quill Data | Active | Boolean | 4294967297");
     EXPECT_EQ(edit(d.openedOn, PWFData(123LL)), "error 0xC0001435 | Invalid Quill Data | OpenedOn | Packed Decimal | 123");
     EXPECT_EQ(edit(d.openedOn, text(L"20241301")),
@@ -156,13 +156,12 @@ TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
         return run;
     };
     const std::vector<unsigned char> raw(29, 0xC1);
-    const std::string refused =
-        "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 10";
+    const std::string refused = "error 0xC0001435 | Invalid Quill Data | F | Choice | ";
     runEdits(
         {
-            {"a text", QuillField::choice(L"F"), std::string(28, '\x40'), text(L"ABC"), refused},
-            {"an integer", QuillField::choice(L"F"), std::string(28, '\x40'), PWFData(5LL), refused},
-            {"no value", QuillField::choice(L"F"), std::string(28, '\x40'), kNothing, refused},
+            {"a text", QuillField::choice(L"F"), std::string(28, '\x40'), text(L"ABC"), refused + "ABC"},
+            {"an integer", QuillField::choice(L"F"), std::string(28, '\x40'), PWFData(5LL), refused + "5"},
+            {"no value", QuillField::choice(L"F"), std::string(28, '\x40'), kNothing, refused + "(no value)"},
             {"a null", QuillField::choice(L"F"), std::string(28, '\x40'), PWFData(LT_BINARY),
              "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | F"},
             {"a null where the choice allows one", QuillField::choice(L"F").nullable(QUILL_NULL_PADDING),
@@ -191,8 +190,7 @@ TEST(QuillEditedTree, ABooleanIsTrueFalseOrItsNullOnly)
     runEdits({
         // The null representation where the field allows no null would
         // read back as no boolean at all.
-        {"cleared", active, bytes({0xE8}), kNothing,
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for boolean physical type. | F | 12"},
+        {"cleared", active, bytes({0xE8}), kNothing, invalid + "(no value)"},
         {"a null", active, bytes({0xE8}), PWFData(LT_BOOLEAN),
          "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | F"},
         // An integer other than 0 and 1, named as the host set it.
@@ -277,7 +275,7 @@ TEST(QuillEditedTree, AnUnsignedIntegerIsWrittenWholeOrRefused)
          "float:1.8446744073709552e+19"},
         // A text field takes no integer, signed or not.
         {"text", QuillField::fixedString(L"F", 20), std::string(20, '\x40'), kMaxUnsigned,
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for string physical type. | F | 2"},
+         "error 0xC0001435 | Invalid Quill Data | F | String | 18446744073709551615"},
     });
 }
 
@@ -336,10 +334,11 @@ TEST(QuillEditedTree, ADataStreamFillsItsFieldExactly)
          true},
         {"text field, no bytes", name, blanks, binary(""), noFixedLength, true},
         // No bytes to write as they stand: a text was written as nothing.
-        {"a text", name, blanks, text(L"AB"),
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for a data stream. | F | 2", true},
+        {"a text", name, blanks, text(L"AB"), "error 0xC0001435 | Invalid Quill Data | F | Data Stream | AB", true},
         {"a null", name, blanks, PWFData(LT_BINARY),
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for a data stream. | F | 10", true},
+         "error 0xC0001435 | Invalid Quill Data | F | Data Stream | (null)", true},
+        {"no value", name, blanks, kNothing,
+         "error 0xC0001435 | Invalid Quill Data | F | Data Stream | (no value)", true},
         {"packed", QuillField::packed(L"F", 5).sign(SIGN_SIGNED).decimals(2), bytes({0, 0, 0, 0, 0x0C}),
          binary(bytes({0x00, 0x12, 0x34, 0x56, 0x7D})), "decimal:-12345.67", true},
         {"boolean", QuillField::boolean(L"F", 1), bytes({0xE8}), binary(bytes({0xD5})), "boolean:false", true},

@@ -840,12 +840,35 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         {"boolean from the text 1", QuillField::boolean(L"F", 2), text(L"1"), bytes({0xE8, 0xE8})},
         {"seconds from a date-time text", QuillField::seconds(L"F"), text(L"1970-01-01T00:01:00Z"),
          bytes({0, 0, 0, 0x3C})},
+        // A value of a type the field has no conversion for is the host's
+        // data the field cannot take, named with its form and the value.
         {"integer from a boolean", QuillField::binary(L"F", 2).skip(1, 1), PWFData(true),
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for integer physical type. | F | 4"},
+         "error 0xC0001435 | Invalid Quill Data | F | Binary Integer | true"},
         {"float from a boolean", QuillField::floating(L"F", 4), PWFData(true),
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for float physical type. | F | 6"},
+         "error 0xC0001435 | Invalid Quill Data | F | Float | true"},
         {"zoned from a boolean", QuillField::zoned(L"F", 3), PWFData(true),
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for external decimal physical type. | F | 16"},
+         "error 0xC0001435 | Invalid Quill Data | F | External Decimal | true"},
+        {"packed from a boolean", QuillField::packed(L"F", 3), PWFData(true),
+         "error 0xC0001435 | Invalid Quill Data | F | Packed Decimal | true"},
+        {"text from a boolean", QuillField::fixedString(L"F", 4), PWFData(false),
+         "error 0xC0001435 | Invalid Quill Data | F | String | false"},
+        {"length-prefixed text from an integer", QuillField::prefixed1(L"F"), PWFData(7LL),
+         "error 0xC0001435 | Invalid Quill Data | F | String | 7"},
+        {"milliseconds from a float", QuillField::milliseconds(L"F"), PWFData(1.5),
+         "error 0xC0001435 | Invalid Quill Data | F | Milliseconds | 1.5"},
+        {"binary date from a boolean", QuillField::bytes(L"F", 4).logical(LT_DATETIME).format(L"yyyyMMdd"),
+         PWFData(true), "error 0xC0001435 | Invalid Quill Data | F | Binary | true"},
+        // A value the host cleared: none of the field's forms.
+        {"integer cleared", QuillField::binary(L"F", 2), PWFData(),
+         "error 0xC0001435 | Invalid Quill Data | F | Binary Integer | (no value)"},
+        {"packed cleared", QuillField::packed(L"F", 3), PWFData(),
+         "error 0xC0001435 | Invalid Quill Data | F | Packed Decimal | (no value)"},
+        {"text cleared", QuillField::fixedString(L"F", 4), PWFData(),
+         "error 0xC0001435 | Invalid Quill Data | F | String | (no value)"},
+        {"boolean cleared", QuillField::boolean(L"F", 2), PWFData(),
+         "error 0xC0001435 | Invalid Quill Data | F | Boolean | (no value)"},
+        {"binary cleared", QuillField::bytes(L"F", 2), PWFData(),
+         "error 0xC0001435 | Invalid Quill Data | F | Binary | (no value)"},
         // A text that spells no value fails in the converter, which names it.
         {"zoned from a text that is no number", QuillField::zoned(L"F", 3), text(L"12x"),
          "error 0xC0001700 | Not a decimal | 12x"},
@@ -854,12 +877,16 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
         {"boolean from a float", QuillField::boolean(L"F", 2), PWFData(1.5),
          "error 0xC0001435 | Invalid Quill Data | F | Boolean | 1.5"},
         {"binary from a text", QuillField::bytes(L"F", 2), text(L"ab"),
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 10"},
+         "error 0xC0001435 | Invalid Quill Data | F | Binary | ab"},
         // A date field takes a date-time, or a text of its pattern.
         {"binary date from an integer", QuillField::bytes(L"F", 4).logical(LT_DATETIME).format(L"yyyyMMdd"),
          PWFData(20190315LL), "error 0xC0001435 | Invalid Quill Data | F | Binary | 20190315"},
         {"seconds from an integer", QuillField::seconds(L"F"), PWFData(60LL),
-         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for seconds physical type. | F | 15"},
+         "error 0xC0001435 | Invalid Quill Data | F | Seconds | 60"},
+        // A binary field of another logical type is the dictionary's fault:
+        // neither the parse nor the write has a value for it.
+        {"binary of a float type", QuillField::bytes(L"F", 2).logical(LT_FLOAT), PWFData(1.5),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for binary physical type. | F | 6"},
         {"milliseconds from a text that is no date-time", QuillField::milliseconds(L"F"), text(L"soon"),
          "error 0xC0001705 | Invalid date-time | soon"},
         // A number is written only when it converts exactly: digits after
@@ -950,6 +977,50 @@ TEST(QuillFieldWriter, ValuesAFieldCannotTake)
             }
             EXPECT_EQ(written, c.written) << c.what << (inStructure ? " in R" : "");
         }
+    }
+}
+
+// The same type refused in a value of the dictionary's own (a default, a
+// null value) is a fault of the dictionary, not data of the host's.
+TEST(QuillFieldWriter, ADictionarysValueItsFieldCannotTakeIsItsFault)
+{
+    struct Case {
+        const char* what;
+        QuillField field;
+        bool inTree;    // the tree holds the field with value; else it is missing
+        PWFData value;
+        std::string written;
+    };
+    const PWFData yes(true);
+    const std::vector<Case> cases = {
+        {"a boolean default on a text field", QuillField::fixedString(L"F", 4).defaultValue(yes), false, PWFData(),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for string physical type. | F | 2"},
+        {"the host's boolean on that field", QuillField::fixedString(L"F", 4).defaultValue(yes), true, yes,
+         "error 0xC0001435 | Invalid Quill Data | F | String | true"},
+        {"a date-time default on an integer field", QuillField::binary(L"F", 2).defaultDateTime(L"2024-01-15"), false,
+         PWFData(), "error 0xC00014E2 | Quill Internal Error | Invalid logical type for integer physical type. | F | 4"},
+        // A null goes out as the null value, a boolean on a packed field.
+        {"a boolean null value on a packed field",
+         QuillField::packed(L"F", 3).logical(LT_BOOLEAN).nullable(QUILL_NULL_VALUE, L"true"), true,
+         PWFData(LT_BOOLEAN),
+         "error 0xC00014E2 | Quill Internal Error | Invalid logical type for packed decimal physical type. | F | 12"},
+        {"the host's boolean on that field",
+         QuillField::packed(L"F", 3).logical(LT_BOOLEAN).nullable(QUILL_NULL_VALUE, L"true"), true, yes,
+         "error 0xC0001435 | Invalid Quill Data | F | Packed Decimal | true"},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t f = m.add(c.field);
+        const int32_t end = m.add(QuillField::binary(L"End", 1));
+        QuillSession s(b);
+        TreeOf t(b, m);
+        if (c.inTree) t.field(f, c.value);
+        t.field(end, PWFData(1LL));
+        std::string written = s.write(t.tree());
+        const size_t at = written.rfind('{');
+        if (at != std::string::npos) written = "error " + written.substr(at + 1, written.find('}', at) - at - 1);
+        EXPECT_EQ(written, c.written) << c.what;
     }
 }
 
