@@ -15,7 +15,7 @@ CChoice::CChoice(QuillWorker* worker, CContext* parent, const QUILL_ROW_INFO* ro
     iRepeatIndex = 0;
     if (row->FieldLength > 0) iChoiceLength = row->FieldLength;
     else if (row->FieldLength == 0) iChoiceLength = CalculateMaxChoiceLen();
-    else iChoiceLength = worker->getChildValue(-static_cast<int64_t>(row->FieldLength), row);
+    else iChoiceLength = worker->referencedLength(row);
     enterPath(row->Id);
 
     // A member-path parse names the branch: its rows run from the choice on,

@@ -324,9 +324,12 @@ int64_t CContext::referencedSize(const QUILL_ROW_INFO& row, int64_t key)
     return iWorker->getChildValue(key, &row);
 }
 
-int64_t CContext::resolvedLength(const QUILL_ROW_INFO& row, int32_t length)
+int64_t CContext::resolvedLength(const QUILL_ROW_INFO& row)
 {
-    return length >= 0 ? length : referencedSize(row, -static_cast<int64_t>(length));
+    if (row.FieldLength >= 0) return row.FieldLength;
+    referencedSize(row, -static_cast<int64_t>(row.FieldLength));
+    // As a field of the branch takes it (bounded on a write).
+    return iWorker->referencedLength(&row);
 }
 
 int64_t CContext::choiceSize(int32_t rowNumber, int32_t childPosition, int32_t depth)
@@ -354,7 +357,7 @@ int64_t CContext::choiceSize(int32_t rowNumber, int32_t childPosition, int32_t d
         default:
             if (row.PhysicalType > 0 && row.PhysicalType <= QUILL_PT_MILLISECONDS)
                 size = static_cast<int64_t>(row.LeadSkipCount) + row.TrailSkipCount +
-                       resolvedLength(row, row.FieldLength);
+                       resolvedLength(row);
             break;
         }
         break;
@@ -368,7 +371,7 @@ int64_t CContext::choiceSize(int32_t rowNumber, int32_t childPosition, int32_t d
     case QUILL_TC_MESSAGE:
     case QUILL_TC_STRUCTURE_5:
     case QUILL_TC_STRUCTURE_6: {
-        size = (row.LogicalType != 0 ? resolvedLength(row, row.FieldLength) : 0) + row.LeadSkipCount +
+        size = (row.LogicalType != 0 ? resolvedLength(row) : 0) + row.LeadSkipCount +
                row.TrailSkipCount;
         const int32_t children = cursor.ChildCountOf(row);
         for (int32_t i = 0; i < children; ++i) size = limited(size + choiceSize(row.RowNumber, i, depth + 1));

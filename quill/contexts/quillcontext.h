@@ -247,8 +247,9 @@ private:
     CContext(const CContext&) = delete;
     CContext& operator=(const CContext&) = delete;
     int64_t choiceSize(int32_t rowNumber, int32_t childPosition, int32_t depth);
-    // A FieldLength as bytes: itself, or the value of the field it refers to.
-    int64_t resolvedLength(const QUILL_ROW_INFO& row, int32_t length);
+    // The row's FieldLength as bytes: itself, or the value of the field it
+    // refers to (QuillWorker::referencedLength).
+    int64_t resolvedLength(const QUILL_ROW_INFO& row);
     // The value of the field with RowNumber key, which must have been seen.
     int64_t referencedSize(const QUILL_ROW_INFO& row, int64_t key);
 };

@@ -185,8 +185,7 @@ void CField::write(bool&)
 void CField::writeValue(const PWFData& value, bool bitStream)
 {
     const QUILL_ROW_INFO* row = iRow;
-    const int32_t length =
-        row->FieldLength < 0 ? iWorker->getChildValue(-static_cast<int64_t>(row->FieldLength), row) : row->FieldLength;
+    const int32_t length = row->FieldLength < 0 ? iWorker->referencedLength(row) : row->FieldLength;
     if (bitStream) {
         // A field that other elements' counts or lengths are read from needs
         // its value, which bytes do not give.

@@ -237,6 +237,11 @@ public:
     // The value stored for key, of the element of row that refers to it:
     // 0xC0001558 when none is stored, 0xC0001559 when it is below 0.
     int32_t getChildValue(int64_t key, const QUILL_ROW_INFO* row);
+    // The length of row (FieldLength below 0) that another field holds, as
+    // getChildValue gives it. During a write also 0xC0001559 for one that
+    // would make the element longer than any field is written
+    // (kMaxFieldBytes): the host set the value it is read from.
+    int32_t referencedLength(const QUILL_ROW_INFO* row);
     // getChildValue for the repeat count of row, whose occurrences open one
     // after another. During a parse also 0xC0001559, so that the events of a
     // parse stay linear in its input: when each occurrence takes input

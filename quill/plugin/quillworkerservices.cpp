@@ -268,6 +268,19 @@ int32_t QuillWorker::getChildValue(int64_t key, const QUILL_ROW_INFO* row)
     return it->second;
 }
 
+int32_t QuillWorker::referencedLength(const QUILL_ROW_INFO* row)
+{
+    const int64_t key = -static_cast<int64_t>(row->FieldLength);
+    const int32_t length = getChildValue(key, row);
+    if (iBufferReader) return length;
+    // Counted in bytes: a length in characters takes their width.
+    const int64_t bytes = row->LengthUnits == QUILL_LU_CHARACTERS || row->LengthUnits == QUILL_LU_CODE_UNITS
+                              ? GetOutputStringLength(row, length)
+                              : length;
+    if (bytes > kMaxFieldBytes) referenceError(true, key, length, row);
+    return length;
+}
+
 int32_t QuillWorker::storedChildValue(int64_t key) const
 {
     if (key < INT32_MIN || key > INT32_MAX) return -1;

@@ -90,6 +90,61 @@ TEST(QuillWriteOrders, ALengthAnotherFieldHoldsIsTakenFromIt)
     EXPECT_EQ(s.roundTrip(input, b.messageId(m), b), input);
 }
 
+// A length the host set on the field others are read from is data: one
+// that makes its element longer than any field is written (256 MB) is
+// refused naming it, as a negative one is, before anything of the element
+// is written.
+TEST(QuillWriteOrders, ALengthTheHostSetBeyondAnyFieldIsRefused)
+{
+    struct Case {
+        const char* what;
+        int32_t codePage;
+        std::function<int32_t(QuillDictBuilder::Message&, int32_t)> add;  // the element of length Len
+        int64_t length;
+        std::string written;
+    };
+    const std::string refused = "0xC0001559 | Value of Target of Length/Repeat Reference is invalid. | Target of "
+                                "Length/Repeat Reference - Invalid value. | M | ";
+    const std::vector<Case> cases = {
+        {"a text", 37, [](QuillDictBuilder::Message& m, int32_t len) {
+             return m.add(QuillField::fixedString(L"Note").lengthFrom(len)); },
+         300000000, refused + "Note | Len | 300000000"},
+        {"a text of 2-byte characters", 1200, [](QuillDictBuilder::Message& m, int32_t len) {
+             return m.add(QuillField::fixedString(L"Note").lengthFrom(len).units(QUILL_LU_CHARACTERS)); },
+         200000000, refused + "Note | Len | 200000000"},
+        {"bytes", 37, [](QuillDictBuilder::Message& m, int32_t len) {
+             return m.add(QuillField::bytes(L"Note", 0).lengthFrom(len)); },
+         268435457, refused + "Note | Len | 268435457"},
+        {"a choice", 37, [](QuillDictBuilder::Message& m, int32_t len) {
+             const int32_t c = m.add(QuillField::choice(L"Note").lengthFrom(len));
+             m.add(c, QuillField::binary(L"S", 2));
+             return c; },
+         300000000, refused + "Note | Len | 300000000"},
+        {"a negative one", 37, [](QuillDictBuilder::Message& m, int32_t len) {
+             return m.add(QuillField::fixedString(L"Note").lengthFrom(len)); },
+         -5, refused + "Note | Len | -5"},
+        // Within the bound: three characters of two bytes each.
+        {"a text of 2-byte characters in bounds", 1200, [](QuillDictBuilder::Message& m, int32_t len) {
+             return m.add(QuillField::fixedString(L"Note").lengthFrom(len).units(QUILL_LU_CHARACTERS)); },
+         3, bytes({0, 0, 0, 3, 0, 'a', 0, ' ', 0, ' '})},
+    };
+    for (const Case& c : cases) {
+        QuillDictBuilder b;
+        b.codePage(c.codePage).endian(L'B');
+        QuillDictBuilder::Message& m = b.message(L"M");
+        const int32_t len = m.add(QuillField::binary(L"Len", 4).sign(SIGN_SIGNED));
+        const int32_t note = c.add(m, len);
+        QuillSession s(b);
+        TreeOf t(b, m);
+        t.field(len, PWFData(static_cast<long long>(c.length)));
+        t.field(note, text(L"a"));
+        std::string written = s.write(t.tree());
+        const size_t at = written.rfind('{');
+        if (at != std::string::npos) written = written.substr(at + 1, written.find('}', at) - at - 1);
+        EXPECT_EQ(written, c.written) << c.what;
+    }
+}
+
 TEST(QuillWriteOrders, AStructureWithAValueOfItsOwnTakesItsSkipsAgain)
 {
     // Parse reads the value (after the row's lead), then the structure's own
