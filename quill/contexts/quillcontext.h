@@ -129,8 +129,9 @@ public:
     // The children in row order from a tree in any order (only the first run
     // of a child's occurrences counts).
     void writeUnordered(bool& moveDown);
-    // The one branch the tree holds, or an opaque value a parse handed on,
-    // padded with bytes 0 to the choice's length.
+    // The one branch the tree holds, padded with bytes 0 to the choice's
+    // length, or an opaque value a parse handed on, which fills the length
+    // exactly (QuillWorker::writeOpaqueChoice).
     void writeChoice(bool& moveDown);
 
     Kind kind() const { return iKind; }

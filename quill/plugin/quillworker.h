@@ -382,7 +382,8 @@ public:
     // occurrence only), the alignment gap, the value by the row's physical
     // type (asFixedString: as the text of a fixed-length string field;
     // rawBytes: the value's bytes unchanged, length of them, padded with
-    // bytes 0 when the value is shorter; a choice's opaque value likewise),
+    // bytes 0 when the value is shorter; a choice's value likewise: see
+    // writeOpaqueChoice for the checks before it),
     // then the trail skip. length is the resolved field length. Failures:
     // 0xC0001430 (a value longer than its field), 0xC0001435 (a value the
     // field cannot hold as it is: a value of a type the field has no
@@ -416,9 +417,10 @@ public:
     void writeDataStream(const QUILL_ROW_INFO* row, const PWFData& value, int64_t room, int32_t repeatIndex);
     // Writes the opaque value of a choice a parse did not resolve (the
     // choice of row, skips written around it by the caller): the block of
-    // bytes the parse read, followed by bytes 0 up to length. Failures:
-    // 0xC0001435 for a value that is no bytes, 0xC0001430 for more bytes
-    // than length.
+    // bytes the parse read, length bytes of them exactly. Failures:
+    // 0xC0001435 for a value that is no bytes or of fewer bytes than length
+    // (followed by bytes 0 they would read back as another block),
+    // 0xC0001430 for more.
     void writeOpaqueChoice(const QUILL_ROW_INFO* row, const PWFData& value, int32_t length, int32_t repeatIndex);
     // The output bytes that length in the row's LengthUnits stands for: the
     // length itself for bytes, times the minimum character width for

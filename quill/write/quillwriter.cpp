@@ -446,7 +446,14 @@ void QuillWorker::writeOpaqueChoice(const QUILL_ROW_INFO* row, const PWFData& va
                                     int32_t repeatIndex)
 {
     // Its bytes are all it holds: anything else would go out as bytes 0.
+    // And the block reads back at the choice's length whatever was
+    // written: fewer bytes followed by bytes 0 would read back as another
+    // block, and bytes 0 are no padding of its branches' fields (a text
+    // branch reads them as characters).
     if (value.getDataLogicalType() != LT_BINARY) invalidData(row, "Choice", refusedValueText(value));
+    const unsigned char* bytes = value.getBinaryValue();
+    const int32_t have = bytes ? value.getDataLength() : 0;
+    if (have < length) invalidData(row, "Choice", VornWstring(CPUtils::binaryDump(bytes, have)));
     WriteDataToBitstream(row, value, length, repeatIndex, false, false);
 }
 

@@ -121,10 +121,14 @@ TEST(QuillEditedTree, TheSamplesEditsReadBackOrFail)
     auto edit = [&](int32_t row, const PWFData& value, int32_t category = 1) {
         return editAndReadBack(b, b.messageId(d.file), data, b.memberId(d.file, row), value, category);
     };
-    const std::string notBinary = "error 0xC0001435 | Invalid Quill Data | Contact | Choice | ";
+    const std::string choiceRefused = "error 0xC0001435 | Invalid Quill Data | Contact | Choice | ";
     // Contact: the opaque 28 bytes of a choice the parse did not resolve.
-    EXPECT_EQ(edit(d.contact, text(L"ABC"), 4), notBinary + "ABC");
-    EXPECT_EQ(edit(d.contact, kNothing, 4), notBinary + "(no value)");
+    EXPECT_EQ(edit(d.contact, text(L"ABC"), 4), choiceRefused + "ABC");
+    EXPECT_EQ(edit(d.contact, kNothing, 4), choiceRefused + "(no value)");
+    // Two bytes of the 28: followed by bytes 0, they would read back as
+    // 28 bytes.
+    const std::vector<unsigned char> ab = {0xC1, 0xC2};
+    EXPECT_EQ(edit(d.contact, PWFData(ab.data(), 2, LT_BINARY, OWN_COPY), 4), choiceRefused + "C1C2");
     EXPECT_EQ(edit(d.contact, PWFData(LT_BINARY), 4),
               "error 0xC0001555 | Cannot assign ZDL-defined null value. Nulls not allowed for this element. | Contact");
     // A value the host cleared is data no field takes, the boolean's null
@@ -168,6 +172,10 @@ TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)
              std::string(28, '\x40'), PWFData(LT_BINARY), "error 0xC00014F0 | NULL binary data type not supported | "},
             {"its bytes", QuillField::choice(L"F"), std::string(28, '\x40'),
              PWFData(raw.data(), 28, LT_BINARY, OWN_COPY), "binary:" + hexRun("C1", 28)},
+            // Followed by bytes 0 (not a padding of its branches' fields), the
+            // block would read back as 28 bytes: another value.
+            {"fewer bytes than the choice", QuillField::choice(L"F"), std::string(28, '\x40'),
+             PWFData(raw.data(), 2, LT_BINARY, OWN_COPY), refused + "C1C1"},
             // Cut to the choice's length, the last byte would be lost.
             {"more bytes than the choice", QuillField::choice(L"F"), std::string(28, '\x40'),
              PWFData(raw.data(), 29, LT_BINARY, OWN_COPY),

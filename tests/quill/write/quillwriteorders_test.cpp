@@ -539,16 +539,19 @@ TEST(QuillWriteChoices, ABranchInsideAGroupWithoutAnElement)
 
 TEST(QuillWriteChoices, AnOpaqueChoiceValueFillsTheChoicesLength)
 {
-    // A shorter value is its bytes then bytes 0 (never read past its end); a
-    // longer one is refused: cut to the choice's length, its last bytes
-    // would be lost.
+    // The value is the block of bytes a parse reads back at the choice's
+    // length: a shorter one is refused (followed by bytes 0 it would read
+    // back as another block; never read past its end), and so is a longer
+    // one: cut to the choice's length, its last bytes would be lost.
     QuillDictBuilder b;
     QuillDictBuilder::Message& m = b.message(L"M");
     const int32_t ch = m.add(QuillField::choice(L"C"));
     m.add(ch, QuillField::binary(L"S", 4));
     QuillSession s(b);
+    const std::string shorter = kGeneral + "/M/E/ {0xC0001435 | Invalid Quill Data | C | Choice | ";
     for (const auto& c : std::vector<std::pair<std::string, std::string>>{
-             {bytes({1, 2}), bytes({1, 2, 0, 0})},
+             {bytes({1, 2}), shorter + "0102}}"},
+             {"", shorter + "}}"},
              {bytes({1, 2, 3, 4}), bytes({1, 2, 3, 4})},
              {bytes({1, 2, 3, 4, 5}), kGeneral + "/M/E/ {0xC0001430 | Quill Data Overflow Error | 0 | "
                                                  "QuillWorker::WriteDataToBitstream | C | Binary}}"}}) {
