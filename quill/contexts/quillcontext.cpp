@@ -464,14 +464,39 @@ bool CContext::validateExtraRepeat() { return pathMatches(false); }
 
 void CContext::MoveToTreeElement(bool& moveDown)
 {
-    QuillTraceScope trace(this, "CContext::MoveToTreeElement");
-    if (!(iParent && iParent->iNotInTree) && MoveToNextNodeInTree(moveDown) && ValidateCurrentTreeItem()) {
-        iWorker->nodePending() = false;
-        iNotInTree = false;
-        ++iWorker->nodesTaken();
-        return;
+    static const char* const function = "CContext::MoveToTreeElement";
+    QuillTraceScope trace(this, function);
+    if (!(iParent && iParent->iNotInTree) && MoveToNextNodeInTree(moveDown) && pathMatches(false)) {
+        const int32_t index = iWorker->writeCursor().getRepeatIndex();
+        if (iRepeatCount == 0 || index == iRepeatIndex) {
+            iWorker->nodePending() = false;
+            iNotInTree = false;
+            ++iWorker->nodesTaken();
+            return;
+        }
+        // An index ahead leaves the occurrences before it missing; one
+        // behind has its place written already.
+        if (index < iRepeatIndex && placesByIndex(iParent))
+            repeatIndexNotAbove(iRow, index, iRepeatIndex - 1, function);
     }
     CheckDefaultValue();
+}
+
+bool CContext::placesByIndex(const CContext* parent)
+{
+    // Below a group without an element that repeats, the next occurrence
+    // of the group follows among the same siblings, its members' indexes
+    // starting from 0 again: there a lower index begins it.
+    for (const CContext* p = parent; p && p->iKind != MESSAGE && isGroupRow(p->iRow); p = p->iParent)
+        if (p->iRepeatCount != 1) return false;
+    return true;
+}
+
+void CContext::repeatIndexNotAbove(const QUILL_ROW_INFO* row, int32_t index, int32_t last, const char* function) const
+{
+    VORN_THROW(VornParserException, this, function, CP_QUILL_TREE_MESSAGE_MISMATCH,
+               "Quill Logical Tree - Message Definition Mismatch", iWorker->getTraceMessageName(), elementName(row),
+               "Repeat index not above the last one written.", index, last);
 }
 
 void CContext::CheckDefaultValue()
@@ -506,9 +531,10 @@ void CContext::binaryNull(const char* function) const
                "NULL binary data type not supported", "");
 }
 
-void CContext::removeExtraRepeats(bool& moveDown) { passExtraRepeats(iRepeatCount, moveDown); }
+void CContext::removeExtraRepeats(bool& moveDown) { passExtraRepeats(iRow, iParent, iRepeatCount, moveDown); }
 
-void CContext::passExtraRepeats(int32_t repeatCount, bool& moveDown)
+void CContext::passExtraRepeats(const QUILL_ROW_INFO* row, const CContext* parent, int32_t repeatCount,
+                                bool& moveDown)
 {
     QuillWriteCursor& it = iWorker->writeCursor();
     bool& pending = iWorker->nodePending();
@@ -533,10 +559,17 @@ void CContext::passExtraRepeats(int32_t repeatCount, bool& moveDown)
     }
     for (;;) {
         // A node whose index is within this element's count is a later
-        // occurrence of a group around it, not one of its extras.
-        const bool extra = it.isMemberNode()
-                               ? validateExtraRepeat() && !(repeatCount > 0 && it.getRepeatIndex() < repeatCount)
-                               : it.getCategory() != 6;
+        // occurrence of a group around it, not one of its extras; without
+        // such a group it has its place written already.
+        bool extra = it.getCategory() != 6;
+        if (it.isMemberNode()) {
+            extra = validateExtraRepeat();
+            if (extra && repeatCount > 0 && it.getRepeatIndex() < repeatCount) {
+                if (placesByIndex(parent))
+                    repeatIndexNotAbove(row, it.getRepeatIndex(), repeatCount - 1, "CContext::removeExtraRepeats");
+                extra = false;
+            }
+        }
         if (!extra) {
             pending = true;
             return;
@@ -720,7 +753,7 @@ void CContext::writeDirectField(const QUILL_ROW_INFO* row, bool& moveDown, Paren
             iWorker->writeDirect(row, value, k);
         }
         if (k == row->Repeating) {
-            passExtraRepeats(row->Repeating, moveDown);
+            passExtraRepeats(row, this, row->Repeating, moveDown);
             return;
         }
     }
@@ -894,6 +927,9 @@ void CContext::writeUnordered(bool& moveDown)
                     positioned = true;
                 }
             }
+            // One behind has its place written already.
+            if (positioned && it.getRepeatIndex() < child.iRepeatIndex && placesByIndex(this))
+                child.repeatIndexNotAbove(child.iRow, it.getRepeatIndex(), child.iRepeatIndex - 1, function);
             if (positioned && it.getRepeatIndex() == child.iRepeatIndex) {
                 child.iNotInTree = false;
                 // A child without an element looks for its node itself.
@@ -907,6 +943,16 @@ void CContext::writeUnordered(bool& moveDown)
                 child.CheckDefaultValue();
                 child.write(f);
             }
+        }
+        if (!open && !positioned && c < runEnd && placesByIndex(this)) {
+            // The run's next node, after the count's occurrences: within
+            // the count, its place is written already (past it, it is an
+            // occurrence past the count, passed by).
+            FITreeIterator next = it.iterator();
+            bool moved = next.moveToNextSibling();
+            while (moved && !QuillWorker::isMemberNode(next)) moved = next.moveToNextSibling();
+            if (moved && next.getRepeatIndex() < n)
+                child.repeatIndexNotAbove(child.iRow, next.getRepeatIndex(), n - 1, function);
         }
     }
     moveByMembers(it, p - c, c);

@@ -93,7 +93,9 @@ public:
     bool MoveToNextNodeInTree(bool& moveDown);
     // Takes the offered node when it is this element's current occurrence;
     // otherwise the element is missing (CheckDefaultValue) and the node stays
-    // offered to the elements that follow.
+    // offered to the elements that follow. A node of this element whose
+    // repeat index is below the occurrence's, whose place is written
+    // already, fails with 0xC00014E0 (see placesByIndex).
     virtual void MoveToTreeElement(bool& moveDown);
     // The iterator's node is this element's current occurrence: its member
     // path is the expected one (inside an embedded message only the part
@@ -105,11 +107,13 @@ public:
     // default while missing elements need one.
     void CheckDefaultValue();
     // Passes over the tree's further occurrences of this element (and nodes
-    // standing for no member); the node it stops on is offered next.
+    // standing for no member); the node it stops on is offered next. One of
+    // them with an index within the element's count, whose place is written
+    // already, fails with 0xC00014E0 (see placesByIndex).
     void removeExtraRepeats(bool& moveDown);
-    // The same for an element of repeatCount occurrences whose path is the
-    // worker's tree path.
-    void passExtraRepeats(int32_t repeatCount, bool& moveDown);
+    // The same for an element of row, child of parent, of repeatCount
+    // occurrences, whose path is the worker's tree path.
+    void passExtraRepeats(const QUILL_ROW_INFO* row, const CContext* parent, int32_t repeatCount, bool& moveDown);
     // A simple child a structure writes without a context of its own: a
     // fixed number of occurrences, its own length, no field refers to it.
     static bool isDirectWriteField(const QUILL_ROW_INFO& row);
@@ -186,6 +190,18 @@ protected:
     // 0xC00014E0: the tree lacks this element and it has no default to be
     // written from.
     [[noreturn]] void treeMismatch(const char* function) const;
+    // Whether a node's repeat index places the occurrences of a child of
+    // parent: occurrence k of the child is its node of index k, an index
+    // ahead leaves the occurrences before it missing, and one not above the
+    // last occurrence written is refused (repeatIndexNotAbove). Not so below
+    // a group without an element that repeats, whose occurrences stand
+    // among the same siblings: there a lower index begins the group's next
+    // occurrence.
+    static bool placesByIndex(const CContext* parent);
+    // 0xC00014E0 for a node of the element of row whose repeat index is not
+    // above last, the last occurrence written: its place is taken.
+    [[noreturn]] void repeatIndexNotAbove(const QUILL_ROW_INFO* row, int32_t index, int32_t last,
+                                          const char* function) const;
     // A null the element cannot hold: 0xC0001555 "Cannot assign ZDL-defined
     // null value..." naming the element.
     [[noreturn]] void cannotBeNull(const char* function) const;

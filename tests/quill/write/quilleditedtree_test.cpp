@@ -43,19 +43,19 @@ std::string parseInto(QuillSession& s, TreeBuildingHandler& sink, int32_t messag
     return "";
 }
 
-// input parsed as message messageId, the first node of member (of the
-// category) given value (marked as a data stream with dataStream), the tree
-// written through the checked write: the innermost error ("error
-// <describe>" of the failure itself, without the contexts that pass it on),
-// or the value that node holds when the written bytes are parsed again.
-std::string editAndReadBack(QuillDictBuilder& b, int32_t messageId, const std::string& input, int32_t member,
-                            const PWFData& value, int32_t category = 1, bool dataStream = false)
+// input parsed as message messageId, its tree changed by edit and written
+// through the checked write: the innermost error ("error <describe>" of the
+// failure itself, without the contexts that pass it on), or what readBack
+// tells of the tree the written bytes parse to.
+std::string editWriteAndRead(QuillDictBuilder& b, int32_t messageId, const std::string& input,
+                             const std::function<void(MessageTree&)>& edit,
+                             const std::function<std::string(const MessageTree&)>& readBack)
 {
     QuillSession s(b);
     TreeBuildingHandler parsed(&b.logical());
     const std::string failed = parseInto(s, parsed, messageId, input);
     if (!failed.empty()) return "the input does not parse: " + failed;
-    parsed.tree().setValue(nodeOf(parsed.tree(), member, category), value, dataStream);
+    edit(parsed.tree());
     const std::string written = s.write(parsed.tree());
     if (written.rfind("error ", 0) == 0) {
         const size_t at = written.rfind('{');
@@ -65,7 +65,19 @@ std::string editAndReadBack(QuillDictBuilder& b, int32_t messageId, const std::s
     TreeBuildingHandler back(&b.logical());
     const std::string refused = parseInto(s, back, messageId, written);
     if (!refused.empty()) return "written bytes the parse refuses: " + refused;
-    return back.tree().fields(nodeOf(back.tree(), member, category)).value->debugText();
+    return readBack(back.tree());
+}
+
+// editWriteAndRead of the first node of member (of the category) given
+// value (marked as a data stream with dataStream): the value that node
+// holds when the written bytes are parsed again.
+std::string editAndReadBack(QuillDictBuilder& b, int32_t messageId, const std::string& input, int32_t member,
+                            const PWFData& value, int32_t category = 1, bool dataStream = false)
+{
+    return editWriteAndRead(
+        b, messageId, input,
+        [&](MessageTree& tree) { tree.setValue(nodeOf(tree, member, category), value, dataStream); },
+        [&](const MessageTree& tree) { return tree.fields(nodeOf(tree, member, category)).value->debugText(); });
 }
 
 PWFData text(const wchar_t* s) { return PWFData(convertString(s), LT_STRING); }
@@ -150,6 +162,76 @@ TEST(QuillEditedTree, TheSamplesEditsReadBackOrFail)
     EXPECT_EQ(edit(d.customerId, kMaxUnsigned),
               "error 0xC0001701 | Value does not fit the integer field | 18446744073709551615 | 4");
     EXPECT_EQ(edit(d.rating, kMaxUnsigned), "float:1.8446744073709552e+19");
+}
+
+// Names and repeat indexes the host sets on the sample's nodes. The writer
+// takes a node by its member: a renamed node is written in its member's
+// place and reads back under the set's name. A repeat index places its
+// occurrence: Transaction's node of index k is occurrence k of the count
+// TxnCount holds (Customer's, of the record's customers); an index ahead
+// leaves the occurrences before it missing (TxnDate has no default), one
+// not above the last occurrence written is refused, and Name, which does
+// not repeat, has only occurrence 0.
+TEST(QuillEditedTree, NamesAndRepeatIndexesTheHostSets)
+{
+    CustomersDictionary d;
+    QuillDictBuilder& b = d.builder;
+    const std::string data = fileContents(CUSTOMERS_DATA);
+    struct Case {
+        const char* what;
+        int32_t row;
+        size_t occurrence;        // which of the row's nodes, in document order, from 0
+        const wchar_t* name;      // its new name, or null
+        int32_t repeat;           // its new repeat index, or -1
+        std::string result;       // "error ..." or the row's nodes in the first customer read back
+    };
+    const std::string mismatch = "error 0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | CustomerFile | ";
+    const std::string notAbove = " | Repeat index not above the last one written. | ";
+    const std::vector<Case> cases = {
+        {"a renamed field", d.name, 0, L"Nom", -1, "Name[0] string:ALICE MARTIN"},
+        {"a renamed structure", d.transaction, 0, L"Txn", -1, "Transaction[0] Transaction[1]"},
+        {"the second transaction given index 0", d.transaction, 1, nullptr, 0,
+         mismatch + "Transaction" + notAbove + "0 | 0"},
+        {"the first transaction given index 1", d.transaction, 0, nullptr, 1, mismatch + "TxnDate"},
+        {"the second transaction given index 5, past TxnCount", d.transaction, 1, nullptr, 5, mismatch + "TxnDate"},
+        {"the second transaction given its own index", d.transaction, 1, nullptr, 1, "Transaction[0] Transaction[1]"},
+        {"the second customer given index 0", d.customer, 1, nullptr, 0, mismatch + "Customer" + notAbove + "0 | 0"},
+        {"the second customer given index 3", d.customer, 1, nullptr, 3,
+         "error 0xC00016B6 | Tree not written in full | CustomerFile/Customer[2]/RecordType | 25 values were not "
+         "written"},
+        {"a field that does not repeat given index 3", d.name, 0, nullptr, 3, mismatch + "Name"},
+    };
+    const int32_t customer = b.memberId(d.file, d.customer);
+    for (const Case& c : cases) {
+        const int32_t member = b.memberId(d.file, c.row);
+        auto edit = [&](MessageTree& tree) {
+            size_t seen = 0;
+            for (MessageTree::NodeId n = 0; n < tree.nodeCount(); ++n) {
+                MessageTreeFields f = tree.fields(n);
+                if (f.memberId != member || seen++ != c.occurrence) continue;
+                const VornWstring name = c.name ? convertString(c.name) : VornWstring();
+                if (c.name) f.name = &name;
+                if (c.repeat >= 0) f.repeatIndex = c.repeat;
+                tree.setFields(n, f);
+                return;
+            }
+        };
+        // The row's nodes up to the second customer: name[repeat index] and value.
+        auto readBack = [&](const MessageTree& tree) {
+            std::string nodes;
+            size_t customers = 0;
+            for (MessageTree::NodeId n = 0; n < tree.nodeCount(); ++n) {
+                const MessageTreeFields f = tree.fields(n);
+                if (f.memberId == customer && ++customers == 2) break;
+                if (f.memberId != member) continue;
+                if (!nodes.empty()) nodes += ' ';
+                nodes += (f.name ? U8(*f.name) : "-") + "[" + std::to_string(f.repeatIndex) + "]";
+                if (f.value) nodes += ' ' + f.value->debugText();
+            }
+            return nodes;
+        };
+        EXPECT_EQ(editWriteAndRead(b, b.messageId(d.file), data, edit, readBack), c.result) << c.what;
+    }
 }
 
 TEST(QuillEditedTree, AnOpaqueChoiceValueIsItsBytesOnly)

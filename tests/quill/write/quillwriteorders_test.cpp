@@ -175,6 +175,68 @@ TEST(QuillWriteOrders, AGroupWithoutAnElementAndOneChildRepeats)
     EXPECT_EQ(s.roundTrip(bytes({1, 2, 3, 4, 5}), b.messageId(m), b), bytes({1, 2, 3, 4, 5}));
 }
 
+// A repeat index places its occurrence: F's node of index k is occurrence
+// k. An index ahead leaves the occurrences before it missing (written from
+// F's default); one not above the last occurrence written is refused,
+// whether F's occurrences are written in a structure (ordered) or in the
+// message's unordered content. Past F's count, a node is passed by and the
+// host's check finds it. Under a repeating group without an element, a
+// lower index begins the group's next occurrence.
+TEST(QuillWriteOrders, ARepeatIndexPlacesItsOccurrence)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> indexes;  // F's nodes in the tree's order, valued 1, 2, ...
+        std::string written;           // F's three occurrences and End, or the failure
+    };
+    const std::string refused = "0xC00014E0 | Quill Logical Tree - Message Definition Mismatch | M | F | Repeat "
+                                "index not above the last one written. | ";
+    const std::vector<Case> cases = {
+        {"in order", {0, 1, 2}, bytes({1, 2, 3, 0x7F})},
+        {"an index ahead", {0, 2}, bytes({1, 9, 2, 0x7F})},
+        {"a duplicate", {0, 1, 1}, refused + "1 | 1"},
+        {"a duplicate after the count's occurrences", {0, 1, 2, 2}, refused + "2 | 2"},
+        {"an index lowered", {1, 0}, refused + "0 | 1"},
+        {"the same index twice from 0", {0, 0, 1}, refused + "0 | 0"},
+        {"past the count", {0, 1, 2, 3}, "0xC00016B6 | Tree not written in full"},
+    };
+    for (const bool inStructure : {true, false}) {
+        for (const Case& c : cases) {
+            QuillDictBuilder b;
+            QuillDictBuilder::Message& m = b.message(L"M");
+            const int32_t st = inStructure ? m.add(QuillField::structure(L"S")) : 0;
+            const QuillField f = QuillField::binary(L"F", 1).repeat(3).defaultValue(PWFData(9LL));
+            const int32_t ff = inStructure ? m.add(st, f) : m.add(f);
+            const QuillField e = QuillField::binary(L"End", 1);
+            const int32_t end = inStructure ? m.add(st, e) : m.add(e);
+            QuillSession s(b);
+            TreeOf t(b, m);
+            MessageTreeNode* parent = inStructure ? &t.element(st) : nullptr;
+            long long value = 1;
+            for (const int32_t index : c.indexes) t.field(ff, PWFData(value++), index, parent);
+            t.field(end, PWFData(127LL), 0, parent);
+            std::string written = s.write(t.tree());
+            const size_t at = written.rfind('{');
+            if (at != std::string::npos) written = written.substr(at + 1, written.find('}', at) - at - 1);
+            else if (written.rfind("error ", 0) == 0)  // the host's check: its number and text
+                written = written.substr(6, written.find(" | ", written.find(" | ") + 3) - 6);
+            EXPECT_EQ(written, c.written) << c.what << (inStructure ? " in S" : " in the message");
+        }
+    }
+    // G repeats twice and has no element: its occurrences' As stand side by
+    // side, and the lower index of the second A[0] begins G's second
+    // occurrence.
+    QuillDictBuilder b;
+    QuillDictBuilder::Message& m = b.message(L"M");
+    const int32_t g = m.add(QuillField::structure(L"G").untagged().repeat(2));
+    const int32_t a = m.add(g, QuillField::binary(L"A", 1).repeat(2).defaultValue(PWFData(9LL)));
+    QuillSession s(b);
+    TreeOf t(b, m);
+    t.field(a, PWFData(1LL), 0);
+    t.field(a, PWFData(2LL), 0);
+    EXPECT_EQ(s.write(t.tree()), bytes({1, 9, 2, 9}));
+}
+
 TEST(QuillWriteOrders, UnorderedContentIsWrittenInRowOrder)
 {
     QuillDictBuilder b;
