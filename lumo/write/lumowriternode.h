@@ -162,21 +162,21 @@ public:
 
     const CLumoLeafNodeProperties& getProperties() const { return iProps; }
     // For a self-defined element under a tagged delimited parent, prepared
-    // where it stands: whether its tag reads back as itself there (a tag
-    // the model gives a member that may follow does not, where no release
-    // can go before it). True for any other leaf.
-    bool selfDefinedTagReadsBack();
+    // where it stands: makes its tag as it is written (the markup in force
+    // there, the releases it needs), which the next Write writes, and tells
+    // whether the parse reads it back as itself there (a tag the model gives
+    // a member that may follow does not, where no release can go before
+    // it). True for any other leaf.
+    bool prepareSelfDefinedTag();
 
 private:
     // A self-defined element under a tagged delimited parent: the markup in
     // force where it stands (into iStops), then its tag and its value, each
     // releasing only what would end it there.
     void collectStops();
-    // The tag as it is written, releases in place (after collectStops);
-    // false when the parse would not read it back as this tag.
-    bool selfDefinedTag(VornWstring& tag, long& n);
-    void writeSelfDefinedTag();
-    bool readsAsDeclaredTag(const unsigned short* text, size_t n) const;
+    // The tag as it is written into iWrittenTag, releases in place (after
+    // collectStops); false when the parse would not read it back as this tag.
+    bool selfDefinedTag();
     void writeSelfDefinedText(const PWFData& value);
     // Whether a parse reads the value up to the markup after it (a
     // delimited value) rather than by its length.
@@ -194,6 +194,10 @@ private:
     bool iSelfDefinedText = false;
     // The units of the markup in force where it stands, kept for their room.
     std::vector<unsigned short> iStops;
+    // Its tag as written, made once by prepareSelfDefinedTag for the Write
+    // that follows it.
+    VornWstring iWrittenTag;
+    bool iTagPrepared = false;
     PWFData iGiven;
 };
 

@@ -6,6 +6,7 @@
 #include "lumodictbuilder.h"
 #include "lumodictdefs.h"
 #include "lumopluginfixture.h"
+#include "ordersdictionary.h"
 #include "standardsdictionaries.h"
 #include "testfiles.h"
 
@@ -245,6 +246,50 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
         SCOPED_TRACE(c.name);
         const std::unique_ptr<StandardSet> set(c.set());
         EXPECT_EQ(editAndWrite(*set, c.sample, c.edit), c.result);
+    }
+}
+
+TEST(LumoEditedTrees, ASelfDefinedSegmentIsWrittenOnlyWhereItReadsBack)
+{
+    // After UNH or BGM the parse takes a segment ORDERS does not model into
+    // the text choice (it tests the choice by its content and finds nothing
+    // of it), and reads on from there: a DTM is a member's segment after
+    // BGM, but after such a segment it is not. A self-defined DTM is written
+    // where it reads back as one, and left for the host's check where it
+    // would read as the member's (ORDERS has no release character); a
+    // modelled DTM after the segment would read back as a self-defined one
+    // and is left so too.
+    const OrdersDictionary orders;
+    struct Case {
+        const char* name;
+        const char* input;
+        std::function<void(MessageTree&)> edit;
+        std::string result;
+    } cases[] = {
+        {"a self-defined DTM after BGM", "UNH+REF=1'BGM+DOC=220",
+         [](MessageTree& t) { addSelfDefined(t, 0, "DTM", "Q=137"); },
+         "error 0xC00016B6 | Tree not written in full | ORDERS/DTM | 1 value was not written"},
+        {"a self-defined DTM after another segment", "UNH+REF=1'BGM+DOC=220'ZZZ+1",
+         [](MessageTree& t) { addSelfDefined(t, 0, "DTM", "Q=137"); }, "read back"},
+        {"a modelled DTM after another segment", "UNH+REF=1'BGM+DOC=220'DTM+Q=137'ZZZ+1",
+         [](MessageTree& t) { copyToEnd(t, "ORDERS/DTM"); },
+         "error 0xC00016B6 | Tree not written in full | ORDERS/DTM[2]/DateQualifier | 1 value was not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoRoundTrip trip(orders.builder, orders.orders);
+        ASSERT_EQ(trip.parse(c.input), "");
+        c.edit(trip.tree());
+        const std::string written = trip.write(trip.tree());
+        if (written.rfind("error", 0) == 0) {
+            EXPECT_EQ(written, c.result);
+            continue;
+        }
+        LumoRoundTrip again(orders.builder, orders.orders);
+        ASSERT_EQ(again.parse(written), "") << written;
+        const std::string difference = treeDifference(trip.tree(), again.tree());
+        EXPECT_EQ(difference.empty() ? "read back" : "read back as another tree: " + difference, c.result)
+            << written;
     }
 }
 
