@@ -72,9 +72,6 @@ public:
     int32_t getMaxOccurs() const { return iMaxOccurs; }  // -1: unbounded
     const MarkupString& getRepeatingElementDelimiter() const { return iRepeatingElementDelimiter; }
     const VornWstring& getTagText() const { return iTag; }
-    // A leaf prepared for a choice read as one block: its bytes are written
-    // as they stand.
-    bool isDataStream() const { return iDataStream; }
     // The descriptor the node was prepared with.
     const CLumoDictionaryInfo* getDictionary() const { return iDict; }
     // Back to the first member row of the node's type.
