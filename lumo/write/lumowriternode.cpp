@@ -29,6 +29,22 @@ const unsigned short* signText(const VornWstring& text, const unsigned short* fa
     return text.length() != 0 ? text.c_str() : fallback;
 }
 
+// The markup in force for the values of one leaf, told to the formatter
+// for one write.
+class MarkupInForce {
+public:
+    MarkupInForce(CLumoWriterFormatter* formatter, const LumoMarkupInForce* markup) : iFormatter(formatter)
+    {
+        iFormatter->setMarkupInForce(markup);
+    }
+    ~MarkupInForce() { iFormatter->setMarkupInForce(nullptr); }
+    MarkupInForce(const MarkupInForce&) = delete;
+    MarkupInForce& operator=(const MarkupInForce&) = delete;
+
+private:
+    CLumoWriterFormatter* iFormatter;
+};
+
 }  // namespace
 
 // --- the node base ---------------------------------------------------------------------------------
@@ -384,10 +400,15 @@ void CLumoWriterLeafNode::Write(int occurrence)
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
         const PWFData& written =
             value.getDataLogicalType() == LT_BINARY || iSetsLength ? valueToWrite(value, pathSize) : value;
-        if (iSelfDefinedText)
-            writeSelfDefinedText(written);
-        else
-            iFormatter->WriteData(written, iProps, iTagIndex, iTypeIndex);
+        {
+            // The markup the value's text is read up to, for a value that is
+            // not a text; asked only for one whose text holds markup.
+            MarkupInForce markup(iFormatter, this);
+            if (iSelfDefinedText)
+                writeSelfDefinedText(written);
+            else
+                iFormatter->WriteData(written, iProps, iTagIndex, iTypeIndex);
+        }
         if (iSetsLength && !written.isNull()) {
             // A number of another type on an integer element gives the
             // length it was written as.
@@ -443,6 +464,36 @@ const PWFData& CLumoWriterLeafNode::valueToWrite(const PWFData& value, size_t pa
         given = &iGiven;
     }
     return *given;
+}
+
+namespace {
+
+// Whether the n units hold the markup's text.
+bool holds(const unsigned short* units, size_t n, const MarkupString& markup)
+{
+    // Hexadecimal markup is bytes, no text.
+    if (markup.containsHexValue()) return false;
+    const VornWstring& text = markup.getValue();
+    const size_t m = text.length();
+    if (m == 0 || m > n) return false;
+    const unsigned short* t = text.c_str();
+    for (size_t i = 0; i + m <= n; ++i)
+        if (units[i] == t[0] && std::equal(t + 1, t + m, units + i + 1)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool CLumoWriterLeafNode::holdsMarkup(const unsigned short* units, size_t n, bool parentDelimiter) const
+{
+    // The separator between this element's own repeats ends each of them.
+    if (holds(units, n, iRepeatingElementDelimiter)) return true;
+    for (const CLumoWriterComplexNode* level = iParent; level; level = level->getParent()) {
+        if ((parentDelimiter || level != iParent) && holds(units, n, level->getDelimiter())) return true;
+        if (holds(units, n, level->getGroupTerminator()) || holds(units, n, level->getRepeatingElementDelimiter()))
+            return true;
+    }
+    return false;
 }
 
 bool CLumoWriterLeafNode::endedByMarkup() const

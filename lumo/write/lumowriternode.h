@@ -133,7 +133,7 @@ protected:
     const CLumoDictionaryInfo* iDict;
 };
 
-class CLumoWriterLeafNode : public CLumoWriterNode {
+class CLumoWriterLeafNode : public CLumoWriterNode, private LumoMarkupInForce {
 public:
     CLumoWriterLeafNode(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter);
 
@@ -178,6 +178,12 @@ private:
     // Whether a parse reads the value up to the markup after it (a
     // delimited value) rather than by its length.
     bool endedByMarkup() const;
+    // Whether the n units hold markup in force where the value stands: its
+    // own repeating element delimiter, and the delimiters, group
+    // terminators and repeating element delimiters of the levels it lies
+    // in, but for the parent's own delimiter without parentDelimiter.
+    bool holdsMarkup(const unsigned short* units, size_t n) const override { return holdsMarkup(units, n, true); }
+    bool holdsMarkup(const unsigned short* units, size_t n, bool parentDelimiter) const;
     // The value written for the tree node's value: the value itself, but
     // for the bytes of a data stream on an element that does not take bytes
     // (the text they spell) and for a text that gives another member its

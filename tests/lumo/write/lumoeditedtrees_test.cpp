@@ -431,6 +431,59 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
     }
 }
 
+TEST(LumoEditedTrees, AValueThatIsNotATextIsRefusedWhereItsTextHoldsMarkup)
+{
+    // The X12 sets have no release character: a host's text that holds a
+    // separator is written as it stands (a host may build components so),
+    // but a value that is not a text holds no markup of the host's. Where
+    // its text holds markup in force, a date-time's ":" as the component
+    // separator, or a number's digit as the one an ISA sets, it is refused.
+    // EDIFACT puts its release character before such markup.
+    PWFDateTime end;
+    end.year = 1999;
+    end.month = 12;
+    end.day = 31;
+    end.hour = 23;
+    end.minute = 59;
+    end.second = 59;
+    const PWFData endOfYear(end);
+    const std::string isa = sample("po850-1.x12").substr(3, 103);
+    const std::string digitIsa = isa.substr(0, 101) + "2~";
+    const std::string component = "X12/Segment[3]/Element/Repetition/Component";
+    const std::string refused = "error 0x40001547 | Lumo writing error | X12 {0x40001547 | A value that is not a "
+                                "text cannot be written with markup in its text that no release character can go "
+                                "before | Component | ";
+    const auto nothing = [](MessageTree&) {};
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        std::function<void(MessageTree&)> edit, plain;
+        std::string fragment;
+        std::string result;
+    } cases[] = {
+        {"X12, a date-time on a component", [] { return new X12Generic; }, "po850-1.x12",
+         [&](MessageTree& t) { setValue(t, component, endOfYear); }, nothing, "", refused + "1999-12-31T23:59:59}"},
+        {"X12, a number whose digit is the component separator", [] { return new X12Generic; }, "po850-1.x12",
+         [&](MessageTree& t) {
+             setValue(t, "X12/ISA/InterchangeHeader", stringValue(digitIsa));
+             setValue(t, component, PWFData(int64_t{9223372036854775807}));
+         },
+         nothing, "", refused + "9223372036854775807}"},
+        {"EDIFACT, a date-time on a component", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setValue(t, "EDIFACT/Segment/Element/Repetition/Component", endOfYear); },
+         [](MessageTree& t) {
+             setValue(t, "EDIFACT/Segment/Element/Repetition/Component", stringValue("1999-12-31T23:59:59"));
+         },
+         "UNB+1999-12-31T23?:59?:59:3+", "read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample, c.edit, c.plain, c.fragment), c.result);
+    }
+}
+
 TEST(LumoEditedTrees, ADataStreamOfAStructureStandsForItsContent)
 {
     // A segment held as raw bytes: its group terminator follows them, as it
