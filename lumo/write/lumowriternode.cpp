@@ -395,6 +395,7 @@ void CLumoWriterLeafNode::Write(int occurrence)
         iProps.logicalType = asText ? LT_STRING : own;
     }
     if (iDataStream) {
+        checkBlockValue(value);
         iFormatter->WriteBitStreamData(value);
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
@@ -468,6 +469,9 @@ const PWFData& CLumoWriterLeafNode::valueToWrite(const PWFData& value, size_t pa
 
 namespace {
 
+// The units of a value an error names at most.
+const unsigned int kShownUnits = 256;
+
 // Whether the n units hold the markup's text.
 bool holds(const unsigned short* units, size_t n, const MarkupString& markup)
 {
@@ -494,6 +498,39 @@ bool CLumoWriterLeafNode::holdsMarkup(const unsigned short* units, size_t n, boo
             return true;
     }
     return false;
+}
+
+// The parse reads a choice it cannot resolve as the bytes up to the markup
+// of the levels around it (the choice's own delimiter is part of them),
+// escape characters included, or, in a choice of fixed length, as that many
+// characters. A text is written as it stands there: it reads back as the
+// same block where it holds none of that markup and no escape character
+// (which the parse would keep in the bytes, and which would release what
+// follows it), and, in a choice of fixed length, is as long as the choice.
+// Any other value, a null too, would read back as bytes of another value.
+void CLumoWriterLeafNode::checkBlockValue(const PWFData& value)
+{
+    static const char* const function = "CLumoWriterLeafNode::Write";
+    if (value.isNothing()) return;
+    if (!value.isNull() && value.getDataLogicalType() == LT_BINARY) return;
+    const int32_t choiceTag = iParent ? iParent->getTagIndex() : -1;
+    const auto refuse = [&](const VornWstring& shown) {
+        VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                   "A choice read as one block takes bytes, or a text that reads back as that block",
+                   iFormatter->GetTraceTagName(choiceTag), shown);
+    };
+    VornWstring shown = iFormatter->valueText(value);
+    if (shown.length() > kShownUnits) shown = shown.substr(0, kShownUnits);
+    if (value.isNull() || value.getDataLogicalType() != LT_STRING || !value.getStringValue()) refuse(shown);
+    const unsigned short* units = value.getStringValue();
+    const size_t n = static_cast<size_t>(value.getStringLength());
+    const VornWstring& escape = iFormatter->getParameters().escapeCharacter.getValue();
+    const bool escaped = escape.length() != 0 && std::find(units, units + n, escape.c_str()[0]) != units + n;
+    if (escaped || holdsMarkup(units, n, false)) refuse(shown);
+    if (iParent && (iParent->getSeparationType() == FIXED_LENGTH || iParent->getSeparationType() == FIXED_LENGTH_AL3)) {
+        const int64_t length = iFormatter->GetCompoundLength(iParent->getTypeIndex());
+        if (length >= 0 && static_cast<int64_t>(n) != length) refuse(shown);
+    }
 }
 
 bool CLumoWriterLeafNode::endedByMarkup() const

@@ -184,6 +184,9 @@ private:
     // in, but for the parent's own delimiter without parentDelimiter.
     bool holdsMarkup(const unsigned short* units, size_t n) const override { return holdsMarkup(units, n, true); }
     bool holdsMarkup(const unsigned short* units, size_t n, bool parentDelimiter) const;
+    // A choice the parse read as one block of bytes takes bytes, or a text
+    // that reads back as the same block; anything else is refused.
+    void checkBlockValue(const PWFData& value);
     // The value written for the tree node's value: the value itself, but
     // for the bytes of a data stream on an element that does not take bytes
     // (the text they spell) and for a text that gives another member its

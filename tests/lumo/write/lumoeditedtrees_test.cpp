@@ -525,6 +525,61 @@ TEST(LumoEditedTrees, AChoiceTheParseReadAsOneBlockComesBackByteForByte)
     LumoRoundTrip trip(b, msg);
     expectWrittenAndReadBack(trip, {{"ab:c,z", nullptr}, {"a?b:,z", nullptr}});
     EXPECT_NE(trip.lastTree().find("- = binary:613F623A  (kind=4"), std::string::npos) << trip.lastTree();
+
+    // A host's value on the block: bytes as they stand, a text where it
+    // reads back as the same block (the choice's own ":" is part of it, the
+    // body's "," ends it), anything else refused.
+    const std::string refused = "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A choice read as one "
+                                "block takes bytes, or a text that reads back as that block | E | ";
+    struct Case {
+        const char* name;
+        PWFData value;
+        std::string written;
+    } cases[] = {
+        {"bytes", bytesValue("q:r"), "q:r,z"},
+        {"a text of the choice's markup", stringValue("x:y"), "x:y,z"},
+        {"a text that holds the body's delimiter", stringValue("x,y"), refused + "x,y}"},
+        {"an integer", PWFData(int64_t{5}), refused + "5}"},
+        {"a null", PWFData(LT_STRING), refused + "}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(trip.parse("ab:c,z"), "");
+        setValue(trip.tree(), "Msg/E/-", c.value);
+        const std::string written = trip.write(trip.tree());
+        EXPECT_EQ(written, c.written);
+        if (written.rfind("error", 0) == 0) continue;
+        LumoRoundTrip again(b, msg);
+        ASSERT_EQ(again.parse(written), "");
+        EXPECT_EQ(again.write(again.tree()), written);
+    }
+
+    // In a body of fixed length a choice of F3 (3 characters) or F5 (5) is
+    // read as a block of 5 characters: a text of another length would read
+    // back as another block (padded, or cut with the rest of the body).
+    DictBuilder f = lumoDictBuilder(L"LUMO");
+    const int32_t text = f.simpleType(L"string", LT_STRING);
+    const int32_t fixed = f.complexType(L"Fixed", 5);
+    f.typeProperty(fixed, L"Data Element Separation", int64_t{FIXED_LENGTH});
+    const int32_t either = f.complexType(L"Either", 2);
+    f.typeProperty(either, L"Data Element Separation", int64_t{FIXED_LENGTH});
+    f.memberProperty(f.member(either, f.element(L"F3", text), 1, 1), L"Length", int64_t{3});
+    f.memberProperty(f.member(either, f.element(L"F5", text), 1, 1), L"Length", int64_t{5});
+    f.member(fixed, f.element(L"C", either), 1, 1);
+    f.memberProperty(f.member(fixed, f.element(L"T", text), 1, 1), L"Length", int64_t{2});
+    const int32_t record = f.message(L"Rec", fixed);
+    LumoRoundTrip block(f, record);
+    const std::pair<const char*, std::string> texts[] = {
+        {"vwxyz", "vwxyzTT"},
+        {"xyz", "error 0x40001547 | Lumo writing error | Rec {0x40001547 | A choice read as one block takes bytes, "
+                "or a text that reads back as that block | C | xyz}"},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.first);
+        ASSERT_EQ(block.parse("abcdeTT"), "");
+        setValue(block.tree(), "Rec/C/-", stringValue(c.first));
+        EXPECT_EQ(block.write(block.tree()), c.second);
+    }
 }
 
 TEST(LumoEditedTrees, ANullIsAnEmptyPositionUnlessItsElementHasANullEncoding)
