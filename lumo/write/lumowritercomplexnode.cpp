@@ -1102,6 +1102,16 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
                 // a level that keeps the delimiters of absent elements writes
                 // them absent, so that this one keeps its place.
                 const int64_t at = iTree->getRepeatIndex();
+                // There the repeat index is the occurrence's place: one not
+                // above the place written last (a copied occurrence, an index
+                // set lower) would go to the next place, and it and the
+                // repeats after it would read back at other indexes.
+                if (i > 0 && at >= 0 && at < i)
+                    VORN_THROW(VornParserException, this, "CLumoWriterComplexNode::OutputChild", CP_LUMO_WRITER_ERROR,
+                               "A repeat index places its occurrence here: one not above the repeat written before "
+                               "it cannot be written",
+                               iFormatter->GetTraceTagName(child->getTagIndex()), static_cast<long long>(at),
+                               static_cast<long long>(i - 1));
                 for (; i < at && (unbounded || i + 1 < maxOccurs); ++i) {
                     child->refreshMemberIterator();
                     child->WritePhantom(static_cast<int>(i));

@@ -484,6 +484,81 @@ TEST(LumoEditedTrees, AValueThatIsNotATextIsRefusedWhereItsTextHoldsMarkup)
     }
 }
 
+namespace {
+
+// Gives the node at path the name.
+void rename(MessageTree& tree, const std::string& path, const char* name)
+{
+    const MessageTree::NodeId node = nodeAt(tree, path);
+    ASSERT_NE(node, MessageTree::NO_NODE) << path;
+    MessageTreeFields f = tree.fields(node);
+    std::vector<unsigned short> units(name, name + std::strlen(name));
+    units.push_back(0);
+    const VornWstring own(units.data());
+    f.name = &own;
+    tree.setFields(node, f);
+}
+
+// Gives the node at path the repeat index.
+void setRepeat(MessageTree& tree, const std::string& path, int32_t repeat)
+{
+    const MessageTree::NodeId node = nodeAt(tree, path);
+    ASSERT_NE(node, MessageTree::NO_NODE) << path;
+    MessageTreeFields f = tree.fields(node);
+    f.repeatIndex = repeat;
+    tree.setFields(node, f);
+}
+
+}  // namespace
+
+TEST(LumoEditedTrees, NamesAndRepeatIndexesAHostSets)
+{
+    // A modelled node is written by its member, whatever its name, and reads
+    // back under the set's name. A repeat index places nothing where the
+    // element does not repeat, nor where the parse counts the repeats in
+    // their order (the INVOIC's types suppress the delimiters of absent
+    // elements): the repeats are written in the tree's order and read back
+    // numbered from 0. The generic sets keep the place of every element,
+    // repetition and component: a repeat index there is the occurrence's
+    // place, written with the empty places before it, and one not above the
+    // repeat written before it is refused (it would move the values after
+    // it to other places).
+    const auto nothing = [](MessageTree&) {};
+    const std::string components = "EDIFACT/Segment[2]/Element[2]/Repetition/";
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        std::function<void(MessageTree&)> edit, plain;
+        std::string fragment;
+        std::string result;
+    } cases[] = {
+        {"INVOIC, BGM renamed", [] { return new EdifactInvoic; },
+         [](MessageTree& t) { rename(t, "INVOIC/BGM", "XYZ"); }, nothing, "'BGM+380+", "read back"},
+        {"INVOIC, DateValue given repeat 7", [] { return new EdifactInvoic; },
+         [](MessageTree& t) { setRepeat(t, "INVOIC/DTM/Period/DateValue", 7); }, nothing, "DTM+137:20240315:",
+         "read back"},
+        {"INVOIC, the second NAD given repeat 0", [] { return new EdifactInvoic; },
+         [](MessageTree& t) { setRepeat(t, "INVOIC/NAD[2]", 0); }, nothing, "'NAD+SU+", "read back"},
+        {"EDIFACT, UNH's last component given repeat 5", [] { return new EdifactGeneric; },
+         [&](MessageTree& t) { setRepeat(t, components + "Component[4]", 5); },
+         [&](MessageTree& t) { setRepeat(t, components + "Component[4]", 5); }, "UNH+1+INVOIC:D:96A:::UN'",
+         "read back"},
+        {"EDIFACT, UNH's D given repeat 3", [] { return new EdifactGeneric; },
+         [&](MessageTree& t) { setRepeat(t, components + "Component[2]", 3); }, nothing, "",
+         "error 0x40001547 | Lumo writing error | EDIFACT {0x40001547 | A repeat index places its occurrence "
+         "here: one not above the repeat written before it cannot be written | Component | 2 | 3}"},
+        {"EDIFACT, a component given the repeat index of the one before", [] { return new EdifactGeneric; },
+         [&](MessageTree& t) { setRepeat(t, components + "Component[3]", 1); }, nothing, "",
+         "error 0x40001547 | Lumo writing error | EDIFACT {0x40001547 | A repeat index places its occurrence "
+         "here: one not above the repeat written before it cannot be written | Component | 1 | 1}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, "invoic1.edi", c.edit, c.plain, c.fragment), c.result);
+    }
+}
+
 TEST(LumoEditedTrees, ADataStreamOfAStructureStandsForItsContent)
 {
     // A segment held as raw bytes: its group terminator follows them, as it
