@@ -858,3 +858,12 @@ BITSTREAM_TEST CLumoDictionaryInfo::calculateBitstreamTest(int memberIndex)
     if (ownTagged) return COMPLEX_CONTENT_TEST;
     return NO_BITSTREAM_TEST;
 }
+
+bool CLumoDictionaryInfo::closedToOpenContent(int32_t type) const
+{
+    // SWIFT messages take no element a closed type does not declare.
+    const int32_t kSwift = 1;
+    const int32_t kClosedContent = 1;
+    return iLumoMsgSet.messagingStandard == kSwift && type >= 0 &&
+           static_cast<size_t>(type) < iLumoTypes.size() && prf_getSMDTypeDefinition(type).content == kClosedContent;
+}

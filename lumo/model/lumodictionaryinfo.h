@@ -267,6 +267,29 @@ public:
     {
         return mandatoryStops && links.row->minOccurs > 0;
     }
+    // Whether a walk over the members of a type of composition ends at a
+    // member that must occur and is not there: in a structure whose members
+    // come in order and that is not started yet (one the parse tests by its
+    // content; one found by its tag, indicator or pattern has started).
+    static bool mandatoryStops(int32_t composition, bool started) { return isOrdered(composition) && !started; }
+    // Whether a member of a type of composition has siblings the parse
+    // looks for after it: a choice holds one member, a message one
+    // embedded message.
+    static bool holdsSiblings(int32_t composition) { return composition != 2 && composition != 7; }
+    // Whether a level of that separation reads a tag that names no member
+    // as open content (an element the set does not model; openDefined: one
+    // whose tag is a global element's): a tagged level, but one of fixed
+    // length only for a global element.
+    static bool readsOpenElement(int32_t separation, bool openDefined)
+    {
+        return separation == 0 || separation == 7 || (separation == 1 && openDefined);
+    }
+    // Whether a type the parse enters and finds without members reads open
+    // content as its first child: any but a group (composition 1).
+    static bool readsOpenChild(int32_t composition) { return composition != 1; }
+    // Whether the walk over type's members never ends in open content: a
+    // closed type under messaging standard 1.
+    bool closedToOpenContent(int32_t type) const;
     // Else the next candidate worth a test: the first member after it that
     // no tag identifies, the first mandatory tagged one when that ends the
     // walk, or, when unitKnown, the first whose tag starts with unit (the

@@ -14,13 +14,6 @@
 
 namespace {
 
-// Codes read from the dictionary rows.
-const int32_t kClosedContent = 1;
-const int32_t kCompositionExcludedFromOpenChild = 1;
-const int32_t kChoice = 2;
-const int32_t kMessageComposition = 7;
-const EMessageStandard kSwift = static_cast<EMessageStandard>(1);
-
 bool isTagged(int32_t separation)
 {
     return separation == TAGGED_DELIMITED || separation == TAGGED_FIXED_LENGTH || separation == TAGGED_ENCODED_LENGTH;
@@ -902,8 +895,7 @@ bool NXDBranchResolver::siblingsAllowed(const NXDItemIdentity& position, int32_t
 
 bool NXDBranchResolver::compositionCanHaveSiblings(const NXDItemIdentity& position) const
 {
-    const int32_t composition = iModelInterface.GetParentTypeComposition(position);
-    return composition != kChoice && composition != kMessageComposition;
+    return CLumoDictionaryInfo::holdsSiblings(iModelInterface.GetParentTypeComposition(position));
 }
 
 // --- tests ----------------------------------------------------------------------------------
@@ -914,7 +906,9 @@ bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
     NXDItemIdentity* current = path.getCurrentPosition();
     if (!current) return false;
     const int32_t composition = iModelInterface.GetParentTypeComposition(*current);
-    const bool ordered = CLumoDictionaryInfo::isOrdered(composition);
+    // The walk the writer's test of a self-defined tag takes too
+    // (LumoTagWalk): the same rules, from the model.
+    const bool mandatoryStops = CLumoDictionaryInfo::mandatoryStops(composition, iStructureStarted);
     bool candidate;
     if (current->getMemberIndex() == NXD_FIRST_CHILD_MARKER) {
         candidate = path.replaceFirstChildMarkerWithActualFirstChild(current);
@@ -934,7 +928,7 @@ bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
         if (links && links->lumo->bitstreamTest == TAG_TEST) {
             const NXDItemIdentity& first = *path.getCurrentPosition();
             const TaggedRun run =
-                passTaggedSiblings(first.getDictionary(), first.getMemberIndex(), ordered && !iStructureStarted);
+                passTaggedSiblings(first.getDictionary(), first.getMemberIndex(), mandatoryStops);
             if (run.member != first.getMemberIndex()) path.moveToSiblingMember(run.member);
             if (run.outcome == TaggedRun::MATCHED) return true;
             if (run.outcome == TaggedRun::MISSING_MANDATORY) break;
@@ -945,9 +939,8 @@ bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
             // An untagged candidate: tested below as any other.
         }
         if (isPresentInBitstreamInner(path)) return true;
-        const NXDItemIdentity* failed = path.getCurrentPosition();
-        if (ordered && !iStructureStarted && NXDModelInterface::isMemberPresent(*failed) &&
-            memberRow(*failed).minOccurs > 0) {
+        const LumoMemberLinks* failed = NXDModelInterface::memberLinks(*path.getCurrentPosition());
+        if (failed && CLumoDictionaryInfo::candidateWalkEnds(*failed, mandatoryStops)) {
             debugTrace(function, "Found a missing mandatory member of an unstarted ordered structure. Remaining "
                                  "members of the structure will not be searched");
             break;
@@ -957,8 +950,7 @@ bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
     if (!iOpenContentAllowed) return false;
     const NXDItemIdentity* last = path.getCurrentPosition();
     const int32_t structure = structureTypeOf(*last);
-    if (messagingStandardOf(*last) == kSwift && structure >= 0 &&
-        last->getDictionary()->prf_getSMDTypeDefinition(structure).content == kClosedContent) {
+    if (last->getDictionary() && last->getDictionary()->closedToOpenContent(structure)) {
         debugTrace(function, "No match among the declared members of this structure - not checking for open content "
                              "because messaging standard is SWIFT and structure is closed");
         return false;
@@ -1215,8 +1207,9 @@ bool NXDBranchResolver::doesBitstreamMatchComplexTypeContent(NXDModelIteratorPat
     bool present = isPresentInBitstreamInner(path);
     if (!present) {
         const NXDItemIdentity& first = *path.getCurrentPosition();
-        if (CLumoDictionaryInfo::isOrdered(iModelInterface.GetParentTypeComposition(first)) && !iStructureStarted &&
-            memberRow(first).minOccurs >= 1) {
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(first);
+        if (links && CLumoDictionaryInfo::candidateWalkEnds(
+                         *links, CLumoDictionaryInfo::mandatoryStops(links->parent->composition, iStructureStarted))) {
             debugTrace(function, "Found a missing mandatory member of an unstarted ordered structure. Remaining "
                                  "members of the structure will not be searched");
         } else {
@@ -1314,7 +1307,7 @@ bool NXDBranchResolver::isOpenChildPresentInBitstream(NXDModelIteratorPath& path
     const prf_LUMO_TYPE_DEFINITION* type = lumoTypeOf(position);
     if (!type) return false;
     const int32_t composition = position.getDictionary()->prf_getSMDTypeDefinition(position.getTypeIndex()).composition;
-    if (composition == kCompositionExcludedFromOpenChild) return false;
+    if (!CLumoDictionaryInfo::readsOpenChild(composition)) return false;
     return acceptOpenContent(path,
                              iModelInterface.GetServiceStringMarkup(position.getDictionary(), type->tagDataSeparator),
                              type->tagLength, type->dataElementSeparation,
@@ -1337,7 +1330,7 @@ bool NXDBranchResolver::acceptOpenContent(NXDModelIteratorPath& path, const Mark
         reader().iOffset = entry;
         return false;
     }
-    if (id->getMemberIndex() == NXD_OPEN_ELEMENT && separation == TAGGED_FIXED_LENGTH) {
+    if (!CLumoDictionaryInfo::readsOpenElement(separation, id->getMemberIndex() != NXD_OPEN_ELEMENT)) {
         debugTrace(function, "Did not find a global element with this tag, so it is not open-defined. Tagged fixed "
                              "length cannot have open content, so returning FALSE");
         reader().iOffset = entry;

@@ -7,6 +7,7 @@
 #include "lumowritertrace.h"
 #include "vornthrow.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -465,6 +466,8 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     bool moved = false;
     bool children = true;
     iLastDeclaredChild = -1;
+    iParseLevels.clear();
+    iOpenGroup = -1;
     if (iTagIndex != -1 || isUndefined(iMemberIndex, iTagIndex, iTypeIndex)) {
         moved = iTree->moveToFirstChild();
         children = moved;
@@ -483,10 +486,17 @@ void CLumoWriterComplexNode::IdentifyFlexible()
             int32_t member = -1, tag = -1, type = -1;
             size_t pathSize = 0;
             iFormatter->identify(iTree, member, tag, type, &pathSize);
+            iSelfDefined = nullptr;
+            iTakenAt.clear();
+            iTakenGroup = -1;
             bool placed = message || isLevelMember(member) || takesNode(member, tag, type);
             if (!placed && isUndefined(member, tag, type)) outputSelfDefWarning();
-            if (placed && ordered && member >= 0 && member <= iLastDeclaredChild &&
-                !(member == iLastDeclaredChild && member == repeating)) {
+            if (placed && ordered && iOpenGroup >= 0 && isLevelMember(member)) {
+                // The parse entered a group of this level for the self-defined
+                // children before: it reads on in that group, or after it.
+                placed = member >= iOpenGroup;
+            } else if (placed && ordered && member >= 0 && member <= iLastDeclaredChild &&
+                       !(member == iLastDeclaredChild && member == repeating)) {
                 placed = hasPlace(member);
                 if (placed && member == iLastDeclaredChild) repeating = member;
             }
@@ -513,6 +523,10 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                 } else {
                     if (same) {
                         if (type != -1) node->refreshMemberIterator();
+                    } else if (undefined) {
+                        // Prepared by takesNode.
+                        node = iSelfDefined;
+                        occurrence = 0;
                     } else {
                         node = CreateOrSetupNode(false, member, tag, type, pathSize);
                         // After a node of no member, the occurrence its path
@@ -522,7 +536,15 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                     node->setKnownPathSize(pathSize);
                     node->Write(occurrence);
                 }
-                if (member != -1) iLastDeclaredChild = member;
+                if (undefined) {
+                    // Where the parse stands after it.
+                    if (!iTakenAt.empty()) iParseLevels.swap(iTakenAt);
+                    if (iTakenGroup >= 0) iOpenGroup = iTakenGroup;
+                } else if (member != -1) {
+                    iLastDeclaredChild = member;
+                    iParseLevels.clear();
+                    iOpenGroup = -1;
+                }
                 previous[0] = member;
                 previous[1] = tag;
                 previous[2] = type;
@@ -604,13 +626,16 @@ bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type
             if (iTree->getCategory() != PARSED_BY_NAME_CATEGORY) return false;
             // A second value has no name at all; a name the host cut at a
             // leading zero is there, and empty.
-            return name ? separated || iTagLength > 0 : iSeparation == TAGGED_ENCODED_LENGTH;
+            if (!(name ? separated || iTagLength > 0 : iSeparation == TAGGED_ENCODED_LENGTH)) return false;
+            iSelfDefined = CreateOrSetupNode(false, member, tag, type);
+            return true;
         }
         if (!separated && !(iTagLength > 0 && length == static_cast<size_t>(iTagLength))) return false;
-        // Prepared where it stands: where its tag would read back as a
-        // member's, it has no place either.
-        CLumoWriterNode* leaf = CreateOrSetupNode(false, member, tag, type);
-        return static_cast<CLumoWriterLeafNode*>(leaf)->selfDefinedTagReadsBack();
+        // Prepared where it stands, once for the test and the write: where
+        // its tag would read back as a member's, it has no place either, nor
+        // where the parse would take it into another element.
+        iSelfDefined = CreateOrSetupNode(false, member, tag, type);
+        return static_cast<CLumoWriterLeafNode*>(iSelfDefined)->prepareSelfDefinedTag() && takesOpenContent();
     }
     if (member < 0) {
         // The message's own element under it (a copy of the whole message)
@@ -622,6 +647,102 @@ bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type
     if (iTypeIndex < 0 || isLevelMember(member)) return true;
     const LumoMemberLinks* links = iDict->getMemberLinks(member);
     return !links || links->parentTypeIndex == iTypeIndex;
+}
+
+namespace {
+
+const VornWstring& separatorInForce(const void* formatter, const prf_LUMO_TYPE_DEFINITION& type)
+{
+    return static_cast<const CLumoWriterFormatter*>(formatter)->convertFromMnemonic(type.tagDataSeparator).getValue();
+}
+
+}  // namespace
+
+// The parse looks for the next member from the last one it read: in the
+// levels it may still be in after that member (a group whose segments stand
+// among its parent's, ended by the same delimiter), in the level where the
+// node stands, and in the levels around it that the delimiter before the
+// node may end. After self-defined children it stands where it took them
+// (iParseLevels). Before the first child only this level's members are
+// looked for.
+void CLumoWriterComplexNode::parsePlace(std::vector<LumoWalkLevel>& levels, size_t& own, size_t& plain) const
+{
+    levels.clear();
+    own = 0;
+    plain = 0;
+    if (!iParseLevels.empty()) {
+        levels = iParseLevels;
+        own = levels.size() - 1;
+    } else {
+        int32_t at = iLastDeclaredChild;
+        if (at < 0) {
+            if (iTypeIndex >= 0) levels.push_back(LumoWalkLevel{iTypeIndex, LumoWalkLevel::START});
+            return;
+        }
+        const VornWstring& delimiter = iDelimiter.getValue();
+        levels.push_back(LumoWalkLevel{iTypeIndex, at});
+        size_t elementDepth = 0;  // the first level below with an element of its own; 0: none
+        for (const CLumoWriterComplexNode* level = this;;) {
+            const CLumoWriterComplexNode* child = level->getChild();
+            if (!child || child->getMemberIndex() != at || child->getDictionary() != iDict || !child->isTaggedType() ||
+                child->getGroupTerminator().getValue().length() != 0 || !(child->getDelimiter().getValue() == delimiter))
+                break;
+            level = child;
+            at = level->getLastDeclaredChild();
+            if (at < 0) break;
+            levels.push_back(LumoWalkLevel{level->getTypeIndex(), at});
+            if (elementDepth == 0 && level->getTagIndex() != -1) elementDepth = levels.size() - 1;
+        }
+        std::reverse(levels.begin(), levels.end());
+        own = levels.size() - 1;
+        if (elementDepth != 0) plain = levels.size() - elementDepth;
+    }
+    const VornWstring& delimiter = iDelimiter.getValue();
+    for (const CLumoWriterComplexNode* level = this; level->iParent && level->iParent->getDictionary() == iDict;
+         level = level->iParent) {
+        const CLumoWriterComplexNode* outer = level->iParent;
+        if (!outer->isTaggedType() || level->getMemberIndex() < 0) continue;
+        if (delimiter.length() != 0 && !(outer->getDelimiter().getValue() == delimiter)) continue;
+        levels.push_back(LumoWalkLevel{outer->getTypeIndex(), level->getMemberIndex()});
+    }
+}
+
+bool CLumoWriterComplexNode::readsAsMember(const unsigned short* text, size_t n) const
+{
+    if (n == 0 || !iDict) return false;
+    size_t own = 0, plain = 0;
+    parsePlace(iLevelScratch, own, plain);
+    LumoTagWalk walk(*iDict, separatorInForce, iFormatter);
+    return walk.readsAsMember(iLevelScratch.data(), iLevelScratch.size(), text, n);
+}
+
+// The parse takes a tag no member has as open content at the first level
+// of its walk that ends without a member: mostly where it stands, but a
+// group of that level it tests by its content, and finds nothing of, it
+// enters, and stands in afterwards. The child reads back at this level's
+// place in the tree only where the parse takes it into no element below
+// it (a group has none of its own) and reads its tag as it is written, up
+// to the same tag-data separator.
+bool CLumoWriterComplexNode::takesOpenContent()
+{
+    if (!iDict) return false;
+    size_t own = 0, plain = 0;
+    parsePlace(iLevelScratch, own, plain);
+    LumoTagWalk walk(*iDict, separatorInForce, iFormatter);
+    LumoTagWalk::OpenPlace place;
+    walk.openContentPlace(iLevelScratch.data(), iLevelScratch.size(), place);
+    if (place.outcome != LumoTagWalk::OpenPlace::ACCEPTED || place.level > own || place.level < plain) return false;
+    for (int32_t group : place.groups)
+        if (iDict->getMemberLinks(group)->positionTag >= 0) return false;
+    const prf_LUMO_TYPE_DEFINITION& reading = iDict->getLumoTypeDefinitions()[static_cast<size_t>(place.type)];
+    if (!(separatorInForce(iFormatter, reading) == iTagDataSeparator.getValue()) || reading.tagLength != iTagLength)
+        return false;
+    if (place.level == 0 && place.groups.empty()) return true;
+    LumoTagWalk::levelsAfter(*iDict, iLevelScratch.data(), iLevelScratch.size(), place, iTakenAt);
+    // Only the levels down to this one's are where the parse stands.
+    iTakenAt.resize(iTakenAt.size() - (iLevelScratch.size() - 1 - own));
+    if (place.level == own && !place.groups.empty()) iTakenGroup = place.groups.front();
+    return true;
 }
 
 // The parse reads the members of an ordered level in their order, each
@@ -981,6 +1102,16 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
                 // a level that keeps the delimiters of absent elements writes
                 // them absent, so that this one keeps its place.
                 const int64_t at = iTree->getRepeatIndex();
+                // There the repeat index is the occurrence's place: one not
+                // above the place written last (a copied occurrence, an index
+                // set lower) would go to the next place, and it and the
+                // repeats after it would read back at other indexes.
+                if (i > 0 && at >= 0 && at < i)
+                    VORN_THROW(VornParserException, this, "CLumoWriterComplexNode::OutputChild", CP_LUMO_WRITER_ERROR,
+                               "A repeat index places its occurrence here: one not above the repeat written before "
+                               "it cannot be written",
+                               iFormatter->GetTraceTagName(child->getTagIndex()), static_cast<long long>(at),
+                               static_cast<long long>(i - 1));
                 for (; i < at && (unbounded || i + 1 < maxOccurs); ++i) {
                     child->refreshMemberIterator();
                     child->WritePhantom(static_cast<int>(i));

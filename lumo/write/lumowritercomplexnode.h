@@ -13,9 +13,11 @@
 #ifndef LUMOWRITERCOMPLEXNODE_H
 #define LUMOWRITERCOMPLEXNODE_H
 
+#include "lumotagwalk.h"
 #include "lumowriternode.h"
 
 #include <memory>
+#include <vector>
 
 enum _END_REASON : int32_t {
     NOT_ENDED = 0,         // no end met (also: a bounded maximum reached while repeats follow)
@@ -98,6 +100,10 @@ public:
     // The node that wrote this node's last complex child; null before the
     // first.
     const CLumoWriterComplexNode* getChild() const { return iChild.get(); }
+    // Whether the parse, where this level's next child is read, would read
+    // text (n units: a tag as written and the tag-data separator after it)
+    // as the tag of a member (LumoTagWalk::readsAsMember).
+    bool readsAsMember(const unsigned short* text, size_t n) const;
 
 private:
     enum ContentRule { FLEXIBLE, INFLEXIBLE, PHANTOM, SINGLE_OCCURRENCE };
@@ -116,8 +122,19 @@ private:
     bool takesSelfDefinedNode() const;
     // Whether a child of this flexible level with that identity reads back
     // where it stands; else it is passed by, for the host to find. A
-    // self-defined child is prepared (the shared leaf) to tell.
+    // self-defined child is prepared (the shared leaf, into iSelfDefined) to
+    // tell, and where the parse takes it noted (iTakenAt).
     bool takesNode(int32_t member, int32_t tag, int32_t type);
+    // The levels the parse stands at where this level's next child is read,
+    // the deepest first (see LumoTagWalk), into levels; own receives the
+    // index of this level's own entry, and plain the lowest index from
+    // which the levels up to it hold no element of their own (open content
+    // taken there reaches the tree at this level).
+    void parsePlace(std::vector<LumoWalkLevel>& levels, size_t& own, size_t& plain) const;
+    // For a self-defined child (its tag as written does not read as a
+    // member's): whether the parse takes it as open content at this level's
+    // place in the tree; if so, iTakenAt holds where the parse then stands.
+    bool takesOpenContent();
     // Whether member is one of the rows of this node's type, after
     // findLevelRows (most children are, and are placed at once).
     bool isLevelMember(int32_t member) const { return member >= iLevelFirst && member <= iLevelLast; }
@@ -168,6 +185,20 @@ private:
     int64_t iGroupStart = 0;
     int32_t iDepth;
     int32_t iLastDeclaredChild = -1;
+    // Where the parse stands after the self-defined children written since
+    // the last declared one, when that is not where the declared one left
+    // it (it entered a group of this level, or of one below it, for them):
+    // empty otherwise. iOpenGroup: the group of this level it entered, -1
+    // for none; the members before it do not read back after them.
+    std::vector<LumoWalkLevel> iParseLevels;
+    int32_t iOpenGroup = -1;
+    // The same for the self-defined child takesNode found a place for, and
+    // its prepared leaf, taken when it is written.
+    std::vector<LumoWalkLevel> iTakenAt;
+    int32_t iTakenGroup = -1;
+    CLumoWriterNode* iSelfDefined = nullptr;
+    // The levels of a question to the walk, kept for their room.
+    mutable std::vector<LumoWalkLevel> iLevelScratch;
     int32_t iLevelFirst = LEVEL_ROWS_UNKNOWN;
     int32_t iLevelLast = -2;
 };

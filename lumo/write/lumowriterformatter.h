@@ -83,6 +83,18 @@ struct LumoMarkupView {
     }
 };
 
+// The markup a parse reads where a value stands (the delimiters, group
+// terminators and repeating element delimiters of the levels it lies in),
+// as the writer's leaf that writes the value knows it.
+class LumoMarkupInForce {
+public:
+    // Whether the n units hold markup that would end the value there.
+    virtual bool holdsMarkup(const unsigned short* units, size_t n) const = 0;
+
+protected:
+    ~LumoMarkupInForce() = default;
+};
+
 // The message-set settings a write works with.
 struct LumoMessageSetParameters {
     EMessageStandard messagingStandard = MSG_STANDARD_NONE;
@@ -349,7 +361,17 @@ public:
     // harmless without one.
     void beginSelfDefinedText(const unsigned short* stops, size_t n);
     void endSelfDefinedText() noexcept;
+    // The markup in force where the values written next stand (null: not
+    // known), borrowed until it is set again. A value that is not a text
+    // (a number, a date-time, a boolean, bytes) and whose text holds such
+    // markup is refused with 0x40001547 where the message set has no
+    // release character to put before it: it holds no markup of the
+    // host's, and would read back as other values.
+    void setMarkupInForce(const LumoMarkupInForce* markup) { iMarkupInForce = markup; }
     void ConvertNullValue(PWFData& value, CLumoLeafNodeProperties& props);
+    // The value as text: string and decimal units, otherwise its standard
+    // text (nothing for a null); for messages and conversions.
+    VornWstring valueText(const PWFData& value) const;
     // Refuses (0x40001547) the text that format gave for value when a parse
     // of the message set would read it back as another date, or not at all:
     // a year before 1 written as the year of its era, a year outside the
@@ -446,8 +468,6 @@ private:
     // message set does.
     DataCnv& dateTimeReader();
     int64_t compoundLength(int typeIndex, std::map<int, int64_t>& known, std::vector<int>& open);
-    // The value as text: string and decimal units, otherwise its standard text.
-    VornWstring valueText(const PWFData& value) const;
     // The same without a copy for strings and decimals: units and count,
     // pointing into the value or into storage.
     void valueUnits(const PWFData& value, const unsigned short*& units, int32_t& n, VornWstring& storage) const;
@@ -500,6 +520,7 @@ private:
     Escapes iKeptEscape;
     std::vector<unsigned short> iSelfDefinedReserved;
     bool iInSelfDefinedText = false;
+    const LumoMarkupInForce* iMarkupInForce = nullptr;
     std::vector<unsigned char> iRaw;
     // Text not yet handed to the text writer: the first iPendingCount units.
     static constexpr size_t kPendingUnits = 4096;

@@ -1097,6 +1097,19 @@ LumoConversion CLumoWriterFormatter::DataToString(const PWFData& value, CLumoLea
     }
 
     const int64_t units = rawBytes ? c.length : c.length / 2;
+    // A value that is not a text holds no markup of the host's: where no
+    // release character can go before the markup its text holds (a
+    // date-time's ":" as an X12 component separator), it is refused.
+    if (!rawBytes && units > 0 && iMarkupInForce && !value.isNull() && !value.isNothing() &&
+        value.getDataLogicalType() != LT_STRING && getParameters().escapeCharacter.getValue().length() == 0 &&
+        iMarkupInForce->holdsMarkup(static_cast<const unsigned short*>(c.data), static_cast<size_t>(units))) {
+        VornWstring shown;
+        shown.assignInternal(static_cast<const unsigned short*>(c.data), static_cast<unsigned int>(units), 0);
+        VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                   "A value that is not a text cannot be written with markup in its text that no release character "
+                   "can go before",
+                   GetTraceTagName(tagIndex), firstUnits(shown));
+    }
     if (props.lengthIsMaximum && units > props.length) {
         VornWstring shown;
         if (!rawBytes)

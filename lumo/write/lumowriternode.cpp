@@ -29,6 +29,22 @@ const unsigned short* signText(const VornWstring& text, const unsigned short* fa
     return text.length() != 0 ? text.c_str() : fallback;
 }
 
+// The markup in force for the values of one leaf, told to the formatter
+// for one write.
+class MarkupInForce {
+public:
+    MarkupInForce(CLumoWriterFormatter* formatter, const LumoMarkupInForce* markup) : iFormatter(formatter)
+    {
+        iFormatter->setMarkupInForce(markup);
+    }
+    ~MarkupInForce() { iFormatter->setMarkupInForce(nullptr); }
+    MarkupInForce(const MarkupInForce&) = delete;
+    MarkupInForce& operator=(const MarkupInForce&) = delete;
+
+private:
+    CLumoWriterFormatter* iFormatter;
+};
+
 }  // namespace
 
 // --- the node base ---------------------------------------------------------------------------------
@@ -115,6 +131,7 @@ void CLumoWriterLeafNode::initializeLeafData()
 {
     iProps.initialize();
     iSelfDefinedText = false;
+    iTagPrepared = false;
 }
 
 int64_t CLumoWriterLeafNode::GetLengthValue()
@@ -346,10 +363,16 @@ void CLumoWriterLeafNode::Write(int occurrence)
     bool lengthReserved = false;
     long position = 0;
     long countAfter = 0;
-    if (iSelfDefinedText) collectStops();
+    // A self-defined tag is made where the level tells whether it has a
+    // place (prepareSelfDefinedTag), with the markup in force here.
+    if (iSelfDefinedText && !iTagPrepared) {
+        collectStops();
+        selfDefinedTag();
+    }
+    iTagPrepared = false;
     if (iTagUnitCount != 0 && iParent) {
         if (iSelfDefinedText)
-            writeSelfDefinedTag();
+            iFormatter->WriteTag(iWrittenTag.c_str(), iWrittenTag.length(), iParent->getTagDataSeparatorView());
         else
             iFormatter->WriteTag(iTagUnits, iTagUnitCount, iParent->getTagDataSeparatorView());
         if (iParent->getLengthOfEncodedLength() != 0) {
@@ -372,15 +395,21 @@ void CLumoWriterLeafNode::Write(int occurrence)
         iProps.logicalType = asText ? LT_STRING : own;
     }
     if (iDataStream) {
+        checkBlockValue(value);
         iFormatter->WriteBitStreamData(value);
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
         const PWFData& written =
             value.getDataLogicalType() == LT_BINARY || iSetsLength ? valueToWrite(value, pathSize) : value;
-        if (iSelfDefinedText)
-            writeSelfDefinedText(written);
-        else
-            iFormatter->WriteData(written, iProps, iTagIndex, iTypeIndex);
+        {
+            // The markup the value's text is read up to, for a value that is
+            // not a text; asked only for one whose text holds markup.
+            MarkupInForce markup(iFormatter, this);
+            if (iSelfDefinedText)
+                writeSelfDefinedText(written);
+            else
+                iFormatter->WriteData(written, iProps, iTagIndex, iTypeIndex);
+        }
         if (iSetsLength && !written.isNull()) {
             // A number of another type on an integer element gives the
             // length it was written as.
@@ -436,6 +465,72 @@ const PWFData& CLumoWriterLeafNode::valueToWrite(const PWFData& value, size_t pa
         given = &iGiven;
     }
     return *given;
+}
+
+namespace {
+
+// The units of a value an error names at most.
+const unsigned int kShownUnits = 256;
+
+// Whether the n units hold the markup's text.
+bool holds(const unsigned short* units, size_t n, const MarkupString& markup)
+{
+    // Hexadecimal markup is bytes, no text.
+    if (markup.containsHexValue()) return false;
+    const VornWstring& text = markup.getValue();
+    const size_t m = text.length();
+    if (m == 0 || m > n) return false;
+    const unsigned short* t = text.c_str();
+    for (size_t i = 0; i + m <= n; ++i)
+        if (units[i] == t[0] && std::equal(t + 1, t + m, units + i + 1)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool CLumoWriterLeafNode::holdsMarkup(const unsigned short* units, size_t n, bool parentDelimiter) const
+{
+    // The separator between this element's own repeats ends each of them.
+    if (holds(units, n, iRepeatingElementDelimiter)) return true;
+    for (const CLumoWriterComplexNode* level = iParent; level; level = level->getParent()) {
+        if ((parentDelimiter || level != iParent) && holds(units, n, level->getDelimiter())) return true;
+        if (holds(units, n, level->getGroupTerminator()) || holds(units, n, level->getRepeatingElementDelimiter()))
+            return true;
+    }
+    return false;
+}
+
+// The parse reads a choice it cannot resolve as the bytes up to the markup
+// of the levels around it (the choice's own delimiter is part of them),
+// escape characters included, or, in a choice of fixed length, as that many
+// characters. A text is written as it stands there: it reads back as the
+// same block where it holds none of that markup and no escape character
+// (which the parse would keep in the bytes, and which would release what
+// follows it), and, in a choice of fixed length, is as long as the choice.
+// Any other value, a null too, would read back as bytes of another value.
+void CLumoWriterLeafNode::checkBlockValue(const PWFData& value)
+{
+    static const char* const function = "CLumoWriterLeafNode::Write";
+    if (value.isNothing()) return;
+    if (!value.isNull() && value.getDataLogicalType() == LT_BINARY) return;
+    const int32_t choiceTag = iParent ? iParent->getTagIndex() : -1;
+    const auto refuse = [&](const VornWstring& shown) {
+        VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                   "A choice read as one block takes bytes, or a text that reads back as that block",
+                   iFormatter->GetTraceTagName(choiceTag), shown);
+    };
+    VornWstring shown = iFormatter->valueText(value);
+    if (shown.length() > kShownUnits) shown = shown.substr(0, kShownUnits);
+    if (value.isNull() || value.getDataLogicalType() != LT_STRING || !value.getStringValue()) refuse(shown);
+    const unsigned short* units = value.getStringValue();
+    const size_t n = static_cast<size_t>(value.getStringLength());
+    const VornWstring& escape = iFormatter->getParameters().escapeCharacter.getValue();
+    const bool escaped = escape.length() != 0 && std::find(units, units + n, escape.c_str()[0]) != units + n;
+    if (escaped || holdsMarkup(units, n, false)) refuse(shown);
+    if (iParent && (iParent->getSeparationType() == FIXED_LENGTH || iParent->getSeparationType() == FIXED_LENGTH_AL3)) {
+        const int64_t length = iFormatter->GetCompoundLength(iParent->getTypeIndex());
+        if (length >= 0 && static_cast<int64_t>(n) != length) refuse(shown);
+    }
 }
 
 bool CLumoWriterLeafNode::endedByMarkup() const
@@ -496,161 +591,8 @@ private:
 namespace {
 
 bool isLayoutUnit(unsigned short u) { return (u >= 0x09 && u <= 0x0D) || u == 0x20; }
-// A choice holds one member, a message one embedded message: no member
-// follows another there.
-bool holdsSiblings(int32_t composition) { return composition != 2 && composition != 7; }
-// Types nest no deeper than this where a group's first tags are looked for
-// (a type may contain itself).
-const int kMaxContentDepth = 64;
-
-// Whether the parse, at a place in the model, would take a text for the tag
-// of a member it may read next there: the text (a tag as written, then the
-// tag-data separator after it) starts with a member's tag and its level's
-// separator, or the other way round. The members are those the parse tries:
-// the one it stands on again when it repeats, the ones after it (every one
-// of a level in any order), and, for a group found by its content, the first
-// tags of that content, up to and including its first mandatory member
-// where its members are ordered. Candidates are found through the level's
-// table of tags by first unit, not by a walk over every member, and the
-// content of a type is searched once in a test, however many groups hold it.
-class DeclaredTagTest {
-public:
-    DeclaredTagTest(const CLumoDictionaryInfo* dict, const CLumoWriterFormatter* formatter,
-                    const unsigned short* text, size_t n)
-        : iDict(dict), iFormatter(formatter), iText(text), iLength(n)
-    {
-    }
-
-    // After the member at in its level: at again, when it repeats, then
-    // the members that may follow it.
-    bool after(int32_t at) const
-    {
-        const LumoMemberLinks* links = iDict->getMemberLinks(at);
-        if (!links) return false;
-        if (CLumoDictionaryInfo::isRepeating(*links->row) && candidate(*links, 0)) return true;
-        if (!holdsSiblings(links->parent->composition)) return false;
-        if (CLumoDictionaryInfo::isUnordered(links->parent->composition))
-            return from(links->parent->firstMemberIndex, false, 0);
-        return at < links->lastSibling && from(at + 1, false, 0);
-    }
-
-    // The members of a level from first on, walked as the parse walks them
-    // for a tag (CLumoDictionaryInfo::nextTagCandidate); with mandatoryStops
-    // the walk ends after the first member that must occur.
-    bool from(int32_t first, bool mandatoryStops, int depth) const
-    {
-        const unsigned short unit = iText[0];
-        for (int32_t member = first; member >= 0;) {
-            const LumoMemberLinks* links = iDict->getMemberLinks(member);
-            if (!links) return false;
-            if (candidate(*links, depth)) return true;
-            if (CLumoDictionaryInfo::candidateWalkEnds(*links, mandatoryStops)) return false;
-            member = iDict->nextTagCandidate(member, *links, mandatoryStops, true, unit);
-        }
-        return false;
-    }
-
-private:
-    bool candidate(const LumoMemberLinks& member, int depth) const
-    {
-        switch (member.lumo->bitstreamTest) {
-        case TAG_TEST: return startsAlike(member);
-        case COMPLEX_CONTENT_TEST: {
-            if (depth >= kMaxContentDepth || member.firstChild < 0) return false;
-            // A type's content gives the same answer wherever it is met:
-            // searched once, it was no match (or the test has ended).
-            if (!firstSearch(member.positionType)) return false;
-            const int32_t composition = iDict->prf_getSMDTypeDefinition(member.positionType).composition;
-            return from(member.firstChild, CLumoDictionaryInfo::isOrdered(composition), depth + 1);
-        }
-        default: return false;
-        }
-    }
-
-    // Whether type's content has not been searched in this test yet; it
-    // counts as searched from now on. Most tests meet a few group types, kept
-    // here without a heap allocation.
-    bool firstSearch(int32_t type) const
-    {
-        const int32_t* begin = iSearched;
-        const int32_t* end = begin + std::min(iSearchedCount, kSearchedInPlace);
-        if (std::find(begin, end, type) != end) return false;
-        if (iSearchedCount > kSearchedInPlace &&
-            std::find(iMoreSearched.begin(), iMoreSearched.end(), type) != iMoreSearched.end())
-            return false;
-        if (iSearchedCount < kSearchedInPlace) iSearched[iSearchedCount] = type;
-        else iMoreSearched.push_back(type);
-        ++iSearchedCount;
-        return true;
-    }
-
-    bool startsAlike(const LumoMemberLinks& member) const
-    {
-        const VornWstring& tag = member.lumo->tag;
-        const VornWstring& separator = iFormatter->convertFromMnemonic(member.lumoParent->tagDataSeparator).getValue();
-        size_t i = 0;
-        for (const VornWstring* part : {&tag, &separator}) {
-            for (unsigned int j = 0; j < part->length(); ++j, ++i) {
-                if (i == iLength) return true;
-                if (part->c_str()[j] != iText[i]) return false;
-            }
-        }
-        return true;
-    }
-
-    const CLumoDictionaryInfo* iDict;
-    const CLumoWriterFormatter* iFormatter;
-    const unsigned short* iText;
-    size_t iLength;
-    // The types whose content has been searched: the first few in place,
-    // the rest beyond.
-    static constexpr size_t kSearchedInPlace = 8;
-    mutable int32_t iSearched[kSearchedInPlace];
-    mutable size_t iSearchedCount = 0;
-    mutable std::vector<int32_t> iMoreSearched;
-};
 
 }  // namespace
-
-// Whether the parse would read the written tag (text: the tag as written and
-// the tag-data separator after it) as the tag of a member of the model
-// where the node stands. The parse looks for the next member from the last
-// one it read: in the levels it may still be in after that member (a group
-// whose segments stand among its parent's, ended by the same delimiter),
-// in the level where the node stands, and in the levels around it that the
-// delimiter before the node may end. A tag it would not find there it reads
-// as self-defined, as written.
-bool CLumoWriterLeafNode::readsAsDeclaredTag(const unsigned short* text, size_t n) const
-{
-    if (n == 0 || !iDict) return false;
-    const DeclaredTagTest test(iDict, iFormatter, text, n);
-    const CLumoWriterComplexNode* level = iParent;
-    int32_t at = level->getLastDeclaredChild();
-    if (at < 0) {
-        // The first child: any member of the level.
-        if (level->getTypeIndex() < 0) return false;
-        return test.from(iDict->prf_getSMDTypeDefinition(level->getTypeIndex()).firstMemberIndex, false, 0);
-    }
-    const VornWstring& delimiter = level->getDelimiter().getValue();
-    for (;;) {
-        if (test.after(at)) return true;
-        const CLumoWriterComplexNode* child = level->getChild();
-        if (!child || child->getMemberIndex() != at || child->getDictionary() != iDict || !child->isTaggedType() ||
-            child->getGroupTerminator().getValue().length() != 0 || !(child->getDelimiter().getValue() == delimiter))
-            break;
-        level = child;
-        at = level->getLastDeclaredChild();
-        if (at < 0) break;
-    }
-    for (level = iParent; level->getParent() && level->getParent()->getDictionary() == iDict;
-         level = level->getParent()) {
-        const CLumoWriterComplexNode* outer = level->getParent();
-        if (!outer->isTaggedType() || level->getMemberIndex() < 0) continue;
-        if (delimiter.length() != 0 && !(outer->getDelimiter().getValue() == delimiter)) continue;
-        if (test.after(level->getMemberIndex())) return true;
-    }
-    return false;
-}
 
 // A self-defined tag is written as the parse read it, its releases limited
 // to what would end it (collectStops). A release goes before it only where
@@ -661,13 +603,14 @@ bool CLumoWriterLeafNode::readsAsDeclaredTag(const unsigned short* text, size_t 
 // "N?AD"). Where no release can go before a tag that reads as a member's,
 // or that starts with white space (the X12 and HL7 sets have no release
 // character), the node has no place.
-bool CLumoWriterLeafNode::selfDefinedTag(VornWstring& tag, long& n)
+bool CLumoWriterLeafNode::selfDefinedTag()
 {
     const size_t levels = iStops.size();
     const VornWstring& separator = iParent->getTagDataSeparator().getValue();
     iStops.insert(iStops.end(), separator.c_str(), separator.c_str() + separator.length());
+    VornWstring& tag = iWrittenTag;
     tag = iTag;
-    n = static_cast<long>(tag.length());
+    long n = static_cast<long>(tag.length());
     {
         SelfDefinedText releases(iFormatter, iStops);
         iFormatter->FixReservedChars(tag, n);
@@ -697,7 +640,7 @@ bool CLumoWriterLeafNode::selfDefinedTag(VornWstring& tag, long& n)
         // value still needs (the room is kept from one node to the next).
         iStops.insert(iStops.end(), units, units + n);
         iStops.insert(iStops.end(), separator.c_str(), separator.c_str() + separator.length());
-        if (readsAsDeclaredTag(iStops.data() + levels, iStops.size() - levels)) {
+        if (iParent->readsAsMember(iStops.data() + levels, iStops.size() - levels)) {
             const long second = units[0] >= 0xD800 && units[0] <= 0xDBFF ? 2 : 1;
             if (hasRelease && !releaseIsLayout)
                 at = 0;
@@ -708,28 +651,16 @@ bool CLumoWriterLeafNode::selfDefinedTag(VornWstring& tag, long& n)
         }
         iStops.resize(levels);
     }
-    if (at >= 0) {
-        tag.insertInternal(static_cast<unsigned int>(at), escape.c_str(), escape.length(), 0);
-        n = static_cast<long>(tag.length());
-    }
+    if (at >= 0) tag.insertInternal(static_cast<unsigned int>(at), escape.c_str(), escape.length(), 0);
     return readsBack;
 }
 
-bool CLumoWriterLeafNode::selfDefinedTagReadsBack()
+bool CLumoWriterLeafNode::prepareSelfDefinedTag()
 {
     if (!iSelfDefinedText || iTag.length() == 0) return true;
     collectStops();
-    VornWstring tag;
-    long n = 0;
-    return selfDefinedTag(tag, n);
-}
-
-void CLumoWriterLeafNode::writeSelfDefinedTag()
-{
-    VornWstring tag;
-    long n = 0;
-    selfDefinedTag(tag, n);
-    iFormatter->WriteTag(tag.c_str(), static_cast<unsigned int>(n), iParent->getTagDataSeparatorView());
+    iTagPrepared = true;
+    return selfDefinedTag();
 }
 
 void CLumoWriterLeafNode::writeSelfDefinedText(const PWFData& value)

@@ -72,9 +72,6 @@ public:
     int32_t getMaxOccurs() const { return iMaxOccurs; }  // -1: unbounded
     const MarkupString& getRepeatingElementDelimiter() const { return iRepeatingElementDelimiter; }
     const VornWstring& getTagText() const { return iTag; }
-    // A leaf prepared for a choice read as one block: its bytes are written
-    // as they stand.
-    bool isDataStream() const { return iDataStream; }
     // The descriptor the node was prepared with.
     const CLumoDictionaryInfo* getDictionary() const { return iDict; }
     // Back to the first member row of the node's type.
@@ -136,7 +133,7 @@ protected:
     const CLumoDictionaryInfo* iDict;
 };
 
-class CLumoWriterLeafNode : public CLumoWriterNode {
+class CLumoWriterLeafNode : public CLumoWriterNode, private LumoMarkupInForce {
 public:
     CLumoWriterLeafNode(const VornNamedLogSource* owner, CLumoWriterFormatter* formatter);
 
@@ -162,25 +159,34 @@ public:
 
     const CLumoLeafNodeProperties& getProperties() const { return iProps; }
     // For a self-defined element under a tagged delimited parent, prepared
-    // where it stands: whether its tag reads back as itself there (a tag
-    // the model gives a member that may follow does not, where no release
-    // can go before it). True for any other leaf.
-    bool selfDefinedTagReadsBack();
+    // where it stands: makes its tag as it is written (the markup in force
+    // there, the releases it needs), which the next Write writes, and tells
+    // whether the parse reads it back as itself there (a tag the model gives
+    // a member that may follow does not, where no release can go before
+    // it). True for any other leaf.
+    bool prepareSelfDefinedTag();
 
 private:
     // A self-defined element under a tagged delimited parent: the markup in
     // force where it stands (into iStops), then its tag and its value, each
     // releasing only what would end it there.
     void collectStops();
-    // The tag as it is written, releases in place (after collectStops);
-    // false when the parse would not read it back as this tag.
-    bool selfDefinedTag(VornWstring& tag, long& n);
-    void writeSelfDefinedTag();
-    bool readsAsDeclaredTag(const unsigned short* text, size_t n) const;
+    // The tag as it is written into iWrittenTag, releases in place (after
+    // collectStops); false when the parse would not read it back as this tag.
+    bool selfDefinedTag();
     void writeSelfDefinedText(const PWFData& value);
     // Whether a parse reads the value up to the markup after it (a
     // delimited value) rather than by its length.
     bool endedByMarkup() const;
+    // Whether the n units hold markup in force where the value stands: its
+    // own repeating element delimiter, and the delimiters, group
+    // terminators and repeating element delimiters of the levels it lies
+    // in, but for the parent's own delimiter without parentDelimiter.
+    bool holdsMarkup(const unsigned short* units, size_t n) const override { return holdsMarkup(units, n, true); }
+    bool holdsMarkup(const unsigned short* units, size_t n, bool parentDelimiter) const;
+    // A choice the parse read as one block of bytes takes bytes, or a text
+    // that reads back as the same block; anything else is refused.
+    void checkBlockValue(const PWFData& value);
     // The value written for the tree node's value: the value itself, but
     // for the bytes of a data stream on an element that does not take bytes
     // (the text they spell) and for a text that gives another member its
@@ -194,6 +200,10 @@ private:
     bool iSelfDefinedText = false;
     // The units of the markup in force where it stands, kept for their room.
     std::vector<unsigned short> iStops;
+    // Its tag as written, made once by prepareSelfDefinedTag for the Write
+    // that follows it.
+    VornWstring iWrittenTag;
+    bool iTagPrepared = false;
     PWFData iGiven;
 };
 

@@ -6,6 +6,7 @@
 #include "lumodictbuilder.h"
 #include "lumodictdefs.h"
 #include "lumopluginfixture.h"
+#include "ordersdictionary.h"
 #include "standardsdictionaries.h"
 #include "testfiles.h"
 
@@ -248,6 +249,50 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
     }
 }
 
+TEST(LumoEditedTrees, ASelfDefinedSegmentIsWrittenOnlyWhereItReadsBack)
+{
+    // After UNH or BGM the parse takes a segment ORDERS does not model into
+    // the text choice (it tests the choice by its content and finds nothing
+    // of it), and reads on from there: a DTM is a member's segment after
+    // BGM, but after such a segment it is not. A self-defined DTM is written
+    // where it reads back as one, and left for the host's check where it
+    // would read as the member's (ORDERS has no release character); a
+    // modelled DTM after the segment would read back as a self-defined one
+    // and is left so too.
+    const OrdersDictionary orders;
+    struct Case {
+        const char* name;
+        const char* input;
+        std::function<void(MessageTree&)> edit;
+        std::string result;
+    } cases[] = {
+        {"a self-defined DTM after BGM", "UNH+REF=1'BGM+DOC=220",
+         [](MessageTree& t) { addSelfDefined(t, 0, "DTM", "Q=137"); },
+         "error 0xC00016B6 | Tree not written in full | ORDERS/DTM | 1 value was not written"},
+        {"a self-defined DTM after another segment", "UNH+REF=1'BGM+DOC=220'ZZZ+1",
+         [](MessageTree& t) { addSelfDefined(t, 0, "DTM", "Q=137"); }, "read back"},
+        {"a modelled DTM after another segment", "UNH+REF=1'BGM+DOC=220'DTM+Q=137'ZZZ+1",
+         [](MessageTree& t) { copyToEnd(t, "ORDERS/DTM"); },
+         "error 0xC00016B6 | Tree not written in full | ORDERS/DTM[2]/DateQualifier | 1 value was not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoRoundTrip trip(orders.builder, orders.orders);
+        ASSERT_EQ(trip.parse(c.input), "");
+        c.edit(trip.tree());
+        const std::string written = trip.write(trip.tree());
+        if (written.rfind("error", 0) == 0) {
+            EXPECT_EQ(written, c.result);
+            continue;
+        }
+        LumoRoundTrip again(orders.builder, orders.orders);
+        ASSERT_EQ(again.parse(written), "") << written;
+        const std::string difference = treeDifference(trip.tree(), again.tree());
+        EXPECT_EQ(difference.empty() ? "read back" : "read back as another tree: " + difference, c.result)
+            << written;
+    }
+}
+
 namespace {
 
 PWFData bytesValue(const std::string& bytes)
@@ -386,6 +431,134 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
     }
 }
 
+TEST(LumoEditedTrees, AValueThatIsNotATextIsRefusedWhereItsTextHoldsMarkup)
+{
+    // The X12 sets have no release character: a host's text that holds a
+    // separator is written as it stands (a host may build components so),
+    // but a value that is not a text holds no markup of the host's. Where
+    // its text holds markup in force, a date-time's ":" as the component
+    // separator, or a number's digit as the one an ISA sets, it is refused.
+    // EDIFACT puts its release character before such markup.
+    PWFDateTime end;
+    end.year = 1999;
+    end.month = 12;
+    end.day = 31;
+    end.hour = 23;
+    end.minute = 59;
+    end.second = 59;
+    const PWFData endOfYear(end);
+    const std::string isa = sample("po850-1.x12").substr(3, 103);
+    const std::string digitIsa = isa.substr(0, 101) + "2~";
+    const std::string component = "X12/Segment[3]/Element/Repetition/Component";
+    const std::string refused = "error 0x40001547 | Lumo writing error | X12 {0x40001547 | A value that is not a "
+                                "text cannot be written with markup in its text that no release character can go "
+                                "before | Component | ";
+    const auto nothing = [](MessageTree&) {};
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        std::function<void(MessageTree&)> edit, plain;
+        std::string fragment;
+        std::string result;
+    } cases[] = {
+        {"X12, a date-time on a component", [] { return new X12Generic; }, "po850-1.x12",
+         [&](MessageTree& t) { setValue(t, component, endOfYear); }, nothing, "", refused + "1999-12-31T23:59:59}"},
+        {"X12, a number whose digit is the component separator", [] { return new X12Generic; }, "po850-1.x12",
+         [&](MessageTree& t) {
+             setValue(t, "X12/ISA/InterchangeHeader", stringValue(digitIsa));
+             setValue(t, component, PWFData(int64_t{9223372036854775807}));
+         },
+         nothing, "", refused + "9223372036854775807}"},
+        {"EDIFACT, a date-time on a component", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [&](MessageTree& t) { setValue(t, "EDIFACT/Segment/Element/Repetition/Component", endOfYear); },
+         [](MessageTree& t) {
+             setValue(t, "EDIFACT/Segment/Element/Repetition/Component", stringValue("1999-12-31T23:59:59"));
+         },
+         "UNB+1999-12-31T23?:59?:59:3+", "read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample, c.edit, c.plain, c.fragment), c.result);
+    }
+}
+
+namespace {
+
+// Gives the node at path the name.
+void rename(MessageTree& tree, const std::string& path, const char* name)
+{
+    const MessageTree::NodeId node = nodeAt(tree, path);
+    ASSERT_NE(node, MessageTree::NO_NODE) << path;
+    MessageTreeFields f = tree.fields(node);
+    std::vector<unsigned short> units(name, name + std::strlen(name));
+    units.push_back(0);
+    const VornWstring own(units.data());
+    f.name = &own;
+    tree.setFields(node, f);
+}
+
+// Gives the node at path the repeat index.
+void setRepeat(MessageTree& tree, const std::string& path, int32_t repeat)
+{
+    const MessageTree::NodeId node = nodeAt(tree, path);
+    ASSERT_NE(node, MessageTree::NO_NODE) << path;
+    MessageTreeFields f = tree.fields(node);
+    f.repeatIndex = repeat;
+    tree.setFields(node, f);
+}
+
+}  // namespace
+
+TEST(LumoEditedTrees, NamesAndRepeatIndexesAHostSets)
+{
+    // A modelled node is written by its member, whatever its name, and reads
+    // back under the set's name. A repeat index places nothing where the
+    // element does not repeat, nor where the parse counts the repeats in
+    // their order (the INVOIC's types suppress the delimiters of absent
+    // elements): the repeats are written in the tree's order and read back
+    // numbered from 0. The generic sets keep the place of every element,
+    // repetition and component: a repeat index there is the occurrence's
+    // place, written with the empty places before it, and one not above the
+    // repeat written before it is refused (it would move the values after
+    // it to other places).
+    const auto nothing = [](MessageTree&) {};
+    const std::string components = "EDIFACT/Segment[2]/Element[2]/Repetition/";
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        std::function<void(MessageTree&)> edit, plain;
+        std::string fragment;
+        std::string result;
+    } cases[] = {
+        {"INVOIC, BGM renamed", [] { return new EdifactInvoic; },
+         [](MessageTree& t) { rename(t, "INVOIC/BGM", "XYZ"); }, nothing, "'BGM+380+", "read back"},
+        {"INVOIC, DateValue given repeat 7", [] { return new EdifactInvoic; },
+         [](MessageTree& t) { setRepeat(t, "INVOIC/DTM/Period/DateValue", 7); }, nothing, "DTM+137:20240315:",
+         "read back"},
+        {"INVOIC, the second NAD given repeat 0", [] { return new EdifactInvoic; },
+         [](MessageTree& t) { setRepeat(t, "INVOIC/NAD[2]", 0); }, nothing, "'NAD+SU+", "read back"},
+        {"EDIFACT, UNH's last component given repeat 5", [] { return new EdifactGeneric; },
+         [&](MessageTree& t) { setRepeat(t, components + "Component[4]", 5); },
+         [&](MessageTree& t) { setRepeat(t, components + "Component[4]", 5); }, "UNH+1+INVOIC:D:96A:::UN'",
+         "read back"},
+        {"EDIFACT, UNH's D given repeat 3", [] { return new EdifactGeneric; },
+         [&](MessageTree& t) { setRepeat(t, components + "Component[2]", 3); }, nothing, "",
+         "error 0x40001547 | Lumo writing error | EDIFACT {0x40001547 | A repeat index places its occurrence "
+         "here: one not above the repeat written before it cannot be written | Component | 2 | 3}"},
+        {"EDIFACT, a component given the repeat index of the one before", [] { return new EdifactGeneric; },
+         [&](MessageTree& t) { setRepeat(t, components + "Component[3]", 1); }, nothing, "",
+         "error 0x40001547 | Lumo writing error | EDIFACT {0x40001547 | A repeat index places its occurrence "
+         "here: one not above the repeat written before it cannot be written | Component | 1 | 1}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, "invoic1.edi", c.edit, c.plain, c.fragment), c.result);
+    }
+}
+
 TEST(LumoEditedTrees, ADataStreamOfAStructureStandsForItsContent)
 {
     // A segment held as raw bytes: its group terminator follows them, as it
@@ -427,6 +600,61 @@ TEST(LumoEditedTrees, AChoiceTheParseReadAsOneBlockComesBackByteForByte)
     LumoRoundTrip trip(b, msg);
     expectWrittenAndReadBack(trip, {{"ab:c,z", nullptr}, {"a?b:,z", nullptr}});
     EXPECT_NE(trip.lastTree().find("- = binary:613F623A  (kind=4"), std::string::npos) << trip.lastTree();
+
+    // A host's value on the block: bytes as they stand, a text where it
+    // reads back as the same block (the choice's own ":" is part of it, the
+    // body's "," ends it), anything else refused.
+    const std::string refused = "error 0x40001547 | Lumo writing error | Msg {0x40001547 | A choice read as one "
+                                "block takes bytes, or a text that reads back as that block | E | ";
+    struct Case {
+        const char* name;
+        PWFData value;
+        std::string written;
+    } cases[] = {
+        {"bytes", bytesValue("q:r"), "q:r,z"},
+        {"a text of the choice's markup", stringValue("x:y"), "x:y,z"},
+        {"a text that holds the body's delimiter", stringValue("x,y"), refused + "x,y}"},
+        {"an integer", PWFData(int64_t{5}), refused + "5}"},
+        {"a null", PWFData(LT_STRING), refused + "}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(trip.parse("ab:c,z"), "");
+        setValue(trip.tree(), "Msg/E/-", c.value);
+        const std::string written = trip.write(trip.tree());
+        EXPECT_EQ(written, c.written);
+        if (written.rfind("error", 0) == 0) continue;
+        LumoRoundTrip again(b, msg);
+        ASSERT_EQ(again.parse(written), "");
+        EXPECT_EQ(again.write(again.tree()), written);
+    }
+
+    // In a body of fixed length a choice of F3 (3 characters) or F5 (5) is
+    // read as a block of 5 characters: a text of another length would read
+    // back as another block (padded, or cut with the rest of the body).
+    DictBuilder f = lumoDictBuilder(L"LUMO");
+    const int32_t text = f.simpleType(L"string", LT_STRING);
+    const int32_t fixed = f.complexType(L"Fixed", 5);
+    f.typeProperty(fixed, L"Data Element Separation", int64_t{FIXED_LENGTH});
+    const int32_t either = f.complexType(L"Either", 2);
+    f.typeProperty(either, L"Data Element Separation", int64_t{FIXED_LENGTH});
+    f.memberProperty(f.member(either, f.element(L"F3", text), 1, 1), L"Length", int64_t{3});
+    f.memberProperty(f.member(either, f.element(L"F5", text), 1, 1), L"Length", int64_t{5});
+    f.member(fixed, f.element(L"C", either), 1, 1);
+    f.memberProperty(f.member(fixed, f.element(L"T", text), 1, 1), L"Length", int64_t{2});
+    const int32_t record = f.message(L"Rec", fixed);
+    LumoRoundTrip block(f, record);
+    const std::pair<const char*, std::string> texts[] = {
+        {"vwxyz", "vwxyzTT"},
+        {"xyz", "error 0x40001547 | Lumo writing error | Rec {0x40001547 | A choice read as one block takes bytes, "
+                "or a text that reads back as that block | C | xyz}"},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.first);
+        ASSERT_EQ(block.parse("abcdeTT"), "");
+        setValue(block.tree(), "Rec/C/-", stringValue(c.first));
+        EXPECT_EQ(block.write(block.tree()), c.second);
+    }
 }
 
 TEST(LumoEditedTrees, ANullIsAnEmptyPositionUnlessItsElementHasANullEncoding)

@@ -6,8 +6,10 @@
 // many messages: failed writes and memory.
 #include "lumopluginfixture.h"
 #include "ordersdictionary.h"
+#include "standardsdictionaries.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -196,6 +198,95 @@ TEST(LumoRoundTripTaggedDelimited, SelfDefinedTagsThatWouldReadAsOthersKeepARele
         {"SEG+A=1'??SEG+x", nullptr},
     });
     EXPECT_NE(trip.lastTree().find("\"?SEG\" = string:\"x\"  (kind=0"), std::string::npos) << trip.lastTree();
+}
+
+TEST(LumoRoundTripTaggedDelimited, SelfDefinedSegmentsComeBackWhereTheParseTookThem)
+{
+    // The parse takes a segment ORDERS does not model at the first level of
+    // its search that ends without a member: after UNH or BGM it tests the
+    // text choice by its content, finds neither FTX nor RFF, and takes the
+    // segment there. It then stands in the choice, where BGM and DTM are no
+    // longer members that may follow: they read as self-defined segments
+    // too, and are written as such, so that they read back so. A free text
+    // after the segment is the choice's own. An EDIFACT patient message,
+    // whose segments the set does not model, reads as self-defined segments
+    // that come back as the same tree.
+    OrdersDictionary o;
+    LumoRoundTrip trip(o.builder, o.orders);
+    expectWrittenAndReadBack(
+        trip, {
+                  {"UNH+REF=1'ZZZ+1'BGM+DOC=220'", "UNH+REF=1'ZZZ+1'BGM+DOC=220"},
+                  {"UNH+REF=1'BGM+DOC=220'ZZZ+1'DTM+Q=137:D=20240315'",
+                   "UNH+REF=1'BGM+DOC=220'ZZZ+1'DTM+Q=137:D=20240315"},
+                  {"UNH+REF=1'ZZZ+1'FTX+TXT=a'DTM+Q=2'LIN+NUM=1:ITEM=X'UNT+CNT=6:REF=1",
+                   "UNH+REF=1'ZZZ+1'FTX+TXT=a'DTM+Q=2'LIN+NUM=1:ITEM=X'UNT+CNT=6:REF=1"},
+                  // UNH's fields are read up to "=": "1" is a segment's tag.
+                  {"UNH+1+MEDPID:D:93A:UN'BGM+PID+P4711+9'DTM+137:20240315:102'NAD+PAT+++DOE:JOHN'"
+                   "PNA+PAT+12345'DTM+329:19700101:102'RFF+AHI:ABC123'UNT+8+1'",
+                   "UNH+'1+MEDPID:D:93A:UN'BGM+PID+P4711+9'DTM+137:20240315:102'NAD+'PAT+++DOE:JOHN'"
+                   "PNA+PAT+12345'DTM+329:19700101:102'RFF+AHI:ABC123'UNT+'8+1"},
+              });
+    ASSERT_EQ(trip.parse("UNH+REF=1'ZZZ+1'BGM+DOC=220'"), "");
+    EXPECT_NE(trip.lastTree().find("\"BGM\" = string:\"DOC=220\"  (kind=0"), std::string::npos) << trip.lastTree();
+    ASSERT_EQ(trip.parse("UNH+REF=1'ZZZ+1'FTX+TXT=a"), "");
+    EXPECT_NE(trip.lastTree().find("\"FTX\"  (kind=3 tag=122 member=1026 type=9 memberIndex=13 tagIndex=21 partial=[0:3])"),
+              std::string::npos)
+        << trip.lastTree();
+}
+
+TEST(LumoRoundTripTaggedDelimited, AnUnknownSegmentAnywhereInTheSamplesComesBackAsItWasRead)
+{
+    // Each sample of a set that models its segments, with a segment the set
+    // does not model after each segment terminator in turn: the tree the
+    // parse makes is written (every value of it) and reads back as that
+    // tree, wherever the parse took the segment.
+    const OrdersDictionary orders;
+    const EdifactInvoic invoic;
+    const X12PurchaseOrder po850;
+    const Hl7Admission adt;
+    // The separators each sample sets: in EDIFACT by its UNA (component,
+    // element, terminator), in X12 by its ISA (element, component,
+    // terminator); HL7's are the sets'.
+    const auto edifact = [](const std::string& in) { return std::string{in[3], in[4], in[8]}; };
+    const auto x12 = [](const std::string& in) { return std::string{in[104], in[3], in[105]}; };
+    const auto hl7 = [](const std::string&) { return std::string("^|\r"); };
+    struct Set {
+        const DictBuilder& builder;
+        int32_t message;
+        std::vector<const char*> samples;
+        std::function<std::string(const std::string&)> separators;  // component, element, terminator
+    } sets[] = {
+        {orders.builder, orders.orders, {"orders1.edi", "orders2.edi"}, [](const std::string&) { return ":+'"; }},
+        {invoic.builder, invoic.message, {"invoic1.edi", "invoic2.edi"}, edifact},
+        {po850.builder, po850.message, {"po850-1.x12", "po850-2.x12"}, x12},
+        {adt.builder, adt.message, {"adt1.hl7", "adt2.hl7"}, hl7},
+    };
+    size_t tried = 0;
+    for (const Set& set : sets) {
+        LumoRoundTrip trip(set.builder, set.message);
+        LumoRoundTrip again(set.builder, set.message);
+        for (const char* name : set.samples) {
+            const std::string input = sample(name);
+            const std::string separators = set.separators(input);
+            const char terminator = separators[2];
+            const std::string unknown =
+                std::string("ZZZ") + separators[1] + "1" + separators[0] + "2" + separators[1] + terminator;
+            for (size_t at = input.find(terminator); at != std::string::npos; at = input.find(terminator, at + 1)) {
+                const std::string changed = input.substr(0, at + 1) + unknown + input.substr(at + 1);
+                SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+                // Where the parse refuses the segment (in a header that sets
+                // the separators), there is no tree.
+                if (!trip.parse(changed).empty()) continue;
+                const std::string written = trip.write(trip.tree());
+                ASSERT_EQ(written.rfind("error", 0), std::string::npos) << written << "\n" << trip.lastTree();
+                const std::string read = again(written);
+                ASSERT_EQ(read.rfind("error", 0), std::string::npos) << read;
+                EXPECT_EQ(treeDifference(trip.tree(), again.tree()), "") << written;
+                ++tried;
+            }
+        }
+    }
+    EXPECT_EQ(tried, 79u);
 }
 
 TEST(LumoRoundTripTaggedDelimited, DoubleByteDelimitersInAStatefulCodePage)
