@@ -434,6 +434,24 @@ WriteFormat formatOf(int set)
 }
 
 [[noreturn]] void editFinding(const char* what, const std::vector<std::string>& edits, const std::string& written,
+                              const std::string& detail);
+
+// A write of an edited tree that failed: a finding unless its number is one
+// the README lists for host data.
+void editRefused(const WriteContext& context, const std::vector<std::string>& edits, const VornException& e)
+{
+    if (!refusalListed(context.format, e))
+        editFinding("an edited tree's write failed with a number the README lists for no host data", edits, "",
+                    exceptionText(e));
+}
+
+// The input after its edit bytes, for the shares of a run.
+struct EditInput {
+    const uint8_t* bytes;
+    size_t size;
+};
+
+[[noreturn]] void editFinding(const char* what, const std::vector<std::string>& edits, const std::string& written,
                               const std::string& detail)
 {
     for (const std::string& edit : edits) std::fprintf(stderr, "edit: %s\n", edit.c_str());
@@ -447,10 +465,11 @@ WriteFormat formatOf(int set)
 
 // The edit mode: what the set at index parses is edited as a host edits
 // it (treeedits.h) and written through the host's checked write. The
-// write may fail with a numbered error; when it succeeds, what it wrote
-// must parse again with the same set to the values of the edited tree, but
-// for the differences the README's write rules allow (writerules.h).
-void editRoundTrip(Fixture& f, int set, const BitstreamBuffer& input, EditScript& script)
+// write may fail with a numbered error the README lists for host data;
+// when it succeeds, what it wrote must parse again with the same set, to
+// its end, to the edited tree, but for the differences the README's write
+// rules allow at the nodes they are about (writerules.h).
+void editRoundTrip(Fixture& f, int set, const BitstreamBuffer& input, EditScript& script, EditInput raw)
 {
     const EmptiedSink firstRead{f.sink(set, 0)}, secondRead{f.sink(set, 1)};
     BitstreamWorker* worker = &f.worker(f.standards[set].get());
@@ -462,33 +481,46 @@ void editRoundTrip(Fixture& f, int set, const BitstreamBuffer& input, EditScript
         return;
     }
     if (!firstRead.sink.complete()) broken("a parse without a failure left its tree open");
-    MessageTree edited;
-    const std::vector<std::string> edits = editTree(firstRead.sink.tree(), script, edited);
-    edited.setWorker(worker);
+    EditedTree edited;
+    editTree(firstRead.sink.tree(), script, edited);
+    const std::vector<std::string>& edits = edited.edits;
+    edited.tree.setWorker(worker);
     ByteOutputBuffer out;
+    WriteContext context(formatOf(set));
     try {
         bool flag = false;
         worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
-        writeMessageTree(*worker, edited, &out);
+        writeMessageTree(*worker, edited.tree, &out);
     } catch (const VornException& e) {
-        if (e.messageNumber() == 0) editFinding("an edited tree's write failed without a number", edits, "", "");
+        editRefused(context, edits, e);
+        recordEditOutcome("lumo", edited, raw.bytes, raw.size, EditOutcome::REFUSED, refusalText(e));
         return;
     }
     const std::string written = out.text();
     const ByteInputBuffer again(std::vector<unsigned char>(written.begin(), written.end()));
-    WriteContext context(formatOf(set));
-    context.learnTypes(firstRead.sink.tree());
+    context.learn(firstRead.sink.tree());
+    int32_t parsed = 0;
     try {
         worker->initializeParse(1, nullptr, f.standardIndex[set]);
         worker->setFIHandler(&secondRead.sink);
-        worker->parse(&again, nullptr, 0, -1);
+        parsed = worker->parse(&again, nullptr, 0, -1);
     } catch (const VornException& e) {
-        if (parseFailureRule(context, edited, e)) return;
-        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e));
+        std::string why;
+        if (const WriteRule* rule = parseFailureRule(context, edited, secondRead.sink.tree(), e, &why)) {
+            recordEditOutcome("lumo", edited, raw.bytes, raw.size, EditOutcome::EXCUSED, rule->name);
+            return;
+        }
+        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e) + "\n" + why);
     }
-    const std::string difference = readBackDifference(context, edited, secondRead.sink.tree());
+    if (parsed != static_cast<int32_t>(written.size()))
+        editFinding("what an edited tree wrote does not parse to its end", edits, written,
+                    std::to_string(parsed) + " of " + std::to_string(written.size()) + " bytes parsed");
+    std::string rules;
+    const std::string difference = readBackDifference(context, edited, secondRead.sink.tree(), &rules);
     if (!difference.empty())
-        editFinding("what an edited tree wrote reads back as other values", edits, written, difference);
+        editFinding("what an edited tree wrote reads back as another tree", edits, written, difference);
+    recordEditOutcome("lumo", edited, raw.bytes, raw.size, rules.empty() ? EditOutcome::COMPARED : EditOutcome::EXCUSED,
+                      rules);
 }
 
 }  // namespace
@@ -509,7 +541,7 @@ void lumoParseInput(const uint8_t* data, size_t size)
                             ? static_cast<int>(mode - LUMO_FUZZ_SPECIFIC_ROUND_TRIPS) * 2 + 1
                             : static_cast<int>(mode - LUMO_FUZZ_ROUND_TRIPS) * 2;
         const BorrowedInput input(rest + 1, restSize - 1);
-        editRoundTrip(f, set, input, script);
+        editRoundTrip(f, set, input, script, EditInput{rest, restSize});
         return;
     }
     const unsigned mode = data[0] % LUMO_FUZZ_MODES;

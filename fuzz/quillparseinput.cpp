@@ -301,50 +301,67 @@ void roundTrip(QuillWorker& worker, const std::string& input, MessageInfo* info)
 
 // The edit mode: what parses whole is edited as a host edits it
 // (treeedits.h) and written through the host's checked write. The write may
-// fail with a numbered error; when it succeeds, what it wrote must parse
-// again with the same properties to the values of the edited tree, but for
-// the differences the README's write rules allow (writerules.h).
+// fail with a numbered error the README lists for host data; when it
+// succeeds, what it wrote must parse again with the same properties, to its
+// end, to the edited tree, but for the differences the README's write rules
+// allow at the nodes they are about (writerules.h).
 void editRoundTrip(QuillWorker& worker, const std::string& input, MessageInfo* info, EditScript& script)
 {
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(input.data());
     const StdDictionaryInfo* names = &fixture().customers.builder.logical();
     TreeBuildingHandler firstRead(names), secondRead(names);
     ByteInputBuffer buffer(input);
     try {
         worker.initializeParse(fixture().messageId, info, -1);
         worker.setFIHandler(&firstRead);
-        worker.parse(&buffer, nullptr, 0, -1);
+        if (worker.parse(&buffer, nullptr, 0, -1) != static_cast<int32_t>(input.size())) return;
     } catch (const VornException& e) {
         if (e.messageNumber() == 0) broken("a parse failed without a number");
         return;
     }
     if (!firstRead.complete()) broken("a parse without a failure left its tree open");
-    MessageTree edited;
-    const std::vector<std::string> edits = editTree(firstRead.tree(), script, edited);
-    edited.setWorker(&worker);
+    EditedTree edited;
+    editTree(firstRead.tree(), script, edited);
+    const std::vector<std::string>& edits = edited.edits;
+    edited.tree.setWorker(&worker);
     ByteOutputBuffer out;
+    WriteContext context(WriteFormat::QUILL);
     try {
         bool done = false;
         worker.initializeWrite(info, nullptr, info, &done);
-        writeMessageTree(worker, edited, &out);
+        writeMessageTree(worker, edited.tree, &out);
     } catch (const VornException& e) {
-        if (e.messageNumber() == 0) editFinding("an edited tree's write failed without a number", edits, "", "");
+        if (!refusalListed(context.format, e))
+            editFinding("an edited tree's write failed with a number the README lists for no host data", edits, "",
+                        exceptionText(e));
+        recordEditOutcome("quill", edited, raw, input.size(), EditOutcome::REFUSED, refusalText(e));
         return;
     }
     const std::string written = out.text();
-    WriteContext context(WriteFormat::QUILL);
-    context.learnTypes(firstRead.tree());
+    context.learn(firstRead.tree());
     ByteInputBuffer again(written);
+    int32_t parsed = 0;
     try {
         worker.initializeParse(fixture().messageId, info, -1);
         worker.setFIHandler(&secondRead);
-        worker.parse(&again, nullptr, 0, -1);
+        parsed = worker.parse(&again, nullptr, 0, -1);
     } catch (const VornException& e) {
-        if (parseFailureRule(context, edited, e)) return;
-        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e));
+        std::string why;
+        if (const WriteRule* rule = parseFailureRule(context, edited, secondRead.tree(), e, &why)) {
+            recordEditOutcome("quill", edited, raw, input.size(), EditOutcome::EXCUSED, rule->name);
+            return;
+        }
+        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e) + "\n" + why);
     }
-    const std::string difference = readBackDifference(context, edited, secondRead.tree());
+    if (parsed != static_cast<int32_t>(written.size()))
+        editFinding("what an edited tree wrote does not parse to its end", edits, written,
+                    std::to_string(parsed) + " of " + std::to_string(written.size()) + " bytes parsed");
+    std::string rules;
+    const std::string difference = readBackDifference(context, edited, secondRead.tree(), &rules);
     if (!difference.empty())
-        editFinding("what an edited tree wrote reads back as other values", edits, written, difference);
+        editFinding("what an edited tree wrote reads back as another tree", edits, written, difference);
+    recordEditOutcome("quill", edited, raw, input.size(), rules.empty() ? EditOutcome::COMPARED : EditOutcome::EXCUSED,
+                      rules);
 }
 
 // The message properties an input's length picks: none, little-endian

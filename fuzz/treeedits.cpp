@@ -3,6 +3,8 @@
 #include "hosttext.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -48,6 +50,7 @@ struct Node {
     const DictionaryInfo* embedded = nullptr;
     std::vector<std::unique_ptr<Node>> children;
     Node* parent = nullptr;
+    unsigned touch = 0;  // EditTouch
 
     std::unique_ptr<Node> clone() const
     {
@@ -61,6 +64,7 @@ struct Node {
         copy->data = data;
         copy->end = end;
         copy->embedded = embedded;
+        copy->touch = touch;
         for (const auto& child : children) copy->adopt(child->clone(), copy->children.size());
         return copy;
     }
@@ -118,19 +122,21 @@ std::unique_ptr<Node> copyOf(const MessageTree& tree)
     }
 }
 
-void build(const Node& node, MessageTree::NodeId parent, MessageTree& out)
+void build(const Node& node, MessageTree::NodeId parent, EditedTree& out)
 {
-    const MessageTree::NodeId id = out.addNode(parent);
+    const MessageTree::NodeId id = out.tree.addNode(parent);
+    if (out.touch.size() <= id) out.touch.resize(id + 1, 0);
+    out.touch[id] = node.touch;
     MessageTreeFields f = node.fields;
     f.name = node.name ? &*node.name : nullptr;
     f.namespaceURI = &node.namespaceURI;
     f.value = node.value ? &*node.value : nullptr;
     f.partialMemberPath = node.partial ? &*node.partial : nullptr;
-    out.setFields(id, f);
-    if (!node.start.isNull()) out.setStartInfo(id, node.start);
-    if (!node.data.isNull()) out.setDataInfo(id, node.data);
-    if (!node.end.isNull()) out.setEndInfo(id, node.end);
-    if (node.embedded) out.setEmbedded(id, node.embedded);
+    out.tree.setFields(id, f);
+    if (!node.start.isNull()) out.tree.setStartInfo(id, node.start);
+    if (!node.data.isNull()) out.tree.setDataInfo(id, node.data);
+    if (!node.end.isNull()) out.tree.setEndInfo(id, node.end);
+    if (node.embedded) out.tree.setEmbedded(id, node.embedded);
     for (const auto& child : node.children) build(*child, id, out);
 }
 
@@ -198,7 +204,9 @@ PWFData interval(int32_t sign, int32_t months, int32_t days, int32_t seconds)
 // The values a host may set: texts with the markup of every set (EDIFACT,
 // X12, HL7 separators, XML's special characters), empty, blanks, controls,
 // line breaks and characters beyond ASCII; numbers at the ends of their
-// ranges and beyond; dates a format may not hold; nulls of every type.
+// ranges and beyond; dates a format may not hold, with and without a time;
+// nulls of every type; bytes, some of which spell markup. New values go at
+// the end: a kept input names a value by its place.
 const std::vector<PWFData>& palette()
 {
     static const std::vector<PWFData> values = [] {
@@ -242,6 +250,17 @@ const std::vector<PWFData>& palette()
         for (ELogicalType t : {LT_STRING, LT_INTEGER, LT_FLOAT, LT_BINARY, LT_BOOLEAN, LT_INTERVAL, LT_DATETIME,
                                LT_DECIMAL})
             v.push_back(PWFData(t));
+        // Date-times with a time where a format may hold none of them.
+        v.push_back(date(0, 1, 2, 11, 55, 30));
+        v.push_back(date(10000, 1, 1, 0, 0, 0));
+        v.push_back(date(1582, 10, 10, 12, 30, 0));
+        v.push_back(date(2024, 3, 15, 11, 55, 30));
+        // Bytes that spell markup of the sets: a segment's content, a
+        // segment, an element.
+        for (const std::string& b : {std::string("AAI+++A"), std::string("FTX+AAI+++A"), std::string("N1*ST*X"),
+                                     std::string("NTE|1||x"), std::string("<raw>\xC3\xA9</raw>"),
+                                     std::string("<a/>"), std::string("A:B")})
+            v.push_back(bytes(b));
         return v;
     }();
     return values;
@@ -249,15 +268,21 @@ const std::vector<PWFData>& palette()
 
 // The names an added or renamed node may take: none, the empty name, names
 // of the sets' nodes and of their segments, names no XML reader takes, and
-// (from the script) a name already in the tree.
+// (from the script) a name already in the tree. New names go at the end.
 const std::vector<const wchar_t*>& names()
 {
     static const std::vector<const wchar_t*> n = {
         nullptr, L"", L"A1", L"X", L"Tag", L"Segment", L"Element", L"Repetition", L"Component", L"UNH", L"NAD",
         L"ZZZ", L"PER", L"NTE", L"item", L"note", L"a b", L"1a", L":b", L"xmlns", L"MSH",
+        L"DTM", L"Field", L"Subcomponent", L"@id", L"type",
     };
     return n;
 }
+
+// The kinds an added node or a kind edit gives: those of the parses (0, 1,
+// 3 to 6) first, then those no parse here gives (2, 7, 8).
+const int32_t KINDS[] = {0, 1, 3, 4, 5, 6, 2, 7, 8};
+const int32_t REPEATS[] = {0, 1, 2, 5, -1, 1000, 3, 7};
 
 std::string describe(const Node& node, const std::vector<Node*>& all)
 {
@@ -268,70 +293,247 @@ std::string describe(const Node& node, const std::vector<Node*>& all)
     return s;
 }
 
+void touchAll(Node& node, unsigned touch)
+{
+    node.touch |= touch;
+    for (auto& child : node.children) touchAll(*child, touch);
+}
+
+// Whether two nodes are of one element: the same member, element and type,
+// and for a node the dictionary does not define, the same name.
+bool sameElement(const Node& a, const Node& b)
+{
+    if (a.fields.memberIndex != b.fields.memberIndex || a.fields.tagIndex != b.fields.tagIndex ||
+        a.fields.typeIndex != b.fields.typeIndex || a.fields.category != b.fields.category)
+        return false;
+    if (a.fields.memberIndex >= 0 || a.fields.tagIndex >= 0) return true;
+    return a.name == b.name;
+}
+
+bool plainValue(const Node& n) { return n.value && !n.value->isNull() && !n.fields.bitStream; }
+
+// A character of the same class in place of c: the next digit, capital or
+// small letter; another character stays.
+char16_t nextOfClass(char16_t c)
+{
+    if (c >= u'0' && c <= u'9') return c == u'9' ? u'0' : static_cast<char16_t>(c + 1);
+    if (c >= u'A' && c <= u'Z') return c == u'Z' ? u'A' : static_cast<char16_t>(c + 1);
+    if (c >= u'a' && c <= u'z') return c == u'z' ? u'a' : static_cast<char16_t>(c + 1);
+    return c;
+}
+
+// The value changed a little, in its own type and within the range its
+// element held it in: a text with one letter or digit changed, a number
+// with its last digit changed (not its count of digits), a float doubled, a
+// boolean negated, a date a day on, bytes with one bit changed.
+PWFData changed(const PWFData& v, unsigned k)
+{
+    switch (v.getDataLogicalType()) {
+    case LT_STRING:
+    case LT_DECIMAL: {
+        std::u16string s(reinterpret_cast<const char16_t*>(v.getStringValue()),
+                         static_cast<size_t>(v.getStringLength()));
+        if (s.empty()) return v.getDataLogicalType() == LT_STRING ? text(u"A") : decimal(u"1");
+        // The k-th letter or digit from the end (a decimal's last digit
+        // first), else the last character.
+        std::vector<size_t> places;
+        for (size_t i = s.size(); i > 0; --i)
+            if (nextOfClass(s[i - 1]) != s[i - 1]) places.push_back(i - 1);
+        if (places.empty()) return v;
+        const size_t at = places[v.getDataLogicalType() == LT_DECIMAL ? 0 : k % places.size()];
+        s[at] = nextOfClass(s[at]);
+        return v.getDataLogicalType() == LT_STRING ? text(s) : decimal(s);
+    }
+    case LT_INTEGER: {
+        if (v.isUnsigned()) {
+            const unsigned long long n = v.getUInt64Value();
+            return PWFData(static_cast<long long>(n % 10 < 9 ? n + 1 : n - 1), true);
+        }
+        const long long n = v.getInt64Value();
+        const long long away = n < 0 ? -1 : 1;
+        const long long last = n < 0 ? -(n % 10) : n % 10;
+        return PWFData(last < 9 ? n + away : n - away);
+    }
+    case LT_FLOAT: {
+        const double d = v.getDoubleValue();
+        if (!std::isfinite(d)) return v;
+        return PWFData(d == 0 ? 1.0 : std::fabs(d) < 1e30 ? d * 2 : d / 2);
+    }
+    case LT_BOOLEAN: return PWFData(!v.getBoolValue());
+    case LT_DATETIME: {
+        PWFDateTime d = v.getDateTimeValue();
+        if (d.day != PWFDateTime::UNSET) d.day = d.day < 28 ? d.day + 1 : d.day - 1;
+        else if (d.minute != PWFDateTime::UNSET) d.minute = d.minute < 59 ? d.minute + 1 : d.minute - 1;
+        else if (d.hour != PWFDateTime::UNSET) d.hour = d.hour < 23 ? d.hour + 1 : d.hour - 1;
+        else if (d.month != PWFDateTime::UNSET) d.month = d.month < 12 ? d.month + 1 : d.month - 1;
+        else if (d.year != PWFDateTime::UNSET) d.year = d.year < 9999 ? d.year + 1 : d.year - 1;
+        return PWFData(d);
+    }
+    case LT_BINARY: {
+        std::string b(reinterpret_cast<const char*>(v.getBinaryValue()), static_cast<size_t>(v.getDataLength()));
+        if (b.empty()) return v;
+        b[k % b.size()] = static_cast<char>(b[k % b.size()] ^ 1);
+        return bytes(b);
+    }
+    case LT_INTERVAL: {
+        PWFInterval i = v.getIntervalValue();
+        i.days = i.days < 1000 ? i.days + 1 : i.days - 1;
+        return PWFData(i);
+    }
+    default: return v;
+    }
+}
+
+// A value of the node's own element: that of another node of the same
+// element, or its own changed a little; none where the node has no value
+// and no node of its element has one.
+std::optional<PWFData> ownTypeValue(const Node& node, const std::vector<Node*>& all, EditScript& script)
+{
+    const unsigned how = script.byte();
+    std::vector<const PWFData*> peers;
+    const bool own = plainValue(node);
+    for (const Node* n : all)
+        if (n != &node && sameElement(*n, node) && plainValue(*n) && !(own && *n->value == *node.value))
+            peers.push_back(&*n->value);
+    if (!peers.empty() && ((how & 3) == 0 || !own)) return *peers[script.below(peers.size())];
+    if (!own) return std::nullopt;
+    return changed(*node.value, how >> 2);
+}
+
+// The markup the tree's own service segments set (EDIFACT UNA, X12 ISA,
+// HL7 MSH, BHS and FHS), else the default markup of every set and XML's
+// special characters.
+std::u16string fileMarkup(const Node& root)
+{
+    std::u16string markup;
+    for (const auto& child : root.children) {
+        if (!child->name) continue;
+        const VornWstring& name = *child->name;
+        const std::u16string tag(reinterpret_cast<const char16_t*>(name.c_str()), name.length());
+        std::u16string values;
+        for (const auto& part : child->children)
+            if (part->value && part->value->getDataLogicalType() == LT_STRING && !part->value->isNull())
+                values.append(reinterpret_cast<const char16_t*>(part->value->getStringValue()),
+                              static_cast<size_t>(part->value->getStringLength()));
+        if (tag == u"UNA" && values.size() >= 6) markup += {values[0], values[1], values[3], values[5], u'*'};
+        else if (tag == u"ISA" && values.size() >= 103) markup += {values[0], values[101], values[102], u'^'};
+        else if ((tag == u"MSH" || tag == u"BHS" || tag == u"FHS") && values.size() >= 2) markup += values.substr(0, 5);
+    }
+    if (markup.empty()) markup = u":+?'*~^|\\&<>\"";
+    return markup;
+}
+
+// A text that holds the file's markup: a character of it alone, between
+// letters, or two of them.
+PWFData markupText(const std::u16string& markup, EditScript& script)
+{
+    const char16_t m = markup[script.below(markup.size())];
+    const char16_t n = markup[script.below(markup.size())];
+    switch (script.below(4)) {
+    case 0: return text(std::u16string(1, m));
+    case 1: return text(std::u16string(u"a") + m + u"b");
+    case 2: return text(std::u16string(u"a") + m);
+    default: return text(std::u16string(1, m) + u"b" + n + u"c");
+    }
+}
+
+// The edits, by the place of the first byte that picks each.
+enum Edit { OWN, PALETTE, STREAM, MARKUP, CLEAR, DUPLICATE, ADD, COPY, RENAME, KIND, REPEAT, REMOVE };
+// More than half the value edits give a value of the element's own type,
+// so that most writes succeed and are compared.
+const Edit EDITS[] = {OWN, PALETTE, STREAM, MARKUP, CLEAR, DUPLICATE, ADD, COPY, RENAME, KIND, REPEAT, REMOVE,
+                      OWN, OWN, OWN, OWN};
+
 }  // namespace
 
-std::vector<std::string> editTree(const MessageTree& tree, EditScript& script, MessageTree& edited)
+void editTree(const MessageTree& tree, EditScript& script, EditedTree& edited)
 {
-    std::vector<std::string> done;
+    edited.tree.clear();
+    edited.touch.clear();
+    edited.edits.clear();
+    std::vector<std::string>& done = edited.edits;
     std::unique_ptr<Node> root = copyOf(tree);
-    edited.clear();
-    if (!root) return done;
+    if (!root) return;
+    const std::u16string markup = fileMarkup(*root);
     const unsigned count = 1 + script.below(3);
     for (unsigned e = 0; e < count; ++e) {
         std::vector<Node*> all;
         collect(*root, all);
-        const unsigned what = script.below(9);
+        const Edit what = EDITS[script.below(sizeof EDITS / sizeof EDITS[0])];
         Node& node = *all[script.below(all.size())];
         const std::string at = describe(node, all);
         switch (what) {
-        case 0:
-        case 1: {  // a value of any type; 1: as a data stream
-            const PWFData& v = palette()[script.below(palette().size())];
-            node.value = v;
-            node.fields.bitStream = what == 1;
-            done.push_back(at + (what == 1 ? " gets the data stream " : " gets ") + valueText(v));
+        case OWN:
+        case PALETTE:
+        case STREAM:
+        case MARKUP: {
+            std::optional<PWFData> v;
+            if (what == OWN) v = ownTypeValue(node, all, script);
+            else if (what == MARKUP) v = markupText(markup, script);
+            if (!v) v = palette()[script.below(palette().size())];
+            node.value = *v;
+            node.fields.bitStream = what == STREAM;
+            node.touch |= TOUCH_VALUE;
+            done.push_back(at + (what == STREAM ? " gets the data stream " : " gets ") + valueText(*v));
             break;
         }
-        case 2:
+        case CLEAR:
             node.value.reset();
             node.fields.bitStream = false;
+            node.touch |= TOUCH_CLEARED;
             done.push_back(at + " loses its value");
             break;
-        case 3: {  // a copy right after it
+        case DUPLICATE: {  // a copy right after it
             if (!node.parent) break;
-            node.parent->adopt(node.clone(), node.place() + 1);
+            std::unique_ptr<Node> copy = node.clone();
+            touchAll(*copy, TOUCH_ADDED);
+            node.parent->touch |= TOUCH_CHILDREN;
+            node.parent->adopt(std::move(copy), node.place() + 1);
             done.push_back(at + " is duplicated");
             break;
         }
-        case 4: {  // a new node: any kind and name, shaped like a node of the tree or like none
+        case ADD: {  // a new node: any kind and name, shaped like a node of the tree or like none
             std::unique_ptr<Node> made(new Node);
             const Node& like = *all[script.below(all.size())];
-            if (script.byte() & 1) made->fields = like.fields;
+            const unsigned shape = script.byte();
+            if (shape & 1) made->fields = like.fields;
             made->fields.value = nullptr;
             made->fields.name = nullptr;
-            static const int32_t kinds[] = {0, 1, 3, 4, 5, 6};
-            made->fields.category = kinds[script.below(6)];
+            made->fields.category = KINDS[script.below(sizeof KINDS / sizeof KINDS[0])];
             made->fields.repeatIndex = 0;
             made->fields.bitStream = false;
-            const wchar_t* name = names()[script.below(names().size())];
-            if (name) made->name = convertString(name);
-            if (script.byte() & 1) made->value = palette()[script.below(palette().size())];
+            if (shape & 2) {
+                made->name = all[script.below(all.size())]->name;  // a name of the tree
+            } else {
+                const wchar_t* name = names()[script.below(names().size())];
+                if (name) made->name = convertString(name);
+            }
+            const unsigned valued = script.byte();
+            if (valued & 1) {
+                made->value = palette()[script.below(palette().size())];
+                made->fields.bitStream = (valued & 2) != 0;
+            }
+            made->touch = TOUCH_ADDED;
             const size_t place = script.below(node.children.size() + 1);
             std::string line = at + " gets a child of kind " + std::to_string(made->fields.category) + " named " +
-                               (name ? quotedText(made->name->c_str(), made->name->length()) : std::string("-"));
-            if (made->value) line += " = " + valueText(*made->value);
+                               (made->name ? quotedText(made->name->c_str(), made->name->length()) : std::string("-"));
+            if (made->value) line += (made->fields.bitStream ? " = the data stream " : " = ") + valueText(*made->value);
+            node.touch |= TOUCH_CHILDREN;
             node.adopt(std::move(made), place);
             done.push_back(line + " at " + std::to_string(place));
             break;
         }
-        case 5: {  // a copy of a subtree under another node
+        case COPY: {  // a copy of a subtree under another node
             const Node& from = *all[script.below(all.size())];
             const size_t place = script.below(node.children.size() + 1);
-            node.adopt(from.clone(), place);
+            std::unique_ptr<Node> copy = from.clone();
+            touchAll(*copy, TOUCH_ADDED);
+            node.touch |= TOUCH_CHILDREN;
+            node.adopt(std::move(copy), place);
             done.push_back(at + " gets a copy of " + describe(from, all) + " at " + std::to_string(place));
             break;
         }
-        case 6: {  // rename: a name of the list or one already in the tree
+        case RENAME: {  // a name of the list or one already in the tree
             if (script.byte() & 1) {
                 const Node& other = *all[script.below(all.size())];
                 node.name = other.name;
@@ -340,24 +542,55 @@ std::vector<std::string> editTree(const MessageTree& tree, EditScript& script, M
                 node.name.reset();
                 if (name) node.name = convertString(name);
             }
+            node.touch |= TOUCH_RENAMED;
             done.push_back(at + " is renamed " +
                            (node.name ? quotedText(node.name->c_str(), node.name->length()) : std::string("-")));
             break;
         }
-        case 7: {
-            static const int32_t kinds[] = {0, 1, 3, 4, 5, 6};
-            node.fields.category = kinds[script.below(6)];
+        case KIND:
+            node.fields.category = KINDS[script.below(sizeof KINDS / sizeof KINDS[0])];
+            node.touch |= TOUCH_KIND;
             done.push_back(at + " becomes of kind " + std::to_string(node.fields.category));
             break;
-        }
-        default: {
-            static const int32_t repeats[] = {0, 1, 2, 5, -1, 1000};
-            node.fields.repeatIndex = repeats[script.below(6)];
+        case REPEAT:
+            node.fields.repeatIndex = REPEATS[script.below(sizeof REPEATS / sizeof REPEATS[0])];
+            node.touch |= TOUCH_REPEAT;
             done.push_back(at + " gets repeat index " + std::to_string(node.fields.repeatIndex));
+            break;
+        case REMOVE: {
+            if (!node.parent) break;
+            Node& parent = *node.parent;
+            parent.touch |= TOUCH_CHILDREN;
+            parent.children.erase(parent.children.begin() + static_cast<std::ptrdiff_t>(node.place()));
+            done.push_back(at + " is removed");
             break;
         }
         }
     }
     build(*root, MessageTree::NO_NODE, edited);
-    return done;
+}
+
+void recordEditOutcome(const char* target, const EditedTree& edited, const uint8_t* input, size_t size,
+                       EditOutcome outcome, const std::string& rules)
+{
+    static const char* const names[] = {"refused", "compared", "excused"};
+    const char* name = names[static_cast<int>(outcome)];
+    if (std::getenv("VORN_EDIT_VERBOSE")) {
+        for (const std::string& edit : edited.edits) std::fprintf(stderr, "edit: %s\n", edit.c_str());
+        std::fprintf(stderr, "outcome: %s%s%s\n", name, rules.empty() ? "" : " by ", rules.c_str());
+    }
+    const char* path = std::getenv("VORN_EDIT_STATS");
+    if (!path) return;
+    std::string line = std::string(target) + "\t" + name + "\t" + rules + "\t";
+    static const char hex[] = "0123456789abcdef";
+    for (size_t i = 0; i < size && i < 32; ++i) {
+        line += hex[input[i] >> 4];
+        line += hex[input[i] & 15];
+    }
+    line += "\n";
+    // One write of the whole line: processes of a run append side by side.
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fwrite(line.data(), 1, line.size(), f);
+        std::fclose(f);
+    }
 }

@@ -10,131 +10,6 @@
 #include <string_view>
 #include <vector>
 
-std::vector<TreeValue> treeValues(const MessageTree& tree, const WriteContext* context)
-{
-    // The nodes' parents and children, by a walk in document order, which
-    // numbers the nodes of a tree built in that order (as parses and edits
-    // build them).
-    const size_t count = tree.nodeCount();
-    std::vector<MessageTree::NodeId> parents(count, MessageTree::NO_NODE);
-    std::vector<std::vector<MessageTree::NodeId>> children(count);
-    if (!tree.empty()) {
-        FITreeIterator it = tree.getRootIterator();
-        std::vector<MessageTree::NodeId> open;
-        MessageTree::NodeId id = 0;
-        for (bool more = true; more && id < count;) {
-            if (!open.empty()) {
-                parents[id] = open.back();
-                children[open.back()].push_back(id);
-            }
-            ++id;
-            if (it.moveToFirstChild()) {
-                open.push_back(id - 1);
-                continue;
-            }
-            while (!it.moveToNextSibling()) {
-                if (open.empty() || !it.moveToParent()) {
-                    more = false;
-                    break;
-                }
-                open.pop_back();
-            }
-        }
-    }
-    // Document order, with the attributes of each element before its own
-    // value and its other children where the format reads them back so. A
-    // node's own value is pushed as the node's number with the top bit set.
-    std::vector<TreeValue> values;
-    if (tree.empty()) return values;
-    constexpr MessageTree::NodeId VALUE = 0x80000000u;
-    std::vector<MessageTree::NodeId> stack{0};
-    while (!stack.empty()) {
-        const MessageTree::NodeId top = stack.back();
-        stack.pop_back();
-        const MessageTree::NodeId id = top & ~VALUE;
-        if (top & VALUE) {
-            const MessageTreeFields f = tree.fields(id);
-            if (f.value && !f.value->isNothing())
-                values.push_back(
-                    TreeValue{f.value, &tree, id, parents[id], f.category, f.bitStream, f.typeIndex, f.memberIndex});
-            continue;
-        }
-        std::vector<MessageTree::NodeId> order = children[id];
-        auto firstOther = order.begin();
-        if (context && context->attribute)
-            firstOther = std::stable_partition(order.begin(), order.end(),
-                                               [&](MessageTree::NodeId c) { return context->attribute(tree, c); });
-        // Pushed last first: the attributes, the value, the other children.
-        const size_t attributes = static_cast<size_t>(firstOther - order.begin());
-        for (size_t k = order.size(); k > attributes; --k) stack.push_back(order[k - 1]);
-        stack.push_back(id | VALUE);
-        for (size_t k = attributes; k > 0; --k) stack.push_back(order[k - 1]);
-    }
-    return values;
-}
-
-std::string TreeValue::path() const { return vornToUtf8(tree->nodePath(node)); }
-
-namespace {
-
-std::string nameOf(const MessageTree& tree, MessageTree::NodeId node)
-{
-    const MessageTreeFields f = tree.fields(node);
-    return f.name ? vornToUtf8(*f.name) : std::string("-");
-}
-
-}  // namespace
-
-std::string TreeValue::name() const { return nameOf(*tree, node); }
-
-std::string TreeValue::parentName() const
-{
-    return parent == MessageTree::NO_NODE ? std::string() : nameOf(*tree, parent);
-}
-
-std::u16string TreeValue::text() const
-{
-    const unsigned short* units = value->getStringValue();
-    if (!units) return std::u16string();
-    return std::u16string(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(value->getStringLength()));
-}
-
-namespace {
-
-// A value's element: its member (or, without one, its type index) and,
-// in XML, the namespace it is written in, which the parse finds an
-// element by: a member's node in another namespace is read by whatever
-// definition that name has where it stands, or none.
-std::tuple<int32_t, int32_t, std::string> typeKey(WriteFormat format, const TreeValue& v)
-{
-    std::string ns;
-    if (format == WriteFormat::XML_DICTIONARY || format == WriteFormat::XML_SELF_DEFINED) {
-        const MessageTreeFields f = v.tree->fields(v.node);
-        if (f.namespaceURI) ns = vornToUtf8(*f.namespaceURI);
-    }
-    return v.memberIndex >= 0 ? std::make_tuple(0, v.memberIndex, ns) : std::make_tuple(1, v.typeIndex, ns);
-}
-
-}  // namespace
-
-ELogicalType WriteContext::elementType(const TreeValue& v) const
-{
-    const auto found = typeOf.find(typeKey(format, v));
-    return found == typeOf.end() ? LT_NONE : found->second;
-}
-
-void WriteContext::learnTypes(const MessageTree& parsed)
-{
-    for (const TreeValue& v : treeValues(parsed, nullptr))
-        if (v.category == 1 && (v.memberIndex >= 0 || v.typeIndex >= 0) && !v.bitStream && !v.value->isNull())
-            typeOf.emplace(typeKey(format, v), v.type());
-    for (MessageTree::NodeId id = 0; id < parsed.nodeCount(); ++id) {
-        const MessageTreeFields f = parsed.fields(id);
-        if ((f.category == 3 || f.category == 5 || f.category == 6) && f.typeIndex >= 0)
-            structureTypes.insert(f.typeIndex);
-    }
-}
-
 namespace {
 
 // Which sets a rule holds for.
@@ -154,6 +29,7 @@ bool quill(WriteFormat f) { return f == WriteFormat::QUILL; }
 bool xml(WriteFormat f) { return f == WriteFormat::XML_DICTIONARY || f == WriteFormat::XML_SELF_DEFINED; }
 bool xmlSelfDefined(WriteFormat f) { return f == WriteFormat::XML_SELF_DEFINED; }
 bool xmlDictionary(WriteFormat f) { return f == WriteFormat::XML_DICTIONARY; }
+bool lumoOrQuill(WriteFormat f) { return lumoSet(f) || quill(f); }
 
 std::string ascii(const std::u16string& s)
 {
@@ -362,80 +238,6 @@ bool textSpells(const std::u16string& text, const PWFData& v)
     }
 }
 
-bool emptyText(const TreeValue& v)
-{
-    return !v.value->isNull() && (v.type() == LT_STRING || v.type() == LT_DECIMAL) && v.value->getStringLength() == 0;
-}
-
-// An empty text or no bytes: what a writer puts as an empty position.
-bool emptyValue(const TreeValue& v)
-{
-    return emptyText(v) || (!v.value->isNull() && v.type() == LT_BINARY && v.value->getDataLength() == 0);
-}
-
-// The text bytes spell in the sets' code page (UTF-8); a byte that begins
-// no character reads as U+FFFD.
-std::u16string utf8Text(const unsigned char* b, size_t n)
-{
-    std::u16string out;
-    for (size_t i = 0; i < n;) {
-        const unsigned lead = b[i];
-        const size_t more = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 4;
-        uint32_t c = more == 0 ? lead : more == 1 ? lead & 0x1F : more == 2 ? lead & 0x0F : lead & 0x07;
-        size_t k = 1;
-        for (; more < 4 && k <= more && i + k < n && (b[i + k] & 0xC0) == 0x80; ++k) c = (c << 6) | (b[i + k] & 0x3F);
-        if (more == 4 || k <= more) c = 0xFFFD, k = 1;
-        i += k;
-        if (c >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
-
-// A binary value marked as bytes to write as they stand.
-bool dataStream(const TreeValue& v)
-{
-    return v.bitStream && v.type() == LT_BINARY && !v.value->isNull();
-}
-
-// The text a value is written as where the rules look for markup in it: a
-// data stream's the text its bytes spell, which is written as it stands
-// (and sets the markup on a service string), any other value's own text.
-std::u16string writtenText(const TreeValue& v)
-{
-    if (!dataStream(v)) return v.text();
-    return utf8Text(v.value->getBinaryValue(), static_cast<size_t>(v.value->getDataLength()));
-}
-
-// The service segments' values, which set the markup for what follows.
-bool serviceValue(const TreeValue& v)
-{
-    const std::string parent = v.parentName();
-    return parent == "UNA" || parent == "ISA" || parent == "MSH" || parent == "BHS" || parent == "FHS";
-}
-
-// Adds the characters a service value may set as markup: an HL7 header's
-// field separator and encoding characters whole (a digit or a letter may
-// be one), an X12 ISA's element and component separators and terminator at
-// their places, and any other character of them that is no digit, capital
-// letter or blank.
-void addServiceMarkup(const TreeValue& v, std::u16string& markup)
-{
-    const std::u16string text = writtenText(v);
-    const std::string name = v.name();
-    if (name == "FieldSeparator" || name == "EncodingCharacters") {
-        markup += text;
-        return;
-    }
-    if (v.parentName() == "ISA" && text.size() >= 103) markup += {text[0], text[101], text[102]};
-    for (char16_t ch : text)
-        if (!(ch >= u'0' && ch <= u'9') && !(ch >= u'A' && ch <= u'Z') && ch != u' ') markup += ch;
-}
-
 // A causes' chain holds a number of the data converter (0xC00017xx: a text
 // that spells no number or date-time of its format).
 bool converterRefused(const VornLog::ComplexItem& e)
@@ -466,40 +268,6 @@ bool holdsNumber(const VornLog::ComplexItem& e, uint32_t number)
     for (int32_t i = 0; i < e.nestedItemCount(); ++i)
         if (holdsNumber(*e.nestedItem(i), number)) return true;
     return false;
-}
-
-// Whether the tree holds a text on an element whose type is not a text.
-bool textOnTypedElement(const WriteContext& c, const std::vector<TreeValue>& given)
-{
-    for (const TreeValue& v : given) {
-        const ELogicalType element = c.elementType(v);
-        // A data stream's bytes on an element that is not binary are the
-        // text they spell, written as a text is.
-        const bool text = v.type() == LT_STRING || (dataStream(v) && element != LT_BINARY);
-        if (text && element != LT_NONE && element != LT_STRING) return true;
-    }
-    return false;
-}
-
-// Whether a date-time reads back with the parts its field's format holds:
-// each part read equal to the given one, a part the given value lacks read
-// as its start (month and day 1, the rest 0).
-bool datePartsRead(const TreeValue& given, const TreeValue& read)
-{
-    if (given.type() != LT_DATETIME || read.type() != LT_DATETIME || given.value->isNull() || read.value->isNull())
-        return false;
-    const PWFDateTime& g = given.value->getDateTimeValue();
-    const PWFDateTime& r = read.value->getDateTimeValue();
-    const int32_t gf[] = {g.year, g.month, g.day, g.hour, g.minute, g.second};
-    const int32_t rf[] = {r.year, r.month, r.day, r.hour, r.minute, r.second};
-    bool any = false;
-    for (int i = 0; i < 6; ++i) {
-        if (rf[i] == PWFDateTime::UNSET) continue;
-        const int32_t start = i == 1 || i == 2 ? 1 : 0;
-        if (rf[i] != (gf[i] == PWFDateTime::UNSET ? start : gf[i])) return false;
-        any = any || gf[i] != PWFDateTime::UNSET;
-    }
-    return any;
 }
 
 // A node's text where the tree keeps it, a data stream's the text its bytes
@@ -588,60 +356,691 @@ bool markupIsDistinct(const MessageTree& tree)
     return true;
 }
 
-// Whether a node the set does not define (a segment a specific set does
-// not model) has a name that passes test.
-bool selfDefinedName(const MessageTree& tree, bool (*test)(const std::string& name))
+
+// A date-time's fields, in order from the year.
+const int32_t* partsOf(const PWFDateTime& d, int32_t (&out)[7])
 {
-    for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
-        const MessageTreeFields f = tree.fields(id);
-        if (f.memberIndex < 0 && f.tagIndex < 0 && f.typeIndex < 0 && f.name && test(vornToUtf8(*f.name)))
-            return true;
+    const int32_t parts[] = {d.year, d.month, d.day, d.hour, d.minute, d.second, d.nanosecond};
+    std::copy(parts, parts + 7, out);
+    return out;
+}
+
+// Whether a date-time reads back with the parts its field's format holds:
+// each part read equal to the given one, up to a part the format lacks,
+// from which on every part reads as its start (month and day 1, the rest 0)
+// or not at all; a part the given value lacks reads as its start too.
+bool datePartsRead(const TreeNode& given, const TreeNode& read)
+{
+    if (given.type() != LT_DATETIME || read.type() != LT_DATETIME || given.isNull() || read.isNull()) return false;
+    int32_t g[7], r[7];
+    partsOf(given.value()->getDateTimeValue(), g);
+    partsOf(read.value()->getDateTimeValue(), r);
+    auto start = [](int i) { return i == 1 || i == 2 ? 1 : 0; };
+    bool cut = false, any = false;
+    for (int i = 0; i < 7; ++i) {
+        if (r[i] == PWFDateTime::UNSET) continue;
+        const int32_t want = g[i] == PWFDateTime::UNSET ? start(i) : g[i];
+        if (!cut && r[i] == want) {
+            any = any || g[i] != PWFDateTime::UNSET;
+            continue;
+        }
+        // From the first part the format lacks on, parts read as their start.
+        if (r[i] != start(i)) return false;
+        cut = true;
     }
+    return any;
+}
+
+bool emptyText(const TreeNode& v)
+{
+    return v.hasValue() && !v.isNull() && (v.type() == LT_STRING || v.type() == LT_DECIMAL) &&
+           v.value()->getStringLength() == 0;
+}
+
+// An empty text or no bytes: what a writer puts as an empty position.
+bool emptyValue(const TreeNode& v)
+{
+    return emptyText(v) || (v.hasValue() && !v.isNull() && v.type() == LT_BINARY && v.value()->getDataLength() == 0);
+}
+
+// A node whose subtree holds no value that writes anything: no value, an
+// empty text, no bytes or a null (an empty position in EDI).
+bool emptySubtree(const TreeNode& n)
+{
+    if (n.hasValue() && !n.isNull() && !emptyValue(n)) return false;
+    for (const TreeNode& child : n.children())
+        if (!emptySubtree(child)) return false;
+    return true;
+}
+
+// Whether an edit touched the node or a node below it (a value set or
+// cleared, a child added or removed).
+bool editedBelow(const TreeNode& n)
+{
+    if (n.valueEdited() || n.touched(TOUCH_CHILDREN)) return true;
+    for (const TreeNode& child : n.children())
+        if (editedBelow(child)) return true;
     return false;
 }
 
-// A text of blanks only (space, tab, line feed, carriage return), or none;
-// no bytes, which are written as the empty text.
-bool blanks(const TreeValue& v)
+// A text of white space only (space, tab, line feed, carriage return), or
+// none; no bytes, which are written as the empty text.
+bool whiteSpace(const TreeNode& v)
 {
-    if (!v.value->isNull() && v.type() == LT_BINARY) return v.value->getDataLength() == 0;
-    if (v.value->isNull() || v.type() != LT_STRING) return false;
+    if (v.hasValue() && !v.isNull() && v.type() == LT_BINARY) return v.value()->getDataLength() == 0;
+    if (!v.hasValue() || v.isNull() || v.type() != LT_STRING) return false;
     for (char16_t ch : v.text())
         if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
     return true;
 }
 
-}  // namespace
+// Whether the node's value or definition may have changed by an edit, or a
+// node above it was renamed, changed kind or is new: a value converted by
+// the definition the parse reads the node by.
+bool edited(const TreeNode& g) { return g.valueEdited() || g.definitionEdited(); }
 
-bool lumoMarkupIsDistinct(const MessageTree& tree) { return markupIsDistinct(tree); }
+// The shortest digits that read back as the double, without an exponent
+// (`0.1` for 0.1, `0.00001` for 1e-5).
+std::string shortestDigits(double d)
+{
+    char buf[64];
+    int p = 1;
+    for (; p < 17; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*e", p - 1, d);
+        if (std::strtod(buf, nullptr) == d) break;
+    }
+    std::snprintf(buf, sizeof buf, "%.*e", p - 1, d);
+    // d.ddd e[+-]x: the digits and where the point goes.
+    std::string s = buf, digits;
+    const bool negative = s[0] == '-';
+    size_t i = negative ? 1 : 0;
+    for (; i < s.size() && s[i] != 'e'; ++i)
+        if (s[i] != '.') digits += s[i];
+    const long exponent = std::strtol(s.c_str() + i + 1, nullptr, 10);
+    const long point = exponent + 1;  // digits before the point
+    std::string out;
+    if (point <= 0) out = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (static_cast<size_t>(point) >= digits.size()) out = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    else out = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    return negative ? "-" + out : out;
+}
 
-namespace {
+// Whether a text reads as the number a float is written as in its shortest
+// digits, or as the float itself.
+bool shortestSpells(const std::u16string& text, const PWFData& v)
+{
+    if (v.isNull() || v.getDataLogicalType() != LT_FLOAT || !std::isfinite(v.getDoubleValue())) return false;
+    const std::string digits = shortestDigits(v.getDoubleValue());
+    const std::u16string shortest(digits.begin(), digits.end());
+    const PWFData a(reinterpret_cast<const unsigned short*>(text.data()), static_cast<int32_t>(text.size()), LT_DECIMAL);
+    const PWFData b(reinterpret_cast<const unsigned short*>(shortest.data()), static_cast<int32_t>(shortest.size()),
+                    LT_DECIMAL);
+    return sameNumber(a, b);
+}
 
-// A rule's allowances, set by name: rule("name", "README", sets).same(...).
+
+
+
+// ---------------------------------------------------------------------
+// Lumo: the markup in force and a segment as the tokens it is written as.
+
+// The markup a Lumo writer writes a segment with: separators by level (the
+// segment's elements or fields, repetitions, components, subcomponents),
+// the release character (0 where the set has none) and the terminator.
+struct LumoMarkup {
+    char16_t element = u'+', repetition = u'*', component = u':', subcomponent = 0, release = u'?',
+             terminator = u'\'';
+    bool hl7 = false;
+    // The characters a written text splits at when read.
+    bool splits(char16_t ch) const
+    {
+        if (ch == 0) return false;
+        if (hl7 && (ch == u'\r' || ch == u'\n')) return true;
+        return ch == element || ch == repetition || ch == component || ch == subcomponent || ch == terminator;
+    }
+    std::u16string all() const
+    {
+        std::u16string s{element, repetition, component, terminator};
+        if (subcomponent) s += subcomponent;
+        return s;
+    }
+};
+
+LumoMarkup defaultMarkup(WriteFormat f)
+{
+    LumoMarkup m;
+    if (f == WriteFormat::X12_GENERIC || f == WriteFormat::X12_SPECIFIC) {
+        m.element = u'*', m.repetition = u'^', m.component = u':', m.release = 0, m.terminator = u'~';
+    } else if (f == WriteFormat::HL7_GENERIC || f == WriteFormat::HL7_SPECIFIC) {
+        m.element = u'|', m.repetition = u'~', m.component = u'^', m.subcomponent = u'&', m.release = 0,
+        m.terminator = u'\r', m.hl7 = true;
+    }
+    return m;
+}
+
+bool serviceTag(const std::u16string& name)
+{
+    return name == u"UNA" || name == u"ISA" || name == u"MSH" || name == u"BHS" || name == u"FHS";
+}
+
+// The values of a service segment's first children, as their written text.
+std::vector<std::u16string> serviceValues(const TreeNode& segment)
+{
+    std::vector<std::u16string> values;
+    for (const TreeNode& part : segment.children()) values.push_back(part.writtenText());
+    return values;
+}
+
+// Updates markup by a service segment of the tree (its node's name UNA,
+// ISA, MSH, BHS or FHS); false when the node is none or sets none.
+bool applyService(const TreeNode& segment, LumoMarkup& m)
+{
+    const std::u16string name = segment.name16();
+    if (!serviceTag(name)) return false;
+    const std::vector<std::u16string> v = serviceValues(segment);
+    if (name == u"UNA" && !v.empty() && v[0].size() >= 6) {
+        m.component = v[0][0], m.element = v[0][1], m.release = v[0][3], m.terminator = v[0][5];
+        return true;
+    }
+    if (name == u"ISA" && !v.empty() && v[0].size() >= 103) {
+        m.element = v[0][0], m.component = v[0][101], m.terminator = v[0][102];
+        return true;
+    }
+    if (name == u"MSH" || name == u"BHS" || name == u"FHS") {
+        if (!v.empty() && v[0].size() == 1) m.element = v[0][0];
+        if (v.size() >= 2 && v[1].size() >= 2) {
+            m.component = v[1][0], m.repetition = v[1][1];
+            if (v[1].size() >= 4) m.subcomponent = v[1][3];
+        }
+        return true;
+    }
+    return false;
+}
+
+// The markup in force where a child of the root stands: the default, as
+// the service segments before it (and it, when it is one) set it.
+LumoMarkup markupAt(WriteFormat f, const TreeNode& segment)
+{
+    LumoMarkup m = defaultMarkup(f);
+    const TreeNode root = segment.parent();
+    if (!root.valid()) return m;
+    for (const TreeNode& s : root.children()) {
+        if (s.id == segment.id) break;
+        applyService(s, m);
+    }
+    return m;
+}
+
+// The markup a child of the root is written with: that in force where it
+// stands, or the one it sets itself.
+LumoMarkup markupOf(WriteFormat f, const TreeNode& segment)
+{
+    LumoMarkup m = markupAt(f, segment);
+    applyService(segment, m);
+    return m;
+}
+
+// Whether the markup a service segment sets is distinct, none but the
+// terminator a line break, and none a letter of a service segment's tag;
+// true for a node that is no service segment.
+bool serviceMarkupDistinct(WriteFormat f, const TreeNode& segment)
+{
+    LumoMarkup m = markupAt(f, segment);
+    if (!applyService(segment, m)) return true;
+    std::u16string markup = m.all();
+    if (f == WriteFormat::EDIFACT_GENERIC || f == WriteFormat::EDIFACT_SPECIFIC) markup += m.release;
+    const std::u16string_view letters = u"UNAISMHBF";
+    if (letters.find(m.terminator) != std::u16string_view::npos) return false;
+    for (size_t i = 0; i < markup.size(); ++i) {
+        const char16_t ch = markup[i];
+        if (ch == 0) continue;
+        if ((ch == u'\r' || ch == u'\n') && ch != m.terminator) return false;
+        if (ch != m.terminator && (ch == u'\r' || ch == u'\n')) return false;
+        if (letters.find(ch) != std::u16string_view::npos) return false;
+        for (size_t j = i + 1; j < markup.size(); ++j)
+            if (markup[j] == ch) return false;
+    }
+    return true;
+}
+
+// A token of a written segment: a text between markup, a typed value
+// written whole, or a separator.
+struct Token {
+    enum Kind { TEXT, VALUE, SEPARATOR } kind;
+    std::u16string text;           // TEXT; the separator for SEPARATOR
+    const PWFData* value = nullptr;  // VALUE
+};
+
+void addText(std::vector<Token>& out, const std::u16string& text)
+{
+    if (!out.empty() && out.back().kind == Token::TEXT) out.back().text += text;
+    else out.push_back(Token{Token::TEXT, text});
+}
+
+void addSeparator(std::vector<Token>& out, char16_t ch, const LumoMarkup& m)
+{
+    // Line breaks end an HL7 segment as its terminator does, and lines in a
+    // row are layout: one terminator.
+    if (m.hl7 && (ch == u'\r' || ch == u'\n')) ch = m.terminator;
+    if (ch == m.terminator && !out.empty() && out.back().kind == Token::SEPARATOR && out.back().text[0] == ch) return;
+    out.push_back(Token{Token::SEPARATOR, std::u16string(1, ch)});
+}
+
+// A text as written: where the set has no release character, split at the
+// markup it holds; with raw set, as bytes written as they stand, where a
+// release character keeps the character after it.
+void addWritten(std::vector<Token>& out, const std::u16string& text, const LumoMarkup& m, bool raw)
+{
+    std::u16string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (raw && m.release && ch == m.release && i + 1 < text.size()) {
+            piece += text[++i];
+            continue;
+        }
+        if ((raw || !m.release) && m.splits(ch)) {
+            addText(out, piece);
+            piece.clear();
+            addSeparator(out, ch, m);
+            continue;
+        }
+        piece += ch;
+    }
+    addText(out, piece);
+}
+
+// The text a binary value's bytes spell in UTF-8.
+std::u16string bytesText(const TreeNode& n)
+{
+    const PWFData* v = n.value();
+    if (!v || v->isNull() || v->getDataLogicalType() != LT_BINARY) return std::u16string();
+    return utf8Text(v->getBinaryValue(), static_cast<size_t>(v->getDataLength()));
+}
+
+// Raw bytes in place of a structure's content: a data stream, or the block
+// of a node of kind 4, on a node of a structure's type.
+bool rawBytes(const WriteContext& c, const TreeNode& n)
+{
+    const PWFData* v = n.value();
+    return v && v->getDataLogicalType() == LT_BINARY && !v->isNull() && (n.fields().bitStream || n.kind() == 4) &&
+           c.structure(n);
+}
+
+// A node's value as written: a host's text (or a data stream's bytes) split
+// at the markup it holds where no release character goes before it, raw
+// bytes on a structure as they stand, any other value whole.
+void addValue(std::vector<Token>& out, const WriteContext& c, const TreeNode& n, const LumoMarkup& m)
+{
+    const PWFData* v = n.value();
+    if (!v) return;
+    const bool raw = rawBytes(c, n);
+    if (raw || n.type() == LT_STRING || n.dataStream()) {
+        addWritten(out, raw ? bytesText(n) : n.writtenText(), m, raw);
+        return;
+    }
+    if (v->isNull()) return;  // an empty position
+    out.push_back(Token{Token::VALUE, std::u16string(), v});
+}
+
+// The separator before a child of a generic segment: by the level its
+// member (as the parse names it) stands for.
+char16_t levelSeparator(const WriteContext& c, const TreeNode& child, const LumoMarkup& m)
+{
+    std::u16string name;
+    if (!c.parsedName(child, name)) name = child.name16();
+    if (name == u"Element" || name == u"Field") return m.element;
+    if (name == u"Repetition") return m.repetition;
+    if (name == u"Component") return m.component;
+    if (name == u"Subcomponent") return m.subcomponent;
+    return 0;
+}
+
+// A node of a generic segment as written: its value, or its children each
+// after the separators of the positions before it (its repeat index).
+void addGeneric(std::vector<Token>& out, const WriteContext& c, const TreeNode& n, const LumoMarkup& m, bool segment)
+{
+    if (n.hasValue()) {
+        addValue(out, c, n, m);
+        return;
+    }
+    int32_t last = -1;
+    bool first = true;
+    for (const TreeNode& child : n.children()) {
+        const char16_t sep = levelSeparator(c, child, m);
+        if (sep == 0) {  // the tag, a service segment's values
+            const std::u16string name = child.name16();
+            if (name == u"FieldSeparator") addSeparator(out, m.element, m);
+            else if (name == u"EncodingCharacters") addText(out, child.writtenText());
+            else addValue(out, c, child, m);
+            continue;
+        }
+        // A repeat index not above the last one written goes to the next
+        // position.
+        const int32_t at = std::max(child.repeat(), last + 1);
+        const int32_t count = at - last - (!segment && first ? 1 : 0);
+        for (int32_t k = 0; k < count; ++k) addSeparator(out, sep, m);
+        addGeneric(out, c, child, m, false);
+        last = at;
+        first = false;
+    }
+}
+
+// A specific set's segment as the tokens a reader can tell: its tag and
+// its values in order, texts split at markup, with no empty text and no
+// separator (the positions of empty fields are not in the tree).
+void addSpecific(std::vector<Token>& out, const WriteContext& c, const TreeNode& n, const LumoMarkup& m)
+{
+    auto add = [&](const std::u16string& text) {
+        std::vector<Token> parts;
+        addWritten(parts, text, m, false);
+        for (Token& t : parts) {
+            if (t.kind != Token::TEXT) continue;
+            // Blanks before a tag are layout to the specific sets.
+            size_t from = t.text.find_first_not_of(u' ');
+            if (from == std::u16string::npos) continue;
+            out.push_back(Token{Token::TEXT, t.text.substr(from)});
+        }
+    };
+    const std::u16string name = n.name16();
+    if (n.parent().valid() && !n.parent().parent().valid()) add(name);  // a segment's tag
+    if (n.hasValue()) {
+        const PWFData* v = n.value();
+        const std::u16string field = n.name16();
+        if (field == u"FieldSeparator" || field == u"EncodingCharacters") return;
+        if (rawBytes(c, n) || (v->getDataLogicalType() == LT_BINARY && n.kind() == 4 && !v->isNull()))
+            add(bytesText(n));
+        else if (n.type() == LT_STRING || n.dataStream())
+            add(n.writtenText());
+        else if (!v->isNull())
+            out.push_back(Token{Token::VALUE, std::u16string(), v});
+    }
+    for (const TreeNode& child : n.children()) addSpecific(out, c, child, m);
+}
+
+bool genericSet(WriteFormat f);
+
+// The tokens a run of a root's children is written as, one segment after
+// the other, each ended by the terminator.
+std::vector<Token> segmentTokens(const WriteContext& c, const std::vector<TreeNode>& segments, const LumoMarkup& m)
+{
+    std::vector<Token> out;
+    for (const TreeNode& s : segments) {
+        if (genericSet(c.format)) addGeneric(out, c, s, m, true);
+        else addSpecific(out, c, s, m);
+        if (genericSet(c.format)) addSeparator(out, m.terminator, m);
+    }
+    // Empty texts tell nothing: an empty position is its separators.
+    std::vector<Token> kept;
+    for (Token& t : out)
+        if (!(t.kind == Token::TEXT && t.text.empty())) kept.push_back(std::move(t));
+    return kept;
+}
+
+bool textSpells(const std::u16string& text, const PWFData& v);
+bool sameNumber(const PWFData& a, const PWFData& b);
+
+bool sameToken(const Token& g, const Token& r)
+{
+    if (g.kind == Token::SEPARATOR || r.kind == Token::SEPARATOR) return g.kind == r.kind && g.text == r.text;
+    if (g.kind == Token::TEXT && r.kind == Token::TEXT) return g.text == r.text;
+    if (g.kind == Token::TEXT) return textSpells(g.text, *r.value);
+    if (r.kind == Token::TEXT) return textSpells(r.text, *g.value);
+    return *g.value == *r.value || sameNumber(*g.value, *r.value);
+}
+
+// The lengths of the runs of read segments from reads[from] that are
+// written as the given segment is: the same tokens, separators included.
+std::vector<size_t> segmentRuns(const WriteContext& c, const TreeNode& given, const std::vector<TreeNode>& reads,
+                                size_t from)
+{
+    std::vector<size_t> out;
+    const LumoMarkup m = markupOf(c.format, given);
+    const std::vector<Token> want = segmentTokens(c, {given}, m);
+    std::vector<TreeNode> run;
+    for (size_t j = from; j < reads.size() && j - from < 64; ++j) {
+        run.push_back(reads[j]);
+        const std::vector<Token> got = segmentTokens(c, run, m);
+        if (got.size() > want.size() + 1) break;
+        if (got.size() != want.size()) continue;
+        bool same = true;
+        for (size_t k = 0; same && k < want.size(); ++k) same = sameToken(want[k], got[k]);
+        if (same) out.push_back(run.size());
+    }
+    return out;
+}
+
+// Whether the node or one below it passes test.
+bool anyBelow(const TreeNode& n, const std::function<bool(const TreeNode&)>& test)
+{
+    if (test(n)) return true;
+    for (const TreeNode& child : n.children())
+        if (anyBelow(child, test)) return true;
+    return false;
+}
+
+// Whether an edit set the markup in force at a child of the root: changed a
+// service segment before it (or it), or added one.
+bool markupEditedBefore(const TreeNode& segment)
+{
+    for (const TreeNode& s : segment.parent().children()) {
+        if (serviceTag(s.name16()) && anyBelow(s, [](const TreeNode& n) {
+                return n.valueEdited() || n.touched(TOUCH_RENAMED | TOUCH_KIND);
+            }))
+            return true;
+        if (s.id == segment.id) break;
+    }
+    return false;
+}
+
+// Whether a child of the root holds a value an edit set whose text holds
+// markup in force that no release character goes before.
+bool holdsHostMarkup(const WriteContext& c, const TreeNode& segment, bool lineBreaks)
+{
+    if (!segment.parent().valid() || segment.parent().parent().valid()) return false;
+    const LumoMarkup m = markupOf(c.format, segment);
+    // UNA and ISA are their service strings; an HL7 header's fields after
+    // its encoding characters are fields as any other segment's.
+    const std::u16string tag = segment.name16();
+    if (tag == u"UNA" || tag == u"ISA") return false;
+    // Where an edit set the markup, every value that holds it is one whose
+    // markup is written as it stands.
+    const bool markupEdited = markupEditedBefore(segment);
+    return anyBelow(segment, [&](const TreeNode& n) {
+        if (!n.valueEdited() && !markupEdited) return false;
+        const std::u16string name = n.name16();
+        if (serviceTag(tag) && (name == u"FieldSeparator" || name == u"EncodingCharacters")) return false;
+        for (char16_t ch : n.writtenText()) {
+            const bool lineBreak = ch == u'\r' || ch == u'\n';
+            if (lineBreaks ? lineBreak : (m.splits(ch) && !lineBreak)) return true;
+        }
+        return false;
+    });
+}
+
+// ---------------------------------------------------------------------
+// XML: what bytes written in place of an element spell.
+
+// The names of the elements a fragment of XML holds at its top level, and
+// whether it holds text there; false for a fragment whose tags do not
+// balance.
+bool xmlFragment(const std::string& bytes, std::vector<std::string>& elements, bool& text)
+{
+    int depth = 0;
+    text = false;
+    for (size_t i = 0; i < bytes.size();) {
+        if (bytes[i] != '<') {
+            if (depth == 0 && bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\r' && bytes[i] != '\n') text = true;
+            ++i;
+            continue;
+        }
+        const size_t end = bytes.find('>', i);
+        if (end == std::string::npos) return false;
+        const std::string tag = bytes.substr(i + 1, end - i - 1);
+        i = end + 1;
+        if (tag.empty()) return false;
+        if (tag[0] == '?' || tag[0] == '!') continue;  // a comment, a processing instruction
+        if (tag[0] == '/') {
+            if (--depth < 0) return false;
+            continue;
+        }
+        if (depth == 0) elements.push_back(tag.substr(0, tag.find_first_of(" \t\r\n/")));
+        if (tag.back() != '/') ++depth;
+    }
+    return depth == 0;
+}
+
+// The local part of a name as the trees give it ("urn:x^date", "ns:date").
+std::string localName(const std::string& name)
+{
+    const size_t at = name.find_last_of("^:");
+    return at == std::string::npos ? name : name.substr(at + 1);
+}
+
+bool isRootChild(const TreeNode& n) { return n.parent().valid() && !n.parent().parent().valid(); }
+
+// The child of the root a node stands in (the node itself for one); the
+// root for the root.
+TreeNode segmentOf(TreeNode n)
+{
+    while (n.parent().valid() && n.parent().parent().valid()) n = n.parent();
+    return n;
+}
+
+
+// ---------------------------------------------------------------------
+// Names, kinds and repeat indexes a host sets.
+
+// Whether the read node is named as the parse names its member.
+bool parsedName(const WriteContext& c, const TreeNode& r)
+{
+    std::u16string name;
+    return (r.defined() || !r.parent().valid()) && c.parsedName(r, name) && r.named() && r.name16() == name;
+}
+
+// Whether the read node has the kind the parse gives its member, or, for a
+// node the dictionary does not define, a self-defined node's.
+bool parsedKind(const WriteContext& c, const TreeNode& r, int32_t selfDefined)
+{
+    int32_t kind = 0;
+    if (r.defined()) return c.parsedKind(r, kind) && r.kind() == kind;
+    return r.kind() == selfDefined;
+}
+
+bool samePartialPath(const TreeNode& a, const TreeNode& b)
+{
+    const std::vector<FIPartialMember>* x = a.fields().partialMemberPath;
+    const std::vector<FIPartialMember>* y = b.fields().partialMemberPath;
+    const size_t nx = x ? x->size() : 0, ny = y ? y->size() : 0;
+    if (nx != ny) return false;
+    for (size_t i = 0; i < nx; ++i)
+        if ((*x)[i].occurrence != (*y)[i].occurrence || (*x)[i].typeMemberIndex != (*y)[i].typeMemberIndex)
+            return false;
+    return true;
+}
+
+// The read node's place among the siblings before it of its member (in the
+// same occurrence of the groups around it), from 0: how the parse numbers
+// the repeats it reads in order.
+int32_t ordinal(const TreeNode& r)
+{
+    int32_t k = 0;
+    for (const TreeNode& s : r.parent().children()) {
+        if (s.id == r.id) break;
+        if (s.member() == r.member() && samePartialPath(s, r)) ++k;
+    }
+    return k;
+}
+
+// Whether an edit may have moved the node among its repeats: its own repeat
+// index set, the node new, or a sibling added or removed.
+bool repeatEdited(const TreeNode& g)
+{
+    return g.touched(TOUCH_REPEAT) || g.isNew() || (g.parent().valid() && g.parent().touched(TOUCH_CHILDREN));
+}
+
+// A generic set's elements, repetitions, components and subcomponents,
+// whose repeat index is their position.
+bool positional(const WriteContext& c, const TreeNode& n)
+{
+    std::u16string name;
+    if (!genericSet(c.format) || !c.parsedName(n, name)) return false;
+    return name == u"Element" || name == u"Field" || name == u"Repetition" || name == u"Component" ||
+           name == u"Subcomponent";
+}
+
+// ---------------------------------------------------------------------
+// XML: the type attribute of an element names the type its children are
+// read by.
+
+bool typeAttribute(const TreeNode& n)
+{
+    return n.name16() == u"type" && n.ns() == "http://www.w3.org/2001/XMLSchema-instance";
+}
+
+// Whether an edit may have changed the type an ancestor of the node is
+// read by: a type attribute of one set, cleared, added or removed.
+bool typeAttributeEdited(const TreeNode& n)
+{
+    for (TreeNode a = n.parent(); a.valid(); a = a.parent()) {
+        if (a.touched(TOUCH_CHILDREN)) return true;
+        for (const TreeNode& k : a.children())
+            if (typeAttribute(k) && (k.valueEdited() || k.touched(TOUCH_RENAMED | TOUCH_KIND))) return true;
+    }
+    return false;
+}
+
+// An XML node's value or definition may have changed by an edit.
+bool xmlEdited(const TreeNode& g) { return edited(g) || typeAttributeEdited(g); }
+
+// ---------------------------------------------------------------------
+// The rules.
+
+// A rule's allowances, set by name: rule("name", "README", sets).value(...).
 struct RuleBuilder {
     WriteRule r;
     RuleBuilder(const char* name, const char* readme, bool (*applies)(WriteFormat)) : r{name, readme, applies} {}
-    RuleBuilder& same(bool (*f)(const WriteContext&, const TreeValue&, const TreeValue&))
+    RuleBuilder& value(bool (*f)(const WriteContext&, const TreeNode&, const TreeNode&))
     {
-        r.same = f;
+        r.value = f;
         return *this;
     }
-    RuleBuilder& vanishes(bool (*f)(const WriteContext&, const TreeValue&))
+    RuleBuilder& names(bool (*f)(const WriteContext&, const TreeNode&, const TreeNode&))
+    {
+        r.names = f;
+        return *this;
+    }
+    RuleBuilder& kind(bool (*f)(const WriteContext&, const TreeNode&, const TreeNode&))
+    {
+        r.kind = f;
+        return *this;
+    }
+    RuleBuilder& repeat(bool (*f)(const WriteContext&, const TreeNode&, const TreeNode&))
+    {
+        r.repeat = f;
+        return *this;
+    }
+    RuleBuilder& vanishes(bool (*f)(const WriteContext&, const TreeNode&))
     {
         r.vanishes = f;
         return *this;
     }
-    RuleBuilder& appears(bool (*f)(const WriteContext&, const TreeValue&))
+    RuleBuilder& appears(bool (*f)(const WriteContext&, const TreeNode&, const TreeNode&))
     {
         r.appears = f;
         return *this;
     }
-    RuleBuilder& waives(bool (*f)(const WriteContext&, const MessageTree&, const std::vector<TreeValue>&))
+    RuleBuilder& splits(std::vector<size_t> (*f)(const WriteContext&, const TreeNode&, const std::vector<TreeNode>&,
+                                                 size_t))
     {
-        r.waives = f;
+        r.splits = f;
         return *this;
     }
-    RuleBuilder& refused(bool (*f)(const WriteContext&, const std::vector<TreeValue>&, const VornException&))
+    RuleBuilder& rest(bool (*f)(const WriteContext&, const TreeNode&))
+    {
+        r.rest = f;
+        return *this;
+    }
+    RuleBuilder& refused(bool (*f)(const WriteContext&, const TreeNode&, const VornException&))
     {
         r.refused = f;
         return *this;
@@ -651,220 +1050,285 @@ struct RuleBuilder {
 
 using Rule = RuleBuilder;
 
+// Both nodes hold a value that is not null.
+bool bothValues(const TreeNode& g, const TreeNode& r)
+{
+    return g.hasValue() && r.hasValue() && !g.isNull() && !r.isNull();
+}
+
 }  // namespace
+
+bool lumoMarkupIsDistinct(const MessageTree& tree) { return markupIsDistinct(tree); }
 
 const std::vector<WriteRule>& writeRules()
 {
     static const std::vector<WriteRule> rules = {
+        // Names, kinds and repeat indexes a host sets.
+        Rule("lumo, quill: a modelled node reads back under its set's name",
+             "A node the dictionary defines is written by its member: a modelled node the host renamed reads back "
+             "under the set's name",
+             lumoOrQuill)
+            .names([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                if (!g.parent().valid()) return g.touched(TOUCH_RENAMED) && parsedName(c, r);
+                return g.definitionEdited() && g.defined() && r.member() == g.member() && parsedName(c, r);
+            }),
+        Rule("lumo, quill: a node reads back with the kind the parse gives its element",
+             "A node's kind tells the writer only of a choice's block (4) and an embedded message (6): a node "
+             "reads back with the kind the parse gives its element, whatever kind the host gave it",
+             lumoOrQuill)
+            .kind([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                return g.definitionEdited() && parsedKind(c, r, 0);
+            }),
+        Rule("lumo, quill: a repeat index on a member that does not repeat is not written",
+             "A repeat index on a member that does not repeat is not written",
+             lumoOrQuill)
+            .repeat([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                return repeatEdited(g) && !c.repeats(g) && !positional(c, g) && r.repeat() == 0;
+            }),
+        Rule("lumo, quill: repeats are written in the tree's order and read back numbered so",
+             "Repeats are written in the tree's order and read back numbered in that order",
+             lumoOrQuill)
+            .repeat([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                return repeatEdited(g) && !positional(c, g) && r.repeat() == ordinal(r);
+            }),
+        Rule("xml: a modelled element reads back under its dictionary's name",
+             "A modelled element is written under its dictionary's XML name, whatever name the tree gives its node",
+             xml)
+            .names([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                // Read by the definition the parse finds where it stands, or
+                // none: then named as the document names it.
+                std::u16string name;
+                if (!(g.definitionEdited() || typeAttributeEdited(g)) || !g.defined() || !c.parsedName(g, name))
+                    return false;
+                const std::u16string read = r.name16();
+                // The local name: after a namespace and "^", or "@" that
+                // marks an attribute the parse found no definition for.
+                auto local = [](const std::u16string& n) {
+                    const size_t at = n.find_last_of(u"^:@");
+                    return at == std::u16string::npos ? n : n.substr(at + 1);
+                };
+                return r.named() && local(read) == local(name);
+            }),
+        Rule("xml: a node reads back with the kind the parse gives the definition it finds",
+             "The parse reads an element or attribute by the definition it finds where it stands",
+             xml)
+            .kind([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                // The message is read at one of the message levels.
+                if (!r.parent().valid()) return g.touched(TOUCH_KIND) && (r.kind() == 5 || r.kind() == 6);
+                return (g.definitionEdited() || typeAttributeEdited(g)) && parsedKind(c, r, 0);
+            }),
+        Rule("xml: the parse counts no repeats",
+             "`repeat=` the occurrence among repeats of the same member (from 0; -1 where the plug-in does not count)",
+             xml)
+            .repeat([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return (g.touched(TOUCH_REPEAT) || g.definitionEdited() || typeAttributeEdited(g)) &&
+                       r.repeat() == (r.defined() && r.kind() != 6 ? -1 : 0);
+            }),
+
         // Lumo.
         Rule("lumo: a value of another type is written as its element's type",
              "A value a host puts on an element of another logical type is written as the element's type holds it "
              "when that is exact",
              lumoSet)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                if (sameNumber(*given.value, *read.value)) return true;
-                return read.type() == LT_STRING && !read.value->isNull() && textSpells(read.text(), *given.value);
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!edited(g) || !bothValues(g, r)) return false;
+                if (sameNumber(*g.value(), *r.value())) return true;
+                return r.type() == LT_STRING && textSpells(r.text(), *g.value());
+            }),
+        Rule("lumo: a float on a decimal element is written as its shortest digits",
+             "a float on a decimal element as its shortest digits (`7.9`)", lumoSet)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return edited(g) && bothValues(g, r) && (r.type() == LT_DECIMAL || r.type() == LT_STRING) &&
+                       shortestSpells(r.text(), *g.value());
             }),
         Rule("lumo: a text on a typed element is written as it is",
              "A text on a typed element is written as the text it is, so a parse with the same set refuses a text "
              "that its format does not read",
              lumoSet)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                return given.type() == LT_STRING && !given.value->isNull() && textSpells(given.text(), *read.value);
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return edited(g) && bothValues(g, r) && g.type() == LT_STRING && textSpells(g.text(), *r.value());
             })
-            .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
-                return converterRefused(e) && textOnTypedElement(c, given);
+            .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
+                if (!converterRefused(e) || !edited(at) || !at.hasValue() || at.isNull()) return false;
+                const ELogicalType element = c.elementType(at);
+                const bool text = at.type() == LT_STRING || (at.dataStream() && element != LT_BINARY);
+                return text && element != LT_NONE && element != LT_STRING;
             }),
         Rule("lumo: a data stream's bytes on an element that is not binary read back as their text",
              "On an element that is not binary the bytes are the text they spell in the message's code page, "
              "written as a text is there",
              lumoSet)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                if (!dataStream(given) || read.value->isNull()) return false;
-                const std::string bytes(reinterpret_cast<const char*>(given.value->getBinaryValue()),
-                                        static_cast<size_t>(given.value->getDataLength()));
-                if (read.type() == LT_STRING) {
-                    const std::u16string text = read.text();
-                    return vornToUtf8(reinterpret_cast<const unsigned short*>(text.data()),
-                                      static_cast<unsigned int>(text.size())) == bytes;
-                }
-                // A number or a date-time its element reads the text as.
-                std::u16string text;
-                for (char b : bytes) {
-                    if (static_cast<unsigned char>(b) >= 0x80) return false;
-                    text += static_cast<char16_t>(b);
-                }
-                return textSpells(text, *read.value);
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!g.dataStream() || !edited(g) || !r.hasValue() || r.isNull()) return false;
+                if (r.type() == LT_STRING) return r.text() == g.writtenText();
+                return textSpells(g.writtenText(), *r.value());
             }),
         Rule("lumo: a structure's raw bytes read back as the content they spell",
              "A structure held as raw bytes has them in place of its content", lumoSet)
-            .waives([](const WriteContext& c, const MessageTree&, const std::vector<TreeValue>& given) {
-                for (const TreeValue& v : given)
-                    if (v.type() == LT_BINARY && !v.value->isNull() && (v.bitStream || v.category == 4) &&
-                        c.structure(v))
-                        return true;
-                return false;
+            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+                if (!isRootChild(g) ||
+                    !anyBelow(g, [&](const TreeNode& n) { return n.valueEdited() && rawBytes(c, n); }))
+                    return std::vector<size_t>();
+                return segmentRuns(c, g, reads, from);
             }),
         Rule("lumo: X12 and HL7 values are written with their markup as it stands",
              "The X12 and HL7 sets have no release character: a value that holds a separator or the terminator is "
              "written as it stands and splits there when read",
              x12OrHl7Set)
-            .waives([](const WriteContext& c, const MessageTree&, const std::vector<TreeValue>& given) {
-                // The markup of the service segments in the tree (an X12
-                // ISA's separators and terminator, the HL7 field separator
-                // and encoding characters) and the defaults.
-                std::u16string markup = hl7Set(c.format) ? u"|^~\\&\r\n" : u"*:~^>";
-                for (const TreeValue& v : given)
-                    if (serviceValue(v)) addServiceMarkup(v, markup);
-                for (const TreeValue& v : given) {
-                    if (serviceValue(v)) continue;
-                    for (char16_t ch : writtenText(v))
-                        if (markup.find(ch) != std::u16string::npos) return true;
-                }
-                return false;
+            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+                if (!holdsHostMarkup(c, g, false)) return std::vector<size_t>();
+                return segmentRuns(c, g, reads, from);
+            })
+            .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
+                // What the split puts into a typed field is text it may not
+                // read.
+                return converterRefused(e) && holdsHostMarkup(c, segmentOf(at), false);
             }),
         Rule("lumo: an HL7 value with a line break ends its segment",
              "an HL7 value holding a line feed or CR is written as it stands and ends the segment when read", hl7Set)
-            .waives([](const WriteContext&, const MessageTree&, const std::vector<TreeValue>& given) {
-                for (const TreeValue& v : given)
-                    for (char16_t ch : writtenText(v))
-                        if (ch == u'\r' || ch == u'\n') return true;
-                return false;
+            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+                if (!holdsHostMarkup(c, g, true)) return std::vector<size_t>();
+                return segmentRuns(c, g, reads, from);
+            })
+            .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
+                return converterRefused(e) && holdsHostMarkup(c, segmentOf(at), true);
             }),
         Rule("lumo: a null is an empty position",
              "since EDI has no null, it is an empty position, EDI's \"no value\", and reads back as no value",
              lumoSet)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                return given.value->isNull() && emptyText(read);
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return g.isNull() && edited(g) && (emptyText(r) || !r.hasValue());
             })
-            .vanishes([](const WriteContext&, const TreeValue& given) { return given.value->isNull(); }),
+            .vanishes([](const WriteContext&, const TreeNode& g) {
+                return g.isNull() && edited(g) && g.children().empty();
+            }),
         Rule("lumo: an empty position at a generic segment's end reads back as an empty text",
              "an empty position at the end of a segment is kept as an empty occurrence", genericSet)
-            .appears([](const WriteContext&, const TreeValue& read) { return emptyText(read); }),
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return edited(g) && !g.hasValue() && emptyText(r);
+            }),
         Rule("lumo: an empty value in a generic set leaves no node",
              "in a generic set, a host's empty value before a value leaves no node, so what follows keeps its place",
              genericSet)
-            .vanishes([](const WriteContext&, const TreeValue& given) { return emptyValue(given); }),
+            .vanishes([](const WriteContext&, const TreeNode& g) { return editedBelow(g) && emptySubtree(g); }),
         Rule("lumo: a specific set's empty position leaves no node",
              "an empty position inside a segment keeps its place, but empty positions at the end of a segment leave "
              "nothing in the tree",
              specificSet)
-            .vanishes([](const WriteContext&, const TreeValue& given) { return emptyValue(given); }),
+            .vanishes([](const WriteContext&, const TreeNode& g) { return editedBelow(g) && emptySubtree(g); }),
         Rule("lumo: a date-time is written in its field's format",
              "a date-time is written in its field's format, and parts the format lacks are not written", lumoSet)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                return datePartsRead(given, read);
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return edited(g) && datePartsRead(g, r);
             }),
         Rule("lumo: a self-defined segment's tag ends at its name's first zero",
              "A segment a specific set does not model is written under its node's name as the host hands names "
              "on, up to their first zero",
              specificSet)
-            .waives([](const WriteContext&, const MessageTree& tree, const std::vector<TreeValue>&) {
-                // The host hands names on up to their first zero; an empty
-                // name is one cut there.
-                return selfDefinedName(tree, [](const std::string& name) {
-                    return name.empty() || name.find('\0') != std::string::npos;
-                });
+            .names([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                const std::u16string name = g.name16();
+                const size_t zero = name.find(u'\0');
+                return !g.defined() && zero != std::u16string::npos && zero > 0 && r.name16() == name.substr(0, zero);
             }),
         Rule("lumo: a self-defined segment tagged as a service segment reads as one",
              "One whose tag begins as a service segment's (`UNA`, `ISA`, `MSH`, `BHS`, `FHS`) is written with its "
              "tag as it stands, and reads back as that service segment where the set reads one there",
              specificSet)
-            .waives([](const WriteContext&, const MessageTree& tree, const std::vector<TreeValue>&) {
-                return selfDefinedName(tree, [](const std::string& name) {
-                    for (const char* tag : {"UNA", "ISA", "MSH", "BHS", "FHS"})
-                        if (name.compare(0, 3, tag) == 0) return true;
-                    return false;
-                });
+            .rest([](const WriteContext&, const TreeNode& g) {
+                return isRootChild(g) && !g.defined() && g.named() && serviceTag(g.name16().substr(0, 3));
+            })
+            .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
+                // Read as the header, whose service string it may not hold.
+                return holdsNumber(e, 0xC00015E2) && isRootChild(at) && !at.defined() && at.named() &&
+                       serviceTag(at.name16().substr(0, 3));
             }),
         Rule("lumo: markup characters that coincide are read as the parse tries them",
              "A file whose service segments set markup characters that coincide (an EDIFACT UNA whose release "
              "character is its component separator), or one that is a letter of a service segment's tag, is "
              "written with them as they stand, and reads back as the parse resolves them",
              lumoSet)
-            .waives([](const WriteContext&, const MessageTree& tree, const std::vector<TreeValue>&) {
-                return !lumoMarkupIsDistinct(tree);
+            .rest([](const WriteContext& c, const TreeNode& g) {
+                return isRootChild(g) && !serviceMarkupDistinct(c.format, g);
             }),
         Rule("lumo: a segment tagged as a service segment reads as one",
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "
              "recognised by their tags wherever they stand",
              lumoSet)
-            .waives([](const WriteContext&, const MessageTree&, const std::vector<TreeValue>& given) {
-                for (const TreeValue& v : given) {
-                    if (v.name() != "Tag") continue;
-                    const std::string tag = ascii(writtenText(v)).substr(0, 3);
-                    if (tag == "UNA" || tag == "ISA" || tag == "MSH" || tag == "BHS" || tag == "FHS") return true;
-                }
+            .rest([](const WriteContext&, const TreeNode& g) {
+                if (!isRootChild(g) || serviceTag(g.name16())) return false;
+                for (const TreeNode& part : g.children())
+                    if (part.name16() == u"Tag") {
+                        std::u16string tag = part.writtenText();
+                        // A release character writes no letter: U?NA reads UNA.
+                        tag.erase(std::remove(tag.begin(), tag.end(), u'?'), tag.end());
+                        return serviceTag(tag.substr(0, 3));
+                    }
                 return false;
             }),
 
         // Quill.
         Rule("quill: a value reads back as its field holds it",
              "A value the host sets reads back as its field holds it", quill)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                if (given.value->isNull() || read.value->isNull()) return false;
-                if (sameNumber(*given.value, *read.value)) return true;
-                if (read.type() == LT_STRING && textSpells(read.text(), *given.value)) return true;
-                return given.type() == LT_STRING && textSpells(given.text(), *read.value);
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!edited(g) || !bothValues(g, r)) return false;
+                if (sameNumber(*g.value(), *r.value())) return true;
+                if (r.type() == LT_STRING && textSpells(r.text(), *g.value())) return true;
+                return g.type() == LT_STRING && textSpells(g.text(), *r.value());
             }),
         Rule("quill: a float field holds the nearest value of its size",
              "a float field holds the nearest value of its size and format", quill)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                if (read.type() != LT_FLOAT || read.value->isNull() || given.value->isNull() ||
-                    !numeric(given.type()))
-                    return false;
-                double g = given.value->getDoubleValue();
-                if (given.type() == LT_DECIMAL) g = std::strtod(ascii(given.text()).c_str(), nullptr);
-                const double r = read.value->getDoubleValue();
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!edited(g) || !bothValues(g, r) || r.type() != LT_FLOAT || !numeric(g.type())) return false;
+                double gd = g.value()->getDoubleValue();
+                if (g.type() == LT_DECIMAL) gd = std::strtod(ascii(g.text()).c_str(), nullptr);
+                const double rd = r.value()->getDoubleValue();
                 // A 4-byte float: 24 bits of IEEE, 21 to 24 of a hexadecimal
                 // float; either holds a value to 2^-20 of it.
-                return r == g || std::fabs(r - g) <= std::fabs(g) * 0x1p-20;
+                return rd == gd || std::fabs(rd - gd) <= std::fabs(gd) * 0x1p-20;
             }),
         Rule("quill: the blanks that end a text are padding",
              "the blanks (pad characters) that end a text are padding to a left-justified fixed-length field and do "
              "not read back",
              quill)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                if (given.type() != LT_STRING || read.type() != LT_STRING || given.value->isNull() ||
-                    read.value->isNull())
-                    return false;
-                std::u16string g = given.text(), r = read.text();
-                while (!g.empty() && g.back() == u' ') g.pop_back();
-                while (!r.empty() && r.back() == u' ') r.pop_back();
-                return g == r;
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!edited(g) || !bothValues(g, r) || g.type() != LT_STRING || r.type() != LT_STRING) return false;
+                std::u16string a = g.text(), b = r.text();
+                while (!a.empty() && a.back() == u' ') a.pop_back();
+                while (!b.empty() && b.back() == u' ') b.pop_back();
+                return a == b;
             }),
         Rule("quill: a text equal to the null representation reads back as null",
              "a text equal to the field's null representation (a blank or empty text under padding nulls, the "
              "literal in any case, the null value) reads back as null",
              quill)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                if (!read.value->isNull() || given.value->isNull() || given.type() != LT_STRING) return false;
-                for (char16_t ch : given.text())
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!edited(g) || !r.isNull() || !g.hasValue() || g.isNull() || g.type() != LT_STRING) return false;
+                for (char16_t ch : g.text())
                     if (ch != u' ') return false;
                 return true;
             }),
         Rule("quill: a null reads back as a null of its field's type",
              "a null reads back as a null of its field's type whatever type the host gave it", quill)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                return given.value->isNull() && read.value->isNull();
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return edited(g) && g.isNull() && r.isNull();
             }),
         Rule("quill: a padded null is written as an empty text",
              "a padded length-prefixed or null-terminated null as an empty text", quill)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                return given.value->isNull() && emptyText(read);
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return edited(g) && g.isNull() && emptyText(r);
             }),
         Rule("quill: a short binary value is followed by bytes 0",
              "a binary value shorter than its field is followed by bytes 0 (not the padding byte) and reads back at "
              "the field's length",
              quill)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                if (given.type() != LT_BINARY || read.type() != LT_BINARY || given.value->isNull() ||
-                    read.value->isNull() || given.value->getDataLength() > read.value->getDataLength())
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!edited(g) || !bothValues(g, r) || g.type() != LT_BINARY || r.type() != LT_BINARY ||
+                    g.value()->getDataLength() > r.value()->getDataLength())
                     return false;
-                const unsigned char* g = given.value->getBinaryValue();
-                const unsigned char* r = read.value->getBinaryValue();
-                for (int32_t i = 0; i < read.value->getDataLength(); ++i)
-                    if (r[i] != (i < given.value->getDataLength() ? g[i] : 0)) return false;
+                const unsigned char* a = g.value()->getBinaryValue();
+                const unsigned char* b = r.value()->getBinaryValue();
+                for (int32_t i = 0; i < r.value()->getDataLength(); ++i)
+                    if (b[i] != (i < g.value()->getDataLength() ? a[i] : 0)) return false;
                 return true;
             }),
         Rule("quill: a data stream reads back as its field reads its bytes",
@@ -872,94 +1336,102 @@ const std::vector<WriteRule>& writeRules()
              "place of its field or choice only where they fill exactly the bytes the layout gives it, and reads "
              "back as its field reads those bytes",
              quill)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
                 // Bytes read back as bytes are compared as they are.
-                return dataStream(given) && read.type() != LT_BINARY;
+                return g.dataStream() && edited(g) && r.hasValue() && r.type() != LT_BINARY;
             })
-            .refused([](const WriteContext&, const std::vector<TreeValue>& given, const VornException& e) {
+            .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
                 // The parse fails on the data stream's own field: its
                 // element is the one the failure names.
                 const std::vector<std::string> texts = e.insertTexts();
-                if (e.messageNumber() != 0xC0001433 || texts.size() < 5) return false;
-                for (const TreeValue& v : given)
-                    if (dataStream(v) && v.name() == texts[4]) return true;
-                return false;
+                return e.messageNumber() == 0xC0001433 && texts.size() >= 5 && at.dataStream() && edited(at) &&
+                       at.name() == texts[4];
             }),
 
         // XML.
-        Rule("xml: values are written in their type's form",
-             "values in their type's form",
-             xml)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                if (given.value->isNull() || read.value->isNull()) return false;
-                if (sameNumber(*given.value, *read.value)) return true;
+        Rule("xml: values are written in their type's form", "values in their type's form", xml)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!xmlEdited(g) || !bothValues(g, r)) return false;
+                if (sameNumber(*g.value(), *r.value())) return true;
                 // A decimal element reads the digits a float is written as.
-                return (read.type() == LT_STRING || read.type() == LT_DECIMAL) && textSpells(read.text(), *given.value);
+                return (r.type() == LT_STRING || r.type() == LT_DECIMAL) && textSpells(r.text(), *g.value());
             }),
         Rule("xml: a value's text is written without a check against its element's type",
              "A value's text is written without a check against its element's type: 2.5 on an integer element is "
              "written as `2.5`, and a parse with the same dictionary refuses it (0xC000151C)",
              xml)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                if (given.value->isNull() || read.value->isNull()) return false;
-                if (given.type() == LT_STRING) return textSpells(given.text(), *read.value);
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!xmlEdited(g) || !bothValues(g, r)) return false;
+                if (g.type() == LT_STRING) return textSpells(g.text(), *r.value());
                 // Bytes are written as their hexadecimal or base 64 text.
-                if (given.type() != LT_BINARY) return false;
-                for (const std::string& t : {hexText(*given.value), base64Text(*given.value)})
-                    if (textSpells(std::u16string(t.begin(), t.end()), *read.value)) return true;
+                if (g.type() != LT_BINARY) return false;
+                for (const std::string& t : {hexText(*g.value()), base64Text(*g.value())})
+                    if (textSpells(std::u16string(t.begin(), t.end()), *r.value())) return true;
                 return false;
             })
-            .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
-                if (!holdsNumber(e, 0xC000151C)) return false;
-                // A value of another type than its element's, or one that
-                // is no text where the parse gave no value to tell.
-                for (const TreeValue& v : given) {
-                    if (v.value->isNull()) continue;
-                    const ELogicalType element = c.elementType(v);
-                    if (element == LT_NONE ? v.type() != LT_STRING : element != v.type()) return true;
-                }
-                return false;
+            .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
+                // A value of another type than the element's that the parse
+                // reads it by (a list's own value, written as an item: its
+                // items' type).
+                if (!holdsNumber(e, 0xC000151C) || !xmlEdited(at) || !at.hasValue() || at.isNull()) return false;
+                const ELogicalType item = c.itemType(at);
+                const ELogicalType element = item != LT_NONE ? item : c.elementType(at);
+                return element == LT_NONE ? at.type() != LT_STRING : element != at.type() || at.definitionEdited();
             }),
         Rule("xml: an unsigned integer past 2^63 - 1 is written as its number",
              "An unsigned integer is written as its number, in the content, an attribute or a list item: 2^64 - 1 "
              "as `18446744073709551615`, which the sample's `qty` (an int) reads back as a conversion failure "
              "(0xC000151C)",
              xml)
-            .refused([](const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) {
-                if (!holdsNumber(e, 0xC000151C)) return false;
-                for (const TreeValue& v : given)
-                    if (!v.value->isNull() && v.type() == LT_INTEGER && !v.value->fitsInt64() &&
-                        c.elementType(v) == LT_INTEGER)
-                        return true;
-                return false;
+            .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
+                return holdsNumber(e, 0xC000151C) && xmlEdited(at) && at.type() == LT_INTEGER && !at.isNull() &&
+                       !at.value()->fitsInt64() && c.elementType(at) == LT_INTEGER;
             }),
         Rule("xml: a null reads back as a null of its element's type",
              "A null reads back as a null of its element's type, whatever type the tree gives it", xml)
-            .same([](const WriteContext&, const TreeValue& given, const TreeValue& read) {
-                return given.value->isNull() && read.value->isNull();
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return xmlEdited(g) && g.isNull() && r.isNull();
             }),
         Rule("xml: without a dictionary, blanks read back as no value",
              "Without a dictionary a text of blanks only (`<a>   </a>`) reads back as no value too", xmlSelfDefined)
-            .vanishes([](const WriteContext&, const TreeValue& given) { return blanks(given); }),
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return xmlEdited(g) && whiteSpace(g) && !r.hasValue();
+            }),
         Rule("xml: blanks where the parse reads no value of an element's own read back as no value",
              "a message, an element whose type has children and one the dictionary does not define take a text of "
              "blanks only, or an empty one (no bytes too), for layout: it reads back as no value",
              xmlDictionary)
-            .vanishes([](const WriteContext& c, const TreeValue& given) {
-                // The parse gave no value of this element's own a type.
-                return blanks(given) && c.elementType(given) == LT_NONE;
+            .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                return xmlEdited(g) && whiteSpace(g) && !r.hasValue() && c.elementType(g) == LT_NONE;
             }),
         Rule("xml: a data stream stands in for its element",
              "A data stream (bytes the host marks to be written as they stand) stands in for its element: the bytes "
              "go into the document as they are, past the code-page conversion, in place of the element's tags and "
              "content, and read back as the markup they spell",
              xml)
-            .waives([](const WriteContext& c, const MessageTree&, const std::vector<TreeValue>& given) {
-                for (const TreeValue& v : given)
-                    if (dataStream(v) && v.parent != MessageTree::NO_NODE && !c.attribute(*v.tree, v.node) &&
-                        (v.name() != "-" || v.memberIndex >= 0))
-                        return true;
-                return false;
+            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+                std::vector<size_t> out;
+                if (!g.dataStream() || !g.valueEdited() || !g.parent().valid() || (c.attribute && c.attribute(g.view->tree(), g.id)))
+                    return out;
+                const std::string bytes(reinterpret_cast<const char*>(g.value()->getBinaryValue()),
+                                        static_cast<size_t>(g.value()->getDataLength()));
+                std::vector<std::string> elements;
+                bool text = false;
+                if (!xmlFragment(bytes, elements, text)) return out;
+                // The elements the bytes hold at their top, in order, each a
+                // node of the run, and text among them unnamed nodes.
+                size_t k = 0;
+                for (size_t j = from; j <= reads.size(); ++j) {
+                    if (k == elements.size()) out.push_back(j - from);
+                    if (j == reads.size()) break;
+                    const TreeNode& r = reads[j];
+                    if (r.named() && k < elements.size() && localName(r.name()) == localName(elements[k])) {
+                        ++k;
+                        continue;
+                    }
+                    if (!(text && !r.named() && r.kind() == 0)) break;
+                }
+                return out;
             }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "
@@ -967,11 +1439,33 @@ const std::vector<WriteRule>& writeRules()
              "an element whose type reads no empty text (a number, a date-time, a boolean) the parse refuses it "
              "then, as any text its type does not read",
              xmlDictionary)
-            .appears([](const WriteContext&, const TreeValue& read) { return emptyText(read); })
-            .refused([](const WriteContext&, const std::vector<TreeValue>&, const VornException& e) {
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return xmlEdited(g) && !g.hasValue() && emptyText(r);
+            })
+            .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {
+                // The empty text of an element with attributes: a child of
+                // its own (mixed content).
+                return (xmlEdited(parent) || parent.touched(TOUCH_CHILDREN)) && !parent.hasValue() && !r.named() &&
+                       r.kind() == 0 && emptyText(r);
+            })
+            .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
                 // The parse fails converting the empty text of an element
                 // without a value (a given empty text is another rule's).
-                return holdsNumber(e, 0xC000151C) && convertedEmptyText(e);
+                return holdsNumber(e, 0xC000151C) && convertedEmptyText(e) && xmlEdited(at) && !at.hasValue();
+            }),
+        Rule("xml: a value on an element whose type has children reads back as an unnamed child",
+             "A value on an element whose type has children reads back as an unnamed child holding the text (mixed "
+             "content)",
+             xml)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                // Its value, or its children, set by an edit.
+                return (xmlEdited(g) || g.touched(TOUCH_CHILDREN)) && g.hasValue() && !g.isNull() && !r.hasValue();
+            })
+            .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {
+                return parent.hasValue() && !parent.isNull() && (xmlEdited(parent) || parent.touched(TOUCH_CHILDREN)) &&
+                       !r.named() && r.kind() == 0 &&
+                       r.hasValue() && !r.isNull() &&
+                       (r.text() == parent.text() || textSpells(r.text(), *parent.value()));
             }),
     };
     return rules;
@@ -979,97 +1473,59 @@ const std::vector<WriteRule>& writeRules()
 
 namespace {
 
-// Values a reader cannot tell apart: equal as PWFData compares them (a
-// decimal by its value, a date-time without the digits it was written
-// with, an unsigned integer by its number), NaN equal to NaN.
-bool equalValues(const PWFData& a, const PWFData& b)
-{
-    if (a == b) return true;
-    return a.getDataLogicalType() == LT_FLOAT && b.getDataLogicalType() == LT_FLOAT && !a.isNull() && !b.isNull() &&
-           std::isnan(a.getDoubleValue()) && std::isnan(b.getDoubleValue());
-}
+bool anySet(WriteFormat) { return true; }
 
 }  // namespace
 
-const WriteRule* waivingRule(const WriteContext& c, const MessageTree& givenTree)
+const std::vector<WriteRefusal>& writeRefusals()
 {
-    const std::vector<TreeValue> given = treeValues(givenTree, &c);
-    for (const WriteRule& rule : writeRules())
-        if (rule.applies(c.format) && rule.waives && rule.waives(c, givenTree, given)) return &rule;
-    return nullptr;
+    static const std::vector<WriteRefusal> refusals = {
+        {0xC00016B6, anySet, "`0xC00016B6\nHOST_TREE_NOT_WRITTEN ... \"Tree not written in full\""},
+        {0x40001547, lumoSet, "Otherwise the write fails with\n0x40001547 \"A value of another type cannot be written exactly as its\nelement's type\""},
+        {0xC0001546, lumoSet, "A header whose value is too short to hold the markup it sets (an X12 ISA\nunder 103 characters, an EDIFACT UNA under six) is refused with\n0xC0001546"},
+        {0xC00015B1, lumoSet, "bytes the code page does not map are refused with\n0xC00015B1"},
+        {0xC000154C, lumoSet, "0xC000154C \"Mandatory element has no value or default value assigned\""},
+        {0xC0001435, quill, "The\nwriter's refusals of a value are data errors: 0xC0001435 \"Invalid Quill\nData\""},
+        {0xC0001430, quill, "0xC0001430 \"Quill Data Overflow Error\""},
+        {0xC0001555, quill, "0xC0001555 (a null where the element allows none)"},
+        {0xC00014E0, quill, "0xC00014E0 and\n0xC0001557 (an element the tree lacks, without a default or null value)"},
+        {0xC0001557, quill, "0xC00014E0 and\n0xC0001557 (an element the tree lacks, without a default or null value)"},
+        {0xC00014F0, quill, "a null\nwith 0xC0001555 (0xC00014F0 where the choice allows a null)"},
+        {0xC0001524, xml, "0xC0001524 \"XML Worker cannot write this text as a list item\""},
+        {0xC0001525, xml, "0xC0001525\n  \"XML Writer: Element with two attributes of one name.\""},
+        {0xC0001526, xml, "0xC0001526 \"XML Writer: Attribute\n  name is not an XML name.\""},
+        {0xC0001527, xml, "0xC0001527 \"XML Writer: Element name is not\n  an XML name.\""},
+        {0xC000151A, xml, "0xC000151A \"The XML worker cannot write out an unparsed buffer\""},
+        {0xC00015E2, lumoSet, "0xC00015E2 \"Invalid length for HL7 service string"},
+        {0x4000153C, lumoSet, "0x4000153C \"A string data item is too long for a fixed length field\""},
+        {0xC00014E1, quill, "0xC00014E1 \"Quill Choice Element Not Allowed\""},
+        {0xC0001528, xml, "0xC0001528 \"XML Writer: Null value that does not read\n  back as null.\""},
+    };
+    return refusals;
 }
 
-const WriteRule* parseFailureRule(const WriteContext& c, const MessageTree& givenTree, const VornException& e)
+bool refusalListed(WriteFormat format, const VornException& e)
 {
-    const std::vector<TreeValue> given = treeValues(givenTree, &c);
-    for (const WriteRule& rule : writeRules()) {
-        if (!rule.applies(c.format)) continue;
-        if (rule.waives && rule.waives(c, givenTree, given)) return &rule;
-        if (rule.refused && rule.refused(c, given, e)) return &rule;
-    }
-    return nullptr;
+    // The cause a writer's report wraps ("Quill Writing error" around the
+    // field's refusal): the innermost one.
+    const VornLog::ComplexItem* cause = &e;
+    while (cause->nestedItemCount() > 0) cause = cause->nestedItem(0);
+    const uint32_t number = cause->messageNumber();
+    // The converter's refusals of a number or date-time its field cannot
+    // hold, which the Quill writer passes on.
+    if (quill(format) && (number & 0xFFFFFF00u) == 0xC0001700u) return true;
+    for (const WriteRefusal& listed : writeRefusals())
+        if (listed.number == number && listed.applies(format)) return true;
+    return false;
 }
 
-std::string readBackDifference(const WriteContext& c, const MessageTree& givenTree, const MessageTree& readTree)
+std::string refusalText(const VornException& e)
 {
-    const std::vector<TreeValue> given = treeValues(givenTree, &c);
-    std::vector<const WriteRule*> rules;
-    for (const WriteRule& rule : writeRules()) {
-        if (!rule.applies(c.format)) continue;
-        if (rule.waives && rule.waives(c, givenTree, given)) return std::string();
-        rules.push_back(&rule);
-    }
-    const std::vector<TreeValue> read = treeValues(readTree, &c);
-    auto same = [&](size_t i, size_t j) {
-        if (equalValues(*given[i].value, *read[j].value)) return true;
-        for (const WriteRule* rule : rules)
-            if (rule->same && rule->same(c, given[i], read[j])) return true;
-        return false;
-    };
-    auto vanishes = [&](size_t i) {
-        for (const WriteRule* rule : rules)
-            if (rule->vanishes && rule->vanishes(c, given[i])) return true;
-        return false;
-    };
-    auto appears = [&](size_t j) {
-        for (const WriteRule* rule : rules)
-            if (rule->appears && rule->appears(c, read[j])) return true;
-        return false;
-    };
-    // Greedy first: a value read back as itself, else one that may vanish,
-    // else one that may appear.
-    size_t i = 0, j = 0;
-    while (i < given.size() || j < read.size()) {
-        if (i < given.size() && j < read.size() && same(i, j)) {
-            ++i, ++j;
-        } else if (i < given.size() && vanishes(i)) {
-            ++i;
-        } else if (j < read.size() && appears(j)) {
-            ++j;
-        } else {
-            break;
-        }
-    }
-    if (i == given.size() && j == read.size()) return std::string();
-    // Where the greedy walk paired a value that should have vanished, every
-    // pairing is tried: reach[a][b] when the first a given values read back
-    // as the first b values read.
-    const size_t n = given.size(), m = read.size();
-    std::vector<std::vector<char>> reach(n + 1, std::vector<char>(m + 1, 0));
-    reach[0][0] = 1;
-    size_t bestI = 0, bestJ = 0;
-    for (size_t a = 0; a <= n; ++a)
-        for (size_t b = 0; b <= m; ++b) {
-            if (!reach[a][b]) continue;
-            if (a + b > bestI + bestJ) bestI = a, bestJ = b;
-            if (a < n && b < m && same(a, b)) reach[a + 1][b + 1] = 1;
-            if (a < n && vanishes(a)) reach[a + 1][b] = 1;
-            if (b < m && appears(b)) reach[a][b + 1] = 1;
-        }
-    if (reach[n][m]) return std::string();
-    std::string line = "after " + std::to_string(bestI) + " values: given ";
-    line += bestI < n ? given[bestI].path() + " = " + valueText(*given[bestI].value) : std::string("nothing more");
-    line += ", read ";
-    line += bestJ < m ? read[bestJ].path() + " = " + valueText(*read[bestJ].value) : std::string("nothing more");
+    const VornLog::ComplexItem* cause = &e;
+    while (cause->nestedItemCount() > 0) cause = cause->nestedItem(0);
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(cause->messageNumber()));
+    std::string line = number;
+    for (const std::string& t : cause->insertTexts()) line += " \"" + t + "\"";
     return line;
 }

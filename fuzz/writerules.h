@@ -1,12 +1,16 @@
-// What an edited tree, once written, must read back as: its values in
-// order and whole (an unsigned one by its number), but for the differences
-// the README's write rules name. The rules are one named list
-// (writeRules() in writerules.cpp), each with the README sentence it
-// follows; a difference no rule allows is a finding.
+// What an edited tree, once written, must read back as: the same tree,
+// node for node (names, the kinds the parse gives, order, repeat indexes,
+// nodes without a value, values), but for the differences the README's
+// write rules name, each at the nodes it is about (a node an edit touched,
+// or a value that holds markup and the nodes it splits into), never the
+// whole tree. The rules are one named list (writeRules() in
+// writerules.cpp), each with the README sentence it follows; a difference
+// no rule allows is a finding. writecheck.cpp compares the trees.
 #ifndef WRITERULES_H
 #define WRITERULES_H
 
 #include "messagetree.h"
+#include "treeedits.h"
 #include "vornexception.h"
 
 #include <functional>
@@ -30,74 +34,182 @@ enum class WriteFormat {
     XML_SELF_DEFINED,
 };
 
-// A value of a tree, where it stands.
-struct TreeValue {
-    const PWFData* value;
-    const MessageTree* tree;
-    MessageTree::NodeId node;
-    MessageTree::NodeId parent;  // NO_NODE for the root
-    int32_t category;
-    bool bitStream;
-    int32_t typeIndex;
-    int32_t memberIndex;
-    // Names from the root, as MessageTree::nodePath gives them.
-    std::string path() const;
-    // The node's own name in UTF-8; "-" for a node without one.
-    std::string name() const;
-    // Its parent's name in UTF-8 ("-" without one, "" for the root).
-    std::string parentName() const;
-    // The text of a string or decimal, in UTF-16.
-    std::u16string text() const;
-    ELogicalType type() const { return value->getDataLogicalType(); }
+// A tree read once into arrays: each node's fields, parent and children,
+// by node number (document order), and for an edited tree what the edits
+// did to each node.
+class TreeView {
+public:
+    typedef MessageTree::NodeId NodeId;
+    static constexpr NodeId NO_NODE = MessageTree::NO_NODE;
+    explicit TreeView(const MessageTree& tree, const std::vector<unsigned>* touch = nullptr);
+    const MessageTree& tree() const { return iTree; }
+    size_t size() const { return iFields.size(); }
+    const MessageTreeFields& fields(NodeId n) const { return iFields[n]; }
+    NodeId parent(NodeId n) const { return iParents[n]; }
+    const std::vector<NodeId>& children(NodeId n) const { return iChildren[n]; }
+    // What the edits did to the node (EditTouch), and to its ancestors.
+    unsigned touch(NodeId n) const { return n < iTouch.size() ? iTouch[n] : 0u; }
+    unsigned touchAbove(NodeId n) const;
+
+private:
+    const MessageTree& iTree;
+    std::vector<MessageTreeFields> iFields;
+    std::vector<NodeId> iParents;
+    std::vector<std::vector<NodeId>> iChildren;
+    std::vector<unsigned> iTouch;
 };
 
-// What the rules know of a write: the set, and the logical type the parse
-// of the original message gave the values of each member (or, for nodes
-// without a member row, each type index; in XML, in each namespace): an
-// element's type, as its set declares it.
+// A node of a tree, as the rules see it.
+struct TreeNode {
+    const TreeView* view = nullptr;
+    TreeView::NodeId id = TreeView::NO_NODE;
+
+    bool valid() const { return view && id != TreeView::NO_NODE; }
+    const MessageTreeFields& fields() const { return view->fields(id); }
+    // The value; null for a node without one.
+    const PWFData* value() const;
+    bool hasValue() const { return value() != nullptr; }
+    bool isNull() const { return hasValue() && value()->isNull(); }
+    // LT_NONE without a value.
+    ELogicalType type() const;
+    // A string's or decimal's text; empty for other values.
+    std::u16string text() const;
+    // The text a value is written as where markup is looked for: a data
+    // stream's bytes as the UTF-8 they spell, a string's own text; empty
+    // for any other value.
+    std::u16string writtenText() const;
+    // A binary value marked to be written as it stands.
+    bool dataStream() const;
+    bool named() const { return fields().name != nullptr; }
+    std::u16string name16() const;
+    // UTF-8; "-" for a node without a name.
+    std::string name() const;
+    std::string ns() const;
+    int32_t kind() const { return fields().category; }
+    int32_t repeat() const { return fields().repeatIndex; }
+    int32_t member() const { return fields().memberIndex; }
+    int32_t typeIndex() const { return fields().typeIndex; }
+    int32_t tagIndex() const { return fields().tagIndex; }
+    // A node the dictionary defines: a member, element or type row.
+    bool defined() const { return member() >= 0 || tagIndex() >= 0; }
+    TreeNode parent() const { return TreeNode{view, view->parent(id)}; }
+    std::vector<TreeNode> children() const;
+    // What the edits did to this node.
+    unsigned touch() const { return view->touch(id); }
+    bool touched(unsigned mask) const { return (touch() & mask) != 0; }
+    // Whether the node or an ancestor is new (added, or in a copy).
+    bool isNew() const { return ((touch() | view->touchAbove(id)) & TOUCH_ADDED) != 0; }
+    // Whether an edit may have given the node another value: set, cleared,
+    // or new.
+    bool valueEdited() const { return touched(TOUCH_VALUE | TOUCH_CLEARED) || isNew(); }
+    // Whether the definition the parse reads the node by may have changed:
+    // the node or an ancestor renamed, of another kind or new.
+    bool definitionEdited() const
+    {
+        return ((touch() | view->touchAbove(id)) & (TOUCH_RENAMED | TOUCH_KIND | TOUCH_ADDED)) != 0;
+    }
+    // Names from the root, as MessageTree::nodePath gives them.
+    std::string path() const;
+    // The node as a line of a report: name, value, kind, repeat index.
+    std::string line() const;
+};
+
+// What the rules know of a write: the set, and what the parse of the
+// original message gave each member (or, for nodes without a member row,
+// each type index; in XML, in each namespace): its element type, name and
+// kind.
 struct WriteContext {
     explicit WriteContext(WriteFormat f) : format(f) {}
     WriteFormat format;
-    std::map<std::tuple<int32_t, int32_t, std::string>, ELogicalType> typeOf;
-    // The element type of a value's node; LT_NONE where the parse showed
+    // The element type of a node's value; LT_NONE where the parse showed
     // none.
-    ELogicalType elementType(const TreeValue& v) const;
-    // Learns the element types from a tree the parse made.
-    void learnTypes(const MessageTree& parsed);
-    // The type indexes of the structures the parse made (nodes of kinds 3,
-    // 5 and 6), learned with the element types; whether a value's node is
-    // of one.
-    std::set<int32_t> structureTypes;
-    bool structure(const TreeValue& v) const { return v.typeIndex >= 0 && structureTypes.count(v.typeIndex) != 0; }
+    ELogicalType elementType(const TreeNode& n) const;
+    // The type of a list's items, where the parse showed items of it;
+    // LT_NONE for a node that is no list.
+    ELogicalType itemType(const TreeNode& list) const;
+    // The name and kind the parse gave nodes of a node's member (or
+    // element), and the message's name to the root; false where it made
+    // none.
+    bool parsedName(const TreeNode& n, std::u16string& name) const;
+    bool parsedKind(const TreeNode& n, int32_t& kind) const;
+    // Whether the parse gave nodes of the member more than one occurrence.
+    bool repeats(const TreeNode& n) const;
+    // Learns the above from a tree the parse made.
+    void learn(const MessageTree& parsed);
     // For a format that writes some children as attributes of their parent
     // element (XML): whether a node is one. Attributes read back before the
     // element's other children, whatever the tree's order.
     std::function<bool(const MessageTree& tree, MessageTree::NodeId node)> attribute;
+    // The type indexes of the structures the parse made (nodes of kinds 3,
+    // 5 and 6); whether a node is of one.
+    bool structure(const TreeNode& n) const { return n.typeIndex() >= 0 && structureTypes.count(n.typeIndex()) != 0; }
+
+    std::map<std::tuple<int32_t, int32_t, std::string>, ELogicalType> typeOf;
+    // By definition: a member row, or 2^32 and an element row.
+    std::map<int64_t, std::u16string> nameOf;
+    std::u16string rootName;
+    std::map<int64_t, int32_t> kindOf;
+    std::set<int64_t> repeating;
+    std::set<int32_t> structureTypes;
 };
 
-// A difference the README allows between a tree and what its write reads
-// back as. A rule allows one or more of:
-//   same:      a value read back as another (given, read);
-//   vanishes:  a given value that reads back as no value;
-//   appears:   a value read back where the given tree held none;
-//   waives:    a given tree whose read-back is not compared at all (a value
-//              the README says is written as it stands and read as other
-//              nodes), a parse failure of what it wrote included;
-//   refused:   a parse failure of what the given tree wrote, with the
-//              number it fails with.
+// A difference the README allows between an edited tree and what its write
+// reads back as, at the nodes it is about. A rule allows one or more of:
+//   value:    a matched node's value read back as another, or as none, or
+//             a value where the given node held none;
+//   name, kind, repeat: a matched node's name (its namespace too), kind or
+//             repeat index read back as another;
+//   vanishes: a given node, with what is below it, that reads back as no
+//             node where it stands;
+//   appears:  a read node, with what is below it, that the given tree has
+//             none for, below the given node `parent`;
+//   splits:   a given node that reads back as a run of read siblings (a
+//             value whose markup splits its segment): the lengths of the
+//             runs from reads[from] that it allows;
+//   rest:     a given node from which on the rest of its level reads back
+//             as the parse resolves it (markup that the node's own service
+//             string makes ambiguous);
+//   refused:  a parse failure e of what the tree wrote, where the parse
+//             stopped at the given node `at` (the node the last node read
+//             stands for, or the next one);
 struct WriteRule {
     const char* name;
     const char* readme;  // the README's sentence it follows
     bool (*applies)(WriteFormat format);
-    bool (*same)(const WriteContext& c, const TreeValue& given, const TreeValue& read) = nullptr;
-    bool (*vanishes)(const WriteContext& c, const TreeValue& given) = nullptr;
-    bool (*appears)(const WriteContext& c, const TreeValue& read) = nullptr;
-    bool (*waives)(const WriteContext& c, const MessageTree& given, const std::vector<TreeValue>& values) = nullptr;
-    bool (*refused)(const WriteContext& c, const std::vector<TreeValue>& given, const VornException& e) = nullptr;
+    bool (*value)(const WriteContext& c, const TreeNode& given, const TreeNode& read) = nullptr;
+    bool (*names)(const WriteContext& c, const TreeNode& given, const TreeNode& read) = nullptr;
+    bool (*kind)(const WriteContext& c, const TreeNode& given, const TreeNode& read) = nullptr;
+    bool (*repeat)(const WriteContext& c, const TreeNode& given, const TreeNode& read) = nullptr;
+    bool (*vanishes)(const WriteContext& c, const TreeNode& given) = nullptr;
+    bool (*appears)(const WriteContext& c, const TreeNode& read, const TreeNode& parent) = nullptr;
+    std::vector<size_t> (*splits)(const WriteContext& c, const TreeNode& given, const std::vector<TreeNode>& reads,
+                                  size_t from) = nullptr;
+    bool (*rest)(const WriteContext& c, const TreeNode& given) = nullptr;
+    bool (*refused)(const WriteContext& c, const TreeNode& at, const VornException& e) = nullptr;
 };
 
 // Every rule.
 const std::vector<WriteRule>& writeRules();
+
+// A number a write may refuse a host's tree with, as the README lists it
+// for host data: the number, the sets it holds for and the README's words
+// that list it.
+struct WriteRefusal {
+    uint32_t number;
+    bool (*applies)(WriteFormat format);
+    const char* readme;
+};
+const std::vector<WriteRefusal>& writeRefusals();
+// Whether a write's failure e is a refusal the README lists for host data
+// in the format (not an internal error).
+bool refusalListed(WriteFormat format, const VornException& e);
+// The innermost cause of a write's failure as a short line: its number and
+// its texts.
+std::string refusalText(const VornException& e);
+
+// The text bytes spell in UTF-8; a byte that begins no character reads as
+// U+FFFD.
+std::u16string utf8Text(const unsigned char* bytes, size_t count);
 
 // Whether the markup characters a Lumo tree's service segments set are
 // distinct, none but the terminator a line break, and none a letter of a
@@ -106,21 +218,18 @@ const std::vector<WriteRule>& writeRules();
 // tries first, and no write can be held to give the tree back.
 bool lumoMarkupIsDistinct(const MessageTree& tree);
 
-// The values of a tree, with nulls, in document order; with a context
-// whose format writes attributes, those of each element first.
-std::vector<TreeValue> treeValues(const MessageTree& tree, const WriteContext* context);
+// The first difference between the edited tree and the tree its write read
+// back as that no rule allows, as a line for the finding's report; empty
+// when there is none. The read tree must be whole. rules, when given, names
+// the rules that allowed a difference on the way.
+std::string readBackDifference(const WriteContext& c, const EditedTree& given, const MessageTree& read,
+                               std::string* rules = nullptr);
 
-// The rule that waives the read-back of what the given tree wrote (what it
-// wrote may be no document at all then); null when none does.
-const WriteRule* waivingRule(const WriteContext& c, const MessageTree& given);
-
-// The rule that lets what the given tree wrote fail to parse with e, or
-// that waives its read-back; null when none does.
-const WriteRule* parseFailureRule(const WriteContext& c, const MessageTree& given, const VornException& e);
-
-// The first difference between the values of the tree a write was given
-// and the tree its output read back as that no rule allows, as a line for
-// the finding's report; empty when there is none.
-std::string readBackDifference(const WriteContext& c, const MessageTree& given, const MessageTree& read);
+// The rule that lets what the edited tree wrote fail to parse with e, at
+// the node where the parse stopped (partial: the tree the parse built up
+// to its failure); null when none does. why, when given, tells where the
+// parse stopped, or the difference before it.
+const WriteRule* parseFailureRule(const WriteContext& c, const EditedTree& given, const MessageTree& partial,
+                                  const VornException& e, std::string* why = nullptr);
 
 #endif

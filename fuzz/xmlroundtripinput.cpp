@@ -126,11 +126,25 @@ struct RunSetUp {
     MessageInfo info;
 };
 
+// Whether the edited tree holds a data stream an edit set in place of an
+// element: its bytes go into the document as they stand, and bytes that
+// spell no markup make a document the XML library refuses (README).
+bool writesBytesAsTheyStand(const EditedTree& edited)
+{
+    const TreeView view(edited.tree, &edited.touch);
+    for (TreeView::NodeId id = 1; id < view.size(); ++id) {
+        const TreeNode n{&view, id};
+        if (n.dataStream() && n.valueEdited() && !writtenAsAttribute(edited.tree, id)) return true;
+    }
+    return false;
+}
+
 // The edit mode: a parsed tree edited as a host edits it (treeedits.h) and
 // written through the host's checked write. The write may fail with a
-// numbered error; when it succeeds, what it wrote must parse again on the
-// same worker to the values of the edited tree, but for the differences
-// the README's write rules allow (writerules.h).
+// numbered error the README lists for host data; when it succeeds, what it
+// wrote must parse again on the same worker to the edited tree, but for
+// the differences the README's write rules allow at the nodes they are
+// about (writerules.h).
 void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
 {
     if (size == 0) return;
@@ -141,28 +155,33 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
     const StdDictionaryInfo* names = run.names();
     TreeBuildingHandler first(names);
     if (!parse(*worker, first, run.bytes, info)) return;
-    MessageTree edited;
-    const std::vector<std::string> edits = editTree(first.tree(), script, edited);
-    edited.setWorker(worker.get());
+    EditedTree edited;
+    editTree(first.tree(), script, edited);
+    const std::vector<std::string>& edits = edited.edits;
+    edited.tree.setWorker(worker.get());
     ByteInputBuffer none(std::string{});
     ByteOutputBuffer out;
+    WriteContext context(dictionary ? WriteFormat::XML_DICTIONARY : WriteFormat::XML_SELF_DEFINED);
     try {
         worker->initializeWrite(&info, &none, &info, nullptr);
-        writeMessageTree(*worker, edited, &out);
+        writeMessageTree(*worker, edited.tree, &out);
     } catch (const VornException& e) {
-        if (e.messageNumber() == 0) editFinding("an edited tree's write failed without a number", edits, "", "");
+        if (!refusalListed(context.format, e))
+            editFinding("an edited tree's write failed with a number the README lists for no host data", edits, "",
+                        exceptionText(e));
+        recordEditOutcome("xml", edited, data, size, EditOutcome::REFUSED, refusalText(e));
         return;
     }
     const std::string written = out.text();
-    WriteContext context(dictionary ? WriteFormat::XML_DICTIONARY : WriteFormat::XML_SELF_DEFINED);
-    context.learnTypes(first.tree());
+    context.learn(first.tree());
     context.attribute = writtenAsAttribute;
     const std::string error = xmlWellFormedError(written, dictionary != nullptr);
-    // Bytes written as they stand may spell no XML: their rule waives the
-    // read-back, the library's included.
-    if (!error.empty() && !waivingRule(context, edited))
+    if (!error.empty() && !writesBytesAsTheyStand(edited))
         editFinding("an edited tree wrote what the XML library does not read", edits, written, error);
-    if (!error.empty()) return;
+    if (!error.empty()) {
+        recordEditOutcome("xml", edited, data, size, EditOutcome::EXCUSED, "xml: a data stream stands in for its element");
+        return;
+    }
     TreeBuildingHandler second(names);
     ByteInputBuffer input(written);
     try {
@@ -171,12 +190,18 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
         worker->parseFirst(&input, nullptr, false, 0, -1);
         while (worker->hasNext()) worker->parseNext();
     } catch (const VornException& e) {
-        if (parseFailureRule(context, edited, e)) return;
-        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e));
+        std::string why;
+        if (const WriteRule* rule = parseFailureRule(context, edited, second.tree(), e, &why)) {
+            recordEditOutcome("xml", edited, data, size, EditOutcome::EXCUSED, rule->name);
+            return;
+        }
+        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e) + "\n" + why);
     }
-    const std::string difference = readBackDifference(context, edited, second.tree());
+    std::string rules;
+    const std::string difference = readBackDifference(context, edited, second.tree(), &rules);
     if (!difference.empty())
-        editFinding("what an edited tree wrote reads back as other values", edits, written, difference);
+        editFinding("what an edited tree wrote reads back as another tree", edits, written, difference);
+    recordEditOutcome("xml", edited, data, size, rules.empty() ? EditOutcome::COMPARED : EditOutcome::EXCUSED, rules);
 }
 
 }  // namespace
