@@ -28,8 +28,8 @@ enum LumoFuzzMode : unsigned {
 // write to the same bytes again. An input that starts with "EDIT" and its
 // edit bytes (treeedits.h) takes the input of a round-trip mode after them:
 // its tree, edited as a host edits one, must write and read back as the
-// edited tree's values but for the README's write rules (writerules.h), or
-// its write must fail with a numbered error.
+// edited tree but for the README's write rules (writerules.h), or its write
+// must fail with a number the README lists for host data.
 void lumoParseInput(const uint8_t* data, size_t size);
 
 #endif

@@ -21,9 +21,9 @@
 // data made (a float no integer holds) is a finding; anything else the
 // worker does wrong aborts. An input that starts with "EDIT" and its edit
 // bytes (treeedits.h) is instead a customer file after them whose tree,
-// edited as a host edits one, must write and read back as the edited
-// tree's values but for the README's write rules (writerules.h), or whose
-// write must fail with a numbered error.
+// edited as a host edits one, must write and read back as the edited tree
+// but for the README's write rules (writerules.h), or whose write must fail
+// with a number the README lists for host data.
 void quillParseInput(const uint8_t* data, size_t size);
 
 #endif

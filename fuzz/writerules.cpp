@@ -29,7 +29,6 @@ bool quill(WriteFormat f) { return f == WriteFormat::QUILL; }
 bool xml(WriteFormat f) { return f == WriteFormat::XML_DICTIONARY || f == WriteFormat::XML_SELF_DEFINED; }
 bool xmlSelfDefined(WriteFormat f) { return f == WriteFormat::XML_SELF_DEFINED; }
 bool xmlDictionary(WriteFormat f) { return f == WriteFormat::XML_DICTIONARY; }
-bool lumoOrQuill(WriteFormat f) { return lumoSet(f) || quill(f); }
 
 std::string ascii(const std::u16string& s)
 {
@@ -1064,32 +1063,45 @@ const std::vector<WriteRule>& writeRules()
 {
     static const std::vector<WriteRule> rules = {
         // Names, kinds and repeat indexes a host sets.
-        Rule("lumo, quill: a modelled node reads back under its set's name",
+        Rule("lumo: a modelled node reads back under its set's name",
              "A node the dictionary defines is written by its member: a modelled node the host renamed reads back "
              "under the set's name",
-             lumoOrQuill)
+             lumoSet)
             .names([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 if (!g.parent().valid()) return g.touched(TOUCH_RENAMED) && parsedName(c, r);
                 return g.definitionEdited() && g.defined() && r.member() == g.member() && parsedName(c, r);
             }),
-        Rule("lumo, quill: a node reads back with the kind the parse gives its element",
+        Rule("lumo: a node reads back with the kind the parse gives its element",
              "A node's kind tells the writer only of a choice's block (4) and an embedded message (6): a node "
              "reads back with the kind the parse gives its element, whatever kind the host gave it",
-             lumoOrQuill)
+             lumoSet)
             .kind([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 return g.definitionEdited() && parsedKind(c, r, 0);
             }),
-        Rule("lumo, quill: a repeat index on a member that does not repeat is not written",
-             "A repeat index on a member that does not repeat is not written",
-             lumoOrQuill)
+        Rule("lumo: a repeat index on a member that does not repeat is not written",
+             "A repeat index on a member that does not repeat is not written", lumoSet)
             .repeat([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 return repeatEdited(g) && !c.repeats(g) && !positional(c, g) && r.repeat() == 0;
             }),
-        Rule("lumo, quill: repeats are written in the tree's order and read back numbered so",
-             "Repeats are written in the tree's order and read back numbered in that order",
-             lumoOrQuill)
+        Rule("lumo: repeats are written in the tree's order and read back numbered so",
+             "Repeats are written in the tree's order and read back numbered in that order", lumoSet)
             .repeat([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 return repeatEdited(g) && !positional(c, g) && r.repeat() == ordinal(r);
+            }),
+        Rule("quill: a modelled node reads back under its set's name",
+             "The Quill writer takes a modelled node by its member, never by its name: a node the host renamed is "
+             "written in its member's place and reads back under the set's name",
+             quill)
+            .names([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                if (!g.parent().valid()) return g.touched(TOUCH_RENAMED) && parsedName(c, r);
+                return g.definitionEdited() && g.defined() && r.member() == g.member() && parsedName(c, r);
+            }),
+        Rule("quill: a node reads back with the kind the parse gives its element",
+             "A node's kind tells the Quill writer only of a choice's opaque value (4) and an embedded message (6): a "
+             "node reads back with the kind the parse gives its element, whatever kind the host gave it",
+             quill)
+            .kind([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                return g.definitionEdited() && parsedKind(c, r, 0);
             }),
         Rule("xml: a modelled element reads back under its dictionary's name",
              "A modelled element is written under its dictionary's XML name, whatever name the tree gives its node",
@@ -1458,8 +1470,15 @@ const std::vector<WriteRule>& writeRules()
              "content)",
              xml)
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
-                // Its value, or its children, set by an edit.
-                return (xmlEdited(g) || g.touched(TOUCH_CHILDREN)) && g.hasValue() && !g.isNull() && !r.hasValue();
+                // Its value, or its children, set by an edit; the text read
+                // back as an unnamed child.
+                if (!(xmlEdited(g) || g.touched(TOUCH_CHILDREN)) || !g.hasValue() || g.isNull() || r.hasValue())
+                    return false;
+                for (const TreeNode& k : r.children())
+                    if (!k.named() && k.kind() == 0 && k.hasValue() && !k.isNull() &&
+                        (k.text() == g.text() || textSpells(k.text(), *g.value())))
+                        return true;
+                return false;
             })
             .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {
                 return parent.hasValue() && !parent.isNull() && (xmlEdited(parent) || parent.touched(TOUCH_CHILDREN)) &&

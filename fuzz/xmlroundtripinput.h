@@ -17,8 +17,9 @@
 // An input that starts with "EDIT" and its edit bytes (treeedits.h) takes
 // an input of the set-ups after them: its tree, edited as a host edits one,
 // must write a document the XML library reads, that reads back as the
-// edited tree's values but for the README's write rules (writerules.h), or
-// its write must fail with a numbered error; true for every such input.
+// edited tree but for the README's write rules (writerules.h), or its write
+// must fail with a number the README lists for host data; true for every
+// such input.
 // xmlParseSetUp must have been called.
 bool xmlRoundTripInput(const uint8_t* data, size_t size);
 

@@ -3,7 +3,6 @@
 // mode. A broken check aborts the test.
 #include "lumoparseinput.h"
 #include "testfiles.h"
-#include "writerules.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +12,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Runs of white space as one blank: a sentence wraps anywhere.
-std::string oneLine(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\t';
-        if (blank && (out.empty() || out.back() == ' ')) continue;
-        out += blank ? ' ' : c;
-    }
-    return out;
-}
-
-}  // namespace
-
-// The edit mode allows only the differences the README states: each rule
-// names its sentence, which must stand in the README as it is quoted.
-TEST(EditModeWriteRules, EachQuotesTheReadme)
-{
-    const std::string readme = oneLine(fileContents(README_FILE));
-    ASSERT_FALSE(readme.empty());
-    ASSERT_FALSE(writeRules().empty());
-    for (const WriteRule& rule : writeRules())
-        EXPECT_NE(readme.find(oneLine(rule.readme)), std::string::npos) << rule.name << ": " << rule.readme;
-}
 
 TEST(LumoFuzzRegressions, EveryKeptInputPassesTheChecks)
 {

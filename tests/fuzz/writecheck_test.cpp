@@ -1,0 +1,476 @@
+// The edit mode's checker, on hand-made pairs of an edited tree and the
+// tree its write read back as: each write rule's README example is allowed,
+// by that rule, and a near case beside it is a difference; a failure of the
+// second parse is allowed only at the node and with the number its rule
+// names; a write's refusal counts only with a number the README lists for
+// host data.
+#include "treenotation.h"
+#include "writerules.h"
+
+#include "vornexception.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The member rows of the generic sets' nodes, as the sample sets number
+// them.
+const std::map<std::string, int32_t> EDIFACT = {{"UNA", 1}, {"ServiceCharacters", 0}, {"Segment", 2}, {"Tag", 3},
+                                                {"Element", 4}, {"Repetition", 5}, {"Component", 6}};
+const std::map<std::string, int32_t> X12 = {{"ISA", 1}, {"InterchangeHeader", 0}, {"Segment", 2}, {"Tag", 3},
+                                            {"Element", 4}, {"Repetition", 5}, {"Component", 6}};
+const std::map<std::string, int32_t> HL7 = {{"Segment", 3}, {"Tag", 4}, {"Element", 5}, {"Repetition", 6},
+                                            {"Component", 7}, {"Subcomponent", 8}};
+const std::map<std::string, int32_t> NONE;
+
+struct Row {
+    const char* name;
+    WriteFormat format;
+    const std::map<std::string, int32_t>* members;
+    const char* parsed;  // the tree the parse made, before the edits
+    const char* given;   // the edited tree
+    const char* read;    // what its write read back as
+    // The rule that allows the difference; "" for none needed; null where
+    // the pair is a difference no rule allows.
+    const char* rule;
+};
+
+// Whether an XML node is written as an attribute: in these trees, a node
+// whose name is "sku" or begins with "@".
+bool attribute(const MessageTree& tree, MessageTree::NodeId node)
+{
+    const MessageTreeFields f = tree.fields(node);
+    if (!f.name || f.name->length() == 0) return false;
+    const std::string name = vornToUtf8(*f.name);
+    return name == "sku" || name[0] == '@';
+}
+
+WriteContext contextFor(const Row& row, EditedTree& parsed)
+{
+    WriteContext c(row.format);
+    buildTree(row.parsed, parsed, *row.members);
+    c.learn(parsed.tree);
+    if (row.format == WriteFormat::XML_DICTIONARY || row.format == WriteFormat::XML_SELF_DEFINED)
+        c.attribute = attribute;
+    return c;
+}
+
+// One generic EDIFACT segment: UNH+1+INVOIC:D:96A'.
+#define UNH_PARSED                                                                                                    \
+    "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"INVOIC\" "     \
+    "Component#1=\"D\" Component#2=\"96A\"}}}}"
+// A generic X12 file: N1*ST*ACME~PO1*1*10~.
+#define X12_PARSED                                                                                                    \
+    "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"ACME\"}}} "        \
+    "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}"
+// INVOIC's BGM, DTM and QTY as the specific set reads them.
+#define INVOIC_PARSED                                                                                                 \
+    "INVOIC{BGM!4{DocumentCode!30=i380 DocumentNumber!31=\"INV-1\"} DTM!5{DateQualifier!35=i137 "                     \
+    "DateValue!36=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" "    \
+    "MeasureUnit!55=\"PCE\"}}}"
+// The sample XML order, shortened.
+#define ORDER_PARSED                                                                                                  \
+    "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"Packed\"}"
+
+const Row ROWS[] = {
+    // Whole trees.
+    {"the same tree", WriteFormat::EDIFACT_GENERIC, &EDIFACT, UNH_PARSED, UNH_PARSED, UNH_PARSED, ""},
+    {"values moved to another position", WriteFormat::EDIFACT_GENERIC, &EDIFACT, UNH_PARSED, UNH_PARSED,
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"D\" "
+     "Component#1=\"INVOIC\" Component#2=\"96A\"}}}}",
+     nullptr},
+    {"a value moved to another element", WriteFormat::EDIFACT_GENERIC, &EDIFACT, UNH_PARSED, UNH_PARSED,
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\" Component#1=\"INVOIC\"}} "
+     "Element#1{Repetition{Component#1=\"D\" Component#2=\"96A\"}}}}",
+     nullptr},
+    {"a value changed", WriteFormat::EDIFACT_GENERIC, &EDIFACT, UNH_PARSED, UNH_PARSED,
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"INVOIC\" "
+     "Component#1=\"D\" Component#2=\"96B\"}}}}",
+     nullptr},
+    {"a node renamed that no edit renamed", WriteFormat::EDIFACT_GENERIC, &EDIFACT, UNH_PARSED, UNH_PARSED,
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Part!6=\"INVOIC\" "
+     "Component#1=\"D\" Component#2=\"96A\"}}}}",
+     nullptr},
+    {"a kind changed that no edit changed", WriteFormat::EDIFACT_GENERIC, &EDIFACT, UNH_PARSED, UNH_PARSED,
+     "EDIFACT{Segment{Tag@0=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"INVOIC\" "
+     "Component#1=\"D\" Component#2=\"96A\"}}}}",
+     nullptr},
+    {"a node without a value lost", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1}}",
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1}}",
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}}}}", nullptr},
+
+    // Lumo: empty positions.
+    {"README: a host's empty value before a value leaves no node", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     UNH_PARSED,
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"INVOIC\" "
+     "Component#1=\"\"[v] Component#2=\"96A\"}}}}",
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"INVOIC\" "
+     "Component#2=\"96A\"}}}}",
+     "lumo: an empty value in a generic set leaves no node"},
+    {"an empty position dropped inside a segment, its value then moved up", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     UNH_PARSED,
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"INVOIC\" "
+     "Component#1=\"\"[v] Component#2=\"96A\"}}}}",
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"INVOIC\" "
+     "Component#1=\"96A\"}}}}",
+     nullptr},
+    {"a parsed empty position dropped", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"INVOIC\" Component#1=\"\" Component#2=\"96A\"}}}}",
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"INVOIC\" Component#1=\"\" Component#2=\"96A\"}}}}",
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"INVOIC\" Component#2=\"96A\"}}}}", nullptr},
+    {"README: a null at a segment's end reads back as an empty text", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment{Tag=\"UNB\" Element{Repetition{Component=\"UNOC\" Component#1=\"3\"}}}}",
+     "EDIFACT{Segment{Tag=\"UNB\" Element{Repetition{Component=\"UNOC\" Component#1=null2[v]}}}}",
+     "EDIFACT{Segment{Tag=\"UNB\" Element{Repetition{Component=\"UNOC\" Component#1=\"\"}}}}",
+     "lumo: a null is an empty position"},
+    {"a typed value written empty", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{BGM!4{DocumentCode!30=i381[v] DocumentNumber!31=\"INV-1\"} DTM!5{DateQualifier!35=i137 "
+     "DateValue!36=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" "
+     "MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{BGM!4{DocumentCode!30=\"\" DocumentNumber!31=\"INV-1\"} DTM!5{DateQualifier!35=i137 "
+     "DateValue!36=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" "
+     "MeasureUnit!55=\"PCE\"}}}",
+     nullptr},
+
+    // Lumo: values of other types, texts, date-times.
+    {"README: a float on a decimal element as its shortest digits", WriteFormat::EDIFACT_SPECIFIC, &NONE,
+     INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=f0.1[v] MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"0.1\" MeasureUnit!55=\"PCE\"}}}",
+     "lumo: a float on a decimal element is written as its shortest digits"},
+    {"a float on a decimal element written with more digits", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=f0.1[v] MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"0.10000000000000001\" "
+     "MeasureUnit!55=\"PCE\"}}}",
+     nullptr},
+    {"a text on a typed element reads back as the value it spells", WriteFormat::EDIFACT_SPECIFIC, &NONE,
+     INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=\"47\"[v] Quantity!54=d\"48\" MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=\"PCE\"}}}",
+     "lumo: a text on a typed element is written as it is"},
+    {"a text on a typed element read back as another value", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=\"47\"[v] Quantity!54=d\"48\" MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i48 Quantity!54=d\"48\" MeasureUnit!55=\"PCE\"}}}", nullptr},
+    {"README: 11:55:30 on EVN-2 reads back as 11:55:00", WriteFormat::HL7_SPECIFIC, &NONE,
+     "ADT_A01{EVN!1{EventType!23=\"A01\" RecordedDateTime!24=t2024-03-15T11:55:00}}",
+     "ADT_A01{EVN!1{EventType!23=\"A01\" RecordedDateTime!24=t2024-03-15T11:55:30[v]}}",
+     "ADT_A01{EVN!1{EventType!23=\"A01\" RecordedDateTime!24=t2024-03-15T11:55:00}}",
+     "lumo: a date-time is written in its field's format"},
+    {"a date-time read back at another minute", WriteFormat::HL7_SPECIFIC, &NONE,
+     "ADT_A01{EVN!1{EventType!23=\"A01\" RecordedDateTime!24=t2024-03-15T11:55:00}}",
+     "ADT_A01{EVN!1{EventType!23=\"A01\" RecordedDateTime!24=t2024-03-15T11:55:30[v]}}",
+     "ADT_A01{EVN!1{EventType!23=\"A01\" RecordedDateTime!24=t2024-03-15T11:56:00}}", nullptr},
+
+    // Lumo: markup a value holds.
+    {"a component separator in an X12 value splits its component", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC:ME\"[v]}}} "
+     "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC\" "
+     "Component#1=\"ME\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} "
+     "Element#1{Repetition{Component=\"10\"}}}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"README: a terminator in an X12 value ends its segment", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC~ZZ*9\"[v]}}} "
+     "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC\"}}} "
+     "Segment{Tag=\"ZZ\" Element{Repetition{Component=\"9\"}}} Segment{Tag=\"PO1\" "
+     "Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a split value's parts moved", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC:ME\"[v]}}} "
+     "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"ME\" "
+     "Component#1=\"AC\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} "
+     "Element#1{Repetition{Component=\"10\"}}}}",
+     nullptr},
+    {"a value changed in another segment than the one a split excuses", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC:ME\"[v]}}} "
+     "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC\" "
+     "Component#1=\"ME\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} "
+     "Element#1{Repetition{Component=\"11\"}}}}",
+     nullptr},
+    {"a separator in an EDIFACT value, which a release character keeps", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     UNH_PARSED,
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1:2\"[v]}} Element#1{Repetition{Component=\"INVOIC\" "
+     "Component#1=\"D\" Component#2=\"96A\"}}}}",
+     "EDIFACT{Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\" Component#1=\"2\"}} "
+     "Element#1{Repetition{Component=\"INVOIC\" Component#1=\"D\" Component#2=\"96A\"}}}}",
+     nullptr},
+    {"README: an HL7 line break ends the segment", WriteFormat::HL7_GENERIC, &HL7,
+     "HL7{Segment{Tag=\"PID\" Element{Repetition{Component{Subcomponent=\"DOE\" Subcomponent#1=\"VAN\"} "
+     "Component#1{Subcomponent=\"JOHN\"}}}}}",
+     "HL7{Segment{Tag=\"PID\" Element{Repetition{Component{Subcomponent=\"DOE\\nX\"[v] Subcomponent#1=\"VAN\"} "
+     "Component#1{Subcomponent=\"JOHN\"}}}}}",
+     "HL7{Segment{Tag=\"PID\" Element{Repetition{Component{Subcomponent=\"DOE\"}}}} Segment{Tag=\"X&VAN^JOHN\"}}",
+     "lumo: an HL7 value with a line break ends its segment"},
+
+    // Lumo: names, kinds and repeat indexes a host sets.
+    {"README: a modelled node renamed reads back under the set's name", WriteFormat::EDIFACT_SPECIFIC, &NONE,
+     INVOIC_PARSED,
+     "INVOIC{BGM!4{DocumentCode!30=i380 X!31[r]=\"INV-1\"} DTM!5{DateQualifier!35=i137 "
+     "DateValue!36=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" "
+     "MeasureUnit!55=\"PCE\"}}}",
+     INVOIC_PARSED, "lumo: a modelled node reads back under its set's name"},
+    {"a renamed node read back under another member's name", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{BGM!4{DocumentCode!30=i380 X!31[r]=\"INV-1\"} DTM!5{DateQualifier!35=i137 "
+     "DateValue!36=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" "
+     "MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{BGM!4{DocumentCode!30=i380 DocumentCode!30=\"INV-1\"} DTM!5{DateQualifier!35=i137 "
+     "DateValue!36=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" "
+     "MeasureUnit!55=\"PCE\"}}}",
+     nullptr},
+    {"a segment given kind 1 reads back as kind 3", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{BGM!4@1[k]{DocumentCode!30=i380 DocumentNumber!31=\"INV-1\"} DTM!5{DateQualifier!35=i137 "
+     "DateValue!36=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" "
+     "MeasureUnit!55=\"PCE\"}}}",
+     INVOIC_PARSED, "lumo: a node reads back with the kind the parse gives its element"},
+    {"README: DateValue given repeat 7 reads back at 0", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{BGM!4{DocumentCode!30=i380 DocumentNumber!31=\"INV-1\"} DTM!5{DateQualifier!35=i137 "
+     "DateValue!36#7[p]=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 "
+     "Quantity!54=d\"48\" MeasureUnit!55=\"PCE\"}}}",
+     INVOIC_PARSED, "lumo: a repeat index on a member that does not repeat is not written"},
+    {"a repeat index read back as another where no edit set one", WriteFormat::EDIFACT_SPECIFIC, &NONE,
+     INVOIC_PARSED, INVOIC_PARSED,
+     "INVOIC{BGM!4{DocumentCode!30=i380 DocumentNumber!31=\"INV-1\"} DTM!5#1{DateQualifier!35=i137 "
+     "DateValue!36=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" "
+     "MeasureUnit!55=\"PCE\"}}}",
+     nullptr},
+    {"a duplicated segment reads back numbered in order", WriteFormat::EDIFACT_SPECIFIC, &NONE,
+     "INVOIC{DTM!5{DateQualifier!35=i137} DTM!5#1{DateQualifier!35=i171}}",
+     "INVOIC[h]{DTM!5{DateQualifier!35=i137} DTM!5[a]{DateQualifier!35[a]=i137} DTM!5#1{DateQualifier!35=i171}}",
+     "INVOIC{DTM!5{DateQualifier!35=i137} DTM!5#1{DateQualifier!35=i137} DTM!5#2{DateQualifier!35=i171}}",
+     "lumo: repeats are written in the tree's order and read back numbered so"},
+
+    // Quill.
+    {"README: the blanks that end a text are padding", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Name!3=\"ALICE\"}}", "CustomerFile{Customer!0{Name!3=\"AB  \"[v]}}",
+     "CustomerFile{Customer!0{Name!3=\"AB\"}}", "quill: the blanks that end a text are padding"},
+    {"a text read back with another letter", WriteFormat::QUILL, &NONE, "CustomerFile{Customer!0{Name!3=\"ALICE\"}}",
+     "CustomerFile{Customer!0{Name!3=\"AB  \"[v]}}", "CustomerFile{Customer!0{Name!3=\"AC\"}}", nullptr},
+    {"README: 0.1 in a 4-byte hexadecimal float", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Rating!8=f1.5}}", "CustomerFile{Customer!0{Rating!8=f0.1[v]}}",
+     "CustomerFile{Customer!0{Rating!8=f0.10000002384185791}}", "quill: a float field holds the nearest value of its size"},
+    {"a float read back far from its value", WriteFormat::QUILL, &NONE, "CustomerFile{Customer!0{Rating!8=f1.5}}",
+     "CustomerFile{Customer!0{Rating!8=f0.1[v]}}", "CustomerFile{Customer!0{Rating!8=f0.125}}", nullptr},
+    {"README: AB CD in four bytes reads back as AB CD 00 00", WriteFormat::QUILL, &NONE,
+     "F{R!0{B!1=x01020304}}", "F{R!0{B!1=xABCD[v]}}", "F{R!0{B!1=xABCD0000}}",
+     "quill: a short binary value is followed by bytes 0"},
+    {"a short binary value followed by other bytes", WriteFormat::QUILL, &NONE, "F{R!0{B!1=x01020304}}",
+     "F{R!0{B!1=xABCD[v]}}", "F{R!0{B!1=xABCD4040}}", nullptr},
+    {"README: Name renamed Nom reads back as Name", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Name!3=\"ALICE\"}}", "CustomerFile{Customer!0{Nom!3[r]=\"ALICE\"}}",
+     "CustomerFile{Customer!0{Name!3=\"ALICE\"}}", "quill: a modelled node reads back under its set's name"},
+    {"a Quill repeat index read back as another", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Transaction!11{Kind!15=\"D\"} Transaction!11#1{Kind!15=\"C\"}}}",
+     "CustomerFile{Customer!0{Transaction!11#1[p]{Kind!15=\"D\"} Transaction!11#2[p]{Kind!15=\"C\"}}}",
+     "CustomerFile{Customer!0{Transaction!11{Kind!15=\"D\"} Transaction!11#1{Kind!15=\"C\"}}}", nullptr},
+
+    // XML.
+    {"README: a value on an element whose type has children reads back as an unnamed child",
+     WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5=\"gift\"[v]{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" -@0=\"gift\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     "xml: a value on an element whose type has children reads back as an unnamed child"},
+    {"the unnamed child of another text", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5=\"gift\"[v]{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" -@0=\"gilt\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     nullptr},
+    {"README: an attribute copied to the end of an item reads back in its start tag", WriteFormat::XML_DICTIONARY,
+     &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5[h]{price!16=d\"19.99\" qty!17=i2 sku!15[a]=\"A-100\"} "
+     "remark!9=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"Packed\"}",
+     ""},
+    {"elements read back in another order", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" qty!17=i2 price!16=d\"19.99\"} remark!9=\"Packed\"}",
+     nullptr},
+    {"README: an element without a value reads back as an empty text", WriteFormat::XML_DICTIONARY, &NONE,
+     ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9[c]}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"\"}",
+     "xml: an element without a value reads back as an empty text"},
+    {"an element's text lost where no edit cleared it", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"\"}",
+     nullptr},
+    {"README: the order holding blanks reads back without them", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order=\"  \"[v]{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     ORDER_PARSED, "xml: blanks where the parse reads no value of an element's own read back as no value"},
+    {"blanks lost on an element of a simple type", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"  \"[v]}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9}",
+     nullptr},
+};
+
+class WriteCheckTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(WriteCheckTable, AllowsTheRuleAndNothingBeside)
+{
+    const Row& row = GetParam();
+    EditedTree parsed, given, read;
+    const WriteContext c = contextFor(row, parsed);
+    buildTree(row.given, given, *row.members);
+    buildTree(row.read, read, *row.members);
+    std::string rules;
+    const std::string difference = readBackDifference(c, given, read.tree, &rules);
+    if (!row.rule) {
+        EXPECT_NE(difference, "") << "allowed by: " << rules;
+        return;
+    }
+    EXPECT_EQ(difference, "");
+    if (*row.rule) {
+        EXPECT_NE(rules.find(row.rule), std::string::npos) << rules;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, WriteCheckTable, ::testing::ValuesIn(ROWS),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return std::to_string(info.index) + "_" + name.substr(0, 60);
+                         });
+
+// A failure of the parse of what an edited tree wrote: the tree the parse
+// built up to it, and the exception (a number, its texts, and its cause's).
+struct Failure {
+    const char* name;
+    WriteFormat format;
+    const char* parsed;
+    const char* given;
+    const char* partial;
+    uint32_t number, cause;
+    std::vector<std::string> causeTexts;
+    const char* rule;  // null: no rule allows it
+};
+
+const Failure FAILURES[] = {
+    {"README: a text its format does not read", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\"[v] MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, 0xC0001700, {"Not a number", "9x"},
+     "lumo: a text on a typed element is written as it is"},
+    {"a text its format does not read, where no edit set it", WriteFormat::EDIFACT_SPECIFIC,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\" MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\" MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, 0xC0001700, {"Not a number", "9x"},
+     nullptr},
+    {"a failure with a number no rule names, at an edited text", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\"[v] MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, 0xC00015E4, {"Missing markup"}, nullptr},
+    {"a failure after a difference before it", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\"[v] MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i48}}}", 0x4000152D, 0xC0001700, {"Not a number", "9x"},
+     nullptr},
+    {"README: an element without a value on an int", WriteFormat::XML_DICTIONARY, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17[c]} remark!9=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17}}", 0xC000151C,
+     0xC0001700, {"Not a number", ""}, "xml: an element without a value reads back as an empty text"},
+    {"an int's text refused where no edit touched it", WriteFormat::XML_DICTIONARY, ORDER_PARSED, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17}}", 0xC000151C,
+     0xC0001700, {"Not a number", ""}, nullptr},
+};
+
+class WriteCheckFailures : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(WriteCheckFailures, AllowsTheRulesNumberAtItsNode)
+{
+    const Failure& f = GetParam();
+    const Row row{f.name, f.format, &NONE, f.parsed, f.given, f.partial, f.rule};
+    EditedTree parsed, given, partial;
+    const WriteContext c = contextFor(row, parsed);
+    buildTree(f.given, given);
+    buildTree(f.partial, partial);
+    VornException cause("test", 1, "test", VornLog::iDefaultLogSource, f.cause);
+    for (const std::string& t : f.causeTexts) cause << t.c_str();
+    VornException e("test", 1, "test", VornLog::iDefaultLogSource, f.number);
+    e.addNestedItem(cause);
+    std::string why;
+    const WriteRule* rule = parseFailureRule(c, given, partial.tree, e, &why);
+    if (!f.rule) {
+        EXPECT_EQ(rule, nullptr) << rule->name;
+        return;
+    }
+    ASSERT_NE(rule, nullptr) << why;
+    EXPECT_STREQ(rule->name, f.rule);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, WriteCheckFailures, ::testing::ValuesIn(FAILURES),
+                         [](const ::testing::TestParamInfo<Failure>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return std::to_string(info.index) + "_" + name.substr(0, 60);
+                         });
+
+// A write's refusal: only with a number the README lists for host data,
+// by the innermost of the causes a writer wraps it in.
+TEST(WriteRefusals, CountOnlyWithANumberTheReadmeListsForHostData)
+{
+    struct Case {
+        WriteFormat format;
+        uint32_t outer, inner;
+        bool listed;
+    };
+    const Case cases[] = {
+        {WriteFormat::EDIFACT_SPECIFIC, 0x40001547, 0x40001547, true},
+        {WriteFormat::EDIFACT_SPECIFIC, 0x40001547, 0xC000154C, true},
+        {WriteFormat::EDIFACT_SPECIFIC, 0x40001547, 0x4000152D, false},  // the parser's general error
+        {WriteFormat::QUILL, 0xC00014E6, 0xC0001435, true},
+        {WriteFormat::QUILL, 0xC00014E6, 0xC00014E2, false},  // an internal error
+        {WriteFormat::QUILL, 0xC00014E6, 0xC0001705, true},   // the converter's
+        {WriteFormat::XML_DICTIONARY, 0xC0001528, 0xC0001528, true},
+        {WriteFormat::XML_DICTIONARY, 0xC0001435, 0xC0001435, false},  // another plug-in's number
+    };
+    for (const Case& k : cases) {
+        VornException e("test", 1, "test", VornLog::iDefaultLogSource, k.outer);
+        if (k.inner != k.outer) e.addNestedItem(VornException("test", 2, "test", VornLog::iDefaultLogSource, k.inner));
+        EXPECT_EQ(refusalListed(k.format, e), k.listed) << std::hex << k.outer << " " << k.inner;
+    }
+}
+
+// Runs of white space as one blank: a sentence wraps anywhere.
+std::string oneLine(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    return out;
+}
+
+std::string readme()
+{
+    std::ifstream in(README_FILE, std::ios::binary);
+    return oneLine(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+// The edit mode allows only the differences the README states, and the
+// refusals it lists: each rule and each number names its sentence, which
+// must stand in the README as it is quoted.
+TEST(WriteRules, EachQuotesTheReadme)
+{
+    const std::string text = readme();
+    ASSERT_FALSE(text.empty());
+    ASSERT_FALSE(writeRules().empty());
+    for (const WriteRule& rule : writeRules())
+        EXPECT_NE(text.find(oneLine(rule.readme)), std::string::npos) << rule.name << ": " << rule.readme;
+    for (const WriteRefusal& refusal : writeRefusals())
+        EXPECT_NE(text.find(oneLine(refusal.readme)), std::string::npos) << std::hex << refusal.number;
+}
+
+}  // namespace
