@@ -439,10 +439,13 @@ PWFData markupText(const std::u16string& markup, EditScript& script)
 
 // The edits, by the place of the first byte that picks each.
 enum Edit { OWN, PALETTE, STREAM, MARKUP, CLEAR, DUPLICATE, ADD, COPY, RENAME, KIND, REPEAT, REMOVE };
-// More than half the value edits give a value of the element's own type,
-// so that most writes succeed and are compared.
+// Half the edits, and four in five of those that set a value, give a
+// value of the element's own type, so that most writes succeed and are
+// compared. A kept input names an edit by its place: new places go at the
+// end.
 const Edit EDITS[] = {OWN, PALETTE, STREAM, MARKUP, CLEAR, DUPLICATE, ADD, COPY, RENAME, KIND, REPEAT, REMOVE,
-                      OWN, OWN, OWN, OWN};
+                      OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN,
+                      OWN, OWN, OWN, CLEAR, DUPLICATE, REPEAT, RENAME, PALETTE};
 
 }  // namespace
 
