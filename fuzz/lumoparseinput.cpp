@@ -436,15 +436,6 @@ WriteFormat formatOf(int set)
 [[noreturn]] void editFinding(const char* what, const std::vector<std::string>& edits, const std::string& written,
                               const std::string& detail);
 
-// A write of an edited tree that failed: a finding unless its number is one
-// the README lists for host data.
-void editRefused(const WriteContext& context, const std::vector<std::string>& edits, const VornException& e)
-{
-    if (!refusalListed(context.format, e))
-        editFinding("an edited tree's write failed with a number the README lists for no host data", edits, "",
-                    exceptionText(e));
-}
-
 // The input after its edit bytes, for the shares of a run.
 struct EditInput {
     const uint8_t* bytes;
@@ -487,13 +478,16 @@ void editRoundTrip(Fixture& f, int set, const BitstreamBuffer& input, EditScript
     edited.tree.setWorker(worker);
     ByteOutputBuffer out;
     WriteContext context(formatOf(set));
+    auto finish = [&](const EditVerdict& v, const std::string& written) {
+        if (v.finding) editFinding(v.finding, edits, written, v.detail);
+        recordEditOutcome("lumo", edited, raw.bytes, raw.size, v.outcome, v.rules);
+    };
     try {
         bool flag = false;
         worker->initializeWrite(nullptr, nullptr, nullptr, &flag);
         writeMessageTree(*worker, edited.tree, &out);
     } catch (const VornException& e) {
-        editRefused(context, edits, e);
-        recordEditOutcome("lumo", edited, raw.bytes, raw.size, EditOutcome::REFUSED, refusalText(e));
+        finish(judgeRefusal(context, e), "");
         return;
     }
     const std::string written = out.text();
@@ -505,22 +499,10 @@ void editRoundTrip(Fixture& f, int set, const BitstreamBuffer& input, EditScript
         worker->setFIHandler(&secondRead.sink);
         parsed = worker->parse(&again, nullptr, 0, -1);
     } catch (const VornException& e) {
-        std::string why;
-        if (const WriteRule* rule = parseFailureRule(context, edited, secondRead.sink.tree(), e, &why)) {
-            recordEditOutcome("lumo", edited, raw.bytes, raw.size, EditOutcome::EXCUSED, rule->name);
-            return;
-        }
-        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e) + "\n" + why);
+        finish(judgeReadBack(context, edited, secondRead.sink.tree(), &e, -1, written.size()), written);
+        return;
     }
-    if (parsed != static_cast<int32_t>(written.size()))
-        editFinding("what an edited tree wrote does not parse to its end", edits, written,
-                    std::to_string(parsed) + " of " + std::to_string(written.size()) + " bytes parsed");
-    std::string rules;
-    const std::string difference = readBackDifference(context, edited, secondRead.sink.tree(), &rules);
-    if (!difference.empty())
-        editFinding("what an edited tree wrote reads back as another tree", edits, written, difference);
-    recordEditOutcome("lumo", edited, raw.bytes, raw.size, rules.empty() ? EditOutcome::COMPARED : EditOutcome::EXCUSED,
-                      rules);
+    finish(judgeReadBack(context, edited, secondRead.sink.tree(), nullptr, parsed, written.size()), written);
 }
 
 }  // namespace

@@ -326,15 +326,16 @@ void editRoundTrip(QuillWorker& worker, const std::string& input, MessageInfo* i
     edited.tree.setWorker(&worker);
     ByteOutputBuffer out;
     WriteContext context(WriteFormat::QUILL);
+    auto finish = [&](const EditVerdict& v, const std::string& written) {
+        if (v.finding) editFinding(v.finding, edits, written, v.detail);
+        recordEditOutcome("quill", edited, raw, input.size(), v.outcome, v.rules);
+    };
     try {
         bool done = false;
         worker.initializeWrite(info, nullptr, info, &done);
         writeMessageTree(worker, edited.tree, &out);
     } catch (const VornException& e) {
-        if (!refusalListed(context.format, e))
-            editFinding("an edited tree's write failed with a number the README lists for no host data", edits, "",
-                        exceptionText(e));
-        recordEditOutcome("quill", edited, raw, input.size(), EditOutcome::REFUSED, refusalText(e));
+        finish(judgeRefusal(context, e), "");
         return;
     }
     const std::string written = out.text();
@@ -346,22 +347,10 @@ void editRoundTrip(QuillWorker& worker, const std::string& input, MessageInfo* i
         worker.setFIHandler(&secondRead);
         parsed = worker.parse(&again, nullptr, 0, -1);
     } catch (const VornException& e) {
-        std::string why;
-        if (const WriteRule* rule = parseFailureRule(context, edited, secondRead.tree(), e, &why)) {
-            recordEditOutcome("quill", edited, raw, input.size(), EditOutcome::EXCUSED, rule->name);
-            return;
-        }
-        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e) + "\n" + why);
+        finish(judgeReadBack(context, edited, secondRead.tree(), &e, -1, written.size()), written);
+        return;
     }
-    if (parsed != static_cast<int32_t>(written.size()))
-        editFinding("what an edited tree wrote does not parse to its end", edits, written,
-                    std::to_string(parsed) + " of " + std::to_string(written.size()) + " bytes parsed");
-    std::string rules;
-    const std::string difference = readBackDifference(context, edited, secondRead.tree(), &rules);
-    if (!difference.empty())
-        editFinding("what an edited tree wrote reads back as another tree", edits, written, difference);
-    recordEditOutcome("quill", edited, raw, input.size(), rules.empty() ? EditOutcome::COMPARED : EditOutcome::EXCUSED,
-                      rules);
+    finish(judgeReadBack(context, edited, secondRead.tree(), nullptr, parsed, written.size()), written);
 }
 
 // The message properties an input's length picks: none, little-endian

@@ -8,6 +8,7 @@
 #include "writerules.h"
 
 #include "hosttext.h"
+#include "vornexception.h"
 
 #include <algorithm>
 #include <cmath>
@@ -545,4 +546,42 @@ const WriteRule* parseFailureRule(const WriteContext& c, const EditedTree& given
         for (const TreeNode& node : at) *why += "\n  " + node.path() + " " + node.line();
     }
     return nullptr;
+}
+
+EditVerdict judgeRefusal(const WriteContext& c, const VornException& e)
+{
+    EditVerdict v;
+    v.outcome = EditOutcome::REFUSED;
+    v.rules = refusalText(e);
+    if (!refusalListed(c.format, e)) {
+        v.finding = "an edited tree's write failed with a number the README lists for no host data";
+        v.detail = exceptionText(e);
+    }
+    return v;
+}
+
+EditVerdict judgeReadBack(const WriteContext& c, const EditedTree& edited, const MessageTree& read,
+                          const VornException* failure, int64_t parsed, size_t written)
+{
+    EditVerdict v;
+    if (failure) {
+        std::string why;
+        if (const WriteRule* rule = parseFailureRule(c, edited, read, *failure, &why)) {
+            v.outcome = EditOutcome::EXCUSED;
+            v.rules = rule->name;
+        } else {
+            v.finding = "what an edited tree wrote does not parse";
+            v.detail = exceptionText(*failure) + "\n" + why;
+        }
+        return v;
+    }
+    if (parsed >= 0 && static_cast<uint64_t>(parsed) != written) {
+        v.finding = "what an edited tree wrote does not parse to its end";
+        v.detail = std::to_string(parsed) + " of " + std::to_string(written) + " bytes parsed";
+        return v;
+    }
+    v.detail = readBackDifference(c, edited, read, &v.rules);
+    if (!v.detail.empty()) v.finding = "what an edited tree wrote reads back as another tree";
+    v.outcome = v.rules.empty() ? EditOutcome::COMPARED : EditOutcome::EXCUSED;
+    return v;
 }

@@ -211,6 +211,24 @@ std::string refusalText(const VornException& e);
 // U+FFFD.
 std::u16string utf8Text(const unsigned char* bytes, size_t count);
 
+// The verdict on an edited tree's write, for the edit mode's targets.
+struct EditVerdict {
+    const char* finding = nullptr;  // what is wrong, for the report; null when nothing is
+    std::string detail;             // the difference, or the failure and where it stood
+    EditOutcome outcome = EditOutcome::COMPARED;
+    std::string rules;  // the rules that allowed a difference, or the refusal
+};
+// A write that failed with e: refused, or a finding when its number is none
+// the README lists for host data.
+EditVerdict judgeRefusal(const WriteContext& c, const VornException& e);
+// A write of written bytes that succeeded, and what its second parse made
+// of them: the tree read (up to the failure, where there is one), the
+// parse's failure or null, and the bytes it parsed (-1 where the plug-in
+// does not count them). Compared, or excused by the rules that allowed a
+// difference, or a finding.
+EditVerdict judgeReadBack(const WriteContext& c, const EditedTree& edited, const MessageTree& read,
+                          const VornException* failure, int64_t parsed, size_t written);
+
 // Whether the markup characters a Lumo tree's service segments set are
 // distinct, none but the terminator a line break, and none a letter of a
 // service segment's tag (nor a segment's tag UNA through its releases):

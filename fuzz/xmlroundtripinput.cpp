@@ -162,24 +162,31 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
     ByteInputBuffer none(std::string{});
     ByteOutputBuffer out;
     WriteContext context(dictionary ? WriteFormat::XML_DICTIONARY : WriteFormat::XML_SELF_DEFINED);
+    auto finish = [&](const EditVerdict& v, const std::string& written) {
+        if (v.finding) editFinding(v.finding, edits, written, v.detail);
+        recordEditOutcome("xml", edited, data, size, v.outcome, v.rules);
+    };
     try {
         worker->initializeWrite(&info, &none, &info, nullptr);
         writeMessageTree(*worker, edited.tree, &out);
     } catch (const VornException& e) {
-        if (!refusalListed(context.format, e))
-            editFinding("an edited tree's write failed with a number the README lists for no host data", edits, "",
-                        exceptionText(e));
-        recordEditOutcome("xml", edited, data, size, EditOutcome::REFUSED, refusalText(e));
+        finish(judgeRefusal(context, e), "");
         return;
     }
     const std::string written = out.text();
     context.learn(first.tree());
     context.attribute = writtenAsAttribute;
     const std::string error = xmlWellFormedError(written, dictionary != nullptr);
-    if (!error.empty() && !writesBytesAsTheyStand(edited))
-        editFinding("an edited tree wrote what the XML library does not read", edits, written, error);
     if (!error.empty()) {
-        recordEditOutcome("xml", edited, data, size, EditOutcome::EXCUSED, "xml: a data stream stands in for its element");
+        // Bytes written as they stand may spell no XML (README).
+        EditVerdict v;
+        v.outcome = EditOutcome::EXCUSED;
+        v.rules = "xml: a data stream stands in for its element";
+        if (!writesBytesAsTheyStand(edited)) {
+            v.finding = "an edited tree wrote what the XML library does not read";
+            v.detail = error;
+        }
+        finish(v, written);
         return;
     }
     TreeBuildingHandler second(names);
@@ -190,18 +197,12 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
         worker->parseFirst(&input, nullptr, false, 0, -1);
         while (worker->hasNext()) worker->parseNext();
     } catch (const VornException& e) {
-        std::string why;
-        if (const WriteRule* rule = parseFailureRule(context, edited, second.tree(), e, &why)) {
-            recordEditOutcome("xml", edited, data, size, EditOutcome::EXCUSED, rule->name);
-            return;
-        }
-        editFinding("what an edited tree wrote does not parse", edits, written, exceptionText(e) + "\n" + why);
+        finish(judgeReadBack(context, edited, second.tree(), &e, -1, written.size()), written);
+        return;
     }
-    std::string rules;
-    const std::string difference = readBackDifference(context, edited, second.tree(), &rules);
-    if (!difference.empty())
-        editFinding("what an edited tree wrote reads back as another tree", edits, written, difference);
-    recordEditOutcome("xml", edited, data, size, rules.empty() ? EditOutcome::COMPARED : EditOutcome::EXCUSED, rules);
+    // The XML plug-in does not count the bytes it parsed; the library
+    // refuses anything after the document but layout.
+    finish(judgeReadBack(context, edited, second.tree(), nullptr, -1, written.size()), written);
 }
 
 }  // namespace
