@@ -588,9 +588,9 @@ int CLumoWriterComplexNode::splitOccurrence(size_t pathSize) const
 // one, has no tag to be written with, unless it is of kind 0, as the parse
 // makes them at such a level: a second value of its parent, without a name
 // (which a level of encoded length reads where its content leaves data
-// over), is written as its text alone, and so is a segment whose tag began
-// with a zero, since the host's names end at their first zero (an empty
-// name reads alike). A declared node reads back only as a member of
+// over), is written as its text alone. A segment whose tag began with a
+// zero has an empty name, the host's names ending at their first zero: it
+// is left for the host's check. A declared node reads back only as a member of
 // this level's type (a repetition copied under the message would read as a
 // segment), and the message's own element only as the message.
 void CLumoWriterComplexNode::findLevelRows()
@@ -623,10 +623,13 @@ bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type
         const unsigned short* name = iTree->getTagName();
         const size_t length = name ? VornWstring::stringLength(name) : 0;
         if (length == 0) {
-            if (iTree->getCategory() != PARSED_BY_NAME_CATEGORY) return false;
-            // A second value has no name at all; a name the host cut at a
-            // leading zero is there, and empty.
-            if (!(name ? separated || iTagLength > 0 : iSeparation == TAGGED_ENCODED_LENGTH)) return false;
+            // A second value has no name at all, and the parse reads one
+            // only at a level of encoded length. A name the host cut at a
+            // leading zero is there, and empty: it leaves no tag to write,
+            // and the text alone would read as no segment, the parse ending
+            // the message where it meets it.
+            if (name || iTree->getCategory() != PARSED_BY_NAME_CATEGORY || iSeparation != TAGGED_ENCODED_LENGTH)
+                return false;
             iSelfDefined = CreateOrSetupNode(false, member, tag, type);
             return true;
         }

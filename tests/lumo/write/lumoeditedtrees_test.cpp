@@ -219,6 +219,11 @@ TEST(LumoEditedTrees, ANodeWithoutAPlaceIsLeftForTheHostToRefuse)
         {"INVOIC, a node without a name", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { addSelfDefined(t, 5, nullptr, "X"); },
          "error 0xC00016B6 | Tree not written in full | INVOIC/- | 1 value was not written"},
+        // The host's name of a segment whose tag began with a zero: written
+        // as its text alone, it would end the message where it is read.
+        {"INVOIC, a node of kind 0 with an empty name", [] { return new EdifactInvoic; }, "invoic1.edi",
+         [](MessageTree& t) { addSelfDefined(t, 0, "", "X"); },
+         "error 0xC00016B6 | Tree not written in full | INVOIC/ | 1 value was not written"},
         {"INVOIC, a node of kind 0 without a name", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { addSelfDefined(t, 0, nullptr, "X"); },
          "error 0xC00016B6 | Tree not written in full | INVOIC/- | 1 value was not written"},
