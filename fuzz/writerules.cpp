@@ -1064,27 +1064,30 @@ const std::vector<WriteRule>& writeRules()
     static const std::vector<WriteRule> rules = {
         // Names, kinds and repeat indexes a host sets.
         Rule("lumo: a modelled node reads back under its set's name",
-             "A node the dictionary defines is written by its member: a modelled node the host renamed reads back "
-             "under the set's name",
+             "A modelled node is written by its member, whatever name the host gives it, and reads back under the "
+             "set's name",
              lumoSet)
             .names([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 if (!g.parent().valid()) return g.touched(TOUCH_RENAMED) && parsedName(c, r);
                 return g.definitionEdited() && g.defined() && r.member() == g.member() && parsedName(c, r);
             }),
         Rule("lumo: a node reads back with the kind the parse gives its element",
-             "A node's kind tells the writer only of a choice's block (4) and an embedded message (6): a node "
-             "reads back with the kind the parse gives its element, whatever kind the host gave it",
+             "A node's kind tells the Lumo writer only of a choice's block or raw bytes (4) and an embedded message "
+             "(6): a node reads back with the kind the parse gives its element, whatever kind the host gave it",
              lumoSet)
             .kind([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 return g.definitionEdited() && parsedKind(c, r, 0);
             }),
         Rule("lumo: a repeat index on a member that does not repeat is not written",
-             "A repeat index on a member that does not repeat is not written", lumoSet)
+             "a repeat index on an element that does not repeat is not written", lumoSet)
             .repeat([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 return repeatEdited(g) && !c.repeats(g) && !positional(c, g) && r.repeat() == 0;
             }),
         Rule("lumo: repeats are written in the tree's order and read back numbered so",
-             "Repeats are written in the tree's order and read back numbered in that order", lumoSet)
+             "Where the parse counts them in their order (segments read by their tag, and the elements of the "
+             "specific sets, whose types suppress the delimiters of absent elements), a repeat index places nothing: "
+             "they read back numbered from 0 in that order",
+             lumoSet)
             .repeat([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 return repeatEdited(g) && !positional(c, g) && r.repeat() == ordinal(r);
             }),
