@@ -471,7 +471,23 @@ void editTree(const MessageTree& tree, EditScript& script, EditedTree& edited)
         case STREAM:
         case MARKUP: {
             std::optional<PWFData> v;
-            if (what == OWN) v = ownTypeValue(node, all, script);
+            if (what == OWN) {
+                // A value of the element's own type goes to a node that has
+                // one: a structure passes it to its first child.
+                Node* target = &node;
+                while (!plainValue(*target) && !target->children.empty()) target = target->children.front().get();
+                if (target != &node) {
+                    v = ownTypeValue(*target, all, script);
+                    if (v) {
+                        target->value = *v;
+                        target->fields.bitStream = false;
+                        target->touch |= TOUCH_VALUE;
+                        done.push_back(describe(*target, all) + " gets " + valueText(*v));
+                        break;
+                    }
+                }
+                v = ownTypeValue(node, all, script);
+            }
             else if (what == MARKUP) v = markupText(markup, script);
             if (!v) v = palette()[script.below(palette().size())];
             node.value = *v;

@@ -288,8 +288,11 @@ enum Mode { WHOLE = 0, PREFIX = 1 };
 
 class Checker {
 public:
-    Checker(const WriteContext& c, const TreeView& given, const TreeView& read) : c(c), g(given), r(read)
+    // Without rules, the trees must be the same.
+    Checker(const WriteContext& c, const TreeView& given, const TreeView& read, bool withRules = true)
+        : c(c), g(given), r(read)
     {
+        if (!withRules) return;
         for (const WriteRule& rule : writeRules())
             if (rule.applies(c.format)) rules.push_back(&rule);
     }
@@ -510,8 +513,14 @@ std::string readBackDifference(const WriteContext& c, const EditedTree& given, c
     const TreeView g(given.tree, &given.touch), r(read);
     if (g.size() == 0 || r.size() == 0)
         return g.size() == r.size() ? std::string() : std::string("one tree is empty, the other is not");
-    Checker checker(c, g, r);
     std::string why;
+    // The same tree needs no rule: only where it differs are the rules
+    // asked (and named, for the shares of a run).
+    if (Checker(c, g, r, false).nodes(0, 0, WHOLE, why)) {
+        if (rules) rules->clear();
+        return std::string();
+    }
+    Checker checker(c, g, r);
     const bool same = checker.nodes(0, 0, WHOLE, why);
     if (rules) *rules = joined(checker.used);
     return same ? std::string() : why;

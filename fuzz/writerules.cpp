@@ -821,6 +821,8 @@ bool anyBelow(const TreeNode& n, const std::function<bool(const TreeNode&)>& tes
 // service segment before it (or it), or added one.
 bool markupEditedBefore(const TreeNode& segment)
 {
+    // A service segment added, copied, duplicated or removed.
+    if (segment.parent().touched(TOUCH_CHILDREN)) return true;
     for (const TreeNode& s : segment.parent().children()) {
         if (serviceTag(s.name16()) && anyBelow(s, [](const TreeNode& n) {
                 return n.valueEdited() || n.touched(TOUCH_RENAMED | TOUCH_KIND);
@@ -1112,9 +1114,11 @@ const std::vector<WriteRule>& writeRules()
             .names([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 // Read by the definition the parse finds where it stands, or
                 // none: then named as the document names it.
+                // A node without a name is a text: it has no namespace to keep.
+                if (!g.named() && !r.named()) return true;
                 std::u16string name;
-                if (!(g.definitionEdited() || typeAttributeEdited(g)) || !g.defined() || !c.parsedName(g, name))
-                    return false;
+                if (!(g.definitionEdited() || typeAttributeEdited(g))) return false;
+                if (!g.defined() || !c.parsedName(g, name)) name = g.name16();
                 const std::u16string read = r.name16();
                 // The local name: after a namespace and "^", or "@" that
                 // marks an attribute the parse found no definition for.
@@ -1518,6 +1522,7 @@ const std::vector<WriteRefusal>& writeRefusals()
         {0xC0001526, xml, "0xC0001526 \"XML Writer: Attribute\n  name is not an XML name.\""},
         {0xC0001527, xml, "0xC0001527 \"XML Writer: Element name is not\n  an XML name.\""},
         {0xC000151A, xml, "0xC000151A \"The XML worker cannot write out an unparsed buffer\""},
+        {0xC00015E1, lumoSet, "0xC00015E1 \"Invalid length for HL7 field separator - must be exactly 1\ncharacter\""},
         {0xC00015E2, lumoSet, "0xC00015E2 \"Invalid length for HL7 service string"},
         {0x4000153C, lumoSet, "0x4000153C \"A string data item is too long for a fixed length field\""},
         {0xC00014E1, quill, "0xC00014E1 \"Quill Choice Element Not Allowed\""},
