@@ -21,8 +21,6 @@ bool undefinedCategory(int32_t category)
 }
 constexpr int32_t kUnparsedCategory = 4;
 constexpr int32_t kMessageCategory = 6;
-// From this dictionary version on a global element may be an attribute.
-constexpr int32_t kGlobalAttributeVersion = 600;
 
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
@@ -84,7 +82,7 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
         if (category == kMessageCategory) {
             itemRender = static_cast<ERender>(tagRecord()->render);
         } else {
-            const bool attribute = dictionary->getDictionaryVersion() >= kGlobalAttributeVersion &&
+            const bool attribute = dictionary->globalAttributesApart() &&
                                    dictionary->prf_getSMDTagDefinition(rowIndex).attribute != 0;
             itemRender = attribute ? RENDER_ATTRIBUTE : RENDER_ELEMENT;
         }
@@ -149,7 +147,7 @@ DefinitionItem::DefinitionItem(const VornNamedLogSource* owner, const XMLDiction
         const prf_SMD_TAG_DEFINITION& tag = dict->prf_getSMDTagDefinition(row);
         if (tag.tagClass == TAG_CLASS_MESSAGE)
             render = static_cast<ERender>(dict->prf_getXMLTagDefinition(row).render);
-        else if (dict->getDictionaryVersion() >= kGlobalAttributeVersion && tag.attribute != 0)
+        else if (dict->globalAttributesApart() && tag.attribute != 0)
             render = RENDER_ATTRIBUTE;
     }
     assignEncodingNull();
