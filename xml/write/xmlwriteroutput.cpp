@@ -581,7 +581,7 @@ void XMLWriter::outputListItem(WriteItem& item, WriteItem& list, const WalkFrame
     }
     if (!outputPWFData(item)) {
         finishContentRun();
-        VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+        VORN_THROW(VornParserException, this, "XMLWriter::outputListItem", CP_XML_INVALID_OUTPUT_TEXT,
                    "XML Worker cannot write this text as a list item", "List item empty or with a space",
                    list.getXMLName(), kNoName);
     }
@@ -597,7 +597,7 @@ void XMLWriter::checkListItemText(const unsigned short* text, int32_t n)
         finishContentRun();
         VornWstring item;
         item.assignInternal(text, length, 0);
-        VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+        VORN_THROW(VornParserException, this, "XMLWriter::checkListItemText", CP_XML_INVALID_OUTPUT_TEXT,
                    "XML Worker cannot write this text as a list item", "List item empty or with a space",
                    listItemOf->getXMLName(), item);
     }

@@ -307,7 +307,7 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
                        "erUndefined is only valid for anonymous fields");
         if (listItems) {
             if (parent.elementAmongItems)
-                VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+                VORN_THROW(VornParserException, this, "XMLWriter::enterChild", CP_XML_INVALID_OUTPUT_TEXT,
                            "XML Worker cannot write this text as a list item", "List item after an element",
                            parent.item->getXMLName(), parent.elementAmongItems);
             if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
@@ -427,7 +427,7 @@ bool XMLWriter::readsOneValue(WalkFrame& frame)
 void XMLWriter::refuseText(const WalkFrame& element, const char* why)
 {
     finishContentRun();
-    VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+    VORN_THROW(VornParserException, this, "XMLWriter::refuseText", CP_XML_INVALID_OUTPUT_TEXT,
                "XML Worker cannot write this text where it stands", why, element.item->getXMLName());
 }
 
