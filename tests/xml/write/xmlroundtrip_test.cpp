@@ -425,6 +425,21 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
         // read back as one with it.
         {"blanks in the message", Edited::Orders, "order", nullptr, text(L"  "), "", "no value", "",
          "priority=\"high\">  <ord:date>"},
+        // Tabs, carriage returns and line feeds are white space as blanks
+        // are: layout where the parse reads no value, the text they are on
+        // an element of a simple type.
+        {"tab without a dictionary", Edited::None, quantity, nullptr, text(L"\t"), "", "no value", "",
+         "<ord:quantity>\t</ord:quantity>"},
+        {"carriage return without a dictionary", Edited::None, quantity, nullptr, text(L"\r"), "", "no value", "",
+         "<ord:quantity>&#13;</ord:quantity>"},
+        {"line feed without a dictionary", Edited::None, quantity, nullptr, text(L"\n"), "", "no value", "",
+         "<ord:quantity>\n</ord:quantity>"},
+        {"white space in the message", Edited::Orders, "order", nullptr, text(L"\t\r\n "), "", "no value", "",
+         "priority=\"high\">\t&#13;\n <ord:date>"},
+        {"tab in an element with children", Edited::Orders, firstItem, nullptr, text(L"\t"), "", "no value", "",
+         "<ord:item sku=\"A-100\">\t<ord:price>"},
+        {"white space on an element of a simple type", Edited::Orders, remark, nullptr, text(L" \t\r\n"), "",
+         "string:\" \\t\\r\\n\"", "", "<ord:remark> \t&#13;\n</ord:remark>"},
         {"text right after an element's value", Edited::Orders, codes + "/-[3]", nullptr, keep, "",
          "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | price",
          firstItem + "/" + ns + "price"},
