@@ -8,6 +8,7 @@
 #include "xmlconstants.h"
 #include "xmldefinitionlookup.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 
 #include <xercesc/framework/XMLAttr.hpp>
 
@@ -28,6 +29,7 @@ bool XMLHandler::namespaceMatches(int32_t namespaceIndex, const VornWstring& uri
     return uri == xmlDictionary->iNamespaceRecords.get(static_cast<unsigned int>(namespaceIndex)).text;
 }
 
+XML_PARSE_HOT
 void XMLHandler::sendAttributeElement(ParseItem& item, const unsigned short* value, int32_t length)
 {
     const int32_t tagId = item.getTagId();
@@ -44,6 +46,7 @@ void XMLHandler::sendAttributeElement(ParseItem& item, const unsigned short* val
     fiHandler->endElement(tagId, WorkerInfoPtr());
 }
 
+XML_PARSE_HOT
 void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
 {
     static const char* const function = "XMLHandler::processAttribute";

@@ -17,6 +17,7 @@
 #include "xmlconstants.h"
 #include "xmldefinitionlookup.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 #include "xmltypemembers.h"
 
 #include <xercesc/framework/XMLAttr.hpp>
@@ -68,6 +69,7 @@ bool XMLHandler::getDefFromXMLStartElement(int32_t typeIndex, const unsigned sho
     return found;
 }
 
+XML_PARSE_HOT
 void XMLHandler::findDefinition(int32_t typeIndex, const xercesc::XMLElementDecl* decl, unsigned int uriId,
                                 const unsigned short* name, const VornWstring& uri,
                                 const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
@@ -263,6 +265,7 @@ void XMLHandler::forgetLookups()
     lookupGeneration = 1;
 }
 
+XML_PARSE_HOT
 int32_t XMLHandler::attributeMember(int32_t typeIndex, const unsigned short* name, int32_t length,
                                     unsigned int uriId, const VornWstring& uri)
 {
@@ -303,6 +306,7 @@ bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstr
     return ignoreAttribute(localName, uri, kind);
 }
 
+XML_PARSE_HOT
 bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstring& uri, NamespaceKind kind) const
 {
     static const char* const function = "XMLHandler::ignoreAttribute";
@@ -316,6 +320,7 @@ bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstr
 
 // --- text of complex elements ---------------------------------------------------------------
 
+XML_PARSE_HOT
 int32_t XMLHandler::getNextSimpleTypeMemberIndex(const ParseItem* item)
 {
     const XMLDictionaryInfo* d = xmlDictionary;

@@ -1,6 +1,7 @@
 #include "writeitem.h"
 
 #include "xmlconstants.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "xmlworkerinfo.h"
 #include "vornthrow.h"
@@ -29,6 +30,7 @@ inline bool valueInAttribute(int32_t render) { return render == 1 || render == 3
 
 }  // namespace
 
+XML_WRITE_HOT
 WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dict, const FITreeIterator& node,
                      int32_t listMember, int32_t category)
     : XMLItem(owner),
@@ -153,6 +155,7 @@ DefinitionItem::DefinitionItem(const VornNamedLogSource* owner, const XMLDiction
     assignEncodingNull();
 }
 
+XML_WRITE_HOT
 int32_t WriteItem::definitionTagClass() const
 {
     if (cachedTagClass != -1) return cachedTagClass;
@@ -165,6 +168,7 @@ int32_t WriteItem::definitionTagClass() const
     return cachedTagClass;
 }
 
+XML_WRITE_HOT
 const prf_XML_TAG_DEFINITION* WriteItem::tagRecord() const
 {
     if (whereDefined == WHERE_TAG) return &dictionary->prf_getXMLTagDefinition(rowIndex);
@@ -173,12 +177,14 @@ const prf_XML_TAG_DEFINITION* WriteItem::tagRecord() const
     return nullptr;
 }
 
+XML_WRITE_HOT
 const prf_XML_TYPEMEMBER_DEFINITION* WriteItem::memberRecord() const
 {
     if (whereDefined == WHERE_TYPE_MEMBER) return &dictionary->prf_getXMLTypeMemberDefinition(rowIndex);
     return nullptr;
 }
 
+XML_WRITE_HOT
 const unsigned short* WriteItem::getXMLName()
 {
     static const char* const function = "WriteItem::getXMLName";

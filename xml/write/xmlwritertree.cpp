@@ -8,6 +8,7 @@
 #include "textbufferwriter.h"
 #include "xmlconstants.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "xmlprinter.h"
 #include "xmlworkerinfo.h"
@@ -44,6 +45,7 @@ bool writesContentText(const WriteItem& item)
 
 }  // namespace
 
+XML_WRITE_HOT
 void XMLWriter::writeTree(FITreeIterator& node, WriteItem& item)
 {
     WalkStack stack;
@@ -72,6 +74,7 @@ void XMLWriter::writeTree(FITreeIterator& node, WriteItem& item)
     }
 }
 
+XML_WRITE_HOT
 void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFrame* parent)
 {
     static const char* const function = "XMLWriter::writeTree";
@@ -271,6 +274,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     tag.finish();
 }
 
+XML_WRITE_HOT
 bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent)
 {
     static const char* const function = "XMLWriter::writeTree";
@@ -431,6 +435,7 @@ void XMLWriter::refuseText(const WalkFrame& element, const char* why)
                "XML Worker cannot write this text where it stands", why, element.item->getXMLName());
 }
 
+XML_WRITE_HOT
 void XMLWriter::closeElement(WalkFrame& frame)
 {
     if (!frame.endWritten) {
