@@ -296,6 +296,11 @@ public:
     // Namespaces are processed exactly when the dictionary version is 4 or
     // more and the message set's namespace flag is 1.
     bool namespacesEnabled() const { return getDictionaryVersion() >= 4 && getNamespaceFlag() == 1; }
+    // The dictionary version from which global attributes are told apart
+    // from global elements (a row's attribute flag counts); below it both
+    // are read and written as elements.
+    static constexpr int32_t GLOBAL_ATTRIBUTES_VERSION = 600;
+    bool globalAttributesApart() const { return getDictionaryVersion() >= GLOBAL_ATTRIBUTES_VERSION; }
 
 private:
     void buildStandardRecords();

@@ -1,6 +1,7 @@
 #include "xmlitem.h"
 
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 
 XMLItem::XMLItem(const VornNamedLogSource* owner)
     : VornOwnedLogSource(owner),
@@ -49,6 +50,7 @@ int32_t XMLItem::getDefinitionTypeIndex() const
     return -1;
 }
 
+XML_PARSE_HOT
 ELogicalType XMLItem::getLogicalType() const
 {
     const int32_t type = getTypeIndex();
@@ -63,6 +65,7 @@ ELogicalType XMLItem::getBaseLogicalType() const
     return dictionary->getBaseLogicalType(getTypeIndex());
 }
 
+XML_PARSE_HOT
 ELogicalType XMLItem::getValueLogicalType() const
 {
     if (valueType != static_cast<ELogicalType>(-1)) return valueType;
@@ -87,6 +90,7 @@ bool XMLItem::isNullable() const
     return dictionary->prf_getSMDTagDefinition(tag).GetNullPermitted();
 }
 
+XML_PARSE_HOT
 void XMLItem::assignEncodingNull()
 {
     if (!dictionary) return;

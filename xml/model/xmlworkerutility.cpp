@@ -1,6 +1,7 @@
 #include "xmlworkerutility.h"
 
 #include "bitstreambuffer.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "vornthrow.h"
 
@@ -40,6 +41,7 @@ bool XMLUtils::isUnicode(int32_t ccsid) { return ccsid == 1200 || ccsid == 13488
 
 bool XMLUtils::isUTF8(int32_t ccsid) { return ccsid == 1208; }
 
+XML_PARSE_HOT
 bool XMLUtils::isAllWhitespace(const unsigned short* text, uint32_t length)
 {
     for (uint32_t i = 0; i < length; ++i)

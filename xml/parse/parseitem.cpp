@@ -1,6 +1,7 @@
 #include "parseitem.h"
 
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "vornthrow.h"
 
@@ -25,6 +26,7 @@ ParseItem::ParseItem(const VornNamedLogSource* owner, ParseItem* parentItem, con
     defineByItemType(type, itemKind, typeIdx);
 }
 
+XML_PARSE_HOT
 ParseItem::ParseItem(const VornNamedLogSource* owner, ParseItem* parentItem, const XMLDictionaryInfo* dict,
                      const unsigned short* name, const VornWstring& nameSpace, EWhereDefined where, int32_t row,
                      int32_t typeIdx, ParseItemType itemKind, const XMLRowFacts* facts)
@@ -40,6 +42,7 @@ ParseItem::ParseItem(const VornNamedLogSource* owner, ParseItem* parentItem, con
 
 // The members go in reverse order: the end, data and start worker
 // information, then the namespace and the name.
+XML_PARSE_HOT
 ParseItem::~ParseItem() = default;
 
 void ParseItem::initialise(ParseItem* parentItem, const XMLDictionaryInfo* dict, const unsigned short* name,
@@ -89,6 +92,7 @@ int32_t ParseItem::elementRow() const
     return -1;
 }
 
+XML_PARSE_HOT
 void ParseItem::defineByRow(EWhereDefined where, int32_t row, int32_t typeIdx, ParseItemType itemKind,
                             const char* function, int32_t line, const XMLRowFacts* facts)
 {
@@ -151,6 +155,7 @@ int32_t ParseItem::readTypeIndex() const
     return XMLItem::getTypeIndex();
 }
 
+XML_PARSE_HOT
 int32_t ParseItem::getTagId() const
 {
     if (rowFacts) return rowFacts->tagId;
@@ -220,6 +225,7 @@ void ParseItem::ReInitialiseParseItem(const VornNamedLogSource* owner, ParseItem
     defineByItemType(type, itemKind, typeIdx);
 }
 
+XML_PARSE_HOT
 void ParseItem::ReInitialiseParseItem(const VornNamedLogSource* owner, ParseItem* parentItem,
                                       const XMLDictionaryInfo* dict, const unsigned short* name,
                                       const VornWstring& nameSpace, EWhereDefined where, int32_t row,
@@ -255,6 +261,7 @@ ParseItem* ParseItemFactory::getParseItem(const VornNamedLogSource* owner, Parse
     return item;
 }
 
+XML_PARSE_HOT
 ParseItem* ParseItemFactory::getParseItem(const VornNamedLogSource* owner, ParseItem* parent,
                                           const XMLDictionaryInfo* dictionary, const unsigned short* name,
                                           const VornWstring& nameSpace, EWhereDefined where, int32_t row,
@@ -269,6 +276,7 @@ ParseItem* ParseItemFactory::getParseItem(const VornNamedLogSource* owner, Parse
     return item;
 }
 
+XML_PARSE_HOT
 const XMLRowFacts* ParseItemFactory::factsFor(const XMLDictionaryInfo* dictionary, EWhereDefined where, int32_t row,
                                               int32_t typeIndex, ParseItemType type) const
 {
@@ -278,6 +286,7 @@ const XMLRowFacts* ParseItemFactory::factsFor(const XMLDictionaryInfo* dictionar
     return nullptr;
 }
 
+XML_PARSE_HOT
 void ParseItemFactory::returnParseItem(ParseItem* item)
 {
     if (!item) return;

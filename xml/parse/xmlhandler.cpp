@@ -8,6 +8,7 @@
 #include "messageinfo.h"
 #include "xmlconstants.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "xmlworkerinfo.h"
 #include "vornthrow.h"
@@ -347,6 +348,7 @@ bool XMLHandler::chargeCurrentEntity(const char* function)
 
 void XMLHandler::returnToPool(ParseItem* item) { parseItemFactory->returnParseItem(item); }
 
+XML_PARSE_HOT
 ParseItem* XMLHandler::pushItem(ParseItem* item)
 {
     try {
@@ -358,6 +360,7 @@ ParseItem* XMLHandler::pushItem(ParseItem* item)
     return item;
 }
 
+XML_PARSE_HOT
 void XMLHandler::popItem()
 {
     ParseItem* item = itemStack.back();
@@ -365,6 +368,7 @@ void XMLHandler::popItem()
     returnToPool(item);
 }
 
+XML_PARSE_HOT
 void XMLHandler::assignPrefix(WorkerInfoPtr& info)
 {
     if (!prefixPending) return;

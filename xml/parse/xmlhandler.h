@@ -370,6 +370,9 @@ private:
     bool findStartElementDef(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                              const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
                              EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes);
+    // The start element being looked up, as the model's lookups ask about
+    // it (xmlhandlerlookup.cpp).
+    class StartElementSeen;
     int32_t findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                 std::vector<int32_t>& enteredTypes) const;
     // getTypeMemberIndexFromXMLAttributeName through the answers kept for
@@ -562,6 +565,7 @@ private:
     std::unique_ptr<xercesc::XMLReader> subsetReader;
     bool topLevelSaved;                         // topWhereDefined... belong to this document
     mutable std::vector<int32_t> lookupTypes;         // types a lookup entered, reused
+    std::vector<int32_t> attributeLookupTypes;        // the same for the element phase's attribute search
     // A start element's definition depends on the enclosing type, its name
     // and its namespace only, unless the lookup read the element's
     // attributes (an ID attribute) or ran at message level (which sends

@@ -6,7 +6,9 @@
 
 #include "fihandler.h"
 #include "xmlconstants.h"
+#include "xmldefinitionlookup.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 
 #include <xercesc/framework/XMLAttr.hpp>
 
@@ -17,8 +19,6 @@ constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 // schema-instance nil attribute.
 constexpr int32_t kNullAttributeMode = 0;
 constexpr int32_t kNilAttributeMode = 5;
-constexpr int32_t kGlobalAttributeVersion = 600;
-
 
 }  // namespace
 
@@ -29,6 +29,7 @@ bool XMLHandler::namespaceMatches(int32_t namespaceIndex, const VornWstring& uri
     return uri == xmlDictionary->iNamespaceRecords.get(static_cast<unsigned int>(namespaceIndex)).text;
 }
 
+XML_PARSE_HOT
 void XMLHandler::sendAttributeElement(ParseItem& item, const unsigned short* value, int32_t length)
 {
     const int32_t tagId = item.getTagId();
@@ -45,6 +46,7 @@ void XMLHandler::sendAttributeElement(ParseItem& item, const unsigned short* val
     fiHandler->endElement(tagId, WorkerInfoPtr());
 }
 
+XML_PARSE_HOT
 void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
 {
     static const char* const function = "XMLHandler::processAttribute";
@@ -129,16 +131,12 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
             sendAttributeElement(item, value, length);
             return;
         }
-        if (xmlDictionary->getDictionaryVersion() >= kGlobalAttributeVersion) {
-            const int32_t global =
-                xmlDictionary->getXMLTagDefs().getElementIndexFromXMLElement(localName, uri, TAG_STYLE_ATTRIBUTE);
-            if (global >= 0) {
-                ParseItem item(owner(), top, xmlDictionary, localName, uri, WHERE_TAG, global, -1,
-                               PARSE_ITEM_DERIVED,
-                               parseItemFactory->factsFor(xmlDictionary, WHERE_TAG, global, -1, PARSE_ITEM_DERIVED));
-                sendAttributeElement(item, value, length);
-                return;
-            }
+        const int32_t global = XMLDefinitionLookup(*xmlDictionary, namespacesOn).globalAttribute(localName, uri);
+        if (global >= 0) {
+            ParseItem item(owner(), top, xmlDictionary, localName, uri, WHERE_TAG, global, -1, PARSE_ITEM_DERIVED,
+                           parseItemFactory->factsFor(xmlDictionary, WHERE_TAG, global, -1, PARSE_ITEM_DERIVED));
+            sendAttributeElement(item, value, length);
+            return;
         }
     }
     // Anything else: a self-defined attribute, marked.

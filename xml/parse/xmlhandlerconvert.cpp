@@ -9,6 +9,7 @@
 #include "cpbase64converter.h"
 #include "xmlconstants.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "xmlworkerutility.h"
 #include "vornthrow.h"
@@ -69,17 +70,20 @@ bool plainInteger(const unsigned short* text, int32_t length, long long& value)
 
 }  // namespace
 
+XML_PARSE_HOT
 PWFData XMLHandler::convertStringToData(const unsigned short* text, int32_t length, ParseItem* item,
                                         int32_t typeIndex)
 {
     return convertText(text, length, nullptr, item, typeIndex);
 }
 
+XML_PARSE_HOT
 PWFData XMLHandler::convertStringToData(const VornWstring& text, ParseItem* item, int32_t typeIndex)
 {
     return convertText(text.c_str(), static_cast<int32_t>(text.length()), &text, item, typeIndex);
 }
 
+XML_PARSE_HOT
 PWFData XMLHandler::convertText(const unsigned short* text, int32_t length, const VornWstring* whole,
                                 ParseItem* item, int32_t typeIndex)
 {

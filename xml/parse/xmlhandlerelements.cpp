@@ -9,6 +9,7 @@
 #include "fihandler.h"
 #include "xmlconstants.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "xmlworkerutility.h"
 #include "vornthrow.h"
@@ -69,11 +70,13 @@ int32_t XMLHandler::tagIndexOf(const ParseItem* item) const
     }
 }
 
+XML_PARSE_HOT
 int32_t XMLHandler::memberIndexOf(const ParseItem* item)
 {
     return item->getWhereDefined() == WHERE_TYPE_MEMBER ? item->getRowIndex() : -1;
 }
 
+XML_PARSE_HOT
 void XMLHandler::startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int uriId,
                               const XMLCh* const, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
                               const XMLSize_t attrCount, const bool isEmpty, const bool isRoot)
@@ -124,6 +127,7 @@ void XMLHandler::startElement(const xercesc::XMLElementDecl& elemDecl, const uns
     }
 }
 
+XML_PARSE_HOT
 void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigned int uriId,
                                 const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount,
                                 bool isEmpty, bool isRoot)
@@ -174,6 +178,7 @@ void XMLHandler::doStartElement(const xercesc::XMLElementDecl& elemDecl, unsigne
     if (isEmpty) doEndElement(isRoot);
 }
 
+XML_PARSE_HOT
 void XMLHandler::processElement(const unsigned short* name, const VornWstring& uri,
                                 const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
                                 bool isEmpty, const xercesc::XMLElementDecl* decl, unsigned int uriId)
@@ -252,6 +257,7 @@ void XMLHandler::processElement(const unsigned short* name, const VornWstring& u
     if (debugOn()) VornLog::FastDebugExitItem(this, function, true) << end;
 }
 
+XML_PARSE_HOT
 void XMLHandler::endElement(const xercesc::XMLElementDecl&, const unsigned int, const bool isRoot,
                             const XMLCh* const)
 {
@@ -276,6 +282,7 @@ void XMLHandler::saveTopLevel(const ParseItem* item)
 
 // Elements the dictionary does not define by a row (self-defined, or named
 // only by a type attribute) end by name, as they started.
+XML_PARSE_HOT
 void XMLHandler::doEndElement(bool isRoot)
 {
     resetDocCharacters(true);
@@ -309,6 +316,7 @@ void XMLHandler::doEndElement(bool isRoot)
     popItem();
 }
 
+XML_PARSE_HOT
 void XMLHandler::docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool)
 {
     if (failed) return;
@@ -339,6 +347,7 @@ void XMLHandler::docCharacters(const XMLCh* const chars, const XMLSize_t length,
     }
 }
 
+XML_PARSE_HOT
 void XMLHandler::resetDocCharacters(bool endOfContent)
 {
     static const char* const function = "XMLHandler::resetDocCharacters";

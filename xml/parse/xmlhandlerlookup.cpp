@@ -2,16 +2,22 @@
 // an attribute stands for, which anonymous member receives a complex
 // element's text, and the labels the error inserts name things by.
 //
+// The rules that match names, namespaces and ID attributes against the
+// dictionary are the model's (XMLDefinitionLookup), which the writer
+// follows too; the handler adds what only a parse knows: the attributes
+// the scanner read, the host's embedded-message events, the trace records.
+//
 // Every row is read through the descriptor's checked access, so a row index
 // outside its table is 0xC000157E, never a read. The searches that follow a
-// member into another type (members of class 'S' without an element, and
-// attribute members) remember the types they entered: a type that contains
-// itself, directly or round a cycle, is searched once.
+// member into another type remember the types they entered: a type that
+// contains itself, directly or round a cycle, is searched once.
 #include "xmlhandler.h"
 
 #include "fihandler.h"
 #include "xmlconstants.h"
+#include "xmldefinitionlookup.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 #include "xmltypemembers.h"
 
 #include <xercesc/framework/XMLAttr.hpp>
@@ -26,7 +32,6 @@ constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 
 constexpr int32_t kCompositionSequence = 5;
 constexpr int32_t kCompositionOrderedSet = 6;
-constexpr int32_t kCompositionMessage = 7;
 
 const VornWstring& namespaceText(const XMLDictionaryInfo& d, int32_t index)
 {
@@ -64,6 +69,7 @@ bool XMLHandler::getDefFromXMLStartElement(int32_t typeIndex, const unsigned sho
     return found;
 }
 
+XML_PARSE_HOT
 void XMLHandler::findDefinition(int32_t typeIndex, const xercesc::XMLElementDecl* decl, unsigned int uriId,
                                 const unsigned short* name, const VornWstring& uri,
                                 const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
@@ -89,6 +95,53 @@ void XMLHandler::findDefinition(int32_t typeIndex, const xercesc::XMLElementDecl
     slot.index = index;
 }
 
+// The start element as the shared lookups ask about it: its attributes
+// are the scanner's, and it stands among messages directly under the
+// document or a skipped root tag.
+class XMLHandler::StartElementSeen {
+public:
+    StartElementSeen(XMLHandler& handler, const XMLDefinitionLookup& lookup, const unsigned short* name,
+                     const VornWstring& uri, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
+                     unsigned int attrCount)
+        : handler(handler), lookup(lookup), name(name), uri(uri), attrs(attrs), attrCount(attrCount)
+    {
+        const ParseItem* top = handler.itemStack.empty() ? nullptr : handler.itemStack.back();
+        underDocument =
+            top && (top->parseItemType == PARSE_ITEM_DOCUMENT_ROOT || top->parseItemType == PARSE_ITEM_ROOT_TAG);
+    }
+    bool hasIdAttribute(int32_t, const VornWstring& idName, int32_t idNamespace, const VornWstring& idValue)
+    {
+        return handler.hasIdAttribute(idName, idNamespace, idValue, attrs, attrCount);
+    }
+    bool amongMessages() const { return underDocument; }
+    // A group's type is searched as the element's enclosing type would be,
+    // messages first; of what that finds only a member, or anything found
+    // in a type that holds messages, or a message, is taken for the group.
+    XMLDefinitionLookup::Search searchGroup(int32_t type, std::vector<int32_t>& entered,
+                                            XMLDefinitionLookup::Definition& found)
+    {
+        XMLDefinitionLookup::Definition inner;
+        if (!handler.findStartElementDef(type, name, uri, attrs, attrCount, inner.where, inner.row, entered))
+            return XMLDefinitionLookup::NONE;
+        if (inner.where == WHERE_TYPE_MEMBER || lookup.holdsMessages(type) ||
+            (inner.where == WHERE_TAG &&
+             handler.xmlDictionary->prf_getSMDTagDefinition(inner.row).tagClass == TAG_CLASS_MESSAGE)) {
+            found = inner;
+            return XMLDefinitionLookup::BY_CALLER;
+        }
+        return XMLDefinitionLookup::NONE;
+    }
+
+private:
+    XMLHandler& handler;
+    const XMLDefinitionLookup& lookup;
+    const unsigned short* name;
+    const VornWstring& uri;
+    const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs;
+    unsigned int attrCount;
+    bool underDocument = false;
+};
+
 bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                      const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, unsigned int attrCount,
                                      EWhereDefined& where, int32_t& index, std::vector<int32_t>& enteredTypes)
@@ -98,42 +151,33 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
     index = -1;
     const XMLDictionaryInfo* d = xmlDictionary;
     if (!d) return false;
-    if (typeIndex >= 0) enteredTypes.push_back(typeIndex);
+    const XMLDefinitionLookup lookup(*d, namespacesOn);
+    StartElementSeen element(*this, lookup, name, uri, attrs, attrCount);
 
     // Message phase: under the document (or a skipped root tag), or inside
     // a type whose content is an embedded message.
-    const ParseItem* top = itemStack.empty() ? nullptr : itemStack.back();
-    const bool messageLevel =
-        (typeIndex >= 0 && d->prf_getSMDTypeDefinition(typeIndex).composition == kCompositionMessage) ||
-        (top && (top->parseItemType == PARSE_ITEM_DOCUMENT_ROOT || top->parseItemType == PARSE_ITEM_ROOT_TAG));
-    if (messageLevel) {
+    if (lookup.holdsMessages(typeIndex) || element.amongMessages()) {
         lookupKeepable = false;
         if (typeIndex >= 0) {
-            const int32_t typeId = typeIdOf(*d, typeIndex);
-            for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId)) {
-                const int32_t tag = d->prf_getSMDTypeMemberDefinition(i).GetTagIndex();
-                if (matchMessageDefAgainstXMLStartElement(tag, name, uri, attrs, attrCount)) {
-                    if (debugOn())
-                        VornLog::FastDebugTraceItem(this, function, true)
-                            << "Matched against message as type member, memberIndex" << i << end;
-                    where = WHERE_TYPE_MEMBER;
-                    index = i;
-                    return true;
-                }
+            const int32_t member = lookup.messageMember(typeIndex, name, uri, element);
+            if (member >= 0) {
+                if (debugOn())
+                    VornLog::FastDebugTraceItem(this, function, true)
+                        << "Matched against message as type member, memberIndex" << member << end;
+                where = WHERE_TYPE_MEMBER;
+                index = member;
+                return true;
             }
         }
         fiHandler->startEmbeddedMessage();
-        const int32_t tags = static_cast<int32_t>(d->iTagDefs.size());
-        for (int32_t r = 0; r < tags; ++r) {
-            if (d->prf_getSMDTagDefinition(r).tagClass != 'M') continue;
-            if (matchMessageDefAgainstXMLStartElement(r, name, uri, attrs, attrCount)) {
-                if (debugOn())
-                    VornLog::FastDebugTraceItem(this, function, true)
-                        << "Matched against message, tagIndex" << r << end;
-                where = WHERE_TAG;
-                index = r;
-                return true;
-            }
+        const int32_t message = lookup.messageElement(name, uri, element);
+        if (message >= 0) {
+            if (debugOn())
+                VornLog::FastDebugTraceItem(this, function, true)
+                    << "Matched against message, tagIndex" << message << end;
+            where = WHERE_TAG;
+            index = message;
+            return true;
         }
         fiHandler->endEmbeddedMessage(false, true);
         if (!subTreeMode) return false;
@@ -142,80 +186,25 @@ bool XMLHandler::findStartElementDef(int32_t typeIndex, const unsigned short* na
     // Member phase: the type's members in row order; the first that gives
     // the definition wins.
     if (typeIndex >= 0) {
-        const int32_t typeId = typeIdOf(*d, typeIndex);
-        const auto tryMember = [&](int32_t i) -> bool {
-            const prf_SMD_TYPEMEMBER_DEFINITION& member = d->prf_getSMDTypeMemberDefinition(i);
-            if (member.elementId != 0) {
-                const prf_XML_TYPEMEMBER_DEFINITION& xml = d->prf_getXMLTypeMemberDefinition(i);
-                if (!sameName(xml.xmlName, name)) return false;
-                const int32_t tag = member.GetTagIndex();
-                const int32_t ns = tag >= 0 ? d->prf_getSMDTagDefinition(tag).namespaceIndex : -1;
-                if (xml.render == RENDER_ELEMENT || xml.render == RENDER_VALUE_ATTRIBUTE) {
-                    if (namespacesOn && !(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) return false;
-                    if (debugOn())
-                        VornLog::FastDebugTraceItem(this, function, true)
-                            << "Matched against type member element name, memberIndex" << i << end;
-                    where = WHERE_TYPE_MEMBER;
-                    index = i;
-                    return true;
-                }
-                if (xml.render == RENDER_ID_ATTRIBUTE || xml.render == RENDER_ID_AND_VALUE_ATTRIBUTE) {
-                    if (namespacesOn) {
-                        if (tag < 0) return false;
-                        if (!(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) return false;
-                    }
-                    if (!hasIdAttribute(xml.idAttrName, xml.idAttrNamespace, xml.idAttrVal, attrs, attrCount))
-                        return false;
-                    if (debugOn())
-                        VornLog::FastDebugTraceItem(this, function, true)
-                            << "Matched against type member id attribute, memberIndex" << i << end;
-                    where = WHERE_TYPE_MEMBER;
-                    index = i;
-                    return true;
-                }
-                return false;
-            }
-            if (member.kind != 'S') return false;
-            // The member stands for the members of its type: look there.
-            const int32_t inner = member.GetTypeIndex();
-            if (inner >= 0 && entered(enteredTypes, inner)) return false;
-            EWhereDefined innerWhere = WHERE_NOT_FOUND;
-            int32_t innerIndex = -1;
-            if (!findStartElementDef(inner, name, uri, attrs, attrCount, innerWhere, innerIndex, enteredTypes))
-                return false;
-            if (innerWhere == WHERE_TYPE_MEMBER ||
-                (inner >= 0 && d->prf_getSMDTypeDefinition(inner).composition == kCompositionMessage) ||
-                (innerWhere == WHERE_TAG && d->prf_getSMDTagDefinition(innerIndex).tagClass == 'M')) {
-                where = innerWhere;
-                index = innerIndex;
-                return true;
-            }
-            return false;
-        };
-        // Only the members named so and those that stand for their types'
-        // members can match: the index gives just those, in row order.
-        const XMLMemberNameIndex& names = d->getMemberNameIndex();
-        if (names.covers(typeIndex)) {
-            if (XMLMemberNameIndex::visitInRowOrder(names.elementsNamed(typeIndex, name),
-                                                    names.elementGroups(typeIndex), tryMember))
-                return true;
-        } else {
-            for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId))
-                if (tryMember(i)) return true;
+        XMLDefinitionLookup::Definition found;
+        const XMLDefinitionLookup::Search search =
+            lookup.elementMember(typeIndex, name, uri, element, enteredTypes, found);
+        if (search != XMLDefinitionLookup::NONE) {
+            // What the parse's own search of a group found it has traced.
+            if (debugOn() && search != XMLDefinitionLookup::BY_CALLER)
+                VornLog::FastDebugTraceItem(this, function, true)
+                    << (search == XMLDefinitionLookup::BY_NAME
+                            ? "Matched against type member element name, memberIndex"
+                            : "Matched against type member id attribute, memberIndex")
+                    << found.row << end;
+            where = found.where;
+            index = found.row;
+            return true;
         }
     }
 
-    // Element phase: the global elements by XML name and namespace. The
-    // element of an attribute member of the type is not taken for an
-    // element there: the host would take the node for that member, and
-    // write it back as the attribute.
-    const TAG_STYLE style = d->getDictionaryVersion() >= 600 ? TAG_STYLE_ELEMENT : TAG_STYLE_ANY;
-    const int32_t row = d->getXMLTagDefs().getElementIndexFromXMLElement(name, uri, style);
-    if (row >= 0 && typeIndex >= 0) {
-        std::vector<int32_t> attributeTypes;
-        const int32_t member = findAttributeMember(typeIndex, name, uri, attributeTypes);
-        if (member >= 0 && d->prf_getSMDTypeMemberDefinition(member).GetTagIndex() == row) return false;
-    }
+    // Element phase: the global elements by XML name and namespace.
+    const int32_t row = lookup.globalElement(typeIndex, name, uri, attributeLookupTypes);
     if (row >= 0) {
         if (debugOn())
             VornLog::FastDebugTraceItem(this, function, true)
@@ -232,17 +221,10 @@ bool XMLHandler::matchMessageDefAgainstXMLStartElement(int32_t tagIndex, const u
                                                        const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                                                        unsigned int attrCount)
 {
-    const XMLDictionaryInfo* d = xmlDictionary;
-    // A member without an element names no message.
-    if (!d || tagIndex < 0) return false;
-    const prf_XML_TAG_DEFINITION& xml = d->prf_getXMLTagDefinition(tagIndex);
-    if (!sameName(xml.xmlName, name)) return false;
-    if (namespacesOn) {
-        const int32_t ns = d->prf_getSMDTagDefinition(tagIndex).namespaceIndex;
-        if (!(ns >= 0 ? namespaceText(*d, ns) == uri : uri.length() == 0)) return false;
-    }
-    if (xml.render == RENDER_ELEMENT) return true;
-    return hasIdAttribute(xml.idAttrName, xml.idAttrNamespace, xml.idAttrVal, attrs, attrCount);
+    if (!xmlDictionary) return false;
+    const XMLDefinitionLookup lookup(*xmlDictionary, namespacesOn);
+    StartElementSeen element(*this, lookup, name, uri, attrs, attrCount);
+    return lookup.messageMatches(tagIndex, name, uri, element);
 }
 
 bool XMLHandler::hasIdAttribute(const VornWstring& idName, int32_t idNamespace, const VornWstring& idValue,
@@ -283,6 +265,7 @@ void XMLHandler::forgetLookups()
     lookupGeneration = 1;
 }
 
+XML_PARSE_HOT
 int32_t XMLHandler::attributeMember(int32_t typeIndex, const unsigned short* name, int32_t length,
                                     unsigned int uriId, const VornWstring& uri)
 {
@@ -311,43 +294,8 @@ int32_t XMLHandler::attributeMember(int32_t typeIndex, const unsigned short* nam
 int32_t XMLHandler::findAttributeMember(int32_t typeIndex, const unsigned short* name, const VornWstring& uri,
                                         std::vector<int32_t>& enteredTypes) const
 {
-    const XMLDictionaryInfo* d = xmlDictionary;
-    if (!d || typeIndex < 0) return -1;
-    enteredTypes.push_back(typeIndex);
-    const int32_t typeId = typeIdOf(*d, typeIndex);
-    int32_t found = -1;
-    const auto tryMember = [&](int32_t i) -> bool {
-        const prf_SMD_TYPEMEMBER_DEFINITION& member = d->prf_getSMDTypeMemberDefinition(i);
-        const prf_XML_TYPEMEMBER_DEFINITION& xml = d->prf_getXMLTypeMemberDefinition(i);
-        if (xml.render == RENDER_ATTRIBUTE && sameName(xml.xmlName, name)) {
-            const int32_t tag = member.GetTagIndex();
-            const int32_t ns = tag >= 0 ? d->prf_getSMDTagDefinition(tag).namespaceIndex : -1;
-            if (tag >= 0 && ns >= 0) {
-                if (namespaceText(*d, ns) == uri) return (found = i), true;
-            } else if (uri.length() == 0) {
-                return (found = i), true;
-            }
-        }
-        if (member.elementId == 0) {
-            const int32_t inner = member.GetTypeIndex();
-            if (inner < 0 || entered(enteredTypes, inner)) return false;
-            found = findAttributeMember(inner, name, uri, enteredTypes);
-            if (found >= 0) return true;
-        }
-        return false;
-    };
-    // Only the attribute members named so and the members without an
-    // element can match: the index gives just those, in row order.
-    const XMLMemberNameIndex& names = d->getMemberNameIndex();
-    if (names.covers(typeIndex)) {
-        if (XMLMemberNameIndex::visitInRowOrder(names.attributesNamed(typeIndex, name),
-                                                names.attributeGroups(typeIndex), tryMember))
-            return found;
-    } else {
-        for (int32_t i = firstMemberOf(*d, typeIndex); i >= 0; i = nextMemberOf(*d, i, typeId))
-            if (tryMember(i)) return found;
-    }
-    return -1;
+    if (!xmlDictionary) return -1;
+    return XMLDefinitionLookup(*xmlDictionary, namespacesOn).attributeMember(typeIndex, name, uri, enteredTypes);
 }
 
 bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstring& uri) const
@@ -358,6 +306,7 @@ bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstr
     return ignoreAttribute(localName, uri, kind);
 }
 
+XML_PARSE_HOT
 bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstring& uri, NamespaceKind kind) const
 {
     static const char* const function = "XMLHandler::ignoreAttribute";
@@ -371,6 +320,7 @@ bool XMLHandler::ignoreAttribute(const unsigned short* localName, const VornWstr
 
 // --- text of complex elements ---------------------------------------------------------------
 
+XML_PARSE_HOT
 int32_t XMLHandler::getNextSimpleTypeMemberIndex(const ParseItem* item)
 {
     const XMLDictionaryInfo* d = xmlDictionary;

@@ -5,6 +5,7 @@
 #include "messageinfo.h"
 #include "xmldictionaryinfo.h"
 #include "xmlhandler.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "xmlworkerutility.h"
 #include "xmlwriter.h"
@@ -372,6 +373,7 @@ int32_t XMLWorker::parseNext()
     return scanOn(function, false);
 }
 
+XML_PARSE_HOT
 int32_t XMLWorker::scanOn(const char* function, bool toEnd)
 {
     // After a failure, and after the end of the document, there is nothing

@@ -1,6 +1,7 @@
 #include "writeitem.h"
 
 #include "xmlconstants.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "xmlworkerinfo.h"
 #include "vornthrow.h"
@@ -21,8 +22,6 @@ bool undefinedCategory(int32_t category)
 }
 constexpr int32_t kUnparsedCategory = 4;
 constexpr int32_t kMessageCategory = 6;
-// From this dictionary version on a global element may be an attribute.
-constexpr int32_t kGlobalAttributeVersion = 600;
 
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
 
@@ -31,6 +30,7 @@ inline bool valueInAttribute(int32_t render) { return render == 1 || render == 3
 
 }  // namespace
 
+XML_WRITE_HOT
 WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* dict, const FITreeIterator& node,
                      int32_t listMember, int32_t category)
     : XMLItem(owner),
@@ -84,7 +84,7 @@ WriteItem::WriteItem(const VornNamedLogSource* owner, const XMLDictionaryInfo* d
         if (category == kMessageCategory) {
             itemRender = static_cast<ERender>(tagRecord()->render);
         } else {
-            const bool attribute = dictionary->getDictionaryVersion() >= kGlobalAttributeVersion &&
+            const bool attribute = dictionary->globalAttributesApart() &&
                                    dictionary->prf_getSMDTagDefinition(rowIndex).attribute != 0;
             itemRender = attribute ? RENDER_ATTRIBUTE : RENDER_ELEMENT;
         }
@@ -149,12 +149,13 @@ DefinitionItem::DefinitionItem(const VornNamedLogSource* owner, const XMLDiction
         const prf_SMD_TAG_DEFINITION& tag = dict->prf_getSMDTagDefinition(row);
         if (tag.tagClass == TAG_CLASS_MESSAGE)
             render = static_cast<ERender>(dict->prf_getXMLTagDefinition(row).render);
-        else if (dict->getDictionaryVersion() >= kGlobalAttributeVersion && tag.attribute != 0)
+        else if (dict->globalAttributesApart() && tag.attribute != 0)
             render = RENDER_ATTRIBUTE;
     }
     assignEncodingNull();
 }
 
+XML_WRITE_HOT
 int32_t WriteItem::definitionTagClass() const
 {
     if (cachedTagClass != -1) return cachedTagClass;
@@ -167,6 +168,7 @@ int32_t WriteItem::definitionTagClass() const
     return cachedTagClass;
 }
 
+XML_WRITE_HOT
 const prf_XML_TAG_DEFINITION* WriteItem::tagRecord() const
 {
     if (whereDefined == WHERE_TAG) return &dictionary->prf_getXMLTagDefinition(rowIndex);
@@ -175,12 +177,14 @@ const prf_XML_TAG_DEFINITION* WriteItem::tagRecord() const
     return nullptr;
 }
 
+XML_WRITE_HOT
 const prf_XML_TYPEMEMBER_DEFINITION* WriteItem::memberRecord() const
 {
     if (whereDefined == WHERE_TYPE_MEMBER) return &dictionary->prf_getXMLTypeMemberDefinition(rowIndex);
     return nullptr;
 }
 
+XML_WRITE_HOT
 const unsigned short* WriteItem::getXMLName()
 {
     static const char* const function = "WriteItem::getXMLName";

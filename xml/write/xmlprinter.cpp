@@ -3,6 +3,7 @@
 #include "cpunicodeconverter.h"
 #include "textbufferwriter.h"
 #include "xmlconstants.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "vornthrow.h"
 
@@ -135,6 +136,7 @@ __attribute__((noinline)) void appendSpecial(XMLTextRun& out, const unsigned sho
 // Escapes n units into the writer, run by run, by the output's version.
 // attribute: also tab and line feed. Runs between special units go out in
 // one piece.
+XML_WRITE_HOT
 void appendEscaped(XMLTextRun& out, const unsigned short* text, int32_t n, bool attribute, const char* function)
 {
     const bool xml11 = out.output().isXml11();
@@ -349,6 +351,7 @@ void XMLTextOutput::commit(const unsigned short* text, int32_t n)
     iPending += n;
 }
 
+XML_WRITE_HOT
 void XMLTextOutput::spillRun()
 {
     const int32_t n = iRun;
@@ -367,6 +370,7 @@ XMLPrinter::XMLPrinter(XMLTextOutput* w, bool indentSwitch)
 {
 }
 
+XML_WRITE_HOT
 void XMLPrinter::indent()
 {
     if (indentOn && !suppressIndent) {
@@ -377,6 +381,7 @@ void XMLPrinter::indent()
     suppressIndent = false;
 }
 
+XML_WRITE_HOT
 void XMLPrinter::unindent()
 {
     --depth;
@@ -401,6 +406,7 @@ void XMLPrinter::appendReplaceStr(XMLTextOutput* writer, const unsigned short* t
     appendEscaped(writer, text, n, false, "XMLPrinter::appendReplaceStr");
 }
 
+XML_WRITE_HOT
 void XMLPrinter::appendReplaceStr(XMLTextRun& run, const unsigned short* text, int32_t n)
 {
     if (!text) return;

@@ -289,22 +289,16 @@ private:
     // The type of the dictionary the parse reads a type attribute's text
     // as; -1 for none.
     int32_t typeNamedBy(const VornWstring& text) const;
-    // The parse's lookups for readerOf, under an element of type type (-1:
-    // none) in item's dictionary: the definition (where, row) of the element
-    // item, named name in uri; false when it depends on more than the
-    // writer knows.
+    // The parse's element lookup for readerOf (the model's, as the parse
+    // makes it), under an element of type type (-1: none) in item's
+    // dictionary: the definition (where, row) of the element item, named
+    // name in uri; false when it depends on more than the writer knows (a
+    // message looked for in a type that holds messages).
     bool findElementDefinition(WriteItem& item, int32_t type, const unsigned short* name, const VornWstring& uri,
                                EWhereDefined& where, int32_t& row);
-    // The member row of type or of its groups (each entered once) that the
-    // parse takes the element item for; -1 for none; known becomes false
-    // where the parse would look further.
-    int32_t findElementMember(WriteItem& item, int32_t type, const unsigned short* name, const VornWstring& uri,
-                              std::vector<int32_t>& entered, bool& known);
-    // The attribute member row of type or of the types of its members
-    // without an element that the parse takes an attribute named name in
-    // uri for; -1 for none.
-    int32_t findAttributeMember(const XMLDictionaryInfo& d, int32_t type, const unsigned short* name,
-                                const VornWstring& uri, std::vector<int32_t>& entered) const;
+    // The element written for an item, as the model's lookups ask about it
+    // (xmlwriterlookup.cpp).
+    class ElementWritten;
     // 0xC0001528 for the null value of item. name is the element or
     // attribute the null belongs to: item's own, or the list or element
     // that holds item as an item or a piece of its content; nullable says
@@ -373,6 +367,8 @@ private:
     WriteItem* listItemOf = nullptr;
     // The frames childrenType walks up, kept from call to call.
     std::vector<const WalkFrame*> readerChain;
+    // The types a lookup of readerOf entered, kept from call to call.
+    std::vector<int32_t> lookupTypes;
     // The names isName found good, each in the slot its address picks.
     static constexpr size_t kKnownNames = 64;
     const unsigned short* knownNames[kKnownNames] = {};

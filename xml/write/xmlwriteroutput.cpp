@@ -10,6 +10,7 @@
 #include "writeitem.h"
 #include "xmlconstants.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "xmlprefixmanager.h"
 #include "xmlprinter.h"
@@ -195,6 +196,7 @@ void XMLWriter::checkAttributes(WriteItem& item, XMLTextRun& tag)
     }
 }
 
+XML_WRITE_HOT
 void XMLWriter::attributeHead(const VornWstring& uri, const VornWstring& prefix, const unsigned short* name)
 {
     const uint32_t length = noteAttribute(uri, name);
@@ -210,6 +212,7 @@ void XMLWriter::outputAttribute(const VornWstring& uri, const VornWstring& prefi
     XMLPrinter::appendStr(w, XML_DOUBLEQUOTE_STR);
 }
 
+XML_WRITE_HOT
 void XMLWriter::outputPrefixText(const WorkerInfoPtr& info, const char* record, const char* function)
 {
     if (info.isNull()) return;
@@ -227,6 +230,7 @@ void XMLWriter::outputPrefixText(const WorkerInfoPtr& info, const char* record, 
                "Prefix must be a string.");
 }
 
+XML_WRITE_HOT
 void XMLWriter::outputStartElementBegin(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag)
 {
     WriterDebugScope debug(this, "XMLWriter::outputStartElementBegin");
@@ -250,6 +254,7 @@ void XMLWriter::refuseElementName(const unsigned short* name, uint32_t length, X
                name);
 }
 
+XML_WRITE_HOT
 void XMLWriter::outputEndElement(WriteItem& item, const VornWstring& prefix, XMLTextRun& tag)
 {
     WriterDebugScope debug(this, "XMLWriter::outputEndElement");
@@ -301,6 +306,7 @@ inline PWFData XMLWriter::convertedText(WriteItem& item, const PWFData& value)
     }
 }
 
+XML_WRITE_HOT
 bool XMLWriter::outputPWFData(WriteItem& item)
 {
     WriterDebugScope debug(this, "XMLWriter::outputPWFData");
@@ -581,7 +587,7 @@ void XMLWriter::outputListItem(WriteItem& item, WriteItem& list, const WalkFrame
     }
     if (!outputPWFData(item)) {
         finishContentRun();
-        VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+        VORN_THROW(VornParserException, this, "XMLWriter::outputListItem", CP_XML_INVALID_OUTPUT_TEXT,
                    "XML Worker cannot write this text as a list item", "List item empty or with a space",
                    list.getXMLName(), kNoName);
     }
@@ -597,12 +603,13 @@ void XMLWriter::checkListItemText(const unsigned short* text, int32_t n)
         finishContentRun();
         VornWstring item;
         item.assignInternal(text, length, 0);
-        VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+        VORN_THROW(VornParserException, this, "XMLWriter::checkListItemText", CP_XML_INVALID_OUTPUT_TEXT,
                    "XML Worker cannot write this text as a list item", "List item empty or with a space",
                    listItemOf->getXMLName(), item);
     }
 }
 
+XML_WRITE_HOT
 void XMLWriter::outputPWFDataAttribute(WriteItem& item, const VornWstring& prefix, FITreeIterator& node,
                                        const WalkFrame* parent)
 {

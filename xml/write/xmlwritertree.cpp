@@ -8,6 +8,7 @@
 #include "textbufferwriter.h"
 #include "xmlconstants.h"
 #include "xmldictionaryinfo.h"
+#include "xmlhotpath.h"
 #include "xmlmessages.h"
 #include "xmlprinter.h"
 #include "xmlworkerinfo.h"
@@ -44,6 +45,7 @@ bool writesContentText(const WriteItem& item)
 
 }  // namespace
 
+XML_WRITE_HOT
 void XMLWriter::writeTree(FITreeIterator& node, WriteItem& item)
 {
     WalkStack stack;
@@ -72,6 +74,7 @@ void XMLWriter::writeTree(FITreeIterator& node, WriteItem& item)
     }
 }
 
+XML_WRITE_HOT
 void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFrame* parent)
 {
     static const char* const function = "XMLWriter::writeTree";
@@ -271,6 +274,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     tag.finish();
 }
 
+XML_WRITE_HOT
 bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent)
 {
     static const char* const function = "XMLWriter::writeTree";
@@ -307,7 +311,7 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
                        "erUndefined is only valid for anonymous fields");
         if (listItems) {
             if (parent.elementAmongItems)
-                VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+                VORN_THROW(VornParserException, this, "XMLWriter::enterChild", CP_XML_INVALID_OUTPUT_TEXT,
                            "XML Worker cannot write this text as a list item", "List item after an element",
                            parent.item->getXMLName(), parent.elementAmongItems);
             if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
@@ -427,10 +431,11 @@ bool XMLWriter::readsOneValue(WalkFrame& frame)
 void XMLWriter::refuseText(const WalkFrame& element, const char* why)
 {
     finishContentRun();
-    VORN_THROW(VornParserException, this, "XMLWriter::outputPWFData", CP_XML_INVALID_OUTPUT_TEXT,
+    VORN_THROW(VornParserException, this, "XMLWriter::refuseText", CP_XML_INVALID_OUTPUT_TEXT,
                "XML Worker cannot write this text where it stands", why, element.item->getXMLName());
 }
 
+XML_WRITE_HOT
 void XMLWriter::closeElement(WalkFrame& frame)
 {
     if (!frame.endWritten) {

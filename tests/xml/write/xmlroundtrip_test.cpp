@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -267,6 +268,10 @@ namespace {
 // with the "Output xsi:type policy" that drops type attributes.
 enum class Edited { None, Orders, Plain, PlainNullAttribute, NullText, NoTypeAttributes };
 
+// SampleEdit::repeatIndex that leaves the node's repeat index as the parse
+// gave it.
+constexpr int32_t kKeepRepeat = INT32_MIN;
+
 struct SampleEdit {
     const char* name;
     Edited set;
@@ -279,6 +284,8 @@ struct SampleEdit {
     std::string writes = "";     // set: a text the written document holds
     bool dataStream = false;     // the value is marked to be written as it stands
     bool withChildren = false;   // a copy takes the node's children along
+    bool clearValue = false;     // the node's value is cleared: it holds none
+    int32_t repeatIndex = kKeepRepeat;  // set: the node's new repeat index
 };
 
 MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
@@ -357,6 +364,32 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
         {"attribute a:b without namespaces", Edited::Plain, "order/@priority", L"@a:b", keep, "", "string:\"high\""},
         {"modelled element renamed", Edited::Orders, remark, L"a b", keep, remark,
          "string:\"Packed by Example & Sons\""},
+        // So is a modelled attribute, an attribute member, marked or not.
+        {"modelled attribute renamed", Edited::Orders, "order/id", L"a b", keep, "order/id", "integer:1042", "",
+         "<ord:order xmlns:ord=\"urn:example:orders\" id=\"1042\" priority=\"high\">"},
+        {"modelled attribute renamed with the marker", Edited::Orders, firstItem + "/sku", L"@code", keep,
+         firstItem + "/sku", "string:\"A-100\"", "", "<ord:item sku=\"A-100\">"},
+        // An attribute without a value writes nothing, which the host's
+        // check refuses; a type attribute without one is written empty, as
+        // an attribute with an empty text is.
+        {"self-defined attribute with an empty text", Edited::Orders, "order/@priority", nullptr, text(L""), "",
+         "string:\"\"", "", "id=\"1042\" priority=\"\">"},
+        {"attribute member with an empty text", Edited::Orders, "order/id", nullptr, text(L""), "",
+         integer + "urn:example:orders:order | Integer", "", "id=\"\""},
+        {"attribute member without a value", Edited::Orders, "order/id", nullptr, keep, "",
+         "C00016B6 | Tree not written in full | order/id | 1 value was not written", "", "", false, false, true},
+        {"self-defined attribute without a value", Edited::None, "ord:order/@priority", nullptr, keep, "",
+         "C00016B6 | Tree not written in full | ord:order/@priority | 1 value was not written", "", "", false, false,
+         true},
+        {"type attribute without a value", Edited::Orders, shipType, nullptr, keep, "", "string:\"\"", "",
+         "<ord:shipTo xmlns:ns1=\"http://www.w3.org/2001/XMLSchema-instance\" ns1:type=\"\">", false, false, true},
+        // The parse counts no repeats (-1): the writer writes a node where
+        // the tree has it, whatever repeat index the host gives it.
+        {"repeat index of an element", Edited::Orders, firstItem + "[2]", nullptr, keep,
+         firstItem + "[2]/" + ns + "qty", "integer:10", "",
+         "<ord:qty>2</ord:qty></ord:item><?pick bin=\"7\"?><ord:item sku=\"B-205\">", false, false, false, 0},
+        {"repeat index of a list item", Edited::Orders, item, nullptr, keep, "", "integer:5", "",
+         "<ord:codes>3 5 8</ord:codes>", false, false, false, 7},
         // A value is written without a check against its element's type.
         {"float on an integer element", Edited::Orders, "order/" + ns + "item/" + ns + "qty", nullptr,
          PWFData(2.5), "",
@@ -425,6 +458,21 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
         // read back as one with it.
         {"blanks in the message", Edited::Orders, "order", nullptr, text(L"  "), "", "no value", "",
          "priority=\"high\">  <ord:date>"},
+        // Tabs, carriage returns and line feeds are white space as blanks
+        // are: layout where the parse reads no value, the text they are on
+        // an element of a simple type.
+        {"tab without a dictionary", Edited::None, quantity, nullptr, text(L"\t"), "", "no value", "",
+         "<ord:quantity>\t</ord:quantity>"},
+        {"carriage return without a dictionary", Edited::None, quantity, nullptr, text(L"\r"), "", "no value", "",
+         "<ord:quantity>&#13;</ord:quantity>"},
+        {"line feed without a dictionary", Edited::None, quantity, nullptr, text(L"\n"), "", "no value", "",
+         "<ord:quantity>\n</ord:quantity>"},
+        {"white space in the message", Edited::Orders, "order", nullptr, text(L"\t\r\n "), "", "no value", "",
+         "priority=\"high\">\t&#13;\n <ord:date>"},
+        {"tab in an element with children", Edited::Orders, firstItem, nullptr, text(L"\t"), "", "no value", "",
+         "<ord:item sku=\"A-100\">\t<ord:price>"},
+        {"white space on an element of a simple type", Edited::Orders, remark, nullptr, text(L" \t\r\n"), "",
+         "string:\" \\t\\r\\n\"", "", "<ord:remark> \t&#13;\n</ord:remark>"},
         {"text right after an element's value", Edited::Orders, codes + "/-[3]", nullptr, keep, "",
          "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | price",
          firstItem + "/" + ns + "price"},
@@ -508,6 +556,8 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
             fields.name = fields.name || e.rename ? &name : nullptr;
             fields.namespaceURI = fields.namespaceURI ? &uri : nullptr;
             fields.value = !e.value.isNothing() ? &e.value : fields.value ? &value : nullptr;
+            if (e.clearValue) fields.value = nullptr;
+            if (e.repeatIndex != kKeepRepeat) fields.repeatIndex = e.repeatIndex;
             if (e.dataStream) fields.bitStream = true;
             if (!e.copyUnder.empty()) {
                 const MessageTree::NodeId under = nodeAt(tree, e.copyUnder);
@@ -536,6 +586,53 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
         }
         const std::string reread = failure([&] { roundTrip(written); });
         EXPECT_EQ(reread == "no exception" ? readBack : reread, e.result) << written;
+    }
+}
+
+// The writer writes a tree's nodes in the tree's order and reads no repeat
+// index (the parse counts no repeats: -1 on a member's node, 0 on the
+// others): the sample's tree, with and without a dictionary, is written to
+// the same bytes when each node is given a repeat index of its own, in
+// reverse order, and reads back with the parse's.
+TEST(XMLRoundTrip, RepeatIndexesChangeNothingWritten)
+{
+    const std::string sample = readSample("order.xml");
+    for (const bool withDictionary : {true, false}) {
+        SCOPED_TRACE(withDictionary ? "orders" : "no dictionary");
+        XMLOrdersDictionary orders;
+        RoundTrip roundTrip(withDictionary ? &orders.builder : nullptr);
+        std::vector<int32_t> parsed;
+        roundTrip.edit = [&parsed](MessageTree& tree) {
+            parsed.clear();
+            for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) parsed.push_back(tree.fields(id).repeatIndex);
+        };
+        const std::string plain = withoutDate(roundTrip(sample));
+        const std::vector<int32_t> original = parsed;
+        // Without a dictionary there are no members.
+        EXPECT_EQ(std::find(original.begin(), original.end(), -1) != original.end(), withDictionary);
+        roundTrip.edit = [](MessageTree& tree) {
+            for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+                MessageTreeFields fields = tree.fields(id);
+                // Copies: the tree's own texts may move while it changes.
+                const VornWstring name = fields.name ? *fields.name : VornWstring();
+                const VornWstring uri = fields.namespaceURI ? *fields.namespaceURI : VornWstring();
+                const PWFData value = fields.value ? *fields.value : PWFData();
+                fields.name = fields.name ? &name : nullptr;
+                fields.namespaceURI = fields.namespaceURI ? &uri : nullptr;
+                fields.value = fields.value ? &value : nullptr;
+                fields.repeatIndex = static_cast<int32_t>(tree.nodeCount() - id);
+                tree.setFields(id, fields);
+                EXPECT_EQ(tree.fields(id).repeatIndex, fields.repeatIndex);
+            }
+        };
+        const std::string written = roundTrip(sample);
+        EXPECT_EQ(withoutDate(written), plain);
+        roundTrip.edit = [&parsed](MessageTree& tree) {
+            parsed.clear();
+            for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) parsed.push_back(tree.fields(id).repeatIndex);
+        };
+        roundTrip(written);
+        EXPECT_EQ(parsed, original);
     }
 }
 

@@ -755,6 +755,73 @@ TEST_F(XMLWriterTest, FailedWriteLeavesTheWriterUsable)
               "ns2:type=\"OrderType\"><ns3:item xmlns:ns3=\"urn:b\" ns2:type=\"string\">ok</ns3:item></ns1:Order>");
 }
 
+// Each refusal of a text names, in its trace, the function that raises it:
+// the walk's step that meets the text, or the check it calls.
+TEST_F(XMLWriterTest, TextRefusalsNameTheFunctionThatRaisesThem)
+{
+    Shop s;
+    struct Case {
+        const char* name;
+        std::function<void(MessageTreeNode& root)> build;
+        const char* refusal;
+        const char* function;
+    };
+    const Case cases[] = {
+        {"list item after an element",
+         [&](MessageTreeNode& root) {
+             MessageTreeNode& list = s.add(root, s.mNums, s.nums).itemTypeIndex(s.integer);
+             list.add().category(0).value(PWFData(1LL));
+             s.add(list, s.mItem, s.item, text(L"pen"));
+             list.add().category(0).value(PWFData(2LL));
+         },
+         "C0001524 | XML Worker cannot write this text as a list item | List item after an element | nums | item",
+         "XMLWriter::enterChild"},
+        {"text right after a text",
+         [&](MessageTreeNode& root) {
+             MessageTreeNode& item = s.add(root, s.mItem, s.item);
+             item.add().category(0).value(text(L"a"));
+             item.add().category(0).value(text(L"b"));
+         },
+         "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | item",
+         "XMLWriter::refuseText"},
+        {"text after its element's value",
+         [&](MessageTreeNode& root) {
+             MessageTreeNode& item = s.add(root, s.mItem, s.item);
+             s.add(item, s.mQty, s.qty, PWFData(3LL));
+             item.add().category(0).value(text(L"b"));
+         },
+         "C0001524 | XML Worker cannot write this text where it stands | Text after its element's value | item",
+         "XMLWriter::refuseText"},
+        {"list item with a space",
+         [&](MessageTreeNode& root) {
+             s.add(root, s.mNums, s.nums).itemTypeIndex(s.integer).add().category(0).value(text(L"2 3"));
+         },
+         "C0001524 | XML Worker cannot write this text as a list item | List item empty or with a space | nums | 2 3",
+         "XMLWriter::checkListItemText"},
+        {"empty list item",
+         [&](MessageTreeNode& root) {
+             s.add(root, s.mNums, s.nums).itemTypeIndex(s.integer).add().category(0).value(text(L""));
+         },
+         "C0001524 | XML Worker cannot write this text as a list item | List item empty or with a space | nums | ",
+         "XMLWriter::outputListItem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageTree tree;
+        c.build(s.root(tree));
+        Writer w(&s.d);
+        ByteOutputBuffer out;
+        w.writer.setFIMessageTree(&tree);
+        EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }), c.refusal);
+        try {
+            w.writer.write(&out, nullptr, 0);
+            ADD_FAILURE() << "written";
+        } catch (const VornParserException& e) {
+            EXPECT_STREQ(e.functionNameString(), c.function);
+        }
+    }
+}
+
 // A list item is refused in the content and in a value attribute alike,
 // and leaves no list behind: the next write's texts are no list items,
 // spaces and all.
