@@ -923,7 +923,9 @@ bool parsedName(const WriteContext& c, const TreeNode& r)
 bool parsedKind(const WriteContext& c, const TreeNode& r, int32_t selfDefined)
 {
     int32_t kind = 0;
-    if (r.defined()) return c.parsedKind(r, kind) && r.kind() == kind;
+    // A definition the parse of the original gave no node: an element's
+    // kind, simple or complex.
+    if (r.defined()) return c.parsedKind(r, kind) ? r.kind() == kind : r.kind() == 1 || r.kind() == 3;
     return r.kind() == selfDefined;
 }
 
@@ -992,6 +994,25 @@ bool typeAttributeEdited(const TreeNode& n)
 
 // An XML node's value or definition may have changed by an edit.
 bool xmlEdited(const TreeNode& g) { return edited(g) || typeAttributeEdited(g); }
+
+// A node read back by the definition the parse finds where it stands, or
+// by none: named as its dictionary names it, or as the document does.
+bool xmlNameReadBack(const WriteContext& c, const TreeNode& g, const TreeNode& r)
+{
+    // A node without a name is a text: it has no namespace to keep.
+    if (!g.named() && !r.named()) return true;
+    std::u16string name;
+    if (!(g.definitionEdited() || typeAttributeEdited(g))) return false;
+    if (!g.defined() || !c.parsedName(g, name)) name = g.name16();
+    const std::u16string read = r.name16();
+    // The local name: after a namespace and "^", or "@" that marks an
+    // attribute the parse found no definition for.
+    auto local = [](const std::u16string& n) {
+        const size_t at = n.find_last_of(u"^:@");
+        return at == std::u16string::npos ? n : n.substr(at + 1);
+    };
+    return r.named() && local(read) == local(name);
+}
 
 // ---------------------------------------------------------------------
 // The rules.
@@ -1111,23 +1132,12 @@ const std::vector<WriteRule>& writeRules()
         Rule("xml: a modelled element reads back under its dictionary's name",
              "A modelled element is written under its dictionary's XML name, whatever name the tree gives its node",
              xml)
-            .names([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
-                // Read by the definition the parse finds where it stands, or
-                // none: then named as the document names it.
-                // A node without a name is a text: it has no namespace to keep.
-                if (!g.named() && !r.named()) return true;
-                std::u16string name;
-                if (!(g.definitionEdited() || typeAttributeEdited(g))) return false;
-                if (!g.defined() || !c.parsedName(g, name)) name = g.name16();
-                const std::u16string read = r.name16();
-                // The local name: after a namespace and "^", or "@" that
-                // marks an attribute the parse found no definition for.
-                auto local = [](const std::u16string& n) {
-                    const size_t at = n.find_last_of(u"^:@");
-                    return at == std::u16string::npos ? n : n.substr(at + 1);
-                };
-                return r.named() && local(read) == local(name);
-            }),
+            .names(xmlNameReadBack),
+        Rule("xml: a modelled attribute reads back under its dictionary's name",
+             "So is a modelled attribute (an attribute member of its parent's type), whether the new name carries "
+             "the attribute marker `@` or not",
+             xml)
+            .names(xmlNameReadBack),
         Rule("xml: a node reads back with the kind the parse gives the definition it finds",
              "The parse reads an element or attribute by the definition it finds where it stands",
              xml)
@@ -1137,11 +1147,19 @@ const std::vector<WriteRule>& writeRules()
                 return (g.definitionEdited() || typeAttributeEdited(g)) && parsedKind(c, r, 0);
             }),
         Rule("xml: the parse counts no repeats",
-             "`repeat=` the occurrence among repeats of the same member (from 0; -1 where the plug-in does not count)",
+             "The XML parse counts no repeats: it gives a node the dictionary defines (a member, a global element or "
+             "attribute) the repeat index -1 (`repeat=-1` in a print), the message and any other node 0",
              xml)
             .repeat([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
                 return (g.touched(TOUCH_REPEAT) || g.definitionEdited() || typeAttributeEdited(g)) &&
-                       r.repeat() == (r.defined() && r.kind() != 6 ? -1 : 0);
+                       r.repeat() == (r.defined() && r.parent().valid() ? -1 : 0);
+            }),
+        Rule("xml: a type attribute without a value is written empty",
+             "A type attribute the tree holds is written from its value's text, so one without a value is written "
+             "empty (`ns1:type=\"\"` for the sample's `xsi:type` cleared) and reads back as an empty text",
+             xml)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return typeAttribute(g) && !g.hasValue() && emptyText(r);
             }),
 
         // Lumo.
