@@ -195,9 +195,15 @@ const unsigned short* WriteItem::getXMLName()
         recorded = &tag->xmlName;
     else if (whereDefined == WHERE_TYPE_MEMBER)
         recorded = &memberRecord()->xmlName;
+    else if (getRender() == RENDER_ATTRIBUTE)
+        // A node of the host's without a name (or a name of the attribute
+        // marker alone) has none to be written with: the host's data, not
+        // a fault of the plug-in.
+        VORN_THROW(VornParserException, this, function, CP_XML_ATTR_NAME_NOT_ALLOWED,
+                   "XML Writer: Attribute name is not an XML name.", "");
     else
-        VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR,
-                   "XML name not set for self defining field");
+        VORN_THROW(VornParserException, this, function, CP_XML_ELEM_NAME_NOT_ALLOWED,
+                   "XML Writer: Element name is not an XML name.", "");
     // A nameless element or attribute is no XML.
     if (recorded->length() == 0)
         VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML name not set in the dictionary",

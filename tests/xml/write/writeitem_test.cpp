@@ -139,15 +139,17 @@ TEST(WriteItemTest, SelfDefiningNamesAndRenders)
         const wchar_t* uri;
         int32_t category;
         ERender render;
-        const char* xmlName;  // null: asking fails
+        const char* xmlName;  // or the refusal: its number and texts
     };
+    // A node without a name has none to be written with: refused as a name
+    // that is no XML name (the host's data), an element's or an attribute's.
     const Case cases[] = {
         {L"colour", L"", 0, RENDER_ELEMENT, "colour"},
         {L"@colour", L"", 0, RENDER_ATTRIBUTE, "colour"},
         {L"nil", L"http://www.w3.org/2001/XMLSchema-instance", 2, RENDER_ATTRIBUTE, "nil"},
-        {L"", L"", 5, RENDER_NONE, nullptr},
-        {nullptr, L"", 8, RENDER_NONE, nullptr},
-        {L"@", L"", 0, RENDER_ATTRIBUTE, nullptr},
+        {L"", L"", 5, RENDER_NONE, "C0001527 | XML Writer: Element name is not an XML name. | "},
+        {nullptr, L"", 8, RENDER_NONE, "C0001527 | XML Writer: Element name is not an XML name. | "},
+        {L"@", L"", 0, RENDER_ATTRIBUTE, "C0001526 | XML Writer: Attribute name is not an XML name. | "},
     };
     for (const Case& c : cases) {
         Node n(c.name);
@@ -155,11 +157,10 @@ TEST(WriteItemTest, SelfDefiningNamesAndRenders)
         WriteItem item(nullptr, t.dict.get(), n.at(), -1);
         EXPECT_EQ(item.getWhereDefined(), WHERE_SELF_DEFINED);
         EXPECT_EQ(item.getRender(), c.render);
-        if (c.xmlName)
+        if (std::string(c.xmlName).rfind("C00015", 0) != 0)
             EXPECT_EQ(name(item), c.xmlName);
         else
-            EXPECT_EQ(failure([&] { item.getXMLName(); }),
-                      "C0001519 | XML name not set for self defining field");
+            EXPECT_EQ(failure([&] { item.getXMLName(); }), c.xmlName);
     }
 
     Node typed(L"t");
