@@ -2,6 +2,7 @@
 
 #include "hosttext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -439,13 +440,42 @@ PWFData markupText(const std::u16string& markup, EditScript& script)
 
 // The edits, by the place of the first byte that picks each.
 enum Edit { OWN, PALETTE, STREAM, MARKUP, CLEAR, DUPLICATE, ADD, COPY, RENAME, KIND, REPEAT, REMOVE };
-// Half the edits, and four in five of those that set a value, give a
+// Two in five edits, and four in five of those that set a value, give a
 // value of the element's own type, so that most writes succeed and are
 // compared. A kept input names an edit by its place: new places go at the
 // end.
-const Edit EDITS[] = {OWN, PALETTE, STREAM, MARKUP, CLEAR, DUPLICATE, ADD, COPY, RENAME, KIND, REPEAT, REMOVE,
-                      OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN, OWN,
-                      OWN, OWN, OWN, CLEAR, DUPLICATE, REPEAT, RENAME, PALETTE};
+// The last places pick their node by its depth first (the root, a segment,
+// a field...), so that edits of the structure reach every level alike, and
+// add a node shaped like a child of the node it goes under.
+struct EditChoice {
+    Edit what;
+    bool byDepth;
+};
+const EditChoice EDITS[] = {
+    {OWN, false},   {PALETTE, false}, {STREAM, false}, {MARKUP, false},    {CLEAR, false},  {DUPLICATE, false},
+    {ADD, false},   {COPY, false},    {RENAME, false}, {KIND, false},      {REPEAT, false}, {REMOVE, false},
+    {OWN, false},   {OWN, false},     {OWN, false},    {OWN, false},       {OWN, false},    {OWN, false},
+    {OWN, false},   {OWN, false},     {OWN, false},    {OWN, false},       {OWN, false},    {OWN, false},
+    {OWN, false},   {OWN, false},     {OWN, false},    {CLEAR, false},     {DUPLICATE, false}, {REPEAT, false},
+    {RENAME, false}, {PALETTE, false}, {CLEAR, true},  {DUPLICATE, true},  {ADD, true},     {COPY, true},
+    {REMOVE, true}, {ADD, true},      {DUPLICATE, true}, {REMOVE, true},
+};
+
+// A node picked by its depth first, then among the nodes of that depth.
+Node& byDepth(const std::vector<Node*>& all, EditScript& script)
+{
+    std::vector<size_t> depth(all.size(), 0);
+    size_t deepest = 0;
+    for (size_t i = 1; i < all.size(); ++i) {
+        for (const Node* p = all[i]->parent; p; p = p->parent) ++depth[i];
+        deepest = std::max(deepest, depth[i]);
+    }
+    const size_t d = script.below(deepest + 1);
+    std::vector<Node*> level;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (depth[i] == d) level.push_back(all[i]);
+    return *level[script.below(level.size())];
+}
 
 }  // namespace
 
@@ -462,8 +492,9 @@ void editTree(const MessageTree& tree, EditScript& script, EditedTree& edited)
     for (unsigned e = 0; e < count; ++e) {
         std::vector<Node*> all;
         collect(*root, all);
-        const Edit what = EDITS[script.below(sizeof EDITS / sizeof EDITS[0])];
-        Node& node = *all[script.below(all.size())];
+        const EditChoice choice = EDITS[script.below(sizeof EDITS / sizeof EDITS[0])];
+        const Edit what = choice.what;
+        Node& node = choice.byDepth ? byDepth(all, script) : *all[script.below(all.size())];
         const std::string at = describe(node, all);
         switch (what) {
         case OWN:
@@ -513,8 +544,11 @@ void editTree(const MessageTree& tree, EditScript& script, EditedTree& edited)
         }
         case ADD: {  // a new node: any kind and name, shaped like a node of the tree or like none
             std::unique_ptr<Node> made(new Node);
-            const Node& like = *all[script.below(all.size())];
-            const unsigned shape = script.byte();
+            // Picked by depth, like one of the children it joins.
+            const Node& like = choice.byDepth && !node.children.empty()
+                                   ? *node.children[script.below(node.children.size())]
+                                   : *all[script.below(all.size())];
+            const unsigned shape = script.byte() | (choice.byDepth ? 1u : 0u);
             if (shape & 1) made->fields = like.fields;
             made->fields.value = nullptr;
             made->fields.name = nullptr;

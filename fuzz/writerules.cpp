@@ -1247,12 +1247,20 @@ const std::vector<WriteRule>& writeRules()
         Rule("lumo: an empty value in a generic set leaves no node",
              "in a generic set, a host's empty value before a value leaves no node, so what follows keeps its place",
              genericSet)
-            .vanishes([](const WriteContext&, const TreeNode& g) { return editedBelow(g) && emptySubtree(g); }),
+            .vanishes([](const WriteContext&, const TreeNode& g) {
+                // A position inside a segment: a segment of nothing is one
+                // of its own, or layout, not a position.
+                return !isRootChild(g) && g.parent().valid() && editedBelow(g) && emptySubtree(g);
+            }),
         Rule("lumo: a specific set's empty position leaves no node",
              "an empty position inside a segment keeps its place, but empty positions at the end of a segment leave "
              "nothing in the tree",
              specificSet)
-            .vanishes([](const WriteContext&, const TreeNode& g) { return editedBelow(g) && emptySubtree(g); }),
+            .vanishes([](const WriteContext&, const TreeNode& g) {
+                // A position inside a segment: a segment of nothing is one
+                // of its own, or layout, not a position.
+                return !isRootChild(g) && g.parent().valid() && editedBelow(g) && emptySubtree(g);
+            }),
         Rule("lumo: a date-time is written in its field's format",
              "a date-time is written in its field's format, and parts the format lacks are not written", lumoSet)
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
