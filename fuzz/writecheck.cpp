@@ -249,7 +249,7 @@ void WriteContext::learn(const MessageTree& parsed)
             typeOf.emplace(element, n.type());
         if ((n.kind() == 3 || n.kind() == 5 || n.kind() == 6) && n.typeIndex() >= 0)
             structureTypes.insert(n.typeIndex());
-        if (id == 0) rootName = n.name16();
+        if (id == 0) rootName = n.name16(), rootKind = n.kind();
         const int64_t key = definitionKey(n);
         if (key >= 0) {
             for (int64_t k : {key, elementRowKey(n)}) {

@@ -923,6 +923,7 @@ bool parsedName(const WriteContext& c, const TreeNode& r)
 bool parsedKind(const WriteContext& c, const TreeNode& r, int32_t selfDefined)
 {
     int32_t kind = 0;
+    if (!r.parent().valid()) return r.kind() == c.rootKind;  // the message
     // A definition the parse of the original gave no node: an element's
     // kind, simple or complex.
     if (r.defined()) return c.parsedKind(r, kind) ? r.kind() == kind : r.kind() == 1 || r.kind() == 3;
@@ -990,6 +991,52 @@ bool typeAttributeEdited(const TreeNode& n)
             if (typeAttribute(k) && (k.valueEdited() || k.touched(TOUCH_RENAMED | TOUCH_KIND))) return true;
     }
     return false;
+}
+
+// A node written as a text of its element: one without a name, or with an
+// empty one, that holds a value.
+bool writtenAsText(const TreeNode& n)
+{
+    return (!n.named() || n.name16().empty()) && n.kind() == 0 && n.hasValue() && !n.isNull();
+}
+
+// The first child of an element after its attributes, where it is written
+// as a text and an edit may have made it one; none otherwise.
+TreeNode firstText(const WriteContext& c, const TreeNode& element)
+{
+    for (const TreeNode& k : element.children()) {
+        if (c.attribute && c.attribute(k.view->tree(), k.id)) continue;
+        if (writtenAsText(k) && (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew())) return k;
+        break;
+    }
+    return TreeNode{};
+}
+
+// Whether a value read back is the text a node was written as.
+bool sameText(const TreeNode& given, const TreeNode& read)
+{
+    if (given.type() == LT_STRING && read.type() == LT_STRING) return given.text() == read.text();
+    return read.type() == LT_STRING && textSpells(read.text(), *given.value());
+}
+
+// Whether the parse's failure is a conversion failure (0xC000151C) of the
+// node's text: its insert names the node's element, or for an item without
+// a name its list.
+bool xmlConversionFailed(const VornLog::ComplexItem& e, const TreeNode& at)
+{
+    if (e.messageNumber() != 0xC000151C) {
+        for (int32_t i = 0; i < e.nestedItemCount(); ++i)
+            if (xmlConversionFailed(*e.nestedItem(i), at)) return true;
+        return false;
+    }
+    const std::vector<std::string> texts = e.insertTexts();
+    if (texts.size() < 2) return false;
+    auto local = [](const std::string& n) {
+        const size_t cut = n.find_last_of("^:@");
+        return cut == std::string::npos ? n : n.substr(cut + 1);
+    };
+    const TreeNode named = at.named() || !at.parent().valid() ? at : at.parent();
+    return local(texts[1]) == local(named.name());
 }
 
 // An XML node's value or definition may have changed by an edit.
@@ -1132,12 +1179,16 @@ const std::vector<WriteRule>& writeRules()
         Rule("xml: a modelled element reads back under its dictionary's name",
              "A modelled element is written under its dictionary's XML name, whatever name the tree gives its node",
              xml)
-            .names(xmlNameReadBack),
+            .names([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                return !(c.attribute && c.attribute(g.view->tree(), g.id)) && xmlNameReadBack(c, g, r);
+            }),
         Rule("xml: a modelled attribute reads back under its dictionary's name",
              "So is a modelled attribute (an attribute member of its parent's type), whether the new name carries "
              "the attribute marker `@` or not",
              xml)
-            .names(xmlNameReadBack),
+            .names([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                return c.attribute && c.attribute(g.view->tree(), g.id) && xmlNameReadBack(c, g, r);
+            }),
         Rule("xml: a node reads back with the kind the parse gives the definition it finds",
              "The parse reads an element or attribute by the definition it finds where it stands",
              xml)
@@ -1376,6 +1427,17 @@ const std::vector<WriteRule>& writeRules()
                     if (b[i] != (i < g.value()->getDataLength() ? a[i] : 0)) return false;
                 return true;
             }),
+        Rule("quill: the opaque value of a choice reads back as the parse gives it",
+             "The opaque value of a choice a parse did not resolve is the choice's content, whatever name or repeat "
+             "index the host gives its node: it reads back as the parse gives it, without a name and at repeat index "
+             "0",
+             quill)
+            .names([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return g.kind() == 4 && r.kind() == 4 && g.touched(TOUCH_RENAMED | TOUCH_ADDED) && !r.named();
+            })
+            .repeat([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return g.kind() == 4 && r.kind() == 4 && (g.touched(TOUCH_REPEAT) || g.isNew()) && r.repeat() == 0;
+            }),
         Rule("quill: a data stream reads back as its field reads its bytes",
              "A data stream (a binary value the host marks to be written as it stands) is written as its bytes in "
              "place of its field or choice only where they fill exactly the bytes the layout gives it, and reads "
@@ -1418,9 +1480,11 @@ const std::vector<WriteRule>& writeRules()
                 // A value of another type than the element's that the parse
                 // reads it by (a list's own value, written as an item: its
                 // items' type).
-                if (!holdsNumber(e, 0xC000151C) || !xmlEdited(at) || !at.hasValue() || at.isNull()) return false;
+                if (!xmlConversionFailed(e, at) || !xmlEdited(at) || !at.hasValue() || at.isNull()) return false;
                 const ELogicalType item = c.itemType(at);
                 const ELogicalType element = item != LT_NONE ? item : c.elementType(at);
+                // A string element reads any text.
+                if (element == LT_STRING) return false;
                 return element == LT_NONE ? at.type() != LT_STRING : element != at.type() || at.definitionEdited();
             }),
         Rule("xml: an unsigned integer past 2^63 - 1 is written as its number",
@@ -1429,7 +1493,7 @@ const std::vector<WriteRule>& writeRules()
              "(0xC000151C)",
              xml)
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
-                return holdsNumber(e, 0xC000151C) && xmlEdited(at) && at.type() == LT_INTEGER && !at.isNull() &&
+                return xmlConversionFailed(e, at) && xmlEdited(at) && at.type() == LT_INTEGER && !at.isNull() &&
                        !at.value()->fitsInt64() && c.elementType(at) == LT_INTEGER;
             }),
         Rule("xml: a null reads back as a null of its element's type",
@@ -1478,14 +1542,28 @@ const std::vector<WriteRule>& writeRules()
                 }
                 return out;
             }),
+        Rule("xml: without a dictionary a first text reads back as its element's value",
+             "Without a dictionary the text before an element's first child element is the element's value: such a "
+             "node, the first after the attributes of an element without a value, reads back as that element's value",
+             xmlSelfDefined)
+            .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                const TreeNode text = firstText(c, g);
+                return !g.hasValue() && text.valid() && r.hasValue() && !r.isNull() && sameText(text, r);
+            })
+            .vanishes([](const WriteContext& c, const TreeNode& g) {
+                const TreeNode up = g.parent();
+                return up.valid() && !up.hasValue() && firstText(c, up).id == g.id;
+            }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "
              "parse with a dictionary reads that back as an empty text, one without a dictionary as no value. On "
              "an element whose type reads no empty text (a number, a date-time, a boolean) the parse refuses it "
              "then, as any text its type does not read",
              xmlDictionary)
-            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
-                return xmlEdited(g) && !g.hasValue() && emptyText(r);
+            .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                // An attribute without a value has nothing to write.
+                return xmlEdited(g) && !g.hasValue() && emptyText(r) &&
+                       !(c.attribute && c.attribute(g.view->tree(), g.id));
             })
             .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {
                 // The empty text of an element with attributes: a child of
@@ -1496,7 +1574,7 @@ const std::vector<WriteRule>& writeRules()
             .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
                 // The parse fails converting the empty text of an element
                 // without a value (a given empty text is another rule's).
-                return holdsNumber(e, 0xC000151C) && convertedEmptyText(e) && xmlEdited(at) && !at.hasValue();
+                return xmlConversionFailed(e, at) && convertedEmptyText(e) && xmlEdited(at) && !at.hasValue();
             }),
         Rule("xml: a value on an element whose type has children reads back as an unnamed child",
              "A value on an element whose type has children reads back as an unnamed child holding the text (mixed "

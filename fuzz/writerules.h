@@ -148,6 +148,7 @@ struct WriteContext {
     // By definition: a member row, or 2^32 and an element row.
     std::map<int64_t, std::u16string> nameOf;
     std::u16string rootName;
+    int32_t rootKind = 6;
     std::map<int64_t, int32_t> kindOf;
     std::set<int64_t> repeating;
     std::set<int32_t> structureTypes;

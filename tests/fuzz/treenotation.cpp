@@ -74,10 +74,11 @@ private:
         if (from == iAt) fail("a number expected");
         return std::stoll(iText.substr(from, iAt - from));
     }
-    static std::u16string units(const std::string& utf8)
+    // The text's bytes as units, one each (the tables write ASCII, and a
+    // zero that a name may hold).
+    static std::u16string units(const std::string& text)
     {
-        const VornWstring w = convertString(std::wstring(utf8.begin(), utf8.end()).c_str());
-        return std::u16string(reinterpret_cast<const char16_t*>(w.c_str()), w.length());
+        return std::u16string(text.begin(), text.end());
     }
     static std::string bytesOf(const std::string& hex)
     {
@@ -147,7 +148,12 @@ private:
             named = name != "-";
         }
         MessageTreeFields f;
-        VornWstring vname = convertString(std::wstring(name.begin(), name.end()).c_str());
+        // Whole, a zero in it too.
+        const std::u16string nameUnits = units(name);
+        VornWstring vname;
+        if (!nameUnits.empty())
+            vname.assignInternal(reinterpret_cast<const unsigned short*>(nameUnits.data()),
+                                 static_cast<unsigned int>(nameUnits.size()), 0);
         VornWstring ns;
         unsigned touch = 0;
         bool kindGiven = false, memberGiven = false;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,202 @@ const Row ROWS[] = {
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"  \"[v]}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9}",
      nullptr},
+
+    // Lumo: more of the rules, each with a near case.
+    {"README: a decimal 9 on an integer element is written 9", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=d\"9\"[v] Quantity!54=d\"48\" MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i9 Quantity!54=d\"48\" MeasureUnit!55=\"PCE\"}}}",
+     "lumo: a value of another type is written as its element's type"},
+    {"a decimal 9 read back as 90", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=d\"9\"[v] Quantity!54=d\"48\" MeasureUnit!55=\"PCE\"}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i90 Quantity!54=d\"48\" MeasureUnit!55=\"PCE\"}}}", nullptr},
+    {"README: the bytes A+B on a text element read back as that text", WriteFormat::EDIFACT_SPECIFIC, &NONE,
+     INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=s412B42[v]}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=\"A+B\"}}}",
+     "lumo: a data stream's bytes on an element that is not binary read back as their text"},
+    {"the bytes A+B read back with their release", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=s412B42[v]}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=\"A?+B\"}}}", nullptr},
+    {"README: FTX+AAI+++A on a generic segment reads back as that segment", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment%8{Tag=\"UNH\" Element{Repetition{Component=\"1\"}}}}",
+     "EDIFACT{Segment%8=s4654582B4141492B2B2B41[v]}",
+     "EDIFACT{Segment%8{Tag=\"FTX\" Element{Repetition{Component=\"AAI\"}} Element#3{Repetition{Component=\"A\"}}}}",
+     "lumo: a structure's raw bytes read back as the content they spell"},
+    {"raw bytes read back with a position fewer", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment%8{Tag=\"UNH\" Element{Repetition{Component=\"1\"}}}}",
+     "EDIFACT{Segment%8=s4654582B4141492B2B2B41[v]}",
+     "EDIFACT{Segment%8{Tag=\"FTX\" Element{Repetition{Component=\"AAI\"}} Element#2{Repetition{Component=\"A\"}}}}",
+     nullptr},
+    {"a position a host left without a value at a segment's end reads back empty", WriteFormat::EDIFACT_GENERIC,
+     &EDIFACT, "EDIFACT{Segment{Tag=\"DTM\" Element{Repetition{Component=\"137\" Component#1=\"2024\"}}}}",
+     "EDIFACT{Segment{Tag=\"DTM\" Element{Repetition{Component=\"137\" Component#1[c]}}}}",
+     "EDIFACT{Segment{Tag=\"DTM\" Element{Repetition{Component=\"137\" Component#1=\"\"}}}}",
+     "lumo: an empty position at a generic segment's end reads back as an empty text"},
+    {"a parsed position without a value read back empty", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment{Tag=\"DTM\" Element{Repetition{Component=\"137\" Component#1}}}}",
+     "EDIFACT{Segment{Tag=\"DTM\" Element{Repetition{Component=\"137\" Component#1}}}}",
+     "EDIFACT{Segment{Tag=\"DTM\" Element{Repetition{Component=\"137\" Component#1=\"\"}}}}", nullptr},
+    {"README: DTM+137:20240315: is written DTM+137:20240315", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=\"\"[v]}}}",
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\"}}}",
+     "lumo: a specific set's empty position leaves no node"},
+    {"a specific set's field lost where no edit emptied it", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     INVOIC_PARSED,
+     "INVOIC{BGM!4{DocumentCode!30=i380 DocumentNumber!31=\"INV-1\"} DTM!5{DateQualifier!35=i137 "
+     "DateValue!36=t2024-03-15 DateFormat!37=i102} QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\"}}}",
+     nullptr},
+    {"README: AB<NUL>C+1' is written AB+1'", WriteFormat::EDIFACT_SPECIFIC, &NONE,
+     "INVOIC{\"AB\\0C\"@0=\"1\"}", "INVOIC{\"AB\\0C\"@0=\"1\"}", "INVOIC{AB@0=\"1\"}",
+     "lumo: a self-defined segment's tag ends at its name's first zero"},
+    {"a tag cut elsewhere than at its zero", WriteFormat::EDIFACT_SPECIFIC, &NONE, "INVOIC{\"AB\\0C\"@0=\"1\"}",
+     "INVOIC{\"AB\\0C\"@0=\"1\"}", "INVOIC{A@0=\"1\"}", nullptr},
+    {"README: a self-defined MSH reads back as the header", WriteFormat::HL7_SPECIFIC, &NONE,
+     "ADT_A01{MSH@0=\"|^~\\\\&|A\" EVN!1{EventType!23=\"A01\"}}",
+     "ADT_A01{MSH@0=\"|^~\\\\&|A\" EVN!1{EventType!23=\"A01\"}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A\"}} "
+     "EVN!1{EventType!23=\"A01\"}}",
+     "lumo: a self-defined segment tagged as a service segment reads as one"},
+    {"a segment before a self-defined MSH read back as another", WriteFormat::HL7_SPECIFIC, &NONE,
+     "ADT_A01{EVN!1{EventType!23=\"A01\"} MSH@0=\"|^~\\\\&|A\"}",
+     "ADT_A01{EVN!1{EventType!23=\"A01\"} MSH@0=\"|^~\\\\&|A\"}",
+     "ADT_A01{EVN!1{EventType!23=\"A02\"} MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\"}}", nullptr},
+    {"README: UNA:+.: ' makes : the component separator and the release", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{UNA{ServiceCharacters=\":+.? '\"} Segment{Tag=\"UNH\" Element{Repetition{Component=\"A:B\"}}}}",
+     "EDIFACT{UNA{ServiceCharacters=\":+.: '\"[v]} Segment{Tag=\"UNH\" Element{Repetition{Component=\"A:B\"}}}}",
+     "EDIFACT{UNA{ServiceCharacters=\":+.: '\"} Segment{Tag=\"UNH\" Element{Repetition{Component=\"A\" "
+     "Component#1=\"\" Component#2=\"B\"}}}}",
+     "lumo: markup characters that coincide are read as the parse tries them"},
+    {"a segment before coinciding markup read back as another", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment{Tag=\"UNB\"} UNA{ServiceCharacters=\":+.? '\"} Segment{Tag=\"UNH\"}}",
+     "EDIFACT{Segment{Tag=\"UNB\"} UNA{ServiceCharacters=\":+.: '\"[v]} Segment{Tag=\"UNH\"}}",
+     "EDIFACT{Segment{Tag=\"UNC\"} UNA{ServiceCharacters=\":+.: '\"} Segment{Tag=\"UNH\"}}", nullptr},
+    {"a generic segment tagged UNA reads back as the service segment", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment{Tag=\"UNB\"} Segment{Tag=\"UNH\"}}",
+     "EDIFACT{Segment{Tag=\"UNB\"} Segment{Tag=\"UNA\"[v] Element{Repetition{Component=\"X\"}}}}",
+     "EDIFACT{Segment{Tag=\"UNB\"} UNA{ServiceCharacters=\"+X'\"}}",
+     "lumo: a segment tagged as a service segment reads as one"},
+    {"a segment before one tagged UNA read back as another", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment{Tag=\"UNB\"} Segment{Tag=\"UNH\"}}",
+     "EDIFACT{Segment{Tag=\"UNB\"} Segment{Tag=\"UNA\"[v] Element{Repetition{Component=\"X\"}}}}",
+     "EDIFACT{Segment{Tag=\"UNC\"} UNA{ServiceCharacters=\"+X'\"}}", nullptr},
+
+    // Quill: more of the rules.
+    {"README: 7 on a field of two places reads back as 7.00", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Balance!6=d\"1.50\"}}", "CustomerFile{Customer!0{Balance!6=i7[v]}}",
+     "CustomerFile{Customer!0{Balance!6=d\"7.00\"}}", "quill: a value reads back as its field holds it"},
+    {"7 read back as 7.01", WriteFormat::QUILL, &NONE, "CustomerFile{Customer!0{Balance!6=d\"1.50\"}}",
+     "CustomerFile{Customer!0{Balance!6=i7[v]}}", "CustomerFile{Customer!0{Balance!6=d\"7.01\"}}", nullptr},
+    {"README: a blank text under padding nulls reads back as null", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Initial!4=\"J\"}}", "CustomerFile{Customer!0{Initial!4=\" \"[v]}}",
+     "CustomerFile{Customer!0{Initial!4=null2}}", "quill: a text equal to the null representation reads back as null"},
+    {"a letter read back as null", WriteFormat::QUILL, &NONE, "CustomerFile{Customer!0{Initial!4=\"J\"}}",
+     "CustomerFile{Customer!0{Initial!4=\"A\"[v]}}", "CustomerFile{Customer!0{Initial!4=null2}}", nullptr},
+    {"README: a null date-time on the text field Initial reads back as a null text", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Initial!4=\"J\"}}", "CustomerFile{Customer!0{Initial!4=null15[v]}}",
+     "CustomerFile{Customer!0{Initial!4=null2}}", "quill: a null reads back as a null of its field's type"},
+    {"a null read back as a letter", WriteFormat::QUILL, &NONE, "CustomerFile{Customer!0{Initial!4=\"J\"}}",
+     "CustomerFile{Customer!0{Initial!4=null15[v]}}", "CustomerFile{Customer!0{Initial!4=\"X\"}}", nullptr},
+    {"README: a padded null is written as an empty text", WriteFormat::QUILL, &NONE, "F{R!0{L!1=\"AB\"}}",
+     "F{R!0{L!1=null2[v]}}", "F{R!0{L!1=\"\"}}", "quill: a padded null is written as an empty text"},
+    {"a padded null read back as a blank", WriteFormat::QUILL, &NONE, "F{R!0{L!1=\"AB\"}}", "F{R!0{L!1=null2[v]}}",
+     "F{R!0{L!1=\" \"}}", nullptr},
+    {"a choice's opaque value given a repeat index reads back at 0", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Contact!12{-!12@4=xF1F2}}}", "CustomerFile{Customer!0{Contact!12{-!12@4#7[p]=xF1F2}}}",
+     "CustomerFile{Customer!0{Contact!12{-!12@4=xF1F2}}}",
+     "quill: the opaque value of a choice reads back as the parse gives it"},
+    {"a choice's opaque value read back at another index", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Contact!12{-!12@4=xF1F2}}}", "CustomerFile{Customer!0{Contact!12{-!12@4=xF1F2}}}",
+     "CustomerFile{Customer!0{Contact!12{-!12@4#1=xF1F2}}}", nullptr},
+    {"README: C1 C2 on a two-byte text field of code page 37 reads back as AB", WriteFormat::QUILL, &NONE,
+     "F{R!0{T!1=\"XY\"}}", "F{R!0{T!1=sC1C2[v]}}", "F{R!0{T!1=\"AB\"}}",
+     "quill: a data stream reads back as its field reads its bytes"},
+    {"a data stream's neighbour read back as another value", WriteFormat::QUILL, &NONE,
+     "F{R!0{T!1=\"XY\" U!2=\"Z\"}}", "F{R!0{T!1=sC1C2[v] U!2=\"Z\"}}", "F{R!0{T!1=\"AB\" U!2=\"Y\"}}", nullptr},
+    {"README: Name given kind 3 reads back as kind 1", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Name!3=\"ALICE\"}}", "CustomerFile{Customer!0{Name!3@3[k]=\"ALICE\"}}",
+     "CustomerFile{Customer!0{Name!3=\"ALICE\"}}", "quill: a node reads back with the kind the parse gives its element"},
+    {"a field given kind 3 read back as kind 0", WriteFormat::QUILL, &NONE,
+     "CustomerFile{Customer!0{Name!3=\"ALICE\"}}", "CustomerFile{Customer!0{Name!3@3[k]=\"ALICE\"}}",
+     "CustomerFile{Customer!0{Name!3@0=\"ALICE\"}}", nullptr},
+
+    // XML: more of the rules.
+    {"README: a repeat index a host sets reads back as the parse gives it", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{item!5#-1{sku!15#-1=\"A-100\"}}", "order{item!5#3[p]{sku!15#-1=\"A-100\"}}",
+     "order{item!5#-1{sku!15#-1=\"A-100\"}}", "xml: the parse counts no repeats"},
+    {"a defined node's repeat index read back as 0", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{item!5#-1{sku!15#-1=\"A-100\"}}", "order{item!5#3[p]{sku!15#-1=\"A-100\"}}",
+     "order{item!5{sku!15#-1=\"A-100\"}}", nullptr},
+    {"README: xsi:type cleared is written empty", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{type~\"http://www.w3.org/2001/XMLSchema-instance\"@0=\"ord:USAddress\"}}",
+     "order{shipTo!4{type~\"http://www.w3.org/2001/XMLSchema-instance\"@0[c]}}",
+     "order{shipTo!4{type~\"http://www.w3.org/2001/XMLSchema-instance\"@0=\"\"}}",
+     "xml: a type attribute without a value is written empty"},
+    {"another attribute cleared read back empty", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{\"@kind\"@0=\"ord:USAddress\"}}", "order{shipTo!4{\"@kind\"@0[c]}}",
+     "order{shipTo!4{\"@kind\"@0=\"\"}}", nullptr},
+    {"README: a modelled element renamed reads back under its XML name", WriteFormat::XML_DICTIONARY, &NONE,
+     ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} X!9[r]=\"Packed\"}",
+     ORDER_PARSED, "xml: a modelled element reads back under its dictionary's name"},
+    {"an element read back under another name than its XML name", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} X!9[r]=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} note!9=\"Packed\"}",
+     nullptr},
+    {"README: sku renamed @code is written sku", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{\"@code\"!15[r]=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     ORDER_PARSED, "xml: a modelled attribute reads back under its dictionary's name"},
+    {"an element given kind 0 reads back with its definition's kind", WriteFormat::XML_DICTIONARY, &NONE,
+     ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@0[k]=\"Packed\"}",
+     ORDER_PARSED, "xml: a node reads back with the kind the parse gives the definition it finds"},
+    {"an element given kind 0 read back as kind 3", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@0[k]=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@3=\"Packed\"}",
+     nullptr},
+    {"a decimal 3 on an int reads back as 3", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=d\"3\"[v]} remark!9=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i3} remark!9=\"Packed\"}",
+     "xml: values are written in their type's form"},
+    {"a decimal 3 on an int read back as 4", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=d\"3\"[v]} remark!9=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i4} remark!9=\"Packed\"}",
+     nullptr},
+    {"the text 3 on an int reads back as 3", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=\"3\"[v]} remark!9=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i3} remark!9=\"Packed\"}",
+     "xml: a value's text is written without a check against its element's type"},
+    {"the text 3 on an int read back as 30", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=\"3\"[v]} remark!9=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i30} remark!9=\"Packed\"}",
+     nullptr},
+    {"README: an integer null on note reads back as a null text", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=null4[v]}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=null2}",
+     "xml: a null reads back as a null of its element's type"},
+    {"a null read back as an empty text", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=null4[v]}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"\"}",
+     nullptr},
+    {"README: <a>   </a> without a dictionary reads back as no value", WriteFormat::XML_SELF_DEFINED, &NONE,
+     "r{a@0=\"x\"}", "r{a@0=\"   \"[v]}", "r{a@0}", "xml: without a dictionary, blanks read back as no value"},
+    {"a text of a blank and a letter lost without a dictionary", WriteFormat::XML_SELF_DEFINED, &NONE,
+     "r{a@0=\"x\"}", "r{a@0=\" y\"[v]}", "r{a@0}", nullptr},
+    {"README: the bytes of <raw>e</raw> read back as an element raw", WriteFormat::XML_SELF_DEFINED, &NONE,
+     "r{a@0=\"x\"}", "r{a@0=s3C7261773E653C2F7261773E[v]}", "r{raw@0=\"e\"}",
+     "xml: a data stream stands in for its element"},
+    {"the bytes of an element read back as another", WriteFormat::XML_SELF_DEFINED, &NONE, "r{a@0=\"x\"}",
+     "r{a@0=s3C7261773E653C2F7261773E[v]}", "r{rap@0=\"e\"}", nullptr},
+    {"README: the type attribute renamed to none reads back as shipTo's value", WriteFormat::XML_SELF_DEFINED,
+     &NONE, "order{shipTo@0{\"@type\"@0=\"ord:USAddress\" street@0=\"1\"}}",
+     "order{shipTo@0{-@0[r]=\"ord:USAddress\" street@0=\"1\"}}",
+     "order{shipTo@0=\"ord:USAddress\"{street@0=\"1\"}}",
+     "xml: without a dictionary a first text reads back as its element's value"},
+    {"a first text read back as another value", WriteFormat::XML_SELF_DEFINED, &NONE,
+     "order{shipTo@0{\"@type\"@0=\"ord:USAddress\" street@0=\"1\"}}",
+     "order{shipTo@0{-@0[r]=\"ord:USAddress\" street@0=\"1\"}}", "order{shipTo@0=\"ord:US\"{street@0=\"1\"}}",
+     nullptr},
 };
 
 class WriteCheckTable : public ::testing::TestWithParam<Row> {};
@@ -344,6 +541,19 @@ INSTANTIATE_TEST_SUITE_P(Pairs, WriteCheckTable, ::testing::ValuesIn(ROWS),
                              return std::to_string(info.index) + "_" + name.substr(0, 60);
                          });
 
+// Each rule is held to its README example: a row of the tables names it.
+TEST(WriteCheckTable, EveryRuleHasItsExample)
+{
+    std::set<std::string> named;
+    for (const Row& row : ROWS)
+        if (row.rule && *row.rule) named.insert(row.rule);
+    for (const WriteRule& rule : writeRules())
+        if (!rule.value && !rule.names && !rule.kind && !rule.repeat && !rule.vanishes && !rule.appears &&
+            !rule.splits && !rule.rest)
+            named.insert(rule.name);  // a rule of failures only: the failure table's
+    for (const WriteRule& rule : writeRules()) EXPECT_EQ(named.count(rule.name), 1u) << rule.name;
+}
+
 // A failure of the parse of what an edited tree wrote: the tree the parse
 // built up to it, and the exception (a number, its texts, and its cause's).
 struct Failure {
@@ -352,7 +562,9 @@ struct Failure {
     const char* parsed;
     const char* given;
     const char* partial;
-    uint32_t number, cause;
+    uint32_t number;
+    std::vector<std::string> texts;  // the failure's own
+    uint32_t cause;
     std::vector<std::string> causeTexts;
     const char* rule;  // null: no rule allows it
 };
@@ -360,27 +572,37 @@ struct Failure {
 const Failure FAILURES[] = {
     {"README: a text its format does not read", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\"[v] MeasureUnit!55=\"PCE\"}}}",
-     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, 0xC0001700, {"Not a number", "9x"},
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, {"Lumo General Error"}, 0xC0001700, {"Not a number", "9x"},
      "lumo: a text on a typed element is written as it is"},
     {"a text its format does not read, where no edit set it", WriteFormat::EDIFACT_SPECIFIC,
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\" MeasureUnit!55=\"PCE\"}}}",
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\" MeasureUnit!55=\"PCE\"}}}",
-     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, 0xC0001700, {"Not a number", "9x"},
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, {"Lumo General Error"}, 0xC0001700, {"Not a number", "9x"},
      nullptr},
     {"a failure with a number no rule names, at an edited text", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\"[v] MeasureUnit!55=\"PCE\"}}}",
-     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, 0xC00015E4, {"Missing markup"}, nullptr},
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, {"Lumo General Error"}, 0xC00015E4, {"Missing markup"}, nullptr},
     {"a failure after a difference before it", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\"[v] MeasureUnit!55=\"PCE\"}}}",
-     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i48}}}", 0x4000152D, 0xC0001700, {"Not a number", "9x"},
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i48}}}", 0x4000152D, {"Lumo General Error"}, 0xC0001700, {"Not a number", "9x"},
      nullptr},
     {"README: an element without a value on an int", WriteFormat::XML_DICTIONARY, ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17[c]} remark!9=\"Packed\"}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17}}", 0xC000151C,
-     0xC0001700, {"Not a number", ""}, "xml: an element without a value reads back as an empty text"},
+     {"order", "urn:example:orders:qty", "Integer"}, 0xC0001700, {"Not a number", ""}, "xml: an element without a value reads back as an empty text"},
     {"an int's text refused where no edit touched it", WriteFormat::XML_DICTIONARY, ORDER_PARSED, ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17}}", 0xC000151C,
-     0xC0001700, {"Not a number", ""}, nullptr},
+     {"order", "urn:example:orders:qty", "Integer"}, 0xC0001700, {"Not a number", ""}, nullptr},
+    {"README: 2^64 - 1 on qty", WriteFormat::XML_DICTIONARY, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=u18446744073709551615[v]} "
+     "remark!9=\"Packed\"}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17}}", 0xC000151C,
+     {"order", "urn:example:orders:qty", "Integer"}, 0xC0001700, {"Not a number", "18446744073709551615"}, "xml: an unsigned integer past 2^63 - 1 is written as its number"},
+    {"2^64 - 1 on a text element", WriteFormat::XML_DICTIONARY, ORDER_PARSED,
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=u18446744073709551615[v]}",
+     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9}", 0xC000151C,
+     {"order", "urn:example:orders:remark", "String"}, 0xC0001700, {"Not a number", "18446744073709551615"}, nullptr},
 };
 
 class WriteCheckFailures : public ::testing::TestWithParam<Failure> {};
@@ -396,6 +618,7 @@ TEST_P(WriteCheckFailures, AllowsTheRulesNumberAtItsNode)
     VornException cause("test", 1, "test", VornLog::iDefaultLogSource, f.cause);
     for (const std::string& t : f.causeTexts) cause << t.c_str();
     VornException e("test", 1, "test", VornLog::iDefaultLogSource, f.number);
+    for (const std::string& t : f.texts) e << t.c_str();
     e.addNestedItem(cause);
     std::string why;
     const WriteRule* rule = parseFailureRule(c, given, partial.tree, e, &why);
