@@ -1029,14 +1029,15 @@ bool xmlConversionFailed(const VornLog::ComplexItem& e, const TreeNode& at)
             if (xmlConversionFailed(*e.nestedItem(i), at)) return true;
         return false;
     }
+    // Its texts: the message, the message's element, the element, the type.
     const std::vector<std::string> texts = e.insertTexts();
-    if (texts.size() < 2) return false;
+    if (texts.size() < 3) return false;
     auto local = [](const std::string& n) {
         const size_t cut = n.find_last_of("^:@");
         return cut == std::string::npos ? n : n.substr(cut + 1);
     };
     const TreeNode named = at.named() || !at.parent().valid() ? at : at.parent();
-    return local(texts[1]) == local(named.name());
+    return local(texts[2]) == local(named.name());
 }
 
 // An XML node's value or definition may have changed by an edit.

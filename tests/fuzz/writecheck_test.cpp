@@ -589,20 +589,20 @@ const Failure FAILURES[] = {
     {"README: an element without a value on an int", WriteFormat::XML_DICTIONARY, ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17[c]} remark!9=\"Packed\"}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17}}", 0xC000151C,
-     {"order", "urn:example:orders:qty", "Integer"}, 0xC0001700, {"Not a number", ""}, "xml: an element without a value reads back as an empty text"},
+     {"Error converting characters into a data value", "order", "urn:example:orders:qty", "Integer"}, 0xC0001700, {"Not a number", ""}, "xml: an element without a value reads back as an empty text"},
     {"an int's text refused where no edit touched it", WriteFormat::XML_DICTIONARY, ORDER_PARSED, ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17}}", 0xC000151C,
-     {"order", "urn:example:orders:qty", "Integer"}, 0xC0001700, {"Not a number", ""}, nullptr},
+     {"Error converting characters into a data value", "order", "urn:example:orders:qty", "Integer"}, 0xC0001700, {"Not a number", ""}, nullptr},
     {"README: 2^64 - 1 on qty", WriteFormat::XML_DICTIONARY, ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=u18446744073709551615[v]} "
      "remark!9=\"Packed\"}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17}}", 0xC000151C,
-     {"order", "urn:example:orders:qty", "Integer"}, 0xC0001700, {"Not a number", "18446744073709551615"}, "xml: an unsigned integer past 2^63 - 1 is written as its number"},
+     {"Error converting characters into a data value", "order", "urn:example:orders:qty", "Integer"}, 0xC0001700, {"Not a number", "18446744073709551615"}, "xml: an unsigned integer past 2^63 - 1 is written as its number"},
     {"2^64 - 1 on a text element", WriteFormat::XML_DICTIONARY, ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
      "remark!9=u18446744073709551615[v]}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9}", 0xC000151C,
-     {"order", "urn:example:orders:remark", "String"}, 0xC0001700, {"Not a number", "18446744073709551615"}, nullptr},
+     {"Error converting characters into a data value", "order", "urn:example:orders:remark", "String"}, 0xC0001700, {"Not a number", "18446744073709551615"}, nullptr},
 };
 
 class WriteCheckFailures : public ::testing::TestWithParam<Failure> {};
