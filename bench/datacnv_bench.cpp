@@ -368,6 +368,22 @@ uint64_t plainRescale(uint64_t magnitude, int32_t places, int32_t newPlaces)
     return k;
 }
 
+// An integer value's standard text as the string a caller gets: the
+// digits of its unsigned number when it is unsigned, else [-]digits.
+[[gnu::noinline]] VornWstring plainIntegerValueText(const PWFData& value)
+{
+    char digits[24];
+    const std::to_chars_result r = value.isUnsigned()
+                                       ? std::to_chars(digits, digits + sizeof digits, value.getUInt64Value())
+                                       : std::to_chars(digits, digits + sizeof digits, value.getInt64Value());
+    unsigned short units[24];
+    const int32_t n = static_cast<int32_t>(r.ptr - digits);
+    for (int32_t i = 0; i < n; ++i) units[i] = static_cast<unsigned char>(digits[i]);
+    VornWstring text;
+    text.assignInternal(units, static_cast<unsigned int>(n), 0);
+    return text;
+}
+
 [[gnu::noinline]] int32_t plainDecimalToCanonical(const unsigned short* p, int32_t n, unsigned short* out)
 {
     uint64_t magnitude;
@@ -852,7 +868,20 @@ void texts()
         char* end = std::to_chars(buf, buf + sizeof buf, doubles.back()).ptr;
         doubleTexts.push_back(units(std::string(buf, end)));
     }
+    // Integer values of every length, one in four unsigned past 2^63 - 1,
+    // as a writer turns the value of an element into its text.
+    static std::vector<PWFData> intValues;
+    for (long long x : values(43, 18)) {
+        const unsigned long long beyond = static_cast<unsigned long long>(x) | (1ULL << 63);
+        intValues.push_back((splitmix(seed) & 3) == 0 ? PWFData(static_cast<long long>(beyond), true) : PWFData(x));
+    }
+    auto str = [](const VornWstring& w) { return narrow(w.c_str(), static_cast<int32_t>(w.length())); };
     DataCnv& cnv = bigEndian();
+    for (size_t i = 0; i < kInputs; ++i) {
+        const std::string ours = str(cnv.StandardStrFromData(intValues[i]));
+        const std::string plain = str(plainIntegerValueText(intValues[i]));
+        if (ours != plain) disagree("integer value text", i, ours, plain);
+    }
     for (size_t i = 0; i < kInputs; ++i) {
         const std::vector<unsigned short>& t = intTexts[i];
         long long x = cnv.StrToInt64(t.data(), 20, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS, TRIM_LEADING,
@@ -912,6 +941,14 @@ void texts()
                 benchmark::DoNotOptimize(plainIntToFixedText(ints[i], out, 20));
                 benchmark::ClobberMemory();
             });
+        });
+    vornbench::pair(
+        "integer value -> standard text", [](benchmark::State& st) {
+            DataCnv& c = bigEndian();
+            timed(st, [&](size_t i) { benchmark::DoNotOptimize(c.StandardStrFromData(intValues[i])); });
+        },
+        [](benchmark::State& st) {
+            timed(st, [&](size_t i) { benchmark::DoNotOptimize(plainIntegerValueText(intValues[i])); });
         });
     vornbench::pair(
         "decimal text -> decimal", [](benchmark::State& st) {

@@ -275,17 +275,10 @@ bool doubleAsInt64(double v, long long& out)
     return true;
 }
 
-// An unsigned integer past 2^63 - 1: the signed getter gives it saturated,
-// only the unsigned one whole.
-bool beyondInt64(const PWFData& value)
-{
-    return value.getDataLogicalType() == LT_INTEGER && value.isUnsigned() && !value.fitsInt64();
-}
-
 // The double that holds an integer exactly, when there is one.
 bool int64AsDouble(const PWFData& integer, double& out)
 {
-    if (beyondInt64(integer)) {
+    if (integer.beyondInt64()) {
         const unsigned long long u = integer.getUInt64Value();
         const double v = static_cast<double>(u);
         // 2^64 is the one double such an integer rounds to that is out of
@@ -320,17 +313,6 @@ VornWstring CLumoWriterFormatter::valueText(const PWFData& value) const
         VornWstring text;
         const unsigned short* units = value.getStringValue();
         if (units) text.assignInternal(units, static_cast<unsigned int>(value.getStringLength()), 0);
-        return text;
-    }
-    if (beyondInt64(value)) {
-        // The converter's standard text takes the signed value.
-        char digits[24];
-        const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value.getUInt64Value());
-        VornWstring text;
-        for (const char* c = digits; c != r.ptr; ++c) {
-            const unsigned short u = static_cast<unsigned short>(*c);
-            text.appendInternal(&u, 1, 0);
-        }
         return text;
     }
     return getDataConverter()->StandardStrFromData(value);
@@ -510,16 +492,14 @@ namespace {
 
 // A number or boolean value read as a decimal number; false for a value of
 // another type, a decimal text that is no number and a float that is not
-// finite.
-bool numberOf(const PWFData& value, DecimalNumber& out)
+// finite. An integer is read from the converter's text, which gives an
+// unsigned one its own number.
+bool numberOf(const DataCnv& converter, const PWFData& value, DecimalNumber& out)
 {
     switch (value.getDataLogicalType()) {
     case LT_INTEGER: {
-        char text[24];
-        const std::to_chars_result r = beyondInt64(value)
-                                           ? std::to_chars(text, text + sizeof text, value.getUInt64Value())
-                                           : std::to_chars(text, text + sizeof text, value.getInt64Value());
-        return readDecimal(text, static_cast<size_t>(r.ptr - text), out);
+        const VornWstring text = converter.StandardStrFromData(value);
+        return readDecimal(text.c_str(), static_cast<size_t>(text.length()), out);
     }
     case LT_FLOAT:
         if (!std::isfinite(value.getDoubleValue())) return false;
@@ -538,7 +518,7 @@ bool numberOf(const PWFData& value, DecimalNumber& out)
 
 // The value of another type as the number or truth value an element of the
 // type holds exactly; false when it holds none.
-bool exactAs(int32_t type, const PWFData& value, PWFData& out)
+bool exactAs(const DataCnv& converter, int32_t type, const PWFData& value, PWFData& out)
 {
     const int32_t own = value.getDataLogicalType();
     // Integers and floats go straight where they can: no text between.
@@ -555,7 +535,7 @@ bool exactAs(int32_t type, const PWFData& value, PWFData& out)
         return true;
     }
     DecimalNumber number;
-    if (!numberOf(value, number)) return false;
+    if (!numberOf(converter, value, number)) return false;
     switch (type) {
     case LT_INTEGER: {
         long long i = 0;
@@ -614,7 +594,7 @@ const PWFData& CLumoWriterFormatter::asElementType(const PWFData& value, const C
     const int32_t type = props.logicalType;
     // An unsigned integer past the signed range is an integer no integer
     // element holds.
-    if ((own == type && !beyondInt64(value)) || own == LT_STRING || value.isNull() || value.isNothing())
+    if ((own == type && !value.beyondInt64()) || own == LT_STRING || value.isNull() || value.isNothing())
         return value;
     PWFData converted;
     bool exact = false;
@@ -626,7 +606,7 @@ const PWFData& CLumoWriterFormatter::asElementType(const PWFData& value, const C
     case LT_INTEGER:
     case LT_FLOAT:
     case LT_DECIMAL:
-    case LT_BOOLEAN: exact = exactAs(type, value, converted); break;
+    case LT_BOOLEAN: exact = exactAs(*getDataConverter(), type, value, converted); break;
     case LT_BINARY:
     case LT_INTERVAL:
     case LT_DATETIME: break;
@@ -682,7 +662,7 @@ bool CLumoWriterFormatter::bitValue(const PWFData& value, int tagIndex)
         case LT_NONE: break;
         default: {
             PWFData truth;
-            if (exactAs(LT_BOOLEAN, value, truth)) return truth.getBoolValue();
+            if (exactAs(*getDataConverter(), LT_BOOLEAN, value, truth)) return truth.getBoolValue();
             break;
         }
         }
@@ -753,7 +733,7 @@ static const PWFData& preparedValue(CLumoWriterFormatter& f, const PWFData& valu
         if (own != LT_STRING) v = &f.asElementType(*v, props, tagIndex, storage);
         break;
     default:
-        if (own != props.logicalType || beyondInt64(*v)) v = &f.asElementType(*v, props, tagIndex, storage);
+        if (own != props.logicalType || v->beyondInt64()) v = &f.asElementType(*v, props, tagIndex, storage);
         break;
     }
     return *v;

@@ -390,7 +390,7 @@ void CLumoWriterLeafNode::Write(int occurrence)
         // hexadecimal, a data stream's as the text they spell; a boolean
         // as its text, not as the set's true or false text, which may be
         // empty): the parse reads a self-defined element's value as text.
-        const bool digits = own == LT_INTEGER && value.isUnsigned() && !value.fitsInt64();
+        const bool digits = value.beyondInt64();
         const bool asText = own == 0 || own == -1 || own == LT_BINARY || own == LT_BOOLEAN || digits;
         iProps.logicalType = asText ? LT_STRING : own;
     }

@@ -232,6 +232,10 @@ public:
     // or no name follows the value's own kind.
     PWFData StrFromDateTime(const PWFDateTime& value, const unsigned short* format,
                             const unsigned short* typeName) const;
+    // A value's text in the standard form of its type (as StandardStrToData
+    // reads it); an integer as [-]digits, an unsigned one as its unsigned
+    // number (2^64 - 1 as 18446744073709551615, not 2^63 - 1); empty for a
+    // null and for a value of no type.
     VornWstring StandardStrFromData(const PWFData& value) const;
 
     // ---- binary integers (the converter's byte order; 1 to 8 bytes) ----

@@ -402,8 +402,15 @@ VornWstring DataCnv::StandardStrFromData(const PWFData& value) const
     case LT_STRING:
     case LT_DECIMAL:
         return wtext(value.getStringValue(), static_cast<int32_t>(value.getStringLength()));
-    case LT_INTEGER:
-        return wtext(StrFromInt64(value.getInt64Value()).getStringValue(), -1);
+    case LT_INTEGER: {
+        // An unsigned integer is its unsigned number: the signed getter stops
+        // one past 2^63 - 1 at that number, which is another value.
+        SmallDec num;
+        if (value.isUnsigned()) num.magnitude = value.getUInt64Value();
+        else num = SmallDec::of(value.getInt64Value());
+        unsigned short buf[kSmallTextRoom];
+        return wtext(buf, smallCanonicalText(num, buf));
+    }
     case LT_FLOAT:
         return wtext(StrFromDbl(value.getDoubleValue()).getStringValue(), -1);
     case LT_BOOLEAN:

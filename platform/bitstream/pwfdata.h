@@ -167,6 +167,11 @@ public:
     // unsigned integer past 2^63 - 1 (and for a float no 64-bit integer
     // holds, for the other types and for a null).
     bool fitsInt64() const;
+    // Whether the value is an unsigned integer past 2^63 - 1: one that
+    // getInt64Value stops at 2^63 - 1 and only the unsigned getters (and the
+    // converter's standard text) give whole. False for a signed integer,
+    // whatever its sign, and for every other type.
+    bool beyondInt64() const { return iType == LT_INTEGER && iUnsigned && iValue.i64 < 0; }
     // getInt64Value held to the 32-bit range the same way: a value beyond
     // it gives the nearest end of the range.
     int32_t getInt32Value() const;
@@ -193,9 +198,6 @@ private:
     void setText(const unsigned short* text, int32_t length, EOwnership ownership);
     void release();
     void releaseBytes();
-    // An unsigned integer whose bits read as a negative 64-bit integer: one
-    // past 2^63 - 1, which only the unsigned getters give whole.
-    bool beyondInt64() const { return iType == LT_INTEGER && iUnsigned && iValue.i64 < 0; }
     static unsigned char* copyBytes(const PWFData& other);
     void copyFrom(const PWFData& other, unsigned char* bytes);
     void takeFrom(PWFData& other);

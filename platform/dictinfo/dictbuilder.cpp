@@ -39,6 +39,17 @@ const char* tableText(int32_t table)
     throw std::invalid_argument(std::string("DictBuilder: no ") + what + " " + std::to_string(handle));
 }
 
+// A value row holds an integer in 64 signed bits and loads it back as a
+// signed integer: an unsigned one past 2^63 - 1 would come back as another
+// number (2^64 - 1 as -1), so it is refused. One within the signed range is
+// kept as its number.
+void checkValueFits(const PWFData& v)
+{
+    if (v.beyondInt64())
+        throw std::invalid_argument("DictBuilder: the unsigned integer " + std::to_string(v.getUInt64Value()) +
+                                    " does not fit a value row's signed 64 bits");
+}
+
 template <class V>
 void checkIndex(const V& rows, int32_t index, const char* what)
 {
@@ -400,6 +411,7 @@ int32_t DictBuilder::memberIndex(int32_t memberId) const
 
 int32_t DictBuilder::value(const PWFData& v)
 {
+    checkValueFits(v);
     Value value{zeroed<SMD_VALUE_DEFINITION>(), VornWstring()};
     value.row.logicalType = v.getDataLogicalType();
     switch (v.getDataLogicalType()) {
@@ -420,6 +432,8 @@ int32_t DictBuilder::value(const PWFData& v)
 
 int32_t DictBuilder::valueSet(const std::vector<PWFData>& values)
 {
+    // All or nothing: a refused value leaves no rows of the set behind.
+    for (const PWFData& v : values) checkValueFits(v);
     SMD_VALUE_SET_DEFINITION set{static_cast<int32_t>(iValues.size()), static_cast<int32_t>(values.size())};
     for (const PWFData& v : values) value(v);
     iValueSets.push_back(set);

@@ -182,9 +182,13 @@ public:
 
     // A value row (default values, enumerations); returns its index. The
     // value's logical type is stored as it is, also one without a value form.
+    // An integer is stored in 64 signed bits, and loads back signed: an
+    // unsigned one within that range is kept as its number, one past
+    // 2^63 - 1 is refused with std::invalid_argument (nothing is added).
     int32_t value(const PWFData& v);
     // A value set (table 9): the values as consecutive value rows and one
-    // value-set row naming them; returns the value-set row.
+    // value-set row naming them; returns the value-set row. A value that
+    // value() refuses refuses the whole set.
     int32_t valueSet(const std::vector<PWFData>& values);
     // A row of table 7 (path based) or table 8 (32-bit integers); returns it.
     int32_t pathBased(const SMD_PATH_BASED_DEFINITION& row);

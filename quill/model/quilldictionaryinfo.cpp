@@ -3,7 +3,6 @@
 #include "datacnv.h"
 #include "dictmessages.h"
 #include "hexdigit.h"
-#include "quillintegertext.h"
 #include "storedtables.h"
 #include "vornmessages.h"
 #include "vornthrow.h"
@@ -539,7 +538,7 @@ void QuillDictionaryInfo::setValue(int32_t tag, const PWFData& value)
     case 2502:
         // The table's integer holds 64 signed bits: an unsigned number past
         // them is kept as its digits, which every numeric form writes as it.
-        if (isBeyondInt64(value)) {
+        if (value.beyondInt64()) {
             type = LT_DECIMAL;
             text = true;
         } else {
@@ -564,7 +563,7 @@ void QuillDictionaryInfo::setValue(int32_t tag, const PWFData& value)
     default: break;
     }
     if (text) {
-        VornWstring s = tag == 2502 ? integerText(value) : stringOf(value);
+        VornWstring s = tag == 2502 ? DataCnv().StandardStrFromData(value) : stringOf(value);
         getTable(QUILL_VALUE_TABLE)->SetProperty(iValueCursor, RUR_VLS_TABMBR, RUR_StringMember, s.c_str());
     }
     QUILL_VALUE_DEFINITION& row = iValueDefs.getRow(iValueCursor);

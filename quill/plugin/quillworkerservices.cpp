@@ -4,7 +4,6 @@
 #include "quillworker.h"
 
 #include "quillfield.h"
-#include "quillintegertext.h"
 #include "quillmessage.h"
 #include "quilltrace.h"
 #include "stddictionaryinfo.h"
@@ -123,9 +122,6 @@ PWFData QuillWorker::StandardStrToData(ELogicalType type, const unsigned short* 
 
 VornWstring QuillWorker::StandardStrFromData(const PWFData& value) const
 {
-    // The converter's text would name 2^63 - 1 for an unsigned integer
-    // past it.
-    if (isBeyondInt64(value)) return integerText(value);
     return converter().StandardStrFromData(value);
 }
 

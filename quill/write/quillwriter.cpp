@@ -7,7 +7,6 @@
 
 #include "cpbase64converter.h"
 #include "datacnverrors.h"
-#include "quillintegertext.h"
 #include "quilltrace.h"
 #include "stddictionaryinfo.h"
 #include "textbufferwriter.h"
@@ -540,7 +539,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         } else if (type == LT_FLOAT) {
             c.IntFromDbl(v.getDoubleValue(), out, n, sign, integerPlaces(row));
         } else if (type == LT_INTEGER) {
-            const VornWstring digits = integerText(v);
+            const VornWstring digits = c.StandardStrFromData(v);
             writeBinaryDecimal(row, digits.c_str(), out, integerPlaces(row), v);
         } else {
             writeBinaryDecimal(row, v.getStringValue(), out, integerPlaces(row), v);
@@ -567,7 +566,7 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
                               negative);
         } else if (type == LT_INTEGER) {
             // Digit for digit, scaled as the field reads it.
-            const VornWstring digits = integerText(v);
+            const VornWstring digits = c.StandardStrFromData(v);
             c.ExtDecFromDec(digits.c_str(), out, bytes, integerPlaces(row), sign, just, row->StringPad, padIsChar,
                             letters, positive, negative);
         } else if (type == LT_FLOAT) {
@@ -604,10 +603,10 @@ void QuillWorker::writeValue(const QUILL_ROW_INFO* row, const PWFData& v, int32_
         unsigned char* out = reserveOutput(n);
         // The packed form scales an integer by the field's places itself; one
         // past 2^63 - 1 goes digit for digit.
-        if (type == LT_INTEGER && !isBeyondInt64(v))
+        if (type == LT_INTEGER && !v.beyondInt64())
             c.PckdDecFromPWFInt64(v.getInt64Value(), out, n, order, places, sign);
         else if (type == LT_INTEGER)
-            c.PckdDecFromDec(integerText(v).c_str(), out, n, order, places, sign);
+            c.PckdDecFromDec(c.StandardStrFromData(v).c_str(), out, n, order, places, sign);
         else if (type == LT_FLOAT) c.PckdDecFromDbl(v.getDoubleValue(), out, n, order, places, sign);
         else if (type == LT_DATETIME) c.PckdDecFromDateTime(v.getDateTimeValue(), out, n, format, order, places, sign);
         else c.PckdDecFromDec(v.getStringValue(), out, n, order, places, sign);

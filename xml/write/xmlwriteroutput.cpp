@@ -19,6 +19,8 @@
 #include "xmlwriterwalk.h"
 #include "vornthrow.h"
 
+#include <algorithm>
+
 namespace {
 
 // What a name that is not there prints: nothing.
@@ -50,20 +52,6 @@ bool hasFieldsOfForm(const PWFDateTime& t, const VornWstring& typeName)
     return true;
 }
 
-// The decimal digits of n; their count. The signed conversion cannot take
-// an unsigned number past 2^63 - 1.
-int32_t unsignedDigits(unsigned long long n, unsigned short (&digits)[24])
-{
-    unsigned short reversed[24];
-    int32_t length = 0;
-    do {
-        reversed[length++] = static_cast<unsigned short>('0' + n % 10);
-        n /= 10;
-    } while (n);
-    for (int32_t i = 0; i < length; ++i) digits[i] = reversed[length - 1 - i];
-    return length;
-}
-
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 
 inline bool debugOn() { return VornLog::isActive(VornLog::DebugEntry); }
@@ -74,7 +62,7 @@ const VornWstring* builtInTypeName(const PWFData& value)
     switch (value.getDataLogicalType()) {
     case LT_STRING: return &XML_XSD_STRING_STR;
     // An unsigned integer past 2^63 - 1 is no long.
-    case LT_INTEGER: return value.isUnsigned() && !value.fitsInt64() ? &XML_XSD_UNSIGNEDLONG_STR : &XML_XSD_LONG_STR;
+    case LT_INTEGER: return value.beyondInt64() ? &XML_XSD_UNSIGNEDLONG_STR : &XML_XSD_LONG_STR;
     case LT_FLOAT: return &XML_XSD_DOUBLE_STR;
     case LT_BINARY: return &XML_XSD_HEXBINARY_STR;
     case LT_BOOLEAN: return &XML_XSD_BOOLEAN_STR;
@@ -276,7 +264,13 @@ int32_t XMLWriter::typeIndexOf(WriteItem& item) const
 
 inline int32_t XMLWriter::integerText(const PWFData& value, unsigned short (&digits)[24])
 {
-    if (value.isUnsigned() && !value.fitsInt64()) return unsignedDigits(value.getUInt64Value(), digits);
+    if (value.beyondInt64()) {
+        // The signed conversion cannot take such a number; the standard
+        // text gives its own digits (at most 20).
+        const VornWstring text = converter.StandardStrFromData(value);
+        std::copy(text.c_str(), text.c_str() + text.length(), digits);
+        return static_cast<int32_t>(text.length());
+    }
     int32_t length = 24;
     converter.StrFromInt64(value.getInt64Value(), digits, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS,
                            false, JUST_NONE, ' ');

@@ -1116,6 +1116,18 @@ TEST(DataCnvStandard, EveryLogicalTypeRoundTripsThroughItsStandardText)
         EXPECT_EQ(v.getDataLogicalType(), c.type);
         EXPECT_EQ(U8(cnv->StandardStrFromData(v)), c.back) << U8(W(c.text));
     }
+    // Integers no text reads as: unsigned ones give their own number, not
+    // the signed getter's 2^63 - 1, beside signed ones of the same bits.
+    const struct { const char* what; PWFData value; const char* back; } integers[] = {
+        {"unsigned 2^63", PWFData(static_cast<long long>(INT64_MIN), true), "9223372036854775808"},
+        {"signed -2^63", PWFData(static_cast<long long>(INT64_MIN)), "-9223372036854775808"},
+        {"unsigned 2^64 - 1", PWFData(-1LL, true), "18446744073709551615"},
+        {"signed -1", PWFData(-1LL), "-1"},
+        {"unsigned 2^63 - 1", PWFData(static_cast<long long>(INT64_MAX), true), "9223372036854775807"},
+        {"unsigned 7", PWFData(7LL, true), "7"},
+        {"unsigned 0", PWFData(0LL, true), "0"},
+    };
+    for (const auto& c : integers) EXPECT_EQ(U8(cnv->StandardStrFromData(c.value)), c.back) << c.what;
     EXPECT_EQ(U8(cnv->StandardStrFromData(PWFData(LT_INTEGER))), "");
     EXPECT_EQ(failure([&] { cnv->StandardStrToData(LT_BOOLEAN, W(L"yes")); }).inserts, "Not a boolean|yes");
     EXPECT_EQ(failure([&] { cnv->StrToBin(u(W(L"ABC")), -1); }).inserts, "Odd number of digits|ABC");

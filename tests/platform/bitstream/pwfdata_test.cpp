@@ -256,6 +256,7 @@ TEST(PWFDataTest, NumericGettersAnswerEveryValue)
         double dbl;
         bool b;
         std::string text;
+        bool beyond = false;  // beyondInt64
     };
     const Case cases[] = {
         {"float rounded toward zero", PWFData(-1.9), -1, 0, false, -1, -1.9, false, "float:-1.8999999999999999"},
@@ -282,11 +283,12 @@ TEST(PWFDataTest, NumericGettersAnswerEveryValue)
         {"integer -7", PWFData(-7LL), -7, 0, true, -7, -7.0, true, "integer:-7"},
         {"boolean", PWFData(true), 1, 1, true, 1, 0.0, true, "boolean:true"},
         {"unsigned 2^64 - 1", PWFData(-1LL, true), INT64_MAX, UINT64_MAX, false, INT32_MAX, 18446744073709551615.0,
-         true, "integer:18446744073709551615"},
+         true, "integer:18446744073709551615", true},
         {"unsigned 2^63", PWFData(static_cast<long long>(INT64_MIN), true), INT64_MAX, 9223372036854775808ULL,
-         false, INT32_MAX, 9223372036854775808.0, true, "integer:9223372036854775808"},
+         false, INT32_MAX, 9223372036854775808.0, true, "integer:9223372036854775808", true},
         {"unsigned 2^63 - 1", PWFData(static_cast<long long>(INT64_MAX), true), INT64_MAX, 9223372036854775807ULL,
          true, INT32_MAX, 9223372036854775807.0, true, "integer:9223372036854775807"},
+        {"unsigned 5", PWFData(5LL, true), 5, 5, true, 5, 5.0, true, "integer:5"},
         {"string", PWFData(W(L"12")), 0, 0, false, 0, 0.0, false, "string:12"},
     };
     for (const Case& c : cases) {
@@ -299,5 +301,6 @@ TEST(PWFDataTest, NumericGettersAnswerEveryValue)
         EXPECT_TRUE(std::isnan(c.dbl) ? std::isnan(d) : d == c.dbl) << d;
         EXPECT_EQ(c.value.getBoolValue(), c.b);
         EXPECT_EQ(c.value.debugText(), c.text);
+        EXPECT_EQ(c.value.beyondInt64(), c.beyond);
     }
 }

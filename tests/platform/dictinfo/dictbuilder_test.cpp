@@ -142,6 +142,53 @@ TEST(DictBuilderTest, ValueSetsAndTablesSevenAndEight)
     EXPECT_EQ(rawRow<PWFInt32>(d.iInt32Defs, i1).value, INT32_MAX);
 }
 
+TEST(DictBuilderTest, UnsignedIntegersKeepTheirNumberOrAreRefused)
+{
+    // A value row holds 64 signed bits: an unsigned integer within them
+    // loads back as its number, one past 2^63 - 1 is refused rather than
+    // stored as another number (2^63 - 1 or -1).
+    DictBuilder b;
+    int32_t str = b.simpleType(L"string", LT_STRING);
+    int32_t e = b.element(L"E", str);
+    struct Kept {
+        PWFData value;
+        long long number;
+    };
+    const Kept kept[] = {
+        {PWFData(5LL, true), 5},
+        {PWFData(static_cast<long long>(INT64_MAX), true), INT64_MAX},
+        {PWFData(-5LL), -5},
+    };
+    std::vector<int32_t> rows;
+    for (const Kept& k : kept) rows.push_back(b.value(k.value));
+    struct Refused {
+        std::function<void()> call;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {[&] { b.value(PWFData(static_cast<long long>(INT64_MIN), true)); },
+         "DictBuilder: the unsigned integer 9223372036854775808 does not fit a value row's signed 64 bits"},
+        {[&] { b.defaultValue(e, PWFData(-1LL, true)); },
+         "DictBuilder: the unsigned integer 18446744073709551615 does not fit a value row's signed 64 bits"},
+        {[&] { b.valueSet({PWFData(7LL), PWFData(-1LL, true)}); },
+         "DictBuilder: the unsigned integer 18446744073709551615 does not fit a value row's signed 64 bits"},
+    };
+    for (const Refused& r : refused) EXPECT_EQ(failure(r.call), r.message);
+    StdDictionaryInfo d;
+    b.loadInto(d);
+
+    // Nothing of the refused calls was kept: no row, no default, no set.
+    ASSERT_EQ(d.iValueDefs.getRowCount(), 3);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PWFData got = d.iValueDefs.getData(rows[i]);
+        EXPECT_EQ(got.getDataLogicalType(), LT_INTEGER) << i;
+        EXPECT_EQ(got.getInt64Value(), kept[i].number) << i;
+        EXPECT_EQ(got, kept[i].value) << i;
+    }
+    EXPECT_EQ(d.iTagTableDefs.getRow(e).defaultValueIndex, -1);
+    EXPECT_EQ(d.iValueSetDefs.getRowCount(), 0);
+}
+
 TEST(DictBuilderTest, MembersAreLaidOutTypeByTypeWithStableHandles)
 {
     DictBuilder b;
