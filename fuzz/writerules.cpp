@@ -1036,8 +1036,11 @@ bool xmlConversionFailed(const VornLog::ComplexItem& e, const TreeNode& at)
         const size_t cut = n.find_last_of("^:@");
         return cut == std::string::npos ? n : n.substr(cut + 1);
     };
+    // An item without a name is its list's; an attribute's text is named by
+    // its element.
     const TreeNode named = at.named() || !at.parent().valid() ? at : at.parent();
-    return local(texts[2]) == local(named.name());
+    return local(texts[2]) == local(named.name()) ||
+           (at.parent().valid() && local(texts[2]) == local(at.parent().name()));
 }
 
 // An XML node's value or definition may have changed by an edit.
@@ -1428,6 +1431,13 @@ const std::vector<WriteRule>& writeRules()
                     if (b[i] != (i < g.value()->getDataLength() ? a[i] : 0)) return false;
                 return true;
             }),
+        Rule("quill: the message's repeat index is not written",
+             "The message itself has one occurrence: a repeat index the host gives its node is not written, and it "
+             "reads back at 0",
+             quill)
+            .repeat([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return !g.parent().valid() && g.touched(TOUCH_REPEAT) && r.repeat() == 0;
+            }),
         Rule("quill: the opaque value of a choice reads back as the parse gives it",
              "The opaque value of a choice a parse did not resolve is the choice's content, whatever name or repeat "
              "index the host gives its node: it reads back as the parse gives it, without a name and at repeat index "
@@ -1544,16 +1554,26 @@ const std::vector<WriteRule>& writeRules()
                 return out;
             }),
         Rule("xml: without a dictionary a first text reads back as its element's value",
-             "Without a dictionary the text before an element's first child element is the element's value: such a "
-             "node, the first after the attributes of an element without a value, reads back as that element's value",
-             xmlSelfDefined)
+             "Without a dictionary, or in an element the dictionary does not define, the text before an element's "
+             "first child element is the element's value: such a node, the first after the attributes of an element "
+             "without a value, reads back as that element's value",
+             xml)
             .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 const TreeNode text = firstText(c, g);
-                return !g.hasValue() && text.valid() && r.hasValue() && !r.isNull() && sameText(text, r);
+                return (c.format == WriteFormat::XML_SELF_DEFINED || !r.defined()) && !g.hasValue() &&
+                       text.valid() && r.hasValue() && !r.isNull() && sameText(text, r);
             })
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 const TreeNode up = g.parent();
                 return up.valid() && !up.hasValue() && firstText(c, up).id == g.id;
+            }),
+        Rule("xml: an empty text of a node without a name writes nothing",
+             "A node without a name, or with an empty one, is a text of its element, written where it stands; an "
+             "empty one writes nothing and reads back as no node",
+             xml)
+            .vanishes([](const WriteContext&, const TreeNode& g) {
+                return (!g.named() || g.name16().empty()) && g.kind() == 0 && xmlEdited(g) && emptyValue(g) &&
+                       g.children().empty();
             }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "

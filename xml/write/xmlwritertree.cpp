@@ -83,9 +83,11 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     XMLTextOutput* w = output.get();
     if (debugOn()) VornLog::FastDebugEntryItem(this, function, true) << end;
 
+    // Only the message's own node comes here unasked: named as an attribute
+    // (`@a`), it is the host's data, a name no element is written with.
     if (!item.isElement())
-        VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
-                   "Should never call writeTree on something that isn't rendered as an element");
+        VORN_THROW(VornParserException, this, function, CP_XML_ELEM_NAME_NOT_ALLOWED,
+                   "XML Writer: Element name is not an XML name.", node.getTagName());
     const VornWstring& uri = item.getNamespaceURI();
     if (!namespacesOn && !isEmptyText(uri))
         VORN_THROW(VornParserException, this, function, CP_XML_ELEM_NAMESPACE_NOT_ALLOWED,
