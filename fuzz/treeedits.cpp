@@ -626,7 +626,7 @@ void editTree(const MessageTree& tree, EditScript& script, EditedTree& edited)
 void recordEditOutcome(const char* target, const EditedTree& edited, const uint8_t* input, size_t size,
                        EditOutcome outcome, const std::string& rules)
 {
-    static const char* const names[] = {"refused", "compared", "excused"};
+    static const char* const names[] = {"refused", "compared", "allowed", "excused"};
     const char* name = names[static_cast<int>(outcome)];
     if (std::getenv("VORN_EDIT_VERBOSE")) {
         for (const std::string& edit : edited.edits) std::fprintf(stderr, "edit: %s\n", edit.c_str());

@@ -69,10 +69,14 @@ struct EditedTree {
 };
 
 // What became of an edit-mode input, for the shares of a run: its edited
-// tree's write refused with a number the README lists, compared whole and
-// found the same, or the same but for differences a rule allowed (or a
-// parse failure one allows).
-enum class EditOutcome { REFUSED, COMPARED, EXCUSED };
+// tree's write refused with a number the README lists; what it wrote
+// compared node for node with the edited tree and found the same, or the
+// same but for differences rules allowed at the nodes they are about; or
+// excused, not compared in full: a parse failure a rule allows, a document
+// of bytes written as they stand that the XML library does not read, or the
+// rest of a level read as the parse resolves markup a service segment made
+// ambiguous.
+enum class EditOutcome { REFUSED, COMPARED, ALLOWED, EXCUSED };
 
 // With VORN_EDIT_STATS naming a file, appends a line to it: the target, the
 // outcome, the rules that allowed a difference and the first 32 bytes of

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -520,6 +521,8 @@ std::string readBackDifference(const WriteContext& c, const EditedTree& given, c
         if (rules) rules->clear();
         return std::string();
     }
+    // The first difference a rule is asked about, for a reader of the run.
+    if (std::getenv("VORN_EDIT_VERBOSE")) std::fprintf(stderr, "first difference: %s\n", why.c_str());
     Checker checker(c, g, r);
     const bool same = checker.nodes(0, 0, WHOLE, why);
     if (rules) *rules = joined(checker.used);
@@ -591,6 +594,9 @@ EditVerdict judgeReadBack(const WriteContext& c, const EditedTree& edited, const
     }
     v.detail = readBackDifference(c, edited, read, &v.rules);
     if (!v.detail.empty()) v.finding = "what an edited tree wrote reads back as another tree";
-    v.outcome = v.rules.empty() ? EditOutcome::COMPARED : EditOutcome::EXCUSED;
+    v.outcome = v.rules.empty() ? EditOutcome::COMPARED : EditOutcome::ALLOWED;
+    // A rule that lets the rest of a level go uncompared: excused.
+    for (const WriteRule& rule : writeRules())
+        if (rule.rest && v.rules.find(rule.name) != std::string::npos) v.outcome = EditOutcome::EXCUSED;
     return v;
 }
