@@ -15,6 +15,7 @@
 #include "writerules.h"
 
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -106,9 +107,22 @@ struct Fixture {
     VornNamedLogSource owner{convertString(L"fuzz"), convertString(L"fuzz"), convertString(L"fuzz")};
     int32_t messageId = 0;
     std::vector<int32_t> phonePath;
+    // The bytes the layout gives each element's field, by member id: a
+    // length in bytes, the same in every record.
+    std::map<int32_t, int64_t> bytesOfMember;
+    int64_t fieldBytes(int32_t memberId) const
+    {
+        const auto found = bytesOfMember.find(memberId);
+        return found == bytesOfMember.end() ? -1 : found->second;
+    }
     Fixture()
     {
         customers.builder.loadInto(descriptor);
+        for (int32_t i = 0; i < descriptor.getRowCount(); ++i) {
+            const QUILL_ROW_INFO& row = descriptor.getRowInfo(i);
+            if (row.FieldLength > 0 && row.LengthUnits == QUILL_LU_BYTES && row.Id > 0)
+                bytesOfMember[row.Id] = row.FieldLength;
+        }
         messageId = customers.builder.messageId(customers.file);
         for (int32_t row : {customers.customer, customers.contact, customers.phone})
             phonePath.push_back(customers.builder.memberId(customers.file, row));
@@ -340,6 +354,7 @@ void editRoundTrip(QuillWorker& worker, const std::string& input, MessageInfo* i
     }
     const std::string written = out.text();
     context.learn(firstRead.tree());
+    context.fieldBytes = [](const TreeNode& n) { return fixture().fieldBytes(n.fields().memberId); };
     ByteInputBuffer again(written);
     int32_t parsed = 0;
     try {

@@ -1065,6 +1065,15 @@ bool xmlNameReadBack(const WriteContext& c, const TreeNode& g, const TreeNode& r
     return r.named() && local(read) == local(name);
 }
 
+// Whether a data stream's bytes fill exactly the bytes the layout gives its
+// field, where the layout is known (Quill writes a data stream only so).
+bool fillsField(const WriteContext& c, const TreeNode& n)
+{
+    if (!c.fieldBytes) return true;
+    const int64_t bytes = c.fieldBytes(n);
+    return bytes < 0 || bytes == n.value()->getDataLength();
+}
+
 // ---------------------------------------------------------------------
 // The rules.
 
@@ -1454,16 +1463,20 @@ const std::vector<WriteRule>& writeRules()
              "place of its field or choice only where they fill exactly the bytes the layout gives it, and reads "
              "back as its field reads those bytes",
              quill)
-            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
-                // Bytes read back as bytes are compared as they are.
-                return g.dataStream() && edited(g) && r.hasValue() && r.type() != LT_BINARY;
+            .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                // Bytes read back as bytes are compared as they are; a text
+                // reads a character at most from each byte.
+                if (!g.dataStream() || !edited(g) || !r.hasValue() || r.type() == LT_BINARY || !fillsField(c, g))
+                    return false;
+                return r.type() != LT_STRING || r.isNull() ||
+                       r.text().size() <= static_cast<size_t>(g.value()->getDataLength());
             })
-            .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
+            .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // The parse fails on the data stream's own field: its
                 // element is the one the failure names.
                 const std::vector<std::string> texts = e.insertTexts();
                 return e.messageNumber() == 0xC0001433 && texts.size() >= 5 && at.dataStream() && edited(at) &&
-                       at.name() == texts[4];
+                       fillsField(c, at) && at.name() == texts[4];
             }),
 
         // XML.

@@ -140,6 +140,9 @@ struct WriteContext {
     // element (XML): whether a node is one. Attributes read back before the
     // element's other children, whatever the tree's order.
     std::function<bool(const MessageTree& tree, MessageTree::NodeId node)> attribute;
+    // For a format of fixed layouts (Quill): the bytes the layout gives a
+    // node's field; -1 where it fixes none. Unset: none known.
+    std::function<int64_t(const TreeNode& n)> fieldBytes;
     // The type indexes of the structures the parse made (nodes of kinds 3,
     // 5 and 6); whether a node is of one.
     bool structure(const TreeNode& n) const { return n.typeIndex() >= 0 && structureTypes.count(n.typeIndex()) != 0; }

@@ -1,9 +1,9 @@
 // The edit mode's checker, on hand-made pairs of an edited tree and the
-// tree its write read back as: each write rule's README example is allowed,
-// by that rule, and a near case beside it is a difference; a failure of the
-// second parse is allowed only at the node and with the number its rule
-// names; a write's refusal counts only with a number the README lists for
-// host data.
+// tree its write read back as: each write rule's example in
+// docs/write-rules.md is allowed, by that rule, and a near case beside it is
+// a difference; a failure of the second parse is allowed only at the node
+// and with the number its rule names; a write's refusal counts only with a
+// number docs/write-rules.md lists for host data.
 #include "treenotation.h"
 #include "writerules.h"
 
@@ -555,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, WriteCheckTable, ::testing::ValuesIn(ROWS),
                              return std::to_string(info.index) + "_" + name.substr(0, 60);
                          });
 
-// Each rule is held to its README example: a row of the tables names it.
+// Each rule is held to its documented example: a row of the tables names it.
 TEST(WriteCheckTable, EveryRuleHasItsExample)
 {
     std::set<std::string> named;
@@ -652,9 +652,9 @@ INSTANTIATE_TEST_SUITE_P(Pairs, WriteCheckFailures, ::testing::ValuesIn(FAILURES
                              return std::to_string(info.index) + "_" + name.substr(0, 60);
                          });
 
-// A write's refusal: only with a number the README lists for host data,
-// by the innermost of the causes a writer wraps it in.
-TEST(WriteRefusals, CountOnlyWithANumberTheReadmeListsForHostData)
+// A write's refusal: only with a number docs/write-rules.md lists for host
+// data, by the innermost of the causes a writer wraps it in.
+TEST(WriteRefusals, CountOnlyWithANumberListedForHostData)
 {
     struct Case {
         WriteFormat format;
@@ -690,18 +690,18 @@ std::string oneLine(const std::string& text)
     return out;
 }
 
-std::string readme()
+std::string writeRulesText()
 {
-    std::ifstream in(README_FILE, std::ios::binary);
+    std::ifstream in(WRITE_RULES_FILE, std::ios::binary);
     return oneLine(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-// The edit mode allows only the differences the README states, and the
-// refusals it lists: each rule and each number names its sentence, which
-// must stand in the README as it is quoted.
-TEST(WriteRules, EachQuotesTheReadme)
+// The edit mode allows only the differences docs/write-rules.md states,
+// and the refusals it lists: each rule and each number names its sentence,
+// which must stand there as it is quoted.
+TEST(WriteRules, EachQuotesTheWriteRules)
 {
-    const std::string text = readme();
+    const std::string text = writeRulesText();
     ASSERT_FALSE(text.empty());
     ASSERT_FALSE(writeRules().empty());
     for (const WriteRule& rule : writeRules())
