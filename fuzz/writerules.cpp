@@ -1664,6 +1664,8 @@ const std::vector<WriteRefusal>& writeRefusals()
         {0xC00015E2, lumoSet, "0xC00015E2 \"Invalid length for HL7 service string"},
         {0x4000153C, lumoSet, "0x4000153C \"A string data item is too long for a fixed length field\""},
         {0xC00014E1, quill, "0xC00014E1 \"Quill Choice Element Not Allowed\""},
+        {0xC00015B2, quill, "0xC00015B2 \"Character not representable in code page\""},
+        {0xC0001559, quill, "one that would make its element longer than 256 MB is refused with 0xC0001559"},
         {0xC0001528, xml, "0xC0001528 \"XML Writer: Null value that does not read\n  back as null.\""},
     };
     return refusals;
