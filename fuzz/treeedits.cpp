@@ -348,12 +348,15 @@ PWFData changed(const PWFData& v, unsigned k)
     case LT_INTEGER: {
         if (v.isUnsigned()) {
             const unsigned long long n = v.getUInt64Value();
-            return PWFData(static_cast<long long>(n % 10 < 9 ? n + 1 : n - 1), true);
+            const bool end = n == std::numeric_limits<unsigned long long>::max();
+            return PWFData(static_cast<long long>(n % 10 < 9 && !end ? n + 1 : n - 1), true);
         }
         const long long n = v.getInt64Value();
         const long long away = n < 0 ? -1 : 1;
         const long long last = n < 0 ? -(n % 10) : n % 10;
-        return PWFData(last < 9 ? n + away : n - away);
+        // At the ends of the range the step goes toward zero.
+        const bool end = n == std::numeric_limits<long long>::max() || n == std::numeric_limits<long long>::min();
+        return PWFData(last < 9 && !end ? n + away : n - away);
     }
     case LT_FLOAT: {
         const double d = v.getDoubleValue();

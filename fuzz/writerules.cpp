@@ -987,8 +987,10 @@ bool typeAttributeEdited(const TreeNode& n)
 {
     for (TreeNode a = n.parent(); a.valid(); a = a.parent()) {
         if (a.touched(TOUCH_CHILDREN)) return true;
+        // A type attribute set or cleared, or any child renamed or of another
+        // kind, which may have been one or become one.
         for (const TreeNode& k : a.children())
-            if (typeAttribute(k) && (k.valueEdited() || k.touched(TOUCH_RENAMED | TOUCH_KIND))) return true;
+            if ((typeAttribute(k) && k.valueEdited()) || k.touched(TOUCH_RENAMED | TOUCH_KIND)) return true;
     }
     return false;
 }
@@ -1000,33 +1002,61 @@ bool writtenAsText(const TreeNode& n)
     return (!n.named() || n.name16().empty()) && n.kind() == 0 && n.hasValue() && !n.isNull();
 }
 
+bool ownTypeAttributeEdited(const TreeNode& n);
+
 // The first child of an element after its attributes, where it is written
 // as a text and an edit may have made it one; none otherwise.
 TreeNode firstText(const WriteContext& c, const TreeNode& element)
 {
     for (const TreeNode& k : element.children()) {
         if (c.attribute && c.attribute(k.view->tree(), k.id)) continue;
-        if (writtenAsText(k) && (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew())) return k;
+        if (writtenAsText(k) &&
+            (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew() || ownTypeAttributeEdited(element)))
+            return k;
         break;
     }
     return TreeNode{};
 }
 
+bool xmlEdited(const TreeNode& g);
+
+// The text an item of a list is written as: a text's own, a number's
+// digits.
+std::u16string textFormOf(const TreeNode& n)
+{
+    if (n.type() == LT_STRING || n.type() == LT_DECIMAL) return n.text();
+    if (n.type() == LT_INTEGER && !n.isNull()) {
+        const std::string d = n.value()->isUnsigned() ? std::to_string(n.value()->getUInt64Value())
+                                                       : std::to_string(n.value()->getInt64Value());
+        return std::u16string(d.begin(), d.end());
+    }
+    return std::u16string();
+}
+
+// A list element given a value of its own beside its items.
+bool listValue(const TreeNode& n)
+{
+    return n.fields().itemTypeIndex >= 0 && n.hasValue() && !n.isNull() && xmlEdited(n);
+}
+
 // Whether a value read back is the text a node was written as.
 bool sameText(const TreeNode& given, const TreeNode& read)
 {
+    if (!given.hasValue() || !read.hasValue() || given.isNull() || read.isNull()) return false;
     if (given.type() == LT_STRING && read.type() == LT_STRING) return given.text() == read.text();
-    return read.type() == LT_STRING && textSpells(read.text(), *given.value());
+    if (*given.value() == *read.value() || sameNumber(*given.value(), *read.value())) return true;
+    if (read.type() == LT_STRING) return textSpells(read.text(), *given.value());
+    return given.type() == LT_STRING && textSpells(given.text(), *read.value());
 }
 
 // Whether the parse's failure is a conversion failure (0xC000151C) of the
 // node's text: its insert names the node's element, or for an item without
 // a name its list.
-bool xmlConversionFailed(const VornLog::ComplexItem& e, const TreeNode& at)
+bool xmlConversionFailed(const WriteContext& c, const VornLog::ComplexItem& e, const TreeNode& at)
 {
     if (e.messageNumber() != 0xC000151C) {
         for (int32_t i = 0; i < e.nestedItemCount(); ++i)
-            if (xmlConversionFailed(*e.nestedItem(i), at)) return true;
+            if (xmlConversionFailed(c, *e.nestedItem(i), at)) return true;
         return false;
     }
     // Its texts: the message, the message's element, the element, the type.
@@ -1039,19 +1069,60 @@ bool xmlConversionFailed(const VornLog::ComplexItem& e, const TreeNode& at)
     // An item without a name is its list's; an attribute's text is named by
     // its element.
     const TreeNode named = at.named() || !at.parent().valid() ? at : at.parent();
-    return local(texts[2]) == local(named.name()) ||
-           (at.parent().valid() && local(texts[2]) == local(at.parent().name()));
+    if (local(texts[2]) == local(named.name())) return true;
+    std::u16string own;
+    if (c.parsedName(at, own) && local(texts[2]) == local(vornToUtf8(reinterpret_cast<const unsigned short*>(own.data()),
+                                                                      static_cast<unsigned int>(own.size()))))
+        return true;
+    if (!at.parent().valid()) return false;
+    // An attribute's text is named by its element, under the name the
+    // dictionary writes it with.
+    std::u16string written;
+    if (c.parsedName(at.parent(), written)) {
+        const std::string w = vornToUtf8(reinterpret_cast<const unsigned short*>(written.data()),
+                                         static_cast<unsigned int>(written.size()));
+        if (local(texts[2]) == local(w)) return true;
+    }
+    return local(texts[2]) == local(at.parent().name());
 }
 
-// An XML node's value or definition may have changed by an edit.
-bool xmlEdited(const TreeNode& g) { return edited(g) || typeAttributeEdited(g); }
+// The type an XML conversion failure names (its last text: "Integer",
+// "Decimal", "DateTime"...); empty where there is none.
+std::string conversionType(const VornLog::ComplexItem& e)
+{
+    if (e.messageNumber() == 0xC000151C) {
+        const std::vector<std::string> texts = e.insertTexts();
+        return texts.size() >= 4 ? texts[3] : std::string();
+    }
+    for (int32_t i = 0; i < e.nestedItemCount(); ++i) {
+        const std::string t = conversionType(*e.nestedItem(i));
+        if (!t.empty()) return t;
+    }
+    return std::string();
+}
+
+// Whether an edit may have changed the type attribute of the node itself:
+// one of its children set, cleared, added, removed, renamed or of another
+// kind.
+bool ownTypeAttributeEdited(const TreeNode& n)
+{
+    if (n.touched(TOUCH_CHILDREN)) return true;
+    for (const TreeNode& k : n.children())
+        if ((typeAttribute(k) && k.valueEdited()) || k.touched(TOUCH_RENAMED | TOUCH_KIND)) return true;
+    return false;
+}
+
+// An XML node's value or definition may have changed by an edit: its own,
+// its type attribute (or null attribute), or one above it.
+bool xmlEdited(const TreeNode& g) { return edited(g) || typeAttributeEdited(g) || g.touched(TOUCH_CHILDREN); }
 
 // A node read back by the definition the parse finds where it stands, or
 // by none: named as its dictionary names it, or as the document does.
 bool xmlNameReadBack(const WriteContext& c, const TreeNode& g, const TreeNode& r)
 {
-    // A node without a name is a text: it has no namespace to keep.
-    if (!g.named() && !r.named()) return true;
+    // A node without a name, or with an empty one, is a text: it has no
+    // namespace to keep, nor the empty name.
+    if ((!g.named() || g.name16().empty()) && !r.named()) return true;
     std::u16string name;
     if (!(g.definitionEdited() || typeAttributeEdited(g))) return false;
     if (!g.defined() || !c.parsedName(g, name)) name = g.name16();
@@ -1395,6 +1466,17 @@ const std::vector<WriteRule>& writeRules()
                 // float; either holds a value to 2^-20 of it.
                 return rd == gd || std::fabs(rd - gd) <= std::fabs(gd) * 0x1p-20;
             }),
+        Rule("quill: a float on a decimal field is written as its shortest digits",
+             "a float on a decimal field is written as its shortest digits, scaled by the field's places", quill)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return edited(g) && bothValues(g, r) && (r.type() == LT_DECIMAL || r.type() == LT_STRING) &&
+                       shortestSpells(r.text(), *g.value());
+            }),
+        Rule("quill: a date-time is written in its field's pattern",
+             "a date-time is written in its field's pattern, and parts the pattern lacks are not written", quill)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                return edited(g) && datePartsRead(g, r);
+            }),
         Rule("quill: the blanks that end a text are padding",
              "the blanks (pad characters) that end a text are padding to a left-justified fixed-length field and do "
              "not read back",
@@ -1504,12 +1586,14 @@ const std::vector<WriteRule>& writeRules()
                 // A value of another type than the element's that the parse
                 // reads it by (a list's own value, written as an item: its
                 // items' type).
-                if (!xmlConversionFailed(e, at) || !xmlEdited(at) || !at.hasValue() || at.isNull()) return false;
+                if (!xmlConversionFailed(c, e, at) || !xmlEdited(at) || !at.hasValue() || at.isNull()) return false;
+                // The type the parse read the text by, as the failure names
+                // it: a string type reads any text.
+                const std::string type = conversionType(e);
+                if (type == "String" || type.empty()) return false;
                 const ELogicalType item = c.itemType(at);
                 const ELogicalType element = item != LT_NONE ? item : c.elementType(at);
-                // A string element reads any text.
-                if (element == LT_STRING) return false;
-                return element == LT_NONE ? at.type() != LT_STRING : element != at.type() || at.definitionEdited();
+                return element == LT_NONE || element != at.type() || at.definitionEdited();
             }),
         Rule("xml: an unsigned integer past 2^63 - 1 is written as its number",
              "An unsigned integer is written as its number, in the content, an attribute or a list item: 2^64 - 1 "
@@ -1517,7 +1601,7 @@ const std::vector<WriteRule>& writeRules()
              "(0xC000151C)",
              xml)
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
-                return xmlConversionFailed(e, at) && xmlEdited(at) && at.type() == LT_INTEGER && !at.isNull() &&
+                return xmlConversionFailed(c, e, at) && xmlEdited(at) && at.type() == LT_INTEGER && !at.isNull() &&
                        !at.value()->fitsInt64() && c.elementType(at) == LT_INTEGER;
             }),
         Rule("xml: a null reads back as a null of its element's type",
@@ -1529,6 +1613,10 @@ const std::vector<WriteRule>& writeRules()
              "Without a dictionary a text of blanks only (`<a>   </a>`) reads back as no value too", xmlSelfDefined)
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
                 return xmlEdited(g) && whiteSpace(g) && !r.hasValue();
+            })
+            .vanishes([](const WriteContext&, const TreeNode& g) {
+                // A text of its element's, written as a node without a name.
+                return !g.named() && g.kind() == 0 && xmlEdited(g) && whiteSpace(g) && g.children().empty();
             }),
         Rule("xml: blanks where the parse reads no value of an element's own read back as no value",
              "a message, an element whose type has children and one the dictionary does not define take a text of "
@@ -1536,6 +1624,12 @@ const std::vector<WriteRule>& writeRules()
              xmlDictionary)
             .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 return xmlEdited(g) && whiteSpace(g) && !r.hasValue() && c.elementType(g) == LT_NONE;
+            })
+            .vanishes([](const WriteContext& c, const TreeNode& g) {
+                // A text of an element that reads no value of its own,
+                // written as a node without a name.
+                return !g.named() && g.kind() == 0 && xmlEdited(g) && whiteSpace(g) && g.children().empty() &&
+                       g.parent().valid() && c.elementType(g.parent()) == LT_NONE;
             }),
         Rule("xml: a data stream stands in for its element",
              "A data stream (bytes the host marks to be written as they stand) stands in for its element: the bytes "
@@ -1572,9 +1666,12 @@ const std::vector<WriteRule>& writeRules()
              "without a value, reads back as that element's value",
              xml)
             .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                // Without a dictionary, an element it does not define, or
+                // one of a simple type (whose one value is that text).
                 const TreeNode text = firstText(c, g);
-                return (c.format == WriteFormat::XML_SELF_DEFINED || !r.defined()) && !g.hasValue() &&
-                       text.valid() && r.hasValue() && !r.isNull() && sameText(text, r);
+                return (c.format == WriteFormat::XML_SELF_DEFINED || !r.defined() || c.elementType(g) != LT_NONE ||
+                        r.kind() == 1) &&
+                       !g.hasValue() && text.valid() && r.hasValue() && !r.isNull() && sameText(text, r);
             })
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 const TreeNode up = g.parent();
@@ -1585,8 +1682,56 @@ const std::vector<WriteRule>& writeRules()
              "empty one writes nothing and reads back as no node",
              xml)
             .vanishes([](const WriteContext&, const TreeNode& g) {
-                return (!g.named() || g.name16().empty()) && g.kind() == 0 && xmlEdited(g) && emptyValue(g) &&
+                return (!g.named() || g.name16().empty()) && !g.defined() && xmlEdited(g) && emptyValue(g) &&
                        g.children().empty();
+            }),
+        Rule("xml: a value beside a list's items reads back as an item",
+             "the first of its values, separated from the items as they are from each other (in its content and in a "
+             "value attribute); reads back as an item of its own",
+             xml)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                if (!listValue(g) || r.hasValue()) return false;
+                const std::vector<TreeNode> items = r.children();
+                return !items.empty() && !items[0].named() && items[0].hasValue() && sameText(g, items[0]);
+            })
+            .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {
+                return listValue(parent) && !r.named() && r.kind() == 0 && r.hasValue() &&
+                       r.parent().children().front().id == r.id && sameText(parent, r);
+            }),
+        Rule("xml: items read as one text where their element is read by another type",
+             "An element is read by the type its own type attribute names too", xml)
+            .splits([](const WriteContext&, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+                // The list's items, from this first one on, as the one text
+                // an element of no list reads them as.
+                std::vector<size_t> out;
+                const TreeNode list = g.parent();
+                if (from >= reads.size() || !list.valid() || list.fields().itemTypeIndex < 0 ||
+                    !(list.touched(TOUCH_CHILDREN) || typeAttributeEdited(g)) || g.named())
+                    return out;
+                const std::vector<TreeNode> items = list.children();
+                std::u16string joined;
+                bool first = false;
+                for (const TreeNode& k : items) {
+                    if (k.id == g.id) first = true;
+                    if (!first || k.named()) continue;
+                    if (!joined.empty()) joined += u' ';
+                    joined += textFormOf(k);
+                }
+                const TreeNode& r = reads[from];
+                if (!r.named() && r.type() == LT_STRING && r.text() == joined) out.push_back(1);
+                return out;
+            })
+            .vanishes([](const WriteContext&, const TreeNode& g) {
+                const TreeNode list = g.parent();
+                if (!list.valid() || list.fields().itemTypeIndex < 0 || g.named() ||
+                    !(list.touched(TOUCH_CHILDREN) || typeAttributeEdited(g)))
+                    return false;
+                // Not the first item: it went into the first one's text.
+                for (const TreeNode& k : list.children()) {
+                    if (k.named()) continue;
+                    return k.id != g.id;
+                }
+                return false;
             }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "
@@ -1602,13 +1747,13 @@ const std::vector<WriteRule>& writeRules()
             .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {
                 // The empty text of an element with attributes: a child of
                 // its own (mixed content).
-                return (xmlEdited(parent) || parent.touched(TOUCH_CHILDREN)) && !parent.hasValue() && !r.named() &&
+                return (xmlEdited(parent) || ownTypeAttributeEdited(parent)) && !parent.hasValue() && !r.named() &&
                        r.kind() == 0 && emptyText(r);
             })
-            .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
+            .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // The parse fails converting the empty text of an element
                 // without a value (a given empty text is another rule's).
-                return xmlConversionFailed(e, at) && convertedEmptyText(e) && xmlEdited(at) && !at.hasValue();
+                return xmlConversionFailed(c, e, at) && convertedEmptyText(e) && xmlEdited(at) && !at.hasValue();
             }),
         Rule("xml: a value on an element whose type has children reads back as an unnamed child",
              "A value on an element whose type has children reads back as an unnamed child holding the text (mixed "

@@ -62,7 +62,7 @@ private:
     std::string word()
     {
         const size_t from = iAt;
-        while (iAt < iText.size() && std::string(" {}[]#@!%$~=\"").find(iText[iAt]) == std::string::npos) ++iAt;
+        while (iAt < iText.size() && std::string(" {}[]#@!%$&~=\"").find(iText[iAt]) == std::string::npos) ++iAt;
         return iText.substr(from, iAt - from);
     }
     long long number()
@@ -164,6 +164,7 @@ private:
                 else if (take('!')) f.memberIndex = static_cast<int32_t>(number()), memberGiven = true;
                 else if (take('%')) f.typeIndex = static_cast<int32_t>(number());
                 else if (take('$')) f.tagIndex = static_cast<int32_t>(number());
+            else if (take('&')) f.itemTypeIndex = static_cast<int32_t>(number());
                 else if (take('~')) {
                     const std::string n = quoted();
                     ns = convertString(std::wstring(n.begin(), n.end()).c_str());

@@ -4,6 +4,7 @@
 //
 // A node is its name ("-" for none, a quoted name for one with blanks),
 // then any of: #repeat, @kind, !member index, %type index, $tag index,
+// &item type index (a list),
 // ~"namespace", [touches] (the letters of what an edit did to it: v a value
 // set, c cleared, a added, r renamed, k kind, p repeat index, h children),
 // = value, and its children in braces. Values: "text", d"1.5" a decimal,

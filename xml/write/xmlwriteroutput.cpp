@@ -149,9 +149,12 @@ uint32_t XMLWriter::noteAttribute(const VornWstring& uri, const unsigned short* 
 {
     if (!name) name = kNoName;
     const uint32_t length = VornWstring::stringLength(name);
-    // With namespaces an attribute xmlns (in no namespace) declares one.
+    // With namespaces an attribute xmlns declares one: in no namespace a
+    // reader takes it for a declaration, and with a prefix the parse reads
+    // it back as no attribute either. (Without namespaces it is an
+    // attribute like any other, and reads back so.)
     bool allowed = isName(name, length);
-    if (allowed && namespacesOn && length == 5 && isEmptyText(uri)) {
+    if (allowed && namespacesOn && length == 5) {
         static const char kXmlns[] = "xmlns";
         uint32_t same = 0;
         while (same < 5 && name[same] == static_cast<unsigned short>(kXmlns[same])) ++same;

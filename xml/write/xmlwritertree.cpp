@@ -276,6 +276,31 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     tag.finish();
 }
 
+namespace {
+
+// Whether bytes written as they stand begin and end with text of the
+// element around them, outside markup: a byte that is no white space
+// before their first "<", and after their last ">".
+struct RawBytesText {
+    bool begins = false;
+    bool ends = false;
+};
+
+RawBytesText rawBytesText(const PWFData& value)
+{
+    const unsigned char* b = value.getBinaryValue();
+    const int32_t n = value.isNull() ? 0 : value.getDataLength();
+    auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    RawBytesText t;
+    for (int32_t i = 0; i < n && b[i] != '<'; ++i)
+        if (!blank(b[i])) t.begins = true;
+    for (int32_t i = n; i > 0 && b[i - 1] != '>'; --i)
+        if (!blank(b[i - 1])) t.ends = true;
+    return t;
+}
+
+}  // namespace
+
 XML_WRITE_HOT
 bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent)
 {
@@ -299,18 +324,32 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
         // The parse reads a list's items from its text up to its first
         // element: an item after one is refused when it comes.
         if (listItems && !parent.elementAmongItems) parent.elementAmongItems = child.getXMLName();
-        parent.textLast = false;
-        parent.contentStarted = true;
         if (!child.holdsRawBytes()) {
+            parent.textLast = false;
+            parent.contentStarted = true;
             openElement(node, frame, &parent);
             return true;
         }
+        // Bytes that begin with text join a text before them, as a text
+        // does; and where they end with text, a text after them would join
+        // it.
+        const RawBytesText text = rawBytesText(child.getValue());
+        if (text.begins) {
+            if (parent.textLast && !writesPrefixText(child.getDataWorkerInfo()))
+                refuseText(parent, "Text right after a text");
+            if (parent.contentStarted && readsOneValue(parent)) refuseText(parent, "Text after its element's value");
+        }
+        parent.textLast = text.ends;
+        parent.contentStarted = true;
         outputRawBytes(child);
     } else if (child.getRender() != RENDER_ATTRIBUTE) {
         // An anonymous value: a list item or a piece of mixed content.
+        // A node of the host's without a name that carries an element's
+        // id claims an element it has no name for: no XML name, the host's
+        // data.
         if (child.getTagId() >= 1)
-            VORN_THROW(VornParserException, this, function, CP_XML_INTERNAL_ERROR, "XML Worker Internal Error",
-                       "erUndefined is only valid for anonymous fields");
+            VORN_THROW(VornParserException, this, function, CP_XML_ELEM_NAME_NOT_ALLOWED,
+                       "XML Writer: Element name is not an XML name.", "");
         if (listItems) {
             if (parent.elementAmongItems)
                 VORN_THROW(VornParserException, this, "XMLWriter::enterChild", CP_XML_INVALID_OUTPUT_TEXT,

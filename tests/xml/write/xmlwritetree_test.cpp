@@ -523,8 +523,10 @@ TEST_F(XMLWriterTest, NamespacesWhereTheMessageSetHasNone)
     MessageTreeNode& list = s.add(s.root(anonymous), s.mItem, s.item);
     list.add().category(0).tagId(s.b.tagId(s.qty)).value(PWFData(1LL));
     w.writer.setFIMessageTree(&anonymous);
+    // A nameless node of the host's that carries an element's id: the
+    // host's data, no XML name.
     EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }),
-              "C0001519 | XML Worker Internal Error | erUndefined is only valid for anonymous fields");
+              "C0001527 | XML Writer: Element name is not an XML name. | ");
 
     MessageTree listAttribute;
     MessageTreeNode& values = s.add(s.root(listAttribute), s.mNumsAttr, s.numsAttr).itemTypeIndex(s.integer);
@@ -697,6 +699,38 @@ TEST_F(XMLWriterTest, RawBitStreamStandsInForItsElement)
     nulls.add(nulls.root(nullTree), nulls.mItem, nulls.item).bitStreamValue(PWFData(LT_STRING));
     Writer nullWriter(&nulls.d);
     EXPECT_EQ(nullWriter.write(nullTree), "<Order><item>NULL</item></Order>");
+
+    // Bytes that begin or end with text join a text beside them, as a
+    // text does, and would read back as one text with it: refused, as two
+    // texts in a row are.
+    struct Case {
+        const char* name;
+        const char* before;  // a text before the bytes, or none
+        const char* bytes;
+        const char* after;  // a text after them, or none
+        std::string result;
+    } cases[] = {
+        {"text then bytes that begin with text", "ab", "cd<raw/>", nullptr,
+         "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | Order"},
+        {"bytes that end with text then text", nullptr, "<raw/>cd", "ef",
+         "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | Order"},
+        {"text then bytes that begin with markup", "ab", " <raw/>cd", nullptr, "<Order>ab <raw/>cd</Order>"},
+        {"bytes that end with markup then text", nullptr, "cd<raw/>\n", "ef", "<Order>cd<raw/>\nef</Order>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageTree t;
+        MessageTreeNode& top = s.root(t);
+        if (c.before) top.add().category(0).value(text(std::wstring(c.before, c.before + std::strlen(c.before)).c_str()));
+        s.add(top, s.mItem, s.item).bitStream(c.bytes);
+        if (c.after) top.add().category(0).value(text(std::wstring(c.after, c.after + std::strlen(c.after)).c_str()));
+        ByteOutputBuffer out;
+        w.writer.setFIMessageTree(&t);
+        if (c.result[0] == '<')
+            EXPECT_EQ(w.write(t), c.result);
+        else
+            EXPECT_EQ(failure([&] { w.writer.write(&out, nullptr, 0); }), c.result);
+    }
 }
 
 TEST_F(XMLWriterTest, DictionaryElementWithoutXmlName)
