@@ -1109,7 +1109,11 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
                 // above the place written last (a copied occurrence, an index
                 // set lower) would go to the next place, and it and the
                 // repeats after it would read back at other indexes.
-                if (i > 0 && at >= 0 && at < i)
+                if (at < 0)
+                    VORN_THROW(VornParserException, this, "CLumoWriterComplexNode::OutputChild", CP_LUMO_WRITER_ERROR,
+                               "A repeat index places its occurrence here: a negative one cannot be written",
+                               iFormatter->GetTraceTagName(child->getTagIndex()), static_cast<long long>(at));
+                if (i > 0 && at < i)
                     VORN_THROW(VornParserException, this, "CLumoWriterComplexNode::OutputChild", CP_LUMO_WRITER_ERROR,
                                "A repeat index places its occurrence here: one not above the repeat written before "
                                "it cannot be written",

@@ -552,6 +552,10 @@ TEST(LumoEditedTrees, NamesAndRepeatIndexesAHostSets)
          [&](MessageTree& t) { setRepeat(t, components + "Component[2]", 3); }, nothing, "",
          "error 0x40001547 | Lumo writing error | EDIFACT {0x40001547 | A repeat index places its occurrence "
          "here: one not above the repeat written before it cannot be written | Component | 2 | 3}"},
+        {"EDIFACT, UNH's first component given repeat -1", [] { return new EdifactGeneric; },
+         [&](MessageTree& t) { setRepeat(t, components + "Component", -1); }, nothing, "",
+         "error 0x40001547 | Lumo writing error | EDIFACT {0x40001547 | A repeat index places its occurrence "
+         "here: a negative one cannot be written | Component | -1}"},
         {"EDIFACT, a component given the repeat index of the one before", [] { return new EdifactGeneric; },
          [&](MessageTree& t) { setRepeat(t, components + "Component[3]", 1); }, nothing, "",
          "error 0x40001547 | Lumo writing error | EDIFACT {0x40001547 | A repeat index places its occurrence "
