@@ -1793,6 +1793,8 @@ const std::vector<WriteRefusal>& writeRefusals()
         {0x40001547, lumoSet, "Otherwise the write fails with\n0x40001547 \"A value of another type cannot be written exactly as its\nelement's type\""},
         {0xC0001546, lumoSet, "A header whose value is too short to hold the markup it sets (an X12 ISA\nunder 103 characters, an EDIFACT UNA under six) is refused with\n0xC0001546"},
         {0xC00015B1, lumoSet, "bytes the code page does not map are refused with\n0xC00015B1"},
+        {0xC0001708, lumoSet, "a float that is no finite number (infinity, NaN), which no element's text spells: the "
+                              "converter's 0xC0001708 \"Float is not a finite number\""},
         {0xC000154C, lumoSet, "0xC000154C \"Mandatory element has no value or default value assigned\""},
         {0xC0001435, quill, "The\nwriter's refusals of a value are data errors: 0xC0001435 \"Invalid Quill\nData\""},
         {0xC0001430, quill, "0xC0001430 \"Quill Data Overflow Error\""},

@@ -689,6 +689,8 @@ TEST(WriteRefusals, CountOnlyWithANumberListedForHostData)
         {WriteFormat::EDIFACT_SPECIFIC, 0x40001547, 0x40001547, true},
         {WriteFormat::EDIFACT_SPECIFIC, 0x40001547, 0xC000154C, true},
         {WriteFormat::EDIFACT_SPECIFIC, 0x40001547, 0x4000152D, false},  // the parser's general error
+        {WriteFormat::X12_SPECIFIC, 0x40001547, 0xC0001708, true},      // a float that is no finite number
+        {WriteFormat::X12_SPECIFIC, 0x40001547, 0xC0001705, false},     // the converter's, not listed for Lumo
         {WriteFormat::QUILL, 0xC00014E6, 0xC0001435, true},
         {WriteFormat::QUILL, 0xC00014E6, 0xC00014E2, false},  // an internal error
         {WriteFormat::QUILL, 0xC00014E6, 0xC0001705, true},   // the converter's

@@ -290,6 +290,20 @@ TEST(LumoWriterValueTypes, WrittenAsTheElementsTypeHoldsThemOrRefused)
     }
 }
 
+TEST(LumoWriterValueTypes, AFloatThatIsNoFiniteNumberIsRefusedByTheConverter)
+{
+    // No float element's text spells an infinity or NaN: the converter
+    // refuses it, and the write reports its number. (A string element takes
+    // any value as its text, INF too.)
+    const EveryType set;
+    for (const PWFData& value : {real(-INFINITY), real(NAN)}) {
+        SCOPED_TRACE(valueText(value));
+        LumoRoundTrip trip(set.b, set.variable);
+        const std::string result = writeEdited(trip, "F=1", W(L"F"), value);
+        EXPECT_NE(result.find("0xC0001708 | Float is not a finite number"), std::string::npos) << result;
+    }
+}
+
 TEST(LumoWriterValueTypes, ASelfDefinedElementTakesAnUnsignedIntegerAsItsDigits)
 {
     // A self-defined element takes its value's type; an unsigned integer
