@@ -639,7 +639,7 @@ void recordEditOutcome(const char* target, const EditedTree& edited, const uint8
     if (!path) return;
     std::string line = std::string(target) + "\t" + name + "\t" + rules + "\t";
     static const char hex[] = "0123456789abcdef";
-    for (size_t i = 0; i < size && i < 32; ++i) {
+    for (size_t i = 0; i < size && i < 48; ++i) {
         line += hex[input[i] >> 4];
         line += hex[input[i] & 15];
     }
