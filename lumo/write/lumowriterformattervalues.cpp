@@ -3,6 +3,7 @@
 // and TLOG packed data, encoded lengths and the compound length of a
 // fixed-length structure.
 #include "lumowriterformatter.h"
+#include "datepattern.h"
 
 #include "cpunicodeconverter.h"
 #include "lumodictionaryinfo.h"
@@ -105,17 +106,6 @@ bool hasTwoDigitYear(const unsigned short* f)
         while (f[i + n] == f[i]) ++n;
         if (!quoted && f[i] == 'y' && n == 2) return true;
         i += n;
-    }
-    return false;
-}
-
-// Whether a pattern writes a part of the date (a year, month or day).
-bool hasDatePart(const unsigned short* f)
-{
-    bool quoted = false;
-    for (size_t i = 0; f[i]; ++i) {
-        if (f[i] == '\'') quoted = !quoted;
-        else if (!quoted && (f[i] == 'y' || f[i] == 'M' || f[i] == 'd')) return true;
     }
     return false;
 }
@@ -460,9 +450,7 @@ void CLumoWriterFormatter::checkDateTimeText(const PWFDateTime& value, const PWF
     if (isIsoFormat(format)) return;
     bool readsBack = true;
     if (value.year == PWFDateTime::UNSET) {
-        // A time of day has no date for a pattern that writes one: the
-        // converter would write a day of its own (1970-01-01).
-        readsBack = !hasDatePart(format);
+        readsBack = !patternWritesDate(format);
     } else if (hasTwoDigitYear(format)) {
         // Written as its last two digits, a year reads back as itself only
         // from the hundred years of the window the parse reads with.

@@ -4,6 +4,7 @@
 // field reader (quillreader.cpp); where the two differ the writer chooses its
 // conversion by the value's type, not the row's.
 #include "quillworker.h"
+#include "datepattern.h"
 
 #include "cpbase64converter.h"
 #include "datacnverrors.h"
@@ -296,6 +297,8 @@ void QuillWorker::checkDateTime(const QUILL_ROW_INFO* row, const PWFData& v, con
     // window, or a year outside the plain ones. The parse reads with the
     // same converter settings, so the converter in force reads as it would.
     const PWFDateTime& value = v.getDateTimeValue();
+    if (value.year == PWFDateTime::UNSET && patternWritesDate(row->FormatString))
+        invalidData(row, form, StandardStrFromData(v));
     const int32_t letters = yearLetters(row->FormatString);
     if (letters == 0 || value.year == PWFDateTime::UNSET ||
         (letters != 2 && value.year >= kPlainFirstYear && value.year <= kPlainLastYear))

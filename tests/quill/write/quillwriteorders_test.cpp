@@ -1155,7 +1155,7 @@ TEST(QuillFieldWriter, ADateTimeIsWrittenAsTheSameDateOrRefused)
     // record parsed again gives the value read back. Year 0000 (the year
     // before year 1, which a lenient parse reads) would be written as the
     // year of its era, 0001, and year 10000 as nine digits that the parse
-    // refuses.
+    // refuses. A time of day has no date for a date pattern.
     struct Case {
         const char* what;
         QuillField field;
@@ -1169,6 +1169,14 @@ TEST(QuillFieldWriter, ADateTimeIsWrittenAsTheSameDateOrRefused)
         d.month = month;
         d.day = day;
         d.kind = PWFDateTime::DATE;
+        return d;
+    };
+    auto timeOfDay = [](int32_t hour, int32_t minute, int32_t second) {
+        PWFDateTime d;
+        d.hour = hour;
+        d.minute = minute;
+        d.second = second;
+        d.kind = PWFDateTime::TIME;
         return d;
     };
     auto dated = [](QuillField f, const wchar_t* format) { return f.logical(LT_DATETIME).format(format); };
@@ -1206,6 +1214,13 @@ TEST(QuillFieldWriter, ADateTimeIsWrittenAsTheSameDateOrRefused)
         // The ISO form writes every year as it reads back.
         {"ISO text year 0000", dated(QuillField::fixedString(L"F", 10), L"I"), "", date(0, 1, 2),
          "datetime:0000-01-02 (date)"},
+        // A time of day has no date: a pattern that writes one would write
+        // 1970-01-01. A pattern of the time alone takes it.
+        {"packed time of day", packed, "", timeOfDay(12, 0, 0), refused + "Packed Decimal | 12:00:00"},
+        {"text time of day", dated(QuillField::fixedString(L"F", 8), L"yyyyMMdd"), "", timeOfDay(12, 0, 0),
+         refused + "String | 12:00:00"},
+        {"text time of day on a time pattern", dated(QuillField::fixedString(L"F", 6), L"HHmmss"), "",
+         timeOfDay(12, 0, 0), "datetime:12:00:00.000000000 (time)"},
     };
     // Each at the top of the message and inside a structure, which writes
     // its plain fields itself.
