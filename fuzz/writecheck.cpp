@@ -317,6 +317,10 @@ private:
         // The given child matched with the last read child in PREFIX mode,
         // for each end a where reach[a][m] came that way; -1 for none.
         std::vector<int> lastMatch;
+        // The given child whose split run, in PREFIX mode, holds the last
+        // read child, for each end a where reach[a][m] came that way; -1 for
+        // none: the failed parse stopped inside what it was written as.
+        std::vector<int> lastSplit;
         // The given children from which on a rule let the rest of the level
         // read back as the parse resolves it.
         std::vector<size_t> restFrom;
@@ -410,6 +414,7 @@ void Checker::align(const TreeNode& gn, const TreeNode& rn, Mode mode, Alignment
     const size_t n = a.given.size(), m = a.read.size();
     a.reach.assign(n + 1, std::vector<char>(m + 1, 0));
     a.lastMatch.assign(n + 1, -1);
+    a.lastSplit.assign(n + 1, -1);
     a.reach[0][0] = 1;
     size_t bestA = 0, bestB = 0;
     std::string bestWhy;
@@ -444,9 +449,11 @@ void Checker::align(const TreeNode& gn, const TreeNode& rn, Mode mode, Alignment
             if (i < n) {
                 for (const WriteRule* rule : rules) {
                     if (!rule->splits) continue;
-                    for (size_t len : rule->splits(c, a.given[i], a.read, j))
+                    for (size_t len : rule->splits(c, a.given[i], a.read, j, mode == PREFIX))
                         if (j + len <= m) {
                             a.reach[i + 1][j + len] = 1;
+                            if (mode == PREFIX && j + len == m && len > 0 && a.lastSplit[i + 1] < 0)
+                                a.lastSplit[i + 1] = static_cast<int>(i);
                             used.insert(rule->name);
                         }
                 }
@@ -490,6 +497,7 @@ std::vector<TreeNode> Checker::frontier(TreeView::NodeId gi, TreeView::NodeId ri
             std::vector<TreeNode> inner = frontier(a.given[static_cast<size_t>(a.lastMatch[i])].id, a.read[m - 1].id);
             out.insert(out.end(), inner.begin(), inner.end());
         }
+        if (a.lastSplit[i] >= 0) out.push_back(a.given[static_cast<size_t>(a.lastSplit[i])]);
         if (i < n) out.push_back(a.given[i]);
     }
     return out;

@@ -619,9 +619,16 @@ void addText(std::vector<Token>& out, const std::u16string& text)
 void addSeparator(std::vector<Token>& out, char16_t ch, const LumoMarkup& m)
 {
     // Line breaks end an HL7 segment as its terminator does, and lines in a
-    // row are layout: one terminator.
+    // row are layout: one terminator (an empty text between them, as a
+    // value's CR LF leaves, is none). Elsewhere a terminator after a
+    // terminator ends a segment that is only its terminator, which the
+    // generic sets keep as an empty segment: both are tokens.
     if (m.hl7 && (ch == u'\r' || ch == u'\n')) ch = m.terminator;
-    if (ch == m.terminator && !out.empty() && out.back().kind == Token::SEPARATOR && out.back().text[0] == ch) return;
+    if (m.hl7 && ch == m.terminator) {
+        size_t k = out.size();
+        while (k > 0 && out[k - 1].kind == Token::TEXT && out[k - 1].text.empty()) --k;
+        if (k > 0 && out[k - 1].kind == Token::SEPARATOR && out[k - 1].text[0] == ch) return;
+    }
     out.push_back(Token{Token::SEPARATOR, std::u16string(1, ch)});
 }
 
@@ -789,8 +796,11 @@ bool sameToken(const Token& g, const Token& r)
 
 // The lengths of the runs of read segments from reads[from] that are
 // written as the given segment is: the same tokens, separators included.
+// With partial set, reads end where a failed parse stopped: a run that
+// reaches their end may be the start of the given segment's tokens, its
+// last segment not ended.
 std::vector<size_t> segmentRuns(const WriteContext& c, const TreeNode& given, const std::vector<TreeNode>& reads,
-                                size_t from)
+                                size_t from, bool partial)
 {
     std::vector<size_t> out;
     const LumoMarkup m = markupOf(c.format, given);
@@ -798,7 +808,16 @@ std::vector<size_t> segmentRuns(const WriteContext& c, const TreeNode& given, co
     std::vector<TreeNode> run;
     for (size_t j = from; j < reads.size() && j - from < 64; ++j) {
         run.push_back(reads[j]);
-        const std::vector<Token> got = segmentTokens(c, run, m);
+        std::vector<Token> got = segmentTokens(c, run, m);
+        if (partial && j + 1 == reads.size()) {
+            if (genericSet(c.format) && !got.empty() && got.back().kind == Token::SEPARATOR &&
+                got.back().text[0] == m.terminator)
+                got.pop_back();
+            bool start = got.size() <= want.size();
+            for (size_t k = 0; start && k < got.size(); ++k) start = sameToken(want[k], got[k]);
+            if (start) out.push_back(run.size());
+            break;
+        }
         if (got.size() > want.size() + 1) break;
         if (got.size() != want.size()) continue;
         bool same = true;
@@ -944,9 +963,20 @@ bool samePartialPath(const TreeNode& a, const TreeNode& b)
 
 // The read node's place among the siblings before it of its member (in the
 // same occurrence of the groups around it), from 0: how the parse numbers
-// the repeats it reads in order.
-int32_t ordinal(const TreeNode& r)
+// the repeats it reads in order. A generic set's file level tries its
+// members afresh before each segment and takes a service segment, which
+// it declares to repeat, again at once: a service segment's repeats are the
+// run of them in a row it stands in.
+int32_t ordinal(const WriteContext& c, const TreeNode& r)
 {
+    if (genericSet(c.format) && isRootChild(r) && serviceTag(r.name16())) {
+        const std::vector<TreeNode> siblings = r.parent().children();
+        size_t at = 0;
+        while (siblings[at].id != r.id) ++at;
+        int32_t run = 0;
+        while (at > 0 && siblings[at - 1].member() == r.member()) --at, ++run;
+        return run;
+    }
     int32_t k = 0;
     for (const TreeNode& s : r.parent().children()) {
         if (s.id == r.id) break;
@@ -1183,7 +1213,7 @@ struct RuleBuilder {
         return *this;
     }
     RuleBuilder& splits(std::vector<size_t> (*f)(const WriteContext&, const TreeNode&, const std::vector<TreeNode>&,
-                                                 size_t))
+                                                 size_t, bool))
     {
         r.splits = f;
         return *this;
@@ -1240,10 +1270,11 @@ const std::vector<WriteRule>& writeRules()
         Rule("lumo: repeats are written in the tree's order and read back numbered so",
              "Where the parse counts them in their order (segments read by their tag, and the elements of the "
              "specific sets, whose types suppress the delimiters of absent elements), a repeat index places nothing: "
-             "they read back numbered from 0 in that order",
+             "they read back numbered from 0 in that order, a generic set's service segments in each run of them in "
+             "a row, which its file level takes again at once",
              lumoSet)
             .repeat([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
-                return repeatEdited(g) && !positional(c, g) && r.repeat() == ordinal(r);
+                return repeatEdited(g) && !positional(c, g) && r.repeat() == ordinal(c, r);
             }),
         Rule("quill: a modelled node reads back under its set's name",
              "The Quill writer takes a modelled node by its member, never by its name: a node the host renamed is "
@@ -1337,19 +1368,21 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("lumo: a structure's raw bytes read back as the content they spell",
              "A structure held as raw bytes has them in place of its content", lumoSet)
-            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from,
+                       bool partial) {
                 if (!isRootChild(g) ||
                     !anyBelow(g, [&](const TreeNode& n) { return n.valueEdited() && rawBytes(c, n); }))
                     return std::vector<size_t>();
-                return segmentRuns(c, g, reads, from);
+                return segmentRuns(c, g, reads, from, partial);
             }),
         Rule("lumo: X12 and HL7 values are written with their markup as it stands",
              "The X12 and HL7 sets have no release character: a value that holds a separator or the terminator is "
              "written as it stands and splits there when read",
              x12OrHl7Set)
-            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from,
+                       bool partial) {
                 if (!holdsHostMarkup(c, g, false)) return std::vector<size_t>();
-                return segmentRuns(c, g, reads, from);
+                return segmentRuns(c, g, reads, from, partial);
             })
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // What the split puts into a typed field is text it may not
@@ -1358,9 +1391,10 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("lumo: an HL7 value with a line break ends its segment",
              "an HL7 value holding a line feed or CR is written as it stands and ends the segment when read", hl7Set)
-            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from,
+                       bool partial) {
                 if (!holdsHostMarkup(c, g, true)) return std::vector<size_t>();
-                return segmentRuns(c, g, reads, from);
+                return segmentRuns(c, g, reads, from, partial);
             })
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 return converterRefused(e) && holdsHostMarkup(c, segmentOf(at), true);
@@ -1636,7 +1670,8 @@ const std::vector<WriteRule>& writeRules()
              "go into the document as they are, past the code-page conversion, in place of the element's tags and "
              "content, and read back as the markup they spell",
              xml)
-            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from,
+                       bool) {
                 std::vector<size_t> out;
                 if (!g.dataStream() || !g.valueEdited() || !g.parent().valid() || (c.attribute && c.attribute(g.view->tree(), g.id)))
                     return out;
@@ -1700,7 +1735,7 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("xml: items read as one text where their element is read by another type",
              "An element is read by the type its own type attribute names too", xml)
-            .splits([](const WriteContext&, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from) {
+            .splits([](const WriteContext&, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from, bool) {
                 // The list's items, from this first one on, as the one text
                 // an element of no list reads them as.
                 std::vector<size_t> out;

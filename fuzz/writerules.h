@@ -169,7 +169,10 @@ struct WriteContext {
 //             none for, below the given node `parent`;
 //   splits:   a given node that reads back as a run of read siblings (a
 //             value whose markup splits its segment): the lengths of the
-//             runs from reads[from] that it allows;
+//             runs from reads[from] that it allows; with partial set, reads
+//             end where a failed parse stopped, and a run that reaches
+//             their end may hold only the start of what the node is written
+//             as;
 //   rest:     a given node from which on the rest of its level reads back
 //             as the parse resolves it (markup that the node's own service
 //             string makes ambiguous);
@@ -187,7 +190,7 @@ struct WriteRule {
     bool (*vanishes)(const WriteContext& c, const TreeNode& given) = nullptr;
     bool (*appears)(const WriteContext& c, const TreeNode& read, const TreeNode& parent) = nullptr;
     std::vector<size_t> (*splits)(const WriteContext& c, const TreeNode& given, const std::vector<TreeNode>& reads,
-                                  size_t from) = nullptr;
+                                  size_t from, bool partial) = nullptr;
     bool (*rest)(const WriteContext& c, const TreeNode& given) = nullptr;
     bool (*refused)(const WriteContext& c, const TreeNode& at, const VornException& e) = nullptr;
 };

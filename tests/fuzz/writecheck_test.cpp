@@ -26,8 +26,10 @@ const std::map<std::string, int32_t> EDIFACT = {{"UNA", 1}, {"ServiceCharacters"
                                                 {"Element", 4}, {"Repetition", 5}, {"Component", 6}};
 const std::map<std::string, int32_t> X12 = {{"ISA", 1}, {"InterchangeHeader", 0}, {"Segment", 2}, {"Tag", 3},
                                             {"Element", 4}, {"Repetition", 5}, {"Component", 6}};
-const std::map<std::string, int32_t> HL7 = {{"Segment", 3}, {"Tag", 4}, {"Element", 5}, {"Repetition", 6},
-                                            {"Component", 7}, {"Subcomponent", 8}};
+const std::map<std::string, int32_t> HL7 = {{"FHS", 0},  {"Segment", 3},           {"Tag", 4},
+                                            {"Element", 5}, {"Repetition", 6},  {"Component", 7},
+                                            {"Subcomponent", 8}, {"FieldSeparator", 9}, {"EncodingCharacters", 10},
+                                            {"Field", 11}};
 const std::map<std::string, int32_t> NONE;
 
 struct Row {
@@ -70,6 +72,15 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
 #define X12_PARSED                                                                                                    \
     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"ACME\"}}} "        \
     "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}"
+// A generic X12 file with its ISA, whose 103 characters set "*", ":" and
+// "~"; and the same ISA edited to make "#" the terminator.
+#define ISA_HEADER "*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *240315*1200*^*00501*000000001*0*P*:"
+#define X12_ISA_PARSED                                                                                                \
+    "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "           \
+    "Element#1{Repetition{Component=\"AB#C\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"10\"}}}}"
+#define X12_ISA_EDITED                                                                                                \
+    "X12{ISA{InterchangeHeader=\"" ISA_HEADER "#\"[v]} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "        \
+    "Element#1{Repetition{Component=\"AB#C\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"10\"}}}}"
 // INVOIC's BGM, DTM and QTY as the specific set reads them.
 #define INVOIC_PARSED                                                                                                 \
     "INVOIC{BGM!4{DocumentCode!30=i380 DocumentNumber!31=\"INV-1\"} DTM!5{DateQualifier!35=i137 "                     \
@@ -212,6 +223,52 @@ const Row ROWS[] = {
      "Component#1{Subcomponent=\"JOHN\"}}}}}",
      "HL7{Segment{Tag=\"PID\" Element{Repetition{Component{Subcomponent=\"DOE\"}}}} Segment{Tag=\"X&VAN^JOHN\"}}",
      "lumo: an HL7 value with a line break ends its segment"},
+    {"a terminator that ends an X12 value reads back as an empty segment before the next", WriteFormat::X12_GENERIC,
+     &X12, X12_PARSED,
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC~\"[v]}}} "
+     "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC\"}}} Segment "
+     "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a terminator that ends an X12 value read back without the empty segment", WriteFormat::X12_GENERIC, &X12,
+     X12_PARSED,
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC~\"[v]}}} "
+     "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
+     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC\"}}} "
+     "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
+     nullptr},
+    {"CR LF in a field of the file header ends the header", WriteFormat::HL7_GENERIC, &HL7,
+     "HL7{FHS{FieldSeparator=\"|\" EncodingCharacters=\"^~\\\\&\" Field#2{Repetition{Component{Subcomponent=\"F1\"}}}}}",
+     "HL7{FHS{FieldSeparator=\"|\" EncodingCharacters=\"^~\\\\&\" "
+     "Field#2{Repetition{Component{Subcomponent=\"a\\r\\nb\"[v]}}}}}",
+     "HL7{FHS{FieldSeparator=\"|\" EncodingCharacters=\"^~\\\\&\" Field#2{Repetition{Component{Subcomponent=\"a\"}}}} "
+     "Segment{Tag=\"b\"}}",
+     "lumo: an HL7 value with a line break ends its segment"},
+    {"CR LF in a field of the file header, what follows it lost", WriteFormat::HL7_GENERIC, &HL7,
+     "HL7{FHS{FieldSeparator=\"|\" EncodingCharacters=\"^~\\\\&\" Field#2{Repetition{Component{Subcomponent=\"F1\"}}}}}",
+     "HL7{FHS{FieldSeparator=\"|\" EncodingCharacters=\"^~\\\\&\" "
+     "Field#2{Repetition{Component{Subcomponent=\"a\\r\\nb\"[v]}}}}}",
+     "HL7{FHS{FieldSeparator=\"|\" EncodingCharacters=\"^~\\\\&\" Field#2{Repetition{Component{Subcomponent=\"a\"}}}}}",
+     nullptr},
+    {"the terminator an edited ISA sets splits a value after it", WriteFormat::X12_GENERIC, &X12, X12_ISA_PARSED,
+     X12_ISA_EDITED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "#\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AB\"}}} Segment{Tag=\"C\"} Segment{Tag=\"PO1\" "
+     "Element{Repetition{Component=\"10\"}}}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a value after an edited ISA that holds none of its markup read back as another", WriteFormat::X12_GENERIC, &X12,
+     X12_ISA_PARSED, X12_ISA_EDITED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "#\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AB\"}}} Segment{Tag=\"C\"} Segment{Tag=\"PO1\" "
+     "Element{Repetition{Component=\"11\"}}}}",
+     nullptr},
+    {"a value after an edited ISA split at the terminator it replaced", WriteFormat::X12_GENERIC, &X12,
+     X12_ISA_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "#\"[v]} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AB~C\"[v]}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "#\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AB\"}}} Segment{Tag=\"C\"}}",
+     nullptr},
 
     // Lumo: names, kinds and repeat indexes a host sets.
     {"README: a modelled node renamed reads back under the set's name", WriteFormat::EDIFACT_SPECIFIC, &NONE,
@@ -249,6 +306,20 @@ const Row ROWS[] = {
      "INVOIC[h]{DTM!5{DateQualifier!35=i137} DTM!5[a]{DateQualifier!35[a]=i137} DTM!5#1{DateQualifier!35=i171}}",
      "INVOIC{DTM!5{DateQualifier!35=i137} DTM!5#1{DateQualifier!35=i137} DTM!5#2{DateQualifier!35=i171}}",
      "lumo: repeats are written in the tree's order and read back numbered so"},
+    {"README: an ISA duplicated in place reads back with repeat index 1", WriteFormat::X12_GENERIC, &X12,
+     "X12{ISA{InterchangeHeader=\"A\"} Segment{Tag=\"GS\"} ISA{InterchangeHeader=\"B\"}}",
+     "X12[h]{ISA{InterchangeHeader=\"A\"} ISA[a]{InterchangeHeader[a]=\"A\"} Segment{Tag=\"GS\"} "
+     "ISA{InterchangeHeader=\"B\"}}",
+     "X12{ISA{InterchangeHeader=\"A\"} ISA#1{InterchangeHeader=\"A\"} Segment{Tag=\"GS\"} "
+     "ISA{InterchangeHeader=\"B\"}}",
+     "lumo: repeats are written in the tree's order and read back numbered so"},
+    {"the next interchange's ISA read back counted across the segments before it", WriteFormat::X12_GENERIC, &X12,
+     "X12{ISA{InterchangeHeader=\"A\"} Segment{Tag=\"GS\"} ISA{InterchangeHeader=\"B\"}}",
+     "X12[h]{ISA{InterchangeHeader=\"A\"} ISA[a]{InterchangeHeader[a]=\"A\"} Segment{Tag=\"GS\"} "
+     "ISA{InterchangeHeader=\"B\"}}",
+     "X12{ISA{InterchangeHeader=\"A\"} ISA#1{InterchangeHeader=\"A\"} Segment{Tag=\"GS\"} "
+     "ISA#2{InterchangeHeader=\"B\"}}",
+     nullptr},
 
     // Quill.
     {"README: the blanks that end a text are padding", WriteFormat::QUILL, &NONE,
@@ -641,6 +712,32 @@ const Failure FAILURES[] = {
      "remark!9=u18446744073709551615[v]}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9}", 0xC000151C,
      {"Error converting characters into a data value", "order", "urn:example:orders:remark", "String"}, 0xC0001700, {"Not a number", "18446744073709551615"}, nullptr},
+    {"a field separator in an HL7 value moves the fields after it, which a typed field refuses",
+     WriteFormat::HL7_SPECIFIC,
+     "ADT_A01{PID!2{SetId!40=\"1\" PatientIdentifierList!42{IdNumber!50=\"123\" Issuer!51=\"GENHOSP\"} "
+     "PatientName!44=\"DOE\" DateOfBirth!45=t1980-01-01 Sex!46=\"M\"}}",
+     "ADT_A01{PID!2{SetId!40=\"1\" PatientIdentifierList!42{IdNumber!50=s7C[v] Issuer!51=\"GENHOSP\"} "
+     "PatientName!44=\"DOE\" DateOfBirth!45=t1980-01-01 Sex!46=\"M\"}}",
+     "ADT_A01{PID!2{SetId!40=\"1\" AlternatePatientId!43=\"^GENHOSP\" PatientName!44=\"DOE\"}}", 0x4000152D,
+     {"Lumo General Error", "DateOfBirth"}, 0xC0001705, {"Date-time does not match its format", "M", "yyyyMMdd"},
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"the fields a separator moved read back as other texts before the failure", WriteFormat::HL7_SPECIFIC,
+     "ADT_A01{PID!2{SetId!40=\"1\" PatientIdentifierList!42{IdNumber!50=\"123\" Issuer!51=\"GENHOSP\"} "
+     "PatientName!44=\"DOE\" DateOfBirth!45=t1980-01-01 Sex!46=\"M\"}}",
+     "ADT_A01{PID!2{SetId!40=\"1\" PatientIdentifierList!42{IdNumber!50=s7C[v] Issuer!51=\"GENHOSP\"} "
+     "PatientName!44=\"DOE\" DateOfBirth!45=t1980-01-01 Sex!46=\"M\"}}",
+     "ADT_A01{PID!2{SetId!40=\"1\" AlternatePatientId!43=\"^GENHOSP\" PatientName!44=\"DOX\"}}", 0x4000152D,
+     {"Lumo General Error", "DateOfBirth"}, 0xC0001705, {"Date-time does not match its format", "M", "yyyyMMdd"},
+     nullptr},
+    {"a typed field refuses a text after a segment whose values hold no markup", WriteFormat::HL7_SPECIFIC,
+     "ADT_A01{PID!2{SetId!40=\"1\" PatientIdentifierList!42{IdNumber!50=\"123\" Issuer!51=\"GENHOSP\"} "
+     "PatientName!44=\"DOE\" DateOfBirth!45=t1980-01-01 Sex!46=\"M\"}}",
+     "ADT_A01{PID!2{SetId!40=\"1\" PatientIdentifierList!42{IdNumber!50=s313233[v] Issuer!51=\"GENHOSP\"} "
+     "PatientName!44=\"DOE\" DateOfBirth!45=t1980-01-01 Sex!46=\"M\"}}",
+     "ADT_A01{PID!2{SetId!40=\"1\" PatientIdentifierList!42{IdNumber!50=\"123\" Issuer!51=\"GENHOSP\"} "
+     "PatientName!44=\"DOE\"}}", 0x4000152D,
+     {"Lumo General Error", "DateOfBirth"}, 0xC0001705, {"Date-time does not match its format", "M", "yyyyMMdd"},
+     nullptr},
 };
 
 class WriteCheckFailures : public ::testing::TestWithParam<Failure> {};
