@@ -154,6 +154,37 @@ std::string base64Text(const PWFData& v)
 // Whether a text spells a value in a form a writer gives it: a number as
 // its digits, a boolean as 1, 0, true or false, a date-time by its fields in
 // order, bytes in hexadecimal.
+// A date-time's parts as a pattern of fixed widths writes them, without
+// separators (the year in four digits, the rest in two); ends, if given,
+// receives where each part ends. Empty for a part below 0.
+std::string fixedWidthDigits(const PWFDateTime& d, std::vector<size_t>* ends)
+{
+    std::string digits;
+    const int32_t parts[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+    for (size_t i = 0; i < 6; ++i) {
+        if (parts[i] == PWFDateTime::UNSET) continue;
+        if (parts[i] < 0) return std::string();
+        char part[16];
+        std::snprintf(part, sizeof part, i == 0 ? "%04d" : "%02d", static_cast<int>(parts[i]));
+        digits += part;
+        if (ends) ends->push_back(digits.size());
+    }
+    return digits;
+}
+
+// Whether text is a date-time as its field's format wrote it, the parts the
+// format lacks not written: the fixed-width digits of its first parts, cut
+// where a part ends (202403161000 for 2024-03-16T10:00:30 in yyyyMMddHHmm).
+bool dateTimeWrittenInAFormat(const std::u16string& text, const PWFData& v)
+{
+    if (v.isNull() || v.getDataLogicalType() != LT_DATETIME) return false;
+    const std::string s = ascii(text);
+    std::vector<size_t> ends;
+    const std::string digits = fixedWidthDigits(v.getDateTimeValue(), &ends);
+    return std::find(ends.begin(), ends.end(), s.size()) != ends.end() && digits.compare(0, s.size(), s) == 0 &&
+           s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 bool textSpells(const std::u16string& text, const PWFData& v)
 {
     if (v.isNull()) return false;
@@ -183,16 +214,7 @@ bool textSpells(const std::u16string& text, const PWFData& v)
             return true;
         // Or as a pattern of fixed widths writes it, without separators:
         // 20240315 for 2024-03-15, the year in four digits, the rest in two.
-        const PWFDateTime& d = v.getDateTimeValue();
-        std::string digits;
-        const int32_t parts[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
-        for (size_t i = 0; i < 6; ++i) {
-            if (parts[i] == PWFDateTime::UNSET) continue;
-            if (parts[i] < 0) return false;
-            char part[16];
-            std::snprintf(part, sizeof part, i == 0 ? "%04d" : "%02d", static_cast<int>(parts[i]));
-            digits += part;
-        }
+        const std::string digits = fixedWidthDigits(v.getDateTimeValue(), nullptr);
         return !digits.empty() && s.size() >= digits.size() && s.compare(0, digits.size(), digits) == 0 &&
                s.find_first_not_of("0123456789") == std::string::npos;
     }
@@ -790,7 +812,9 @@ bool sameToken(const Token& g, const Token& r)
     if (g.kind == Token::SEPARATOR || r.kind == Token::SEPARATOR) return g.kind == r.kind && g.text == r.text;
     if (g.kind == Token::TEXT && r.kind == Token::TEXT) return g.text == r.text;
     if (g.kind == Token::TEXT) return textSpells(g.text, *r.value);
-    if (r.kind == Token::TEXT) return textSpells(r.text, *g.value);
+    // A given date-time went out in its own field's format, which a split
+    // may move into a text field that reads it as it stands.
+    if (r.kind == Token::TEXT) return textSpells(r.text, *g.value) || dateTimeWrittenInAFormat(r.text, *g.value);
     return *g.value == *r.value || sameNumber(*g.value, *r.value);
 }
 

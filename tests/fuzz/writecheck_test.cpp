@@ -223,6 +223,25 @@ const Row ROWS[] = {
      "Component#1{Subcomponent=\"JOHN\"}}}}}",
      "HL7{Segment{Tag=\"PID\" Element{Repetition{Component{Subcomponent=\"DOE\"}}}} Segment{Tag=\"X&VAN^JOHN\"}}",
      "lumo: an HL7 value with a line break ends its segment"},
+    // A field separator in a specific set's value moves the fields after it:
+    // a date-time, written in its field's format (no seconds), reads back
+    // as the text of the field it moved into.
+    {"a date-time a split moves into a text field reads as its format wrote it", WriteFormat::HL7_SPECIFIC, &NONE,
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A\"} "
+     "DateTimeOfMessage!14=t2024-03-16T10:00:30}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A|\"[v]} "
+     "DateTimeOfMessage!14=t2024-03-16T10:00:30}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A\"} "
+     "Security!15=\"202403161000\"}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a date-time a split moves reads back as another hour", WriteFormat::HL7_SPECIFIC, &NONE,
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A\"} "
+     "DateTimeOfMessage!14=t2024-03-16T10:00:30}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A|\"[v]} "
+     "DateTimeOfMessage!14=t2024-03-16T10:00:30}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A\"} "
+     "Security!15=\"202403161100\"}}",
+     nullptr},
     {"a terminator that ends an X12 value reads back as an empty segment before the next", WriteFormat::X12_GENERIC,
      &X12, X12_PARSED,
      "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC~\"[v]}}} "
