@@ -183,6 +183,8 @@ void CLumoWriterComplexNode::initializeComplexData()
     iBaseLogicalType = -1;
     iEncodedPosition = 0;
     iEncodedCount = 0;
+    // Asked again as a flexible level writes its children.
+    iFoundByContent = false;
 }
 
 void CLumoWriterComplexNode::SetupRoot(FITreeIterator* root)
@@ -465,6 +467,16 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     }
     bool moved = false;
     bool children = true;
+    // A group found by its content is not entered before its first child
+    // is read: the parse looks for that child where it stood before it
+    // (taken before this node forgets its last occurrence, which may be
+    // where the parse stands).
+    iFoundByContent = false;
+    if (!message && iParent && iParent->isTaggedType() && iParent->getDictionary() == iDict && iMemberIndex >= 0) {
+        const LumoMemberLinks* links = iDict->getMemberLinks(iMemberIndex);
+        iFoundByContent = links && links->lumo->bitstreamTest == COMPLEX_CONTENT_TEST;
+        if (iFoundByContent) iParent->declaredPlace(iEntryLevels);
+    }
     iLastDeclaredChild = -1;
     iParseLevels.clear();
     iOpenGroup = -1;
@@ -500,6 +512,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                 placed = hasPlace(member);
                 if (placed && member == iLastDeclaredChild) repeating = member;
             }
+            if (placed && !message && member >= 0 && isTaggedType()) placed = readsBackAs(member);
             if (placed) {
                 if (iSeparation == TAGGED_DELIMITED && (node || content)) pushDelimiter();
                 const bool undefined = isUndefined(member, tag, type);
@@ -540,7 +553,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                     // Where the parse stands after it.
                     if (!iTakenAt.empty()) iParseLevels.swap(iTakenAt);
                     if (iTakenGroup >= 0) iOpenGroup = iTakenGroup;
-                } else if (member != -1) {
+                } else if (member != -1 && !(node == iChild.get() && iChild->notEntered())) {
                     iLastDeclaredChild = member;
                     iParseLevels.clear();
                     iOpenGroup = -1;
@@ -679,7 +692,7 @@ void CLumoWriterComplexNode::parsePlace(std::vector<LumoWalkLevel>& levels, size
     } else {
         int32_t at = iLastDeclaredChild;
         if (at < 0) {
-            if (iTypeIndex >= 0) levels.push_back(LumoWalkLevel{iTypeIndex, LumoWalkLevel::START});
+            if (iTypeIndex >= 0) levels.push_back(LumoWalkLevel{iTypeIndex, startOfLevel()});
             return;
         }
         const VornWstring& delimiter = iDelimiter.getValue();
@@ -708,6 +721,55 @@ void CLumoWriterComplexNode::parsePlace(std::vector<LumoWalkLevel>& levels, size
         if (delimiter.length() != 0 && !(outer->getDelimiter().getValue() == delimiter)) continue;
         levels.push_back(LumoWalkLevel{outer->getTypeIndex(), level->getMemberIndex()});
     }
+}
+
+// The parse looks for an element's first child as in a structure started
+// only where a test of its own found the element (its tag, group indicator
+// or pattern): one it took as there, or found by its content, has not
+// started, and a member that must occur and is not there ends the search
+// (an interchange without UNB reads no UNH, a party loop without N1 no N3).
+// The message itself has started.
+int32_t CLumoWriterComplexNode::startOfLevel() const
+{
+    if (!iParent || iMemberIndex < 0 || iParent->getDictionary() != iDict) return LumoWalkLevel::START;
+    const LumoMemberLinks* links = iDict->getMemberLinks(iMemberIndex);
+    if (!links) return LumoWalkLevel::START;
+    switch (links->lumo->bitstreamTest) {
+    case TAG_TEST:
+    case GROUP_INDICATOR_TEST:
+    case DATA_PATTERN_TEST: return LumoWalkLevel::START;
+    default: return LumoWalkLevel::UNSTARTED;
+    }
+}
+
+void CLumoWriterComplexNode::declaredPlace(std::vector<LumoWalkLevel>& levels) const
+{
+    if (notEntered()) {
+        levels = iEntryLevels;
+        return;
+    }
+    size_t own = 0, plain = 0;
+    parsePlace(levels, own, plain);
+}
+
+// A declared child goes out under its member's tag: the parse, where it
+// stands, reads that tag as the tag of the member it may read next, and
+// the child reads back as itself only where that member is its own. An
+// EDIFACT TotalMOA written after the line items, UNS left out, would read
+// as the MOA of the last line item; an X12 N3 whose party loop has no N1
+// as a segment the set does not model. Elsewhere the node is passed by.
+bool CLumoWriterComplexNode::readsBackAs(int32_t member) const
+{
+    const VornWstring& tag = iDict->getLumoTypeMemberDefinitions().get(row(member)).tag;
+    // A group found by its content has no tag: its children are asked.
+    if (tag.length() == 0) return true;
+    const VornWstring& separator = iTagDataSeparator.getValue();
+    iTagScratch.assign(tag.c_str(), tag.c_str() + tag.length());
+    iTagScratch.insert(iTagScratch.end(), separator.c_str(), separator.c_str() + separator.length());
+    declaredPlace(iLevelScratch);
+    LumoTagWalk walk(*iDict, separatorInForce, iFormatter);
+    return walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size()) ==
+           member;
 }
 
 bool CLumoWriterComplexNode::readsAsMember(const unsigned short* text, size_t n) const
