@@ -275,6 +275,7 @@ void CLumoWriterComplexNode::PopulateComplexData()
     }
     setMarkups();
     iLevelFirst = LEVEL_ROWS_UNKNOWN;
+    forgetAnswers();
     if (!iParent) return;
     // The tag as the parse side reads it: the member row's, else the
     // element row's.
@@ -309,6 +310,8 @@ void CLumoWriterComplexNode::UpdateMnemonicValues()
     // Service strings of an embedded message leave the outer message's
     // markup as it is.
     if (!preparedWithCurrentDictionary()) return;
+    // The tags are read up to other separators now.
+    forgetAnswers();
     if (iTypeIndex != -1) {
         const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
         iGroupIndicator = iFormatter->convertFromMnemonic(lumo.groupIndicator);
@@ -493,6 +496,8 @@ void CLumoWriterComplexNode::IdentifyFlexible()
         // have no place (hasPlace); mostly it is a later one, or the last
         // one again, found to repeat at its first repeat.
         const bool ordered = !message && CLumoDictionaryInfo::isOrdered(iComposition);
+        // Declared children go out under their tags (readsBackAs).
+        const bool tagged = !message && isTaggedType();
         int32_t repeating = -1;
         for (bool first = true;; first = false) {
             int32_t member = -1, tag = -1, type = -1;
@@ -512,7 +517,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                 placed = hasPlace(member);
                 if (placed && member == iLastDeclaredChild) repeating = member;
             }
-            if (placed && !message && member >= 0 && isTaggedType()) placed = readsBackAs(member);
+            if (placed && tagged && member >= 0) placed = readsBackAs(member);
             if (placed) {
                 if (iSeparation == TAGGED_DELIMITED && (node || content)) pushDelimiter();
                 const bool undefined = isUndefined(member, tag, type);
@@ -699,10 +704,8 @@ void CLumoWriterComplexNode::parsePlace(std::vector<LumoWalkLevel>& levels, size
         levels.push_back(LumoWalkLevel{iTypeIndex, at});
         size_t elementDepth = 0;  // the first level below with an element of its own; 0: none
         for (const CLumoWriterComplexNode* level = this;;) {
-            const CLumoWriterComplexNode* child = level->getChild();
-            if (!child || child->getMemberIndex() != at || child->getDictionary() != iDict || !child->isTaggedType() ||
-                child->getGroupTerminator().getValue().length() != 0 || !(child->getDelimiter().getValue() == delimiter))
-                break;
+            const CLumoWriterComplexNode* child = level->stillIn(at, delimiter);
+            if (!child) break;
             level = child;
             at = level->getLastDeclaredChild();
             if (at < 0) break;
@@ -721,6 +724,16 @@ void CLumoWriterComplexNode::parsePlace(std::vector<LumoWalkLevel>& levels, size
         if (delimiter.length() != 0 && !(outer->getDelimiter().getValue() == delimiter)) continue;
         levels.push_back(LumoWalkLevel{outer->getTypeIndex(), level->getMemberIndex()});
     }
+}
+
+const CLumoWriterComplexNode* CLumoWriterComplexNode::stillIn(int32_t at, const VornWstring& delimiter) const
+{
+    const CLumoWriterComplexNode* child = iChild.get();
+    if (!child || child->getMemberIndex() != at || child->getDictionary() != iDict ||
+        !isTaggedSeparation(child->iSeparation) || child->iGroupTerminator.getValue().length() != 0 ||
+        !(child->iDelimiter.getValue() == delimiter))
+        return nullptr;
+    return child;
 }
 
 // The parse looks for an element's first child as in a structure started
@@ -760,6 +773,16 @@ void CLumoWriterComplexNode::declaredPlace(std::vector<LumoWalkLevel>& levels) c
 // as a segment the set does not model. Elsewhere the node is passed by.
 bool CLumoWriterComplexNode::readsBackAs(int32_t member) const
 {
+    // Where the parse stands is this level's place alone (no level below
+    // it, no self-defined children, no group not yet found), the answer
+    // holds for the same member after the same last one until the node is
+    // set up again or its markup changes: most children are answered so.
+    const bool alone = iParseLevels.empty() && !notEntered() &&
+                       (iLastDeclaredChild < 0 || !stillIn(iLastDeclaredChild, iDelimiter.getValue()));
+    if (alone) {
+        for (size_t i = 0; i < iAnswerCount; ++i)
+            if (iAnswers[i].at == iLastDeclaredChild && iAnswers[i].member == member) return iAnswers[i].reads;
+    }
     const VornWstring& tag = iDict->getLumoTypeMemberDefinitions().get(row(member)).tag;
     // A group found by its content has no tag: its children are asked.
     if (tag.length() == 0) return true;
@@ -768,8 +791,15 @@ bool CLumoWriterComplexNode::readsBackAs(int32_t member) const
     iTagScratch.insert(iTagScratch.end(), separator.c_str(), separator.c_str() + separator.length());
     declaredPlace(iLevelScratch);
     LumoTagWalk walk(*iDict, separatorInForce, iFormatter);
-    return walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size()) ==
-           member;
+    const bool reads =
+        walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size()) ==
+        member;
+    if (alone) {
+        iAnswers[iAnswerNext] = Answer{iLastDeclaredChild, member, reads};
+        iAnswerNext = (iAnswerNext + 1) % kAnswers;
+        if (iAnswerCount < kAnswers) ++iAnswerCount;
+    }
+    return reads;
 }
 
 bool CLumoWriterComplexNode::readsAsMember(const unsigned short* text, size_t n) const

@@ -142,6 +142,10 @@ private:
     // the parse has not found it, and stands where it stood before it (so
     // too after a write that passed every child by).
     bool notEntered() const { return iFoundByContent && iLastDeclaredChild < 0 && iParseLevels.empty(); }
+    // The child that wrote this level's member at, where the parse may
+    // still be in it after that member: a tagged level whose segments stand
+    // among this level's, ended by the same delimiter; else null.
+    const CLumoWriterComplexNode* stillIn(int32_t at, const VornWstring& delimiter) const;
     // For a declared child of this tagged level with member (0 or more):
     // whether the parse, where the child is read, reads its tag as the tag
     // of that member; else it is passed by.
@@ -218,6 +222,23 @@ private:
     // before it: taken as each occurrence starts.
     bool iFoundByContent = false;
     std::vector<LumoWalkLevel> iEntryLevels;
+    // readsBackAs's answers where the parse stands at this level's place
+    // alone, by the last declared child and the member asked about; kept
+    // until the node is set up again or its markup changes.
+    struct Answer {
+        int32_t at;
+        int32_t member;
+        bool reads;
+    };
+    static constexpr size_t kAnswers = 4;
+    mutable Answer iAnswers[kAnswers];
+    mutable size_t iAnswerCount = 0;
+    mutable size_t iAnswerNext = 0;
+    void forgetAnswers()
+    {
+        iAnswerCount = 0;
+        iAnswerNext = 0;
+    }
     // A member's tag and the tag-data separator, as a question to the walk.
     mutable std::vector<unsigned short> iTagScratch;
     int32_t iLevelFirst = LEVEL_ROWS_UNKNOWN;
