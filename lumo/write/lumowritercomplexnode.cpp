@@ -185,6 +185,7 @@ void CLumoWriterComplexNode::initializeComplexData()
     iEncodedCount = 0;
     // Asked again as a flexible level writes its children.
     iFoundByContent = false;
+    forgetAnswers();
 }
 
 void CLumoWriterComplexNode::SetupRoot(FITreeIterator* root)
@@ -275,7 +276,6 @@ void CLumoWriterComplexNode::PopulateComplexData()
     }
     setMarkups();
     iLevelFirst = LEVEL_ROWS_UNKNOWN;
-    forgetAnswers();
     if (!iParent) return;
     // The tag as the parse side reads it: the member row's, else the
     // element row's.
