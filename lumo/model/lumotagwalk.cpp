@@ -77,11 +77,23 @@ bool LumoTagWalk::tagWalk(int32_t first, bool mandatoryStops, int depth)
     for (int32_t member = first; member >= 0;) {
         const LumoMemberLinks* links = iDict.getMemberLinks(member);
         if (!links) return false;
-        if (tagCandidate(*links, depth)) return true;
+        if (tagCandidate(*links, depth)) {
+            if (iFound < 0) iFound = member;
+            return true;
+        }
         if (CLumoDictionaryInfo::candidateWalkEnds(*links, mandatoryStops)) return false;
         member = iDict.nextTagCandidate(member, *links, mandatoryStops, true, unit);
     }
     return false;
+}
+
+// Where a level stands at its start, whether the walk over its members ends
+// at the first that must occur: in a structure not started whose members
+// come in order (NXDBranchResolver::searchForChild).
+bool LumoTagWalk::startStops(const LumoWalkLevel& level) const
+{
+    return level.at == LumoWalkLevel::UNSTARTED &&
+           CLumoDictionaryInfo::mandatoryStops(iDict.prf_getSMDTypeDefinition(level.type).composition, false);
 }
 
 // One level: the member read last again, when it repeats, then the members
@@ -90,26 +102,30 @@ bool LumoTagWalk::tagLevel(const LumoWalkLevel& level)
 {
     if (level.at < 0) {
         if (level.type < 0 || static_cast<size_t>(level.type) >= iDict.getLumoTypeDefinitions().size()) return false;
-        return tagWalk(iDict.prf_getSMDTypeDefinition(level.type).firstMemberIndex, false, 0);
+        return tagWalk(iDict.prf_getSMDTypeDefinition(level.type).firstMemberIndex, startStops(level), 0);
     }
     const LumoMemberLinks* links = iDict.getMemberLinks(level.at);
     if (!links) return false;
-    if (CLumoDictionaryInfo::isRepeating(*links->row) && tagCandidate(*links, 0)) return true;
+    if (CLumoDictionaryInfo::isRepeating(*links->row) && tagCandidate(*links, 0)) {
+        if (iFound < 0) iFound = level.at;
+        return true;
+    }
     if (!CLumoDictionaryInfo::holdsSiblings(links->parent->composition)) return false;
     if (CLumoDictionaryInfo::isUnordered(links->parent->composition))
         return tagWalk(links->parent->firstMemberIndex, false, 0);
     return level.at < links->lastSibling && tagWalk(level.at + 1, false, 0);
 }
 
-bool LumoTagWalk::readsAsMember(const LumoWalkLevel* levels, size_t count, const unsigned short* text, size_t n)
+int32_t LumoTagWalk::memberReadAs(const LumoWalkLevel* levels, size_t count, const unsigned short* text, size_t n)
 {
-    if (n == 0) return false;
+    if (n == 0) return -1;
     startQuestion();
     iText = text;
     iLength = n;
+    iFound = -1;
     for (size_t i = 0; i < count; ++i)
-        if (tagLevel(levels[i])) return true;
-    return false;
+        if (tagLevel(levels[i])) return iFound;
+    return -1;
 }
 
 // --- open content ----------------------------------------------------------------------------------
@@ -189,8 +205,8 @@ LumoTagWalk::Found LumoTagWalk::openLevel(const LumoWalkLevel& level)
         if (level.type < 0 || static_cast<size_t>(level.type) >= iDict.getLumoTypeDefinitions().size())
             return NOT_HERE;
         const int32_t first = iDict.prf_getSMDTypeDefinition(level.type).firstMemberIndex;
-        if (first < 0) return takesOpenContent(level.type, level.at == LumoWalkLevel::START) ? IS_OPEN : NOT_HERE;
-        const Found found = openWalk(first, false, 0);
+        if (first < 0) return takesOpenContent(level.type, level.at != LumoWalkLevel::OPEN_START) ? IS_OPEN : NOT_HERE;
+        const Found found = openWalk(first, startStops(level), 0);
         if (found != NOT_HERE) return found;
         return takesOpenContent(level.type, false) ? IS_OPEN : NOT_HERE;
     }

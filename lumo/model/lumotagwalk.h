@@ -30,9 +30,14 @@ struct LumoWalkLevel {
     // Where a level stands before its first member: the start of the
     // element the parse has just entered (its first child is looked for),
     // or of a group the parse entered for open content (its members are
-    // looked for from the first, the group counted as started).
+    // looked for from the first, the group counted as started), or of an
+    // element it entered without a test of its own having found it
+    // (nothing identifies it, or it was found by its content): the
+    // structure has not started, and the walk over its members in order
+    // ends at the first one that must occur.
     static constexpr int32_t START = -1;
     static constexpr int32_t OPEN_START = -2;
+    static constexpr int32_t UNSTARTED = -3;
 
     int32_t type = -1;  // the type whose members the level reads
     int32_t at = START;  // the member read last there, or START, OPEN_START
@@ -51,7 +56,15 @@ public:
     // first), reads text (n units: a tag as written and the tag-data
     // separator after it) as the tag of a member it may read next, or as
     // the content of one that nothing identifies (taken as there).
-    bool readsAsMember(const LumoWalkLevel* levels, size_t count, const unsigned short* text, size_t n);
+    bool readsAsMember(const LumoWalkLevel* levels, size_t count, const unsigned short* text, size_t n)
+    {
+        return memberReadAs(levels, count, text, n) >= 0;
+    }
+    // The member (its row) the parse, standing at levels, reads text as:
+    // the one whose tag it is, found inside the groups tested by their
+    // content on the way, or the first that nothing identifies; -1 for
+    // none (the tag is open content, or not read).
+    int32_t memberReadAs(const LumoWalkLevel* levels, size_t count, const unsigned short* text, size_t n);
 
     // Where the parse, standing at levels, takes a tag that no member there
     // has (readsAsMember false).
@@ -91,6 +104,7 @@ private:
     bool tagWalk(int32_t first, bool mandatoryStops, int depth);
     bool tagLevel(const LumoWalkLevel& level);
     bool startsAlike(const LumoMemberLinks& member) const;
+    bool startStops(const LumoWalkLevel& level) const;
 
     // The same walks for open content: groups entered are pushed on iGroups.
     Found openCandidate(int32_t member, const LumoMemberLinks& links, int depth);
@@ -112,6 +126,8 @@ private:
     const void* iContext;
     const unsigned short* iText = nullptr;
     size_t iLength = 0;
+    // The member the tag was found as, the innermost first: -1 until then.
+    int32_t iFound = -1;
     std::vector<int32_t> iGroups;
     // The types whose content has been searched: the first few in place,
     // the rest beyond.

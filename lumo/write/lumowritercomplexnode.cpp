@@ -183,6 +183,9 @@ void CLumoWriterComplexNode::initializeComplexData()
     iBaseLogicalType = -1;
     iEncodedPosition = 0;
     iEncodedCount = 0;
+    // Asked again as a flexible level writes its children.
+    iFoundByContent = false;
+    forgetAnswers();
 }
 
 void CLumoWriterComplexNode::SetupRoot(FITreeIterator* root)
@@ -307,6 +310,8 @@ void CLumoWriterComplexNode::UpdateMnemonicValues()
     // Service strings of an embedded message leave the outer message's
     // markup as it is.
     if (!preparedWithCurrentDictionary()) return;
+    // The tags are read up to other separators now.
+    forgetAnswers();
     if (iTypeIndex != -1) {
         const prf_LUMO_TYPE_DEFINITION& lumo = iDict->getLumoTypeDefinitions().get(row(iTypeIndex));
         iGroupIndicator = iFormatter->convertFromMnemonic(lumo.groupIndicator);
@@ -465,6 +470,16 @@ void CLumoWriterComplexNode::IdentifyFlexible()
     }
     bool moved = false;
     bool children = true;
+    // A group found by its content is not entered before its first child
+    // is read: the parse looks for that child where it stood before it
+    // (taken before this node forgets its last occurrence, which may be
+    // where the parse stands).
+    iFoundByContent = false;
+    if (!message && iParent && iParent->isTaggedType() && iParent->getDictionary() == iDict && iMemberIndex >= 0) {
+        const LumoMemberLinks* links = iDict->getMemberLinks(iMemberIndex);
+        iFoundByContent = links && links->lumo->bitstreamTest == COMPLEX_CONTENT_TEST;
+        if (iFoundByContent) iParent->declaredPlace(iEntryLevels);
+    }
     iLastDeclaredChild = -1;
     iParseLevels.clear();
     iOpenGroup = -1;
@@ -481,6 +496,8 @@ void CLumoWriterComplexNode::IdentifyFlexible()
         // have no place (hasPlace); mostly it is a later one, or the last
         // one again, found to repeat at its first repeat.
         const bool ordered = !message && CLumoDictionaryInfo::isOrdered(iComposition);
+        // Declared children go out under their tags (readsBackAs).
+        const bool tagged = !message && isTaggedType();
         int32_t repeating = -1;
         for (bool first = true;; first = false) {
             int32_t member = -1, tag = -1, type = -1;
@@ -500,6 +517,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                 placed = hasPlace(member);
                 if (placed && member == iLastDeclaredChild) repeating = member;
             }
+            if (placed && tagged && member >= 0) placed = readsBackAs(member);
             if (placed) {
                 if (iSeparation == TAGGED_DELIMITED && (node || content)) pushDelimiter();
                 const bool undefined = isUndefined(member, tag, type);
@@ -540,7 +558,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                     // Where the parse stands after it.
                     if (!iTakenAt.empty()) iParseLevels.swap(iTakenAt);
                     if (iTakenGroup >= 0) iOpenGroup = iTakenGroup;
-                } else if (member != -1) {
+                } else if (member != -1 && !(node == iChild.get() && iChild->notEntered())) {
                     iLastDeclaredChild = member;
                     iParseLevels.clear();
                     iOpenGroup = -1;
@@ -679,17 +697,15 @@ void CLumoWriterComplexNode::parsePlace(std::vector<LumoWalkLevel>& levels, size
     } else {
         int32_t at = iLastDeclaredChild;
         if (at < 0) {
-            if (iTypeIndex >= 0) levels.push_back(LumoWalkLevel{iTypeIndex, LumoWalkLevel::START});
+            if (iTypeIndex >= 0) levels.push_back(LumoWalkLevel{iTypeIndex, startOfLevel()});
             return;
         }
         const VornWstring& delimiter = iDelimiter.getValue();
         levels.push_back(LumoWalkLevel{iTypeIndex, at});
         size_t elementDepth = 0;  // the first level below with an element of its own; 0: none
         for (const CLumoWriterComplexNode* level = this;;) {
-            const CLumoWriterComplexNode* child = level->getChild();
-            if (!child || child->getMemberIndex() != at || child->getDictionary() != iDict || !child->isTaggedType() ||
-                child->getGroupTerminator().getValue().length() != 0 || !(child->getDelimiter().getValue() == delimiter))
-                break;
+            const CLumoWriterComplexNode* child = level->stillIn(at, delimiter);
+            if (!child) break;
             level = child;
             at = level->getLastDeclaredChild();
             if (at < 0) break;
@@ -708,6 +724,82 @@ void CLumoWriterComplexNode::parsePlace(std::vector<LumoWalkLevel>& levels, size
         if (delimiter.length() != 0 && !(outer->getDelimiter().getValue() == delimiter)) continue;
         levels.push_back(LumoWalkLevel{outer->getTypeIndex(), level->getMemberIndex()});
     }
+}
+
+const CLumoWriterComplexNode* CLumoWriterComplexNode::stillIn(int32_t at, const VornWstring& delimiter) const
+{
+    const CLumoWriterComplexNode* child = iChild.get();
+    if (!child || child->getMemberIndex() != at || child->getDictionary() != iDict ||
+        !isTaggedSeparation(child->iSeparation) || child->iGroupTerminator.getValue().length() != 0 ||
+        !(child->iDelimiter.getValue() == delimiter))
+        return nullptr;
+    return child;
+}
+
+// The parse looks for an element's first child as in a structure started
+// only where a test of its own found the element (its tag, group indicator
+// or pattern): one it took as there, or found by its content, has not
+// started, and a member that must occur and is not there ends the search
+// (an interchange without UNB reads no UNH, a party loop without N1 no N3).
+// The message itself has started.
+int32_t CLumoWriterComplexNode::startOfLevel() const
+{
+    if (!iParent || iMemberIndex < 0 || iParent->getDictionary() != iDict) return LumoWalkLevel::START;
+    const LumoMemberLinks* links = iDict->getMemberLinks(iMemberIndex);
+    if (!links) return LumoWalkLevel::START;
+    switch (links->lumo->bitstreamTest) {
+    case TAG_TEST:
+    case GROUP_INDICATOR_TEST:
+    case DATA_PATTERN_TEST: return LumoWalkLevel::START;
+    default: return LumoWalkLevel::UNSTARTED;
+    }
+}
+
+void CLumoWriterComplexNode::declaredPlace(std::vector<LumoWalkLevel>& levels) const
+{
+    if (notEntered()) {
+        levels = iEntryLevels;
+        return;
+    }
+    size_t own = 0, plain = 0;
+    parsePlace(levels, own, plain);
+}
+
+// A declared child goes out under its member's tag: the parse, where it
+// stands, reads that tag as the tag of the member it may read next, and
+// the child reads back as itself only where that member is its own. An
+// EDIFACT TotalMOA written after the line items, UNS left out, would read
+// as the MOA of the last line item; an X12 N3 whose party loop has no N1
+// as a segment the set does not model. Elsewhere the node is passed by.
+bool CLumoWriterComplexNode::readsBackAs(int32_t member) const
+{
+    // Where the parse stands is this level's place alone (no level below
+    // it, no self-defined children, no group not yet found), the answer
+    // holds for the same member after the same last one until the node is
+    // set up again or its markup changes: most children are answered so.
+    const bool alone = iParseLevels.empty() && !notEntered() &&
+                       (iLastDeclaredChild < 0 || !stillIn(iLastDeclaredChild, iDelimiter.getValue()));
+    if (alone) {
+        for (size_t i = 0; i < iAnswerCount; ++i)
+            if (iAnswers[i].at == iLastDeclaredChild && iAnswers[i].member == member) return iAnswers[i].reads;
+    }
+    const VornWstring& tag = iDict->getLumoTypeMemberDefinitions().get(row(member)).tag;
+    // A group found by its content has no tag: its children are asked.
+    if (tag.length() == 0) return true;
+    const VornWstring& separator = iTagDataSeparator.getValue();
+    iTagScratch.assign(tag.c_str(), tag.c_str() + tag.length());
+    iTagScratch.insert(iTagScratch.end(), separator.c_str(), separator.c_str() + separator.length());
+    declaredPlace(iLevelScratch);
+    LumoTagWalk walk(*iDict, separatorInForce, iFormatter);
+    const bool reads =
+        walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size()) ==
+        member;
+    if (alone) {
+        iAnswers[iAnswerNext] = Answer{iLastDeclaredChild, member, reads};
+        iAnswerNext = (iAnswerNext + 1) % kAnswers;
+        if (iAnswerCount < kAnswers) ++iAnswerCount;
+    }
+    return reads;
 }
 
 bool CLumoWriterComplexNode::readsAsMember(const unsigned short* text, size_t n) const

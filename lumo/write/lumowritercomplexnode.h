@@ -131,6 +131,25 @@ private:
     // which the levels up to it hold no element of their own (open content
     // taken there reaches the tree at this level).
     void parsePlace(std::vector<LumoWalkLevel>& levels, size_t& own, size_t& plain) const;
+    // Where the parse stands at the start of this level: LumoWalkLevel's
+    // START, or UNSTARTED for an element no test of its own found.
+    int32_t startOfLevel() const;
+    // The levels the parse stands at where this level's next declared child
+    // is read: parsePlace's, but before the first child of a group found by
+    // its content, where the parse stood before the group (iEntryLevels).
+    void declaredPlace(std::vector<LumoWalkLevel>& levels) const;
+    // Whether this group, found by its content, has no child written yet:
+    // the parse has not found it, and stands where it stood before it (so
+    // too after a write that passed every child by).
+    bool notEntered() const { return iFoundByContent && iLastDeclaredChild < 0 && iParseLevels.empty(); }
+    // The child that wrote this level's member at, where the parse may
+    // still be in it after that member: a tagged level whose segments stand
+    // among this level's, ended by the same delimiter; else null.
+    const CLumoWriterComplexNode* stillIn(int32_t at, const VornWstring& delimiter) const;
+    // For a declared child of this tagged level with member (0 or more):
+    // whether the parse, where the child is read, reads its tag as the tag
+    // of that member; else it is passed by.
+    bool readsBackAs(int32_t member) const;
     // For a self-defined child (its tag as written does not read as a
     // member's): whether the parse takes it as open content at this level's
     // place in the tree; if so, iTakenAt holds where the parse then stands.
@@ -199,6 +218,29 @@ private:
     CLumoWriterNode* iSelfDefined = nullptr;
     // The levels of a question to the walk, kept for their room.
     mutable std::vector<LumoWalkLevel> iLevelScratch;
+    // Whether the parse finds this group by its content, and where it stood
+    // before it: taken as each occurrence starts.
+    bool iFoundByContent = false;
+    std::vector<LumoWalkLevel> iEntryLevels;
+    // readsBackAs's answers where the parse stands at this level's place
+    // alone, by the last declared child and the member asked about; kept
+    // until the node is set up again or its markup changes.
+    struct Answer {
+        int32_t at;
+        int32_t member;
+        bool reads;
+    };
+    static constexpr size_t kAnswers = 4;
+    mutable Answer iAnswers[kAnswers];
+    mutable size_t iAnswerCount = 0;
+    mutable size_t iAnswerNext = 0;
+    void forgetAnswers()
+    {
+        iAnswerCount = 0;
+        iAnswerNext = 0;
+    }
+    // A member's tag and the tag-data separator, as a question to the walk.
+    mutable std::vector<unsigned short> iTagScratch;
     int32_t iLevelFirst = LEVEL_ROWS_UNKNOWN;
     int32_t iLevelLast = -2;
 };

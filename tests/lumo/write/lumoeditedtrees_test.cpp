@@ -153,6 +153,124 @@ TEST(LumoEditedTrees, AModelledSegmentOutOfItsOrderIsLeftForTheHostToRefuse)
 
 namespace {
 
+// Takes the node at path, with everything below it, out of the tree: the
+// tree is built again from its other nodes, in document order, as a host
+// that drops a node hands it on.
+void removeNode(MessageTree& tree, const std::string& path)
+{
+    const MessageTree::NodeId gone = nodeAt(tree, path);
+    ASSERT_NE(gone, MessageTree::NO_NODE) << path;
+    ASSERT_NE(gone, MessageTree::NodeId{0}) << "the root stays";
+    // What each node holds, owned: the tree's own copies go with it.
+    struct Kept {
+        MessageTreeFields fields;
+        std::unique_ptr<VornWstring> name, namespaceURI;
+        std::unique_ptr<PWFData> value;
+        std::unique_ptr<std::vector<FIPartialMember>> partial;
+        WorkerInfoPtr start, data, end;
+        const DictionaryInfo* embedded = nullptr;
+        size_t parent = 0;  // among the kept nodes
+    };
+    std::vector<Kept> kept;
+    std::vector<size_t> open;  // the kept node at each depth of the walk
+    size_t skippedDepth = 0;   // 0: not below the node taken out
+    FITreeIterator it = tree.getRootIterator();
+    for (MessageTree::NodeId id = 0;; ++id) {
+        const size_t depth = open.size();
+        if (id == gone) skippedDepth = depth + 1;
+        if (skippedDepth == 0) {
+            Kept k;
+            const MessageTreeFields f = tree.fields(id);
+            k.fields = f;
+            if (f.name) k.name.reset(new VornWstring(*f.name));
+            if (f.namespaceURI) k.namespaceURI.reset(new VornWstring(*f.namespaceURI));
+            if (f.value) k.value.reset(new PWFData(*f.value));
+            if (f.partialMemberPath) k.partial.reset(new std::vector<FIPartialMember>(*f.partialMemberPath));
+            k.start = it.getStartWorkerInfo();
+            k.data = it.getDataWorkerInfo();
+            k.end = it.getEndWorkerInfo();
+            k.embedded = tree.embedded(id);
+            k.parent = depth == 0 ? 0 : open[depth - 1];
+            kept.push_back(std::move(k));
+        }
+        if (it.moveToFirstChild()) {
+            open.push_back(skippedDepth == 0 ? kept.size() - 1 : 0);
+            continue;
+        }
+        bool ended = false;
+        while (!it.moveToNextSibling()) {
+            if (open.empty() || !it.moveToParent()) {
+                ended = true;
+                break;
+            }
+            open.pop_back();
+            if (skippedDepth > open.size()) skippedDepth = 0;
+        }
+        if (ended) break;
+        if (skippedDepth > open.size()) skippedDepth = 0;
+    }
+    tree.clear();
+    std::vector<MessageTree::NodeId> made;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        Kept& k = kept[i];
+        const MessageTree::NodeId id = tree.addNode(i == 0 ? MessageTree::NO_NODE : made[k.parent]);
+        made.push_back(id);
+        MessageTreeFields f = k.fields;
+        f.name = k.name.get();
+        f.namespaceURI = k.namespaceURI.get();
+        f.value = k.value.get();
+        f.partialMemberPath = k.partial.get();
+        tree.setFields(id, f);
+        if (!k.start.isNull()) tree.setStartInfo(id, k.start);
+        if (!k.data.isNull()) tree.setDataInfo(id, k.data);
+        if (!k.end.isNull()) tree.setEndInfo(id, k.end);
+        if (k.embedded) tree.setEmbedded(id, k.embedded);
+    }
+}
+
+}  // namespace
+
+TEST(LumoEditedTrees, AModelledSegmentIsWrittenOnlyWhereItReadsBackAsItsMember)
+{
+    // The parse reads a segment's tag as the tag of a member it may read
+    // next where it stands: a modelled segment is written only where that
+    // member is its own. The 850's party loop is found by its N1, so the N3
+    // of a party without one would read back as a segment the set does not
+    // model; the INVOIC's TotalMOA after the line items, without UNS, as the
+    // MOA of the last line item; an interchange without its UNB or GS does
+    // not parse at all (the parse looks for its first segment in order, up
+    // to the first that must occur). Each is left for the host's check. A
+    // segment that may be left out is left out without one.
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        const char* removed;
+        std::string result;
+    } cases[] = {
+        {"850, a party without N1", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850/N1",
+         "error 0xC00016B6 | Tree not written in full | PO850/N3/AddressLine1 | 5 values were not written"},
+        {"850, an interchange without GS", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850/GS",
+         "error 0xC00016B6 | Tree not written in full | PO850/ST/TransactionSetIdentifier | 43 values were not "
+         "written"},
+        {"850, a party without N3", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850/N3", "read back"},
+        {"INVOIC, TotalMOA without UNS", [] { return new EdifactInvoic; }, "invoic1.edi", "INVOIC/UNS",
+         "error 0xC00016B6 | Tree not written in full | INVOIC/TotalMOA/Amount/AmountQualifier | 3 values were "
+         "not written"},
+        {"INVOIC, an interchange without UNB", [] { return new EdifactInvoic; }, "invoic1.edi", "INVOIC/UNB",
+         "error 0xC00016B6 | Tree not written in full | INVOIC/UNH/MessageReference | 40 values were not written"},
+        {"INVOIC, a line item without QTY", [] { return new EdifactInvoic; }, "invoic1.edi", "INVOIC/QTY",
+         "read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample, [&](MessageTree& t) { removeNode(t, c.removed); }), c.result);
+    }
+}
+
+namespace {
+
 // Adds a node the dictionary does not define, of that kind and name (none
 // when null), holding a text, as the last child of the root.
 void addSelfDefined(MessageTree& tree, int32_t kind, const char* name, const std::string& text)
