@@ -1516,9 +1516,17 @@ const std::vector<WriteRule>& writeRules()
         Rule("quill: a float field holds the nearest value of its size",
              "a float field holds the nearest value of its size and format", quill)
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
-                if (!edited(g) || !bothValues(g, r) || r.type() != LT_FLOAT || !numeric(g.type())) return false;
+                if (!edited(g) || !bothValues(g, r) || r.type() != LT_FLOAT) return false;
                 double gd = g.value()->getDoubleValue();
-                if (g.type() == LT_DECIMAL) gd = std::strtod(ascii(g.text()).c_str(), nullptr);
+                if (g.type() == LT_DECIMAL || g.type() == LT_STRING) {
+                    // A text goes out as the number it spells, whole.
+                    const std::string text = ascii(g.text());
+                    char* end = nullptr;
+                    gd = std::strtod(text.c_str(), &end);
+                    if (text.empty() || *end != 0) return false;
+                } else if (!numeric(g.type())) {
+                    return false;
+                }
                 const double rd = r.value()->getDoubleValue();
                 // A 4-byte float: 24 bits of IEEE, 21 to 24 of a hexadecimal
                 // float; either holds a value to 2^-20 of it.
