@@ -1,5 +1,7 @@
 #include "lumotagwalk.h"
 
+#include "lumosearchwalk.h"
+
 #include <algorithm>
 
 LumoTagWalk::LumoTagWalk(const CLumoDictionaryInfo& dict, SeparatorOf separatorOf, const void* context)
@@ -68,23 +70,34 @@ bool LumoTagWalk::tagCandidate(const LumoMemberLinks& member, int depth)
     }
 }
 
-// The members of a level from first on, as the parse tests them for a tag
-// (CLumoDictionaryInfo::nextTagCandidate); with mandatoryStops the walk ends
-// after the first member that must occur.
+// The writer's test for the level walk (lumoSearchLevel): a candidate is
+// there when the parse would read the tag as its.
+struct LumoTagWalk::TagTest {
+    LumoTagWalk& walk;
+    int depth;
+    LumoCandidate test(int32_t, const LumoMemberLinks& links)
+    {
+        return walk.tagCandidate(links, depth) ? LumoCandidate::PRESENT : LumoCandidate::ABSENT;
+    }
+    bool everyCandidate() const { return false; }
+    // The tag a member's tag is compared with starts with the text's first unit.
+    bool tagUnit(const LumoMemberLinks&, unsigned short& unit) const
+    {
+        unit = walk.iText[0];
+        return true;
+    }
+};
+
+// The members of a level from first on, as the parse walks them for a tag;
+// with mandatoryStops the walk ends after the first member that must occur.
 bool LumoTagWalk::tagWalk(int32_t first, bool mandatoryStops, int depth)
 {
-    const unsigned short unit = iText[0];
-    for (int32_t member = first; member >= 0;) {
-        const LumoMemberLinks* links = iDict.getMemberLinks(member);
-        if (!links) return false;
-        if (tagCandidate(*links, depth)) {
-            if (iFound < 0) iFound = member;
-            return true;
-        }
-        if (CLumoDictionaryInfo::candidateWalkEnds(*links, mandatoryStops)) return false;
-        member = iDict.nextTagCandidate(member, *links, mandatoryStops, true, unit);
-    }
-    return false;
+    if (first < 0) return false;
+    TagTest test{*this, depth};
+    const LumoWalkEnd end = lumoSearchLevel(iDict, first, mandatoryStops, test);
+    if (end.outcome != LumoWalkEnd::FOUND) return false;
+    if (iFound < 0) iFound = end.member;
+    return true;
 }
 
 // Where a level stands at its start, whether the walk over its members ends
@@ -163,22 +176,36 @@ LumoTagWalk::Found LumoTagWalk::openCandidate(int32_t member, const LumoMemberLi
     }
 }
 
+// The test for the same walk where the tag is none of a member's: only a
+// member nothing identifies, or open content inside a group found by its
+// content, is there.
+struct LumoTagWalk::OpenTest {
+    LumoTagWalk& walk;
+    int depth;
+    Found found = NOT_HERE;
+    LumoCandidate test(int32_t member, const LumoMemberLinks& links)
+    {
+        found = walk.openCandidate(member, links, depth);
+        return found != NOT_HERE ? LumoCandidate::PRESENT : LumoCandidate::ABSENT;
+    }
+    bool everyCandidate() const { return false; }
+    // No tag is there: every tagged member is passed over.
+    bool tagUnit(const LumoMemberLinks&, unsigned short&) const { return false; }
+};
+
 LumoTagWalk::Found LumoTagWalk::openWalk(int32_t first, bool mandatoryStops, int depth)
 {
-    for (int32_t member = first; member >= 0;) {
-        const LumoMemberLinks* links = iDict.getMemberLinks(member);
-        if (!links) return NOT_HERE;
-        const Found found = openCandidate(member, *links, depth);
-        if (found != NOT_HERE) return found;
-        if (CLumoDictionaryInfo::candidateWalkEnds(*links, mandatoryStops)) return NOT_HERE;
-        member = iDict.nextTagCandidate(member, *links, mandatoryStops, false, 0);
-    }
-    return NOT_HERE;
+    if (first < 0) return NOT_HERE;
+    OpenTest test{*this, depth};
+    const LumoWalkEnd end = lumoSearchLevel(iDict, first, mandatoryStops, test);
+    return end.outcome == LumoWalkEnd::FOUND ? test.found : NOT_HERE;
 }
 
 // A group tested by its content, not started: its first member, which ends
-// the test where it must occur in order; then the members after it, up to
-// one that must occur; then open content at its level.
+// the test where it must occur in order (with no open content taken inside
+// the group: NXDBranchResolver::doesBitstreamMatchComplexTypeContent); then
+// the level walk over the members after it, which may end at one that must
+// occur; then open content at its level.
 LumoTagWalk::Found LumoTagWalk::openContent(int32_t, const LumoMemberLinks& group, int depth)
 {
     const int32_t type = group.positionType;

@@ -98,6 +98,10 @@ public:
 
 private:
     enum Found { NOT_HERE, IS_OPEN, IS_DECLARED };
+    // The candidate tests this walk runs the level walk with
+    // (lumosearchwalk.h).
+    struct TagTest;
+    struct OpenTest;
 
     // The tests of a member taken as a candidate, for the tag.
     bool tagCandidate(const LumoMemberLinks& member, int depth);

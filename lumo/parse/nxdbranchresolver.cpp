@@ -2,6 +2,7 @@
 
 #include "lumodictionarycontext.h"
 #include "lumodictionaryinfo.h"
+#include "lumosearchwalk.h"
 #include "nxdmodelinterface.h"
 #include "nxdmodeliterator.h"
 #include "nxdmodeliteratorpath.h"
@@ -573,6 +574,126 @@ bool NXDBranchResolver::moveToUnorderedSibling(const MarkupIdentifier& markup, b
     return false;
 }
 
+// --- the level walk's tests ---------------------------------------------------------------
+
+inline void NXDBranchResolver::settleTagPlace(const CLumoDictionaryInfo* d, const LumoMemberLinks& member,
+                                              TagPlace& place) const
+{
+    const int32_t entry = reader().iOffset;
+    if (place.atFound && place.entry == entry) return;
+    // The tag test skips the same white space (and empty segments) before
+    // every tagged candidate, and a test that fails gives it back: it is
+    // skipped once here and consumed only with a match.
+    place.entry = entry;
+    place.atFound = true;
+    place.unitRead = false;
+    place.at = tagStart(d, member, entry);
+}
+
+inline bool NXDBranchResolver::tagAtPlace(const CLumoDictionaryInfo* d, const LumoMemberLinks& member,
+                                          TagPlace& place)
+{
+    settleTagPlace(d, member, place);
+    // Mostly the first candidate is the one there: it is compared without
+    // the unit, which is read only when the walk needs it.
+    if (place.unitRead && !(place.readable && member.lumo->tag.c_str()[0] == place.unit)) return false;
+    const int32_t end = tagEnd(d, member, place.at);
+    if (end < 0) return false;
+    reader().iOffset = end;
+    return true;
+}
+
+inline bool NXDBranchResolver::tagUnitAtPlace(const CLumoDictionaryInfo* d, const LumoMemberLinks& tagged,
+                                              TagPlace& place, unsigned short& unit) const
+{
+    settleTagPlace(d, tagged, place);
+    if (!place.unitRead) {
+        place.readable = iMatcher.unitAt(place.at, place.unit);
+        place.unitRead = true;
+    }
+    unit = place.unit;
+    return place.readable;
+}
+
+// The search's tests of a level's candidates: a tagged one from the level's
+// tag place without trace, every other (and every one under trace, whose
+// record names each test) on the search copy, moved to it first.
+class NXDBranchResolver::SiblingTest {
+public:
+    SiblingTest(NXDBranchResolver& resolver, NXDModelIteratorPath& path, const CLumoDictionaryInfo* d)
+        : iResolver(resolver), iPath(path), iDict(d), iEvery(VornLog::isActive(VornLog::Trace))
+    {
+    }
+    LumoCandidate test(int32_t member, const LumoMemberLinks& links)
+    {
+        if (!iEvery && links.lumo->bitstreamTest == TAG_TEST) {
+            // Only the candidate found is made a position.
+            if (!iResolver.tagAtPlace(iDict, links, iTags)) return LumoCandidate::ABSENT;
+            standOn(member);
+            return LumoCandidate::PRESENT;
+        }
+        standOn(member);
+        return iResolver.isPresentInBitstreamInner(iPath) ? LumoCandidate::PRESENT : LumoCandidate::ABSENT;
+    }
+    bool everyCandidate() const { return iEvery; }
+    bool tagUnit(const LumoMemberLinks& tagged, unsigned short& unit)
+    {
+        return iResolver.tagUnitAtPlace(iDict, tagged, iTags, unit);
+    }
+    // Moves the search copy's top to member: the top itself, or a later row
+    // of its level.
+    void standOn(int32_t member)
+    {
+        const int32_t at = iPath.getCurrentPosition()->getMemberIndex();
+        if (at == member) return;
+        // Under trace the walk steps row by row, and the step is recorded
+        // as the iterator's own.
+        if (iEvery && member == at + 1 && iPath.moveToNextSibling()) return;
+        iPath.moveToSiblingMember(member);
+    }
+
+private:
+    NXDBranchResolver& iResolver;
+    NXDModelIteratorPath& iPath;
+    const CLumoDictionaryInfo* iDict;
+    const bool iEvery;
+    TagPlace iTags;
+};
+
+// The tests searchLevelInPlace decides with, on the live iterator: a tag, a
+// group indicator, a member nothing identifies (taken as there); any other
+// needs the search copy, and the search decides.
+class NXDBranchResolver::InPlaceTest {
+public:
+    InPlaceTest(NXDBranchResolver& resolver, const CLumoDictionaryInfo* d) : iResolver(resolver), iDict(d) {}
+    LumoCandidate test(int32_t, const LumoMemberLinks& links)
+    {
+        switch (links.lumo->bitstreamTest) {
+        case TAG_TEST:
+            return iResolver.tagAtPlace(iDict, links, iTags) ? LumoCandidate::PRESENT : LumoCandidate::ABSENT;
+        case GROUP_INDICATOR_TEST:
+            return iResolver.groupIndicatorTest(iDict, links, iIndicators) ? LumoCandidate::PRESENT
+                                                                           : LumoCandidate::ABSENT;
+        case NO_BITSTREAM_TEST:
+            iResolver.assumePresent(links);
+            return LumoCandidate::PRESENT;
+        default:
+            return LumoCandidate::UNDECIDED;
+        }
+    }
+    bool everyCandidate() const { return false; }
+    bool tagUnit(const LumoMemberLinks& tagged, unsigned short& unit)
+    {
+        return iResolver.tagUnitAtPlace(iDict, tagged, iTags, unit);
+    }
+
+private:
+    NXDBranchResolver& iResolver;
+    const CLumoDictionaryInfo* iDict;
+    TagPlace iTags;
+    IndicatorPlace iIndicators;
+};
+
 NXDBranchResolver::InPlace NXDBranchResolver::searchSiblingInPlace(MarkupIdentifier& markup, bool siblingsOnly)
 {
     if (VornLog::isActive(VornLog::Trace)) return UNDECIDED;
@@ -671,32 +792,18 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemId
     else if (links->lastSibling < candidate)
         return NOT_FOUND;
     if (candidate < 0) return NOT_FOUND;
-    IndicatorPlace indicators;
-    for (;;) {
-        const LumoMemberLinks* c = d->getMemberLinks(candidate);
-        if (!c) return UNDECIDED;
-        switch (c->lumo->bitstreamTest) {
-        case TAG_TEST: {
-            const TaggedRun run = passTaggedSiblings(d, candidate, false);
-            if (run.outcome == TaggedRun::MATCHED)
-                return found(up, NXDModelInterface::newMemberPosition(*factory(), d, run.member), nullptr);
-            if (run.outcome != TaggedRun::UNTAGGED) return NOT_FOUND;
-            // The untagged member the walk stopped at is the next candidate.
-            candidate = run.member;
-            continue;
-        }
-        case GROUP_INDICATOR_TEST:
-            if (groupIndicatorTest(d, *c, indicators))
-                return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
-            break;
-        case NO_BITSTREAM_TEST:
-            assumePresent(*c);
-            return found(up, NXDModelInterface::newMemberPosition(*factory(), d, candidate), nullptr);
-        default:
-            return UNDECIDED;
-        }
-        if (c->lastSibling <= candidate) return NOT_FOUND;
-        ++candidate;
+    // The search's walk over the level, with the tests that need no search
+    // copy: any other kind of test leaves the answer to the search.
+    InPlaceTest test(*this, d);
+    const LumoWalkEnd end = lumoSearchLevel(*d, candidate, false, test);
+    switch (end.outcome) {
+    case LumoWalkEnd::FOUND:
+        return found(up, NXDModelInterface::newMemberPosition(*factory(), d, end.member), nullptr);
+    case LumoWalkEnd::MISSING_MANDATORY:
+    case LumoWalkEnd::LEVEL_ENDED:
+        return NOT_FOUND;
+    default:
+        return UNDECIDED;
     }
 }
 
@@ -919,33 +1026,32 @@ bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
     } else {
         candidate = path.moveToNextSibling();
     }
-    // Without trace, a run of tagged candidates is passed over through the
-    // parent's tag table: the tag read once, then the order and occurrence
-    // rules, and only the candidate the walk stops at is made a position.
-    const bool lookUp = !VornLog::isActive(VornLog::Trace);
-    while (candidate) {
-        const LumoMemberLinks* links = lookUp ? NXDModelInterface::memberLinks(*path.getCurrentPosition()) : nullptr;
-        if (links && links->lumo->bitstreamTest == TAG_TEST) {
-            const NXDItemIdentity& first = *path.getCurrentPosition();
-            const TaggedRun run =
-                passTaggedSiblings(first.getDictionary(), first.getMemberIndex(), mandatoryStops);
-            if (run.member != first.getMemberIndex()) path.moveToSiblingMember(run.member);
-            if (run.outcome == TaggedRun::MATCHED) return true;
-            if (run.outcome == TaggedRun::MISSING_MANDATORY) break;
-            if (run.outcome == TaggedRun::LEVEL_ENDED) {
-                candidate = false;
-                continue;
-            }
-            // An untagged candidate: tested below as any other.
-        }
-        if (isPresentInBitstreamInner(path)) return true;
-        const LumoMemberLinks* failed = NXDModelInterface::memberLinks(*path.getCurrentPosition());
-        if (failed && CLumoDictionaryInfo::candidateWalkEnds(*failed, mandatoryStops)) {
+    if (candidate) {
+        // The walk over the level's candidates the writer asks too
+        // (LumoTagWalk), with the tests that read the message.
+        const NXDItemIdentity& first = *path.getCurrentPosition();
+        const CLumoDictionaryInfo* d = first.getDictionary();
+        SiblingTest test(*this, path, d);
+        const LumoWalkEnd end = d ? lumoSearchLevel(*d, first.getMemberIndex(), mandatoryStops, test)
+                                  : LumoWalkEnd{first.getMemberIndex(), LumoWalkEnd::NO_MEMBER};
+        switch (end.outcome) {
+        case LumoWalkEnd::FOUND:
+            return true;
+        case LumoWalkEnd::NO_MEMBER:
+            // A position on no member row: nothing identifies it, and it is
+            // taken as there.
+            return isPresentInBitstreamInner(path);
+        case LumoWalkEnd::MISSING_MANDATORY:
+            test.standOn(end.member);
             debugTrace(function, "Found a missing mandatory member of an unstarted ordered structure. Remaining "
                                  "members of the structure will not be searched");
             break;
+        default:
+            // The search copy stands on the last candidate, where open
+            // content is looked for.
+            test.standOn(end.member);
+            break;
         }
-        candidate = path.moveToNextSibling();
     }
     if (!iOpenContentAllowed) return false;
     const NXDItemIdentity* last = path.getCurrentPosition();
@@ -1082,42 +1188,6 @@ bool NXDBranchResolver::tagMatches(const CLumoDictionaryInfo* d, const LumoMembe
     if (at < 0) return false;
     reader().iOffset = at;
     return true;
-}
-
-NXDBranchResolver::TaggedRun NXDBranchResolver::passTaggedSiblings(const CLumoDictionaryInfo* d, int32_t first,
-                                                                    bool mandatoryStops)
-{
-    int32_t member = first;
-    // The tag test skips the same white space (and empty segments) before
-    // every sibling, and a test that fails gives it back: it is skipped once
-    // here and consumed only with a match.
-    const int32_t at = tagStart(d, *d->getMemberLinks(first), reader().iOffset);
-    // Mostly the first candidate is the one there: it is tested as before,
-    // and only when it fails is the unit read for the lookup.
-    bool firstCandidate = true;
-    unsigned short unit = 0;
-    bool readable = false;
-    for (;;) {
-        const LumoMemberLinks& links = *d->getMemberLinks(member);
-        const VornWstring& tag = links.lumo->tag;
-        if (firstCandidate || (readable && tag.c_str()[0] == unit)) {
-            const int32_t end = tagEnd(d, links, at);
-            if (end >= 0) {
-                reader().iOffset = end;
-                return {member, TaggedRun::MATCHED};
-            }
-        }
-        if (CLumoDictionaryInfo::candidateWalkEnds(links, mandatoryStops))
-            return {member, TaggedRun::MISSING_MANDATORY};
-        if (firstCandidate) {
-            firstCandidate = false;
-            readable = iMatcher.unitAt(at, unit);
-        }
-        const int32_t next = d->nextTagCandidate(member, links, mandatoryStops, readable, unit);
-        if (next < 0) return {links.lastSibling, TaggedRun::LEVEL_ENDED};
-        if (d->getMemberLinks(next)->lumo->bitstreamTest != TAG_TEST) return {next, TaggedRun::UNTAGGED};
-        member = next;
-    }
 }
 
 bool NXDBranchResolver::groupIndicatorTest(const NXDItemIdentity& position)

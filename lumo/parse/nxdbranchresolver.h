@@ -250,24 +250,33 @@ private:
     // The offset past the empty segments at `at` (delimiter alone, and the
     // white space after each) in segmented text.
     int32_t skipEmptySegments(const MarkupString& delimiter, int32_t at) const;
-    // Where a walk over tagged siblings stopped, and why.
-    struct TaggedRun {
-        enum Outcome {
-            MATCHED,            // the member's tag and separator are there, and consumed
-            MISSING_MANDATORY,  // a mandatory member's tag is not there and stops the search
-            UNTAGGED,           // the member is the next candidate and no tag identifies it
-            LEVEL_ENDED         // no candidate is left; the member is the level's last
-        };
-        int32_t member;
-        Outcome outcome;
+    // The candidate tests the level walk (lumoSearchLevel) runs for the
+    // search and for the answers decided in place; see the .cpp.
+    class SiblingTest;
+    class InPlaceTest;
+    // Where the tags of a level's candidates are compared, for those tests:
+    // a test that fails gives the reader back, so every tag of the level
+    // starts from the same offset, past the same white space (and empty
+    // segments), and meets the same first unit. Found once, for the first
+    // tagged candidate.
+    struct TagPlace {
+        int32_t entry = -1;  // the reader's offset `at` was found from
+        bool atFound = false;
+        bool unitRead = false;
+        bool readable = false;  // a whole character lies at `at`
+        unsigned short unit = 0;
+        int32_t at = -1;
     };
-    // Tests the tagged sibling `first` and the siblings after it as the
-    // candidate loop would, one after another, but passes over every one
-    // whose tag cannot match the unit at the reader (one lookup in the
-    // parent's tag table) instead of testing it. mandatoryStops: a missing
-    // mandatory member ends the search (an unstarted ordered structure). The
-    // reader moves only past a match.
-    TaggedRun passTaggedSiblings(const CLumoDictionaryInfo* dictionary, int32_t first, bool mandatoryStops);
+    // Finds place for the tagged member's level at the reader's offset,
+    // unless it is found there already.
+    void settleTagPlace(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member, TagPlace& place) const;
+    // The tag test of a tagged candidate from place: the tag and the
+    // parent's tag-data separator consumed when both are there. Once the
+    // unit there is known, a tag that does not start with it fails at once.
+    bool tagAtPlace(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& member, TagPlace& place);
+    // The unit tags start with at place (lumoSearchLevel's tagUnit).
+    bool tagUnitAtPlace(const CLumoDictionaryInfo* dictionary, const LumoMemberLinks& tagged, TagPlace& place,
+                        unsigned short& unit) const;
     bool groupIndicatorTest(const NXDItemIdentity& position);
     // Under messaging standards 3 and 4: moves the reader past white space.
     void skipPreTagWhitespace(const NXDItemIdentity& position);

@@ -1,6 +1,7 @@
 #include "lumodictionaryinfo.h"
 
 #include "lumodictbuilder.h"
+#include "lumosearchwalk.h"
 #include "quilldictbuilder.h"
 #include "vornexception.h"
 #include "vornmessages.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -856,6 +858,110 @@ TEST(CLumoDictionaryInfoTest, MemberLinksAndTagTablesFollowEachLevel)
     for (const Lookup& k : lookups)
         EXPECT_EQ(k.found, d->findTaggedSibling(k.after, k.last, convertChar(k.unit)))
             << k.after << " " << k.last << " " << static_cast<char>(k.unit);
+}
+
+// A candidate test that records what the level walk asks of it.
+struct RecordingTest {
+    std::vector<int32_t> present;  // rows that are there
+    int32_t undecided = -1;        // a row whose test cannot tell
+    bool every = false;
+    bool unitKnown = true;
+    unsigned short unit = 0;
+    std::vector<int32_t> tested;
+    int unitQuestions = 0;
+    LumoCandidate test(int32_t member, const LumoMemberLinks&)
+    {
+        tested.push_back(member);
+        if (member == undecided) return LumoCandidate::UNDECIDED;
+        return std::find(present.begin(), present.end(), member) != present.end() ? LumoCandidate::PRESENT
+                                                                                : LumoCandidate::ABSENT;
+    }
+    bool everyCandidate() const { return every; }
+    bool tagUnit(const LumoMemberLinks&, unsigned short& u)
+    {
+        ++unitQuestions;
+        u = unit;
+        return unitKnown;
+    }
+};
+
+// The parse's search of a level and the writer's question both run this
+// walk: the candidates it tests, in order, and where it ends decide what a
+// tag reads as. A walk that tested a candidate the tag table rules out
+// costs the parse; one that passed over a candidate that may be there, or
+// went on past a missing mandatory member, reads a message wrongly.
+TEST(LumoSearchWalkTest, TestsTheCandidatesTheParseTestsAndEndsWhereItEnds)
+{
+    DictBuilder b = lumoBuilder();
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t body = b.complexType(L"Body");
+    const int32_t grouped = b.complexType(L"Grouped");
+    for (int32_t t : {body, grouped}) b.typeProperty(t, L"Data Element Separation", int64_t{0});
+    b.typeProperty(grouped, L"Group Indicator", L"[");
+    const int32_t s = b.element(L"S", str), g = b.element(L"G", grouped, 'S');
+    // Body: UNH 1..1, DTM 0..3, an untagged group, DTM again, MOA 1..1, UNT.
+    struct Member {
+        int32_t element;
+        const wchar_t* tag;
+        int32_t min, max;
+    };
+    const Member rows[] = {{s, L"UNH", 1, 1}, {s, L"DTM", 0, 3}, {g, nullptr, 0, 1},
+                           {s, L"DTM", 0, 1}, {s, L"MOA", 1, 1}, {s, L"UNT", 0, 1}};
+    std::vector<int32_t> m;
+    for (const Member& r : rows) {
+        m.push_back(b.member(body, r.element, r.min, r.max));
+        if (r.tag) b.memberProperty(m.back(), L"Tag", r.tag);
+    }
+    b.member(grouped, s, 0, 1);
+    std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+    std::vector<int32_t> row;
+    for (int32_t id : m) row.push_back(b.memberIndex(id));
+
+    struct Case {
+        const char* what;
+        int32_t first;
+        bool stops;
+        wchar_t unit;  // 0: no unit known
+        bool every;
+        std::vector<int32_t> present;
+        int32_t undecided;
+        std::vector<int32_t> tested;
+        LumoWalkEnd::Outcome outcome;
+        int32_t at;
+    };
+    const Case cases[] = {
+        {"a missing mandatory first member of an unstarted structure ends it", row[0], true, L'M', false, {}, -1,
+         {row[0]}, LumoWalkEnd::MISSING_MANDATORY, row[0]},
+        {"started: past it, the untagged one, the row after it, the tag table's", row[0], false, L'M', false, {},
+         -1, {row[0], row[2], row[3], row[4]}, LumoWalkEnd::LEVEL_ENDED, row[5]},
+        {"the tag table finds the member there past the others", row[0], false, L'U', false, {row[5]}, -1,
+         {row[0], row[2], row[3], row[5]}, LumoWalkEnd::FOUND, row[5]},
+        {"unstarted: a later mandatory tagged member is tested and ends it", row[1], true, L'X', false, {}, -1,
+         {row[1], row[2], row[3], row[4]}, LumoWalkEnd::MISSING_MANDATORY, row[4]},
+        {"the first member there ends the walk", row[0], false, L'D', false, {row[1], row[3]}, -1,
+         {row[0], row[1]}, LumoWalkEnd::FOUND, row[1]},
+        {"every candidate in turn, none passed over", row[0], false, L'M', true, {}, -1,
+         {row[0], row[1], row[2], row[3], row[4], row[5]}, LumoWalkEnd::LEVEL_ENDED, row[5]},
+        {"a test that cannot tell ends the walk", row[0], false, L'M', false, {row[4]}, row[2], {row[0], row[2]},
+         LumoWalkEnd::UNDECIDED, row[2]},
+        {"no unit known: every tag but a mandatory one that stops is passed over", row[0], false, 0, false, {},
+         -1, {row[0], row[2], row[3]}, LumoWalkEnd::LEVEL_ENDED, row[5]},
+        {"no member row to start from", -1, false, L'M', false, {}, -1, {}, LumoWalkEnd::NO_MEMBER, -1},
+    };
+    for (const Case& c : cases) {
+        RecordingTest test;
+        test.present = c.present;
+        test.undecided = c.undecided;
+        test.every = c.every;
+        test.unitKnown = c.unit != 0;
+        test.unit = convertChar(c.unit);
+        const LumoWalkEnd end = lumoSearchLevel(*d, c.first, c.stops, test);
+        EXPECT_EQ(c.tested, test.tested) << c.what;
+        EXPECT_EQ(c.outcome, end.outcome) << c.what;
+        EXPECT_EQ(c.at, end.member) << c.what;
+        // The unit is read once a walk, and never where every candidate is tested.
+        EXPECT_LE(test.unitQuestions, c.every ? 0 : 1) << c.what;
+    }
 }
 
 // A member found by its group indicator keeps the indicator's first unit
