@@ -1,6 +1,7 @@
 #include "nxdscanner.h"
 
 #include "cpunicodeconverter.h"
+#include "lumodictionaryinfo.h"
 #include "nxdhexmnemonicconverter.h"
 #include "textbufferreader.h"
 #include "vornexception.h"
@@ -216,11 +217,11 @@ void NXDScanner::extractVariableLengthTag(const MarkupString& tagDataSeparator, 
     } removeSeparator{iMatcher};
     markup read;
     iMatcher->identifyMarkup(read, false, -1);
-    if (read.meaning == TAG_DATA_SEPARATOR) {
+    if (CLumoDictionaryInfo::readsTag(read.meaning == TAG_DATA_SEPARATOR, read.text.length())) {
         tag = read.text;
         return;
     }
-    if (read.meaning != END_OF_BITSTREAM && read.meaning != NO_MEANING) traceTagFailure(function, read.text.length() > 0);
+    if (read.meaning != TAG_DATA_SEPARATOR && read.meaning != END_OF_BITSTREAM && read.meaning != NO_MEANING) traceTagFailure(function, read.text.length() > 0);
     iReader->iOffset = start;
     tag.clear();
 }
