@@ -1,7 +1,6 @@
 #include "nxdscanner.h"
 
 #include "cpunicodeconverter.h"
-#include "lumodictionaryinfo.h"
 #include "nxdhexmnemonicconverter.h"
 #include "textbufferreader.h"
 #include "vornexception.h"
@@ -217,11 +216,11 @@ void NXDScanner::extractVariableLengthTag(const MarkupString& tagDataSeparator, 
     } removeSeparator{iMatcher};
     markup read;
     iMatcher->identifyMarkup(read, false, -1);
-    if (CLumoDictionaryInfo::readsTag(read.meaning == TAG_DATA_SEPARATOR, read.text.length())) {
+    if (read.meaning == TAG_DATA_SEPARATOR) {
         tag = read.text;
         return;
     }
-    if (read.meaning != TAG_DATA_SEPARATOR && read.meaning != END_OF_BITSTREAM && read.meaning != NO_MEANING) traceTagFailure(function, read.text.length() > 0);
+    if (read.meaning != END_OF_BITSTREAM && read.meaning != NO_MEANING) traceTagFailure(function, read.text.length() > 0);
     iReader->iOffset = start;
     tag.clear();
 }
