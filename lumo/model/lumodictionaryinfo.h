@@ -12,6 +12,7 @@
 #include "checkedvector.h"
 #include "stddictionaryinfo.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -287,6 +288,21 @@ public:
     // Whether a type the parse enters and finds without members reads open
     // content as its first child: any but a group (composition 1).
     static bool readsOpenChild(int32_t composition) { return composition != 1; }
+    // Where the parse looks for a segment's tag it reads the text up to the
+    // tag-data separator: an empty text, or text that other markup (a
+    // terminator) or the end of the data ends, is no tag, and the parse
+    // ends the message there. endedBySeparator: the separator ended it.
+    static bool readsTag(bool endedBySeparator, size_t units) { return endedBySeparator && units > 0; }
+    // Whether the parse passes by empty segments (a terminator alone) where
+    // a tag is due: at a tagged delimited level under messaging standards 3
+    // and 4. Elsewhere an empty segment is text with no tag.
+    static bool skipsEmptySegments(int32_t separation, int32_t standard)
+    {
+        return separation == 0 && (standard == 3 || standard == 4);
+    }
+    // Whether the text of an element the set does not model, read up to
+    // the markup that ends it, makes a node: an empty one leaves nothing.
+    static bool readsOpenElementText(size_t units) { return units > 0; }
     // Whether the walk over type's members never ends in open content: a
     // closed type under messaging standard 1.
     bool closedToOpenContent(int32_t type) const;

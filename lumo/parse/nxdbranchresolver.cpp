@@ -1423,7 +1423,7 @@ NXDItemIdentity* NXDBranchResolver::constructOpenOrOpenDefinedId(const NXDItemId
     // segmented text empty segments.
     skipPreTagWhitespace(like);
     const EMessageStandard standard = messagingStandardOf(like);
-    if (separation == TAGGED_DELIMITED && (standard == 3 || standard == 4))
+    if (CLumoDictionaryInfo::skipsEmptySegments(separation, standard))
         reader().iOffset = skipEmptySegments(delimiter, reader().iOffset);
     {
         KeepRecognition keep(iMatcher);
@@ -1437,7 +1437,7 @@ NXDItemIdentity* NXDBranchResolver::constructOpenOrOpenDefinedId(const NXDItemId
             iTag.clear();
         }
     }
-    if (iTag.length() == 0) {
+    if (!CLumoDictionaryInfo::readsTag(true, iTag.length())) {
         debugTrace(function, "No tag found in bitstream");
         return nullptr;
     }

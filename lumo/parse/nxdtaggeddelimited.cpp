@@ -98,7 +98,7 @@ bool NXDTaggedDelimited::parseOpenElement(NXDComplexParseItem& item, NXDItemIden
         NXDSimpleItemHolder simple(newSimpleItem(item, factory));
         struct markup found;
         item.getScanner()->extractDelimitedData(found);
-        if (found.text.length() > 0) simple->parseFirst(found.text, resolverOf(item).readTagForOpenElement());
+        if (CLumoDictionaryInfo::readsOpenElementText(found.text.length())) simple->parseFirst(found.text, resolverOf(item).readTagForOpenElement());
         markup = found;
     }
     if (isEndOfLevel(item, markup)) {

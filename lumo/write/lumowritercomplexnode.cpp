@@ -656,7 +656,15 @@ bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type
         // its tag would read back as a member's, it has no place either, nor
         // where the parse would take it into another element.
         iSelfDefined = CreateOrSetupNode(false, member, tag, type);
-        return static_cast<CLumoWriterLeafNode*>(iSelfDefined)->prepareSelfDefinedTag() && takesOpenContent();
+        if (!static_cast<CLumoWriterLeafNode*>(iSelfDefined)->prepareSelfDefinedTag() || !takesOpenContent())
+            return false;
+        // Its text is read up to the markup that ends it, and the parse
+        // makes no node of an empty one: the segment would be lost.
+        if (iSeparation == TAGGED_DELIMITED && writesNothing(-1) && !CLumoDictionaryInfo::readsOpenElementText(0))
+            VORN_THROW(VornParserException, this, "CLumoWriterComplexNode::takesNode", CP_LUMO_WRITER_ERROR,
+                       "A segment the set does not model that holds no text would read back as no segment",
+                       VornWstring(name));
+        return true;
     }
     if (member < 0) {
         // The message's own element under it (a copy of the whole message)

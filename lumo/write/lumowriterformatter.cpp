@@ -15,6 +15,7 @@
 #include "lumowritertrace.h"
 #include "vornthrow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -421,6 +422,7 @@ void CLumoWriterFormatter::flushUncommitted()
         for (int32_t i = 0; i < count; ++i) {
             const UncommittedSpecialString& entry = iUncommitted[static_cast<size_t>(i)];
             if (entry.blank || entry.length == 0) continue;
+            if (iExpectedTag.at >= 0) checkExpectedTag(entry.text(), entry.length);
             int32_t r = 0;
             if (before) {
                 if (entry.index >= 0 && static_cast<size_t>(entry.index) < before->size()) {
@@ -477,6 +479,7 @@ void CLumoWriterFormatter::WriteTag(const unsigned short* tag, unsigned int n, c
     if (n == 0) return;
     appendText(tag, n);
     if (tagDataSeparator.length == 0) return;
+    if (iExpectedTag.at >= 0) checkExpectedTag(tagDataSeparator.units, tagDataSeparator.length);
     // Hexadecimal markup stands for bytes here as everywhere else: written
     // as its text it would not read back.
     writeMarkup(tagDataSeparator.units, tagDataSeparator.length, tagDataSeparator.markup->containsHexValue());
@@ -515,6 +518,33 @@ void CLumoWriterFormatter::WriteGroupTerminator(const MarkupString& terminator, 
                    "A segment that holds nothing before its line break would read back as layout",
                    GetTraceTagName(tagIndex));
     segmentEnded(text);
+}
+
+void CLumoWriterFormatter::expectTagAfterValue(int64_t units, const VornWstring& separator,
+                                               const VornWstring& terminator, bool skipsEmpty, int tagIndex)
+{
+    iExpectedTag.at = iWrittenCount - units;
+    iExpectedTag.separator = separator;
+    iExpectedTag.terminator = terminator;
+    iExpectedTag.skipsEmpty = skipsEmpty;
+    iExpectedTag.tagIndex = tagIndex;
+}
+
+void CLumoWriterFormatter::checkExpectedTag(const unsigned short* markup, uint32_t n)
+{
+    const int64_t units = iWrittenCount - iExpectedTag.at;
+    iExpectedTag.at = -1;
+    const auto is = [&](const VornWstring& text) {
+        return text.length() == n && std::equal(markup, markup + n, text.c_str());
+    };
+    // A terminator alone is an empty segment, passed by where the parse
+    // skips them: the tag is then due after it, where the writer writes one.
+    if (units == 0 && iExpectedTag.skipsEmpty && is(iExpectedTag.terminator)) return;
+    if (CLumoDictionaryInfo::readsTag(is(iExpectedTag.separator), static_cast<size_t>(units))) return;
+    VORN_THROW(VornParserException, this, "CLumoWriterFormatter::checkExpectedTag", CP_LUMO_WRITER_ERROR,
+               "A value that holds the segment terminator would leave a segment with no tag, where the parse "
+               "ends the message",
+               GetTraceTagName(iExpectedTag.tagIndex));
 }
 
 void CLumoWriterFormatter::segmentEnded(const VornWstring& ending)

@@ -368,6 +368,16 @@ public:
     // release character to put before it: it holds no markup of the
     // host's, and would read back as other values.
     void setMarkupInForce(const LumoMarkupInForce* markup) { iMarkupInForce = markup; }
+    // A value written without a release character that holds a segment's
+    // terminator begins a segment where the parse reads a tag; the value
+    // ended before the markup that ends that tag. The next markup written
+    // tells whether the parse reads one there (the tag written since at
+    // units from the count now, up to separator, a segment after the
+    // terminator; an empty segment, a terminator alone, passed by where
+    // skipsEmpty). Where it reads none the write fails with 0x40001547,
+    // naming the element of tagIndex.
+    void expectTagAfterValue(int64_t units, const VornWstring& separator, const VornWstring& terminator,
+                             bool skipsEmpty, int tagIndex);
     void ConvertNullValue(PWFData& value, CLumoLeafNodeProperties& props);
     // The value as text: string and decimal units, otherwise its standard
     // text (nothing for a null); for messages and conversions.
@@ -449,6 +459,15 @@ private:
     bool readsAsLayout(const unsigned short* units, int64_t n) const;
     void checkSegmentStart(const unsigned short* units, int64_t n);
     void blankUncommitted(UncommittedSpecialString& entry);
+    // The tag expectTagAfterValue left to the markup written next.
+    struct ExpectedTag {
+        int64_t at = -1;  // the written count where the segment begins; -1: none
+        VornWstring separator;
+        VornWstring terminator;
+        bool skipsEmpty = false;
+        int tagIndex = -1;
+    } iExpectedTag;
+    void checkExpectedTag(const unsigned short* markup, uint32_t n);
     void flushUncommitted();
     // The markups as they stood before the latest service string, when
     // nothing has been written since its value, for the markup written

@@ -397,6 +397,7 @@ void CLumoWriterLeafNode::Write(int occurrence)
     if (iDataStream) {
         checkBlockValue(value);
         iFormatter->WriteBitStreamData(value);
+        checkSegmentsInValue(value);
     } else {
         if (value.isNull() && !iProps.encodingNullKnown) PopulateEncodingNull();
         const PWFData& written =
@@ -410,6 +411,7 @@ void CLumoWriterLeafNode::Write(int occurrence)
             else
                 iFormatter->WriteData(written, iProps, iTagIndex, iTypeIndex);
         }
+        checkSegmentsInValue(written);
         if (iSetsLength && !written.isNull()) {
             // A number of another type on an integer element gives the
             // length it was written as.
@@ -530,6 +532,69 @@ void CLumoWriterLeafNode::checkBlockValue(const PWFData& value)
     if (iParent && (iParent->getSeparationType() == FIXED_LENGTH || iParent->getSeparationType() == FIXED_LENGTH_AL3)) {
         const int64_t length = iFormatter->GetCompoundLength(iParent->getTypeIndex());
         if (length >= 0 && static_cast<int64_t>(n) != length) refuse(shown);
+    }
+}
+
+void CLumoWriterLeafNode::checkSegmentsInValue(const PWFData& value)
+{
+    static const char* const function = "CLumoWriterLeafNode::checkSegmentsInValue";
+    if (value.isNull() || value.getDataLogicalType() != LT_STRING || value.getStringLength() == 0) return;
+    // A service string sets the markup: its value holds the terminator it
+    // ends with, and the parse reads it by its own rules.
+    if (iProps.interpretElementValue != INTERPRET_NONE) return;
+    if (iFormatter->getParameters().escapeCharacter.getValue().length() != 0) return;
+    // The level whose children are segments: their terminator is its
+    // delimiter, their tags end at its tag-data separator.
+    const CLumoWriterComplexNode* level = iParent;
+    while (level && level->getSeparationType() != TAGGED_DELIMITED) level = level->getParent();
+    if (!level) return;
+    const MarkupString& terminator = level->getDelimiter();
+    const VornWstring& t = terminator.getValue();
+    const VornWstring& separator = level->getTagDataSeparator().getValue();
+    if (t.length() == 0 || separator.length() == 0 || terminator.containsHexValue() ||
+        level->getTagDataSeparator().containsHexValue())
+        return;
+    const unsigned short* units = value.getStringValue();
+    const size_t n = static_cast<size_t>(value.getStringLength());
+    if (!units) return;
+    const size_t tn = t.length();
+    const size_t sn = separator.length();
+    const auto at = [&](size_t i, const VornWstring& m, size_t mn) {
+        return i + mn <= n && std::equal(m.c_str(), m.c_str() + mn, units + i);
+    };
+    // Most values hold no terminator: one pass finds that.
+    size_t i = 0;
+    while (i < n && !at(i, t, tn)) ++i;
+    if (i == n) return;
+    const bool skipsEmpty =
+        CLumoDictionaryInfo::skipsEmptySegments(TAGGED_DELIMITED, iFormatter->getMessagingStandard());
+    const auto refuse = [&] {
+        VornWstring shown;
+        shown.assignInternal(units, static_cast<unsigned int>(std::min<size_t>(n, kShownUnits)), 0);
+        VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
+                   "A value that holds the segment terminator would leave a segment with no tag, where the parse "
+                   "ends the message",
+                   iFormatter->GetTraceTagName(iTagIndex), shown);
+    };
+    // Each terminator begins a segment: its tag is read up to the
+    // separator, as the parse reads one where a segment begins.
+    while (i < n) {
+        const size_t start = i + tn;
+        size_t j = start;
+        while (j < n && !at(j, separator, sn) && !at(j, t, tn)) ++j;
+        if (j == n) {
+            // The tag goes on past the value, up to the markup written next.
+            iFormatter->expectTagAfterValue(static_cast<int64_t>(n - start), separator, t, skipsEmpty, iTagIndex);
+            return;
+        }
+        if (at(j, separator, sn)) {
+            if (!CLumoDictionaryInfo::readsTag(true, j - start)) refuse();
+            i = j + sn;
+            while (i < n && !at(i, t, tn)) ++i;
+        } else {
+            if (!(j == start && skipsEmpty) && !CLumoDictionaryInfo::readsTag(false, j - start)) refuse();
+            i = j;
+        }
     }
 }
 

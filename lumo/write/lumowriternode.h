@@ -187,6 +187,11 @@ private:
     // A choice the parse read as one block of bytes takes bytes, or a text
     // that reads back as the same block; anything else is refused.
     void checkBlockValue(const PWFData& value);
+    // A text written as it stands (no release character) that holds the
+    // terminator of the segments it lies among begins a segment there:
+    // refused with 0x40001547 where the parse would read no tag after it,
+    // and the rest left to the markup written next (expectTagAfterValue).
+    void checkSegmentsInValue(const PWFData& value);
     // The value written for the tree node's value: the value itself, but
     // for the bytes of a data stream on an element that does not take bytes
     // (the text they spell) and for a text that gives another member its

@@ -696,9 +696,10 @@ TEST(LumoStandardFiles, AValueHoldingMarkupIsReleasedWhereTheSetHasARelease)
     // separator, the INVOIC reads no repetitions), and the file reads back to
     // the tree the host wrote, through every shipped set. The X12 and HL7
     // sets have no release character: they write the value as it stands,
-    // and it reads back split.
+    // and it reads back split. (A terminator must leave a tag after it: the
+    // X12 value's "E*" is one, where "E~" would end the message there.)
     const std::string edifactValue = "A*B+C:D'E?F\r\nG. H";
-    const std::string x12Value = "A*B:C^D~E\r\nF";
+    const std::string x12Value = "A*B:C^D~E*\r\nF";
     const std::string hl7Value = "A|B^C~D&E\rF\nG";
     struct Case {
         Standard standard;

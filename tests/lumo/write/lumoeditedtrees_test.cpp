@@ -960,3 +960,56 @@ TEST(LumoEditedTrees, ATimeOfDayIsRefusedByAFieldThatWritesADate)
               "its format as the same date | DateValue | yyyyMMdd | -2147483648 | -2147483648 | -2147483648 | "
               "19700101}");
 }
+
+TEST(LumoEditedTrees, ATerminatorInAValueIsRefusedWhereNoTagFollowsIt)
+{
+    // X12 has no release character: a value that holds the segment
+    // terminator splits there when read, and what follows it is read as a
+    // segment's tag up to the tag-data separator. Where the separator (or
+    // another terminator) follows at once, or the text runs into a
+    // terminator, there is no tag and the parse ends the message there.
+    const std::string refused = "error 0x40001547 | Lumo writing error | PO850 {0x40001547 | A value that holds "
+                                "the segment terminator would leave a segment with no tag, where the parse ends "
+                                "the message | ";
+    struct Case {
+        const char* node;
+        std::string value;
+        std::string result;
+    } cases[] = {
+        // The element separator written after the value.
+        {"PO850/N4/State", "~", refused + "State}"},
+        {"PO850/GS/ResponsibleAgency", "~", refused + "ResponsibleAgency}"},
+        // Inside the value: a separator at once, a text up to a terminator.
+        {"PO850/N4/State", "IL~*X", refused + "State | IL~*X}"},
+        {"PO850/N4/State", "IL~X~Y", refused + "State | IL~X~Y}"},
+    };
+    const X12PurchaseOrder set;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node + (" " + c.value));
+        EXPECT_EQ(editAndWrite(set, "po850-1.x12", [&](MessageTree& t) { setValue(t, c.node, stringValue(c.value)); }),
+                  c.result);
+    }
+}
+
+TEST(LumoEditedTrees, ASelfDefinedSegmentWithNoTextIsRefused)
+{
+    // The parse makes no node of a segment the set does not model whose
+    // text is empty: written as its tag alone it would be lost.
+    struct Case {
+        const char* name;
+        std::function<StandardSet*()> set;
+        const char* sample;
+        const char* message;
+    } cases[] = {
+        {"EDIFACT", [] { return new EdifactInvoic; }, "invoic1.edi", "INVOIC"},
+        {"X12", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<StandardSet> set(c.set());
+        EXPECT_EQ(editAndWrite(*set, c.sample, [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", ""); }),
+                  std::string("error 0x40001547 | Lumo writing error | ") + c.message +
+                      " {0x40001547 | A segment the set does not model that holds no text would read back as no "
+                      "segment | ZZZ}");
+    }
+}
