@@ -1004,17 +1004,21 @@ bool writtenAsText(const TreeNode& n)
 
 bool ownTypeAttributeEdited(const TreeNode& n);
 
-// The first child of an element after its attributes, where it is written
-// as a text and an edit may have made it one; none otherwise.
+// The first child of an element whose start tag holds no attribute, where
+// it is written as a text and an edit may have made it one; none
+// otherwise. An attribute in the start tag reads back as a node before any
+// text (an attribute without a value writes none, which the host's check
+// refuses), and a text after a node is one of its own.
 TreeNode firstText(const WriteContext& c, const TreeNode& element)
 {
-    for (const TreeNode& k : element.children()) {
-        if (c.attribute && c.attribute(k.view->tree(), k.id)) continue;
-        if (writtenAsText(k) &&
-            (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew() || ownTypeAttributeEdited(element)))
-            return k;
-        break;
-    }
+    const std::vector<TreeNode> children = element.children();
+    for (const TreeNode& k : children)
+        if (c.attribute && c.attribute(k.view->tree(), k.id)) return TreeNode{};
+    if (children.empty()) return TreeNode{};
+    const TreeNode& k = children.front();
+    if (writtenAsText(k) &&
+        (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew() || ownTypeAttributeEdited(element)))
+        return k;
     return TreeNode{};
 }
 
@@ -1660,18 +1664,17 @@ const std::vector<WriteRule>& writeRules()
                 }
                 return out;
             }),
-        Rule("xml: without a dictionary a first text reads back as its element's value",
-             "Without a dictionary, or in an element the dictionary does not define, the text before an element's "
-             "first child element is the element's value: such a node, the first after the attributes of an element "
-             "without a value, reads back as that element's value",
+        Rule("xml: a first text reads back as its element's value",
+             "a text that comes before any node of its element's (an attribute the parse reads as a node, a child "
+             "element) is that element's value: such a node, the first child of an element without a value and "
+             "without attribute nodes, reads back as that element's value",
              xml)
             .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
-                // Without a dictionary, an element it does not define, or
-                // one of a simple type (whose one value is that text).
+                // With a dictionary or without, whatever defines the element:
+                // the host's tree, not the definition, makes the first text
+                // a value.
                 const TreeNode text = firstText(c, g);
-                return (c.format == WriteFormat::XML_SELF_DEFINED || !r.defined() || c.elementType(g) != LT_NONE ||
-                        r.kind() == 1) &&
-                       !g.hasValue() && text.valid() && r.hasValue() && !r.isNull() && sameText(text, r);
+                return !g.hasValue() && text.valid() && r.hasValue() && !r.isNull() && sameText(text, r);
             })
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 const TreeNode up = g.parent();

@@ -543,11 +543,27 @@ const Row ROWS[] = {
      &NONE, "order{shipTo@0{\"@type\"@0=\"ord:USAddress\" street@0=\"1\"}}",
      "order{shipTo@0{-@0[r]=\"ord:USAddress\" street@0=\"1\"}}",
      "order{shipTo@0=\"ord:USAddress\"{street@0=\"1\"}}",
-     "xml: without a dictionary a first text reads back as its element's value"},
+     "xml: a first text reads back as its element's value"},
     {"a first text read back as another value", WriteFormat::XML_SELF_DEFINED, &NONE,
      "order{shipTo@0{\"@type\"@0=\"ord:USAddress\" street@0=\"1\"}}",
      "order{shipTo@0{-@0[r]=\"ord:USAddress\" street@0=\"1\"}}", "order{shipTo@0=\"ord:US\"{street@0=\"1\"}}",
      nullptr},
+    // With a dictionary too: a member of a type with children, its type
+    // attribute removed, its text now the first of its content.
+    {"README: shipTo's type attribute removed, its first text reads back as its value", WriteFormat::XML_DICTIONARY,
+     &NONE, "order{shipTo!4{\"@type\"@0=\"urn:example:orders:USAddress\" -@0=\"5\" street!12=\"1\"}}",
+     "order{shipTo!4[h]{-@0=\"5\" street!12=\"1\"}}", "order{shipTo!4=\"5\"{street!12=\"1\"}}",
+     "xml: a first text reads back as its element's value"},
+    // An attribute, wherever the tree puts it, reads back as a node before
+    // the text: the text stays a node of its own.
+    {"a text after an attribute read back as its element's value", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{\"@type\"@0=\"urn:example:orders:USAddress\" -@0=\"5\" street!12=\"1\"}}",
+     "order{shipTo!4[h]{\"@type\"@0=\"urn:example:orders:USAddress\" -@0=\"5\" street!12=\"1\"}}",
+     "order{shipTo!4=\"5\"{\"@type\"@0=\"urn:example:orders:USAddress\" street!12=\"1\"}}", nullptr},
+    {"a text before an attribute read back as its element's value", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{\"@type\"@0=\"urn:example:orders:USAddress\" -@0=\"5\" street!12=\"1\"}}",
+     "order{shipTo!4[h]{-@0=\"5\" \"@type\"@0=\"urn:example:orders:USAddress\" street!12=\"1\"}}",
+     "order{shipTo!4=\"5\"{\"@type\"@0=\"urn:example:orders:USAddress\" street!12=\"1\"}}", nullptr},
 };
 
 class WriteCheckTable : public ::testing::TestWithParam<Row> {};
