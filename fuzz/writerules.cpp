@@ -1004,11 +1004,17 @@ bool writtenAsText(const TreeNode& n)
 
 bool ownTypeAttributeEdited(const TreeNode& n);
 
+// Whether a node is an element whose data stream an edit set, which the
+// writer writes as the bytes stand (a text among the texts is written as
+// its value).
+bool standingBytes(const TreeNode& n) { return n.dataStream() && n.named() && !n.name16().empty() && n.valueEdited(); }
+
 // The first child of an element whose start tag holds no attribute, where
-// it is written as a text and an edit may have made it one; none
-// otherwise. An attribute in the start tag reads back as a node before any
-// text (an attribute without a value writes none, which the host's check
-// refuses), and a text after a node is one of its own.
+// it is written as a text and an edit may have made it one, or is bytes
+// that stand in for it (which may begin with text); none otherwise. An
+// attribute in the start tag reads back as a node before any text (an
+// attribute without a value writes none, which the host's check refuses),
+// and a text after a node is one of its own.
 TreeNode firstText(const WriteContext& c, const TreeNode& element)
 {
     const std::vector<TreeNode> children = element.children();
@@ -1016,6 +1022,7 @@ TreeNode firstText(const WriteContext& c, const TreeNode& element)
         if (c.attribute && c.attribute(k.view->tree(), k.id)) return TreeNode{};
     if (children.empty()) return TreeNode{};
     const TreeNode& k = children.front();
+    if (standingBytes(k)) return k;
     if (writtenAsText(k) &&
         (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew() || ownTypeAttributeEdited(element)))
         return k;
@@ -1605,8 +1612,11 @@ const std::vector<WriteRule>& writeRules()
              "(0xC000151C)",
              xml)
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
+                // A list's own value is written as one of its items, and
+                // read by the items' type.
                 return xmlConversionFailed(c, e, at) && xmlEdited(at) && at.type() == LT_INTEGER && !at.isNull() &&
-                       !at.value()->fitsInt64() && c.elementType(at) == LT_INTEGER;
+                       !at.value()->fitsInt64() &&
+                       (c.elementType(at) == LT_INTEGER || c.itemType(at) == LT_INTEGER);
             }),
         Rule("xml: a null reads back as a null of its element's type",
              "A null reads back as a null of its element's type, whatever type the tree gives it", xml)
@@ -1674,11 +1684,17 @@ const std::vector<WriteRule>& writeRules()
                 // the host's tree, not the definition, makes the first text
                 // a value.
                 const TreeNode text = firstText(c, g);
-                return !g.hasValue() && text.valid() && r.hasValue() && !r.isNull() && sameText(text, r);
+                if (g.hasValue() || !text.valid() || !r.hasValue() || r.isNull()) return false;
+                if (!standingBytes(text)) return sameText(text, r);
+                // Bytes give the text they begin with, up to their first tag
+                // (the data stream's own rule reads what follows).
+                const std::u16string bytes = text.writtenText();
+                const std::u16string lead = bytes.substr(0, bytes.find(u'<'));
+                return !lead.empty() && r.type() == LT_STRING && r.text() == lead;
             })
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 const TreeNode up = g.parent();
-                return up.valid() && !up.hasValue() && firstText(c, up).id == g.id;
+                return writtenAsText(g) && up.valid() && !up.hasValue() && firstText(c, up).id == g.id;
             }),
         Rule("xml: an empty text of a node without a name writes nothing",
              "A node without a name, or with an empty one, is a text of its element, written where it stands; an "
