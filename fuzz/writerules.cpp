@@ -1058,17 +1058,28 @@ bool writtenAsText(const TreeNode& n)
 
 bool ownTypeAttributeEdited(const TreeNode& n);
 
-// The first child of an element after its attributes, where it is written
-// as a text and an edit may have made it one; none otherwise.
+// Whether a node is an element whose data stream an edit set, which the
+// writer writes as the bytes stand (a text among the texts is written as
+// its value).
+bool standingBytes(const TreeNode& n) { return n.dataStream() && n.named() && !n.name16().empty() && n.valueEdited(); }
+
+// The first child of an element whose start tag holds no attribute, where
+// it is written as a text and an edit may have made it one, or is bytes
+// that stand in for it (which may begin with text); none otherwise. An
+// attribute in the start tag reads back as a node before any text (an
+// attribute without a value writes none, which the host's check refuses),
+// and a text after a node is one of its own.
 TreeNode firstText(const WriteContext& c, const TreeNode& element)
 {
-    for (const TreeNode& k : element.children()) {
-        if (c.attribute && c.attribute(k.view->tree(), k.id)) continue;
-        if (writtenAsText(k) &&
-            (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew() || ownTypeAttributeEdited(element)))
-            return k;
-        break;
-    }
+    const std::vector<TreeNode> children = element.children();
+    for (const TreeNode& k : children)
+        if (c.attribute && c.attribute(k.view->tree(), k.id)) return TreeNode{};
+    if (children.empty()) return TreeNode{};
+    const TreeNode& k = children.front();
+    if (standingBytes(k)) return k;
+    if (writtenAsText(k) &&
+        (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew() || ownTypeAttributeEdited(element)))
+        return k;
     return TreeNode{};
 }
 
@@ -1667,8 +1678,11 @@ const std::vector<WriteRule>& writeRules()
              "(0xC000151C)",
              xml)
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
+                // A list's own value is written as one of its items, and
+                // read by the items' type.
                 return xmlConversionFailed(c, e, at) && xmlEdited(at) && at.type() == LT_INTEGER && !at.isNull() &&
-                       !at.value()->fitsInt64() && c.elementType(at) == LT_INTEGER;
+                       !at.value()->fitsInt64() &&
+                       (c.elementType(at) == LT_INTEGER || c.itemType(at) == LT_INTEGER);
             }),
         Rule("xml: a null reads back as a null of its element's type",
              "A null reads back as a null of its element's type, whatever type the tree gives it", xml)
@@ -1727,22 +1741,27 @@ const std::vector<WriteRule>& writeRules()
                 }
                 return out;
             }),
-        Rule("xml: without a dictionary a first text reads back as its element's value",
-             "Without a dictionary, or in an element the dictionary does not define, the text before an element's "
-             "first child element is the element's value: such a node, the first after the attributes of an element "
-             "without a value, reads back as that element's value",
+        Rule("xml: a first text reads back as its element's value",
+             "a text that comes before any node of its element's (an attribute the parse reads as a node, a child "
+             "element) is that element's value: such a node, the first child of an element without a value and "
+             "without attribute nodes, reads back as that element's value",
              xml)
             .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
-                // Without a dictionary, an element it does not define, or
-                // one of a simple type (whose one value is that text).
+                // With a dictionary or without, whatever defines the element:
+                // the host's tree, not the definition, makes the first text
+                // a value.
                 const TreeNode text = firstText(c, g);
-                return (c.format == WriteFormat::XML_SELF_DEFINED || !r.defined() || c.elementType(g) != LT_NONE ||
-                        r.kind() == 1) &&
-                       !g.hasValue() && text.valid() && r.hasValue() && !r.isNull() && sameText(text, r);
+                if (g.hasValue() || !text.valid() || !r.hasValue() || r.isNull()) return false;
+                if (!standingBytes(text)) return sameText(text, r);
+                // Bytes give the text they begin with, up to their first tag
+                // (the data stream's own rule reads what follows).
+                const std::u16string bytes = text.writtenText();
+                const std::u16string lead = bytes.substr(0, bytes.find(u'<'));
+                return !lead.empty() && r.type() == LT_STRING && r.text() == lead;
             })
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 const TreeNode up = g.parent();
-                return up.valid() && !up.hasValue() && firstText(c, up).id == g.id;
+                return writtenAsText(g) && up.valid() && !up.hasValue() && firstText(c, up).id == g.id;
             }),
         Rule("xml: an empty text of a node without a name writes nothing",
              "A node without a name, or with an empty one, is a text of its element, written where it stands; an "

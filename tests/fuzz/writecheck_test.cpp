@@ -639,11 +639,35 @@ const Row ROWS[] = {
      &NONE, "order{shipTo@0{\"@type\"@0=\"ord:USAddress\" street@0=\"1\"}}",
      "order{shipTo@0{-@0[r]=\"ord:USAddress\" street@0=\"1\"}}",
      "order{shipTo@0=\"ord:USAddress\"{street@0=\"1\"}}",
-     "xml: without a dictionary a first text reads back as its element's value"},
+     "xml: a first text reads back as its element's value"},
     {"a first text read back as another value", WriteFormat::XML_SELF_DEFINED, &NONE,
      "order{shipTo@0{\"@type\"@0=\"ord:USAddress\" street@0=\"1\"}}",
      "order{shipTo@0{-@0[r]=\"ord:USAddress\" street@0=\"1\"}}", "order{shipTo@0=\"ord:US\"{street@0=\"1\"}}",
      nullptr},
+    // With a dictionary too: a member of a type with children, its type
+    // attribute removed, its text now the first of its content.
+    {"README: shipTo's type attribute removed, its first text reads back as its value", WriteFormat::XML_DICTIONARY,
+     &NONE, "order{shipTo!4{\"@type\"@0=\"urn:example:orders:USAddress\" -@0=\"5\" street!12=\"1\"}}",
+     "order{shipTo!4[h]{-@0=\"5\" street!12=\"1\"}}", "order{shipTo!4=\"5\"{street!12=\"1\"}}",
+     "xml: a first text reads back as its element's value"},
+    // Bytes that stand in for the first child give the text they begin
+    // with so.
+    {"README: shipTo's first child the bytes RAWE reads back as shipTo's value", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{street!12=\"1\"}}", "order{shipTo!4[h]{raw[a]=s52415745 street!12=\"1\"}}",
+     "order{shipTo!4=\"RAWE\"{street!12=\"1\"}}", "xml: a first text reads back as its element's value"},
+    {"the bytes RAWE of a first child read back as another value", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{street!12=\"1\"}}", "order{shipTo!4[h]{raw[a]=s52415745 street!12=\"1\"}}",
+     "order{shipTo!4=\"RAW\"{street!12=\"1\"}}", nullptr},
+    // An attribute, wherever the tree puts it, reads back as a node before
+    // the text: the text stays a node of its own.
+    {"a text after an attribute read back as its element's value", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{\"@type\"@0=\"urn:example:orders:USAddress\" -@0=\"5\" street!12=\"1\"}}",
+     "order{shipTo!4[h]{\"@type\"@0=\"urn:example:orders:USAddress\" -@0=\"5\" street!12=\"1\"}}",
+     "order{shipTo!4=\"5\"{\"@type\"@0=\"urn:example:orders:USAddress\" street!12=\"1\"}}", nullptr},
+    {"a text before an attribute read back as its element's value", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{\"@type\"@0=\"urn:example:orders:USAddress\" -@0=\"5\" street!12=\"1\"}}",
+     "order{shipTo!4[h]{-@0=\"5\" \"@type\"@0=\"urn:example:orders:USAddress\" street!12=\"1\"}}",
+     "order{shipTo!4=\"5\"{\"@type\"@0=\"urn:example:orders:USAddress\" street!12=\"1\"}}", nullptr},
 };
 
 class WriteCheckTable : public ::testing::TestWithParam<Row> {};
@@ -763,6 +787,16 @@ const Failure FAILURES[] = {
      "PatientName!44=\"DOE\"}}", 0x4000152D,
      {"Lumo General Error", "DateOfBirth"}, 0xC0001705, {"Date-time does not match its format", "M", "yyyyMMdd"},
      nullptr},
+    // A list's own value is written as its first item, read by the items'
+    // type.
+    {"2^63 on a list of ints", WriteFormat::XML_DICTIONARY, "order{codes!6&1{-@0=i3 -@0=i5}}",
+     "order{codes!6&1=u9223372036854775808[v]{-@0=i3 -@0=i5}}", "order{codes!6@3&1}", 0xC000151C,
+     {"Error converting characters into a data value", "order", "urn:example:orders:codes", "Integer"}, 0xC0001701,
+     {"Integer out of range", "9223372036854775808"}, "xml: an unsigned integer past 2^63 - 1 is written as its number"},
+    {"an unsigned 5 on a list of ints refused", WriteFormat::XML_DICTIONARY, "order{codes!6&1{-@0=i3 -@0=i5}}",
+     "order{codes!6&1=u5[v]{-@0=i3 -@0=i5}}", "order{codes!6@3&1}", 0xC000151C,
+     {"Error converting characters into a data value", "order", "urn:example:orders:codes", "Integer"}, 0xC0001701,
+     {"Integer out of range", "5"}, nullptr},
 };
 
 class WriteCheckFailures : public ::testing::TestWithParam<Failure> {};

@@ -276,7 +276,7 @@ struct SampleEdit {
     const char* name;
     Edited set;
     std::string path;    // of the node edited, as MessageTree::nodePath gives it
-    const wchar_t* rename;  // its new name; null: the name stays
+    const wchar_t* rename;  // its new name; null: the name stays; empty: none, nor a namespace (a text)
     PWFData value;       // its new value; nothing: the value stays
     std::string readAt;  // where the value is read back; empty: the path (renamed)
     std::string result;  // the value read back, or the refusal of the write or of the parse back
@@ -454,6 +454,14 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
          "string:\"1042\"", firstItem, "<ord:item sku=\"A-100\" id=\"1042\"><ord:price>"},
         {"value of an element with children", Edited::Orders, firstItem, nullptr, text(L"gift"), firstItem + "/-",
          "string:\"gift\"", "", "<ord:item sku=\"A-100\">gift<ord:price>"},
+        // A text first in an element's content reads back as the element's
+        // value where no attribute of the element's reads back as a node
+        // before it: shipTo's type attribute renamed to none is such a
+        // text; priority renamed to none follows the order's id.
+        {"first text of an element without attributes", Edited::Orders, shipType, L"", keep, "order/" + ns + "shipTo",
+         "string:\"urn:example:orders:USAddress\"", "", "<ord:shipTo>urn:example:orders:USAddress<ord:street>"},
+        {"first text after an attribute", Edited::Orders, "order/@priority", L"", keep, "order/-", "string:\"high\"",
+         "", "id=\"1042\">high<ord:date>"},
         // Blanks in a message are layout; a text right after a text would
         // read back as one with it.
         {"blanks in the message", Edited::Orders, "order", nullptr, text(L"  "), "", "no value", "",
@@ -553,8 +561,9 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
             const VornWstring uri = fields.namespaceURI ? *fields.namespaceURI : VornWstring();
             const PWFData value = fields.value ? *fields.value : PWFData();
             if (e.rename) name = W(e.rename);
-            fields.name = fields.name || e.rename ? &name : nullptr;
-            fields.namespaceURI = fields.namespaceURI ? &uri : nullptr;
+            const bool unnamed = e.rename && !e.rename[0];
+            fields.name = !unnamed && (fields.name || e.rename) ? &name : nullptr;
+            fields.namespaceURI = !unnamed && fields.namespaceURI ? &uri : nullptr;
             fields.value = !e.value.isNothing() ? &e.value : fields.value ? &value : nullptr;
             if (e.clearValue) fields.value = nullptr;
             if (e.repeatIndex != kKeepRepeat) fields.repeatIndex = e.repeatIndex;
