@@ -1632,10 +1632,13 @@ const std::vector<WriteRule>& writeRules()
             })
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // The parse fails on the data stream's own field: its
-                // element is the one the failure names.
+                // element is the one the failure names, by the set's name (a
+                // modelled node the host renamed is written by its member).
                 const std::vector<std::string> texts = e.insertTexts();
+                std::u16string setName;
+                const std::string name = at.defined() && c.parsedName(at, setName) ? ascii(setName) : at.name();
                 return e.messageNumber() == 0xC0001433 && texts.size() >= 5 && at.dataStream() && edited(at) &&
-                       fillsField(c, at) && at.name() == texts[4];
+                       fillsField(c, at) && name == texts[4];
             }),
 
         // XML.

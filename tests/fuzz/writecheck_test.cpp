@@ -787,6 +787,20 @@ const Failure FAILURES[] = {
      "PatientName!44=\"DOE\"}}", 0x4000152D,
      {"Lumo General Error", "DateOfBirth"}, 0xC0001705, {"Date-time does not match its format", "M", "yyyyMMdd"},
      nullptr},
+    // A data stream its field does not read fails the parse at that field,
+    // named by the set even where the host renamed the node.
+    {"README: bytes the field does not read, on a renamed node", WriteFormat::QUILL,
+     "CustomerFile{Customer!0{Transaction!11{TxnDate!13=t2024-03-02}}}",
+     "CustomerFile{Customer!0{Transaction!11{Element!13[r]=s4E54457C317C7C78[v]}}}",
+     "CustomerFile{Customer!0{Transaction!11{}}}", 0xC0001433,
+     {"Quill Parsing error", "0", "QuillWorker::parseNext", "CustomerFile", "TxnDate"}, 0xC0001703,
+     {"Invalid zoned character", "4E54457C317C7C78"}, "quill: a data stream reads back as its field reads its bytes"},
+    {"a data stream, and the parse failing at another field", WriteFormat::QUILL,
+     "CustomerFile{Customer!0{Transaction!11{TxnDate!13=t2024-03-02 Amount!14=d\"1\"}}}",
+     "CustomerFile{Customer!0{Transaction!11{Element!13[r]=s4E54457C317C7C78[v] Amount!14=d\"1\"}}}",
+     "CustomerFile{Customer!0{Transaction!11{}}}", 0xC0001433,
+     {"Quill Parsing error", "0", "QuillWorker::parseNext", "CustomerFile", "Amount"}, 0xC0001703,
+     {"Invalid zoned character", "4E54457C317C7C78"}, nullptr},
     // A list's own value is written as its first item, read by the items'
     // type.
     {"2^63 on a list of ints", WriteFormat::XML_DICTIONARY, "order{codes!6&1{-@0=i3 -@0=i5}}",
