@@ -419,7 +419,10 @@ void Checker::align(const TreeNode& gn, const TreeNode& rn, Mode mode, Alignment
     size_t bestA = 0, bestB = 0;
     std::string bestWhy;
     auto vanishes = [&](size_t i) {
-        return anyRule([&](const WriteRule& x) { return x.vanishes && x.vanishes(c, a.given[i]); });
+        return anyRule([&](const WriteRule& x) {
+            return (x.vanishes && x.vanishes(c, a.given[i])) ||
+                   (x.becomesValue && x.becomesValue(c, a.given[i], rn));
+        });
     };
     auto appears = [&](size_t j) {
         return anyRule([&](const WriteRule& x) { return x.appears && x.appears(c, a.read[j], gn); });

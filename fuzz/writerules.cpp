@@ -1213,6 +1213,18 @@ bool fillsField(const WriteContext& c, const TreeNode& n)
 // ---------------------------------------------------------------------
 // The rules.
 
+// Whether the read element r holds the text that the given node wrote
+// first in its content: the text itself, or bytes' text up to their first
+// tag (the data stream's own rule reads what follows).
+bool readsAsValueOf(const TreeNode& text, const TreeNode& r)
+{
+    if (!text.valid() || !r.hasValue() || r.isNull()) return false;
+    if (!standingBytes(text)) return sameText(text, r);
+    const std::u16string bytes = text.writtenText();
+    const std::u16string lead = bytes.substr(0, bytes.find(u'<'));
+    return !lead.empty() && r.type() == LT_STRING && r.text() == lead;
+}
+
 // A rule's allowances, set by name: rule("name", "README", sets).value(...).
 struct RuleBuilder {
     WriteRule r;
@@ -1240,6 +1252,11 @@ struct RuleBuilder {
     RuleBuilder& vanishes(bool (*f)(const WriteContext&, const TreeNode&))
     {
         r.vanishes = f;
+        return *this;
+    }
+    RuleBuilder& becomesValue(bool (*f)(const WriteContext&, const TreeNode&, const TreeNode&))
+    {
+        r.becomesValue = f;
         return *this;
     }
     RuleBuilder& appears(bool (*f)(const WriteContext&, const TreeNode&, const TreeNode&))
@@ -1699,7 +1716,8 @@ const std::vector<WriteRule>& writeRules()
             })
             .vanishes([](const WriteContext&, const TreeNode& g) {
                 // A text of its element's, written as a node without a name.
-                return !g.named() && g.kind() == 0 && xmlEdited(g) && whiteSpace(g) && g.children().empty();
+                return (!g.named() || g.name16().empty()) && g.kind() == 0 && xmlEdited(g) && whiteSpace(g) &&
+                       g.children().empty();
             }),
         Rule("xml: blanks where the parse reads no value of an element's own read back as no value",
              "a message, an element whose type has children and one the dictionary does not define take a text of "
@@ -1710,8 +1728,9 @@ const std::vector<WriteRule>& writeRules()
             })
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 // A text of an element that reads no value of its own,
-                // written as a node without a name.
-                return !g.named() && g.kind() == 0 && xmlEdited(g) && whiteSpace(g) && g.children().empty() &&
+                // written as a node without a name (or an empty one).
+                return (!g.named() || g.name16().empty()) && g.kind() == 0 && xmlEdited(g) && whiteSpace(g) &&
+                       g.children().empty() &&
                        g.parent().valid() && c.elementType(g.parent()) == LT_NONE;
             }),
         Rule("xml: a data stream stands in for its element",
@@ -1753,18 +1772,14 @@ const std::vector<WriteRule>& writeRules()
                 // With a dictionary or without, whatever defines the element:
                 // the host's tree, not the definition, makes the first text
                 // a value.
-                const TreeNode text = firstText(c, g);
-                if (g.hasValue() || !text.valid() || !r.hasValue() || r.isNull()) return false;
-                if (!standingBytes(text)) return sameText(text, r);
-                // Bytes give the text they begin with, up to their first tag
-                // (the data stream's own rule reads what follows).
-                const std::u16string bytes = text.writtenText();
-                const std::u16string lead = bytes.substr(0, bytes.find(u'<'));
-                return !lead.empty() && r.type() == LT_STRING && r.text() == lead;
+                return !g.hasValue() && readsAsValueOf(firstText(c, g), r);
             })
-            .vanishes([](const WriteContext& c, const TreeNode& g) {
+            .becomesValue([](const WriteContext& c, const TreeNode& g, const TreeNode& readParent) {
+                // The text itself is no node then: only where its element
+                // read it back as its value.
                 const TreeNode up = g.parent();
-                return writtenAsText(g) && up.valid() && !up.hasValue() && firstText(c, up).id == g.id;
+                return writtenAsText(g) && up.valid() && !up.hasValue() && firstText(c, up).id == g.id &&
+                       readsAsValueOf(g, readParent);
             }),
         Rule("xml: an empty text of a node without a name writes nothing",
              "A node without a name, or with an empty one, is a text of its element, written where it stands; an "

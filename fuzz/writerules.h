@@ -165,6 +165,9 @@ struct WriteContext {
 //             repeat index read back as another;
 //   vanishes: a given node, with what is below it, that reads back as no
 //             node where it stands;
+//   becomesValue: a given node, with what is below it, that reads back as
+//             no node of its own but as the value of `readParent`, the read
+//             node its parent stands for;
 //   appears:  a read node, with what is below it, that the given tree has
 //             none for, below the given node `parent`;
 //   splits:   a given node that reads back as a run of read siblings (a
@@ -188,6 +191,7 @@ struct WriteRule {
     bool (*kind)(const WriteContext& c, const TreeNode& given, const TreeNode& read) = nullptr;
     bool (*repeat)(const WriteContext& c, const TreeNode& given, const TreeNode& read) = nullptr;
     bool (*vanishes)(const WriteContext& c, const TreeNode& given) = nullptr;
+    bool (*becomesValue)(const WriteContext& c, const TreeNode& given, const TreeNode& readParent) = nullptr;
     bool (*appears)(const WriteContext& c, const TreeNode& read, const TreeNode& parent) = nullptr;
     std::vector<size_t> (*splits)(const WriteContext& c, const TreeNode& given, const std::vector<TreeNode>& reads,
                                   size_t from, bool partial) = nullptr;

@@ -402,6 +402,15 @@ const Row ROWS[] = {
      ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"\"}",
      nullptr},
+    {"a blank node of an empty name first in the order reads back as none", WriteFormat::XML_DICTIONARY, &NONE,
+     ORDER_PARSED,
+     "order{\"\"@0[a]=\" \" date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     ORDER_PARSED, "xml: blanks where the parse reads no value of an element's own read back as no value"},
+    {"a text node of an empty name lost", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{\"\"@0[a]=\"x\" date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     ORDER_PARSED, nullptr},
     {"README: the order holding blanks reads back without them", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
      "order=\"  \"[v]{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
      "remark!9=\"Packed\"}",
@@ -706,7 +715,8 @@ TEST(WriteCheckTable, EveryRuleHasItsExample)
     for (const Row& row : ROWS)
         if (row.rule && *row.rule) named.insert(row.rule);
     for (const WriteRule& rule : writeRules())
-        if (!rule.value && !rule.names && !rule.kind && !rule.repeat && !rule.vanishes && !rule.appears &&
+        if (!rule.value && !rule.names && !rule.kind && !rule.repeat && !rule.vanishes && !rule.becomesValue &&
+            !rule.appears &&
             !rule.splits && !rule.rest)
             named.insert(rule.name);  // a rule of failures only: the failure table's
     for (const WriteRule& rule : writeRules()) EXPECT_EQ(named.count(rule.name), 1u) << rule.name;
