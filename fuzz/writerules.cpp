@@ -1114,6 +1114,39 @@ bool sameText(const TreeNode& given, const TreeNode& read)
     return given.type() == LT_STRING && textSpells(given.text(), *read.value());
 }
 
+// A list's own text of several values (`9 10`) is written as they stand
+// and reads back as an item each: its texts between spaces.
+std::vector<std::u16string> listValueTexts(const TreeNode& g)
+{
+    std::vector<std::u16string> out;
+    if (g.type() != LT_STRING) return out;
+    const std::u16string text = g.text();
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find(u' ', at), text.size());
+        if (end > at) out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// How many items a list's own value reads back as.
+size_t listValueItems(const TreeNode& g)
+{
+    return g.type() == LT_STRING ? listValueTexts(g).size() : 1;
+}
+
+// Whether the read item is the k-th of those a list's own value reads back
+// as.
+bool readsAsListValueItem(const TreeNode& g, const TreeNode& item, size_t k)
+{
+    if (item.named() || !item.hasValue() || item.isNull()) return false;
+    if (g.type() != LT_STRING) return k == 0 && sameText(g, item);
+    const std::vector<std::u16string> texts = listValueTexts(g);
+    if (k >= texts.size()) return false;
+    if (item.type() == LT_STRING) return item.text() == texts[k];
+    return textSpells(texts[k], *item.value());
+}
+
 // Whether the parse's failure is a conversion failure (0xC000151C) of the
 // node's text: its insert names the node's element, or for an item without
 // a name its list.
@@ -1796,11 +1829,16 @@ const std::vector<WriteRule>& writeRules()
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
                 if (!listValue(g) || r.hasValue()) return false;
                 const std::vector<TreeNode> items = r.children();
-                return !items.empty() && !items[0].named() && items[0].hasValue() && sameText(g, items[0]);
+                for (size_t k = 0; k < listValueItems(g); ++k)
+                    if (k >= items.size() || !readsAsListValueItem(g, items[k], k)) return false;
+                return true;
             })
             .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {
-                return listValue(parent) && !r.named() && r.kind() == 0 && r.hasValue() &&
-                       r.parent().children().front().id == r.id && sameText(parent, r);
+                if (!listValue(parent) || r.named() || r.kind() != 0) return false;
+                const std::vector<TreeNode> siblings = r.parent().children();
+                for (size_t k = 0; k < listValueItems(parent) && k < siblings.size(); ++k)
+                    if (siblings[k].id == r.id) return readsAsListValueItem(parent, r, k);
+                return false;
             }),
         Rule("xml: items read as one text where their element is read by another type",
              "An element is read by the type its own type attribute names too", xml)

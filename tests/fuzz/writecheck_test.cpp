@@ -544,6 +544,12 @@ const Row ROWS[] = {
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
      "remark!9@1=\"Packed\"{-@0[a]=\"x\"}}",
      ORDER_PARSED, nullptr},
+    {"README: a list's own text of several values reads back as an item each", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5}}", "order{codes!6&1=\"9 10\"[v]{-@0=i3 -@0=i5}}",
+     "order{codes!6&1{-@0=i9 -@0=i10 -@0=i3 -@0=i5}}", "xml: a value beside a list's items reads back as an item"},
+    {"a list's own text of several values, one read back as another", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5}}", "order{codes!6&1=\"9 10\"[v]{-@0=i3 -@0=i5}}",
+     "order{codes!6&1{-@0=i9 -@0=i11 -@0=i3 -@0=i5}}", nullptr},
     {"README: a value beside a list's items reads back as an item of its own", WriteFormat::XML_DICTIONARY, &NONE,
      "order{codes!6&1{-@0=i3 -@0=i5}}", "order{codes!6&1=\"9\"[v]{-@0=i3 -@0=i5}}",
      "order{codes!6&1{-@0=i9 -@0=i3 -@0=i5}}", "xml: a value beside a list's items reads back as an item"},
