@@ -435,10 +435,12 @@ bool emptySubtree(const TreeNode& n)
 }
 
 // Whether an edit touched the node or a node below it (a value set or
-// cleared, a child added or removed).
+// cleared, a child added or removed, a repeat index set: an empty position
+// the parse kept at a segment's end, given the index of the one before it,
+// writes no separator of its own and is the host's empty value then).
 bool editedBelow(const TreeNode& n)
 {
-    if (n.valueEdited() || n.touched(TOUCH_CHILDREN)) return true;
+    if (n.valueEdited() || n.touched(TOUCH_CHILDREN | TOUCH_REPEAT)) return true;
     for (const TreeNode& child : n.children())
         if (editedBelow(child)) return true;
     return false;
