@@ -610,6 +610,13 @@ bool serviceMarkupDistinct(WriteFormat f, const TreeNode& segment)
 {
     LumoMarkup m = markupAt(f, segment);
     if (!applyService(segment, m)) return true;
+    // An HL7 header's encoding characters are read up to its field
+    // separator: one that holds it (the escape character too) reads short.
+    const std::u16string tag = segment.name16();
+    if (tag == u"MSH" || tag == u"BHS" || tag == u"FHS") {
+        const std::vector<std::u16string> v = serviceValues(segment);
+        if (v.size() >= 2 && v[0].size() == 1 && v[1].find(v[0][0]) != std::u16string::npos) return false;
+    }
     std::u16string markup = m.all();
     if (f == WriteFormat::EDIFACT_GENERIC || f == WriteFormat::EDIFACT_SPECIFIC) markup += m.release;
     const std::u16string_view letters = u"UNAISMHBF";
@@ -1550,6 +1557,19 @@ const std::vector<WriteRule>& writeRules()
              lumoSet)
             .rest([](const WriteContext& c, const TreeNode& g) {
                 return isRootChild(g) && !serviceMarkupDistinct(c.format, g);
+            })
+            .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
+                // As the parse resolves them, a typed field may get a text
+                // it does not read: only after a service segment whose
+                // markup coincides.
+                if (!converterRefused(e)) return false;
+                const TreeNode segment = segmentOf(at);
+                if (!segment.valid() || !segment.parent().valid()) return false;
+                for (const TreeNode& s : segment.parent().children()) {
+                    if (isRootChild(s) && !serviceMarkupDistinct(c.format, s)) return true;
+                    if (s.id == segment.id) break;
+                }
+                return false;
             }),
         Rule("lumo: a segment tagged as a service segment reads as one",
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "

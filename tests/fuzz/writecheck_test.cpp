@@ -816,6 +816,25 @@ const Failure FAILURES[] = {
      "PatientName!44=\"DOE\"}}", 0x4000152D,
      {"Lumo General Error", "DateOfBirth"}, 0xC0001705, {"Date-time does not match its format", "M", "yyyyMMdd"},
      nullptr},
+    // A header whose field separator is among its encoding characters is
+    // read as the parse resolves it: a typed field may get a text it does
+    // not read.
+    {"README: an HL7 field separator that is its escape character too", WriteFormat::HL7_SPECIFIC,
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A\"} "
+     "DateTimeOfMessage!14=t2024-03-15T12:00:00}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"\\\\\"[v] EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A\"} "
+     "DateTimeOfMessage!14=t2024-03-15T12:00:00}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"\\\\\" EncodingCharacters!9=\"^~\"}}", 0x4000152D,
+     {"Lumo General Error", "DateTimeOfMessage"}, 0xC0001705, {"Date-time does not match its format", "&", "yyyyMMddHHmm"},
+     "lumo: markup characters that coincide are read as the parse tries them"},
+    {"a typed field refused after a header whose markup is distinct", WriteFormat::HL7_SPECIFIC,
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A\"} "
+     "DateTimeOfMessage!14=t2024-03-15T12:00:00}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"#\"[v] EncodingCharacters!9=\"^~\\\\&\" SendingApplication!10{NamespaceId!5=\"A\"} "
+     "DateTimeOfMessage!14=t2024-03-15T12:00:00}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"#\" EncodingCharacters!9=\"^~\\\\&\"}}", 0x4000152D,
+     {"Lumo General Error", "DateTimeOfMessage"}, 0xC0001705, {"Date-time does not match its format", "A", "yyyyMMddHHmm"},
+     nullptr},
     // A data stream its field does not read fails the parse at that field,
     // named by the set even where the host renamed the node.
     {"README: bytes the field does not read, on a renamed node", WriteFormat::QUILL,
