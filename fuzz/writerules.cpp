@@ -448,6 +448,10 @@ bool editedBelow(const TreeNode& n)
 
 // A text of white space only (space, tab, line feed, carriage return), or
 // none; no bytes, which are written as the empty text.
+// The kinds of nodes the dictionary does not define, which the XML writer
+// writes alike: without a name, as a text of their element.
+bool undefinedKind(int32_t kind) { return kind == 0 || kind == 2 || kind == 5 || kind == 8; }
+
 bool whiteSpace(const TreeNode& v)
 {
     if (v.hasValue() && !v.isNull() && v.type() == LT_BINARY) return v.value()->getDataLength() == 0;
@@ -1062,7 +1066,7 @@ bool typeAttributeEdited(const TreeNode& n)
 // empty one, that holds a value.
 bool writtenAsText(const TreeNode& n)
 {
-    return (!n.named() || n.name16().empty()) && n.kind() == 0 && n.hasValue() && !n.isNull();
+    return (!n.named() || n.name16().empty()) && undefinedKind(n.kind()) && n.hasValue() && !n.isNull();
 }
 
 bool ownTypeAttributeEdited(const TreeNode& n);
@@ -1771,7 +1775,7 @@ const std::vector<WriteRule>& writeRules()
             })
             .vanishes([](const WriteContext&, const TreeNode& g) {
                 // A text of its element's, written as a node without a name.
-                return (!g.named() || g.name16().empty()) && g.kind() == 0 && xmlEdited(g) && whiteSpace(g) &&
+                return (!g.named() || g.name16().empty()) && undefinedKind(g.kind()) && xmlEdited(g) && whiteSpace(g) &&
                        g.children().empty();
             }),
         Rule("xml: blanks where the parse reads no value of an element's own read back as no value",
@@ -1784,7 +1788,7 @@ const std::vector<WriteRule>& writeRules()
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 // A text of an element that reads no value of its own,
                 // written as a node without a name (or an empty one).
-                return (!g.named() || g.name16().empty()) && g.kind() == 0 && xmlEdited(g) && whiteSpace(g) &&
+                return (!g.named() || g.name16().empty()) && undefinedKind(g.kind()) && xmlEdited(g) && whiteSpace(g) &&
                        g.children().empty() &&
                        g.parent().valid() && c.elementType(g.parent()) == LT_NONE;
             }),
@@ -1904,8 +1908,14 @@ const std::vector<WriteRule>& writeRules()
              "then, as any text its type does not read",
              xmlDictionary)
             .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
-                // An attribute without a value has nothing to write.
-                return xmlEdited(g) && !g.hasValue() && emptyText(r) &&
+                // An attribute without a value has nothing to write. An
+                // element the parse made without a value (a null by its nil
+                // attribute) has none once an edit renamed, removed or
+                // replaced a child of its.
+                bool childEdited = g.touched(TOUCH_CHILDREN);
+                for (const TreeNode& k : g.children())
+                    childEdited = childEdited || k.touched(TOUCH_RENAMED | TOUCH_KIND) || k.isNew();
+                return (xmlEdited(g) || childEdited) && !g.hasValue() && emptyText(r) &&
                        !(c.attribute && c.attribute(g.view->tree(), g.id));
             })
             .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {

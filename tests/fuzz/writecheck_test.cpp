@@ -424,6 +424,22 @@ const Row ROWS[] = {
      "order{\"\"@0[a]=\"x\" date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
      "remark!9=\"Packed\"}",
      ORDER_PARSED, nullptr},
+    {"a blank of another undefined kind, of an empty name, reads back as none", WriteFormat::XML_DICTIONARY, &NONE,
+     ORDER_PARSED,
+     "order{\"\"@2[a]=\" \" date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     ORDER_PARSED, "xml: blanks where the parse reads no value of an element's own read back as no value"},
+    {"a text of another undefined kind lost", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
+     "order{\"\"@2[a]=\"x\" date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
+     "remark!9=\"Packed\"}",
+     ORDER_PARSED, nullptr},
+    // An element the parse made without a value has an empty text once an
+    // edit renamed a child of its (its nil attribute, say).
+    {"an element whose child an edit renamed reads back with an empty text", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{note!8{-@0=\"x\"}}", "order{note!8{MSH@0[r]=\"x\"}}", "order{note!8=\"\"{MSH@0=\"x\"}}",
+     "xml: an element without a value reads back as an empty text"},
+    {"an element no edit touched read back with an empty text", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{note!8{MSH@0=\"x\"}}", "order{note!8{MSH@0=\"x\"}}", "order{note!8=\"\"{MSH@0=\"x\"}}", nullptr},
     {"README: the order holding blanks reads back without them", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
      "order=\"  \"[v]{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
      "remark!9=\"Packed\"}",
