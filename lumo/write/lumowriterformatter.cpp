@@ -542,8 +542,7 @@ void CLumoWriterFormatter::checkExpectedTag(const unsigned short* markup, uint32
     if (units == 0 && iExpectedTag.skipsEmpty && is(iExpectedTag.terminator)) return;
     if (CLumoDictionaryInfo::readsTag(is(iExpectedTag.separator), static_cast<size_t>(units))) return;
     VORN_THROW(VornParserException, this, "CLumoWriterFormatter::checkExpectedTag", CP_LUMO_WRITER_ERROR,
-               "A value that holds the segment terminator would leave a segment with no tag, where the parse "
-               "ends the message",
+               kNoTagAfterTerminator,
                GetTraceTagName(iExpectedTag.tagIndex));
 }
 

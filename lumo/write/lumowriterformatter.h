@@ -378,6 +378,11 @@ public:
     // naming the element of tagIndex.
     void expectTagAfterValue(int64_t units, const VornWstring& separator, const VornWstring& terminator,
                              bool skipsEmpty, int tagIndex);
+    // The refusal of such a value, where it is found whole or at the markup
+    // after it.
+    static constexpr const char* kNoTagAfterTerminator =
+        "A value that holds the segment terminator would leave a segment with no tag, where the parse ends the "
+        "message";
     void ConvertNullValue(PWFData& value, CLumoLeafNodeProperties& props);
     // The value as text: string and decimal units, otherwise its standard
     // text (nothing for a null); for messages and conversions.

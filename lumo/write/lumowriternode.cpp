@@ -572,8 +572,7 @@ void CLumoWriterLeafNode::checkSegmentsInValue(const PWFData& value)
         VornWstring shown;
         shown.assignInternal(units, static_cast<unsigned int>(std::min<size_t>(n, kShownUnits)), 0);
         VORN_THROW(VornParserException, this, function, CP_LUMO_WRITER_ERROR,
-                   "A value that holds the segment terminator would leave a segment with no tag, where the parse "
-                   "ends the message",
+                   CLumoWriterFormatter::kNoTagAfterTerminator,
                    iFormatter->GetTraceTagName(iTagIndex), shown);
     };
     // Each terminator begins a segment: its tag is read up to the
