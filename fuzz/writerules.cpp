@@ -521,9 +521,11 @@ struct LumoMarkup {
     // The characters a written text splits at when read.
     bool splits(char16_t ch) const
     {
-        if (ch == 0) return false;
+        // A NUL the service string sets is markup like any other character;
+        // only the subcomponent separator is none where it is 0.
         if (hl7 && (ch == u'\r' || ch == u'\n')) return true;
-        return ch == element || ch == repetition || ch == component || ch == subcomponent || ch == terminator;
+        return ch == element || ch == repetition || ch == component || (subcomponent && ch == subcomponent) ||
+               ch == terminator;
     }
     std::u16string all() const
     {
@@ -627,7 +629,6 @@ bool serviceMarkupDistinct(WriteFormat f, const TreeNode& segment)
     if (letters.find(m.terminator) != std::u16string_view::npos) return false;
     for (size_t i = 0; i < markup.size(); ++i) {
         const char16_t ch = markup[i];
-        if (ch == 0) continue;
         if ((ch == u'\r' || ch == u'\n') && ch != m.terminator) return false;
         if (ch != m.terminator && (ch == u'\r' || ch == u'\n')) return false;
         if (letters.find(ch) != std::u16string_view::npos) return false;
