@@ -5,6 +5,7 @@
 // A rule may also let a given node read back as no node, a read node stand
 // where the given tree has none, a given node read back as a run of nodes,
 // or the rest of a level read back as the parse resolves it.
+#include <cstring>
 #include "writerules.h"
 
 #include "hosttext.h"
@@ -533,7 +534,19 @@ std::string readBackDifference(const WriteContext& c, const EditedTree& given, c
         return std::string();
     }
     // The first difference a rule is asked about, for a reader of the run.
-    if (std::getenv("VORN_EDIT_VERBOSE")) std::fprintf(stderr, "first difference: %s\n", why.c_str());
+    if (const char* verbose = std::getenv("VORN_EDIT_VERBOSE")) {
+        std::fprintf(stderr, "first difference: %s\n", why.c_str());
+        // Level 2: both trees, a node a line.
+        if (std::strcmp(verbose, "2") == 0)
+            for (const TreeView* t : {&g, &r}) {
+                std::fprintf(stderr, "%s tree:\n", t == &g ? "given" : "read");
+                for (TreeView::NodeId n = 0; n < t->size(); ++n) {
+                    int depth = 0;
+                    for (TreeView::NodeId p = t->parent(n); p != TreeView::NO_NODE; p = t->parent(p)) ++depth;
+                    std::fprintf(stderr, "%*s%s\n", 2 * depth, "", TreeNode{t, n}.line().c_str());
+                }
+            }
+    }
     Checker checker(c, g, r);
     const bool same = checker.nodes(0, 0, WHOLE, why);
     if (rules) *rules = joined(checker.used);

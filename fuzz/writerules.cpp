@@ -610,7 +610,7 @@ LumoMarkup markupOf(WriteFormat f, const TreeNode& segment)
 }
 
 // Whether the markup a service segment sets is distinct, none but the
-// terminator a line break, and none a letter of a service segment's tag;
+// terminator a line break, and none a letter or a digit;
 // true for a node that is no service segment.
 bool serviceMarkupDistinct(WriteFormat f, const TreeNode& segment)
 {
@@ -625,13 +625,16 @@ bool serviceMarkupDistinct(WriteFormat f, const TreeNode& segment)
     }
     std::u16string markup = m.all();
     if (f == WriteFormat::EDIFACT_GENERIC || f == WriteFormat::EDIFACT_SPECIFIC) markup += m.release;
-    const std::u16string_view letters = u"UNAISMHBF";
-    if (letters.find(m.terminator) != std::u16string_view::npos) return false;
+    // A letter or digit as markup splits what is written as it stands: a
+    // tag, and the digits of a number or a date.
+    auto alnum = [](char16_t ch) {
+        return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
+    };
+    if (alnum(m.terminator)) return false;
     for (size_t i = 0; i < markup.size(); ++i) {
         const char16_t ch = markup[i];
         if ((ch == u'\r' || ch == u'\n') && ch != m.terminator) return false;
-        if (ch != m.terminator && (ch == u'\r' || ch == u'\n')) return false;
-        if (letters.find(ch) != std::u16string_view::npos) return false;
+        if (alnum(ch)) return false;
         for (size_t j = i + 1; j < markup.size(); ++j)
             if (markup[j] == ch) return false;
     }
@@ -1557,8 +1560,8 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("lumo: markup characters that coincide are read as the parse tries them",
              "A file whose service segments set markup characters that coincide (an EDIFACT UNA whose release "
-             "character is its component separator), or one that is a letter of a service segment's tag, is "
-             "written with them as they stand, and reads back as the parse resolves them",
+             "character is its component separator), or one that is a letter or a digit, is written with them as "
+             "they stand, and reads back as the parse resolves them",
              lumoSet)
             .rest([](const WriteContext& c, const TreeNode& g) {
                 return isRootChild(g) && !serviceMarkupDistinct(c.format, g);

@@ -626,11 +626,37 @@ void CLumoWriterComplexNode::findLevelRows()
 // empty text or no bytes, or a null where its element has no null text.
 bool CLumoWriterComplexNode::writesNothing(int32_t tagIndex) const
 {
-    const PWFData& value = iTree->getData();
+    return writesNothing(*iTree, tagIndex);
+}
+
+bool CLumoWriterComplexNode::writesNothing(const FITreeIterator& node, int32_t tagIndex) const
+{
+    const PWFData& value = node.getData();
     if (!value.isNull()) return isEmptyText(value);
     if (tagIndex < 0 || !iDict->prf_getSMDTagDefinition(tagIndex).GetNullPermitted()) return true;
     const prf_LUMO_TAG_DEFINITION& tag = iDict->getLumoTagDefinitions().get(row(tagIndex));
     return tag.encodingNull == 0 || tag.encodingNullValue.length() == 0;
+}
+
+bool CLumoWriterComplexNode::subtreeWritesNothing() const
+{
+    FITreeIterator node = *iTree;
+    if (!writesNothing(node, node.getTagIndex())) return false;
+    if (!node.moveToFirstChild()) return true;
+    // Depth first below the node, back up to it at the end.
+    int depth = 1;
+    while (depth > 0) {
+        if (!writesNothing(node, node.getTagIndex())) return false;
+        if (node.moveToFirstChild()) {
+            ++depth;
+            continue;
+        }
+        while (depth > 0 && !node.moveToNextSibling()) {
+            node.moveToParent();
+            --depth;
+        }
+    }
+    return true;
 }
 
 bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type)
@@ -1230,7 +1256,9 @@ bool CLumoWriterComplexNode::OutputChild(_END_REASON& endReason, int memberIndex
             // Where the delimiters of absent elements are suppressed, the
             // parse ends an element's repeats at an empty one: a repeat
             // after it would read back as another element's value.
-            const bool empty = repeatDelimiter && iSuppress && leaf && writesNothing(child->getTagIndex());
+            // A composite repeat is empty where nothing below it writes.
+            const bool empty = repeatDelimiter && iSuppress &&
+                               (leaf ? writesNothing(child->getTagIndex()) : subtreeWritesNothing());
             child->Write(static_cast<int>(i));
             iFormatter->ClearUncommittedSpecialStrings(iDelimiter);
             ++i;

@@ -169,6 +169,9 @@ private:
     // Whether the tree node's value is written as nothing (an empty
     // position) by a leaf of that element.
     bool writesNothing(int32_t tagIndex) const;
+    bool writesNothing(const FITreeIterator& node, int32_t tagIndex) const;
+    // Whether the tree node and every node below it go out as nothing.
+    bool subtreeWritesNothing() const;
     // The occurrence a group node's member path names (0 for a node of no
     // group): where a group goes on after self-defined nodes split it.
     int splitOccurrence(size_t pathSize) const;

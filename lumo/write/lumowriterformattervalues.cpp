@@ -451,6 +451,10 @@ void CLumoWriterFormatter::checkDateTimeText(const PWFDateTime& value, const PWF
     bool readsBack = true;
     if (value.year == PWFDateTime::UNSET) {
         readsBack = !patternWritesDate(format);
+    } else if (value.hour == PWFDateTime::UNSET && !patternWritesDate(format)) {
+        // A date on a field that writes only a time of day: nothing of it
+        // is written, and the time the field reads is midnight.
+        readsBack = false;
     } else if (hasTwoDigitYear(format)) {
         // Written as its last two digits, a year reads back as itself only
         // from the hundred years of the window the parse reads with.

@@ -288,6 +288,14 @@ const Row ROWS[] = {
      "Element#1{Repetition{Component=\"AB\"}}} Segment{Tag=\"C\"} Segment{Tag=\"PO1\" "
      "Element{Repetition{Component=\"10\"}}}}",
      "lumo: X12 and HL7 values are written with their markup as it stands"},
+    // A letter or digit as markup splits tags, numbers and dates written
+    // as they stand: what follows reads as the parse resolves it.
+    {"README: an ISA whose terminator is a letter", WriteFormat::X12_GENERIC, &X12, X12_ISA_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "V\"[v]} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AB#C\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"10\"}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "V\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AB#C\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}}}}",
+     "lumo: markup characters that coincide are read as the parse tries them"},
     {"a value after an edited ISA that holds none of its markup read back as another", WriteFormat::X12_GENERIC, &X12,
      X12_ISA_PARSED, X12_ISA_EDITED,
      "X12{ISA{InterchangeHeader=\"" ISA_HEADER "#\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "

@@ -944,21 +944,79 @@ TEST(LumoEditedTrees, AnEmptyRepeatBeforeAnotherIsRefusedWhereItEndsTheRepeats)
     }
 }
 
-TEST(LumoEditedTrees, ATimeOfDayIsRefusedByAFieldThatWritesADate)
+TEST(LumoEditedTrees, AnEmptyCompositeRepeatBeforeAnotherIsRefused)
+{
+    // The same for a repeat of components: the ADT's first patient
+    // identifier with nothing left in it would be written
+    // "PID|1||~987654^^^STATE^SS", and the parse, ending the repeats at the
+    // empty one, reads the second as the next field's value. One value kept
+    // anywhere below it keeps the repeat.
+    const std::string id = "ADT_A01/PID/PatientIdentifierList/";
+    const std::vector<std::string> leaves = {"IdNumber", "Authority/AuthorityNamespaceId",
+                                             "Authority/AuthorityUniversalId", "Authority/AuthorityUniversalIdType",
+                                             "IdentifierTypeCode"};
+    struct Case {
+        const char* name;
+        PWFData value;
+        const char* kept;  // a leaf left as it is
+        const char* result;
+    };
+    const Case cases[] = {
+        {"nulls", PWFData(LT_STRING), nullptr,
+         "error 0x40001547 | Lumo writing error | ADT_A01 {0x40001547 | An empty repeat ends its element's repeats "
+         "where it is read: the repeats after it cannot be written | PatientIdentifierList}"},
+        {"empty texts", stringValue(""), nullptr,
+         "error 0x40001547 | Lumo writing error | ADT_A01 {0x40001547 | An empty repeat ends its element's repeats "
+         "where it is read: the repeats after it cannot be written | PatientIdentifierList}"},
+        // Written: its empty positions leave no nodes.
+        {"a subcomponent kept", stringValue(""), "Authority/AuthorityUniversalId", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = editAndWrite(Hl7Admission(), "adt1.hl7", [&](MessageTree& t) {
+            for (const std::string& leaf : leaves)
+                if (!c.kept || leaf != c.kept) setValue(t, id + leaf, c.value);
+        });
+        if (c.result) EXPECT_EQ(result, c.result);
+        else EXPECT_EQ(result.find("error"), std::string::npos) << result;
+    }
+}
+
+TEST(LumoEditedTrees, ADateTimeIsRefusedByAFieldThatWritesNoneOfItsParts)
 {
     // A value of no date on a field whose format writes one would be
-    // written with a day the converter makes up (1970-01-01).
+    // written with a day the converter makes up (1970-01-01); a date of no
+    // time on a field that writes only a time of day writes nothing of it
+    // and reads back as midnight.
     PWFDateTime noon;
     noon.hour = 12;
     noon.minute = 0;
     noon.second = 0;
     noon.nanosecond = 0;
     noon.kind = PWFDateTime::TIME;
-    EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
-                           [&](MessageTree& t) { setValue(t, "INVOIC/DTM/Period/DateValue", PWFData(noon)); }),
-              "error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | A date-time value cannot be written in "
-              "its format as the same date | DateValue | yyyyMMdd | -2147483648 | -2147483648 | -2147483648 | "
-              "19700101}");
+    PWFDateTime day;
+    day.year = 1582;
+    day.month = 10;
+    day.day = 10;
+    day.kind = PWFDateTime::DATE;
+    struct Case {
+        const char* node;
+        PWFDateTime value;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"INVOIC/DTM/Period/DateValue", noon,
+         "DateValue | yyyyMMdd | -2147483648 | -2147483648 | -2147483648 | 19700101}"},
+        {"INVOIC/UNB/Preparation/PreparationTime", day, "PreparationTime | HHmm | 1582 | 10 | 10 | 0000}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        EXPECT_EQ(editAndWrite(EdifactInvoic(), "invoic1.edi",
+                               [&](MessageTree& t) { setValue(t, c.node, PWFData(c.value)); }),
+                  std::string("error 0x40001547 | Lumo writing error | INVOIC {0x40001547 | A date-time value cannot "
+                              "be written in its format as the same date | ") +
+                      c.refused);
+    }
 }
 
 TEST(LumoEditedTrees, ATerminatorInAValueIsRefusedWhereNoTagFollowsIt)
