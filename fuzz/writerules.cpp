@@ -1464,9 +1464,14 @@ const std::vector<WriteRule>& writeRules()
              "written as a text is there",
              lumoSet)
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
-                if (!g.dataStream() || !edited(g) || !r.hasValue() || r.isNull()) return false;
-                if (r.type() == LT_STRING) return r.text() == g.writtenText();
-                return textSpells(g.writtenText(), *r.value());
+                // A node of kind 4 that the set does not model holds no
+                // choice's block: its bytes are a self-defined segment's
+                // text.
+                const bool bytes = g.dataStream() || (g.kind() == 4 && !g.defined() && g.type() == LT_BINARY);
+                if (!bytes || !edited(g) || !r.hasValue() || r.isNull()) return false;
+                const std::u16string text = bytesText(g);
+                if (r.type() == LT_STRING) return r.text() == text;
+                return textSpells(text, *r.value());
             }),
         Rule("lumo: a structure's raw bytes read back as the content they spell",
              "A structure held as raw bytes has them in place of its content", lumoSet)

@@ -470,6 +470,15 @@ const Row ROWS[] = {
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=s412B42[v]}}}",
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=\"A+B\"}}}",
      "lumo: a data stream's bytes on an element that is not binary read back as their text"},
+    // A node of kind 4 that the set does not model holds no choice's block:
+    // it is a self-defined segment, its bytes its text.
+    {"bytes of a kind-4 node the set does not model read back as a segment's text", WriteFormat::EDIFACT_SPECIFIC,
+     &NONE, INVOIC_PARSED, "INVOIC{BGM!4{DocumentCode!30=i380} ZZZ@4=x412B42[a]}",
+     "INVOIC{BGM!4{DocumentCode!30=i380} ZZZ@0=\"A+B\"}",
+     "lumo: a data stream's bytes on an element that is not binary read back as their text"},
+    {"bytes of a kind-4 node read back as another text", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
+     "INVOIC{BGM!4{DocumentCode!30=i380} ZZZ@4=x412B42[a]}", "INVOIC{BGM!4{DocumentCode!30=i380} ZZZ@0=\"A+C\"}",
+     nullptr},
     {"the bytes A+B read back with their release", WriteFormat::EDIFACT_SPECIFIC, &NONE, INVOIC_PARSED,
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=s412B42[v]}}}",
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=d\"48\" MeasureUnit!55=\"A?+B\"}}}", nullptr},
