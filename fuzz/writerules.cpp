@@ -968,6 +968,21 @@ TreeNode segmentOf(TreeNode n)
 }
 
 
+// Whether a generic segment's Tag reads as a service segment's (UNA, ISA,
+// MSH, BHS, FHS), where the segment is not one by its name.
+bool taggedAsService(const TreeNode& g)
+{
+    if (!isRootChild(g) || serviceTag(g.name16())) return false;
+    for (const TreeNode& part : g.children())
+        if (part.name16() == u"Tag") {
+            std::u16string tag = part.writtenText();
+            // A release character writes no letter: U?NA reads UNA.
+            tag.erase(std::remove(tag.begin(), tag.end(), u'?'), tag.end());
+            return serviceTag(tag.substr(0, 3));
+        }
+    return false;
+}
+
 // ---------------------------------------------------------------------
 // Names, kinds and repeat indexes a host sets.
 
@@ -1588,16 +1603,12 @@ const std::vector<WriteRule>& writeRules()
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "
              "recognised by their tags wherever they stand",
              lumoSet)
-            .rest([](const WriteContext&, const TreeNode& g) {
-                if (!isRootChild(g) || serviceTag(g.name16())) return false;
-                for (const TreeNode& part : g.children())
-                    if (part.name16() == u"Tag") {
-                        std::u16string tag = part.writtenText();
-                        // A release character writes no letter: U?NA reads UNA.
-                        tag.erase(std::remove(tag.begin(), tag.end(), u'?'), tag.end());
-                        return serviceTag(tag.substr(0, 3));
-                    }
-                return false;
+            .rest([](const WriteContext&, const TreeNode& g) { return taggedAsService(g); })
+            .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
+                // Read as the header, whose service string its values may
+                // not make.
+                return (holdsNumber(e, 0xC00015E1) || holdsNumber(e, 0xC00015E2) || holdsNumber(e, 0xC0001546)) &&
+                       taggedAsService(segmentOf(at));
             }),
 
         // Quill.

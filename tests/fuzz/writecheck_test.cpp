@@ -790,6 +790,19 @@ struct Failure {
 };
 
 const Failure FAILURES[] = {
+    // A generic segment whose tag an edit made a service segment's is read
+    // as that header, whose service string its values may not make.
+    {"a segment tagged MSH read as a header of too many encoding characters", WriteFormat::HL7_GENERIC,
+     "HL7{Segment{Tag=\"NTE\" Element{Repetition{Component=\"ABCDE\"}}}}",
+     "HL7{Segment{Tag=\"MSH\"[v] Element{Repetition{Component=\"ABCDE\"}}}}", "HL7{Segment}", 0x4000152D,
+     {"Lumo General Error", "EncodingCharacters"}, 0xC00015E2,
+     {"Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters", "ABCDE"},
+     "lumo: a segment tagged as a service segment reads as one"},
+    {"the same failure at a segment tagged as no service segment", WriteFormat::HL7_GENERIC,
+     "HL7{Segment{Tag=\"NTE\" Element{Repetition{Component=\"ABCDE\"}}}}",
+     "HL7{Segment{Tag=\"NTF\"[v] Element{Repetition{Component=\"ABCDE\"}}}}", "HL7{Segment}", 0x4000152D,
+     {"Lumo General Error", "EncodingCharacters"}, 0xC00015E2,
+     {"Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters", "ABCDE"}, nullptr},
     {"README: a text its format does not read", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\"[v] MeasureUnit!55=\"PCE\"}}}",
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, {"Lumo General Error"}, 0xC0001700, {"Not a number", "9x"},
