@@ -1588,9 +1588,10 @@ const std::vector<WriteRule>& writeRules()
             })
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // As the parse resolves them, a typed field may get a text
-                // it does not read: only after a service segment whose
-                // markup coincides.
-                if (!converterRefused(e)) return false;
+                // it does not read, and an HL7 header's encoding characters,
+                // read up to its field separator, may be too few: only at or
+                // after a service segment whose markup coincides.
+                if (!converterRefused(e) && !holdsNumber(e, 0xC00015E2)) return false;
                 const TreeNode segment = segmentOf(at);
                 if (!segment.valid() || !segment.parent().valid()) return false;
                 for (const TreeNode& s : segment.parent().children()) {
@@ -1607,7 +1608,10 @@ const std::vector<WriteRule>& writeRules()
             .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
                 // Read as the header, whose service string its values may
                 // not make.
-                return (holdsNumber(e, 0xC00015E1) || holdsNumber(e, 0xC00015E2) || holdsNumber(e, 0xC0001546)) &&
+                // An ISA's header is 103 characters, which the file may
+                // not hold after it.
+                return (holdsNumber(e, 0xC00015E1) || holdsNumber(e, 0xC00015E2) || holdsNumber(e, 0xC0001546) ||
+                        holdsNumber(e, 0xC0001532)) &&
                        taggedAsService(segmentOf(at));
             }),
 

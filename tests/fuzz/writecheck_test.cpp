@@ -790,6 +790,19 @@ struct Failure {
 };
 
 const Failure FAILURES[] = {
+    // An HL7 header's encoding characters are read up to its field
+    // separator: "a|" reads as "a", too few.
+    {"README: an MSH whose encoding characters hold its field separator", WriteFormat::HL7_SPECIFIC,
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\"} EVN!1{EventType!23=\"A01\"}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"a|\"[v]} EVN!1{EventType!23=\"A01\"}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\"}}", 0x4000152D, {"Lumo General Error", "EncodingCharacters"}, 0xC00015E2,
+     {"Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters", "a"},
+     "lumo: markup characters that coincide are read as the parse tries them"},
+    {"too few encoding characters refused where the markup is distinct", WriteFormat::HL7_SPECIFIC,
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"^~\\\\&\"} EVN!1{EventType!23=\"A01\"}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\" EncodingCharacters!9=\"#\"[v]} EVN!1{EventType!23=\"A01\"}}",
+     "ADT_A01{MSH!0{FieldSeparator!8=\"|\"}}", 0x4000152D, {"Lumo General Error", "EncodingCharacters"}, 0xC00015E2,
+     {"Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters", "#"}, nullptr},
     // A generic segment whose tag an edit made a service segment's is read
     // as that header, whose service string its values may not make.
     {"a segment tagged MSH read as a header of too many encoding characters", WriteFormat::HL7_GENERIC,
