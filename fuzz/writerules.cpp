@@ -552,19 +552,37 @@ bool serviceTag(const std::u16string& name)
     return name == u"UNA" || name == u"ISA" || name == u"MSH" || name == u"BHS" || name == u"FHS";
 }
 
-// The values of a service segment's first children, as their written text.
+std::u16string bytesText(const TreeNode& n);
+
+// The name a child of the root is written as a service segment by: its
+// member's, as the parse names it (a modelled node is written by its
+// member, whatever its name), else its own.
+std::u16string serviceName(const WriteContext& c, const TreeNode& segment)
+{
+    std::u16string name;
+    if (segment.defined() && c.parsedName(segment, name)) return name;
+    return segment.name16();
+}
+
+// The values of a service segment's first children, as their written text;
+// raw bytes in place of its content, as the one value they are.
 std::vector<std::u16string> serviceValues(const TreeNode& segment)
 {
     std::vector<std::u16string> values;
+    const PWFData* own = segment.value();
+    if (own && !own->isNull() && own->getDataLogicalType() == LT_BINARY) {
+        values.push_back(bytesText(segment));
+        return values;
+    }
     for (const TreeNode& part : segment.children()) values.push_back(part.writtenText());
     return values;
 }
 
-// Updates markup by a service segment of the tree (its node's name UNA,
-// ISA, MSH, BHS or FHS); false when the node is none or sets none.
-bool applyService(const TreeNode& segment, LumoMarkup& m)
+// Updates markup by a service segment of the tree (written as UNA, ISA,
+// MSH, BHS or FHS); false when the node is none or sets none.
+bool applyService(const WriteContext& c, const TreeNode& segment, LumoMarkup& m)
 {
-    const std::u16string name = segment.name16();
+    const std::u16string name = serviceName(c, segment);
     if (!serviceTag(name)) return false;
     const std::vector<std::u16string> v = serviceValues(segment);
     if (name == u"UNA" && !v.empty() && v[0].size() >= 6) {
@@ -588,43 +606,43 @@ bool applyService(const TreeNode& segment, LumoMarkup& m)
 
 // The markup in force where a child of the root stands: the default, as
 // the service segments before it (and it, when it is one) set it.
-LumoMarkup markupAt(WriteFormat f, const TreeNode& segment)
+LumoMarkup markupAt(const WriteContext& c, const TreeNode& segment)
 {
-    LumoMarkup m = defaultMarkup(f);
+    LumoMarkup m = defaultMarkup(c.format);
     const TreeNode root = segment.parent();
     if (!root.valid()) return m;
     for (const TreeNode& s : root.children()) {
         if (s.id == segment.id) break;
-        applyService(s, m);
+        applyService(c, s, m);
     }
     return m;
 }
 
 // The markup a child of the root is written with: that in force where it
 // stands, or the one it sets itself.
-LumoMarkup markupOf(WriteFormat f, const TreeNode& segment)
+LumoMarkup markupOf(const WriteContext& c, const TreeNode& segment)
 {
-    LumoMarkup m = markupAt(f, segment);
-    applyService(segment, m);
+    LumoMarkup m = markupAt(c, segment);
+    applyService(c, segment, m);
     return m;
 }
 
 // Whether the markup a service segment sets is distinct, none but the
 // terminator a line break, and none a letter or a digit;
 // true for a node that is no service segment.
-bool serviceMarkupDistinct(WriteFormat f, const TreeNode& segment)
+bool serviceMarkupDistinct(const WriteContext& c, const TreeNode& segment)
 {
-    LumoMarkup m = markupAt(f, segment);
-    if (!applyService(segment, m)) return true;
+    LumoMarkup m = markupAt(c, segment);
+    if (!applyService(c, segment, m)) return true;
     // An HL7 header's encoding characters are read up to its field
     // separator: one that holds it (the escape character too) reads short.
-    const std::u16string tag = segment.name16();
+    const std::u16string tag = serviceName(c, segment);
     if (tag == u"MSH" || tag == u"BHS" || tag == u"FHS") {
         const std::vector<std::u16string> v = serviceValues(segment);
         if (v.size() >= 2 && v[0].size() == 1 && v[1].find(v[0][0]) != std::u16string::npos) return false;
     }
     std::u16string markup = m.all();
-    if (f == WriteFormat::EDIFACT_GENERIC || f == WriteFormat::EDIFACT_SPECIFIC) markup += m.release;
+    if (c.format == WriteFormat::EDIFACT_GENERIC || c.format == WriteFormat::EDIFACT_SPECIFIC) markup += m.release;
     // A letter or digit as markup splits what is written as it stands: a
     // tag, and the digits of a number or a date.
     auto alnum = [](char16_t ch) {
@@ -844,7 +862,7 @@ std::vector<size_t> segmentRuns(const WriteContext& c, const TreeNode& given, co
                                 size_t from, bool partial)
 {
     std::vector<size_t> out;
-    const LumoMarkup m = markupOf(c.format, given);
+    const LumoMarkup m = markupOf(c, given);
     const std::vector<Token> want = segmentTokens(c, {given}, m);
     std::vector<TreeNode> run;
     for (size_t j = from; j < reads.size() && j - from < 64; ++j) {
@@ -879,12 +897,12 @@ bool anyBelow(const TreeNode& n, const std::function<bool(const TreeNode&)>& tes
 
 // Whether an edit set the markup in force at a child of the root: changed a
 // service segment before it (or it), or added one.
-bool markupEditedBefore(const TreeNode& segment)
+bool markupEditedBefore(const WriteContext& c, const TreeNode& segment)
 {
     // A service segment added, copied, duplicated or removed.
     if (segment.parent().touched(TOUCH_CHILDREN)) return true;
     for (const TreeNode& s : segment.parent().children()) {
-        if (serviceTag(s.name16()) && anyBelow(s, [](const TreeNode& n) {
+        if (serviceTag(serviceName(c, s)) && anyBelow(s, [](const TreeNode& n) {
                 return n.valueEdited() || n.touched(TOUCH_RENAMED | TOUCH_KIND);
             }))
             return true;
@@ -898,14 +916,14 @@ bool markupEditedBefore(const TreeNode& segment)
 bool holdsHostMarkup(const WriteContext& c, const TreeNode& segment, bool lineBreaks)
 {
     if (!segment.parent().valid() || segment.parent().parent().valid()) return false;
-    const LumoMarkup m = markupOf(c.format, segment);
+    const LumoMarkup m = markupOf(c, segment);
     // UNA and ISA are their service strings; an HL7 header's fields after
     // its encoding characters are fields as any other segment's.
-    const std::u16string tag = segment.name16();
+    const std::u16string tag = serviceName(c, segment);
     if (tag == u"UNA" || tag == u"ISA") return false;
     // Where an edit set the markup, every value that holds it is one whose
     // markup is written as it stands.
-    const bool markupEdited = markupEditedBefore(segment);
+    const bool markupEdited = markupEditedBefore(c, segment);
     return anyBelow(segment, [&](const TreeNode& n) {
         if (!n.valueEdited() && !markupEdited) return false;
         const std::u16string name = n.name16();
@@ -970,9 +988,9 @@ TreeNode segmentOf(TreeNode n)
 
 // Whether a generic segment's Tag reads as a service segment's (UNA, ISA,
 // MSH, BHS, FHS), where the segment is not one by its name.
-bool taggedAsService(const TreeNode& g)
+bool taggedAsService(const WriteContext& c, const TreeNode& g)
 {
-    if (!isRootChild(g) || serviceTag(g.name16())) return false;
+    if (!isRootChild(g) || serviceTag(serviceName(c, g))) return false;
     for (const TreeNode& part : g.children())
         if (part.name16() == u"Tag") {
             std::u16string tag = part.writtenText();
@@ -1584,7 +1602,7 @@ const std::vector<WriteRule>& writeRules()
              "they stand, and reads back as the parse resolves them",
              lumoSet)
             .rest([](const WriteContext& c, const TreeNode& g) {
-                return isRootChild(g) && !serviceMarkupDistinct(c.format, g);
+                return isRootChild(g) && !serviceMarkupDistinct(c, g);
             })
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // As the parse resolves them, a typed field may get a text
@@ -1595,7 +1613,7 @@ const std::vector<WriteRule>& writeRules()
                 const TreeNode segment = segmentOf(at);
                 if (!segment.valid() || !segment.parent().valid()) return false;
                 for (const TreeNode& s : segment.parent().children()) {
-                    if (isRootChild(s) && !serviceMarkupDistinct(c.format, s)) return true;
+                    if (isRootChild(s) && !serviceMarkupDistinct(c, s)) return true;
                     if (s.id == segment.id) break;
                 }
                 return false;
@@ -1604,15 +1622,15 @@ const std::vector<WriteRule>& writeRules()
              "The service segments (EDIFACT UNA, X12 ISA, HL7 MSH and the batch and file headers BHS and FHS) are "
              "recognised by their tags wherever they stand",
              lumoSet)
-            .rest([](const WriteContext&, const TreeNode& g) { return taggedAsService(g); })
-            .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
+            .rest([](const WriteContext& c, const TreeNode& g) { return taggedAsService(c, g); })
+            .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // Read as the header, whose service string its values may
                 // not make.
                 // An ISA's header is 103 characters, which the file may
                 // not hold after it.
                 return (holdsNumber(e, 0xC00015E1) || holdsNumber(e, 0xC00015E2) || holdsNumber(e, 0xC0001546) ||
                         holdsNumber(e, 0xC0001532)) &&
-                       taggedAsService(segmentOf(at));
+                       taggedAsService(c, segmentOf(at));
             }),
 
         // Quill.

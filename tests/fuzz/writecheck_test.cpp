@@ -531,6 +531,23 @@ const Row ROWS[] = {
      "EDIFACT{UNA{ServiceCharacters=\":+.: '\"} Segment{Tag=\"UNH\" Element{Repetition{Component=\"A\" "
      "Component#1=\"\" Component#2=\"B\"}}}}",
      "lumo: markup characters that coincide are read as the parse tries them"},
+    // A node of UNA's member is written as a UNA whatever its name, and
+    // bytes in place of its content are its service string.
+    {"bytes on a node of UNA's member set letters as markup", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{UNA{ServiceCharacters=\":+.? '\"} Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}}}}",
+     "EDIFACT{UNA{ServiceCharacters=\":+.? '\"} \"a b\"!1@4=x4654582B4141[a] Segment{Tag=\"UNH\" "
+     "Element{Repetition{Component=\"1\"}}}}",
+     "EDIFACT{UNA{ServiceCharacters=\":+.? '\"} UNA{ServiceCharacters=\"FTX+AA\"} Segment{Tag=\"UNH\" "
+     "Element{Repetition{Component=\"2\"}}}}",
+     "lumo: markup characters that coincide are read as the parse tries them"},
+    {"bytes on a node of UNA's member that set distinct markup, a value after it changed",
+     WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{UNA{ServiceCharacters=\":+.? '\"} Segment{Tag=\"UNH\" Element{Repetition{Component=\"1\"}}}}",
+     "EDIFACT{UNA{ServiceCharacters=\":+.? '\"} \"a b\"!1@4=x3A2B2E3F2027[a] Segment{Tag=\"UNH\" "
+     "Element{Repetition{Component=\"1\"}}}}",
+     "EDIFACT{UNA{ServiceCharacters=\":+.? '\"} UNA{ServiceCharacters=\":+.? '\"} Segment{Tag=\"UNH\" "
+     "Element{Repetition{Component=\"2\"}}}}",
+     nullptr},
     {"a segment before coinciding markup read back as another", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
      "EDIFACT{Segment{Tag=\"UNB\"} UNA{ServiceCharacters=\":+.? '\"} Segment{Tag=\"UNH\"}}",
      "EDIFACT{Segment{Tag=\"UNB\"} UNA{ServiceCharacters=\":+.: '\"[v]} Segment{Tag=\"UNH\"}}",
