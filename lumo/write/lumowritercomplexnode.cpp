@@ -659,6 +659,15 @@ bool CLumoWriterComplexNode::subtreeWritesNothing() const
     return true;
 }
 
+bool CLumoWriterComplexNode::startsWithDelimiter(const PWFData& value) const
+{
+    if (value.isNull() || value.getDataLogicalType() != LT_STRING || iDelimiter.containsHexValue()) return false;
+    const VornWstring& d = iDelimiter.getValue();
+    const unsigned short* units = value.getStringValue();
+    const size_t n = static_cast<size_t>(value.getStringLength());
+    return units && d.length() != 0 && n >= d.length() && std::equal(d.c_str(), d.c_str() + d.length(), units);
+}
+
 bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type)
 {
     if (isUndefined(member, tag, type)) {
@@ -685,8 +694,10 @@ bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type
         if (!static_cast<CLumoWriterLeafNode*>(iSelfDefined)->prepareSelfDefinedTag() || !takesOpenContent())
             return false;
         // Its text is read up to the markup that ends it, and the parse
-        // makes no node of an empty one: the segment would be lost.
-        if (iSeparation == TAGGED_DELIMITED && writesNothing(-1) && !CLumoDictionaryInfo::readsOpenElementText(0))
+        // makes no node of an empty one: the segment would be lost, as it
+        // is where its text begins with the terminator.
+        if (iSeparation == TAGGED_DELIMITED && (writesNothing(-1) || startsWithDelimiter(iTree->getData())) &&
+            !CLumoDictionaryInfo::readsOpenElementText(0))
             VORN_THROW(VornParserException, this, "CLumoWriterComplexNode::takesNode", CP_LUMO_WRITER_ERROR,
                        "A segment the set does not model that holds no text would read back as no segment",
                        VornWstring(name));

@@ -172,6 +172,8 @@ private:
     bool writesNothing(const FITreeIterator& node, int32_t tagIndex) const;
     // Whether the tree node and every node below it go out as nothing.
     bool subtreeWritesNothing() const;
+    // Whether a text value begins with this level's delimiter.
+    bool startsWithDelimiter(const PWFData& value) const;
     // The occurrence a group node's member path names (0 for a node of no
     // group): where a group goes on after self-defined nodes split it.
     int splitOccurrence(size_t pathSize) const;

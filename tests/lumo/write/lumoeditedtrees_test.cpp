@@ -1052,20 +1052,25 @@ TEST(LumoEditedTrees, ATerminatorInAValueIsRefusedWhereNoTagFollowsIt)
 TEST(LumoEditedTrees, ASelfDefinedSegmentWithNoTextIsRefused)
 {
     // The parse makes no node of a segment the set does not model whose
-    // text is empty: written as its tag alone it would be lost.
+    // text is empty: written as its tag alone it would be lost, and so
+    // would one whose text begins with the segment terminator (X12 has no
+    // release character; the HL7 segments end with CR).
     struct Case {
         const char* name;
         std::function<StandardSet*()> set;
         const char* sample;
         const char* message;
+        const char* text;
     } cases[] = {
-        {"EDIFACT", [] { return new EdifactInvoic; }, "invoic1.edi", "INVOIC"},
-        {"X12", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850"},
+        {"EDIFACT", [] { return new EdifactInvoic; }, "invoic1.edi", "INVOIC", ""},
+        {"X12", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850", ""},
+        {"X12, the terminator first", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850", "~A"},
+        {"HL7, a CR first", [] { return new Hl7Admission; }, "adt1.hl7", "ADT_A01", "\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<StandardSet> set(c.set());
-        EXPECT_EQ(editAndWrite(*set, c.sample, [](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", ""); }),
+        EXPECT_EQ(editAndWrite(*set, c.sample, [&](MessageTree& t) { addSelfDefined(t, 0, "ZZZ", c.text); }),
                   std::string("error 0x40001547 | Lumo writing error | ") + c.message +
                       " {0x40001547 | A segment the set does not model that holds no text would read back as no "
                       "segment | ZZZ}");
