@@ -611,16 +611,18 @@ EditVerdict judgeReadBack(const WriteContext& c, const EditedTree& edited, const
         }
         return v;
     }
-    if (parsed >= 0 && static_cast<uint64_t>(parsed) != written) {
-        v.finding = "what an edited tree wrote does not parse to its end";
-        v.detail = std::to_string(parsed) + " of " + std::to_string(written) + " bytes parsed";
-        return v;
-    }
     v.detail = readBackDifference(c, edited, read, &v.rules);
     if (!v.detail.empty()) v.finding = "what an edited tree wrote reads back as another tree";
     v.outcome = v.rules.empty() ? EditOutcome::COMPARED : EditOutcome::ALLOWED;
-    // A rule that lets the rest of a level go uncompared: excused.
+    // A rule that lets the rest of a level go uncompared: excused, and so
+    // are bytes at the end the parse left as it resolved them; else they
+    // are a finding.
     for (const WriteRule& rule : writeRules())
         if (rule.rest && v.rules.find(rule.name) != std::string::npos) v.outcome = EditOutcome::EXCUSED;
+    if (!v.finding && parsed >= 0 && static_cast<uint64_t>(parsed) != written &&
+        v.outcome != EditOutcome::EXCUSED) {
+        v.finding = "what an edited tree wrote does not parse to its end";
+        v.detail = std::to_string(parsed) + " of " + std::to_string(written) + " bytes parsed";
+    }
     return v;
 }
