@@ -563,6 +563,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                     iParseLevels.clear();
                     iOpenGroup = -1;
                 }
+                if (iSeparation == TAGGED_DELIMITED && iFormatter->hasSplitSegment()) checkSplitSegment();
                 previous[0] = member;
                 previous[1] = tag;
                 previous[2] = type;
@@ -845,6 +846,29 @@ bool CLumoWriterComplexNode::readsBackAs(int32_t member) const
         if (iAnswerCount < kAnswers) ++iAnswerCount;
     }
     return reads;
+}
+
+// A value's terminator began a segment after the one just written: the
+// parse, standing after that one, reads its tag as a member's or takes it
+// as open content, of which it makes no node where it holds no text; where
+// it does neither it ends the message there.
+void CLumoWriterComplexNode::checkSplitSegment()
+{
+    const std::vector<unsigned short>& text = iFormatter->splitSegmentTag();
+    if (!iDict || readsAsMember(text.data(), text.size())) {
+        iFormatter->clearSplitSegment();
+        return;
+    }
+    size_t own = 0, plain = 0;
+    parsePlace(iLevelScratch, own, plain);
+    LumoTagWalk walk(*iDict, separatorInForce, iFormatter);
+    LumoTagWalk::OpenPlace place;
+    walk.openContentPlace(iLevelScratch.data(), iLevelScratch.size(), place);
+    // Open content of no text makes no node either.
+    if (place.outcome == LumoTagWalk::OpenPlace::NOWHERE ||
+        (iFormatter->splitSegmentEmpty() && !CLumoDictionaryInfo::readsOpenElementText(0)))
+        iFormatter->refuseSplitSegment();
+    iFormatter->clearSplitSegment();
 }
 
 bool CLumoWriterComplexNode::readsAsMember(const unsigned short* text, size_t n) const

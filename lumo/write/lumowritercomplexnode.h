@@ -104,6 +104,9 @@ public:
     // text (n units: a tag as written and the tag-data separator after it)
     // as the tag of a member (LumoTagWalk::readsAsMember).
     bool readsAsMember(const unsigned short* text, size_t n) const;
+    // Refuses the segment a value's terminator began where the parse, after
+    // the child just written, would not read it (the formatter holds it).
+    void checkSplitSegment();
 
 private:
     enum ContentRule { FLEXIBLE, INFLEXIBLE, PHANTOM, SINGLE_OCCURRENCE };

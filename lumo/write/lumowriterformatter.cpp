@@ -530,6 +530,35 @@ void CLumoWriterFormatter::expectTagAfterValue(int64_t units, const VornWstring&
     iExpectedTag.tagIndex = tagIndex;
 }
 
+bool CLumoWriterFormatter::splitSegmentEmpty() const
+{
+    if (iSplitSegment.textLength >= 0) return iSplitSegment.textLength == 0;
+    return iWrittenCount <= iSplitSegment.textFrom;
+}
+
+void CLumoWriterFormatter::noteSplitSegment(const unsigned short* tag, size_t n, const VornWstring& separator,
+                                            int tagIndex, const PWFData& value, int64_t textFrom,
+                                            int64_t textLength)
+{
+    if (hasSplitSegment()) return;  // the first one only: the parse stands after it then
+    iSplitSegment.textFrom = textFrom;
+    iSplitSegment.textLength = textLength;
+    iSplitSegment.text.assign(tag, tag + n);
+    iSplitSegment.text.insert(iSplitSegment.text.end(), separator.c_str(), separator.c_str() + separator.length());
+    iSplitSegment.tagIndex = tagIndex;
+    iSplitSegment.shown.assignInternal(value.getStringValue(),
+                                       static_cast<unsigned int>(std::min<int64_t>(value.getStringLength(), 256)), 0);
+}
+
+void CLumoWriterFormatter::refuseSplitSegment()
+{
+    const int tagIndex = iSplitSegment.tagIndex;
+    const VornWstring shown = iSplitSegment.shown;
+    clearSplitSegment();
+    VORN_THROW(VornParserException, this, "CLumoWriterFormatter::refuseSplitSegment", CP_LUMO_WRITER_ERROR,
+               kSplitSegmentNotRead, GetTraceTagName(tagIndex), shown);
+}
+
 void CLumoWriterFormatter::checkExpectedTag(const unsigned short* markup, uint32_t n)
 {
     const int64_t units = iWrittenCount - iExpectedTag.at;

@@ -383,6 +383,26 @@ public:
     static constexpr const char* kNoTagAfterTerminator =
         "A value that holds the segment terminator would leave a segment with no tag, where the parse ends the "
         "message";
+    // The first segment a value's terminator begins: its tag as the value
+    // holds it and the tag-data separator after it, for the level of
+    // segments to ask, once the segment that holds the value is written,
+    // whether the parse reads a segment of that tag where it then stands.
+    // Where it reads none, it ends the message there and the rest is not
+    // read: refused with 0x40001547 (kSplitSegmentNotRead).
+    // Its text is textLength units, or (textLength -1) what is written from
+    // the count textFrom to the end of the segment that holds the value.
+    void noteSplitSegment(const unsigned short* tag, size_t n, const VornWstring& separator, int tagIndex,
+                          const PWFData& value, int64_t textFrom, int64_t textLength);
+    // Whether the segment noted holds no text, the segment that holds the
+    // value written.
+    bool splitSegmentEmpty() const;
+    bool hasSplitSegment() const { return iSplitSegment.tagIndex != kNoSplit; }
+    const std::vector<unsigned short>& splitSegmentTag() const { return iSplitSegment.text; }
+    void clearSplitSegment() { iSplitSegment.tagIndex = kNoSplit; }
+    [[noreturn]] void refuseSplitSegment();
+    static constexpr const char* kSplitSegmentNotRead =
+        "A value that holds the segment terminator would begin a segment that no member has and that the parse "
+        "reads as none where it stands";
     void ConvertNullValue(PWFData& value, CLumoLeafNodeProperties& props);
     // The value as text: string and decimal units, otherwise its standard
     // text (nothing for a null); for messages and conversions.
@@ -473,6 +493,14 @@ private:
         int tagIndex = -1;
     } iExpectedTag;
     void checkExpectedTag(const unsigned short* markup, uint32_t n);
+    static constexpr int kNoSplit = -2;
+    struct SplitSegment {
+        std::vector<unsigned short> text;  // the tag and the separator
+        int tagIndex = kNoSplit;           // the element whose value holds it
+        VornWstring shown;                 // the value, for the refusal
+        int64_t textFrom = 0;              // see noteSplitSegment
+        int64_t textLength = -1;
+    } iSplitSegment;
     void flushUncommitted();
     // The markups as they stood before the latest service string, when
     // nothing has been written since its value, for the markup written

@@ -581,6 +581,24 @@ void CLumoWriterLeafNode::checkSegmentsInValue(const PWFData& value)
         const size_t start = i + tn;
         size_t j = start;
         while (j < n && !at(j, separator, sn) && !at(j, t, tn)) ++j;
+        // Whether the parse reads a segment of the first tag where it then
+        // stands, and its text, the level of segments asks once this
+        // segment is written. The value's text ends at the count now.
+        if (j > start) {
+            const int64_t end = iFormatter->getWrittenCount();
+            int64_t from = end, length = -1;  // past the value: what is written after it
+            if (j < n && at(j, t, tn)) {
+                length = 0;  // the tag alone
+            } else if (j < n) {
+                size_t k = j + sn;
+                while (k < n && !at(k, t, tn)) ++k;
+                from = end - static_cast<int64_t>(n - (j + sn));
+                if (k < n) length = static_cast<int64_t>(k - (j + sn));
+            } else {
+                from = end + static_cast<int64_t>(sn);  // after the separator written next
+            }
+            iFormatter->noteSplitSegment(units + start, j - start, separator, iTagIndex, value, from, length);
+        }
         if (j == n) {
             // The tag goes on past the value, up to the markup written next.
             iFormatter->expectTagAfterValue(static_cast<int64_t>(n - start), separator, t, skipsEmpty, iTagIndex);

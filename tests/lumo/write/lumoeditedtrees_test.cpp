@@ -1040,6 +1040,13 @@ TEST(LumoEditedTrees, ATerminatorInAValueIsRefusedWhereNoTagFollowsIt)
         // Inside the value: a separator at once, a text up to a terminator.
         {"PO850/N4/State", "IL~*X", refused + "State | IL~*X}"},
         {"PO850/N4/State", "IL~X~Y", refused + "State | IL~X~Y}"},
+        // A tag after the message's last segment, with nothing after it:
+        // the parse takes a segment the set does not model there only with
+        // a text, and leaves the tag unread.
+        {"PO850/IEA/InterchangeControlNumberCheck", "a~b",
+         "error 0x40001547 | Lumo writing error | PO850 {0x40001547 | A value that holds the segment terminator "
+         "would begin a segment that no member has and that the parse reads as none where it stands | "
+         "InterchangeControlNumberCheck | a~b}"},
     };
     const X12PurchaseOrder set;
     for (const Case& c : cases) {
