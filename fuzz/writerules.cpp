@@ -850,7 +850,17 @@ bool sameToken(const Token& g, const Token& r)
     // A given date-time went out in its own field's format, which a split
     // may move into a text field that reads it as it stands.
     if (r.kind == Token::TEXT) return textSpells(r.text, *g.value) || dateTimeWrittenInAFormat(r.text, *g.value);
-    return *g.value == *r.value || sameNumber(*g.value, *r.value);
+    if (*g.value == *r.value || sameNumber(*g.value, *r.value)) return true;
+    // A date-time's digits that a split moves into an integer field read
+    // as that number (a time 08:00 written 0800 reads as 800).
+    if (g.value->getDataLogicalType() == LT_DATETIME && r.value->getDataLogicalType() == LT_INTEGER &&
+        !r.value->isNull()) {
+        std::string digits = exactDecimal(*r.value);
+        if (digits.empty() || digits[0] == '-') return false;
+        for (int pad = 0; pad < 4; ++pad, digits.insert(digits.begin(), '0'))
+            if (dateTimeWrittenInAFormat(std::u16string(digits.begin(), digits.end()), *g.value)) return true;
+    }
+    return false;
 }
 
 // The lengths of the runs of read segments from reads[from] that are

@@ -288,6 +288,16 @@ const Row ROWS[] = {
      "Element#1{Repetition{Component=\"AB\"}}} Segment{Tag=\"C\"} Segment{Tag=\"PO1\" "
      "Element{Repetition{Component=\"10\"}}}}",
      "lumo: X12 and HL7 values are written with their markup as it stands"},
+    // A split moves a date into an integer field, which reads its digits.
+    {"a date moved by a separator into an integer field", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{GS!2{FunctionalIdentifier!14=\"PO\" GroupDate!17=t2024-03-15 GroupControlNumber!19=i1}}",
+     "PO850{GS!2{FunctionalIdentifier!14=\"*\"[v] GroupDate!17=t2024-03-15 GroupControlNumber!19=i1}}",
+     "PO850{GS!2{GroupControlNumber!19=i20240315 ResponsibleAgency!20=i1}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a date moved into an integer field read back as another", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{GS!2{FunctionalIdentifier!14=\"PO\" GroupDate!17=t2024-03-15 GroupControlNumber!19=i1}}",
+     "PO850{GS!2{FunctionalIdentifier!14=\"*\"[v] GroupDate!17=t2024-03-15 GroupControlNumber!19=i1}}",
+     "PO850{GS!2{GroupControlNumber!19=i20240316 ResponsibleAgency!20=i1}}", nullptr},
     // A letter or digit as markup splits tags, numbers and dates written
     // as they stand: what follows reads as the parse resolves it.
     {"README: an ISA whose terminator is a letter", WriteFormat::X12_GENERIC, &X12, X12_ISA_PARSED,
