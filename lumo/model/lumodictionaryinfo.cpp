@@ -862,8 +862,6 @@ BITSTREAM_TEST CLumoDictionaryInfo::calculateBitstreamTest(int memberIndex)
 bool CLumoDictionaryInfo::levelTakesOpenContent(int32_t type, bool asChild) const
 {
     if (type < 0 || static_cast<size_t>(type) >= iLumoTypes.size()) return false;
-    const int32_t separation = iLumoTypes[static_cast<size_t>(type)].dataElementSeparation;
-    if (separation != 0 && separation != 1 && separation != 7) return false;
     return asChild ? readsOpenChild(prf_getSMDTypeDefinition(type).composition) : !closedToOpenContent(type);
 }
 

@@ -307,10 +307,11 @@ public:
     // closed type under messaging standard 1.
     bool closedToOpenContent(int32_t type) const;
     // Whether a level of type may take a tag no member has as open content
-    // (lumoSearchSiblings): a tagged level (readsOpenElement then tells by
-    // the tag read), entered without members as its first child (asChild)
-    // unless it is a group, else once its walk has ended unless it is
-    // closed to it. False for an index outside the types.
+    // (lumoSearchSiblings): entered without members, as its first child
+    // (asChild) unless it is a group; else once its walk has ended, unless
+    // it is closed to it. Whether a tag is read there is the reader's to
+    // tell (a tagged level: readsOpenElement, by the tag it reads). False
+    // for an index outside the types.
     bool levelTakesOpenContent(int32_t type, bool asChild) const;
     // Where the parse's upward search stops: the structure of a level it
     // leaves, of that separation (a tag on its member or element: tagged),

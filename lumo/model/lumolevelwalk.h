@@ -65,8 +65,9 @@ enum class LumoLevelFound {
 //   bool looksForOpenContent() const
 //     whether open content is taken at all (the parse's second search);
 //   bool openTag(int32_t type, bool asChild)
-//     where a level of type takes open content (levelTakesOpenContent):
-//     whether a tag is there to be taken as such (the parse reads it).
+//     where a level of type may take open content (levelTakesOpenContent):
+//     whether a tag is there that it takes as such (the parse reads it; a
+//     level that reads no tag, one not tagged, takes none).
 //
 // From place: the member read last again is not this walk's business (see
 // lumoSearchUpward); the members after it (every member of a level whose
@@ -148,6 +149,9 @@ struct LumoLevelsEnd {
 // hand) and:
 //   LumoLevelEntry enter()
 //     whether the level at hand is searched;
+//   const CLumoDictionaryInfo* dictionary() const
+//     the descriptor of the level at hand (an embedded message's levels
+//     are of its own; null: no level to search);
 //   LumoWalkLevel place()
 //     the level at hand (a member's type its parent type);
 //   bool repeatsAllowed()
@@ -168,12 +172,13 @@ struct LumoLevelsEnd {
 //     endsByItsOwnLength): the search goes no higher.
 // siblingsOnly: the first level's member read last is not looked for again.
 template <class Levels>
-inline LumoLevelsEnd lumoSearchUpward(const CLumoDictionaryInfo& dict, Levels& levels, bool siblingsOnly)
+inline LumoLevelsEnd lumoSearchUpward(Levels& levels, bool siblingsOnly)
 {
     for (size_t n = 0;;) {
         const LumoLevelEntry entry = levels.enter();
         if (entry == LumoLevelEntry::UNDECIDED) return {LumoLevelsEnd::UNDECIDED, n};
         if (entry == LumoLevelEntry::SEARCH) {
+            const CLumoDictionaryInfo* dict = levels.dictionary();
             const LumoWalkLevel place = levels.place();
             // A further occurrence of the member read last first.
             if (place.at >= 0 && !siblingsOnly && levels.repeatsAllowed()) {
@@ -184,21 +189,22 @@ inline LumoLevelsEnd lumoSearchUpward(const CLumoDictionaryInfo& dict, Levels& l
                 }
             }
             // Then the members after it, where the level holds more than one.
-            const LumoMemberLinks* links = place.at >= 0 ? dict.getMemberLinks(place.at) : nullptr;
-            if (place.at != LumoWalkLevel::NO_PLACE &&
-                (!links || CLumoDictionaryInfo::holdsSiblings(links->parent->composition))) {
-                switch (levels.siblings()) {
-                case LumoLevelEntry::UNDECIDED: return {LumoLevelsEnd::UNDECIDED, n};
-                case LumoLevelEntry::PASS: break;
-                case LumoLevelEntry::SEARCH:
-                    switch (lumoSearchSiblings(dict, levels, place)) {
-                    case LumoLevelFound::MEMBER: return {LumoLevelsEnd::FOUND, n};
-                    case LumoLevelFound::OPEN_CONTENT: return {LumoLevelsEnd::OPEN_CONTENT, n};
-                    case LumoLevelFound::UNDECIDED: return {LumoLevelsEnd::UNDECIDED, n};
-                    case LumoLevelFound::NOTHING: break;
-                    }
+            // (The source is asked first: its own rules may say why not.)
+            const LumoMemberLinks* links = dict && place.at >= 0 ? dict->getMemberLinks(place.at) : nullptr;
+            switch (levels.siblings()) {
+            case LumoLevelEntry::UNDECIDED: return {LumoLevelsEnd::UNDECIDED, n};
+            case LumoLevelEntry::PASS: break;
+            case LumoLevelEntry::SEARCH:
+                if (!dict || place.at == LumoWalkLevel::NO_PLACE ||
+                    (links && !CLumoDictionaryInfo::holdsSiblings(links->parent->composition)))
                     break;
+                switch (lumoSearchSiblings(*dict, levels, place)) {
+                case LumoLevelFound::MEMBER: return {LumoLevelsEnd::FOUND, n};
+                case LumoLevelFound::OPEN_CONTENT: return {LumoLevelsEnd::OPEN_CONTENT, n};
+                case LumoLevelFound::UNDECIDED: return {LumoLevelsEnd::UNDECIDED, n};
+                case LumoLevelFound::NOTHING: break;
                 }
+                break;
             }
             const LumoLevelNext next = levels.next();
             if (next == LumoLevelNext::AGAIN) continue;

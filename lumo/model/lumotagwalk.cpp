@@ -204,6 +204,7 @@ struct LumoTagWalk::Levels {
         if (open) tags.startQuestion();
         return LumoLevelEntry::SEARCH;
     }
+    const CLumoDictionaryInfo* dictionary() const { return &tags.iDict; }
     LumoWalkLevel place() const { return levels[at]; }
     bool repeatsAllowed() const
     {
@@ -258,7 +259,7 @@ int32_t LumoTagWalk::memberReadAs(const LumoWalkLevel* levels, size_t count, con
     iLength = n;
     iFound = -1;
     Levels source{*this, levels, count, false};
-    const LumoLevelsEnd end = lumoSearchUpward(iDict, source, false);
+    const LumoLevelsEnd end = lumoSearchUpward(source, false);
     return end.outcome == LumoLevelsEnd::FOUND ? iFound : -1;
 }
 
@@ -267,7 +268,7 @@ void LumoTagWalk::openContentPlace(const LumoWalkLevel* levels, size_t count, Op
     place = OpenPlace();
     if (count == 0) return;
     Levels source{*this, levels, count, true};
-    const LumoLevelsEnd end = lumoSearchUpward(iDict, source, false);
+    const LumoLevelsEnd end = lumoSearchUpward(source, false);
     if (end.outcome != LumoLevelsEnd::FOUND && end.outcome != LumoLevelsEnd::OPEN_CONTENT) return;
     const size_t i = end.level;
     if (end.outcome == LumoLevelsEnd::FOUND && source.found == IS_DECLARED) {
