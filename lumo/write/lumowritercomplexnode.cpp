@@ -788,6 +788,7 @@ bool CLumoWriterComplexNode::readsBackAs(int32_t member) const
     const bool alone = iParseLevels.empty() && !notEntered() &&
                        (iLastDeclaredChild < 0 || !stillIn(iLastDeclaredChild, iDelimiter.getValue()));
     if (alone) {
+        if (readsAtOnce(member)) return true;
         for (size_t i = 0; i < iAnswerCount; ++i)
             if (iAnswers[i].at == iLastDeclaredChild && iAnswers[i].member == member) return iAnswers[i].reads;
     }
@@ -797,17 +798,69 @@ bool CLumoWriterComplexNode::readsBackAs(int32_t member) const
     const VornWstring& separator = iTagDataSeparator.getValue();
     iTagScratch.assign(tag.c_str(), tag.c_str() + tag.length());
     iTagScratch.insert(iTagScratch.end(), separator.c_str(), separator.c_str() + separator.length());
-    declaredPlace(iLevelScratch);
     LumoTagWalk walk(*iDict, separatorInForce, iFormatter);
-    const bool reads =
-        walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size()) ==
-        member;
+    int32_t read = -1;
+    if (alone) {
+        // The parse searches this level first, and where it finds a member
+        // there it asks no level above: those are gathered only where it
+        // does not.
+        const LumoWalkLevel own{iTypeIndex, iLastDeclaredChild >= 0 ? iLastDeclaredChild : startOfLevel()};
+        read = walk.memberReadAs(&own, 1, iTagScratch.data(), iTagScratch.size());
+    }
+    if (read < 0) {
+        declaredPlace(iLevelScratch);
+        read = walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size());
+    }
+    const bool reads = read == member;
     if (alone) {
         iAnswers[iAnswerNext] = Answer{iLastDeclaredChild, member, reads};
         iAnswerNext = (iAnswerNext + 1) % kAnswers;
         if (iAnswerCount < kAnswers) ++iAnswerCount;
     }
     return reads;
+}
+
+namespace {
+
+// The unit at i of a tag followed by a separator.
+unsigned short unitOf(const VornWstring& tag, const VornWstring& separator, size_t i)
+{
+    return i < tag.length() ? tag.c_str()[i] : separator.c_str()[i - tag.length()];
+}
+
+}  // namespace
+
+// Where this level's place alone is where the parse stands, the walk across
+// the levels (LumoTagWalk) tests this level's candidates first and, where
+// one is there, asks no other level. Mostly the member written is the
+// walk's first candidate: the level's first member at its start, or the
+// member after the one read last, in order, the latter tried again first
+// only where it repeats. A tagged member tested first reads its own tag
+// followed by the separator in force; the one read last, where tried again,
+// reads it where its own tag and the separator start alike (the walk's
+// comparison). False where the walk must decide.
+bool CLumoWriterComplexNode::readsAtOnce(int32_t member) const
+{
+    const LumoMemberLinks* links = iDict->getMemberLinks(member);
+    if (!links || links->parentTypeIndex != iTypeIndex || links->lumo->bitstreamTest != TAG_TEST) return false;
+    const VornWstring& tag = links->lumo->tag;
+    const VornWstring& separator = iTagDataSeparator.getValue();
+    if (tag.length() == 0 || !(separatorInForce(iFormatter, *links->lumoParent) == separator)) return false;
+    const int32_t at = iLastDeclaredChild;
+    if (at < 0) return member == links->parent->firstMemberIndex;
+    const int32_t composition = links->parent->composition;
+    if (member != at + 1 || CLumoDictionaryInfo::isUnordered(composition) ||
+        !CLumoDictionaryInfo::holdsSiblings(composition))
+        return false;
+    const LumoMemberLinks* last = iDict->getMemberLinks(at);
+    if (!last || last->parentTypeIndex != iTypeIndex) return false;
+    if (!CLumoDictionaryInfo::isRepeating(*last->row)) return true;
+    if (last->lumo->bitstreamTest != TAG_TEST) return false;
+    const VornWstring& lastTag = last->lumo->tag;
+    const size_t n = std::min(lastTag.length() + separator.length(), tag.length() + separator.length());
+    for (size_t i = 0; i < n; ++i)
+        if (unitOf(lastTag, separator, i) != unitOf(tag, separator, i)) return true;
+    return false;
 }
 
 bool CLumoWriterComplexNode::readsAsMember(const unsigned short* text, size_t n) const

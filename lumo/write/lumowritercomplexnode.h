@@ -150,6 +150,9 @@ private:
     // whether the parse, where the child is read, reads its tag as the tag
     // of that member; else it is passed by.
     bool readsBackAs(int32_t member) const;
+    // readsBackAs's answer, true, where the walk would test member first at
+    // this level's place alone and so find it; false where the walk decides.
+    bool readsAtOnce(int32_t member) const;
     // For a self-defined child (its tag as written does not read as a
     // member's): whether the parse takes it as open content at this level's
     // place in the tree; if so, iTakenAt holds where the parse then stands.
