@@ -7,6 +7,9 @@
 // there, then the members after it), where the upward search stops, and
 // where a level takes a tag no member has as open content.
 //
+// Forced inline: the parse runs it for nearly every segment, and the
+// source's small members fold into it only so.
+//
 // The branch resolver runs it over its search copy of the model iterator,
 // with tests that read the message; LumoTagWalk runs it over a list of
 // levels it is given, with tests that compare a tag text. Only the sources
@@ -76,7 +79,7 @@ enum class LumoLevelFound {
 // entered without members as its first child (asChild), else once its walk
 // has ended.
 template <class Level>
-inline LumoLevelFound lumoSearchSiblings(const CLumoDictionaryInfo& dict, Level& level, const LumoWalkLevel& place)
+[[gnu::always_inline]] inline LumoLevelFound lumoSearchSiblings(const CLumoDictionaryInfo& dict, Level& level, const LumoWalkLevel& place)
 {
     int32_t type = place.type;
     int32_t first = -1;
@@ -172,7 +175,7 @@ struct LumoLevelsEnd {
 //     endsByItsOwnLength): the search goes no higher.
 // siblingsOnly: the first level's member read last is not looked for again.
 template <class Levels>
-inline LumoLevelsEnd lumoSearchUpward(Levels& levels, bool siblingsOnly)
+[[gnu::always_inline]] inline LumoLevelsEnd lumoSearchUpward(Levels& levels, bool siblingsOnly)
 {
     for (size_t n = 0;;) {
         const LumoLevelEntry entry = levels.enter();

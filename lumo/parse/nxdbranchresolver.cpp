@@ -723,9 +723,14 @@ public:
     }
     const CLumoDictionaryInfo* dictionary() const { return iPosition->getDictionary(); }
     LumoWalkLevel place() const { return placeOf(*iPosition); }
-    bool repeatsAllowed() const { return iResolver.repeatsAllowed(*iPosition, iMarkup.meaning); }
     // A member that cannot occur again needs none of the repeat rules
     // (whose trace is off here).
+    bool repeatsAllowed() const
+    {
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(*iPosition);
+        return links && CLumoDictionaryInfo::isRepeating(*links->row) &&
+               iResolver.repeatsAllowed(*iPosition, iMarkup.meaning);
+    }
     LumoCandidate repeat()
     {
         const NXDItemIdentity& position = *iPosition;
