@@ -859,6 +859,12 @@ BITSTREAM_TEST CLumoDictionaryInfo::calculateBitstreamTest(int memberIndex)
     return NO_BITSTREAM_TEST;
 }
 
+bool CLumoDictionaryInfo::levelTakesOpenContent(int32_t type, bool asChild) const
+{
+    if (type < 0 || static_cast<size_t>(type) >= iLumoTypes.size()) return false;
+    return asChild ? readsOpenChild(prf_getSMDTypeDefinition(type).composition) : !closedToOpenContent(type);
+}
+
 bool CLumoDictionaryInfo::closedToOpenContent(int32_t type) const
 {
     // SWIFT messages take no element a closed type does not declare.

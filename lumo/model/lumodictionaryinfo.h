@@ -306,6 +306,21 @@ public:
     // Whether the walk over type's members never ends in open content: a
     // closed type under messaging standard 1.
     bool closedToOpenContent(int32_t type) const;
+    // Whether a level of type may take a tag no member has as open content
+    // (lumoSearchSiblings): entered without members, as its first child
+    // (asChild) unless it is a group; else once its walk has ended, unless
+    // it is closed to it. Whether a tag is read there is the reader's to
+    // tell (a tagged level: readsOpenElement, by the tag it reads). False
+    // for an index outside the types.
+    bool levelTakesOpenContent(int32_t type, bool asChild) const;
+    // Where the parse's upward search stops: the structure of a level it
+    // leaves, of that separation (a tag on its member or element: tagged),
+    // decides by itself whether anything follows inside it, by its pattern
+    // or its encoded length (lumoSearchUpward).
+    static bool endsByItsOwnLength(int32_t separation, bool tagged)
+    {
+        return separation == 8 || (separation == 7 && tagged);
+    }
     // Else the next candidate worth a test: the first member after it that
     // no tag identifies, the first mandatory tagged one when that ends the
     // walk, or, when unitKnown, the first whose tag starts with unit (the

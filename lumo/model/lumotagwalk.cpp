@@ -100,61 +100,18 @@ bool LumoTagWalk::tagWalk(int32_t first, bool mandatoryStops, int depth)
     return true;
 }
 
-// Where a level stands at its start, whether the walk over its members ends
-// at the first that must occur: in a structure not started whose members
-// come in order (NXDBranchResolver::searchForChild).
-bool LumoTagWalk::startStops(const LumoWalkLevel& level) const
-{
-    return level.at == LumoWalkLevel::UNSTARTED &&
-           CLumoDictionaryInfo::mandatoryStops(iDict.prf_getSMDTypeDefinition(level.type).composition, false);
-}
-
-// One level: the member read last again, when it repeats, then the members
-// that may follow it; at a level's start, its members from the first.
-bool LumoTagWalk::tagLevel(const LumoWalkLevel& level)
-{
-    if (level.at < 0) {
-        if (level.type < 0 || static_cast<size_t>(level.type) >= iDict.getLumoTypeDefinitions().size()) return false;
-        return tagWalk(iDict.prf_getSMDTypeDefinition(level.type).firstMemberIndex, startStops(level), 0);
-    }
-    const LumoMemberLinks* links = iDict.getMemberLinks(level.at);
-    if (!links) return false;
-    if (CLumoDictionaryInfo::isRepeating(*links->row) && tagCandidate(*links, 0)) {
-        if (iFound < 0) iFound = level.at;
-        return true;
-    }
-    if (!CLumoDictionaryInfo::holdsSiblings(links->parent->composition)) return false;
-    if (CLumoDictionaryInfo::isUnordered(links->parent->composition))
-        return tagWalk(links->parent->firstMemberIndex, false, 0);
-    return level.at < links->lastSibling && tagWalk(level.at + 1, false, 0);
-}
-
-int32_t LumoTagWalk::memberReadAs(const LumoWalkLevel* levels, size_t count, const unsigned short* text, size_t n)
-{
-    if (n == 0) return -1;
-    startQuestion();
-    iText = text;
-    iLength = n;
-    iFound = -1;
-    for (size_t i = 0; i < count; ++i)
-        if (tagLevel(levels[i])) return iFound;
-    return -1;
-}
-
 // --- open content ----------------------------------------------------------------------------------
 
 bool LumoTagWalk::takesOpenContent(int32_t type, bool asChild) const
 {
-    if (type < 0 || static_cast<size_t>(type) >= iDict.getLumoTypeDefinitions().size()) return false;
+    return iDict.levelTakesOpenContent(type, asChild) && readsOpenTag(type);
+}
+
+bool LumoTagWalk::readsOpenTag(int32_t type) const
+{
     const prf_LUMO_TYPE_DEFINITION& lumo = iDict.getLumoTypeDefinitions()[static_cast<size_t>(type)];
+    // A tag the set does not model makes open content, not open-defined.
     if (!CLumoDictionaryInfo::readsOpenElement(lumo.dataElementSeparation, false)) return false;
-    // A type entered without members takes open content unless it is a
-    // group; a level whose walk has ended, unless it is closed to it.
-    if (asChild) {
-        if (!CLumoDictionaryInfo::readsOpenChild(iDict.prf_getSMDTypeDefinition(type).composition)) return false;
-    } else if (iDict.closedToOpenContent(type)) {
-        return false;
-    }
     // The tag is read up to the level's separator, or as many characters as
     // its tag length: without either there is no tag to read.
     return iSeparatorOf(iContext, lumo).length() != 0 || lumo.tagLength > 0;
@@ -226,56 +183,108 @@ LumoTagWalk::Found LumoTagWalk::openContent(int32_t, const LumoMemberLinks& grou
     return takesOpenContent(type, false) ? IS_OPEN : NOT_HERE;
 }
 
-LumoTagWalk::Found LumoTagWalk::openLevel(const LumoWalkLevel& level)
+// --- the levels ------------------------------------------------------------------------------------
+
+// The levels the writer describes, for the walk across them
+// (lumoSearchUpward): each is searched, for a tag of a member or, in the
+// question of open content, for a member nothing identifies and open
+// content; a further occurrence is looked for wherever a member repeats
+// (beyond its maximum too: the parse's second look allows it).
+struct LumoTagWalk::Levels {
+    LumoTagWalk& tags;
+    const LumoWalkLevel* levels;
+    size_t count;
+    bool open;  // the question of open content
+    size_t at = 0;
+    Found found = NOT_HERE;
+
+    LumoLevelEntry enter()
+    {
+        // Each level of the question of open content is asked on its own.
+        if (open) tags.startQuestion();
+        return LumoLevelEntry::SEARCH;
+    }
+    const CLumoDictionaryInfo* dictionary() const { return &tags.iDict; }
+    LumoWalkLevel place() const { return levels[at]; }
+    bool repeatsAllowed() const
+    {
+        const LumoMemberLinks* links = tags.iDict.getMemberLinks(levels[at].at);
+        return links && CLumoDictionaryInfo::isRepeating(*links->row);
+    }
+    LumoCandidate repeat()
+    {
+        const int32_t member = levels[at].at;
+        const LumoMemberLinks& links = *tags.iDict.getMemberLinks(member);
+        if (open) {
+            found = tags.openCandidate(member, links, 0);
+            return found != NOT_HERE ? LumoCandidate::PRESENT : LumoCandidate::ABSENT;
+        }
+        if (!tags.tagCandidate(links, 0)) return LumoCandidate::ABSENT;
+        if (tags.iFound < 0) tags.iFound = member;
+        return LumoCandidate::PRESENT;
+    }
+    LumoLevelEntry siblings() const { return LumoLevelEntry::SEARCH; }
+    bool started() const { return true; }
+    LumoWalkEnd walk(int32_t first, bool stops)
+    {
+        if (open) {
+            found = tags.openWalk(first, stops, 0);
+            return {first, found != NOT_HERE ? LumoWalkEnd::FOUND : LumoWalkEnd::LEVEL_ENDED};
+        }
+        return {first, tags.tagWalk(first, stops, 0) ? LumoWalkEnd::FOUND : LumoWalkEnd::LEVEL_ENDED};
+    }
+    LumoLevelFound noMember() const { return LumoLevelFound::NOTHING; }
+    bool looksForOpenContent() const { return open; }
+    bool openTag(int32_t type, bool) const { return tags.readsOpenTag(type); }
+    LumoLevelNext next() const { return LumoLevelNext::ON; }
+    bool up() { return ++at < count; }
+    // The member of the level moved to is of the type of the level left.
+    bool endsByItsOwnLength() const
+    {
+        const LumoMemberLinks* links = tags.iDict.getMemberLinks(levels[at].at);
+        if (!links || links->positionType < 0 ||
+            static_cast<size_t>(links->positionType) >= tags.iDict.getLumoTypeDefinitions().size())
+            return false;
+        const prf_LUMO_TYPE_DEFINITION& type =
+            tags.iDict.getLumoTypeDefinitions()[static_cast<size_t>(links->positionType)];
+        return CLumoDictionaryInfo::endsByItsOwnLength(type.dataElementSeparation, links->lumo->tag.length() != 0);
+    }
+};
+
+int32_t LumoTagWalk::memberReadAs(const LumoWalkLevel* levels, size_t count, const unsigned short* text, size_t n)
 {
-    if (level.at < 0) {
-        if (level.type < 0 || static_cast<size_t>(level.type) >= iDict.getLumoTypeDefinitions().size())
-            return NOT_HERE;
-        const int32_t first = iDict.prf_getSMDTypeDefinition(level.type).firstMemberIndex;
-        if (first < 0) return takesOpenContent(level.type, level.at != LumoWalkLevel::OPEN_START) ? IS_OPEN : NOT_HERE;
-        const Found found = openWalk(first, startStops(level), 0);
-        if (found != NOT_HERE) return found;
-        return takesOpenContent(level.type, false) ? IS_OPEN : NOT_HERE;
-    }
-    const LumoMemberLinks* links = iDict.getMemberLinks(level.at);
-    if (!links) return NOT_HERE;
-    // A further occurrence first (beyond its maximum too: the parse's second
-    // look allows it), then the members after it.
-    if (CLumoDictionaryInfo::isRepeating(*links->row)) {
-        const Found found = openCandidate(level.at, *links, 0);
-        if (found != NOT_HERE) return found;
-    }
-    if (!CLumoDictionaryInfo::holdsSiblings(links->parent->composition)) return NOT_HERE;
-    const int32_t next = CLumoDictionaryInfo::isUnordered(links->parent->composition) ? links->parent->firstMemberIndex
-                         : level.at < links->lastSibling                              ? level.at + 1
-                                                                                      : -1;
-    const Found found = openWalk(next, false, 0);
-    if (found != NOT_HERE) return found;
-    return takesOpenContent(links->parentTypeIndex, false) ? IS_OPEN : NOT_HERE;
+    if (n == 0 || count == 0) return -1;
+    startQuestion();
+    iText = text;
+    iLength = n;
+    iFound = -1;
+    Levels source{*this, levels, count, false};
+    const LumoLevelsEnd end = lumoSearchUpward(source, false);
+    return end.outcome == LumoLevelsEnd::FOUND ? iFound : -1;
 }
 
 void LumoTagWalk::openContentPlace(const LumoWalkLevel* levels, size_t count, OpenPlace& place)
 {
     place = OpenPlace();
-    for (size_t i = 0; i < count; ++i) {
-        startQuestion();
-        const Found found = openLevel(levels[i]);
-        if (found == NOT_HERE) continue;
-        if (found == IS_DECLARED) {
-            place.outcome = OpenPlace::DECLARED;
-            place.level = i;
-            return;
-        }
-        place.outcome = OpenPlace::ACCEPTED;
+    if (count == 0) return;
+    Levels source{*this, levels, count, true};
+    const LumoLevelsEnd end = lumoSearchUpward(source, false);
+    if (end.outcome != LumoLevelsEnd::FOUND && end.outcome != LumoLevelsEnd::OPEN_CONTENT) return;
+    const size_t i = end.level;
+    if (end.outcome == LumoLevelsEnd::FOUND && source.found == IS_DECLARED) {
+        place.outcome = OpenPlace::DECLARED;
         place.level = i;
-        place.groups = iGroups;
-        if (iGroups.empty()) {
-            const LumoMemberLinks* links = levels[i].at >= 0 ? iDict.getMemberLinks(levels[i].at) : nullptr;
-            place.type = links ? links->parentTypeIndex : levels[i].type;
-        } else {
-            place.type = iDict.getMemberLinks(iGroups.back())->positionType;
-        }
         return;
+    }
+    place.outcome = OpenPlace::ACCEPTED;
+    place.level = i;
+    // Open content inside a group found by its content: the groups entered.
+    if (end.outcome == LumoLevelsEnd::FOUND) place.groups = iGroups;
+    if (place.groups.empty()) {
+        const LumoMemberLinks* links = levels[i].at >= 0 ? iDict.getMemberLinks(levels[i].at) : nullptr;
+        place.type = links ? links->parentTypeIndex : levels[i].type;
+    } else {
+        place.type = iDict.getMemberLinks(place.groups.back())->positionType;
     }
 }
 

@@ -18,30 +18,13 @@
 #define LUMOTAGWALK_H
 
 #include "lumodictionaryinfo.h"
+#include "lumolevelwalk.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class VornWstring;
-
-// One level the parse stands at.
-struct LumoWalkLevel {
-    // Where a level stands before its first member: the start of the
-    // element the parse has just entered (its first child is looked for),
-    // or of a group the parse entered for open content (its members are
-    // looked for from the first, the group counted as started), or of an
-    // element it entered without a test of its own having found it
-    // (nothing identifies it, or it was found by its content): the
-    // structure has not started, and the walk over its members in order
-    // ends at the first one that must occur.
-    static constexpr int32_t START = -1;
-    static constexpr int32_t OPEN_START = -2;
-    static constexpr int32_t UNSTARTED = -3;
-
-    int32_t type = -1;  // the type whose members the level reads
-    int32_t at = START;  // the member read last there, or START, OPEN_START
-};
 
 class LumoTagWalk {
 public:
@@ -99,25 +82,27 @@ public:
 private:
     enum Found { NOT_HERE, IS_OPEN, IS_DECLARED };
     // The candidate tests this walk runs the level walk with
-    // (lumosearchwalk.h).
+    // (lumosearchwalk.h), and the source of levels it runs the walk across
+    // them with (lumolevelwalk.h).
     struct TagTest;
     struct OpenTest;
+    struct Levels;
 
     // The tests of a member taken as a candidate, for the tag.
     bool tagCandidate(const LumoMemberLinks& member, int depth);
     bool tagWalk(int32_t first, bool mandatoryStops, int depth);
-    bool tagLevel(const LumoWalkLevel& level);
     bool startsAlike(const LumoMemberLinks& member) const;
-    bool startStops(const LumoWalkLevel& level) const;
 
     // The same walks for open content: groups entered are pushed on iGroups.
     Found openCandidate(int32_t member, const LumoMemberLinks& links, int depth);
     Found openWalk(int32_t first, bool mandatoryStops, int depth);
     Found openContent(int32_t member, const LumoMemberLinks& links, int depth);
-    Found openLevel(const LumoWalkLevel& level);
     // Whether a level of type reads open content once its walk has ended
     // (asChild: the type is entered and has no members).
     bool takesOpenContent(int32_t type, bool asChild) const;
+    // Whether a tag as the writer writes it is read at a level of type that
+    // takes open content (CLumoDictionaryInfo::levelTakesOpenContent).
+    bool readsOpenTag(int32_t type) const;
 
     // Whether type's content has not been searched in this question yet; it
     // counts as searched from now on. A type's content gives the same

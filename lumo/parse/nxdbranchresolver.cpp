@@ -2,6 +2,7 @@
 
 #include "lumodictionarycontext.h"
 #include "lumodictionaryinfo.h"
+#include "lumolevelwalk.h"
 #include "lumosearchwalk.h"
 #include "nxdmodelinterface.h"
 #include "nxdmodeliterator.h"
@@ -44,16 +45,23 @@ EMessageStandard messagingStandardOf(const NXDItemIdentity& id)
     return id.getDictionary() ? id.getDictionary()->getLumoMsgSetDefinition().messagingStandard : MSG_STANDARD_NONE;
 }
 
-// The type whose members a candidate is one of: the parent type of a member,
-// the type a first-child marker stands for; -1 when neither is known.
-int32_t structureTypeOf(const NXDItemIdentity& id)
+// The level a position stands at, for the walk across the levels: a
+// member's parent type and the member, a first-child marker's type at its
+// start (its members are looked for from the first, the structure started);
+// open content and the message stand at no place of their own.
+LumoWalkLevel placeOf(const NXDItemIdentity& id)
 {
-    if (NXDModelInterface::isMemberPresent(id)) {
-        const int32_t parent = memberRow(id).parentTypeIndex;
-        return NXDModelInterface::isTypeIndexPresent(id.getDictionary(), parent) ? parent : -1;
+    LumoWalkLevel level;
+    if (const LumoMemberLinks* links = NXDModelInterface::memberLinks(id)) {
+        level.type = links->parentTypeIndex;
+        level.at = id.getMemberIndex();
+    } else if (id.getMemberIndex() == NXD_FIRST_CHILD_MARKER) {
+        level.type = id.getTypeIndex();
+        level.at = LumoWalkLevel::OPEN_START;
+    } else {
+        level.at = LumoWalkLevel::NO_PLACE;
     }
-    if (id.getMemberIndex() == NXD_FIRST_CHILD_MARKER && NXDModelInterface::isTypePresent(id)) return id.getTypeIndex();
-    return -1;
+    return level;
 }
 
 const MarkupString& emptyMarkup()
@@ -694,47 +702,154 @@ private:
     IndicatorPlace iIndicators;
 };
 
+// The levels the answers decided in place search, on the live iterator:
+// the walk across them is the search's (lumoSearchUpward), with the tests
+// that need no search copy. Where one would (another kind of test, a
+// first-child marker, open content the parse stands in) or no level is
+// left, the walk ends undecided, and the search decides.
+class NXDBranchResolver::InPlaceLevels {
+public:
+    InPlaceLevels(NXDBranchResolver& resolver, MarkupIdentifier& markup)
+        : iResolver(resolver), iMarkup(markup), iDepth(resolver.iLive.getDepth()), iLevel(iDepth - 2)
+    {
+    }
+    LumoLevelEntry enter()
+    {
+        iPosition = iResolver.iLive.getParentPosition(iUp);
+        // Open content is a level of the search but none of the parse.
+        if (isOpenContent(iPosition->getMemberIndex())) return LumoLevelEntry::UNDECIDED;
+        return iMarkup.meaning == NO_MEANING || iMarkup.level == iLevel ? LumoLevelEntry::SEARCH
+                                                                         : LumoLevelEntry::PASS;
+    }
+    const CLumoDictionaryInfo* dictionary() const { return iPosition->getDictionary(); }
+    LumoWalkLevel place() const { return placeOf(*iPosition); }
+    // A member that cannot occur again needs none of the repeat rules
+    // (whose trace is off here).
+    bool repeatsAllowed() const
+    {
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(*iPosition);
+        return links && CLumoDictionaryInfo::isRepeating(*links->row) &&
+               iResolver.repeatsAllowed(*iPosition, iMarkup.meaning);
+    }
+    LumoCandidate repeat()
+    {
+        const NXDItemIdentity& position = *iPosition;
+        const CLumoDictionaryInfo* d = position.getDictionary();
+        const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
+        NXDItemIdentityFactory* factory = iResolver.factory();
+        switch (links->lumo->bitstreamTest) {
+        case TAG_TEST:
+            if (!iResolver.tagMatches(d, *links)) return LumoCandidate::ABSENT;
+            iAnswer = iResolver.found(iUp, factory->getCopy(position), nullptr);
+            return LumoCandidate::PRESENT;
+        case COMPLEX_CONTENT_TEST: {
+            // Another occurrence of a structure: its first member's tag.
+            if (!NXDModelInterface::isTypePresent(position)) return LumoCandidate::ABSENT;
+            const int32_t first = d->prf_getSMDTypeDefinition(position.getTypeIndex()).firstMemberIndex;
+            const LumoMemberLinks* child = d->getMemberLinks(first);
+            if (!child) return LumoCandidate::ABSENT;
+            if (child->lumo->bitstreamTest != TAG_TEST) return LumoCandidate::UNDECIDED;
+            if (iResolver.tagMatches(d, *child)) {
+                NXDPooledIdentity copy(factory, factory->getCopy(position));
+                NXDPooledIdentity member(factory, NXDModelInterface::newMemberPosition(*factory, d, first));
+                iAnswer = iResolver.found(iUp, copy.take(), member.take());
+                return LumoCandidate::PRESENT;
+            }
+            // A missing mandatory first member of an unstarted ordered
+            // structure ends the test; else its later members may be there.
+            if (!CLumoDictionaryInfo::isOrdered(child->parent->composition) || child->row->minOccurs < 1)
+                return LumoCandidate::UNDECIDED;
+            return LumoCandidate::ABSENT;
+        }
+        default:
+            return LumoCandidate::UNDECIDED;
+        }
+    }
+    LumoLevelEntry siblings()
+    {
+        if (!iResolver.siblingsAllowed(*iPosition, iMarkup.meaning)) return LumoLevelEntry::PASS;
+        iResolver.iStructureStarted = true;
+        // A first-child marker stands for a member not yet known.
+        if (!NXDModelInterface::memberLinks(*iPosition)) return LumoLevelEntry::UNDECIDED;
+        return LumoLevelEntry::SEARCH;
+    }
+    bool started() const { return iResolver.iStructureStarted; }
+    // The search's walk over the level, with the tests that need no search
+    // copy: any other kind of test leaves the answer to the search.
+    LumoWalkEnd walk(int32_t first, bool mandatoryStops)
+    {
+        const CLumoDictionaryInfo* d = iPosition->getDictionary();
+        InPlaceTest test(iResolver, d);
+        const LumoWalkEnd end = lumoSearchLevel(*d, first, mandatoryStops, test);
+        switch (end.outcome) {
+        case LumoWalkEnd::FOUND:
+            iAnswer = iResolver.found(iUp, NXDModelInterface::newMemberPosition(*iResolver.factory(), d, end.member),
+                                      nullptr);
+            return end;
+        case LumoWalkEnd::MISSING_MANDATORY:
+        case LumoWalkEnd::LEVEL_ENDED:
+            return end;
+        default:
+            return {end.member, LumoWalkEnd::UNDECIDED};
+        }
+    }
+    LumoLevelFound noMember() const { return LumoLevelFound::UNDECIDED; }
+    // Open content is the search's second look.
+    bool looksForOpenContent() const { return false; }
+    bool openTag(int32_t, bool) const { return false; }
+    LumoLevelNext next()
+    {
+        if (iMarkup.meaning == NO_MEANING) return LumoLevelNext::ON;
+        const int32_t offset = iResolver.iMatcher.getAlternativeMarkup(iMarkup);
+        // No meaning left: the search with open content decides.
+        if (iMarkup.meaning == NO_MEANING || iMarkup.meaning == GROUP_TERMINATOR) return LumoLevelNext::STOP;
+        iResolver.reader().iOffset = offset;
+        return LumoLevelNext::AGAIN;  // the same level for the new meaning
+    }
+    bool up()
+    {
+        if (iUp + 1 >= iDepth) return false;
+        --iLevel;
+        ++iUp;
+        return true;
+    }
+    bool endsByItsOwnLength() const { return iResolver.endsByItsOwnLength(*iResolver.iLive.getParentPosition(iUp)); }
+
+    int32_t levelsUp() const { return iUp; }
+    InPlace answer() const { return iAnswer; }
+
+private:
+    NXDBranchResolver& iResolver;
+    MarkupIdentifier& iMarkup;
+    const int32_t iDepth;
+    int32_t iLevel;
+    // The level searched is that of the live entry iUp below the top.
+    int32_t iUp = 0;
+    const NXDItemIdentity* iPosition = nullptr;
+    InPlace iAnswer = UNDECIDED;
+};
+
 NXDBranchResolver::InPlace NXDBranchResolver::searchSiblingInPlace(MarkupIdentifier& markup, bool siblingsOnly)
 {
     if (VornLog::isActive(VornLog::Trace)) return UNDECIDED;
-    const int32_t depth = iLive.getDepth();
     // Below depth 2 the search's level is no level of the message.
-    if (depth < 2) return UNDECIDED;
+    if (iLive.getDepth() < 2) return UNDECIDED;
     const int32_t entry = reader().iOffset;
     const MarkupIdentifier kept = markup;
     const NXDTerminatingMarkupMatcher::RecognitionState recognition = iMatcher.getRecognitionState();
     // As in the search's first round.
     iOpenContentAllowed = false;
-    int32_t level = depth - 2;
-    // The level searched is that of the live entry `up` below the top.
-    int32_t up = 0;
-    for (;;) {
-        const NXDItemIdentity& position = *iLive.getParentPosition(up);
-        // Open content is a level of the search but none of the parse.
-        if (isOpenContent(position.getMemberIndex())) break;
-        if (markup.meaning == NO_MEANING || markup.level == level) {
-            const InPlace answer = searchLevelInPlace(position, up, markup.meaning, siblingsOnly);
-            if (answer == MOVED || answer == IN_PATH) {
-                iLengthOfMatch = -2;
-                return answer;
-            }
-            if (answer == UNDECIDED) break;
-            if (markup.meaning != NO_MEANING) {
-                const int32_t offset = iMatcher.getAlternativeMarkup(markup);
-                // No meaning left: the search with open content decides.
-                if (markup.meaning == NO_MEANING || markup.meaning == GROUP_TERMINATOR) break;
-                reader().iOffset = offset;
-                continue;  // the same level for the new meaning
-            }
+    {
+        InPlaceLevels levels(*this, markup);
+        const LumoLevelsEnd end = lumoSearchUpward(levels, siblingsOnly);
+        if (end.outcome == LumoLevelsEnd::FOUND) {
+            iLengthOfMatch = -2;
+            return levels.answer();
         }
-        if (up + 1 >= depth) break;
-        --level;
-        ++up;
-        siblingsOnly = false;
-        if (endsByItsOwnLength(*iLive.getParentPosition(up))) {
+        if (end.outcome == LumoLevelsEnd::OWN_LENGTH) {
             // Only the ended levels: the structure decides for itself.
             iPath->clearCachedPath();
-            for (int32_t i = 0; i < up; ++i) iPath->addUpwardMoveToCachedPath();
+            for (int32_t i = 0; i < levels.levelsUp(); ++i) iPath->addUpwardMoveToCachedPath();
             iLengthOfMatch = -2;
             return IN_PATH;
         }
@@ -743,68 +858,6 @@ NXDBranchResolver::InPlace NXDBranchResolver::searchSiblingInPlace(MarkupIdentif
     markup = kept;
     reader().iOffset = entry;
     return UNDECIDED;
-}
-
-NXDBranchResolver::InPlace NXDBranchResolver::searchLevelInPlace(const NXDItemIdentity& position, int32_t up,
-                                                                 int32_t meaning, bool siblingsOnly)
-{
-    const CLumoDictionaryInfo* d = position.getDictionary();
-    // A member that cannot occur again needs none of the repeat rules (whose trace is off here).
-    const LumoMemberLinks* links = NXDModelInterface::memberLinks(position);
-    if (!siblingsOnly && (!links || CLumoDictionaryInfo::isRepeating(*links->row)) &&
-        repeatsAllowed(position, meaning)) {
-        switch (links->lumo->bitstreamTest) {
-        case TAG_TEST:
-            if (tagMatches(d, *links)) return found(up, factory()->getCopy(position), nullptr);
-            break;
-        case COMPLEX_CONTENT_TEST: {
-            // Another occurrence of a structure: its first member's tag.
-            if (!NXDModelInterface::isTypePresent(position)) break;
-            const int32_t first = d->prf_getSMDTypeDefinition(position.getTypeIndex()).firstMemberIndex;
-            const LumoMemberLinks* child = d->getMemberLinks(first);
-            if (!child) break;
-            if (child->lumo->bitstreamTest != TAG_TEST) return UNDECIDED;
-            if (tagMatches(d, *child)) {
-                NXDPooledIdentity copy(factory(), factory()->getCopy(position));
-                NXDPooledIdentity member(factory(), NXDModelInterface::newMemberPosition(*factory(), d, first));
-                return found(up, copy.take(), member.take());
-            }
-            // A missing mandatory first member of an unstarted ordered
-            // structure ends the test; else its later members may be there.
-            if (!CLumoDictionaryInfo::isOrdered(child->parent->composition) || child->row->minOccurs < 1)
-                return UNDECIDED;
-            break;
-        }
-        default:
-            return UNDECIDED;
-        }
-    }
-    if (!siblingsAllowed(position, meaning)) return NOT_FOUND;
-    iStructureStarted = true;
-    // A first-child marker stands for a member not yet known.
-    if (!links) return UNDECIDED;
-    // The candidates as the search tries them: in an unordered structure
-    // every member from the first, else the members after this one. The
-    // structure counts as started, so no missing member stops the walk.
-    int32_t candidate = position.getMemberIndex() + 1;
-    if (CLumoDictionaryInfo::isUnordered(links->parent->composition))
-        candidate = links->parent->firstMemberIndex;
-    else if (links->lastSibling < candidate)
-        return NOT_FOUND;
-    if (candidate < 0) return NOT_FOUND;
-    // The search's walk over the level, with the tests that need no search
-    // copy: any other kind of test leaves the answer to the search.
-    InPlaceTest test(*this, d);
-    const LumoWalkEnd end = lumoSearchLevel(*d, candidate, false, test);
-    switch (end.outcome) {
-    case LumoWalkEnd::FOUND:
-        return found(up, NXDModelInterface::newMemberPosition(*factory(), d, end.member), nullptr);
-    case LumoWalkEnd::MISSING_MANDATORY:
-    case LumoWalkEnd::LEVEL_ENDED:
-        return NOT_FOUND;
-    default:
-        return UNDECIDED;
-    }
 }
 
 NXDBranchResolver::InPlace NXDBranchResolver::found(int32_t up, NXDItemIdentity* position, NXDItemIdentity* child)
@@ -847,93 +900,181 @@ bool NXDBranchResolver::searchForChild()
     return false;
 }
 
+// One level of the search on the search copy (lumoSearchSiblings): its
+// candidates from the copy's position, moved along them; the tests that
+// read the message; open content in the search's second round.
+class NXDBranchResolver::SiblingLevel {
+public:
+    SiblingLevel(NXDBranchResolver& resolver, NXDModelIteratorPath& path) : iResolver(resolver), iPath(path) {}
+    bool started() const { return iResolver.iStructureStarted; }
+    // The copy moves to the walk's first candidate as the iterator does
+    // (its next row skips a member that never occurs); without one the
+    // level has ended where it stands.
+    LumoWalkEnd walk(int32_t, bool mandatoryStops)
+    {
+        NXDItemIdentity* current = iPath.getCurrentPosition();
+        bool candidate;
+        if (current->getMemberIndex() == NXD_FIRST_CHILD_MARKER) {
+            candidate = iPath.replaceFirstChildMarkerWithActualFirstChild(current);
+        } else if (CLumoDictionaryInfo::isUnordered(iResolver.iModelInterface.GetParentTypeComposition(*current))) {
+            iResolver.debugTrace(kFunction, "The structure is unordered - moving to the first sibling before "
+                                            "searching this structure");
+            candidate = iPath.moveToFirstSibling();
+        } else {
+            candidate = iPath.moveToNextSibling();
+        }
+        if (!candidate) return {-1, LumoWalkEnd::LEVEL_ENDED};
+        // The walk over the level's candidates the writer asks too
+        // (LumoTagWalk), with the tests that read the message.
+        const NXDItemIdentity& first = *iPath.getCurrentPosition();
+        const CLumoDictionaryInfo* d = first.getDictionary();
+        if (!d) return {first.getMemberIndex(), LumoWalkEnd::NO_MEMBER};
+        SiblingTest test(iResolver, iPath, d);
+        const LumoWalkEnd end = lumoSearchLevel(*d, first.getMemberIndex(), mandatoryStops, test);
+        switch (end.outcome) {
+        case LumoWalkEnd::MISSING_MANDATORY:
+            test.standOn(end.member);
+            iResolver.debugTrace(kFunction, "Found a missing mandatory member of an unstarted ordered structure. "
+                                            "Remaining members of the structure will not be searched");
+            break;
+        case LumoWalkEnd::LEVEL_ENDED:
+            // The search copy stands on the last candidate, where open
+            // content is looked for.
+            test.standOn(end.member);
+            break;
+        default:
+            break;
+        }
+        return end;
+    }
+    // A position on no member row: nothing identifies it, and it is taken
+    // as there.
+    LumoLevelFound noMember()
+    {
+        return iResolver.isPresentInBitstreamInner(iPath) ? LumoLevelFound::MEMBER : LumoLevelFound::NOTHING;
+    }
+    bool looksForOpenContent() const { return iResolver.iOpenContentAllowed; }
+    bool openTag(int32_t, bool)
+    {
+        iResolver.debugTrace(kFunction, "No match among the declared members of this structure - looking for open "
+                                        "or open-defined content");
+        return iResolver.isOpenSiblingPresentInBitstream(iPath);
+    }
+
+protected:
+    static constexpr const char* kFunction = "NXDBranchResolver::isSiblingPresentInBitstream";
+    NXDBranchResolver& iResolver;
+    NXDModelIteratorPath& iPath;
+};
+
+// The levels the search walks across (lumoSearchUpward), on the search
+// copy: each level's start is a fresh copy of the live entry, and a level
+// left is recorded as one that ends, unless it is open content, which is
+// parsed inside the level of the member it follows and so leaves no parse
+// level (it is counted instead). The markup that ended the previous member
+// names the level it may end, and its other meanings are taken in turn.
+class NXDBranchResolver::SearchLevels : public NXDBranchResolver::SiblingLevel {
+public:
+    SearchLevels(NXDBranchResolver& resolver, MarkupIdentifier& markup)
+        : SiblingLevel(resolver, *resolver.iPath), iMarkup(markup), iHasMarkup(markup.meaning != NO_MEANING),
+          iLevel(resolver.iLive.getDepth() - 2)
+    {
+    }
+    LumoLevelEntry enter()
+    {
+        iResolver.debugTrace(kFunction, "Searching level ", iLevel);
+        iStartMember = iPath.getCurrentPosition()->getMemberIndex();
+        if (!iHasMarkup || iMarkup.level == iLevel) return LumoLevelEntry::SEARCH;
+        iResolver.debugTrace(kFunction, "Level ", iLevel,
+                             "will not be searched, because it is not allowed by the preceding markup");
+        return LumoLevelEntry::PASS;
+    }
+    const CLumoDictionaryInfo* dictionary() const { return iPath.getCurrentPosition()->getDictionary(); }
+    LumoWalkLevel place() const { return placeOf(*iPath.getCurrentPosition()); }
+    bool repeatsAllowed() const { return iResolver.repeatsAllowed(*iPath.getCurrentPosition(), iMarkup.meaning); }
+    LumoCandidate repeat()
+    {
+        return iResolver.isPresentInBitstreamInner(iPath) ? LumoCandidate::PRESENT : LumoCandidate::ABSENT;
+    }
+    LumoLevelEntry siblings()
+    {
+        if (!iResolver.siblingsAllowed(*iPath.getCurrentPosition(), iMarkup.meaning)) return LumoLevelEntry::PASS;
+        iResolver.iStructureStarted = true;
+        return LumoLevelEntry::SEARCH;
+    }
+    LumoLevelNext next()
+    {
+        if (!iHasMarkup) return LumoLevelNext::ON;
+        iResolver.debugTrace(kFunction, "Seeking an alternative meaning for the previous terminating markup");
+        const int32_t offset = iResolver.iMatcher.getAlternativeMarkup(iMarkup);
+        if (iMarkup.meaning == NO_MEANING) {
+            iResolver.debugTrace(kFunction, "No further meanings for the previous terminating markup. Terminating "
+                                            "search");
+            return LumoLevelNext::STOP;
+        }
+        if (iMarkup.meaning == GROUP_TERMINATOR) {
+            iResolver.debugTrace(kFunction, "The alternative markup meaning is Group Terminator. Terminating search");
+            return LumoLevelNext::STOP;
+        }
+        iResolver.reader().iOffset = offset;
+        iResolver.debugTrace(kFunction, "Alternative meaning found for the previous terminating markup at level ",
+                             iMarkup.level);
+        if (isOpenContent(iStartMember)) return LumoLevelNext::ON;
+        // The tests moved the search copy along the candidates: start the
+        // level afresh for the new meaning.
+        iPath.setStartPosition(iPath.getCopiedStartPosition(iOpenLevels));
+        return iPath.getCurrentPosition() ? LumoLevelNext::AGAIN : LumoLevelNext::STOP;
+    }
+    bool up()
+    {
+        if (!iPath.moreLevelsToSearch(iOpenLevels)) {
+            iResolver.debugTrace(kFunction, "All levels have been searched and no match was found. Terminating "
+                                            "search");
+            return false;
+        }
+        --iLevel;
+        iResolver.debugTrace(kFunction, "No match found at current level. Moving up to level ", iLevel);
+        const bool leftOpenContent = isOpenContent(iPath.getCurrentPosition()->getMemberIndex());
+        if (leftOpenContent) {
+            ++iOpenLevels;
+            iResolver.debugTrace(kFunction, "Current level is open-defined. Incrementing number of open levels. New "
+                                            "value is ",
+                                 iOpenLevels);
+        } else {
+            iPath.addUpwardMoveToCachedPath();  // gives the level's start copy back
+        }
+        NXDPooledIdentity next(iResolver.factory(), iPath.getCopiedStartPosition(iOpenLevels));
+        if (!next.get()) return false;
+        // Where the structure decides by its own length or pattern whether
+        // anything follows inside it, the path holds only the ended levels.
+        iEnded = !leftOpenContent && iResolver.endsByItsOwnLength(*next);
+        if (!iEnded) iPath.setStartPosition(next.take());
+        return true;
+    }
+    bool endsByItsOwnLength() const { return iEnded; }
+
+private:
+    static constexpr const char* kFunction = "NXDBranchResolver::searchForSibling";
+    MarkupIdentifier& iMarkup;
+    const bool iHasMarkup;
+    int32_t iLevel;
+    int32_t iOpenLevels = 0;
+    int32_t iStartMember = 0;
+    bool iEnded = false;
+};
+
 bool NXDBranchResolver::searchForSibling(MarkupIdentifier& markup, bool siblingsOnly)
 {
-    static const char* const function = "NXDBranchResolver::searchForSibling";
     iPath->clearCachedPath();
     iPath->setStartPosition(iPath->getCopiedStartPosition(0));
     const int32_t entry = reader().iOffset;
-    int32_t level = iLive.getDepth() - 2;
-    const bool hasMarkup = markup.meaning != NO_MEANING;
-    int32_t openLevels = 0;
     bool found = false;
-
-    while (iPath->getCurrentPosition()) {
-        debugTrace(function, "Searching level ", level);
-        const int32_t startMember = iPath->getCurrentPosition()->getMemberIndex();
-        bool searchAgain = false;
-        bool stop = false;
-        if (!hasMarkup || markup.level == level) {
-            const NXDItemIdentity& position = *iPath->getCurrentPosition();
-            if (!siblingsOnly && repeatsAllowed(position, markup.meaning) && isPresentInBitstreamInner(*iPath)) {
-                found = true;
-                break;
-            }
-            if (siblingsAllowed(*iPath->getCurrentPosition(), markup.meaning)) {
-                iStructureStarted = true;
-                if (isSiblingPresentInBitstream(*iPath)) {
-                    found = true;
-                    break;
-                }
-            }
-            if (hasMarkup) {
-                debugTrace(function, "Seeking an alternative meaning for the previous terminating markup");
-                const int32_t offset = iMatcher.getAlternativeMarkup(markup);
-                if (markup.meaning == NO_MEANING) {
-                    debugTrace(function, "No further meanings for the previous terminating markup. Terminating search");
-                    stop = true;
-                } else if (markup.meaning == GROUP_TERMINATOR) {
-                    debugTrace(function, "The alternative markup meaning is Group Terminator. Terminating search");
-                    stop = true;
-                } else {
-                    reader().iOffset = offset;
-                    debugTrace(function, "Alternative meaning found for the previous terminating markup at level ",
-                               markup.level);
-                    searchAgain = !isOpenContent(startMember);
-                }
-            }
-        } else {
-            debugTrace(function, "Level ", level,
-                       "will not be searched, because it is not allowed by the preceding markup");
-        }
-        if (stop) break;
-        if (searchAgain) {
-            // The tests moved the search copy along the candidates: start the
-            // level afresh for the new meaning.
-            iPath->setStartPosition(iPath->getCopiedStartPosition(openLevels));
-            continue;
-        }
-
-        // Move up one level.
-        if (!iPath->moreLevelsToSearch(openLevels)) {
-            debugTrace(function, "All levels have been searched and no match was found. Terminating search");
-            break;
-        }
-        --level;
-        debugTrace(function, "No match found at current level. Moving up to level ", level);
-        // Open content is parsed inside the level of the member it follows,
-        // so leaving it leaves no parse level: it is counted here instead of
-        // being recorded as a level that ends.
-        const bool leftOpenContent = isOpenContent(iPath->getCurrentPosition()->getMemberIndex());
-        if (leftOpenContent) {
-            ++openLevels;
-            debugTrace(function, "Current level is open-defined. Incrementing number of open levels. New value is ",
-                       openLevels);
-        } else {
-            iPath->addUpwardMoveToCachedPath();  // gives the level's start copy back
-        }
-        siblingsOnly = false;
-        NXDPooledIdentity next(factory(), iPath->getCopiedStartPosition(openLevels));
-        if (!next.get()) break;
-        if (!leftOpenContent && endsByItsOwnLength(*next)) {
-            // The path holds only the ended levels: the structure decides by
-            // its own length or pattern whether anything follows inside it.
-            found = true;
-            break;
-        }
-        iPath->setStartPosition(next.take());
+    if (iPath->getCurrentPosition()) {
+        SearchLevels levels(*this, markup);
+        const LumoLevelsEnd end = lumoSearchUpward(levels, siblingsOnly);
+        found = end.outcome == LumoLevelsEnd::FOUND || end.outcome == LumoLevelsEnd::OPEN_CONTENT ||
+                end.outcome == LumoLevelsEnd::OWN_LENGTH;
     }
-
     if (!found) {
         iPath->clearCachedPath();
         reader().iOffset = entry;
@@ -945,10 +1086,10 @@ bool NXDBranchResolver::endsByItsOwnLength(const NXDItemIdentity& position) cons
 {
     const prf_LUMO_TYPE_DEFINITION* type = lumoTypeOf(position);
     if (!type) return false;
-    if (type->dataElementSeparation == USE_DATA_PATTERN) return true;
-    if (type->dataElementSeparation != TAGGED_ENCODED_LENGTH) return false;
     // The member row's tag where there is a member, else the element's.
-    return iModelInterface.GetTag(position).length() != 0;
+    const int32_t separation = type->dataElementSeparation;
+    return CLumoDictionaryInfo::endsByItsOwnLength(
+        separation, separation == TAGGED_ENCODED_LENGTH && iModelInterface.GetTag(position).length() != 0);
 }
 
 // --- rules ----------------------------------------------------------------------------------
@@ -1009,61 +1150,11 @@ bool NXDBranchResolver::compositionCanHaveSiblings(const NXDItemIdentity& positi
 
 bool NXDBranchResolver::isSiblingPresentInBitstream(NXDModelIteratorPath& path)
 {
-    static const char* const function = "NXDBranchResolver::isSiblingPresentInBitstream";
-    NXDItemIdentity* current = path.getCurrentPosition();
-    if (!current) return false;
-    const int32_t composition = iModelInterface.GetParentTypeComposition(*current);
-    // The walk the writer's test of a self-defined tag takes too
-    // (LumoTagWalk): the same rules, from the model.
-    const bool mandatoryStops = CLumoDictionaryInfo::mandatoryStops(composition, iStructureStarted);
-    bool candidate;
-    if (current->getMemberIndex() == NXD_FIRST_CHILD_MARKER) {
-        candidate = path.replaceFirstChildMarkerWithActualFirstChild(current);
-    } else if (CLumoDictionaryInfo::isUnordered(composition)) {
-        debugTrace(function, "The structure is unordered - moving to the first sibling before searching this "
-                             "structure");
-        candidate = path.moveToFirstSibling();
-    } else {
-        candidate = path.moveToNextSibling();
-    }
-    if (candidate) {
-        // The walk over the level's candidates the writer asks too
-        // (LumoTagWalk), with the tests that read the message.
-        const NXDItemIdentity& first = *path.getCurrentPosition();
-        const CLumoDictionaryInfo* d = first.getDictionary();
-        SiblingTest test(*this, path, d);
-        const LumoWalkEnd end = d ? lumoSearchLevel(*d, first.getMemberIndex(), mandatoryStops, test)
-                                  : LumoWalkEnd{first.getMemberIndex(), LumoWalkEnd::NO_MEMBER};
-        switch (end.outcome) {
-        case LumoWalkEnd::FOUND:
-            return true;
-        case LumoWalkEnd::NO_MEMBER:
-            // A position on no member row: nothing identifies it, and it is
-            // taken as there.
-            return isPresentInBitstreamInner(path);
-        case LumoWalkEnd::MISSING_MANDATORY:
-            test.standOn(end.member);
-            debugTrace(function, "Found a missing mandatory member of an unstarted ordered structure. Remaining "
-                                 "members of the structure will not be searched");
-            break;
-        default:
-            // The search copy stands on the last candidate, where open
-            // content is looked for.
-            test.standOn(end.member);
-            break;
-        }
-    }
-    if (!iOpenContentAllowed) return false;
-    const NXDItemIdentity* last = path.getCurrentPosition();
-    const int32_t structure = structureTypeOf(*last);
-    if (last->getDictionary() && last->getDictionary()->closedToOpenContent(structure)) {
-        debugTrace(function, "No match among the declared members of this structure - not checking for open content "
-                             "because messaging standard is SWIFT and structure is closed");
-        return false;
-    }
-    debugTrace(function, "No match among the declared members of this structure - looking for open or open-defined "
-                         "content");
-    return isOpenSiblingPresentInBitstream(path);
+    const NXDItemIdentity* current = path.getCurrentPosition();
+    if (!current || !current->getDictionary()) return false;
+    SiblingLevel level(*this, path);
+    const LumoLevelFound found = lumoSearchSiblings(*current->getDictionary(), level, placeOf(*current));
+    return found == LumoLevelFound::MEMBER || found == LumoLevelFound::OPEN_CONTENT;
 }
 
 bool NXDBranchResolver::isPresentInBitstreamInner(NXDModelIteratorPath& path)

@@ -162,11 +162,16 @@ private:
         UNDECIDED   // the search decides; nothing was changed
     };
     // The next member as searchForSibling finds it, level by level upwards,
-    // with the markup's alternative meanings taken as it takes them.
+    // with the markup's alternative meanings taken as it takes them: the
+    // same walk across the levels (lumoSearchUpward) over InPlaceLevels.
     InPlace searchSiblingInPlace(MarkupIdentifier& markup, bool siblingsOnly);
-    // One level's tests: a further occurrence of the position, then a later
-    // sibling. `up`: how far below the live top the position is.
-    InPlace searchLevelInPlace(const NXDItemIdentity& position, int32_t up, int32_t meaning, bool siblingsOnly);
+    // The sources of the walk across the levels (lumolevelwalk.h) the
+    // searches run, as the writer runs it over the levels it describes
+    // (LumoTagWalk): one level on the search copy, the levels upwards on
+    // it, and the levels upwards on the live iterator.
+    class SiblingLevel;
+    class SearchLevels;
+    class InPlaceLevels;
     // Hands a found position (and the first member found in it) on: to the
     // live iterator at once when it replaces the live top, else to the path.
     InPlace found(int32_t up, NXDItemIdentity* position, NXDItemIdentity* child);

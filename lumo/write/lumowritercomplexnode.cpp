@@ -835,11 +835,20 @@ bool CLumoWriterComplexNode::readsBackAs(int32_t member) const
     const VornWstring& separator = iTagDataSeparator.getValue();
     iTagScratch.assign(tag.c_str(), tag.c_str() + tag.length());
     iTagScratch.insert(iTagScratch.end(), separator.c_str(), separator.c_str() + separator.length());
-    declaredPlace(iLevelScratch);
     LumoTagWalk walk(*iDict, separatorInForce, iFormatter);
-    const bool reads =
-        walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size()) ==
-        member;
+    int32_t read = -1;
+    if (alone) {
+        // The parse searches this level first, and where it finds a member
+        // there it asks no level above: those are gathered only where it
+        // does not.
+        const LumoWalkLevel own{iTypeIndex, iLastDeclaredChild >= 0 ? iLastDeclaredChild : startOfLevel()};
+        read = walk.memberReadAs(&own, 1, iTagScratch.data(), iTagScratch.size());
+    }
+    if (read < 0) {
+        declaredPlace(iLevelScratch);
+        read = walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size());
+    }
+    const bool reads = read == member;
     if (alone) {
         iAnswers[iAnswerNext] = Answer{iLastDeclaredChild, member, reads};
         iAnswerNext = (iAnswerNext + 1) % kAnswers;

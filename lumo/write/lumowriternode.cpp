@@ -562,10 +562,14 @@ void CLumoWriterLeafNode::checkSegmentsInValue(const PWFData& value)
     const auto at = [&](size_t i, const VornWstring& m, size_t mn) {
         return i + mn <= n && std::equal(m.c_str(), m.c_str() + mn, units + i);
     };
-    // Most values hold no terminator: one pass finds that.
+    // Most values hold no terminator: one pass over its first unit finds that.
+    const unsigned short first = t.c_str()[0];
     size_t i = 0;
-    while (i < n && !at(i, t, tn)) ++i;
-    if (i == n) return;
+    for (;; ++i) {
+        while (i < n && units[i] != first) ++i;
+        if (i == n) return;
+        if (at(i, t, tn)) break;
+    }
     const bool skipsEmpty =
         CLumoDictionaryInfo::skipsEmptySegments(TAGGED_DELIMITED, iFormatter->getMessagingStandard());
     const auto refuse = [&] {

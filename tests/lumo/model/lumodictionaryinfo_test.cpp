@@ -2,6 +2,7 @@
 
 #include "lumodictbuilder.h"
 #include "lumosearchwalk.h"
+#include "lumotagwalk.h"
 #include "quilldictbuilder.h"
 #include "vornexception.h"
 #include "vornmessages.h"
@@ -961,6 +962,58 @@ TEST(LumoSearchWalkTest, TestsTheCandidatesTheParseTestsAndEndsWhereItEnds)
         EXPECT_EQ(c.at, end.member) << c.what;
         // The unit is read once a walk, and never where every candidate is tested.
         EXPECT_LE(test.unitQuestions, c.every ? 0 : 1) << c.what;
+    }
+}
+
+// The writer asks the walk across the levels the parse takes whether a tag
+// reads as a member's several levels up: the parse goes no higher than a
+// structure that decides its own end (an encoded length with a tag), and
+// the writer's answer stops there too; a delimited level in its place lets
+// the tag of the level above read.
+TEST(CLumoDictionaryInfoTest, ATagReadsAsAMemberUpToAStructureThatEndsByItsLength)
+{
+    struct Case {
+        const char* what;
+        int64_t innerSeparation;
+        const wchar_t* innerTag;  // the inner structure's member tag
+        bool readsAsOuter;
+    };
+    const Case cases[] = {
+        {"a delimited level: the level above reads the tag", 0, L"ENC", true},
+        {"an encoded length with a tag decides its own end", 7, L"ENC", false},
+        {"an encoded length without a tag does not", 7, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        DictBuilder b = lumoBuilder();
+        const int32_t str = b.simpleType(L"string", LT_STRING);
+        const int32_t outer = b.complexType(L"Outer", 5);
+        b.typeProperty(outer, L"Data Element Separation", int64_t{0});
+        b.typeProperty(outer, L"Tag Data Separator", L"+");
+        const int32_t inner = b.complexType(L"Inner", 5);
+        b.typeProperty(inner, L"Data Element Separation", c.innerSeparation);
+        b.typeProperty(inner, L"Tag Data Separator", L"+");
+        const int32_t innerMember = b.member(inner, b.element(L"B", str), 0, 1);
+        b.memberProperty(innerMember, L"Tag", L"BBB");
+        const int32_t group = b.member(outer, b.element(L"I", inner), 0, 1);
+        if (c.innerTag) b.memberProperty(group, L"Tag", c.innerTag);
+        const int32_t after = b.member(outer, b.element(L"X", str), 0, 1);
+        b.memberProperty(after, L"Tag", L"XXX");
+        std::unique_ptr<CLumoDictionaryInfo> d = load(b);
+        const auto separatorOf = [](const void*, const prf_LUMO_TYPE_DEFINITION& t) -> const VornWstring& {
+            return t.tagDataSeparator.getValue();
+        };
+        LumoTagWalk walk(*d, separatorOf, nullptr);
+        const int32_t innerType = d->getMemberLinks(b.memberIndex(innerMember))->parentTypeIndex;
+        const LumoWalkLevel levels[] = {{innerType, b.memberIndex(innerMember)},
+                                        {d->getMemberLinks(b.memberIndex(group))->parentTypeIndex,
+                                         b.memberIndex(group)}};
+        const std::vector<unsigned short> text = {'X', 'X', 'X', '+'};
+        EXPECT_EQ(c.readsAsOuter ? b.memberIndex(after) : -1, walk.memberReadAs(levels, 2, text.data(), text.size()))
+            << c.what;
+        // The level's own members read wherever it stands.
+        const std::vector<unsigned short> own = {'B', 'B', 'B', '+'};
+        const LumoWalkLevel start[] = {{innerType, LumoWalkLevel::START}, levels[1]};
+        EXPECT_EQ(b.memberIndex(innerMember), walk.memberReadAs(start, 2, own.data(), own.size())) << c.what;
     }
 }
 
