@@ -820,34 +820,41 @@ void CLumoWriterComplexNode::declaredPlace(std::vector<LumoWalkLevel>& levels) c
 bool CLumoWriterComplexNode::readsBackAs(int32_t member) const
 {
     // Where the parse stands is this level's place alone (no level below
-    // it, no self-defined children, no group not yet found), the answer
-    // holds for the same member after the same last one until the node is
-    // set up again or its markup changes: most children are answered so.
+    // it, no self-defined children, no group not yet found), it searches
+    // this level first, and where it finds a member there it asks no level
+    // above: those are gathered only where it does not. The level's answer
+    // is the same for every node of its type standing at the same place
+    // while the descriptor and the markup in force stay: the formatter
+    // keeps it for the write.
     const bool alone = iParseLevels.empty() && !notEntered() &&
                        (iLastDeclaredChild < 0 || !stillIn(iLastDeclaredChild, iDelimiter.getValue()));
-    if (alone) {
-        for (size_t i = 0; i < iAnswerCount; ++i)
-            if (iAnswers[i].at == iLastDeclaredChild && iAnswers[i].member == member) return iAnswers[i].reads;
-    }
     const VornWstring& tag = iDict->getLumoTypeMemberDefinitions().get(row(member)).tag;
     // A group found by its content has no tag: its children are asked.
     if (tag.length() == 0) return true;
+    int32_t read = -1;
+    LumoWalkLevel own;
+    bool known = false;
+    if (alone) {
+        own = LumoWalkLevel{iTypeIndex, iLastDeclaredChild >= 0 ? iLastDeclaredChild : startOfLevel()};
+        known = iFormatter->levelAnswer(iDict, own.type, own.at, member, read);
+        if (known && read >= 0) return read == member;
+    }
     const VornWstring& separator = iTagDataSeparator.getValue();
     iTagScratch.assign(tag.c_str(), tag.c_str() + tag.length());
     iTagScratch.insert(iTagScratch.end(), separator.c_str(), separator.c_str() + separator.length());
     LumoTagWalk walk(*iDict, separatorInForce, iFormatter);
-    int32_t read = -1;
-    if (alone) {
-        // The parse searches this level first, and where it finds a member
-        // there it asks no level above: those are gathered only where it
-        // does not.
-        const LumoWalkLevel own{iTypeIndex, iLastDeclaredChild >= 0 ? iLastDeclaredChild : startOfLevel()};
+    if (alone && !known) {
         read = walk.memberReadAs(&own, 1, iTagScratch.data(), iTagScratch.size());
+        iFormatter->rememberLevelAnswer(iDict, own.type, own.at, member, read);
+        if (read >= 0) return read == member;
     }
-    if (read < 0) {
-        declaredPlace(iLevelScratch);
-        read = walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size());
-    }
+    // The levels above depend on where this node stands: its own answers
+    // are kept while it is set up.
+    if (alone)
+        for (size_t i = 0; i < iAnswerCount; ++i)
+            if (iAnswers[i].at == iLastDeclaredChild && iAnswers[i].member == member) return iAnswers[i].reads;
+    declaredPlace(iLevelScratch);
+    read = walk.memberReadAs(iLevelScratch.data(), iLevelScratch.size(), iTagScratch.data(), iTagScratch.size());
     const bool reads = read == member;
     if (alone) {
         iAnswers[iAnswerNext] = Answer{iLastDeclaredChild, member, reads};

@@ -230,6 +230,24 @@ public:
     // gathered from may change: a message set pushed or popped, a service
     // string taken. Never 0.
     uint64_t getSettingsGeneration() const { return iSettingsGeneration; }
+    // What the parse reads a member's tag as at one level alone (the type
+    // whose members it reads there, and where it stands: the member read
+    // last or a start), as the tag walk answered it for a level of the
+    // write: the same for every node of that type while the descriptor and
+    // the markup in force stay. False where it has not been asked.
+    bool levelAnswer(const void* dict, int32_t type, int32_t at, int32_t member, int32_t& read) const
+    {
+        const LevelAnswer& a = iLevelAnswers[levelSlot(type, at, member)];
+        if (a.dict != dict || a.generation != iSettingsGeneration || a.type != type || a.at != at ||
+            a.member != member)
+            return false;
+        read = a.read;
+        return true;
+    }
+    void rememberLevelAnswer(const void* dict, int32_t type, int32_t at, int32_t member, int32_t read)
+    {
+        iLevelAnswers[levelSlot(type, at, member)] = LevelAnswer{dict, iSettingsGeneration, type, at, member, read};
+    }
     int32_t getCcsid() const { return iCcsid; }
     EEndian getByteOrder() const { return iByteOrder; }
 
@@ -589,6 +607,19 @@ private:
     void segmentEnded(const VornWstring& ending);
     int32_t iLevel;
     uint64_t iSettingsGeneration = 1;
+    struct LevelAnswer {
+        const void* dict = nullptr;
+        uint64_t generation = 0;
+        int32_t type = 0, at = 0, member = 0, read = -1;
+    };
+    static constexpr size_t kLevelAnswers = 256;
+    static size_t levelSlot(int32_t type, int32_t at, int32_t member)
+    {
+        const uint32_t h = (static_cast<uint32_t>(type) * 73856093u) ^ (static_cast<uint32_t>(at) * 19349663u) ^
+                           (static_cast<uint32_t>(member) * 83492791u);
+        return (h ^ (h >> 11)) % kLevelAnswers;
+    }
+    LevelAnswer iLevelAnswers[kLevelAnswers];
     bool iTookServiceString = false;
 };
 
