@@ -1197,7 +1197,24 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
 void CLumoWriterComplexNode::IdentifyDataStream()
 {
     groupIndicator(!isInflexibleSeparationType());
-    iFormatter->WriteBitStreamData(iFormatter->GetData(iTree));
+    const PWFData& bytes = iFormatter->GetData(iTree);
+    iFormatter->WriteBitStreamData(bytes);
+    // A service segment's content begins with its service string (UNA's
+    // six characters, ISA's 103): the parse reads the bytes so, and so
+    // takes the markup they set, or refuses them where too short to set it.
+    // The write takes the same markup from here on, or refuses them too.
+    const int32_t first = iTypeIndex >= 0 ? iDict->prf_getSMDTypeDefinition(iTypeIndex).firstMemberIndex : -1;
+    if (first >= 0) {
+        const _INTERPRET_EL_VALUE_TYPE kind = iDict->getLumoTypeMemberDefinitions().get(row(first)).interpretElementValue;
+        if (kind == INTERPRET_EDIFACT_SERVICE_STRING || kind == INTERPRET_X12_SERVICE_STRING) {
+            const PWFData text = iFormatter->bytesAsText(bytes);
+            VornWstring value;
+            if (!text.isNull() && text.getStringValue())
+                value.assignInternal(text.getStringValue(), static_cast<unsigned int>(text.getStringLength()), 0);
+            const auto nameOf = [this] { return VornWstring(iFormatter->GetTraceTagName(iTagIndex).c_str()); };
+            if (iFormatter->UpdateFromServiceString(kind, value, nameOf)) UpdateMnemonicValues();
+        }
+    }
     endGroup(false);
 }
 

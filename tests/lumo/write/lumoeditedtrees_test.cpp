@@ -507,6 +507,24 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
          [](MessageTree& t) { setValue(t, "EDIFACT/UNA/ServiceCharacters", bytesValue("|#,! ~"), true); },
          [](MessageTree& t) { setValue(t, "EDIFACT/UNA/ServiceCharacters", stringValue("|#,! ~")); },
          "UNA|#,! ~UNB#UNOC|3#", "read back"},
+        // Bytes in place of a service segment's content begin with its
+        // service string: they set the markup the rest is written with, or
+        // are refused where too short to set it.
+        {"bytes in place of a UNA's content", [] { return new EdifactGeneric; }, "invoic1.edi",
+         [](MessageTree& t) {
+             removeNode(t, "EDIFACT/UNA/ServiceCharacters");
+             setValue(t, "EDIFACT/UNA", bytesValue("|#,! ~"), true);
+         },
+         [](MessageTree& t) { setValue(t, "EDIFACT/UNA/ServiceCharacters", stringValue("|#,! ~")); },
+         "UNA|#,! ~UNB#UNOC|3#", "read back"},
+        {"bytes too short in place of an ISA's content", [] { return new X12Generic; }, "po850-1.x12",
+         [](MessageTree& t) {
+             removeNode(t, "X12/ISA/InterchangeHeader");
+             setValue(t, "X12/ISA", bytesValue("*00*"), true);
+         },
+         nothing, "",
+         "error 0x40001547 | Lumo writing error | X12 {0xC0001546 | Invalid Length associated with element | *00* | "
+         "ISA | 103}"},
         {"bytes on an integer", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { setValue(t, "INVOIC/BGM/MessageFunction", bytesValue("9"), true); }, nothing,
          "+17+9'", "read back"},
