@@ -804,8 +804,8 @@ void addSpecific(std::vector<Token>& out, const WriteContext& c, const TreeNode&
             out.push_back(Token{Token::TEXT, t.text.substr(from)});
         }
     };
-    const std::u16string name = n.name16();
-    if (n.parent().valid() && !n.parent().parent().valid()) add(name);  // a segment's tag
+    // A segment's tag: a modelled one's, whatever the host named its node.
+    if (n.parent().valid() && !n.parent().parent().valid()) add(serviceName(c, n));
     if (n.hasValue()) {
         const PWFData* v = n.value();
         const std::u16string field = n.name16();

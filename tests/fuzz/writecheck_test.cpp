@@ -288,6 +288,16 @@ const Row ROWS[] = {
      "Element#1{Repetition{Component=\"AB\"}}} Segment{Tag=\"C\"} Segment{Tag=\"PO1\" "
      "Element{Repetition{Component=\"10\"}}}}",
      "lumo: X12 and HL7 values are written with their markup as it stands"},
+    // A renamed segment is written under its member's tag, and splits so.
+    {"a renamed segment's value split at a separator", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{REF!5{ReferenceQualifier!22=\"DP\" ReferenceIdentification!23=\"038\"}}",
+     "PO850{XYZ!5[r]{ReferenceQualifier!22=\"D*P\"[v] ReferenceIdentification!23=\"038\"}}",
+     "PO850{REF!5{ReferenceQualifier!22=\"D\" ReferenceIdentification!23=\"P*038\"}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a renamed segment's split value read back as another", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{REF!5{ReferenceQualifier!22=\"DP\" ReferenceIdentification!23=\"038\"}}",
+     "PO850{XYZ!5[r]{ReferenceQualifier!22=\"D*P\"[v] ReferenceIdentification!23=\"038\"}}",
+     "PO850{REF!5{ReferenceQualifier!22=\"D\" ReferenceIdentification!23=\"P*039\"}}", nullptr},
     // A split moves a date into an integer field, which reads its digits.
     {"a date moved by a separator into an integer field", WriteFormat::X12_SPECIFIC, &NONE,
      "PO850{GS!2{FunctionalIdentifier!14=\"PO\" GroupDate!17=t2024-03-15 GroupControlNumber!19=i1}}",
