@@ -539,7 +539,8 @@ LumoMarkup defaultMarkup(WriteFormat f)
 {
     LumoMarkup m;
     if (f == WriteFormat::X12_GENERIC || f == WriteFormat::X12_SPECIFIC) {
-        m.element = u'*', m.repetition = u'^', m.component = u':', m.release = 0, m.terminator = u'~';
+        // Before any ISA the terminator is the service characters' default.
+        m.element = u'*', m.repetition = u'^', m.component = u':', m.release = 0, m.terminator = u'!';
     } else if (f == WriteFormat::HL7_GENERIC || f == WriteFormat::HL7_SPECIFIC) {
         m.element = u'|', m.repetition = u'~', m.component = u'^', m.subcomponent = u'&', m.release = 0,
         m.terminator = u'\r', m.hl7 = true;

@@ -666,7 +666,11 @@ bool CLumoWriterComplexNode::startsWithDelimiter(const PWFData& value) const
     const VornWstring& d = iDelimiter.getValue();
     const unsigned short* units = value.getStringValue();
     const size_t n = static_cast<size_t>(value.getStringLength());
-    return units && d.length() != 0 && n >= d.length() && std::equal(d.c_str(), d.c_str() + d.length(), units);
+    if (!units || d.length() == 0 || n == 0) return false;
+    // A delimiter of line breaks alone is met at any line break.
+    const auto lineBreak = [](unsigned short u) { return u == 13 || u == 10; };
+    if (std::all_of(d.c_str(), d.c_str() + d.length(), lineBreak)) return lineBreak(units[0]);
+    return n >= d.length() && std::equal(d.c_str(), d.c_str() + d.length(), units);
 }
 
 bool CLumoWriterComplexNode::takesNode(int32_t member, int32_t tag, int32_t type)

@@ -562,13 +562,21 @@ void CLumoWriterLeafNode::checkSegmentsInValue(const PWFData& value)
     const auto at = [&](size_t i, const VornWstring& m, size_t mn) {
         return i + mn <= n && std::equal(m.c_str(), m.c_str() + mn, units + i);
     };
+    // A terminator of line breaks alone (HL7's CR) is met, as the parse
+    // meets it, at any line break: a CR, an LF, or the two as one.
+    const bool lineBreaks = std::all_of(t.c_str(), t.c_str() + tn, [](unsigned short u) { return u == 13 || u == 10; });
+    const auto ends = [&](size_t i) -> size_t {
+        if (i >= n) return 0;
+        if (lineBreaks) return units[i] == 13 ? (i + 1 < n && units[i + 1] == 10 ? 2 : 1) : units[i] == 10 ? 1 : 0;
+        return at(i, t, tn) ? tn : 0;
+    };
     // Most values hold no terminator: one pass over its first unit finds that.
     const unsigned short first = t.c_str()[0];
     size_t i = 0;
     for (;; ++i) {
-        while (i < n && units[i] != first) ++i;
+        while (i < n && units[i] != first && !(lineBreaks && (units[i] == 13 || units[i] == 10))) ++i;
         if (i == n) return;
-        if (at(i, t, tn)) break;
+        if (ends(i) != 0) break;
     }
     const bool skipsEmpty =
         CLumoDictionaryInfo::skipsEmptySegments(TAGGED_DELIMITED, iFormatter->getMessagingStandard());
@@ -582,20 +590,20 @@ void CLumoWriterLeafNode::checkSegmentsInValue(const PWFData& value)
     // Each terminator begins a segment: its tag is read up to the
     // separator, as the parse reads one where a segment begins.
     while (i < n) {
-        const size_t start = i + tn;
+        const size_t start = i + ends(i);
         size_t j = start;
-        while (j < n && !at(j, separator, sn) && !at(j, t, tn)) ++j;
+        while (j < n && !at(j, separator, sn) && ends(j) == 0) ++j;
         // Whether the parse reads a segment of the first tag where it then
         // stands, and its text, the level of segments asks once this
         // segment is written. The value's text ends at the count now.
         if (j > start) {
             const int64_t end = iFormatter->getWrittenCount();
             int64_t from = end, length = -1;  // past the value: what is written after it
-            if (j < n && at(j, t, tn)) {
+            if (j < n && ends(j) != 0) {
                 length = 0;  // the tag alone
             } else if (j < n) {
                 size_t k = j + sn;
-                while (k < n && !at(k, t, tn)) ++k;
+                while (k < n && ends(k) == 0) ++k;
                 from = end - static_cast<int64_t>(n - (j + sn));
                 if (k < n) length = static_cast<int64_t>(k - (j + sn));
             } else {
@@ -611,7 +619,7 @@ void CLumoWriterLeafNode::checkSegmentsInValue(const PWFData& value)
         if (at(j, separator, sn)) {
             if (!CLumoDictionaryInfo::readsTag(true, j - start)) refuse();
             i = j + sn;
-            while (i < n && !at(i, t, tn)) ++i;
+            while (i < n && ends(i) == 0) ++i;
         } else {
             if (!(j == start && skipsEmpty) && !CLumoDictionaryInfo::readsTag(false, j - start)) refuse();
             i = j;

@@ -201,10 +201,14 @@ const Row ROWS[] = {
      "Component#1=\"ME\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} "
      "Element#1{Repetition{Component=\"10\"}}}}",
      "lumo: X12 and HL7 values are written with their markup as it stands"},
+    // After an ISA that sets "~" as the terminator (before any, the
+    // terminator is "!").
     {"README: a terminator in an X12 value ends its segment", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
-     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC~ZZ*9\"[v]}}} "
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AC~ZZ*9\"[v]}}} "
      "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
-     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC\"}}} "
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AC\"}}} "
      "Segment{Tag=\"ZZ\" Element{Repetition{Component=\"9\"}}} Segment{Tag=\"PO1\" "
      "Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
      "lumo: X12 and HL7 values are written with their markup as it stands"},
@@ -257,16 +261,20 @@ const Row ROWS[] = {
      nullptr},
     {"a terminator that ends an X12 value reads back as an empty segment before the next", WriteFormat::X12_GENERIC,
      &X12, X12_PARSED,
-     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC~\"[v]}}} "
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AC~\"[v]}}} "
      "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
-     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC\"}}} Segment "
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AC\"}}} Segment "
      "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
      "lumo: X12 and HL7 values are written with their markup as it stands"},
     {"a terminator that ends an X12 value read back without the empty segment", WriteFormat::X12_GENERIC, &X12,
      X12_PARSED,
-     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC~\"[v]}}} "
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AC~\"[v]}}} "
      "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
-     "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC\"}}} "
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AC\"}}} "
      "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
      nullptr},
     {"CR LF in a field of the file header ends the header", WriteFormat::HL7_GENERIC, &HL7,

@@ -1074,6 +1074,34 @@ TEST(LumoEditedTrees, ATerminatorInAValueIsRefusedWhereNoTagFollowsIt)
     }
 }
 
+TEST(LumoEditedTrees, AnHl7LineBreakInAValueBeginsASegmentAsItsCrDoes)
+{
+    // The parse ends an HL7 segment at any line break: what follows one in
+    // a value is a segment's tag, read as a segment the set does not model
+    // where text follows it, and as none where the tag stands alone (the
+    // last comment of the last segment: nothing follows the tag).
+    const std::string refused = "error 0x40001547 | Lumo writing error | ADT_A01 {0x40001547 | A value that holds "
+                                "the segment terminator would begin a segment that no member has and that the parse "
+                                "reads as none where it stands | Comment | ";
+    struct Case {
+        const char* node;
+        std::string value;
+        std::string result;  // empty: written
+    } cases[] = {
+        {"ADT_A01/NTE/Comment[2]", "a\nb", refused + "a\nb}"},
+        {"ADT_A01/NTE/Comment[2]", "a\r\nb", refused + "a\r\nb}"},
+        {"ADT_A01/NTE/Comment[2]", "a\nZZZ|x", ""},
+        {"ADT_A01/EVN/EventTypeCode", "a\nb", ""},  // b's text is the rest of EVN
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node + (" " + c.value));
+        const std::string result =
+            editAndWrite(Hl7Admission(), "adt1.hl7", [&](MessageTree& t) { setValue(t, c.node, stringValue(c.value)); });
+        if (!c.result.empty()) EXPECT_EQ(result, c.result);
+        else EXPECT_EQ(result.find("error"), std::string::npos) << result;
+    }
+}
+
 TEST(LumoEditedTrees, ASelfDefinedSegmentWithNoTextIsRefused)
 {
     // The parse makes no node of a segment the set does not model whose
@@ -1091,6 +1119,7 @@ TEST(LumoEditedTrees, ASelfDefinedSegmentWithNoTextIsRefused)
         {"X12", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850", ""},
         {"X12, the terminator first", [] { return new X12PurchaseOrder; }, "po850-1.x12", "PO850", "~A"},
         {"HL7, a CR first", [] { return new Hl7Admission; }, "adt1.hl7", "ADT_A01", "\r"},
+        {"HL7, an LF first", [] { return new Hl7Admission; }, "adt1.hl7", "ADT_A01", "\nA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
