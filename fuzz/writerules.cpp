@@ -1049,6 +1049,14 @@ bool typeAttribute(const TreeNode& n)
     return n.name16() == u"type" && n.ns() == "http://www.w3.org/2001/XMLSchema-instance";
 }
 
+// Whether an element holds a type attribute among its children.
+bool holdsTypeAttribute(const TreeNode& n)
+{
+    for (const TreeNode& k : n.children())
+        if (typeAttribute(k)) return true;
+    return false;
+}
+
 // Whether an edit may have changed the type an ancestor of the node is
 // read by: a type attribute of one set, cleared, added or removed.
 bool typeAttributeEdited(const TreeNode& n)
@@ -1067,15 +1075,21 @@ bool typeAttributeEdited(const TreeNode& n)
 // empty one, that holds a value.
 bool writtenAsText(const TreeNode& n)
 {
-    return (!n.named() || n.name16().empty()) && undefinedKind(n.kind()) && n.hasValue() && !n.isNull();
+    // A member is written as its element, whatever its kind and name.
+    return (!n.named() || n.name16().empty()) && undefinedKind(n.kind()) && n.member() < 0 && n.hasValue() &&
+           !n.isNull();
 }
 
 bool ownTypeAttributeEdited(const TreeNode& n);
 
 // Whether a node is an element whose data stream an edit set, which the
 // writer writes as the bytes stand (a text among the texts is written as
-// its value).
-bool standingBytes(const TreeNode& n) { return n.dataStream() && n.named() && !n.name16().empty() && n.valueEdited(); }
+// its value): a node with a name, or a modelled one, which the writer
+// writes under its dictionary's name whatever name the tree gives it.
+bool standingBytes(const TreeNode& n)
+{
+    return n.dataStream() && ((n.named() && !n.name16().empty()) || n.defined()) && n.valueEdited();
+}
 
 // The first child of an element whose start tag holds no attribute, where
 // it is written as a text and an edit may have made it one, or is bytes
@@ -1410,6 +1424,20 @@ const std::vector<WriteRule>& writeRules()
                 // The message is read at one of the message levels.
                 if (!r.parent().valid()) return g.touched(TOUCH_KIND) && (r.kind() == 5 || r.kind() == 6);
                 return (g.definitionEdited() || typeAttributeEdited(g)) && parsedKind(c, r, 0);
+            }),
+        Rule("xml: an element known by its type attribute alone reads back with its type's kind",
+             "An element the parse finds no definition for, but whose own type attribute names a type of the "
+             "dictionary, is read by that type, and reads back with the kind the parse gives an element it knows by "
+             "its type alone: 9 for a type with a value, 10 for a type with children, 11 where a message stands",
+             xmlDictionary)
+            .kind([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                // The read element carries the type its type attribute
+                // named, and the given one holds that attribute: new, or set
+                // on it, or on an element the edits made new or renamed.
+                if (!r.parent().valid() || r.defined() || r.typeIndex() < 0) return false;
+                if (!(g.definitionEdited() || typeAttributeEdited(g) || ownTypeAttributeEdited(g))) return false;
+                if (!holdsTypeAttribute(g) || !holdsTypeAttribute(r)) return false;
+                return r.kind() == (c.structure(r) ? 10 : 9);
             }),
         Rule("xml: the parse counts no repeats",
              "The XML parse counts no repeats: it gives a node the dictionary defines (a member, a global element or "

@@ -144,7 +144,8 @@ struct WriteContext {
     // node's field; -1 where it fixes none. Unset: none known.
     std::function<int64_t(const TreeNode& n)> fieldBytes;
     // The type indexes of the structures the parse made (nodes of kinds 3,
-    // 5 and 6); whether a node is of one.
+    // 5 and 6, and in XML 10 and 11: elements read by a type with children
+    // that their type attribute names); whether a node is of one.
     bool structure(const TreeNode& n) const { return n.typeIndex() >= 0 && structureTypes.count(n.typeIndex()) != 0; }
 
     std::map<std::tuple<int32_t, int32_t, std::string>, ELogicalType> typeOf;

@@ -89,6 +89,10 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
 // The sample XML order, shortened.
 #define ORDER_PARSED                                                                                                  \
     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"Packed\"}"
+// The order's shipTo as read with its type attribute, its type USAddress
+// here type 6.
+#define XSI_TYPE "type~\"http://www.w3.org/2001/XMLSchema-instance\""
+#define SHIPTO_TYPED "shipTo!4%6{" XSI_TYPE "@0=\"ord:USAddress\" street!12=\"1\"}"
 
 const Row ROWS[] = {
     // Whole trees.
@@ -642,6 +646,30 @@ const Row ROWS[] = {
      ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@0[k]=\"Packed\"}",
      ORDER_PARSED, "xml: a node reads back with the kind the parse gives the definition it finds"},
+    // An element the parse finds no definition for, known by the type its
+    // type attribute names: of that type's kind, 10 for USAddress (type 6
+    // here), a type with children.
+    {"README: extra added with a copy of shipTo's xsi:type reads back of kind 10", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{" SHIPTO_TYPED "}",
+     "order[h]{" SHIPTO_TYPED " extra@0[a]{" XSI_TYPE "@0[a]=\"ord:USAddress\"}}",
+     "order{" SHIPTO_TYPED " extra@10%6{" XSI_TYPE "@0=\"ord:USAddress\"}}",
+     "xml: an element known by its type attribute alone reads back with its type's kind"},
+    {"README: quantity without its namespace, given shipTo's xsi:type, reads back of kind 10",
+     WriteFormat::XML_DICTIONARY, &NONE,
+     "order{" SHIPTO_TYPED " quantity!7=\"a dozen\"}",
+     "order[h]{" SHIPTO_TYPED " quantity!7=\"a dozen\" -!7@2[a]{" XSI_TYPE "@0[a]=\"ord:USAddress\"}}",
+     "order{" SHIPTO_TYPED " quantity!7=\"a dozen\" quantity@10%6{" XSI_TYPE "@0=\"ord:USAddress\"}}",
+     "xml: an element known by its type attribute alone reads back with its type's kind"},
+    {"an element by a type with children read back as kind 9", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{" SHIPTO_TYPED "}",
+     "order[h]{" SHIPTO_TYPED " extra@0[a]{" XSI_TYPE "@0[a]=\"ord:USAddress\"}}",
+     "order{" SHIPTO_TYPED " extra@9%6{" XSI_TYPE "@0=\"ord:USAddress\"}}",
+     nullptr},
+    {"an element without a type attribute read back of kind 10", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{" SHIPTO_TYPED "}",
+     "order[h]{" SHIPTO_TYPED " extra@0[a]{\"@kind\"@0[a]=\"ord:USAddress\"}}",
+     "order{" SHIPTO_TYPED " extra@10%6{\"@kind\"@0=\"ord:USAddress\"}}",
+     nullptr},
     {"an element given kind 0 read back as kind 3", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@0[k]=\"Packed\"}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@3=\"Packed\"}",
@@ -702,6 +730,16 @@ const Row ROWS[] = {
     {"the bytes RAWE of a first child read back as another value", WriteFormat::XML_DICTIONARY, &NONE,
      "order{shipTo!4{street!12=\"1\"}}", "order{shipTo!4[h]{raw[a]=s52415745 street!12=\"1\"}}",
      "order{shipTo!4=\"RAW\"{street!12=\"1\"}}", nullptr},
+    // A modelled first child stands for its element whatever name the tree
+    // gives it, none or an empty one too: its bytes stand in for it.
+    {"a modelled first child of an empty name, the bytes RAWE, reads back as shipTo's value",
+     WriteFormat::XML_DICTIONARY, &NONE, "order{shipTo!4{street!12=\"1\"}}",
+     "order{shipTo!4[h]{\"\"!13[a]=s52415745 street!12=\"1\"}}", "order{shipTo!4=\"RAWE\"{street!12=\"1\"}}",
+     "xml: a first text reads back as its element's value"},
+    {"a first child of an empty name and no member, the bytes RAWE, read back as shipTo's value",
+     WriteFormat::XML_DICTIONARY, &NONE, "order{shipTo!4{street!12=\"1\"}}",
+     "order{shipTo!4[h]{\"\"[a]=s52415745 street!12=\"1\"}}", "order{shipTo!4=\"RAWE\"{street!12=\"1\"}}",
+     nullptr},
     // An attribute, wherever the tree puts it, reads back as a node before
     // the text: the text stays a node of its own.
     {"a text after an attribute read back as its element's value", WriteFormat::XML_DICTIONARY, &NONE,
