@@ -1071,13 +1071,20 @@ bool typeAttributeEdited(const TreeNode& n)
     return false;
 }
 
-// A node written as a text of its element: one without a name, or with an
-// empty one, that holds a value.
-bool writtenAsText(const TreeNode& n)
+// A node the XML writer writes as a text of its element: one without a
+// name, or with an empty one, that the dictionary does not define. Without
+// a dictionary every node is one of its own, whatever its kind; with one,
+// a member is written as its element whatever its kind and name.
+bool xmlTextNode(const WriteContext& c, const TreeNode& n)
 {
-    // A member is written as its element, whatever its kind and name.
-    return (!n.named() || n.name16().empty()) && undefinedKind(n.kind()) && n.member() < 0 && n.hasValue() &&
-           !n.isNull();
+    if (n.named() && !n.name16().empty()) return false;
+    return c.format == WriteFormat::XML_SELF_DEFINED || (undefinedKind(n.kind()) && n.member() < 0);
+}
+
+// Such a node that holds a value.
+bool writtenAsText(const WriteContext& c, const TreeNode& n)
+{
+    return xmlTextNode(c, n) && n.hasValue() && !n.isNull();
 }
 
 bool ownTypeAttributeEdited(const TreeNode& n);
@@ -1105,7 +1112,7 @@ TreeNode firstText(const WriteContext& c, const TreeNode& element)
     if (children.empty()) return TreeNode{};
     const TreeNode& k = children.front();
     if (standingBytes(k)) return k;
-    if (writtenAsText(k) &&
+    if (writtenAsText(c, k) &&
         (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew() || ownTypeAttributeEdited(element)))
         return k;
     return TreeNode{};
@@ -1437,7 +1444,8 @@ const std::vector<WriteRule>& writeRules()
                 if (!r.parent().valid() || r.defined() || r.typeIndex() < 0) return false;
                 if (!(g.definitionEdited() || typeAttributeEdited(g) || ownTypeAttributeEdited(g))) return false;
                 if (!holdsTypeAttribute(g) || !holdsTypeAttribute(r)) return false;
-                return r.kind() == (c.structure(r) ? 10 : 9);
+                const bool children = c.typeLogicalType ? c.typeLogicalType(r.typeIndex()) == 0 : c.structure(r);
+                return r.kind() == (children ? 10 : 9);
             }),
         Rule("xml: the parse counts no repeats",
              "The XML parse counts no repeats: it gives a node the dictionary defines (a member, a global element or "
@@ -1802,10 +1810,9 @@ const std::vector<WriteRule>& writeRules()
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
                 return xmlEdited(g) && whiteSpace(g) && !r.hasValue();
             })
-            .vanishes([](const WriteContext&, const TreeNode& g) {
+            .vanishes([](const WriteContext& c, const TreeNode& g) {
                 // A text of its element's, written as a node without a name.
-                return (!g.named() || g.name16().empty()) && undefinedKind(g.kind()) && xmlEdited(g) && whiteSpace(g) &&
-                       g.children().empty();
+                return xmlTextNode(c, g) && xmlEdited(g) && whiteSpace(g) && g.children().empty();
             }),
         Rule("xml: blanks where the parse reads no value of an element's own read back as no value",
              "a message, an element whose type has children and one the dictionary does not define take a text of "
@@ -1817,8 +1824,7 @@ const std::vector<WriteRule>& writeRules()
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 // A text of an element that reads no value of its own,
                 // written as a node without a name (or an empty one).
-                return (!g.named() || g.name16().empty()) && undefinedKind(g.kind()) && xmlEdited(g) && whiteSpace(g) &&
-                       g.children().empty() &&
+                return xmlTextNode(c, g) && xmlEdited(g) && whiteSpace(g) && g.children().empty() &&
                        g.parent().valid() && c.elementType(g.parent()) == LT_NONE;
             }),
         Rule("xml: a data stream stands in for its element",
@@ -1866,7 +1872,7 @@ const std::vector<WriteRule>& writeRules()
                 // The text itself is no node then: only where its element
                 // read it back as its value.
                 const TreeNode up = g.parent();
-                return writtenAsText(g) && up.valid() && !up.hasValue() && firstText(c, up).id == g.id &&
+                return writtenAsText(c, g) && up.valid() && !up.hasValue() && firstText(c, up).id == g.id &&
                        readsAsValueOf(g, readParent);
             }),
         Rule("xml: an empty text of a node without a name writes nothing",

@@ -61,6 +61,10 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
     c.learn(parsed.tree);
     if (row.format == WriteFormat::XML_DICTIONARY || row.format == WriteFormat::XML_SELF_DEFINED)
         c.attribute = attribute;
+    // In these trees type 6 is the order's USAddress, a type with children;
+    // every other type has a value.
+    if (row.format == WriteFormat::XML_DICTIONARY)
+        c.typeLogicalType = [](int32_t type) { return type == 6 ? int32_t{0} : int32_t{LT_STRING}; };
     return c;
 }
 
@@ -660,6 +664,15 @@ const Row ROWS[] = {
      "order[h]{" SHIPTO_TYPED " quantity!7=\"a dozen\" -!7@2[a]{" XSI_TYPE "@0[a]=\"ord:USAddress\"}}",
      "order{" SHIPTO_TYPED " quantity!7=\"a dozen\" quantity@10%6{" XSI_TYPE "@0=\"ord:USAddress\"}}",
      "xml: an element known by its type attribute alone reads back with its type's kind"},
+    // The same where the type attribute is set on an element the parse
+    // found no definition for (shipTo in another namespace), and where the
+    // parse made no structure of the type before.
+    {"shipTo of another namespace given a type attribute that names USAddress reads back of kind 10",
+     WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo@0{" XSI_TYPE "@0=\"ord:USAddress\" street@0=\"1\"}}",
+     "order{shipTo@0{" XSI_TYPE "@0[v]=\"urn:example:orders:USAddress\" street@0=\"1\"}}",
+     "order{shipTo@10%6{" XSI_TYPE "@0=\"urn:example:orders:USAddress\" street@0=\"1\"}}",
+     "xml: an element known by its type attribute alone reads back with its type's kind"},
     {"an element by a type with children read back as kind 9", WriteFormat::XML_DICTIONARY, &NONE,
      "order{" SHIPTO_TYPED "}",
      "order[h]{" SHIPTO_TYPED " extra@0[a]{" XSI_TYPE "@0[a]=\"ord:USAddress\"}}",
@@ -702,6 +715,14 @@ const Row ROWS[] = {
      "r{a@0=\"x\"}", "r{a@0=\"   \"[v]}", "r{a@0}", "xml: without a dictionary, blanks read back as no value"},
     {"a text of a blank and a letter lost without a dictionary", WriteFormat::XML_SELF_DEFINED, &NONE,
      "r{a@0=\"x\"}", "r{a@0=\" y\"[v]}", "r{a@0}", nullptr},
+    // Without a dictionary a node without a name is a text whatever its
+    // kind; with one, a node of kind 6 is none.
+    {"a blank node of kind 6 without a name vanishes without a dictionary", WriteFormat::XML_SELF_DEFINED, &NONE,
+     "r{a@0{\"@b\"@0=\"x\"}}", "r{a@0[h]{\"@b\"@0=\"x\" -@6[a]=\" \"}}", "r{a@0{\"@b\"@0=\"x\"}}",
+     "xml: without a dictionary, blanks read back as no value"},
+    {"a blank node of kind 6 without a name lost with a dictionary", WriteFormat::XML_DICTIONARY, &NONE,
+     "r{a@0{\"@b\"@0=\"x\"}}", "r{a@0[h]{\"@b\"@0=\"x\" -@6[a]=\" \"}}", "r{a@0{\"@b\"@0=\"x\"}}",
+     nullptr},
     {"README: the bytes of <raw>e</raw> read back as an element raw", WriteFormat::XML_SELF_DEFINED, &NONE,
      "r{a@0=\"x\"}", "r{a@0=s3C7261773E653C2F7261773E[v]}", "r{raw@0=\"e\"}",
      "xml: a data stream stands in for its element"},
