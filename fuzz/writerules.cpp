@@ -1133,6 +1133,43 @@ std::u16string textFormOf(const TreeNode& n)
     return std::u16string();
 }
 
+// The one text a list's own value and the items before its first named
+// child are written as, separated by spaces; false where one of them is
+// written in a form of its own (a float, bytes) or the list holds none.
+bool listText(const TreeNode& list, std::u16string& joined)
+{
+    joined.clear();
+    std::vector<TreeNode> parts;
+    if (list.hasValue()) parts.push_back(list);
+    for (const TreeNode& k : list.children()) {
+        if (k.named()) break;
+        parts.push_back(k);
+    }
+    if (parts.empty()) return false;
+    for (const TreeNode& k : parts) {
+        if (!k.hasValue() || k.isNull()) return false;
+        const std::u16string t = textFormOf(k);
+        if (t.empty()) return false;
+        if (!joined.empty()) joined += u' ';
+        joined += t;
+    }
+    return true;
+}
+
+// Whether a list element an edit may have moved out of its definition (new,
+// renamed, of another kind, given a type attribute, or under one of those)
+// reads back as an element of no list whose value is the one text of its
+// own value and items.
+bool listReadAsOneText(const TreeNode& list, const TreeNode& r)
+{
+    if (list.fields().itemTypeIndex < 0 || r.fields().itemTypeIndex >= 0 || !r.hasValue() || r.isNull() ||
+        r.type() != LT_STRING)
+        return false;
+    if (!(list.definitionEdited() || typeAttributeEdited(list) || ownTypeAttributeEdited(list))) return false;
+    std::u16string joined;
+    return listText(list, joined) && r.text() == joined;
+}
+
 // A list element given a value of its own beside its items.
 bool listValue(const TreeNode& n)
 {
@@ -1935,6 +1972,22 @@ const std::vector<WriteRule>& writeRules()
                     return k.id != g.id;
                 }
                 return false;
+            }),
+        Rule("xml: a list's items read as one text where the parse reads no list",
+             "A list's items (and its own value, written first) read back as one text, separated by spaces, where "
+             "the parse reads their element by a definition that is no list",
+             xmlDictionary)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) { return listReadAsOneText(g, r); })
+            .becomesValue([](const WriteContext&, const TreeNode& g, const TreeNode& readParent) {
+                // An item before the list's first named child: a piece of
+                // that text.
+                const TreeNode list = g.parent();
+                if (g.named() || !list.valid()) return false;
+                for (const TreeNode& k : list.children()) {
+                    if (k.named()) return false;
+                    if (k.id == g.id) break;
+                }
+                return listReadAsOneText(list, readParent);
             }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "

@@ -650,6 +650,21 @@ const Row ROWS[] = {
      ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@0[k]=\"Packed\"}",
      ORDER_PARSED, "xml: a node reads back with the kind the parse gives the definition it finds"},
+    // A list the parse does not find where the tree puts it: its own value
+    // and its items as one text, the element's value.
+    {"README: codes in no namespace reads back holding the text 3 5 8", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order[h]{codes!6&1[a]{-@0[a]=i3 -@0[a]=i5 -@0[a]=i8}}",
+     "order{codes@0=\"3 5 8\"}", "xml: a list's items read as one text where the parse reads no list"},
+    {"README: codes in no namespace given the value 2 reads back holding the text 2 3 5 8",
+     WriteFormat::XML_DICTIONARY, &NONE, "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}",
+     "order[h]{codes!6&1[a]=\"2\"{-@0[a]=i3 -@0[a]=i5 -@0[a]=i8}}", "order{codes@0=\"2 3 5 8\"}",
+     "xml: a list's items read as one text where the parse reads no list"},
+    {"a list's items read as a text short of an item", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order[h]{codes!6&1[a]=\"2\"{-@0[a]=i3 -@0[a]=i5 -@0[a]=i8}}",
+     "order{codes@0=\"2 3 5\"}", nullptr},
+    {"a list no edit moved read as one text", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order{codes@0=\"3 5 8\"}",
+     nullptr},
     // An element the parse finds no definition for, known by the type its
     // type attribute names: of that type's kind, 10 for USAddress (type 6
     // here), a type with children.
