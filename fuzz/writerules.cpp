@@ -1478,9 +1478,11 @@ const std::vector<WriteRule>& writeRules()
                 // The read element carries the type its type attribute
                 // named, and the given one holds that attribute: new, or set
                 // on it, or on an element the edits made new or renamed.
-                if (!r.parent().valid() || r.defined() || r.typeIndex() < 0) return false;
+                if (r.defined() || r.typeIndex() < 0) return false;
                 if (!(g.definitionEdited() || typeAttributeEdited(g) || ownTypeAttributeEdited(g))) return false;
                 if (!holdsTypeAttribute(g) || !holdsTypeAttribute(r)) return false;
+                // The message itself stands where a message does.
+                if (!r.parent().valid()) return r.kind() == 11;
                 const bool children = c.typeLogicalType ? c.typeLogicalType(r.typeIndex()) == 0 : c.structure(r);
                 return r.kind() == (children ? 10 : 9);
             }),
