@@ -249,7 +249,10 @@ void WriteContext::learn(const MessageTree& parsed)
         if ((n.kind() == 1 || std::get<0>(element) == 2) && (std::get<1>(element) >= 0) && n.hasValue() &&
             !n.fields().bitStream && !n.isNull())
             typeOf.emplace(element, n.type());
-        if ((n.kind() == 3 || n.kind() == 5 || n.kind() == 6) && n.typeIndex() >= 0)
+        // An XML element read by the type its type attribute names is a
+        // structure of that type too where the parse gives it kind 10 or 11.
+        if ((n.kind() == 3 || n.kind() == 5 || n.kind() == 6 || n.kind() == 10 || n.kind() == 11) &&
+            n.typeIndex() >= 0)
             structureTypes.insert(n.typeIndex());
         if (id == 0) rootName = n.name16(), rootKind = n.kind();
         const int64_t key = definitionKey(n);

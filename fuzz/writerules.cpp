@@ -1096,6 +1096,14 @@ bool typeAttribute(const TreeNode& n)
     return n.name16() == u"type" && n.ns() == "http://www.w3.org/2001/XMLSchema-instance";
 }
 
+// Whether an element holds a type attribute among its children.
+bool holdsTypeAttribute(const TreeNode& n)
+{
+    for (const TreeNode& k : n.children())
+        if (typeAttribute(k)) return true;
+    return false;
+}
+
 // Whether an edit may have changed the type an ancestor of the node is
 // read by: a type attribute of one set, cleared, added or removed.
 bool typeAttributeEdited(const TreeNode& n)
@@ -1110,19 +1118,32 @@ bool typeAttributeEdited(const TreeNode& n)
     return false;
 }
 
-// A node written as a text of its element: one without a name, or with an
-// empty one, that holds a value.
-bool writtenAsText(const TreeNode& n)
+// A node the XML writer writes as a text of its element: one without a
+// name, or with an empty one, that the dictionary does not define. Without
+// a dictionary every node is one of its own, whatever its kind; with one,
+// a member is written as its element whatever its kind and name.
+bool xmlTextNode(const WriteContext& c, const TreeNode& n)
 {
-    return (!n.named() || n.name16().empty()) && undefinedKind(n.kind()) && n.hasValue() && !n.isNull();
+    if (n.named() && !n.name16().empty()) return false;
+    return c.format == WriteFormat::XML_SELF_DEFINED || (undefinedKind(n.kind()) && n.member() < 0);
+}
+
+// Such a node that holds a value.
+bool writtenAsText(const WriteContext& c, const TreeNode& n)
+{
+    return xmlTextNode(c, n) && n.hasValue() && !n.isNull();
 }
 
 bool ownTypeAttributeEdited(const TreeNode& n);
 
 // Whether a node is an element whose data stream an edit set, which the
 // writer writes as the bytes stand (a text among the texts is written as
-// its value).
-bool standingBytes(const TreeNode& n) { return n.dataStream() && n.named() && !n.name16().empty() && n.valueEdited(); }
+// its value): a node with a name, or a modelled one, which the writer
+// writes under its dictionary's name whatever name the tree gives it.
+bool standingBytes(const TreeNode& n)
+{
+    return n.dataStream() && ((n.named() && !n.name16().empty()) || n.defined()) && n.valueEdited();
+}
 
 // The first child of an element whose start tag holds no attribute, where
 // it is written as a text and an edit may have made it one, or is bytes
@@ -1138,7 +1159,7 @@ TreeNode firstText(const WriteContext& c, const TreeNode& element)
     if (children.empty()) return TreeNode{};
     const TreeNode& k = children.front();
     if (standingBytes(k)) return k;
-    if (writtenAsText(k) &&
+    if (writtenAsText(c, k) &&
         (k.touched(TOUCH_RENAMED | TOUCH_ADDED | TOUCH_VALUE) || k.isNew() || ownTypeAttributeEdited(element)))
         return k;
     return TreeNode{};
@@ -1157,6 +1178,43 @@ std::u16string textFormOf(const TreeNode& n)
         return std::u16string(d.begin(), d.end());
     }
     return std::u16string();
+}
+
+// The one text a list's own value and the items before its first named
+// child are written as, separated by spaces; false where one of them is
+// written in a form of its own (a float, bytes) or the list holds none.
+bool listText(const TreeNode& list, std::u16string& joined)
+{
+    joined.clear();
+    std::vector<TreeNode> parts;
+    if (list.hasValue()) parts.push_back(list);
+    for (const TreeNode& k : list.children()) {
+        if (k.named()) break;
+        parts.push_back(k);
+    }
+    if (parts.empty()) return false;
+    for (const TreeNode& k : parts) {
+        if (!k.hasValue() || k.isNull()) return false;
+        const std::u16string t = textFormOf(k);
+        if (t.empty()) return false;
+        if (!joined.empty()) joined += u' ';
+        joined += t;
+    }
+    return true;
+}
+
+// Whether a list element an edit may have moved out of its definition (new,
+// renamed, of another kind, given a type attribute, or under one of those)
+// reads back as an element of no list whose value is the one text of its
+// own value and items.
+bool listReadAsOneText(const TreeNode& list, const TreeNode& r)
+{
+    if (list.fields().itemTypeIndex < 0 || r.fields().itemTypeIndex >= 0 || !r.hasValue() || r.isNull() ||
+        r.type() != LT_STRING)
+        return false;
+    if (!(list.definitionEdited() || typeAttributeEdited(list) || ownTypeAttributeEdited(list))) return false;
+    std::u16string joined;
+    return listText(list, joined) && r.text() == joined;
 }
 
 // A list element given a value of its own beside its items.
@@ -1457,6 +1515,23 @@ const std::vector<WriteRule>& writeRules()
                 // The message is read at one of the message levels.
                 if (!r.parent().valid()) return g.touched(TOUCH_KIND) && (r.kind() == 5 || r.kind() == 6);
                 return (g.definitionEdited() || typeAttributeEdited(g)) && parsedKind(c, r, 0);
+            }),
+        Rule("xml: an element known by its type attribute alone reads back with its type's kind",
+             "An element the parse finds no definition for, but whose own type attribute names a type of the "
+             "dictionary, is read by that type, and reads back with the kind the parse gives an element it knows by "
+             "its type alone: 9 for a type with a value, 10 for a type with children, 11 where a message stands",
+             xmlDictionary)
+            .kind([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                // The read element carries the type its type attribute
+                // named, and the given one holds that attribute: new, or set
+                // on it, or on an element the edits made new or renamed.
+                if (r.defined() || r.typeIndex() < 0) return false;
+                if (!(g.definitionEdited() || typeAttributeEdited(g) || ownTypeAttributeEdited(g))) return false;
+                if (!holdsTypeAttribute(g) || !holdsTypeAttribute(r)) return false;
+                // The message itself stands where a message does.
+                if (!r.parent().valid()) return r.kind() == 11;
+                const bool children = c.typeLogicalType ? c.typeLogicalType(r.typeIndex()) == 0 : c.structure(r);
+                return r.kind() == (children ? 10 : 9);
             }),
         Rule("xml: the parse counts no repeats",
              "The XML parse counts no repeats: it gives a node the dictionary defines (a member, a global element or "
@@ -1826,10 +1901,9 @@ const std::vector<WriteRule>& writeRules()
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
                 return xmlEdited(g) && whiteSpace(g) && !r.hasValue();
             })
-            .vanishes([](const WriteContext&, const TreeNode& g) {
+            .vanishes([](const WriteContext& c, const TreeNode& g) {
                 // A text of its element's, written as a node without a name.
-                return (!g.named() || g.name16().empty()) && undefinedKind(g.kind()) && xmlEdited(g) && whiteSpace(g) &&
-                       g.children().empty();
+                return xmlTextNode(c, g) && xmlEdited(g) && whiteSpace(g) && g.children().empty();
             }),
         Rule("xml: blanks where the parse reads no value of an element's own read back as no value",
              "a message, an element whose type has children and one the dictionary does not define take a text of "
@@ -1841,8 +1915,7 @@ const std::vector<WriteRule>& writeRules()
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 // A text of an element that reads no value of its own,
                 // written as a node without a name (or an empty one).
-                return (!g.named() || g.name16().empty()) && undefinedKind(g.kind()) && xmlEdited(g) && whiteSpace(g) &&
-                       g.children().empty() &&
+                return xmlTextNode(c, g) && xmlEdited(g) && whiteSpace(g) && g.children().empty() &&
                        g.parent().valid() && c.elementType(g.parent()) == LT_NONE;
             }),
         Rule("xml: a data stream stands in for its element",
@@ -1890,7 +1963,7 @@ const std::vector<WriteRule>& writeRules()
                 // The text itself is no node then: only where its element
                 // read it back as its value.
                 const TreeNode up = g.parent();
-                return writtenAsText(g) && up.valid() && !up.hasValue() && firstText(c, up).id == g.id &&
+                return writtenAsText(c, g) && up.valid() && !up.hasValue() && firstText(c, up).id == g.id &&
                        readsAsValueOf(g, readParent);
             }),
         Rule("xml: an empty text of a node without a name writes nothing",
@@ -1953,6 +2026,22 @@ const std::vector<WriteRule>& writeRules()
                     return k.id != g.id;
                 }
                 return false;
+            }),
+        Rule("xml: a list's items read as one text where the parse reads no list",
+             "A list's items (and its own value, written first) read back as one text, separated by spaces, where "
+             "the parse reads their element by a definition that is no list",
+             xmlDictionary)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) { return listReadAsOneText(g, r); })
+            .becomesValue([](const WriteContext&, const TreeNode& g, const TreeNode& readParent) {
+                // An item before the list's first named child: a piece of
+                // that text.
+                const TreeNode list = g.parent();
+                if (g.named() || !list.valid()) return false;
+                for (const TreeNode& k : list.children()) {
+                    if (k.named()) return false;
+                    if (k.id == g.id) break;
+                }
+                return listReadAsOneText(list, readParent);
             }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "

@@ -143,8 +143,13 @@ struct WriteContext {
     // For a format of fixed layouts (Quill): the bytes the layout gives a
     // node's field; -1 where it fixes none. Unset: none known.
     std::function<int64_t(const TreeNode& n)> fieldBytes;
+    // For XML with a dictionary: the logical type of a type row (0 for a
+    // type with children), which decides the kind of an element the parse
+    // knows by its type alone. Unset: known only for the structures below.
+    std::function<int32_t(int32_t type)> typeLogicalType;
     // The type indexes of the structures the parse made (nodes of kinds 3,
-    // 5 and 6); whether a node is of one.
+    // 5 and 6, and in XML 10 and 11: elements read by a type with children
+    // that their type attribute names); whether a node is of one.
     bool structure(const TreeNode& n) const { return n.typeIndex() >= 0 && structureTypes.count(n.typeIndex()) != 0; }
 
     std::map<std::tuple<int32_t, int32_t, std::string>, ELogicalType> typeOf;

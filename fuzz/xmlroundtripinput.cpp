@@ -5,6 +5,7 @@
 #include "hosttext.h"
 #include "hostwrite.h"
 #include "messageinfo.h"
+#include "stddictionaryinfo.h"
 #include "treebuildinghandler.h"
 #include "treeedits.h"
 #include "vornexception.h"
@@ -176,6 +177,8 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
     const std::string written = out.text();
     context.learn(first.tree());
     context.attribute = writtenAsAttribute;
+    if (names)
+        context.typeLogicalType = [names](int32_t type) { return names->iTypeTableDefs.getRow(type).logicalType; };
     const std::string error = xmlWellFormedError(written, dictionary != nullptr);
     if (!error.empty()) {
         // Bytes written as they stand may spell no XML (README).

@@ -61,6 +61,10 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
     c.learn(parsed.tree);
     if (row.format == WriteFormat::XML_DICTIONARY || row.format == WriteFormat::XML_SELF_DEFINED)
         c.attribute = attribute;
+    // In these trees type 6 is the order's USAddress, a type with children;
+    // every other type has a value.
+    if (row.format == WriteFormat::XML_DICTIONARY)
+        c.typeLogicalType = [](int32_t type) { return type == 6 ? int32_t{0} : int32_t{LT_STRING}; };
     return c;
 }
 
@@ -89,6 +93,10 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
 // The sample XML order, shortened.
 #define ORDER_PARSED                                                                                                  \
     "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"Packed\"}"
+// The order's shipTo as read with its type attribute, its type USAddress
+// here type 6.
+#define XSI_TYPE "type~\"http://www.w3.org/2001/XMLSchema-instance\""
+#define SHIPTO_TYPED "shipTo!4%6{" XSI_TYPE "@0=\"ord:USAddress\" street!12=\"1\"}"
 
 const Row ROWS[] = {
     // Whole trees.
@@ -704,6 +712,64 @@ const Row ROWS[] = {
      ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@0[k]=\"Packed\"}",
      ORDER_PARSED, "xml: a node reads back with the kind the parse gives the definition it finds"},
+    // A list the parse does not find where the tree puts it: its own value
+    // and its items as one text, the element's value.
+    {"README: codes in no namespace reads back holding the text 3 5 8", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order[h]{codes!6&1[a]{-@0[a]=i3 -@0[a]=i5 -@0[a]=i8}}",
+     "order{codes@0=\"3 5 8\"}", "xml: a list's items read as one text where the parse reads no list"},
+    {"README: codes in no namespace given the value 2 reads back holding the text 2 3 5 8",
+     WriteFormat::XML_DICTIONARY, &NONE, "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}",
+     "order[h]{codes!6&1[a]=\"2\"{-@0[a]=i3 -@0[a]=i5 -@0[a]=i8}}", "order{codes@0=\"2 3 5 8\"}",
+     "xml: a list's items read as one text where the parse reads no list"},
+    {"a list's items read as a text short of an item", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order[h]{codes!6&1[a]=\"2\"{-@0[a]=i3 -@0[a]=i5 -@0[a]=i8}}",
+     "order{codes@0=\"2 3 5\"}", nullptr},
+    {"a list no edit moved read as one text", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order{codes@0=\"3 5 8\"}",
+     nullptr},
+    // An element the parse finds no definition for, known by the type its
+    // type attribute names: of that type's kind, 10 for USAddress (type 6
+    // here), a type with children.
+    {"README: extra added with a copy of shipTo's xsi:type reads back of kind 10", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{" SHIPTO_TYPED "}",
+     "order[h]{" SHIPTO_TYPED " extra@0[a]{" XSI_TYPE "@0[a]=\"ord:USAddress\"}}",
+     "order{" SHIPTO_TYPED " extra@10%6{" XSI_TYPE "@0=\"ord:USAddress\"}}",
+     "xml: an element known by its type attribute alone reads back with its type's kind"},
+    {"README: quantity without its namespace, given shipTo's xsi:type, reads back of kind 10",
+     WriteFormat::XML_DICTIONARY, &NONE,
+     "order{" SHIPTO_TYPED " quantity!7=\"a dozen\"}",
+     "order[h]{" SHIPTO_TYPED " quantity!7=\"a dozen\" -!7@2[a]{" XSI_TYPE "@0[a]=\"ord:USAddress\"}}",
+     "order{" SHIPTO_TYPED " quantity!7=\"a dozen\" quantity@10%6{" XSI_TYPE "@0=\"ord:USAddress\"}}",
+     "xml: an element known by its type attribute alone reads back with its type's kind"},
+    // The same where the type attribute is set on an element the parse
+    // found no definition for (shipTo in another namespace), and where the
+    // parse made no structure of the type before.
+    {"shipTo of another namespace given a type attribute that names USAddress reads back of kind 10",
+     WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo@0{" XSI_TYPE "@0=\"ord:USAddress\" street@0=\"1\"}}",
+     "order{shipTo@0{" XSI_TYPE "@0[v]=\"urn:example:orders:USAddress\" street@0=\"1\"}}",
+     "order{shipTo@10%6{" XSI_TYPE "@0=\"urn:example:orders:USAddress\" street@0=\"1\"}}",
+     "xml: an element known by its type attribute alone reads back with its type's kind"},
+    // The message, read at a message's level, whatever its type.
+    {"README: an order of another namespace given a copy of the type attribute reads back of kind 11",
+     WriteFormat::XML_DICTIONARY, &NONE, "order@5{shipTo@0{" XSI_TYPE "@0=\"ord:USAddress\"}}",
+     "order@5[h]{shipTo@0{" XSI_TYPE "@0=\"ord:USAddress\"} " XSI_TYPE "@0[a]=\"ord:USAddress\"}",
+     "order@11%6{shipTo@0{" XSI_TYPE "@0=\"ord:USAddress\"} " XSI_TYPE "@0=\"ord:USAddress\"}",
+     "xml: an element known by its type attribute alone reads back with its type's kind"},
+    {"an order given a copy of the type attribute read back of kind 10", WriteFormat::XML_DICTIONARY, &NONE,
+     "order@5{shipTo@0{" XSI_TYPE "@0=\"ord:USAddress\"}}",
+     "order@5[h]{shipTo@0{" XSI_TYPE "@0=\"ord:USAddress\"} " XSI_TYPE "@0[a]=\"ord:USAddress\"}",
+     "order@10%6{shipTo@0{" XSI_TYPE "@0=\"ord:USAddress\"} " XSI_TYPE "@0=\"ord:USAddress\"}", nullptr},
+    {"an element by a type with children read back as kind 9", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{" SHIPTO_TYPED "}",
+     "order[h]{" SHIPTO_TYPED " extra@0[a]{" XSI_TYPE "@0[a]=\"ord:USAddress\"}}",
+     "order{" SHIPTO_TYPED " extra@9%6{" XSI_TYPE "@0=\"ord:USAddress\"}}",
+     nullptr},
+    {"an element without a type attribute read back of kind 10", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{" SHIPTO_TYPED "}",
+     "order[h]{" SHIPTO_TYPED " extra@0[a]{\"@kind\"@0[a]=\"ord:USAddress\"}}",
+     "order{" SHIPTO_TYPED " extra@10%6{\"@kind\"@0=\"ord:USAddress\"}}",
+     nullptr},
     {"an element given kind 0 read back as kind 3", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@0[k]=\"Packed\"}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9@3=\"Packed\"}",
@@ -736,6 +802,14 @@ const Row ROWS[] = {
      "r{a@0=\"x\"}", "r{a@0=\"   \"[v]}", "r{a@0}", "xml: without a dictionary, blanks read back as no value"},
     {"a text of a blank and a letter lost without a dictionary", WriteFormat::XML_SELF_DEFINED, &NONE,
      "r{a@0=\"x\"}", "r{a@0=\" y\"[v]}", "r{a@0}", nullptr},
+    // Without a dictionary a node without a name is a text whatever its
+    // kind; with one, a node of kind 6 is none.
+    {"a blank node of kind 6 without a name vanishes without a dictionary", WriteFormat::XML_SELF_DEFINED, &NONE,
+     "r{a@0{\"@b\"@0=\"x\"}}", "r{a@0[h]{\"@b\"@0=\"x\" -@6[a]=\" \"}}", "r{a@0{\"@b\"@0=\"x\"}}",
+     "xml: without a dictionary, blanks read back as no value"},
+    {"a blank node of kind 6 without a name lost with a dictionary", WriteFormat::XML_DICTIONARY, &NONE,
+     "r{a@0{\"@b\"@0=\"x\"}}", "r{a@0[h]{\"@b\"@0=\"x\" -@6[a]=\" \"}}", "r{a@0{\"@b\"@0=\"x\"}}",
+     nullptr},
     {"README: the bytes of <raw>e</raw> read back as an element raw", WriteFormat::XML_SELF_DEFINED, &NONE,
      "r{a@0=\"x\"}", "r{a@0=s3C7261773E653C2F7261773E[v]}", "r{raw@0=\"e\"}",
      "xml: a data stream stands in for its element"},
@@ -764,6 +838,16 @@ const Row ROWS[] = {
     {"the bytes RAWE of a first child read back as another value", WriteFormat::XML_DICTIONARY, &NONE,
      "order{shipTo!4{street!12=\"1\"}}", "order{shipTo!4[h]{raw[a]=s52415745 street!12=\"1\"}}",
      "order{shipTo!4=\"RAW\"{street!12=\"1\"}}", nullptr},
+    // A modelled first child stands for its element whatever name the tree
+    // gives it, none or an empty one too: its bytes stand in for it.
+    {"a modelled first child of an empty name, the bytes RAWE, reads back as shipTo's value",
+     WriteFormat::XML_DICTIONARY, &NONE, "order{shipTo!4{street!12=\"1\"}}",
+     "order{shipTo!4[h]{\"\"!13[a]=s52415745 street!12=\"1\"}}", "order{shipTo!4=\"RAWE\"{street!12=\"1\"}}",
+     "xml: a first text reads back as its element's value"},
+    {"a first child of an empty name and no member, the bytes RAWE, read back as shipTo's value",
+     WriteFormat::XML_DICTIONARY, &NONE, "order{shipTo!4{street!12=\"1\"}}",
+     "order{shipTo!4[h]{\"\"[a]=s52415745 street!12=\"1\"}}", "order{shipTo!4=\"RAWE\"{street!12=\"1\"}}",
+     nullptr},
     // An attribute, wherever the tree puts it, reads back as a node before
     // the text: the text stays a node of its own.
     {"a text after an attribute read back as its element's value", WriteFormat::XML_DICTIONARY, &NONE,

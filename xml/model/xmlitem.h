@@ -102,6 +102,31 @@ public:
     // Whether the element may carry a null: a value type above None and an
     // element row that permits nulls.
     bool isNullable() const;
+
+    // What the parse makes of the text in the element's content, by the
+    // definition it reads the element by (this item). The parse asks these
+    // of each element it reads; the writer asks them of the definition the
+    // parse will read a node it writes by, so the two cannot drift apart.
+    //
+    // Whether the text up to the element's first child element (or its null
+    // marker) is the element's own value: a value type above None, and a
+    // render that puts the value into the content (not a self-defined
+    // element's, an attribute's or a value attribute's). A list or a union
+    // the parse reads as such first.
+    bool readsValueFromContent() const
+    {
+        const ERender render = getRender();
+        return getValueLogicalType() >= 1 && render != RENDER_NONE && render != RENDER_ATTRIBUTE &&
+               render != RENDER_VALUE_ATTRIBUTE && render != RENDER_ID_AND_VALUE_ATTRIBUTE;
+    }
+    // Whether a text after the element's own value is dropped: an element
+    // the dictionary defines, of a type with a logical type. (A member
+    // without an element that the type holds, a union's member types, takes
+    // such a text first.)
+    bool dropsTextAfterValue() const { return whereDefined != WHERE_SELF_DEFINED && getLogicalType() >= 1; }
+    // Both: the element has one value, the text before its first child
+    // element, and the parse keeps no text after it.
+    bool readsOneValue() const { return readsValueFromContent() && dropsTextAfterValue(); }
     // Chooses the null mode and null text of the value type from the message
     // set's settings; a value type of None changes nothing.
     void assignEncodingNull();

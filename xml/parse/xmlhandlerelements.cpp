@@ -362,7 +362,6 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
     const unsigned short* text = characters.c_str();
     const int32_t length = static_cast<int32_t>(characters.length());
     const int32_t type = top->getTypeIndex();
-    const ERender render = top->getRender();
 
     if (xmlDictionary && type >= 0 && listItemTypeOf(type) >= 0 && !top->valueSent) {
         resolveListType(top, characters, -1);
@@ -370,9 +369,7 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
     } else if (length > 0 && xmlDictionary && type >= 0 && isUnionType(type) && !top->valueSent) {
         resolveUnionType(top, characters, -1, false);
         top->valueSent = true;
-    } else if ((length > 0 || endOfContent) && top->getValueLogicalType() >= 1 && render != RENDER_NONE &&
-               render != RENDER_ATTRIBUTE && render != RENDER_VALUE_ATTRIBUTE &&
-               render != RENDER_ID_AND_VALUE_ATTRIBUTE && !top->valueSent) {
+    } else if ((length > 0 || endOfContent) && !top->valueSent && top->readsValueFromContent()) {
         WorkerInfoPtr info;
         assignPrefix(info);
         fiHandler->data(convertStringToData(characters, top, ITEM_OWN_TYPE), info, -1, -1);
@@ -389,8 +386,7 @@ void XMLHandler::resetDocCharacters(bool endOfContent)
             fiHandler->data(convertStringToData(characters, &anonymous, ITEM_OWN_TYPE), info, -1, -1);
             anonymous.valueSent = true;
             setLastSimpleChildMemberIndex(&anonymous);
-        } else if (length > 0 && top->getWhereDefined() != WHERE_SELF_DEFINED && top->getLogicalType() >= 1 &&
-                   top->valueSent) {
+        } else if (length > 0 && top->valueSent && top->dropsTextAfterValue()) {
             WorkerInfoPtr dropped;
             assignPrefix(dropped);
             if (traceOn())

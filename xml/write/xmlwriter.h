@@ -162,9 +162,9 @@ private:
     bool enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& parent);
     void closeElement(WalkFrame& frame);
     // Whether the parse with the same dictionary reads the texts of the
-    // element of frame as one value of its own (an element of a simple
-    // type, by the definition it reads the element by), not each as a
-    // text of its own; asked once per element.
+    // element of frame as one value of its own and keeps no text after it:
+    // the model's XMLItem::readsOneValue of the definition the parse reads
+    // the element by (elementReaderOf); asked once per element.
     bool readsOneValue(WalkFrame& frame);
     // 0xC0001524 for a text in the content of the element of frame that
     // would not read back as the text it is; why says where it stands.

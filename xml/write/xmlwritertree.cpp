@@ -458,13 +458,10 @@ bool XMLWriter::readsOneValue(WalkFrame& frame)
     if (frame.oneValue < 0) {
         std::optional<DefinitionItem> placed;
         const XMLItem* reader = elementReaderOf(frame, placed);
-        // A node the parse finds no definition for, or reads as one of its
-        // own (a self-defined node), takes its texts as they come.
-        const EWhereDefined where = reader ? reader->getWhereDefined() : WHERE_NOT_FOUND;
-        const int32_t render = reader ? reader->getRender() : RENDER_NONE;
-        frame.oneValue = (where == WHERE_TYPE_MEMBER || where == WHERE_TAG || where == WHERE_TYPE) &&
-                         (render == RENDER_ELEMENT || render == RENDER_ID_ATTRIBUTE) &&
-                         reader->getValueLogicalType() >= 1;
+        // The parse's own answer for the definition it reads the element
+        // by; a node it finds no definition for takes its texts as they
+        // come.
+        frame.oneValue = reader && reader->readsOneValue();
     }
     return frame.oneValue != 0;
 }

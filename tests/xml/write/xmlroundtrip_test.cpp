@@ -686,3 +686,51 @@ TEST(XMLRoundTrip, NamedNodeAmongValueAttributeItems)
         EXPECT_EQ(readBack, c.readBack);
     }
 }
+
+// The parse and the writer ask the model alike whether an element keeps a
+// text after its value: an element whose type has no logical type of its
+// own but a base with one (simple content) reads its first text as its
+// value and keeps a text after a child as a node of its own, which the
+// writer writes back where it stands; an element of a simple type drops
+// it, and the writer refuses it.
+TEST(XMLRoundTrip, TextAfterTheValueByTheElementsType)
+{
+    DictBuilder b = xmlDictBuilder();
+    const int32_t str = b.simpleType(L"string", LT_STRING);
+    const int32_t dec = b.simpleType(L"decimal", LT_DECIMAL);
+    const int32_t amountType = b.complexType(L"Amount");
+    b.type(amountType).baseTypeId = b.typeId(dec);
+    const int32_t orderType = b.complexType(L"OrderType");
+    for (const auto& m : {std::make_pair(L"amount", amountType), std::make_pair(L"note", str)}) {
+        const int32_t tag = b.element(m.first, m.second);
+        b.tagProperty(tag, L"XML Name", m.first);
+        b.memberProperty(b.member(orderType, tag, 0, 1), L"XML Name", m.first);
+    }
+    const int32_t order = b.message(L"Order", orderType);
+    b.tagProperty(order, L"XML Name", L"Order");
+    for (const wchar_t* setting : {L"Suppress XML Declaration", L"Suppress DOCTYPE", L"Suppress Timestamp Comment"})
+        b.messageSetProperty(setting, 1);
+
+    RoundTrip roundTrip(&b);
+    const std::string amount = "<Order><amount>12.5<x>y</x>tail</amount></Order>";
+    std::string readBack;
+    roundTrip.edit = [&](MessageTree& tree) { readBack = printTree(tree, TreeLines::BRIEF); };
+    EXPECT_EQ(roundTrip(amount), amount);
+    EXPECT_EQ(readBack, "\"Order\"\n  \"amount\" = decimal:\"12.5\"\n    \"x\" = string:\"y\"\n    - = string:\"tail\"\n");
+
+    // The text after note's child is dropped: given back by the host, it
+    // would not read back.
+    roundTrip.edit = [&](MessageTree& tree) {
+        readBack = printTree(tree, TreeLines::BRIEF);
+        const MessageTree::NodeId note = nodeAt(tree, "Order/note");
+        ASSERT_NE(note, MessageTree::NO_NODE);
+        const PWFData tail(W(L"tail"));
+        MessageTreeFields fields;
+        fields.category = 0;
+        fields.value = &tail;
+        tree.setFields(tree.addNode(note), fields);
+    };
+    EXPECT_EQ(failure([&] { roundTrip("<Order><note>a<x>y</x>tail</note></Order>"); }),
+              "C0001524 | XML Worker cannot write this text where it stands | Text after its element's value | note");
+    EXPECT_EQ(readBack, "\"Order\"\n  \"note\" = string:\"a\"\n    \"x\" = string:\"y\"\n");
+}
