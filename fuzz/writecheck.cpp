@@ -495,7 +495,12 @@ std::vector<TreeNode> Checker::frontier(TreeView::NodeId gi, TreeView::NodeId ri
     std::vector<TreeNode> out{gn};
     for (size_t i : a.restFrom) out.push_back(a.given[i]);
     if (m == 0) {
-        if (n > 0) out.push_back(a.given[0]);
+        // Nothing read at this level: the parse stopped at its first node,
+        // or at one after nodes that may leave none.
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0 && !(i < a.reach.size() && !a.reach[i].empty() && a.reach[i][0])) break;
+            out.push_back(a.given[i]);
+        }
         return out;
     }
     for (size_t i = 0; i <= n; ++i) {

@@ -919,6 +919,17 @@ struct Failure {
 };
 
 const Failure FAILURES[] = {
+    // The failure at a text on a typed element after an empty position an
+    // edit left: the parse stops at the element after it.
+    {"a failure after a cleared qualifier at a text no edit set", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53[c] Quantity!54=\"|\" MeasureUnit!55=\"PCE\"}} UNS!8}",
+     "INVOIC{QTY!66{Quantity!52@3}}", 0x4000152D, {"Lumo General Error", "Quantity"}, 0xC0001700,
+     {"Not a number", "|"}, nullptr},
+    {"a text a decimal element does not read, after a cleared qualifier", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
+     "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53[c] Quantity!54=\"|\"[v] MeasureUnit!55=\"PCE\"}} UNS!8}",
+     "INVOIC{QTY!66{Quantity!52@3}}", 0x4000152D, {"Lumo General Error", "Quantity"}, 0xC0001700,
+     {"Not a number", "|"},
+     "lumo: a text on a typed element is written as it is"},
     // An HL7 header's encoding characters are read up to its field
     // separator: "a|" reads as "a", too few.
     {"README: an MSH whose encoding characters hold its field separator", WriteFormat::HL7_SPECIFIC,
