@@ -703,6 +703,9 @@ void addWritten(std::vector<Token>& out, const std::u16string& text, const LumoM
             continue;
         }
         if ((raw || !m.release) && m.splits(ch)) {
+            // A terminator LF takes the CR before it: the parse meets CR LF
+            // as the line break it ends the segment with.
+            if (ch == u'\n' && ch == m.terminator && !piece.empty() && piece.back() == u'\r') piece.pop_back();
             addText(out, piece);
             piece.clear();
             addSeparator(out, ch, m);

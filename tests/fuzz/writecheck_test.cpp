@@ -314,6 +314,20 @@ const Row ROWS[] = {
      "PO850{REF!5{ReferenceQualifier!22=\"DP\" ReferenceIdentification!23=\"038\"}}",
      "PO850{XYZ!5[r]{ReferenceQualifier!22=\"D*P\"[v] ReferenceIdentification!23=\"038\"}}",
      "PO850{REF!5{ReferenceQualifier!22=\"D\" ReferenceIdentification!23=\"P*039\"}}", nullptr},
+    // An ISA whose terminator is LF: a CR before it is part of that line
+    // break where a value's text holds the two.
+    {"a CR LF in a value where an ISA makes LF the terminator", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "\\n\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=\"A\\r\\nZZ*9\"[v]}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "\\n\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}}} "
+     "Segment{Tag=\"ZZ\" Element{Repetition{Component=\"9\"}}}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a CR LF in a value read back with its CR", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "\\n\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=\"A\\r\\nZZ*9\"[v]}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "\\n\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\\r\"}}} "
+     "Segment{Tag=\"ZZ\" Element{Repetition{Component=\"9\"}}}}",
+     nullptr},
     // A split moves a date into an integer field, which reads its digits.
     {"a date moved by a separator into an integer field", WriteFormat::X12_SPECIFIC, &NONE,
      "PO850{GS!2{FunctionalIdentifier!14=\"PO\" GroupDate!17=t2024-03-15 GroupControlNumber!19=i1}}",
