@@ -709,6 +709,16 @@ void addWritten(std::vector<Token>& out, const std::u16string& text, const LumoM
             addText(out, piece);
             piece.clear();
             addSeparator(out, ch, m);
+            // Line breaks after a terminator that is none, and blanks and
+            // tabs before them, are layout before the next tag.
+            if (ch == m.terminator && !isLineBreak(ch)) {
+                size_t k = i + 1;
+                while (k < text.size() && (text[k] == u' ' || text[k] == u'\t')) ++k;
+                if (k < text.size() && isLineBreak(text[k])) {
+                    while (k < text.size() && isLineBreak(text[k])) ++k;
+                    i = k - 1;
+                }
+            }
             continue;
         }
         piece += ch;

@@ -314,6 +314,21 @@ const Row ROWS[] = {
      "PO850{REF!5{ReferenceQualifier!22=\"DP\" ReferenceIdentification!23=\"038\"}}",
      "PO850{XYZ!5[r]{ReferenceQualifier!22=\"D*P\"[v] ReferenceIdentification!23=\"038\"}}",
      "PO850{REF!5{ReferenceQualifier!22=\"D\" ReferenceIdentification!23=\"P*039\"}}", nullptr},
+    // A line break after the terminator in a value is layout before the
+    // next tag.
+    {"a line break after a terminator in a value is layout", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=\"A~ \\nZZ*9\"[v]}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}}} "
+     "Segment{Tag=\"ZZ\" Element{Repetition{Component=\"9\"}}}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a line break after a terminator, the tag after it read back as another", WriteFormat::X12_GENERIC, &X12,
+     X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=\"A~ \\nZZ*9\"[v]}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}}} "
+     "Segment{Tag=\" ZZ\" Element{Repetition{Component=\"9\"}}}}",
+     nullptr},
     // An ISA whose terminator is LF: a CR before it is part of that line
     // break where a value's text holds the two.
     {"a CR LF in a value where an ISA makes LF the terminator", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
