@@ -631,7 +631,7 @@ LumoMarkup markupOf(const WriteContext& c, const TreeNode& segment)
 // Whether the markup a service segment sets is distinct, none but the
 // terminator a line break, and none a letter or a digit;
 // true for a node that is no service segment.
-bool serviceMarkupDistinct(const WriteContext& c, const TreeNode& segment)
+bool serviceMarkupDistinct(const WriteContext& c, const TreeNode& segment, bool lettersCount)
 {
     LumoMarkup m = markupAt(c, segment);
     if (!applyService(c, segment, m)) return true;
@@ -649,11 +649,11 @@ bool serviceMarkupDistinct(const WriteContext& c, const TreeNode& segment)
     auto alnum = [](char16_t ch) {
         return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
     };
-    if (alnum(m.terminator)) return false;
+    if (lettersCount && alnum(m.terminator)) return false;
     for (size_t i = 0; i < markup.size(); ++i) {
         const char16_t ch = markup[i];
         if ((ch == u'\r' || ch == u'\n') && ch != m.terminator) return false;
-        if (alnum(ch)) return false;
+        if (lettersCount && alnum(ch)) return false;
         for (size_t j = i + 1; j < markup.size(); ++j)
             if (markup[j] == ch) return false;
     }
@@ -1023,6 +1023,17 @@ bool taggedAsService(const WriteContext& c, const TreeNode& g)
             return serviceTag(tag.substr(0, 3));
         }
     return false;
+}
+
+// Whether the markup a child of the root sets (a service segment) is read
+// as it stands: distinct, and, where an edit set it, no letter or digit.
+// Markup the parse read the file by already splits none of the values it
+// gave; an edit that makes a letter or digit markup splits the tags,
+// numbers and dates written after it as they stand.
+bool markupReadAsItStands(const WriteContext& c, const TreeNode& g)
+{
+    if (!serviceMarkupDistinct(c, g, false)) return false;
+    return !markupEditedBefore(c, g) || serviceMarkupDistinct(c, g, true);
 }
 
 // ---------------------------------------------------------------------
@@ -1697,11 +1708,11 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("lumo: markup characters that coincide are read as the parse tries them",
              "A file whose service segments set markup characters that coincide (an EDIFACT UNA whose release "
-             "character is its component separator), or one that is a letter or a digit, is written with them as "
-             "they stand, and reads back as the parse resolves them",
+             "character is its component separator), or where an edit set one that is a letter or a digit, is "
+             "written with them as they stand, and reads back as the parse resolves them",
              lumoSet)
             .rest([](const WriteContext& c, const TreeNode& g) {
-                return isRootChild(g) && !serviceMarkupDistinct(c, g);
+                return isRootChild(g) && !markupReadAsItStands(c, g);
             })
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // As the parse resolves them, a typed field may get a text
@@ -1712,7 +1723,7 @@ const std::vector<WriteRule>& writeRules()
                 const TreeNode segment = segmentOf(at);
                 if (!segment.valid() || !segment.parent().valid()) return false;
                 for (const TreeNode& s : segment.parent().children()) {
-                    if (isRootChild(s) && !serviceMarkupDistinct(c, s)) return true;
+                    if (isRootChild(s) && !markupReadAsItStands(c, s)) return true;
                     if (s.id == segment.id) break;
                 }
                 return false;

@@ -361,6 +361,13 @@ const Row ROWS[] = {
      "X12{ISA{InterchangeHeader=\"" ISA_HEADER "V\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
      "Element#1{Repetition{Component=\"AB#C\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}}}}",
      "lumo: markup characters that coincide are read as the parse tries them"},
+    {"a value changed after an ISA the file itself read with a letter as terminator", WriteFormat::X12_GENERIC, &X12,
+     X12_ISA_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "V\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AB#C\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"10\"[v]}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "V\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"AB#C\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}}}}",
+     nullptr},
     {"a value after an edited ISA that holds none of its markup read back as another", WriteFormat::X12_GENERIC, &X12,
      X12_ISA_PARSED, X12_ISA_EDITED,
      "X12{ISA{InterchangeHeader=\"" ISA_HEADER "#\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
