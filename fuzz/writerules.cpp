@@ -185,6 +185,24 @@ bool dateTimeWrittenInAFormat(const std::u16string& text, const PWFData& v)
            s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Whether a text a date-time format read leniently gives the date-time:
+// its numbers are the date-time's parts, but for parts at their start (an
+// hour, minute or second 0) before or after them, which a short text does
+// not give (5 on a time field of format HHmm reads as 00:05).
+bool textReadAsDate(const std::u16string& text, const PWFData& v)
+{
+    if (v.isNull() || v.getDataLogicalType() != LT_DATETIME) return false;
+    const PWFDateTime& d = v.getDateTimeValue();
+    if (d.year != PWFDateTime::UNSET) return false;
+    std::vector<long long> parts;
+    for (int32_t f : {d.hour, d.minute, d.second})
+        if (f != PWFDateTime::UNSET) parts.push_back(f);
+    while (!parts.empty() && parts.front() == 0) parts.erase(parts.begin());
+    while (!parts.empty() && parts.back() == 0) parts.pop_back();
+    const std::string s = ascii(text);
+    return !parts.empty() && s.find_first_not_of("0123456789") == std::string::npos && numbersIn(s) == parts;
+}
+
 bool textSpells(const std::u16string& text, const PWFData& v)
 {
     if (v.isNull()) return false;
@@ -1015,8 +1033,9 @@ TreeNode segmentOf(TreeNode n)
 bool taggedAsService(const WriteContext& c, const TreeNode& g)
 {
     if (!isRootChild(g) || serviceTag(serviceName(c, g))) return false;
+    // The tag by its member: a renamed one is written as the tag still.
     for (const TreeNode& part : g.children())
-        if (part.name16() == u"Tag") {
+        if (serviceName(c, part) == u"Tag") {
             std::u16string tag = part.writtenText();
             // A release character writes no letter: U?NA reads UNA.
             tag.erase(std::remove(tag.begin(), tag.end(), u'?'), tag.end());
@@ -1594,7 +1613,8 @@ const std::vector<WriteRule>& writeRules()
              "that its format does not read",
              lumoSet)
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
-                return edited(g) && bothValues(g, r) && g.type() == LT_STRING && textSpells(g.text(), *r.value());
+                return edited(g) && bothValues(g, r) && g.type() == LT_STRING &&
+                       (textSpells(g.text(), *r.value()) || textReadAsDate(g.text(), *r.value()));
             })
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 if (!converterRefused(e) || !edited(at) || !at.hasValue() || at.isNull()) return false;

@@ -349,7 +349,8 @@ void CLumoWriterComplexNode::Write(int repeatIndex)
     // its bytes would come back as other values or as none.
     const size_t pathSize = iKnownPathSize;
     iKnownPathSize = CLumoWriterFormatter::kUnknownPathSize;
-    const bool dataStream = iTree && iParent && isBytes(iTree->getData()) && writesDataStream(pathSize);
+    const bool dataStream = iTree && iParent && isBytes(iTree->getData()) && writesDataStream(pathSize) &&
+                            !startsWithFieldsOfService();
     iGroupStart = iFormatter->getWrittenCount();
     iFormatter->PushPath(iMemberIndex, iTagIndex, repeatIndex);
     iFormatter->raiseLevel();
@@ -1198,6 +1199,17 @@ void CLumoWriterComplexNode::IdentifyTLOGBitfield()
 // content, and the markup around a content, its group indicator and
 // terminator, goes around it (a structure written with no content writes
 // neither). Children it has are not written: the host's check names them.
+// An HL7 header (MSH, BHS, FHS) begins with fields that set the markup,
+// which the parse reads field by field: bytes in place of its content
+// would read as a header of their own that the write could not follow.
+bool CLumoWriterComplexNode::startsWithFieldsOfService() const
+{
+    const int32_t first = iTypeIndex >= 0 ? iDict->prf_getSMDTypeDefinition(iTypeIndex).firstMemberIndex : -1;
+    if (first < 0) return false;
+    const _INTERPRET_EL_VALUE_TYPE kind = iDict->getLumoTypeMemberDefinitions().get(row(first)).interpretElementValue;
+    return kind == INTERPRET_HL7_FIELD_SEPARATOR || kind == INTERPRET_HL7_ENCODING_CHARACTERS;
+}
+
 void CLumoWriterComplexNode::IdentifyDataStream()
 {
     groupIndicator(!isInflexibleSeparationType());

@@ -177,6 +177,9 @@ private:
     bool subtreeWritesNothing() const;
     // Whether a text value begins with this level's delimiter.
     bool startsWithDelimiter(const PWFData& value) const;
+    // Whether this structure's type begins with an HL7 header's fields
+    // that set the markup (its bytes are not written in place of them).
+    bool startsWithFieldsOfService() const;
     // The occurrence a group node's member path names (0 for a node of no
     // group): where a group goes on after self-defined nodes split it.
     int splitOccurrence(size_t pathSize) const;

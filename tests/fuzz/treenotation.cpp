@@ -118,6 +118,14 @@ private:
             return PWFData(static_cast<ELogicalType>(std::stoi(w.substr(3))));
         case 't': {
             PWFDateTime d;
+            if (!w.empty() && w[0] == 'T') {  // a time of day alone
+                d.hour = std::stoi(w.substr(1, 2));
+                d.minute = std::stoi(w.substr(4, 2));
+                d.second = std::stoi(w.substr(7, 2));
+                d.nanosecond = 0;
+                d.kind = PWFDateTime::TIME;
+                return PWFData(d);
+            }
             d.year = std::stoi(w.substr(0, 4));
             d.month = std::stoi(w.substr(5, 2));
             d.day = std::stoi(w.substr(8, 2));

@@ -304,6 +304,13 @@ const Row ROWS[] = {
      "Element#1{Repetition{Component=\"AB\"}}} Segment{Tag=\"C\"} Segment{Tag=\"PO1\" "
      "Element{Repetition{Component=\"10\"}}}}",
      "lumo: X12 and HL7 values are written with their markup as it stands"},
+    // A short text on a time field, which its format reads leniently.
+    {"a text on a time field read as the time its format makes of it", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{GS!2{GroupTime!18=tT08:00:00}}", "PO850{GS!2{GroupTime!18=\"5\"[v]}}",
+     "PO850{GS!2{GroupTime!18=tT00:05:00}}", "lumo: a text on a typed element is written as it is"},
+    {"a text on a time field read back as another time", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{GS!2{GroupTime!18=tT08:00:00}}", "PO850{GS!2{GroupTime!18=\"5\"[v]}}",
+     "PO850{GS!2{GroupTime!18=tT00:06:00}}", nullptr},
     // A renamed segment is written under its member's tag, and splits so.
     {"a renamed segment's value split at a separator", WriteFormat::X12_SPECIFIC, &NONE,
      "PO850{REF!5{ReferenceQualifier!22=\"DP\" ReferenceIdentification!23=\"038\"}}",

@@ -525,6 +525,12 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
          nothing, "",
          "error 0x40001547 | Lumo writing error | X12 {0xC0001546 | Invalid Length associated with element | *00* | "
          "ISA | 103}"},
+        // An HL7 header is read field by field, its first fields setting
+        // the markup: bytes in place of its content are left for the
+        // host's check.
+        {"bytes in place of an MSH's content", [] { return new Hl7Admission; }, "adt1.hl7",
+         [](MessageTree& t) { setValue(t, "ADT_A01/MSH", bytesValue("<a/>"), true); }, nothing, "",
+         "error 0xC00016B6 | Tree not written in full | ADT_A01/MSH | 1 value was not written"},
         {"bytes on an integer", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { setValue(t, "INVOIC/BGM/MessageFunction", bytesValue("9"), true); }, nothing,
          "+17+9'", "read back"},
