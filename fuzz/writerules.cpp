@@ -803,7 +803,7 @@ void addGeneric(std::vector<Token>& out, const WriteContext& c, const TreeNode& 
     for (const TreeNode& child : n.children()) {
         const char16_t sep = levelSeparator(c, child, m);
         if (sep == 0) {  // the tag, a service segment's values
-            const std::u16string name = child.name16();
+            const std::u16string name = serviceName(c, child);
             if (name == u"FieldSeparator") addSeparator(out, m.element, m);
             else if (name == u"EncodingCharacters") addText(out, child.writtenText());
             else addValue(out, c, child, m);
@@ -840,7 +840,9 @@ void addSpecific(std::vector<Token>& out, const WriteContext& c, const TreeNode&
     if (n.parent().valid() && !n.parent().parent().valid()) add(serviceName(c, n));
     if (n.hasValue()) {
         const PWFData* v = n.value();
-        const std::u16string field = n.name16();
+        // An HL7 header's first fields, by their member: written as the
+        // markup they set.
+        const std::u16string field = serviceName(c, n);
         if (field == u"FieldSeparator" || field == u"EncodingCharacters") return;
         if (rawBytes(c, n) || (v->getDataLogicalType() == LT_BINARY && n.kind() == 4 && !v->isNull()))
             add(bytesText(n));
@@ -968,7 +970,7 @@ bool holdsHostMarkup(const WriteContext& c, const TreeNode& segment, bool lineBr
     const bool markupEdited = markupEditedBefore(c, segment);
     return anyBelow(segment, [&](const TreeNode& n) {
         if (!n.valueEdited() && !markupEdited) return false;
-        const std::u16string name = n.name16();
+        const std::u16string name = serviceName(c, n);
         if (serviceTag(tag) && (name == u"FieldSeparator" || name == u"EncodingCharacters")) return false;
         for (char16_t ch : n.writtenText()) {
             const bool lineBreak = ch == u'\r' || ch == u'\n';

@@ -1214,6 +1214,10 @@ void CLumoWriterComplexNode::IdentifyDataStream()
 {
     groupIndicator(!isInflexibleSeparationType());
     const PWFData& bytes = iFormatter->GetData(iTree);
+    // The parse reads them in the message's code page: bytes it does not
+    // map are refused here (0xC00015B1), as on an element that is not
+    // binary, not written for the parse to fail on.
+    const PWFData text = iFormatter->bytesAsText(bytes);
     iFormatter->WriteBitStreamData(bytes);
     // A service segment's content begins with its service string (UNA's
     // six characters, ISA's 103): the parse reads the bytes so, and so
@@ -1223,7 +1227,6 @@ void CLumoWriterComplexNode::IdentifyDataStream()
     if (first >= 0) {
         const _INTERPRET_EL_VALUE_TYPE kind = iDict->getLumoTypeMemberDefinitions().get(row(first)).interpretElementValue;
         if (kind == INTERPRET_EDIFACT_SERVICE_STRING || kind == INTERPRET_X12_SERVICE_STRING) {
-            const PWFData text = iFormatter->bytesAsText(bytes);
             VornWstring value;
             if (!text.isNull() && text.getStringValue())
                 value.assignInternal(text.getStringValue(), static_cast<unsigned int>(text.getStringLength()), 0);

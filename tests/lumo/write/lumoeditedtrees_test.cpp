@@ -531,6 +531,11 @@ TEST(LumoEditedTrees, ADataStreamIsWrittenInItsPlaceWithItsMarkup)
         {"bytes in place of an MSH's content", [] { return new Hl7Admission; }, "adt1.hl7",
          [](MessageTree& t) { setValue(t, "ADT_A01/MSH", bytesValue("<a/>"), true); }, nothing, "",
          "error 0xC00016B6 | Tree not written in full | ADT_A01/MSH | 1 value was not written"},
+        {"bytes the code page does not map in place of a segment's content", [] { return new EdifactGeneric; },
+         "invoic1.edi", [](MessageTree& t) { setValue(t, "EDIFACT/Segment[2]", bytesValue("\xFF\xFE"), true); },
+         nothing, "",
+         "error 0x40001547 | Lumo writing error | EDIFACT {0xC00015B1 | Invalid data for code page | 1208 | "
+         "U_ILLEGAL_CHAR_FOUND}"},
         {"bytes on an integer", [] { return new EdifactInvoic; }, "invoic1.edi",
          [](MessageTree& t) { setValue(t, "INVOIC/BGM/MessageFunction", bytesValue("9"), true); }, nothing,
          "+17+9'", "read back"},
