@@ -564,7 +564,7 @@ void CLumoWriterComplexNode::IdentifyFlexible()
                     iParseLevels.clear();
                     iOpenGroup = -1;
                 }
-                if (iSeparation == TAGGED_DELIMITED && iFormatter->hasSplitSegment()) checkSplitSegment();
+                if (iFormatter->hasSplitSegment(this)) checkSplitSegment();
                 previous[0] = member;
                 previous[1] = tag;
                 previous[2] = type;

@@ -536,11 +536,12 @@ bool CLumoWriterFormatter::splitSegmentEmpty() const
     return iWrittenCount <= iSplitSegment.textFrom;
 }
 
-void CLumoWriterFormatter::noteSplitSegment(const unsigned short* tag, size_t n, const VornWstring& separator,
-                                            int tagIndex, const PWFData& value, int64_t textFrom,
-                                            int64_t textLength)
+void CLumoWriterFormatter::noteSplitSegment(const void* level, const unsigned short* tag, size_t n,
+                                            const VornWstring& separator, int tagIndex, const PWFData& value,
+                                            int64_t textFrom, int64_t textLength)
 {
-    if (hasSplitSegment()) return;  // the first one only: the parse stands after it then
+    if (hasSplitSegment(level)) return;  // the first one only: the parse stands after it then
+    iSplitSegment.level = level;
     iSplitSegment.textFrom = textFrom;
     iSplitSegment.textLength = textLength;
     iSplitSegment.text.assign(tag, tag + n);

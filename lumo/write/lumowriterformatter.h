@@ -409,12 +409,16 @@ public:
     // read: refused with 0x40001547 (kSplitSegmentNotRead).
     // Its text is textLength units, or (textLength -1) what is written from
     // the count textFrom to the end of the segment that holds the value.
-    void noteSplitSegment(const unsigned short* tag, size_t n, const VornWstring& separator, int tagIndex,
-                          const PWFData& value, int64_t textFrom, int64_t textLength);
+    // level is the node of the level of segments that asks.
+    void noteSplitSegment(const void* level, const unsigned short* tag, size_t n, const VornWstring& separator,
+                          int tagIndex, const PWFData& value, int64_t textFrom, int64_t textLength);
     // Whether the segment noted holds no text, the segment that holds the
     // value written.
     bool splitSegmentEmpty() const;
-    bool hasSplitSegment() const { return iSplitSegment.tagIndex != kNoSplit; }
+    bool hasSplitSegment(const void* level) const
+    {
+        return iSplitSegment.tagIndex != kNoSplit && iSplitSegment.level == level;
+    }
     const std::vector<unsigned short>& splitSegmentTag() const { return iSplitSegment.text; }
     void clearSplitSegment() { iSplitSegment.tagIndex = kNoSplit; }
     [[noreturn]] void refuseSplitSegment();
@@ -516,6 +520,7 @@ private:
         std::vector<unsigned short> text;  // the tag and the separator
         int tagIndex = kNoSplit;           // the element whose value holds it
         VornWstring shown;                 // the value, for the refusal
+        const void* level = nullptr;       // the level that asks
         int64_t textFrom = 0;              // see noteSplitSegment
         int64_t textLength = -1;
     } iSplitSegment;

@@ -609,7 +609,7 @@ void CLumoWriterLeafNode::checkSegmentsInValue(const PWFData& value)
             } else {
                 from = end + static_cast<int64_t>(sn);  // after the separator written next
             }
-            iFormatter->noteSplitSegment(units + start, j - start, separator, iTagIndex, value, from, length);
+            iFormatter->noteSplitSegment(level, units + start, j - start, separator, iTagIndex, value, from, length);
         }
         if (j == n) {
             // The tag goes on past the value, up to the markup written next.
