@@ -8,6 +8,7 @@
 #include <cstring>
 #include "writerules.h"
 
+#include "hostmessages.h"
 #include "hosttext.h"
 #include "vornexception.h"
 
@@ -627,10 +628,23 @@ EditVerdict judgeReadBack(const WriteContext& c, const EditedTree& edited, const
     // are a finding.
     for (const WriteRule& rule : writeRules())
         if (rule.rest && v.rules.find(rule.name) != std::string::npos) v.outcome = EditOutcome::EXCUSED;
-    if (!v.finding && parsed >= 0 && static_cast<uint64_t>(parsed) != written &&
-        v.outcome != EditOutcome::EXCUSED) {
+    if (parsed < 0 || static_cast<uint64_t>(parsed) == written || v.outcome == EditOutcome::EXCUSED) return v;
+    // A parse that stopped before the end is the host's failure, "Input not
+    // parsed to its end": a rule may allow it where the parse stopped, as
+    // any other failure, with what was read before compared.
+    const std::string left = std::to_string(written - static_cast<uint64_t>(parsed)) + " bytes from offset " +
+                             std::to_string(parsed) + " were not parsed";
+    VornException unparsed(__FILE__, __LINE__, "judgeReadBack", VornLog::iDefaultLogSource, HOST_UNPARSED_BYTES);
+    unparsed << "Input not parsed to its end" << left.c_str();
+    std::string why;
+    if (const WriteRule* rule = parseFailureRule(c, edited, read, unparsed, &why)) {
+        v.finding = nullptr;
+        v.detail.clear();
+        v.outcome = EditOutcome::EXCUSED;
+        v.rules = rule->name;
+    } else if (!v.finding) {
         v.finding = "what an edited tree wrote does not parse to its end";
-        v.detail = std::to_string(parsed) + " of " + std::to_string(written) + " bytes parsed";
+        v.detail = left + "\n" + why;
     }
     return v;
 }

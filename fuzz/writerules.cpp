@@ -1,5 +1,6 @@
 #include "writerules.h"
 
+#include "hostmessages.h"
 #include "hosttext.h"
 
 #include <algorithm>
@@ -684,6 +685,9 @@ struct Token {
     enum Kind { TEXT, VALUE, SEPARATOR } kind;
     std::u16string text;           // TEXT; the separator for SEPARATOR
     const PWFData* value = nullptr;  // VALUE
+    // A TEXT of a specific set's segment, whose separators are no tokens:
+    // the markup between it and the piece of the same value before it.
+    std::u16string after;
 };
 
 void addText(std::vector<Token>& out, const std::u16string& text)
@@ -828,12 +832,24 @@ void addSpecific(std::vector<Token>& out, const WriteContext& c, const TreeNode&
     auto add = [&](const std::u16string& text) {
         std::vector<Token> parts;
         addWritten(parts, text, m, false);
+        std::u16string markup;
+        bool first = true;
         for (Token& t : parts) {
-            if (t.kind != Token::TEXT) continue;
+            if (t.kind != Token::TEXT) {
+                markup += t.text;
+                continue;
+            }
             // Blanks before a tag are layout to the specific sets.
             size_t from = t.text.find_first_not_of(u' ');
-            if (from == std::u16string::npos) continue;
-            out.push_back(Token{Token::TEXT, t.text.substr(from)});
+            if (from == std::u16string::npos) {
+                markup += t.text;
+                continue;
+            }
+            Token piece{Token::TEXT, t.text.substr(from)};
+            if (!first) piece.after = markup + t.text.substr(0, from);
+            out.push_back(std::move(piece));
+            markup.clear();
+            first = false;
         }
     };
     // A segment's tag: a modelled one's, whatever the host named its node.
@@ -897,6 +913,43 @@ bool sameToken(const Token& g, const Token& r)
     return false;
 }
 
+// Whether got is want's tokens (with prefix set, the start of them): a
+// value that is not a text is written whole where markup that it holds is
+// not in force (a date-time's `:` on an element of no components), and
+// reads back as the one text the tokens around that markup join into.
+bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l,
+                 char16_t terminator, bool prefix, int depth = 0)
+{
+    if (l == got.size()) return prefix || k == want.size();
+    if (k == want.size() || depth > 256) return false;
+    if (sameToken(want[k], got[l]) && tokensMatch(want, k + 1, got, l + 1, terminator, prefix, depth + 1))
+        return true;
+    // The text side joined over the markup it holds, against the value.
+    const bool wantValue = want[k].kind == Token::VALUE && got[l].kind == Token::TEXT;
+    const bool gotValue = got[l].kind == Token::VALUE && want[k].kind == Token::TEXT;
+    if (!wantValue && !gotValue) return false;
+    const std::vector<Token>& text = wantValue ? got : want;
+    size_t t = wantValue ? l : k;
+    std::u16string joined = text[t].text;
+    for (++t; t < text.size() && text[t].kind != Token::VALUE; ++t) {
+        if (text[t].kind == Token::SEPARATOR) {
+            if (text[t].text[0] == terminator) break;
+            joined += text[t].text;
+            continue;
+        }
+        // A text right after a text is another value's.
+        if (text[t].after.empty() && text[t - 1].kind == Token::TEXT) break;
+        joined += text[t].after + text[t].text;
+        const Token whole{Token::TEXT, joined};
+        const bool same = wantValue ? sameToken(want[k], whole) : sameToken(whole, got[l]);
+        if (!same) continue;
+        if (wantValue ? tokensMatch(want, k + 1, got, t + 1, terminator, prefix, depth + 1)
+                      : tokensMatch(want, t + 1, got, l + 1, terminator, prefix, depth + 1))
+            return true;
+    }
+    return false;
+}
+
 // The lengths of the runs of read segments from reads[from] that are
 // written as the given segment is: the same tokens, separators included.
 // With partial set, reads end where a failed parse stopped: a run that
@@ -916,16 +969,11 @@ std::vector<size_t> segmentRuns(const WriteContext& c, const TreeNode& given, co
             if (genericSet(c.format) && !got.empty() && got.back().kind == Token::SEPARATOR &&
                 got.back().text[0] == m.terminator)
                 got.pop_back();
-            bool start = got.size() <= want.size();
-            for (size_t k = 0; start && k < got.size(); ++k) start = sameToken(want[k], got[k]);
-            if (start) out.push_back(run.size());
+            if (tokensMatch(want, 0, got, 0, m.terminator, true)) out.push_back(run.size());
             break;
         }
-        if (got.size() > want.size() + 1) break;
-        if (got.size() != want.size()) continue;
-        bool same = true;
-        for (size_t k = 0; same && k < want.size(); ++k) same = sameToken(want[k], got[k]);
-        if (same) out.push_back(run.size());
+        if (got.size() > 2 * want.size() + 64) break;
+        if (tokensMatch(want, 0, got, 0, m.terminator, false)) out.push_back(run.size());
     }
     return out;
 }
@@ -973,7 +1021,9 @@ bool holdsHostMarkup(const WriteContext& c, const TreeNode& segment, bool lineBr
         const std::u16string name = serviceName(c, n);
         if (serviceTag(tag) && (name == u"FieldSeparator" || name == u"EncodingCharacters")) return false;
         for (char16_t ch : n.writtenText()) {
-            const bool lineBreak = ch == u'\r' || ch == u'\n';
+            // An HL7 line break is the other rule's; an X12 terminator that
+            // is a line break is markup as any other.
+            const bool lineBreak = m.hl7 && (ch == u'\r' || ch == u'\n');
             if (lineBreaks ? lineBreak : (m.splits(ch) && !lineBreak)) return true;
         }
         return false;
@@ -1621,7 +1671,10 @@ const std::vector<WriteRule>& writeRules()
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 if (!converterRefused(e) || !edited(at) || !at.hasValue() || at.isNull()) return false;
                 const ELogicalType element = c.elementType(at);
-                const bool text = at.type() == LT_STRING || (at.dataStream() && element != LT_BINARY);
+                // Bytes, as a data stream or a block of kind 4, are the text
+                // they spell on an element that is not binary.
+                const bool bytes = at.dataStream() || (at.kind() == 4 && at.type() == LT_BINARY);
+                const bool text = at.type() == LT_STRING || (bytes && element != LT_BINARY);
                 return text && element != LT_NONE && element != LT_STRING;
             }),
         Rule("lumo: a data stream's bytes on an element that is not binary read back as their text",
@@ -1658,8 +1711,11 @@ const std::vector<WriteRule>& writeRules()
             })
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // What the split puts into a typed field is text it may not
-                // read.
-                return converterRefused(e) && holdsHostMarkup(c, segmentOf(at), false);
+                // read; a split that leaves a repeat of no value before
+                // another ends the repeats there, and the parse reads no
+                // further.
+                return (converterRefused(e) || e.messageNumber() == HOST_UNPARSED_BYTES) &&
+                       holdsHostMarkup(c, segmentOf(at), false);
             }),
         Rule("lumo: an HL7 value with a line break ends its segment",
              "an HL7 value holding a line feed or CR is written as it stands and ends the segment when read", hl7Set)

@@ -7,6 +7,7 @@
 #include "treenotation.h"
 #include "writerules.h"
 
+#include "hostmessages.h"
 #include "vornexception.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,15 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
 // here type 6.
 #define XSI_TYPE "type~\"http://www.w3.org/2001/XMLSchema-instance\""
 #define SHIPTO_TYPED "shipTo!4%6{" XSI_TYPE "@0=\"ord:USAddress\" street!12=\"1\"}"
+
+// An 850 line whose date-time line number and split price basis an edit
+// set.
+#define PO1_LINE                                                                                                      \
+    "PO850{PO1!67{LineNumber!43=\"1\" PriceBasis!47=\"PE\" Product!48{ProductIdQualifier!49=\"UP\" "                \
+    "ProductId!50=\"0123\"} Product#1!48{ProductIdQualifier!49=\"VN\" ProductId!50=\"AB\"}}}"
+#define PO1_LINE_EDITED                                                                                               \
+    "PO850{PO1!67{LineNumber!43=t2024-01-02T11:55:30[v] PriceBasis!47=\"a*\"[v] Product!48{ProductIdQualifier!49=\"UP\" " \
+    "ProductId!50=\"0123\"} Product#1!48{ProductIdQualifier!49=\"VN\" ProductId!50=\"AB\"}}}"
 
 const Row ROWS[] = {
     // Whole trees.
@@ -321,6 +331,25 @@ const Row ROWS[] = {
      "PO850{REF!5{ReferenceQualifier!22=\"DP\" ReferenceIdentification!23=\"038\"}}",
      "PO850{XYZ!5[r]{ReferenceQualifier!22=\"D*P\"[v] ReferenceIdentification!23=\"038\"}}",
      "PO850{REF!5{ReferenceQualifier!22=\"D\" ReferenceIdentification!23=\"P*039\"}}", nullptr},
+    // A date-time on an element of no components holds the component
+    // separator `:` where it is not markup: written whole, read as one
+    // text, in a segment a split moves on.
+    {"a split segment's date-time read whole on a text element", WriteFormat::X12_SPECIFIC, &NONE, PO1_LINE,
+     PO1_LINE_EDITED,
+     "PO850{PO1!67{LineNumber!43=\"2024-01-02T11:55:30\" PriceBasis!47=\"a\" Product!48{ProductId!50=\"UP\"} "
+     "Product#1!48{ProductIdQualifier!49=\"0123\" ProductId!50=\"VN\"} Product#2!48{ProductIdQualifier!49=\"AB\"}}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a split segment's date-time read back as another time", WriteFormat::X12_SPECIFIC, &NONE, PO1_LINE,
+     PO1_LINE_EDITED,
+     "PO850{PO1!67{LineNumber!43=\"2024-01-02T11:56:30\" PriceBasis!47=\"a\" Product!48{ProductId!50=\"UP\"} "
+     "Product#1!48{ProductIdQualifier!49=\"0123\" ProductId!50=\"VN\"} Product#2!48{ProductIdQualifier!49=\"AB\"}}}",
+     nullptr},
+    {"a split segment's date-time read as two values", WriteFormat::X12_SPECIFIC, &NONE, PO1_LINE,
+     PO1_LINE_EDITED,
+     "PO850{PO1!67{LineNumber!43=\"2024-01-02T11\" QuantityOrdered!44=\"55:30\" PriceBasis!47=\"a\" "
+     "Product!48{ProductId!50=\"UP\"} Product#1!48{ProductIdQualifier!49=\"0123\" ProductId!50=\"VN\"} "
+     "Product#2!48{ProductIdQualifier!49=\"AB\"}}}",
+     nullptr},
     // A line break after the terminator in a value is layout before the
     // next tag.
     {"a line break after a terminator in a value is layout", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
@@ -349,6 +378,19 @@ const Row ROWS[] = {
      "Element{Repetition{Component=\"A\\r\\nZZ*9\"[v]}}}}",
      "X12{ISA{InterchangeHeader=\"" ISA_HEADER "\\n\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\\r\"}}} "
      "Segment{Tag=\"ZZ\" Element{Repetition{Component=\"9\"}}}}",
+     nullptr},
+    {"an LF in a value where an ISA makes LF the terminator", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "\\n\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=\"A\\nZZ\"[v]}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "\\n\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}}} "
+     "Segment{Tag=\"ZZ\"}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"an LF in a value where the terminator is none, read as two segments", WriteFormat::X12_GENERIC, &X12,
+     X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=\"A\\nZZ\"[v]}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}}} "
+     "Segment{Tag=\"ZZ\"}}",
      nullptr},
     // A split moves a date into an integer field, which reads its digits.
     {"a date moved by a separator into an integer field", WriteFormat::X12_SPECIFIC, &NONE,
@@ -961,6 +1003,15 @@ struct Failure {
     const char* rule;  // null: no rule allows it
 };
 
+// An 850 line of two products, the first's id edited to hold the element
+// separator.
+#define PO1_PARSED                                                                                                    \
+    "PO850{PO1!67{LineNumber!43=\"1\" Product!48{ProductIdQualifier!49=\"UP\" ProductId!50=\"012\"} "             \
+    "Product#1!48{ProductId!50=\"0001\"}}}"
+#define PO1_SPLIT                                                                                                     \
+    "PO850{PO1!67{LineNumber!43=\"1\" Product!48{ProductIdQualifier!49=\"UP\" ProductId!50=\"a*\"[v]} "           \
+    "Product#1!48{ProductId!50=\"0001\"}}}"
+
 const Failure FAILURES[] = {
     // The failure at a text on a typed element after an empty position an
     // edit left: the parse stops at the element after it.
@@ -1077,6 +1128,31 @@ const Failure FAILURES[] = {
      "ADT_A01{MSH!0{FieldSeparator!8=\"#\" EncodingCharacters!9=\"^~\\\\&\"}}", 0x4000152D,
      {"Lumo General Error", "DateTimeOfMessage"}, 0xC0001705, {"Date-time does not match its format", "A", "yyyyMMddHHmm"},
      nullptr},
+    // A separator in the last value of a repeat moves what follows it on
+    // by one position: the repeat after it reads as none, which ends the
+    // repeats there, and the parse reads no further.
+    {"README: a split that leaves a repeat of no value before another", WriteFormat::X12_SPECIFIC, PO1_PARSED,
+     PO1_SPLIT, "PO850{PO1!67{LineNumber!43=\"1\" Product!48{ProductIdQualifier!49=\"UP\" ProductId!50=\"a\"}}}",
+     HOST_UNPARSED_BYTES, {"Input not parsed to its end", "12 bytes from offset 60 were not parsed"}, 0, {},
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"the parse stopping in a segment whose values hold no markup", WriteFormat::X12_SPECIFIC, PO1_PARSED,
+     "PO850{PO1!67{LineNumber!43=\"1\" Product!48{ProductIdQualifier!49=\"UP\" ProductId!50=\"a\"[v]} "
+     "Product#1!48{ProductId!50=\"0001\"}}}",
+     "PO850{PO1!67{LineNumber!43=\"1\" Product!48{ProductIdQualifier!49=\"UP\" ProductId!50=\"a\"}}}",
+     HOST_UNPARSED_BYTES, {"Input not parsed to its end", "12 bytes from offset 60 were not parsed"}, 0, {}, nullptr},
+    {"a split, and what was read before the parse stopped read back as another", WriteFormat::X12_SPECIFIC,
+     PO1_PARSED, PO1_SPLIT,
+     "PO850{PO1!67{LineNumber!43=\"2\" Product!48{ProductIdQualifier!49=\"UP\" ProductId!50=\"a\"}}}",
+     HOST_UNPARSED_BYTES, {"Input not parsed to its end", "12 bytes from offset 60 were not parsed"}, 0, {}, nullptr},
+    // Bytes of a block of kind 4 on an element that is not binary are the
+    // text they spell, which an integer element does not read.
+    {"bytes of kind 4 on an integer element", WriteFormat::X12_SPECIFIC, "PO850{CTT!9{NumberOfLineItems!56=i1}}",
+     "PO850{CTT!9{\"@id\"@4!56[a]=x4E54457C317C7C78}}", "PO850{CTT@3!9}", 0x4000152D,
+     {"Lumo General Error", "NumberOfLineItems"}, 0xC0001700, {"Not a number", "NTE"},
+     "lumo: a text on a typed element is written as it is"},
+    {"bytes of kind 4 on an integer element, where no edit put them", WriteFormat::X12_SPECIFIC,
+     "PO850{CTT!9{NumberOfLineItems!56=i1}}", "PO850{CTT!9{\"@id\"@4!56=x4E54457C317C7C78}}", "PO850{CTT@3!9}",
+     0x4000152D, {"Lumo General Error", "NumberOfLineItems"}, 0xC0001700, {"Not a number", "NTE"}, nullptr},
     // A data stream its field does not read fails the parse at that field,
     // named by the set even where the host renamed the node.
     {"README: bytes the field does not read, on a renamed node", WriteFormat::QUILL,
@@ -1117,7 +1193,7 @@ TEST_P(WriteCheckFailures, AllowsTheRulesNumberAtItsNode)
     for (const std::string& t : f.causeTexts) cause << t.c_str();
     VornException e("test", 1, "test", VornLog::iDefaultLogSource, f.number);
     for (const std::string& t : f.texts) e << t.c_str();
-    e.addNestedItem(cause);
+    if (f.cause) e.addNestedItem(cause);
     std::string why;
     const WriteRule* rule = parseFailureRule(c, given, partial.tree, e, &why);
     if (!f.rule) {
@@ -1135,6 +1211,47 @@ INSTANTIATE_TEST_SUITE_P(Pairs, WriteCheckFailures, ::testing::ValuesIn(FAILURES
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return std::to_string(info.index) + "_" + name.substr(0, 60);
                          });
+
+// Bytes a parse left at the end of what an edited tree wrote: the host's
+// failure "Input not parsed to its end", allowed only where a rule allows
+// it at the node where the parse stopped.
+TEST(WriteCheckReadBack, BytesLeftAtTheEndAreAFailureWhereTheParseStopped)
+{
+    const char* stopped = "PO850{PO1!67{LineNumber!43=\"1\" Product!48{ProductIdQualifier!49=\"UP\" ProductId!50=\"a\"}}}";
+    const char* plain = "PO850{PO1!67{LineNumber!43=\"1\" Product!48{ProductIdQualifier!49=\"UP\" ProductId!50=\"a\"[v]} "
+                        "Product#1!48{ProductId!50=\"0001\"}}}";
+    const char* whole = "PO850{PO1!67{LineNumber!43=\"1\" Product!48{ProductIdQualifier!49=\"UP\" ProductId!50=\"a\"} "
+                        "Product#1!48{ProductId!50=\"0001\"}}}";
+    struct Case {
+        const char* given;
+        const char* read;
+        int64_t parsed;
+        const char* finding;  // null: none
+        EditOutcome outcome;
+    } cases[] = {
+        {PO1_SPLIT, stopped, 60, nullptr, EditOutcome::EXCUSED},
+        {plain, stopped, 60, "what an edited tree wrote reads back as another tree", EditOutcome::COMPARED},
+        {plain, whole, 60, "what an edited tree wrote does not parse to its end", EditOutcome::COMPARED},
+        {plain, whole, 72, nullptr, EditOutcome::COMPARED},
+        {plain, whole, -1, nullptr, EditOutcome::COMPARED},
+    };
+    for (const Case& k : cases) {
+        const Row row{"", WriteFormat::X12_SPECIFIC, &NONE, PO1_PARSED, k.given, k.read, nullptr};
+        EditedTree parsed, given, read;
+        const WriteContext c = contextFor(row, parsed);
+        buildTree(k.given, given);
+        buildTree(k.read, read);
+        const EditVerdict v = judgeReadBack(c, given, read.tree, nullptr, k.parsed, 72);
+        SCOPED_TRACE(std::string(k.given) + " / " + k.read + " / " + std::to_string(k.parsed));
+        if (k.finding) {
+            ASSERT_NE(v.finding, nullptr);
+            EXPECT_STREQ(v.finding, k.finding);
+        } else {
+            EXPECT_EQ(v.finding, nullptr) << v.finding << "\n" << v.detail;
+        }
+        EXPECT_EQ(v.outcome, k.outcome) << v.rules;
+    }
+}
 
 // A write's refusal: only with a number docs/write-rules.md lists for host
 // data, by the innermost of the causes a writer wraps it in.
