@@ -4,6 +4,7 @@
 #include "hosttext.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1263,10 +1264,20 @@ TreeNode firstText(const WriteContext& c, const TreeNode& element)
 bool xmlEdited(const TreeNode& g);
 
 // The text an item of a list is written as: a text's own, a number's
-// digits.
+// digits, a float's shortest form (1E+20, NaN, INF).
 std::u16string textFormOf(const TreeNode& n)
 {
     if (n.type() == LT_STRING || n.type() == LT_DECIMAL) return n.text();
+    if (n.type() == LT_FLOAT && !n.isNull()) {
+        const double d = n.value()->getDoubleValue();
+        if (std::isnan(d)) return u"NaN";
+        if (std::isinf(d)) return d > 0 ? u"INF" : u"-INF";
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof(buf), d);
+        std::u16string t;
+        for (const char* p = buf; p != r.ptr; ++p) t += static_cast<char16_t>(*p == 'e' ? 'E' : *p);
+        return t;
+    }
     if (n.type() == LT_INTEGER && !n.isNull()) {
         const std::string d = n.value()->isUnsigned() ? std::to_string(n.value()->getUInt64Value())
                                                        : std::to_string(n.value()->getInt64Value());
@@ -1278,12 +1289,14 @@ std::u16string textFormOf(const TreeNode& n)
 // The one text a list's own value and the items before its first named
 // child are written as, separated by spaces; false where one of them is
 // written in a form of its own (a float, bytes) or the list holds none.
-bool listText(const TreeNode& list, std::u16string& joined)
+bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joined)
 {
     joined.clear();
     std::vector<TreeNode> parts;
     if (list.hasValue()) parts.push_back(list);
     for (const TreeNode& k : list.children()) {
+        // Attributes go into the start tag, wherever they stand.
+        if (c.attribute && c.attribute(k.view->tree(), k.id)) continue;
         if (k.named()) break;
         parts.push_back(k);
     }
@@ -1302,14 +1315,30 @@ bool listText(const TreeNode& list, std::u16string& joined)
 // renamed, of another kind, given a type attribute, or under one of those)
 // reads back as an element of no list whose value is the one text of its
 // own value and items.
-bool listReadAsOneText(const TreeNode& list, const TreeNode& r)
+bool listReadAsOneText(const WriteContext& c, const TreeNode& list, const TreeNode& r)
 {
     if (list.fields().itemTypeIndex < 0 || r.fields().itemTypeIndex >= 0 || !r.hasValue() || r.isNull() ||
         r.type() != LT_STRING)
         return false;
     if (!(list.definitionEdited() || typeAttributeEdited(list) || ownTypeAttributeEdited(list))) return false;
     std::u16string joined;
-    return listText(list, joined) && r.text() == joined;
+    return listText(c, list, joined) && r.text() == joined;
+}
+
+// Whether a list element with a value of its own, which an edit had the
+// parse read by a type with children, reads back with no value and that
+// value, and its items, as the one text of its first text child.
+bool listTextMovedToChild(const WriteContext& c, const TreeNode& list, const TreeNode& r)
+{
+    if (list.fields().itemTypeIndex < 0 || !list.hasValue() || list.isNull() || r.hasValue()) return false;
+    if (!(list.definitionEdited() || typeAttributeEdited(list) || ownTypeAttributeEdited(list))) return false;
+    std::u16string joined;
+    if (!listText(c, list, joined)) return false;
+    for (const TreeNode& k : r.children()) {
+        if (k.named()) continue;
+        return k.kind() == 0 && k.type() == LT_STRING && !k.isNull() && k.text() == joined;
+    }
+    return false;
 }
 
 // A list element given a value of its own beside its items.
@@ -2096,7 +2125,7 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("xml: items read as one text where their element is read by another type",
              "An element is read by the type its own type attribute names too", xml)
-            .splits([](const WriteContext&, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from, bool) {
+            .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from, bool) {
                 // The list's items, from this first one on, as the one text
                 // an element of no list reads them as.
                 std::vector<size_t> out;
@@ -2113,9 +2142,23 @@ const std::vector<WriteRule>& writeRules()
                     if (!joined.empty()) joined += u' ';
                     joined += textFormOf(k);
                 }
+                // The list's own value, written first, where it went into
+                // the same text.
+                std::u16string whole;
+                if (listText(c, list, whole) && list.hasValue() && whole.size() > joined.size()) joined = whole;
                 const TreeNode& r = reads[from];
                 if (!r.named() && r.type() == LT_STRING && r.text() == joined) out.push_back(1);
                 return out;
+            })
+            .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                return listTextMovedToChild(c, g, r);
+            })
+            .appears([](const WriteContext& c, const TreeNode& r, const TreeNode& parent) {
+                // The text of a list's own value alone, with no item to
+                // stand for it.
+                for (const TreeNode& k : parent.children())
+                    if (!k.named()) return false;
+                return !r.named() && listTextMovedToChild(c, parent, r.parent());
             })
             .vanishes([](const WriteContext&, const TreeNode& g) {
                 const TreeNode list = g.parent();
@@ -2133,17 +2176,18 @@ const std::vector<WriteRule>& writeRules()
              "A list's items (and its own value, written first) read back as one text, separated by spaces, where "
              "the parse reads their element by a definition that is no list",
              xmlDictionary)
-            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) { return listReadAsOneText(g, r); })
-            .becomesValue([](const WriteContext&, const TreeNode& g, const TreeNode& readParent) {
+            .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) { return listReadAsOneText(c, g, r); })
+            .becomesValue([](const WriteContext& c, const TreeNode& g, const TreeNode& readParent) {
                 // An item before the list's first named child: a piece of
                 // that text.
                 const TreeNode list = g.parent();
                 if (g.named() || !list.valid()) return false;
                 for (const TreeNode& k : list.children()) {
+                    if (c.attribute && c.attribute(k.view->tree(), k.id)) continue;
                     if (k.named()) return false;
                     if (k.id == g.id) break;
                 }
-                return listReadAsOneText(list, readParent);
+                return listReadAsOneText(c, list, readParent);
             }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "
