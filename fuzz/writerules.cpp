@@ -918,12 +918,12 @@ bool sameToken(const Token& g, const Token& r)
 // value that is not a text is written whole where markup that it holds is
 // not in force (a date-time's `:` on an element of no components), and
 // reads back as the one text the tokens around that markup join into.
-bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l,
-                 char16_t terminator, bool prefix, int depth = 0)
+bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l, bool prefix,
+                 int depth = 0)
 {
     if (l == got.size()) return prefix || k == want.size();
     if (k == want.size() || depth > 256) return false;
-    if (sameToken(want[k], got[l]) && tokensMatch(want, k + 1, got, l + 1, terminator, prefix, depth + 1))
+    if (sameToken(want[k], got[l]) && tokensMatch(want, k + 1, got, l + 1, prefix, depth + 1))
         return true;
     // The text side joined over the markup it holds, against the value.
     const bool wantValue = want[k].kind == Token::VALUE && got[l].kind == Token::TEXT;
@@ -932,20 +932,16 @@ bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Tok
     const std::vector<Token>& text = wantValue ? got : want;
     size_t t = wantValue ? l : k;
     std::u16string joined = text[t].text;
-    for (++t; t < text.size() && text[t].kind != Token::VALUE; ++t) {
-        if (text[t].kind == Token::SEPARATOR) {
-            if (text[t].text[0] == terminator) break;
-            joined += text[t].text;
-            continue;
-        }
-        // A text right after a text is another value's.
-        if (text[t].after.empty() && text[t - 1].kind == Token::TEXT) break;
+    // Only the pieces of one value of a specific set's segment: where
+    // separators are tokens (the generic sets), markup that splits a value
+    // stands between two nodes.
+    for (++t; t < text.size() && text[t].kind == Token::TEXT && !text[t].after.empty(); ++t) {
         joined += text[t].after + text[t].text;
         const Token whole{Token::TEXT, joined};
         const bool same = wantValue ? sameToken(want[k], whole) : sameToken(whole, got[l]);
         if (!same) continue;
-        if (wantValue ? tokensMatch(want, k + 1, got, t + 1, terminator, prefix, depth + 1)
-                      : tokensMatch(want, t + 1, got, l + 1, terminator, prefix, depth + 1))
+        if (wantValue ? tokensMatch(want, k + 1, got, t + 1, prefix, depth + 1)
+                      : tokensMatch(want, t + 1, got, l + 1, prefix, depth + 1))
             return true;
     }
     return false;
@@ -970,11 +966,11 @@ std::vector<size_t> segmentRuns(const WriteContext& c, const TreeNode& given, co
             if (genericSet(c.format) && !got.empty() && got.back().kind == Token::SEPARATOR &&
                 got.back().text[0] == m.terminator)
                 got.pop_back();
-            if (tokensMatch(want, 0, got, 0, m.terminator, true)) out.push_back(run.size());
+            if (tokensMatch(want, 0, got, 0, true)) out.push_back(run.size());
             break;
         }
         if (got.size() > 2 * want.size() + 64) break;
-        if (tokensMatch(want, 0, got, 0, m.terminator, false)) out.push_back(run.size());
+        if (tokensMatch(want, 0, got, 0, false)) out.push_back(run.size());
     }
     return out;
 }

@@ -350,6 +350,13 @@ const Row ROWS[] = {
      "Product!48{ProductId!50=\"UP\"} Product#1!48{ProductIdQualifier!49=\"0123\" ProductId!50=\"VN\"} "
      "Product#2!48{ProductIdQualifier!49=\"AB\"}}}",
      nullptr},
+    {"a generic component's date-time read back as components", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=t2024-01-02T11:55:30[v]}} Element#1{Repetition{Component=\"A*B\"[v]}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=\"2024-01-02T11\" Component#1=\"55\" Component#2=\"30\"}} "
+     "Element#1{Repetition{Component=\"A\"}} Element#2{Repetition{Component=\"B\"}}}}",
+     nullptr},
     // A line break after the terminator in a value is layout before the
     // next tag.
     {"a line break after a terminator in a value is layout", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
