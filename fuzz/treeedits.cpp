@@ -638,6 +638,13 @@ void recordEditOutcome(const char* target, const EditedTree& edited, const uint8
     const char* path = std::getenv("VORN_EDIT_STATS");
     if (!path) return;
     std::string line = std::string(target) + "\t" + name + "\t" + rules + "\t";
+    // The input's length and hash, to tell an input whose bytes are still
+    // those of its sample from one a mutation changed.
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ input[i]) * 0x100000001b3u;
+    char whole[48];
+    std::snprintf(whole, sizeof whole, "%zu:%016llx\t", size, static_cast<unsigned long long>(hash));
+    line += whole;
     static const char hex[] = "0123456789abcdef";
     for (size_t i = 0; i < size && i < 48; ++i) {
         line += hex[input[i] >> 4];

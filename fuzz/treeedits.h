@@ -79,8 +79,9 @@ struct EditedTree {
 enum class EditOutcome { REFUSED, COMPARED, ALLOWED, EXCUSED };
 
 // With VORN_EDIT_STATS naming a file, appends a line to it: the target, the
-// outcome, the rules that allowed a difference and the first 32 bytes of
-// the input after the edit bytes in hexadecimal (to tell the sample it grew
+// outcome, the rules that allowed a difference, the length and FNV-1a hash
+// of the input after the edit bytes (to tell an input that is still its
+// sample) and its first 48 bytes in hexadecimal (to tell the sample it grew
 // from). With VORN_EDIT_VERBOSE set, prints the edits and the outcome.
 void recordEditOutcome(const char* target, const EditedTree& edited, const uint8_t* input, size_t size,
                        EditOutcome outcome, const std::string& rules);

@@ -688,7 +688,7 @@ struct Token {
     const PWFData* value = nullptr;  // VALUE
     // A TEXT of a specific set's segment, whose separators are no tokens:
     // the markup between it and the piece of the same value before it.
-    std::u16string after;
+    std::u16string after{};
 };
 
 void addText(std::vector<Token>& out, const std::u16string& text)
@@ -1013,17 +1013,25 @@ bool holdsHostMarkup(const WriteContext& c, const TreeNode& segment, bool lineBr
     // Where an edit set the markup, every value that holds it is one whose
     // markup is written as it stands.
     const bool markupEdited = markupEditedBefore(c, segment);
-    return anyBelow(segment, [&](const TreeNode& n) {
-        if (!n.valueEdited() && !markupEdited) return false;
-        const std::u16string name = serviceName(c, n);
-        if (serviceTag(tag) && (name == u"FieldSeparator" || name == u"EncodingCharacters")) return false;
-        for (char16_t ch : n.writtenText()) {
+    const auto holds = [&](const std::u16string& text) {
+        for (char16_t ch : text) {
             // An HL7 line break is the other rule's; an X12 terminator that
             // is a line break is markup as any other.
             const bool lineBreak = m.hl7 && (ch == u'\r' || ch == u'\n');
             if (lineBreaks ? lineBreak : (m.splits(ch) && !lineBreak)) return true;
         }
         return false;
+    };
+    // A segment the set does not model is written under its name as its
+    // tag.
+    if (!segment.defined() && segment.named() && (markupEdited || segment.touched(TOUCH_RENAMED)) &&
+        holds(segment.name16()))
+        return true;
+    return anyBelow(segment, [&](const TreeNode& n) {
+        if (!n.valueEdited() && !markupEdited) return false;
+        const std::u16string name = serviceName(c, n);
+        if (serviceTag(tag) && (name == u"FieldSeparator" || name == u"EncodingCharacters")) return false;
+        return holds(n.writtenText());
     });
 }
 
@@ -1727,7 +1735,7 @@ const std::vector<WriteRule>& writeRules()
             }),
         Rule("lumo: X12 and HL7 values are written with their markup as it stands",
              "The X12 and HL7 sets have no release character: a value that holds a separator or the terminator is "
-             "written as it stands and splits there when read",
+             "written as it stands and splits there when read, and so is a tag of a segment the set does not model",
              x12OrHl7Set)
             .splits([](const WriteContext& c, const TreeNode& g, const std::vector<TreeNode>& reads, size_t from,
                        bool partial) {

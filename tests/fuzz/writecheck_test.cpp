@@ -357,6 +357,18 @@ const Row ROWS[] = {
      "Element{Repetition{Component=\"2024-01-02T11\" Component#1=\"55\" Component#2=\"30\"}} "
      "Element#1{Repetition{Component=\"A\"}} Element#2{Repetition{Component=\"B\"}}}}",
      nullptr},
+    // A segment the set does not model is written under its name as its
+    // tag, which the element separator in it splits.
+    {"a self-defined segment's tag holding the element separator", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{BEG!4{PurposeCode!24=\"00\"} NTE@0=\"x\"}", "PO850{BEG!4{PurposeCode!24=\"00\"} \"N*TE\"@0[r]=\"x\"}",
+     "PO850{BEG!4{PurposeCode!24=\"00\"} N@0=\"TE*x\"}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a self-defined segment's split tag read back as another text", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{BEG!4{PurposeCode!24=\"00\"} NTE@0=\"x\"}", "PO850{BEG!4{PurposeCode!24=\"00\"} \"N*TE\"@0[r]=\"x\"}",
+     "PO850{BEG!4{PurposeCode!24=\"00\"} N@0=\"TE*y\"}", nullptr},
+    {"a self-defined segment's tag no edit touched read back split", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{BEG!4{PurposeCode!24=\"00\"} \"N*TE\"@0=\"x\"}", "PO850{BEG!4{PurposeCode!24=\"00\"} \"N*TE\"@0=\"x\"}",
+     "PO850{BEG!4{PurposeCode!24=\"00\"} N@0=\"TE*x\"}", nullptr},
     // A line break after the terminator in a value is layout before the
     // next tag.
     {"a line break after a terminator in a value is layout", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
