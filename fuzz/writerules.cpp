@@ -988,11 +988,13 @@ bool anyBelow(const TreeNode& n, const std::function<bool(const TreeNode&)>& tes
 // service segment before it (or it), or added one.
 bool markupEditedBefore(const WriteContext& c, const TreeNode& segment)
 {
-    // A service segment added, copied, duplicated or removed.
+    // A service segment added, copied, duplicated or removed; one of its
+    // values set, or removed (an HL7 header without its encoding characters
+    // leaves those in force before it).
     if (segment.parent().touched(TOUCH_CHILDREN)) return true;
     for (const TreeNode& s : segment.parent().children()) {
         if (serviceTag(serviceName(c, s)) && anyBelow(s, [](const TreeNode& n) {
-                return n.valueEdited() || n.touched(TOUCH_RENAMED | TOUCH_KIND);
+                return n.valueEdited() || n.touched(TOUCH_RENAMED | TOUCH_KIND | TOUCH_CHILDREN);
             }))
             return true;
         if (s.id == segment.id) break;
@@ -1343,6 +1345,28 @@ bool listTextMovedToChild(const WriteContext& c, const TreeNode& list, const Tre
         return k.kind() == 0 && k.type() == LT_STRING && !k.isNull() && k.text() == joined;
     }
     return false;
+}
+
+bool sameText(const TreeNode& given, const TreeNode& read);
+
+// Whether the parse read an element as one whose type has children: not of
+// the kinds of an element with a value (1, 9) or a text (0).
+bool readWithChildren(const TreeNode& r) { return r.kind() != 0 && r.kind() != 1 && r.kind() != 9; }
+
+// The unnamed child of a read element that holds a given element's value,
+// after a named node the parse read first; none where there is none.
+TreeNode valueAfterANode(const TreeNode& given, const TreeNode& read)
+{
+    bool afterANode = false;
+    for (const TreeNode& k : read.children()) {
+        if (k.named()) {
+            afterANode = true;
+            continue;
+        }
+        if (afterANode && k.kind() == 0 && sameText(given, k)) return k;
+        return TreeNode{};
+    }
+    return TreeNode{};
 }
 
 // A list element given a value of its own beside its items.
@@ -2227,8 +2251,10 @@ const std::vector<WriteRule>& writeRules()
              xml)
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
                 // Its value, or its children, set by an edit; the text read
-                // back as an unnamed child.
-                if (!(xmlEdited(g) || g.touched(TOUCH_CHILDREN)) || !g.hasValue() || g.isNull() || r.hasValue())
+                // back as an unnamed child of an element the parse read as
+                // one with children.
+                if (!(xmlEdited(g) || g.touched(TOUCH_CHILDREN)) || !g.hasValue() || g.isNull() || r.hasValue() ||
+                    !readWithChildren(r))
                     return false;
                 for (const TreeNode& k : r.children())
                     if (!k.named() && k.kind() == 0 && k.hasValue() && !k.isNull() &&
@@ -2238,9 +2264,24 @@ const std::vector<WriteRule>& writeRules()
             })
             .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {
                 return parent.hasValue() && !parent.isNull() && (xmlEdited(parent) || parent.touched(TOUCH_CHILDREN)) &&
-                       !r.named() && r.kind() == 0 &&
+                       readWithChildren(r.parent()) && !r.named() && r.kind() == 0 &&
                        r.hasValue() && !r.isNull() &&
                        (r.text() == parent.text() || textSpells(r.text(), *parent.value()));
+            }),
+        Rule("xml: a value after a node of its element reads back as an unnamed child",
+             "any text after a node of the element for a node without a name of its own", xml)
+            .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
+                // An attribute the parse reads as a node (one the element's
+                // type does not define) comes before the element's text.
+                if (!(xmlEdited(g) || g.touched(TOUCH_CHILDREN)) || !g.hasValue() || g.isNull() || r.hasValue())
+                    return false;
+                return valueAfterANode(g, r).valid();
+            })
+            .appears([](const WriteContext&, const TreeNode& r, const TreeNode& parent) {
+                if (!(xmlEdited(parent) || parent.touched(TOUCH_CHILDREN)) || !parent.hasValue() || parent.isNull())
+                    return false;
+                const TreeNode k = valueAfterANode(parent, r.parent());
+                return k.valid() && k.id == r.id;
             }),
     };
     return rules;
