@@ -919,16 +919,17 @@ bool sameToken(const Token& g, const Token& r)
 // not in force (a date-time's `:` on an element of no components), and
 // reads back as the one text the tokens around that markup join into.
 bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l, bool prefix,
-                 int depth = 0)
+                 int joins = 0)
 {
-    if (l == got.size()) return prefix || k == want.size();
-    if (k == want.size() || depth > 256) return false;
-    if (sameToken(want[k], got[l]) && tokensMatch(want, k + 1, got, l + 1, prefix, depth + 1))
-        return true;
+    for (;; ++k, ++l) {
+        if (l == got.size()) return prefix || k == want.size();
+        if (k == want.size()) return false;
+        if (!sameToken(want[k], got[l])) break;
+    }
     // The text side joined over the markup it holds, against the value.
     const bool wantValue = want[k].kind == Token::VALUE && got[l].kind == Token::TEXT;
     const bool gotValue = got[l].kind == Token::VALUE && want[k].kind == Token::TEXT;
-    if (!wantValue && !gotValue) return false;
+    if ((!wantValue && !gotValue) || joins > 64) return false;
     const std::vector<Token>& text = wantValue ? got : want;
     size_t t = wantValue ? l : k;
     std::u16string joined = text[t].text;
@@ -940,8 +941,8 @@ bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Tok
         const Token whole{Token::TEXT, joined};
         const bool same = wantValue ? sameToken(want[k], whole) : sameToken(whole, got[l]);
         if (!same) continue;
-        if (wantValue ? tokensMatch(want, k + 1, got, t + 1, prefix, depth + 1)
-                      : tokensMatch(want, t + 1, got, l + 1, prefix, depth + 1))
+        if (wantValue ? tokensMatch(want, k + 1, got, t + 1, prefix, joins + 1)
+                      : tokensMatch(want, t + 1, got, l + 1, prefix, joins + 1))
             return true;
     }
     return false;
@@ -1382,6 +1383,12 @@ bool sameText(const TreeNode& given, const TreeNode& read)
     if (given.type() == LT_STRING && read.type() == LT_STRING) return given.text() == read.text();
     if (*given.value() == *read.value() || sameNumber(*given.value(), *read.value())) return true;
     if (read.type() == LT_STRING) return textSpells(read.text(), *given.value());
+    // Bytes are written as their hexadecimal text, which an item of a list
+    // of numbers reads as a number (52415745, 0102 as 102).
+    if (given.type() == LT_BINARY) {
+        const std::string hex = hexText(*given.value());
+        return !hex.empty() && textSpells(std::u16string(hex.begin(), hex.end()), *read.value());
+    }
     return given.type() == LT_STRING && textSpells(given.text(), *read.value());
 }
 

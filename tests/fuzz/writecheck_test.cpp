@@ -784,6 +784,14 @@ const Row ROWS[] = {
      "order{codes!6&1{-@0=i3 -@0=i5}}", "order{codes!6&1[vh]=\"q r\"{\"@type\"@0[a]=\"ord:USAddress\"}}",
      "order{codes!6&1{\"@type\"@0=\"ord:USAddress\" -@0=\"q r\"}}",
      "xml: items read as one text where their element is read by another type"},
+    // Bytes beside a list's items are written as their hexadecimal text,
+    // which reads back as an item of the list's type.
+    {"bytes beside a list's items read back as an item", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5}}", "order{codes@1!6&1[v]=x0102{-@0=i3 -@0=i5}}",
+     "order{codes@1!6&1{-@0=i102 -@0=i3 -@0=i5}}", "xml: a value beside a list's items reads back as an item"},
+    {"bytes beside a list's items read back as another item", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5}}", "order{codes@1!6&1[v]=x0102{-@0=i3 -@0=i5}}",
+     "order{codes@1!6&1{-@0=i103 -@0=i3 -@0=i5}}", nullptr},
     {"a choice's opaque value given a repeat index reads back at 0", WriteFormat::QUILL, &NONE,
      "CustomerFile{Customer!0{Contact!12{-!12@4=xF1F2}}}", "CustomerFile{Customer!0{Contact!12{-!12@4#7[p]=xF1F2}}}",
      "CustomerFile{Customer!0{Contact!12{-!12@4=xF1F2}}}",
@@ -1263,6 +1271,32 @@ INSTANTIATE_TEST_SUITE_P(Pairs, WriteCheckFailures, ::testing::ValuesIn(FAILURES
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return std::to_string(info.index) + "_" + name.substr(0, 60);
                          });
+
+// A split is compared token by token however long its segment is: an X12
+// segment of 200 elements, the last of them split by a separator.
+TEST(WriteCheckLongSegment, ASplitInASegmentOfManyElements)
+{
+    std::string elements;
+    for (int i = 1; i < 200; ++i)
+        elements += " Element#" + std::to_string(i) + "{Repetition{Component=\"v" + std::to_string(i) + "\"}}";
+    const std::string parsed = "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"AB\"}}" + elements + "}}";
+    const std::string given = "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"A*B\"[v]}}" + elements + "}}";
+    std::string moved;
+    for (int i = 1; i < 200; ++i)
+        moved += " Element#" + std::to_string(i + 1) + "{Repetition{Component=\"v" + std::to_string(i) + "\"}}";
+    const std::string read = "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}} "
+                             "Element#1{Repetition{Component=\"B\"}}" + moved + "}}";
+    const std::string other = "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}} "
+                              "Element#1{Repetition{Component=\"C\"}}" + moved + "}}";
+    const Row row{"", WriteFormat::X12_GENERIC, &X12, parsed.c_str(), given.c_str(), read.c_str(), nullptr};
+    EditedTree p, g, r, o;
+    const WriteContext c = contextFor(row, p);
+    buildTree(given, g, X12);
+    buildTree(read, r, X12);
+    buildTree(other, o, X12);
+    EXPECT_EQ(readBackDifference(c, g, r.tree), "");
+    EXPECT_NE(readBackDifference(c, g, o.tree), "");
+}
 
 // Bytes a parse left at the end of what an edited tree wrote: the host's
 // failure "Input not parsed to its end", allowed only where a rule allows
