@@ -1090,9 +1090,33 @@ TreeNode segmentOf(TreeNode n)
 
 // Whether a generic segment's Tag reads as a service segment's (UNA, ISA,
 // MSH, BHS, FHS), where the segment is not one by its name.
+// Whether a value of a segment, or its tag, holds the terminator with a
+// service segment's tag after it (past layout): where the set has no
+// release character, the write begins that service segment there.
+bool splitBeginsAServiceSegment(const WriteContext& c, const TreeNode& g)
+{
+    if (!holdsHostMarkup(c, g, false) && !holdsHostMarkup(c, g, true)) return false;
+    const LumoMarkup m = markupOf(c, g);
+    const auto begins = [&](const std::u16string& text) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char16_t ch = text[i];
+            const bool ends = ch == m.terminator || (m.hl7 && (ch == u'\r' || ch == u'\n'));
+            if (!ends) continue;
+            size_t k = i + 1;
+            while (k < text.size() && (text[k] == u' ' || text[k] == u'\t' || text[k] == u'\r' || text[k] == u'\n'))
+                ++k;
+            if (serviceTag(text.substr(k, 3))) return true;
+        }
+        return false;
+    };
+    if (!g.defined() && g.named() && begins(g.name16())) return true;
+    return anyBelow(g, [&](const TreeNode& n) { return begins(n.writtenText()); });
+}
+
 bool taggedAsService(const WriteContext& c, const TreeNode& g)
 {
     if (!isRootChild(g) || serviceTag(serviceName(c, g))) return false;
+    if (splitBeginsAServiceSegment(c, g)) return true;
     // The tag by its member: a renamed one is written as the tag still.
     for (const TreeNode& part : g.children())
         if (serviceName(c, part) == u"Tag") {

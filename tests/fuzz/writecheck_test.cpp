@@ -411,6 +411,20 @@ const Row ROWS[] = {
      "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}}} "
      "Segment{Tag=\"ZZ\"}}",
      nullptr},
+    // A terminator in a value with a service segment's tag after it begins
+    // that service segment, which reads the rest as its markup resolves it.
+    {"a value whose terminator begins an ISA", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=\"A~ISA\"[v]}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}}} "
+     "Segment{Tag=\"ZZ\"}}",
+     "lumo: a segment tagged as a service segment reads as one"},
+    {"a value whose terminator begins no service segment", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" "
+     "Element{Repetition{Component=\"A~ISB\"[v]}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}}} "
+     "Segment{Tag=\"ZZ\"}}",
+     nullptr},
     // A split moves a date into an integer field, which reads its digits.
     {"a date moved by a separator into an integer field", WriteFormat::X12_SPECIFIC, &NONE,
      "PO850{GS!2{FunctionalIdentifier!14=\"PO\" GroupDate!17=t2024-03-15 GroupControlNumber!19=i1}}",
