@@ -716,16 +716,24 @@ void addSeparator(std::vector<Token>& out, char16_t ch, const LumoMarkup& m)
 // A text as written: where the set has no release character, split at the
 // markup it holds; with raw set, as bytes written as they stand, where a
 // release character keeps the character after it.
-void addWritten(std::vector<Token>& out, const std::u16string& text, const LumoMarkup& m, bool raw)
+void addWritten(std::vector<Token>& out, const std::u16string& text, const LumoMarkup& m, bool raw,
+                bool segmentStart = false)
 {
     std::u16string piece;
+    // Raw bytes of a segment begin with its tag, which the parse reads up
+    // to the element separator: where a release character exists, the
+    // other markup in it is the tag's, as in a tag the parse gives.
+    bool inTag = segmentStart;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i];
         if (raw && m.release && ch == m.release && i + 1 < text.size()) {
             piece += text[++i];
             continue;
         }
-        if ((raw || !m.release) && m.splits(ch)) {
+        const bool tagText = inTag && m.release && ch != m.element && ch != m.terminator;
+        if ((raw || !m.release) && m.splits(ch) && !tagText) {
+            if (ch == m.element) inTag = false;
+            if (ch == m.terminator) inTag = segmentStart;
             // A terminator LF takes the CR before it: the parse meets CR LF
             // as the line break it ends the segment with.
             if (ch == u'\n' && ch == m.terminator && !piece.empty() && piece.back() == u'\r') piece.pop_back();
@@ -757,13 +765,19 @@ std::u16string bytesText(const TreeNode& n)
     return utf8Text(v->getBinaryValue(), static_cast<size_t>(v->getDataLength()));
 }
 
+bool isRootChild(const TreeNode& n);
+
 // Raw bytes in place of a structure's content: a data stream, or the block
 // of a node of kind 4, on a node of a structure's type.
 bool rawBytes(const WriteContext& c, const TreeNode& n)
 {
     const PWFData* v = n.value();
-    return v && v->getDataLogicalType() == LT_BINARY && !v->isNull() && (n.fields().bitStream || n.kind() == 4) &&
-           c.structure(n);
+    if (!v || v->getDataLogicalType() != LT_BINARY || v->isNull() || !(n.fields().bitStream || n.kind() == 4))
+        return false;
+    if (c.structure(n)) return true;
+    // A node of no type whose member the parse read as a structure.
+    int32_t kind = 0;
+    return n.typeIndex() < 0 && c.parsedKind(n, kind) && (kind == 3 || kind == 5 || kind == 6);
 }
 
 // A node's value as written: a host's text (or a data stream's bytes) split
@@ -775,7 +789,7 @@ void addValue(std::vector<Token>& out, const WriteContext& c, const TreeNode& n,
     if (!v) return;
     const bool raw = rawBytes(c, n);
     if (raw || n.type() == LT_STRING || n.dataStream()) {
-        addWritten(out, raw ? bytesText(n) : n.writtenText(), m, raw);
+        addWritten(out, raw ? bytesText(n) : n.writtenText(), m, raw, raw && isRootChild(n));
         return;
     }
     if (v->isNull()) return;  // an empty position

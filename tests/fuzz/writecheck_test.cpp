@@ -425,6 +425,15 @@ const Row ROWS[] = {
      "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"A\"}}} "
      "Segment{Tag=\"ZZ\"}}",
      nullptr},
+    // Raw bytes in place of a segment begin with its tag, which the parse
+    // reads up to the element separator, component separators and all.
+    {"raw bytes of a segment whose tag holds the component separator", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment{Tag=\"NTE\"}}", "EDIFACT{Segment{Tag=\"NTE\"} X@8!2[a]=s4E54453A313A3A78}",
+     "EDIFACT{Segment{Tag=\"NTE\"} Segment{Tag=\"NTE:1::x\"}}",
+     "lumo: a structure's raw bytes read back as the content they spell"},
+    {"raw bytes of a segment read back as another tag", WriteFormat::EDIFACT_GENERIC, &EDIFACT,
+     "EDIFACT{Segment{Tag=\"NTE\"}}", "EDIFACT{Segment{Tag=\"NTE\"} X@8!2[a]=s4E54453A313A3A78}",
+     "EDIFACT{Segment{Tag=\"NTE\"} Segment{Tag=\"NTE:1::y\"}}", nullptr},
     // A split moves a date into an integer field, which reads its digits.
     {"a date moved by a separator into an integer field", WriteFormat::X12_SPECIFIC, &NONE,
      "PO850{GS!2{FunctionalIdentifier!14=\"PO\" GroupDate!17=t2024-03-15 GroupControlNumber!19=i1}}",
