@@ -1,10 +1,10 @@
 #include "writerules.h"
 
+#include "datacnv.h"
 #include "hostmessages.h"
 #include "hosttext.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1314,14 +1314,11 @@ std::u16string textFormOf(const TreeNode& n)
 {
     if (n.type() == LT_STRING || n.type() == LT_DECIMAL) return n.text();
     if (n.type() == LT_FLOAT && !n.isNull()) {
-        const double d = n.value()->getDoubleValue();
-        if (std::isnan(d)) return u"NaN";
-        if (std::isinf(d)) return d > 0 ? u"INF" : u"-INF";
-        char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof(buf), d);
-        std::u16string t;
-        for (const char* p = buf; p != r.ptr; ++p) t += static_cast<char16_t>(*p == 'e' ? 'E' : *p);
-        return t;
+        // The converter's own text of a float, which the writer puts out.
+        static const DataCnv converter;
+        const PWFData t = converter.StrFromDbl(n.value()->getDoubleValue());
+        return std::u16string(reinterpret_cast<const char16_t*>(t.getStringValue()),
+                              static_cast<size_t>(t.getStringLength()));
     }
     if (n.type() == LT_INTEGER && !n.isNull()) {
         const std::string d = n.value()->isUnsigned() ? std::to_string(n.value()->getUInt64Value())
