@@ -262,7 +262,13 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
             ~ContentRun() { current = nullptr; }
         } content(contentRun, tag);
         // A list's own value is one of its values: the items that follow
-        // it are separated from it as from each other.
+        // it are separated from it as from each other. The parse ends a
+        // list's text at a comment or processing instruction: markup before
+        // the list's own value leaves no value or item after it.
+        if (frame.isList && !valueAttributeRender(render) && writesPrefixText(item.getDataWorkerInfo())) {
+            if (!value.isNothing()) refuseItemAfterMarkup(frame, item.getDataWorkerInfo());
+            frame.markupBeforeItems = true;
+        }
         if (!valueAttributeRender(render) && outputPWFData(item) && frame.isList) frame.separators = 1;
         frame.textLast = !valueAttributeRender(render) && writesContentText(item);
         frame.contentStarted = !value.isNothing();
@@ -355,6 +361,8 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
                 VORN_THROW(VornParserException, this, "XMLWriter::enterChild", CP_XML_INVALID_OUTPUT_TEXT,
                            "XML Worker cannot write this text as a list item", "List item after an element",
                            parent.item->getXMLName(), parent.elementAmongItems);
+            if (parent.markupBeforeItems) refuseItemAfterMarkup(parent, parent.item->getDataWorkerInfo());
+            if (writesPrefixText(child.getDataWorkerInfo())) refuseItemAfterMarkup(parent, child.getDataWorkerInfo());
             if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
             outputListItem(child, *parent.item, parent.parent);
         } else if (!valueAttributeRender(parent.item->getRender())) {
@@ -464,6 +472,17 @@ bool XMLWriter::readsOneValue(WalkFrame& frame)
         frame.oneValue = reader && reader->readsOneValue();
     }
     return frame.oneValue != 0;
+}
+
+void XMLWriter::refuseItemAfterMarkup(const WalkFrame& list, const WorkerInfoPtr& info)
+{
+    finishContentRun();
+    const PWFData& prefix = info->getDataProperty(XMLWorkerInfo::PREFIX);
+    VornWstring markup;
+    markup.assignInternal(prefix.getStringValue(), static_cast<uint32_t>(prefix.getStringLength()), 0);
+    VORN_THROW(VornParserException, this, "XMLWriter::refuseItemAfterMarkup", CP_XML_INVALID_OUTPUT_TEXT,
+               "XML Worker cannot write this text as a list item", "List item after a comment or processing instruction",
+               list.item->getXMLName(), markup);
 }
 
 void XMLWriter::refuseText(const WalkFrame& element, const char* why)

@@ -810,6 +810,31 @@ TEST_F(XMLWriterTest, TextRefusalsNameTheFunctionThatRaisesThem)
          },
          "C0001524 | XML Worker cannot write this text as a list item | List item after an element | nums | item",
          "XMLWriter::enterChild"},
+        {"list item after a comment",
+         [&](MessageTreeNode& root) {
+             MessageTreeNode& list = s.add(root, s.mNums, s.nums).itemTypeIndex(s.integer);
+             list.add().category(0).value(PWFData(1LL));
+             list.add().category(0).value(PWFData(2LL)).dataInfo(prefixInfo(L"<!--c-->"));
+         },
+         "C0001524 | XML Worker cannot write this text as a list item | List item after a comment or processing "
+         "instruction | nums | <!--c-->",
+         "XMLWriter::refuseItemAfterMarkup"},
+        {"list value after a processing instruction",
+         [&](MessageTreeNode& root) {
+             s.add(root, s.mNums, s.nums, PWFData(1LL)).itemTypeIndex(s.integer).dataInfo(prefixInfo(L"<?p?>"));
+         },
+         "C0001524 | XML Worker cannot write this text as a list item | List item after a comment or processing "
+         "instruction | nums | <?p?>",
+         "XMLWriter::refuseItemAfterMarkup"},
+        {"list item after markup before the list's text",
+         [&](MessageTreeNode& root) {
+             MessageTreeNode& list = s.add(root, s.mNums, s.nums).itemTypeIndex(s.integer);
+             list.dataInfo(prefixInfo(L"<!--c-->"));
+             list.add().category(0).value(PWFData(1LL));
+         },
+         "C0001524 | XML Worker cannot write this text as a list item | List item after a comment or processing "
+         "instruction | nums | <!--c-->",
+         "XMLWriter::refuseItemAfterMarkup"},
         {"text right after a text",
          [&](MessageTreeNode& root) {
              MessageTreeNode& item = s.add(root, s.mItem, s.item);
@@ -854,6 +879,24 @@ TEST_F(XMLWriterTest, TextRefusalsNameTheFunctionThatRaisesThem)
             EXPECT_STREQ(e.functionNameString(), c.function);
         }
     }
+}
+
+// The parse ends a list's text at a comment or processing instruction
+// (the refusals above): markup the tree keeps where no item follows goes
+// out as it stands.
+TEST_F(XMLWriterTest, MarkupWithNoListItemAfterItIsWritten)
+{
+    Shop s;
+    MessageTree tree;
+    MessageTreeNode& root = s.root(tree);
+    MessageTreeNode& list = s.add(root, s.mNums, s.nums).itemTypeIndex(s.integer);
+    list.dataInfo(prefixInfo(L"<!--a-->")).endInfo(prefixInfo(L"<!--b-->"));
+    MessageTreeNode& more = s.add(root, s.mNums, s.nums).itemTypeIndex(s.integer);
+    more.add().category(0).value(PWFData(1LL));
+    more.add().category(0).value(PWFData(2LL)).dataInfo(prefixInfo(L""));
+    more.endInfo(prefixInfo(L"<?p?>"));
+    Writer w(&s.d);
+    EXPECT_EQ(w.write(tree), "<Order><nums><!--a--><!--b--></nums><nums>1 2<?p?></nums></Order>");
 }
 
 // A list item is refused in the content and in a value attribute alike,
