@@ -1309,14 +1309,16 @@ TreeNode firstText(const WriteContext& c, const TreeNode& element)
 bool xmlEdited(const TreeNode& g);
 
 // The text an item of a list is written as: a text's own, a number's
-// digits, a float's shortest form (1E+20, NaN, INF).
+// digits, a float's shortest form (1E+20, NaN, INF), bytes in hexadecimal.
 std::u16string textFormOf(const TreeNode& n)
 {
     if (n.type() == LT_STRING || n.type() == LT_DECIMAL) return n.text();
-    if (n.type() == LT_FLOAT && !n.isNull()) {
-        // The converter's own text of a float, which the writer puts out.
+    if ((n.type() == LT_FLOAT || n.type() == LT_BINARY) && !n.isNull()) {
+        // The converter's own text of a float or of bytes, which the writer
+        // puts out.
         static const DataCnv converter;
-        const PWFData t = converter.StrFromDbl(n.value()->getDoubleValue());
+        const PWFData t = n.type() == LT_FLOAT ? converter.StrFromDbl(n.value()->getDoubleValue())
+                                               : converter.StrFromBin(*n.value());
         return std::u16string(reinterpret_cast<const char16_t*>(t.getStringValue()),
                               static_cast<size_t>(t.getStringLength()));
     }
@@ -1329,8 +1331,9 @@ std::u16string textFormOf(const TreeNode& n)
 }
 
 // The one text a list's own value and the items before its first named
-// child are written as, separated by spaces; false where one of them is
-// written in a form of its own (a float, bytes) or the list holds none.
+// child are written as, separated by spaces (empty where the list holds
+// none: `codes=""`, `<codes></codes>`); false where one of them writes no
+// text of its own.
 bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joined)
 {
     joined.clear();
@@ -1342,7 +1345,6 @@ bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joine
         if (k.named()) break;
         parts.push_back(k);
     }
-    if (parts.empty()) return false;
     for (const TreeNode& k : parts) {
         if (!k.hasValue() || k.isNull()) return false;
         const std::u16string t = textFormOf(k);

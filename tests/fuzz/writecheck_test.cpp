@@ -880,6 +880,20 @@ const Row ROWS[] = {
     {"a list no edit moved read as one text", WriteFormat::XML_DICTIONARY, &NONE,
      "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}", "order{codes@0=\"3 5 8\"}",
      nullptr},
+    {"README: codes in no namespace given bytes 01 02 reads back holding 0102 3 5 8", WriteFormat::XML_DICTIONARY,
+     &NONE, "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}",
+     "order[h]{codes!6&1[a]=x0102{-@0[a]=i3 -@0[a]=i5 -@0[a]=i8}}", "order{codes@0=\"0102 3 5 8\"}",
+     "xml: a list's items read as one text where the parse reads no list"},
+    {"a list's bytes read as a text of another number", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3 -@0=i5 -@0=i8}}",
+     "order[h]{codes!6&1[a]=x0102{-@0[a]=i3 -@0[a]=i5 -@0[a]=i8}}", "order{codes@0=\"102 3 5 8\"}", nullptr},
+    {"README: a list of neither value nor item, as an attribute, reads back as the empty text",
+     WriteFormat::XML_DICTIONARY, &NONE, "order{codes!6&1{-@0=i3}}",
+     "order[h]{\"@nil\"@2&1[a] codes!6&1{-@0=i3}}", "order{\"@nil\"@0=\"\" codes!6&1{-@0=i3}}",
+     "xml: a list's items read as one text where the parse reads no list"},
+    {"a list of neither value nor item read as a text", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{codes!6&1{-@0=i3}}", "order[h]{\"@nil\"@2&1[a] codes!6&1{-@0=i3}}",
+     "order{\"@nil\"@0=\"3\" codes!6&1{-@0=i3}}", nullptr},
     // An element the parse finds no definition for, known by the type its
     // type attribute names: of that type's kind, 10 for USAddress (type 6
     // here), a type with children.
