@@ -1309,16 +1309,18 @@ TreeNode firstText(const WriteContext& c, const TreeNode& element)
 bool xmlEdited(const TreeNode& g);
 
 // The text an item of a list is written as: a text's own, a number's
-// digits, a float's shortest form (1E+20, NaN, INF), bytes in hexadecimal.
+// digits, a float's shortest form (1E+20, NaN, INF), bytes in hexadecimal,
+// a duration as ISO 8601 writes it (PT0S); none for the rest.
 std::u16string textFormOf(const TreeNode& n)
 {
     if (n.type() == LT_STRING || n.type() == LT_DECIMAL) return n.text();
-    if ((n.type() == LT_FLOAT || n.type() == LT_BINARY) && !n.isNull()) {
-        // The converter's own text of a float or of bytes, which the writer
-        // puts out.
+    if ((n.type() == LT_FLOAT || n.type() == LT_BINARY || n.type() == LT_INTERVAL) && !n.isNull()) {
+        // The converter's own text of a float, bytes or a duration, which
+        // the writer puts out.
         static const DataCnv converter;
-        const PWFData t = n.type() == LT_FLOAT ? converter.StrFromDbl(n.value()->getDoubleValue())
-                                               : converter.StrFromBin(*n.value());
+        const PWFData t = n.type() == LT_FLOAT      ? converter.StrFromDbl(n.value()->getDoubleValue())
+                          : n.type() == LT_BINARY ? converter.StrFromBin(*n.value())
+                                                  : converter.StrFromInterval(n.value()->getIntervalValue());
         return std::u16string(reinterpret_cast<const char16_t*>(t.getStringValue()),
                               static_cast<size_t>(t.getStringLength()));
     }
@@ -1334,9 +1336,8 @@ std::u16string textFormOf(const TreeNode& n)
 // child are written as, separated by spaces (empty where the list holds
 // none: `codes=""`, `<codes></codes>`); false where one of them writes no
 // text of its own.
-bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joined)
+std::vector<TreeNode> listParts(const WriteContext& c, const TreeNode& list)
 {
-    joined.clear();
     std::vector<TreeNode> parts;
     if (list.hasValue()) parts.push_back(list);
     for (const TreeNode& k : list.children()) {
@@ -1345,7 +1346,13 @@ bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joine
         if (k.named()) break;
         parts.push_back(k);
     }
-    for (const TreeNode& k : parts) {
+    return parts;
+}
+
+bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joined)
+{
+    joined.clear();
+    for (const TreeNode& k : listParts(c, list)) {
         if (!k.hasValue() || k.isNull()) return false;
         const std::u16string t = textFormOf(k);
         if (t.empty()) return false;
@@ -1366,7 +1373,23 @@ bool listReadAsOneText(const WriteContext& c, const TreeNode& list, const TreeNo
         return false;
     if (!(list.definitionEdited() || typeAttributeEdited(list) || ownTypeAttributeEdited(list))) return false;
     std::u16string joined;
-    return listText(c, list, joined) && r.text() == joined;
+    if (listText(c, list, joined)) return r.text() == joined;
+    // A true or false, a date-time, in the form its element's definition
+    // writes: each its own piece of the text, between spaces.
+    const std::vector<TreeNode> parts = listParts(c, list);
+    const std::u16string text = r.text();
+    size_t at = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const TreeNode& k = parts[i];
+        const size_t end = i + 1 < parts.size() ? text.find(u' ', at) : text.size();
+        if (end == std::u16string::npos || !k.hasValue() || k.isNull()) return false;
+        const std::u16string piece = text.substr(at, end - at);
+        const std::u16string exact = textFormOf(k);
+        if (piece.empty() || piece.find(u' ') != std::u16string::npos) return false;
+        if (!(exact.empty() ? textSpells(piece, *k.value()) : piece == exact)) return false;
+        at = end + 1;
+    }
+    return !parts.empty();
 }
 
 // Whether a list element with a value of its own, which an edit had the

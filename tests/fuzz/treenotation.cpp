@@ -106,6 +106,11 @@ private:
         case 'u': return PWFData(static_cast<long long>(std::stoull(w)), true);
         case 'f': return PWFData(std::strtod(w.c_str(), nullptr));
         case 'b': return PWFData(w == "true");
+        case 'p': {  // a duration of seconds
+            PWFInterval d;
+            d.seconds = std::stoi(w);
+            return PWFData(d);
+        }
         case 'x':
         case 's': {
             stream = kind == 's';

@@ -9,7 +9,7 @@
 // set, c cleared, a added, r renamed, k kind, p repeat index, h children),
 // = value, and its children in braces. Values: "text", d"1.5" a decimal,
 // i7 an integer, u18446744073709551615 an unsigned one, f0.1 a float,
-// btrue, x0102 bytes, s0102 a data stream of bytes, null2 a null of logical
+// btrue, p90 a duration of seconds, x0102 bytes, s0102 a data stream of bytes, null2 a null of logical
 // type 2, t2024-03-15, t2024-03-15T11:55:30 or tT11:55:30 a date, date-time or time. A node's
 // kind is 6 for the root, 3 with children, else 1, unless @ gives it;
 // members names a member index for nodes of a name without "!".
