@@ -169,6 +169,9 @@ private:
     // 0xC0001524 for a text in the content of the element of frame that
     // would not read back as the text it is; why says where it stands.
     [[noreturn]] void refuseText(const WalkFrame& element, const char* why);
+    // Whether a text of child, written next in parent's content, would read
+    // back as one with the text written last.
+    static bool joinsTextBefore(const WalkFrame& parent, const WriteItem& child);
     // Refuses a list's value or item that a comment or processing
     // instruction written before it cuts off the list's text.
     [[noreturn]] void refuseItemAfterMarkup(const WalkFrame& list, const WorkerInfoPtr& info);

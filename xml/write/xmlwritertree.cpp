@@ -269,8 +269,10 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
             if (!value.isNothing()) refuseItemAfterMarkup(frame, item.getDataWorkerInfo());
             frame.markupBeforeItems = true;
         }
-        if (!valueAttributeRender(render) && outputPWFData(item) && frame.isList) frame.separators = 1;
+        const bool wrote = !valueAttributeRender(render) && outputPWFData(item);
+        if (wrote && frame.isList) frame.separators = 1;
         frame.textLast = !valueAttributeRender(render) && writesContentText(item);
+        frame.textLastEmpty = !wrote;
         frame.contentStarted = !value.isNothing();
         // Without children nothing comes between the value and the end
         // tag, which joins the run: closeElement has nothing left to write.
@@ -341,11 +343,11 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
         // it.
         const RawBytesText text = rawBytesText(child.getValue());
         if (text.begins) {
-            if (parent.textLast && !writesPrefixText(child.getDataWorkerInfo()))
-                refuseText(parent, "Text right after a text");
+            if (joinsTextBefore(parent, child)) refuseText(parent, "Text right after a text");
             if (parent.contentStarted && readsOneValue(parent)) refuseText(parent, "Text after its element's value");
         }
         parent.textLast = text.ends;
+        parent.textLastEmpty = false;
         parent.contentStarted = true;
         outputRawBytes(child);
     } else if (child.getRender() != RENDER_ATTRIBUTE) {
@@ -372,8 +374,7 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
             // before the second stands between them.
             const PWFData& value = child.getValue();
             if (!value.isNothing()) {
-                if (parent.textLast && !writesPrefixText(child.getDataWorkerInfo()))
-                    refuseText(parent, "Text right after a text");
+                if (joinsTextBefore(parent, child)) refuseText(parent, "Text right after a text");
                 // The parse reads the text of an element of a simple type
                 // up to its first child element, or its null attribute, as
                 // its one value, and drops any text after that.
@@ -383,7 +384,8 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
             }
             if (value.isNull() && !value.isNothing() && !contentNullReadsBack(child, parent))
                 refuseNull(child, parent.item->getXMLName(), parent.item->isNullable());
-            outputPWFData(child);
+            const bool wrote = outputPWFData(child);
+            if (!value.isNothing()) parent.textLastEmpty = !wrote;
         }
     }
     stack.pop();
@@ -472,6 +474,15 @@ bool XMLWriter::readsOneValue(WalkFrame& frame)
         frame.oneValue = reader && reader->readsOneValue();
     }
     return frame.oneValue != 0;
+}
+
+// Whether a text of child, written next in parent's content, would read
+// back as one with the text written last: unless a comment or processing
+// instruction the parse kept before it stands between them, after a text
+// that wrote something (the parse drops an empty text before such markup).
+bool XMLWriter::joinsTextBefore(const WalkFrame& parent, const WriteItem& child)
+{
+    return parent.textLast && (parent.textLastEmpty || !writesPrefixText(child.getDataWorkerInfo()));
 }
 
 void XMLWriter::refuseItemAfterMarkup(const WalkFrame& list, const WorkerInfoPtr& info)

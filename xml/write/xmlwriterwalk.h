@@ -259,6 +259,7 @@ struct XMLWriter::WalkFrame {
         elementAmongItems = nullptr;
         markupBeforeItems = false;
         textLast = false;
+        textLastEmpty = false;
         contentStarted = false;
         oneValue = -1;
         childrenType = kTypeUnknown;
@@ -291,6 +292,10 @@ struct XMLWriter::WalkFrame {
     // The content written since the start tag or the last child element
     // ends in a value: a text after it would read back as one with it.
     bool textLast = false;
+    // That value wrote no character: the parse drops an empty text before a
+    // comment or processing instruction, so markup the next text carries
+    // does not keep the two apart.
+    bool textLastEmpty = false;
     // Something went into the content: a value of the element's own or of
     // a text child, or a child element.
     bool contentStarted = false;

@@ -843,6 +843,13 @@ TEST_F(XMLWriterTest, TextRefusalsNameTheFunctionThatRaisesThem)
          },
          "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | item",
          "XMLWriter::refuseText"},
+        {"text after a comment, after an empty text",
+         [&](MessageTreeNode& root) {
+             MessageTreeNode& free = root.add(L"free").category(0).value(text(L""));
+             free.add().category(0).value(text(L"b")).dataInfo(prefixInfo(L"<!--c-->"));
+         },
+         "C0001524 | XML Worker cannot write this text where it stands | Text right after a text | free",
+         "XMLWriter::refuseText"},
         {"text after its element's value",
          [&](MessageTreeNode& root) {
              MessageTreeNode& item = s.add(root, s.mItem, s.item);
