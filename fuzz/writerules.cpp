@@ -1362,6 +1362,36 @@ bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joine
     return true;
 }
 
+// Whether text is the one text parts are written as, separated by spaces:
+// exactly, where the converter gives each its text; else with a true or
+// false, a date-time, in the form its element writes it, each its own
+// piece of the text between spaces.
+bool listPartsRead(const std::vector<TreeNode>& parts, const std::u16string& text)
+{
+    std::u16string joined;
+    bool exact = true;
+    for (const TreeNode& k : parts) {
+        if (!k.hasValue() || k.isNull()) return false;
+        const std::u16string t = textFormOf(k);
+        if (t.empty()) exact = false;
+        if (!joined.empty()) joined += u' ';
+        joined += t;
+    }
+    if (exact) return text == joined;
+    size_t at = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const TreeNode& k = parts[i];
+        const size_t end = i + 1 < parts.size() ? text.find(u' ', at) : text.size();
+        if (end == std::u16string::npos) return false;
+        const std::u16string piece = text.substr(at, end - at);
+        const std::u16string form = textFormOf(k);
+        if (piece.empty() || piece.find(u' ') != std::u16string::npos) return false;
+        if (!(form.empty() ? textSpells(piece, *k.value()) : piece == form)) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 // Whether a list element an edit may have moved out of its definition (new,
 // renamed, of another kind, given a type attribute, or under one of those)
 // reads back as an element of no list whose value is the one text of its
@@ -1372,24 +1402,7 @@ bool listReadAsOneText(const WriteContext& c, const TreeNode& list, const TreeNo
         r.type() != LT_STRING)
         return false;
     if (!(list.definitionEdited() || typeAttributeEdited(list) || ownTypeAttributeEdited(list))) return false;
-    std::u16string joined;
-    if (listText(c, list, joined)) return r.text() == joined;
-    // A true or false, a date-time, in the form its element's definition
-    // writes: each its own piece of the text, between spaces.
-    const std::vector<TreeNode> parts = listParts(c, list);
-    const std::u16string text = r.text();
-    size_t at = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const TreeNode& k = parts[i];
-        const size_t end = i + 1 < parts.size() ? text.find(u' ', at) : text.size();
-        if (end == std::u16string::npos || !k.hasValue() || k.isNull()) return false;
-        const std::u16string piece = text.substr(at, end - at);
-        const std::u16string exact = textFormOf(k);
-        if (piece.empty() || piece.find(u' ') != std::u16string::npos) return false;
-        if (!(exact.empty() ? textSpells(piece, *k.value()) : piece == exact)) return false;
-        at = end + 1;
-    }
-    return !parts.empty();
+    return listPartsRead(listParts(c, list), r.text());
 }
 
 // Whether a list element with a value of its own, which an edit had the
@@ -1399,11 +1412,10 @@ bool listTextMovedToChild(const WriteContext& c, const TreeNode& list, const Tre
 {
     if (list.fields().itemTypeIndex < 0 || !list.hasValue() || list.isNull() || r.hasValue()) return false;
     if (!(list.definitionEdited() || typeAttributeEdited(list) || ownTypeAttributeEdited(list))) return false;
-    std::u16string joined;
-    if (!listText(c, list, joined)) return false;
+    const std::vector<TreeNode> parts = listParts(c, list);
     for (const TreeNode& k : r.children()) {
         if (k.named()) continue;
-        return k.kind() == 0 && k.type() == LT_STRING && !k.isNull() && k.text() == joined;
+        return k.kind() == 0 && k.type() == LT_STRING && !k.isNull() && listPartsRead(parts, k.text());
     }
     return false;
 }
