@@ -796,17 +796,21 @@ void addValue(std::vector<Token>& out, const WriteContext& c, const TreeNode& n,
     out.push_back(Token{Token::VALUE, std::u16string(), v});
 }
 
-// The separator before a child of a generic segment: by the level its
-// member (as the parse names it) stands for.
-char16_t levelSeparator(const WriteContext& c, const TreeNode& child, const LumoMarkup& m)
+// The separator before a child of a generic segment, by the level its
+// member (as the parse names it) stands for; false for a child of no level
+// (the tag, a service segment's values).
+bool levelSeparator(const WriteContext& c, const TreeNode& child, const LumoMarkup& m, char16_t& sep)
 {
     std::u16string name;
     if (!c.parsedName(child, name)) name = child.name16();
-    if (name == u"Element" || name == u"Field") return m.element;
-    if (name == u"Repetition") return m.repetition;
-    if (name == u"Component") return m.component;
-    if (name == u"Subcomponent") return m.subcomponent;
-    return 0;
+    // A NUL the service string sets is a separator as any other; only a
+    // subcomponent separator of 0 is none.
+    if (name == u"Element" || name == u"Field") sep = m.element;
+    else if (name == u"Repetition") sep = m.repetition;
+    else if (name == u"Component") sep = m.component;
+    else if (name == u"Subcomponent" && m.subcomponent) sep = m.subcomponent;
+    else return false;
+    return true;
 }
 
 // A node of a generic segment as written: its value, or its children each
@@ -820,8 +824,8 @@ void addGeneric(std::vector<Token>& out, const WriteContext& c, const TreeNode& 
     int32_t last = -1;
     bool first = true;
     for (const TreeNode& child : n.children()) {
-        const char16_t sep = levelSeparator(c, child, m);
-        if (sep == 0) {  // the tag, a service segment's values
+        char16_t sep = 0;
+        if (!levelSeparator(c, child, m, sep)) {  // the tag, a service segment's values
             const std::u16string name = serviceName(c, child);
             if (name == u"FieldSeparator") addSeparator(out, m.element, m);
             else if (name == u"EncodingCharacters") addText(out, child.writtenText());

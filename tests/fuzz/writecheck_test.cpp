@@ -80,6 +80,8 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
 // A generic X12 file with its ISA, whose 103 characters set "*", ":" and
 // "~"; and the same ISA edited to make "#" the terminator.
 #define ISA_HEADER "*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *240315*1200*^*00501*000000001*0*P*:"
+#define ISA_HEADER_NUL                                                                                                \
+    "*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *240315*1200*^*00501*000000001*0*P*\\0"
 #define X12_ISA_PARSED                                                                                                \
     "X12{ISA{InterchangeHeader=\"" ISA_HEADER "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "           \
     "Element#1{Repetition{Component=\"AB#C\"}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"10\"}}}}"
@@ -230,6 +232,22 @@ const Row ROWS[] = {
      "Segment{Tag=\"ZZ\" Element{Repetition{Component=\"9\"}}} Segment{Tag=\"PO1\" "
      "Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
      "lumo: X12 and HL7 values are written with their markup as it stands"},
+    // A NUL an ISA sets as the component separator is markup as any other.
+    {"a NUL component separator in an X12 value splits its component", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER_NUL "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"\\0b\\0c\"[v]}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER_NUL "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component#1=\"b\" Component#2=\"c\"}}} Segment{Tag=\"PO1\" "
+     "Element{Repetition{Component=\"1\"}}}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a value split at a NUL component separator read back in another order", WriteFormat::X12_GENERIC, &X12,
+     X12_PARSED,
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER_NUL "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component=\"\\0b\\0c\"[v]}}} Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}}}}",
+     "X12{ISA{InterchangeHeader=\"" ISA_HEADER_NUL "~\"} Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} "
+     "Element#1{Repetition{Component#1=\"c\" Component#2=\"b\"}}} Segment{Tag=\"PO1\" "
+     "Element{Repetition{Component=\"1\"}}}}",
+     nullptr},
     {"a split value's parts moved", WriteFormat::X12_GENERIC, &X12, X12_PARSED,
      "X12{Segment{Tag=\"N1\" Element{Repetition{Component=\"ST\"}} Element#1{Repetition{Component=\"AC:ME\"[v]}}} "
      "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
