@@ -265,10 +265,9 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         // it are separated from it as from each other. The parse ends a
         // list's text at a comment or processing instruction: markup before
         // the list's own value leaves no value or item after it.
-        if (frame.isList && !valueAttributeRender(render) && writesPrefixText(item.getDataWorkerInfo())) {
-            if (!value.isNothing()) refuseItemAfterMarkup(frame, item.getDataWorkerInfo());
-            frame.markupBeforeItems = true;
-        }
+        if (frame.isList && !valueAttributeRender(render) && writesPrefixText(item.getDataWorkerInfo()) &&
+            !value.isNothing())
+            refuseItemAfterMarkup(frame, item.getDataWorkerInfo());
         const bool wrote = !valueAttributeRender(render) && outputPWFData(item);
         if (wrote && frame.isList) frame.separators = 1;
         frame.textLast = !valueAttributeRender(render) && writesContentText(item);
@@ -363,7 +362,9 @@ bool XMLWriter::enterChild(FITreeIterator& node, WalkStack& stack, WalkFrame& pa
                 VORN_THROW(VornParserException, this, "XMLWriter::enterChild", CP_XML_INVALID_OUTPUT_TEXT,
                            "XML Worker cannot write this text as a list item", "List item after an element",
                            parent.item->getXMLName(), parent.elementAmongItems);
-            if (parent.markupBeforeItems) refuseItemAfterMarkup(parent, parent.item->getDataWorkerInfo());
+            // Markup before the list's own value ends its text there too.
+            if (writesPrefixText(parent.item->getDataWorkerInfo()))
+                refuseItemAfterMarkup(parent, parent.item->getDataWorkerInfo());
             if (writesPrefixText(child.getDataWorkerInfo())) refuseItemAfterMarkup(parent, child.getDataWorkerInfo());
             if (++parent.separators > 1) XMLPrinter::appendStr(output.get(), XML_SPACE_STR);
             outputListItem(child, *parent.item, parent.parent);

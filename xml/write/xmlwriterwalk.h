@@ -257,7 +257,6 @@ struct XMLWriter::WalkFrame {
         listMember = -1;
         separators = 0;
         elementAmongItems = nullptr;
-        markupBeforeItems = false;
         textLast = false;
         textLastEmpty = false;
         contentStarted = false;
@@ -286,9 +285,6 @@ struct XMLWriter::WalkFrame {
     // The name of an element written among a list's items: the parse reads
     // no item after it.
     const unsigned short* elementAmongItems = nullptr;
-    // A comment or processing instruction went out where the list's text
-    // begins: the parse reads no item after it.
-    bool markupBeforeItems = false;
     // The content written since the start tag or the last child element
     // ends in a value: a text after it would read back as one with it.
     bool textLast = false;
