@@ -1273,6 +1273,17 @@ bool xmlTextNode(const WriteContext& c, const TreeNode& n)
     return c.format == WriteFormat::XML_SELF_DEFINED || (undefinedKind(n.kind()) && n.member() < 0);
 }
 
+// A node the XML writer writes as an element: one with a name, or, with a
+// dictionary, a modelled one (a member, or an element of a kind the
+// dictionary defines), which is written under its dictionary's name
+// whatever name the tree gives it, none too.
+bool xmlElementNode(const WriteContext& c, const TreeNode& n)
+{
+    if (n.named() && !n.name16().empty()) return true;
+    if (c.format == WriteFormat::XML_SELF_DEFINED) return false;
+    return n.member() >= 0 || (!undefinedKind(n.kind()) && n.tagIndex() >= 0);
+}
+
 // Such a node that holds a value.
 bool writtenAsText(const WriteContext& c, const TreeNode& n)
 {
@@ -1336,23 +1347,31 @@ std::u16string textFormOf(const TreeNode& n)
     return std::u16string();
 }
 
-// The one text a list's own value and the items before its first named
-// child are written as, separated by spaces (empty where the list holds
-// none: `codes=""`, `<codes></codes>`); false where one of them writes no
-// text of its own.
+// A list's items: its children before its first element (attributes go
+// into the start tag, wherever they stand).
+std::vector<TreeNode> listItems(const WriteContext& c, const TreeNode& list)
+{
+    std::vector<TreeNode> items;
+    for (const TreeNode& k : list.children()) {
+        if (c.attribute && c.attribute(k.view->tree(), k.id)) continue;
+        if (xmlElementNode(c, k)) break;
+        items.push_back(k);
+    }
+    return items;
+}
+
+// What goes into the one text a list is written as, separated by spaces:
+// its own value, first, and its items (none: `codes=""`,
+// `<codes></codes>`).
 std::vector<TreeNode> listParts(const WriteContext& c, const TreeNode& list)
 {
     std::vector<TreeNode> parts;
     if (list.hasValue()) parts.push_back(list);
-    for (const TreeNode& k : list.children()) {
-        // Attributes go into the start tag, wherever they stand.
-        if (c.attribute && c.attribute(k.view->tree(), k.id)) continue;
-        if (k.named()) break;
-        parts.push_back(k);
-    }
+    for (const TreeNode& k : listItems(c, list)) parts.push_back(k);
     return parts;
 }
 
+// That text; false where one of them writes no text of its own.
 bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joined)
 {
     joined.clear();
@@ -2242,17 +2261,17 @@ const std::vector<WriteRule>& writeRules()
                 std::vector<size_t> out;
                 const TreeNode list = g.parent();
                 if (from >= reads.size() || !list.valid() || list.fields().itemTypeIndex < 0 ||
-                    !(list.touched(TOUCH_CHILDREN) || typeAttributeEdited(g)) || g.named())
+                    !(list.touched(TOUCH_CHILDREN) || typeAttributeEdited(g)))
                     return out;
-                const std::vector<TreeNode> items = list.children();
                 std::u16string joined;
                 bool first = false;
-                for (const TreeNode& k : items) {
+                for (const TreeNode& k : listItems(c, list)) {
                     if (k.id == g.id) first = true;
-                    if (!first || k.named()) continue;
+                    if (!first) continue;
                     if (!joined.empty()) joined += u' ';
                     joined += textFormOf(k);
                 }
+                if (!first) return out;
                 // The list's own value, written first, where it went into
                 // the same text.
                 std::u16string whole;
@@ -2267,20 +2286,17 @@ const std::vector<WriteRule>& writeRules()
             .appears([](const WriteContext& c, const TreeNode& r, const TreeNode& parent) {
                 // The text of a list's own value alone, with no item to
                 // stand for it.
-                for (const TreeNode& k : parent.children())
-                    if (!k.named()) return false;
-                return !r.named() && listTextMovedToChild(c, parent, r.parent());
+                return listItems(c, parent).empty() && !r.named() && listTextMovedToChild(c, parent, r.parent());
             })
-            .vanishes([](const WriteContext&, const TreeNode& g) {
+            .vanishes([](const WriteContext& c, const TreeNode& g) {
                 const TreeNode list = g.parent();
-                if (!list.valid() || list.fields().itemTypeIndex < 0 || g.named() ||
+                if (!list.valid() || list.fields().itemTypeIndex < 0 ||
                     !(list.touched(TOUCH_CHILDREN) || typeAttributeEdited(g)))
                     return false;
                 // Not the first item: it went into the first one's text.
-                for (const TreeNode& k : list.children()) {
-                    if (k.named()) continue;
-                    return k.id != g.id;
-                }
+                const std::vector<TreeNode> items = listItems(c, list);
+                for (size_t k = 1; k < items.size(); ++k)
+                    if (items[k].id == g.id) return true;
                 return false;
             }),
         Rule("xml: a list's items read as one text where the parse reads no list",
@@ -2289,16 +2305,12 @@ const std::vector<WriteRule>& writeRules()
              xmlDictionary)
             .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) { return listReadAsOneText(c, g, r); })
             .becomesValue([](const WriteContext& c, const TreeNode& g, const TreeNode& readParent) {
-                // An item before the list's first named child: a piece of
-                // that text.
+                // An item of the list: a piece of that text.
                 const TreeNode list = g.parent();
-                if (g.named() || !list.valid()) return false;
-                for (const TreeNode& k : list.children()) {
-                    if (c.attribute && c.attribute(k.view->tree(), k.id)) continue;
-                    if (k.named()) return false;
-                    if (k.id == g.id) break;
-                }
-                return listReadAsOneText(c, list, readParent);
+                if (!list.valid()) return false;
+                for (const TreeNode& k : listItems(c, list))
+                    if (k.id == g.id) return listReadAsOneText(c, list, readParent);
+                return false;
             }),
         Rule("xml: an element without a value reads back as an empty text",
              "An element with an empty text and one with no value are both written `<ord:remark></ord:remark>`; a "

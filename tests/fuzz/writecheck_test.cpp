@@ -925,6 +925,19 @@ const Row ROWS[] = {
     {"a list's true and date read back in another order", WriteFormat::XML_DICTIONARY, &NONE,
      "order{codes!6&1{-@0=i3}}", "order[h]{codes!6&1[a]=btrue{-@0[a]=t2024-03-15 -@0=i3}}",
      "order{codes@0=\"2024-03-15 true 3\"}", nullptr},
+    // A modelled element without a name ends the items as a named one does:
+    // it is written as its element, after the text.
+    {"a list under a simple element reads its items up to a modelled element as one text",
+     WriteFormat::XML_DICTIONARY, &NONE, "order{shipTo!4{city!11=\"S\"} codes!6&1{-@0=i3}}",
+     "order{shipTo!4{city!11=\"S\"[h]{codes@2!6&1[a]=f1.5{-@0[a]=i5 -@7!6[a]=t2024-03-15T11:55:30}}} "
+     "codes!6&1{-@0=i3}}",
+     "order{shipTo!4{city!11=\"S\"{codes@0=\"1.5 5\"{codes@0=\"2024-03-15T11:55:30\"}}} codes!6&1{-@0=i3}}",
+     "xml: a list's items read as one text where the parse reads no list"},
+    {"a modelled element without a name read back as an item of a list's text", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{city!11=\"S\"} codes!6&1{-@0=i3}}",
+     "order{shipTo!4{city!11=\"S\"[h]{codes@2!6&1[a]=f1.5{-@0[a]=i5 -@7!6[a]=t2024-03-15T11:55:30}}} "
+     "codes!6&1{-@0=i3}}",
+     "order{shipTo!4{city!11=\"S\"{codes@0=\"1.5 5 2024-03-15T11:55:30\"}} codes!6&1{-@0=i3}}", nullptr},
     {"README: a list of neither value nor item, as an attribute, reads back as the empty text",
      WriteFormat::XML_DICTIONARY, &NONE, "order{codes!6&1{-@0=i3}}",
      "order[h]{\"@nil\"@2&1[a] codes!6&1{-@0=i3}}", "order{\"@nil\"@0=\"\" codes!6&1{-@0=i3}}",
