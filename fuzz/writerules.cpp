@@ -1616,6 +1616,35 @@ bool fillsField(const WriteContext& c, const TreeNode& n)
     return bytes < 0 || bytes == n.value()->getDataLength();
 }
 
+// A node the parse may take for its element's null marker: an attribute
+// nil in the schema-instance namespace, with a value.
+bool nullMarkerNode(const TreeNode& n)
+{
+    return (n.name16() == u"nil" || n.name16() == u"@nil") &&
+           n.ns() == "http://www.w3.org/2001/XMLSchema-instance" && n.hasValue() && !n.isNull();
+}
+
+// What the parse reads a marker's value as: 1 true (true in any case, 1,
+// another integer but 0), 0 false (false, 0), -1 neither.
+int markerReading(const TreeNode& n)
+{
+    if (n.type() == LT_BOOLEAN) return n.value()->getBoolValue() ? 1 : 0;
+    if (n.type() == LT_INTEGER) return n.value()->getInt64Value() != 0 ? 1 : 0;
+    std::u16string t = textFormOf(n);
+    for (char16_t& ch : t)
+        if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
+    if (t == u"true") return 1;
+    if (t == u"false") return 0;
+    const size_t digits = t.size() > 0 && t[0] == u'-' ? 1 : 0;
+    if (t.size() == digits || t.size() > digits + 9) return -1;
+    bool zero = true;
+    for (size_t i = digits; i < t.size(); ++i) {
+        if (t[i] < u'0' || t[i] > u'9') return -1;
+        zero = zero && t[i] == u'0';
+    }
+    return zero ? 0 : 1;
+}
+
 // ---------------------------------------------------------------------
 // The rules.
 
@@ -2157,6 +2186,22 @@ const std::vector<WriteRule>& writeRules()
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
                 return xmlEdited(g) && g.isNull() && r.isNull();
             }),
+        Rule("xml: a null marker the tree holds reads back as its element's null",
+             "the marker reads back as no node, and its element as a null where its text reads as true (`true` in "
+             "any case, `1` or another integer but 0, the message set's own true text first), as it is where the "
+             "text reads as false",
+             xmlDictionary)
+            .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
+                if (g.hasValue() || !r.isNull() || !c.nullMarker || !c.nullMarker(r.member())) return false;
+                for (const TreeNode& k : g.children())
+                    if (nullMarkerNode(k) && markerReading(k) == 1) return true;
+                return false;
+            })
+            .becomesValue([](const WriteContext& c, const TreeNode& g, const TreeNode& readParent) {
+                if (!nullMarkerNode(g) || !c.nullMarker || !c.nullMarker(readParent.member())) return false;
+                const int reading = markerReading(g);
+                return reading == 0 || (reading == 1 && readParent.isNull());
+            }),
         Rule("xml: without a dictionary, blanks read back as no value",
              "Without a dictionary a text of blanks only (`<a>   </a>`) reads back as no value too", xmlSelfDefined)
             .value([](const WriteContext&, const TreeNode& g, const TreeNode& r) {
@@ -2416,6 +2461,7 @@ const std::vector<WriteRefusal>& writeRefusals()
         {0xC00015B2, quill, "0xC00015B2 \"Character not representable in code page\""},
         {0xC0001559, quill, "one that would make its element longer than 256 MB is refused with 0xC0001559"},
         {0xC0001528, xml, "0xC0001528 \"XML Writer: Null value that does not read\n  back as null.\""},
+        {0xC0001700, xml, "A marker\nwhose text reads as neither is refused as the parse refuses it, with the\nconverter's 0xC0001700 \"Not a number\""},
     };
     return refusals;
 }

@@ -147,6 +147,11 @@ struct WriteContext {
     // type with children), which decides the kind of an element the parse
     // knows by its type alone. Unset: known only for the structures below.
     std::function<int32_t(int32_t type)> typeLogicalType;
+    // For XML with a dictionary whose set writes its nulls as xsi:nil:
+    // whether the parse takes an xsi:nil attribute on an element it reads by
+    // a member row for that element's null marker (a member whose element
+    // permits nulls). Unset: on none.
+    std::function<bool(int32_t member)> nullMarker;
     // The type indexes of the structures the parse made (nodes of kinds 3,
     // 5 and 6, and in XML 10 and 11: elements read by a type with children
     // that their type attribute names); whether a node is of one.

@@ -177,8 +177,16 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
     const std::string written = out.text();
     context.learn(first.tree());
     context.attribute = writtenAsAttribute;
-    if (names)
+    if (names) {
         context.typeLogicalType = [names](int32_t type) { return names->iTypeTableDefs.getRow(type).logicalType; };
+        // The orders set writes its nulls as xsi:nil; its nillable elements
+        // are of simple types.
+        context.nullMarker = [names](int32_t member) {
+            if (member < 0) return false;
+            const int32_t tag = names->prf_getSMDTypeMemberDefinition(member).GetTagIndex();
+            return tag >= 0 && names->prf_getSMDTagDefinition(tag).GetNullPermitted();
+        };
+    }
     const std::string error = xmlWellFormedError(written, dictionary != nullptr);
     if (!error.empty()) {
         // Bytes written as they stand may spell no XML (README).

@@ -66,6 +66,8 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
     // every other type has a value.
     if (row.format == WriteFormat::XML_DICTIONARY)
         c.typeLogicalType = [](int32_t type) { return type == 6 ? int32_t{0} : int32_t{LT_STRING}; };
+    // Member 8 is the order's note, which permits nulls.
+    if (row.format == WriteFormat::XML_DICTIONARY) c.nullMarker = [](int32_t member) { return member == 8; };
     return c;
 }
 
@@ -99,6 +101,7 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
 // The order's shipTo as read with its type attribute, its type USAddress
 // here type 6.
 #define XSI_TYPE "type~\"http://www.w3.org/2001/XMLSchema-instance\""
+#define XSI_NIL "\"@nil\"~\"http://www.w3.org/2001/XMLSchema-instance\""
 #define SHIPTO_TYPED "shipTo!4%6{" XSI_TYPE "@0=\"ord:USAddress\" street!12=\"1\"}"
 
 // An 850 line whose date-time line number and split price basis an edit
@@ -788,6 +791,22 @@ const Row ROWS[] = {
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
      "remark!9@1=\"Packed\"{-@0[a]=\"x\"}}",
      ORDER_PARSED, nullptr},
+    // A null marker the tree holds on note (member 8), copied from where the
+    // parse finds no definition: the parse reads it as no node, and note as
+    // null where it reads as true.
+    {"README: note given no value but the marker reads back holding a null", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{note!8=null2}", "order[h]{note@1[a]{" XSI_NIL "@0[a]=\"true\"}}", "order{note!8=null2}",
+     "xml: a null marker the tree holds reads back as its element's null"},
+    {"a marker that reads as false reads back as no node", WriteFormat::XML_DICTIONARY, &NONE, "order{note!8=null2}",
+     "order[h]{note@1[a]{" XSI_NIL "@0[a]=\"0\"}}", "order{note!8=\"\"}",
+     "xml: a null marker the tree holds reads back as its element's null"},
+    {"a marker that reads as false read back as a null", WriteFormat::XML_DICTIONARY, &NONE, "order{note!8=null2}",
+     "order[h]{note@1[a]{" XSI_NIL "@0[a]=\"false\"}}", "order{note!8=null2}", nullptr},
+    {"a marker that reads as true lost without a null", WriteFormat::XML_DICTIONARY, &NONE, "order{note!8=null2}",
+     "order[h]{note@1[a]{" XSI_NIL "@0[a]=\"TRUE\"}}", "order{note!8=\"\"}", nullptr},
+    {"a marker read as the null of an element that permits none", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{remark!9=\"x\"}", "order[h]{remark@1[a]{" XSI_NIL "@0[a]=\"true\"}}", "order{remark!9=null2}",
+     nullptr},
     {"README: a list's own text of several values reads back as an item each", WriteFormat::XML_DICTIONARY, &NONE,
      "order{codes!6&1{-@0=i3 -@0=i5}}", "order{codes!6&1=\"9 10\"[v]{-@0=i3 -@0=i5}}",
      "order{codes!6&1{-@0=i9 -@0=i10 -@0=i3 -@0=i5}}", "xml: a value beside a list's items reads back as an item"},

@@ -1,7 +1,53 @@
 #include "xmlitem.h"
 
+#include "datacnv.h"
+#include "xmlconstants.h"
 #include "xmldictionaryinfo.h"
 #include "xmlhotpath.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+namespace {
+
+// Whether the length units of text are exactly expected.
+bool sameText(const unsigned short* text, int32_t length, const VornWstring& expected)
+{
+    return static_cast<unsigned int>(length) == expected.length() &&
+           VornWstring::compareElements(text, expected.c_str(), expected.length()) == 0;
+}
+
+// Equal under full case folding, as a case-blind comparison of the whole
+// texts.
+bool sameTextIgnoringCase(const unsigned short* text, int32_t length, const VornWstring& expected)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t order =
+        u_strCaseCompare(reinterpret_cast<const UChar*>(text), length, reinterpret_cast<const UChar*>(expected.c_str()),
+                         static_cast<int32_t>(expected.length()), U_FOLD_CASE_DEFAULT, &status);
+    return U_SUCCESS(status) && order == 0;
+}
+
+// Null modes the parse reads from an attribute.
+constexpr int32_t kNullAttributeMode = 0;
+constexpr int32_t kNilAttributeMode = 5;
+
+// Whether an attribute is the null marker of a null mode and text: the
+// attribute the text names (mode 0), or with namespaces the schema
+// instance's nil (mode 5).
+bool marksNull(int32_t mode, const unsigned short* text, const unsigned short* localName, bool schemaInstance,
+               bool namespacesOn)
+{
+    // Two terminated texts, compared where they stand.
+    auto same = [](const unsigned short* a, const unsigned short* b) {
+        while (*a && *a == *b) ++a, ++b;
+        return *a == *b;
+    };
+    if (mode == kNullAttributeMode) return text && same(text, localName);
+    return mode == kNilAttributeMode && namespacesOn && schemaInstance && same(localName, XML_XSI_NIL_STR.c_str());
+}
+
+}  // namespace
 
 XMLItem::XMLItem(const VornNamedLogSource* owner)
     : VornOwnedLogSource(owner),
@@ -112,4 +158,43 @@ void XMLItem::assignEncodingNull()
         break;
     default: break;
     }
+}
+
+XML_PARSE_HOT
+bool XMLItem::takesNullAttribute(const unsigned short* localName, bool schemaInstance, bool namespacesOn) const
+{
+    if (whereDefined != WHERE_TYPE_MEMBER || !isNullable() || !localName) return false;
+    return marksNull(nullMode, nullText, localName, schemaInstance, namespacesOn);
+}
+
+bool XMLItem::mayTakeNullAttribute(const XMLDictionaryInfo* dictionary, const unsigned short* localName,
+                                   bool schemaInstance, bool namespacesOn)
+{
+    if (!dictionary || !localName) return false;
+    const prf_XML_MSET_DEFINITION& set = dictionary->getXMLMsgSetDefinition();
+    return marksNull(set.encodingNullNum, set.encodingNullNumVal.c_str(), localName, schemaInstance, namespacesOn) ||
+           marksNull(set.encodingNullNonNum, set.encodingNullNonNumVal.c_str(), localName, schemaInstance,
+                     namespacesOn);
+}
+
+bool XMLItem::textAsBoolean(const XMLDictionaryInfo* dictionary, const unsigned short* text, int32_t length)
+{
+    static const unsigned short noUnits[1] = {0};
+    if (!text) {
+        text = noUnits;
+        length = 0;
+    }
+    if (dictionary) {
+        const prf_XML_MSET_DEFINITION& set = dictionary->getXMLMsgSetDefinition();
+        // The message set's own texts come before the defaults.
+        if (sameText(text, length, set.booleanTrueValue)) return true;
+        if (sameText(text, length, set.booleanFalseValue)) return false;
+    }
+    if (sameTextIgnoringCase(text, length, defaultBoolTrueValue)) return true;
+    if (sameTextIgnoringCase(text, length, defaultBoolFalseValue)) return false;
+    if (sameText(text, length, defaultBoolOneValue)) return true;
+    if (sameText(text, length, defaultBoolZeroValue)) return false;
+    const DataCnv numbers;
+    return numbers.StrToInt32(text, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT,
+                              '0', true) != 0;
 }

@@ -130,6 +130,23 @@ public:
     // Chooses the null mode and null text of the value type from the message
     // set's settings; a value type of None changes nothing.
     void assignEncodingNull();
+    // Whether the parse takes an attribute of the element, by its local name
+    // and whether it is in the schema-instance namespace, for the element's
+    // null marker: on a type member that permits nulls, the attribute the
+    // null text names (null mode 0), or with namespaces the schema
+    // instance's nil (mode 5). The marker reads as no node: its value, read
+    // by textAsBoolean, true makes the element's value null, anything else
+    // leaves it as it is. The null mode must be assigned.
+    bool takesNullAttribute(const unsigned short* localName, bool schemaInstance, bool namespacesOn) const;
+    // Whether a definition of dictionary may: the attribute is the null
+    // marker of one of the message set's null encodings.
+    static bool mayTakeNullAttribute(const XMLDictionaryInfo* dictionary, const unsigned short* localName,
+                                     bool schemaInstance, bool namespacesOn);
+    // The boolean the parse reads a text as: the message set's own true and
+    // false texts first (dictionary may be null), then true and false in any
+    // case, 1 and 0, and last any integer, true unless 0. A text that is none
+    // of them fails the conversion (0xC0001700).
+    static bool textAsBoolean(const XMLDictionaryInfo* dictionary, const unsigned short* text, int32_t length);
 
     const XMLDictionaryInfo* getDictionary() const { return dictionary; }
     int32_t getRowIndex() const { return rowIndex; }

@@ -340,7 +340,6 @@ public:
     // The same for a whole string; a string value shares its storage, so
     // that a long text is not copied.
     PWFData convertStringToData(const VornWstring& text, ParseItem* item, int32_t typeIndex);
-    bool stringAsBoolean(const unsigned short* text, int32_t length);
 
 private:
     // The namespaces the handler recognises by their text.

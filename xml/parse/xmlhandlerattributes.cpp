@@ -15,10 +15,6 @@
 namespace {
 
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
-// Null modes read here: a null attribute named by the null text, and the
-// schema-instance nil attribute.
-constexpr int32_t kNullAttributeMode = 0;
-constexpr int32_t kNilAttributeMode = 5;
 
 }  // namespace
 
@@ -81,13 +77,8 @@ void XMLHandler::processAttribute(const xercesc::XMLAttr* attr)
         member->idAttrName == localName && namespaceMatches(member->idAttrNamespace, uri))
         return;
     // A null or nil attribute: true makes the element's value null.
-    const bool nullable = member && top->isNullable();
-    const bool nullAttribute = nullable && top->getNullMode() == kNullAttributeMode && top->getNullText() &&
-                               VornWstring(top->getNullText()) == localName;
-    const bool nilAttribute = namespacesOn && nullable && top->getNullMode() == kNilAttributeMode &&
-                              isLiteral(localName, u"nil") && kind == XSI_NAMESPACE;
-    if (nullAttribute || nilAttribute) {
-        if (stringAsBoolean(value, length)) {
+    if (member && top->takesNullAttribute(localName, kind == XSI_NAMESPACE, namespacesOn)) {
+        if (XMLItem::textAsBoolean(xmlDictionary, value, length)) {
             fiHandler->data(PWFData(top->getValueLogicalType()), WorkerInfoPtr(), -1, -1);
             top->valueSent = true;
         }

@@ -14,39 +14,18 @@
 #include "xmlworkerutility.h"
 #include "vornthrow.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
 namespace {
 
 constexpr VornLog::FastItem::MagicInsert* end = VornLog::FastItem::end;
 
 const char* const kSourceFile = "rur/pwf/xml/xmlhandler";
 
-const UChar* asUChar(const unsigned short* text) { return reinterpret_cast<const UChar*>(text); }
-
 // Whether the length units of text are exactly expected (a null expected
 // text is the empty text).
-bool sameText(const unsigned short* text, int32_t length, const VornWstring& expected)
-{
-    return static_cast<unsigned int>(length) == expected.length() &&
-           VornWstring::compareElements(text, expected.c_str(), expected.length()) == 0;
-}
-
 bool sameText(const unsigned short* text, int32_t length, const unsigned short* expected)
 {
     const unsigned int n = expected ? VornWstring::stringLength(expected) : 0;
     return static_cast<unsigned int>(length) == n && (n == 0 || VornWstring::compareElements(text, expected, n) == 0);
-}
-
-// Equal under full case folding, as a case-blind comparison of the whole
-// texts.
-bool sameTextIgnoringCase(const unsigned short* text, int32_t length, const VornWstring& expected)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t order = u_strCaseCompare(asUChar(text), length, asUChar(expected.c_str()),
-                                           static_cast<int32_t>(expected.length()), U_FOLD_CASE_DEFAULT, &status);
-    return U_SUCCESS(status) && order == 0;
 }
 
 // The common integer text, an optional minus and at most 18 digits, read
@@ -133,7 +112,7 @@ PWFData XMLHandler::convertText(const unsigned short* text, int32_t length, cons
         case LT_BINARY:
             if (item->getDataEncoding() == ENCODING_BASE64) return CPBase64Converter::binFromBase64(text, length);
             return dataCnv.StrToBin(text, length);
-        case LT_BOOLEAN: return PWFData(stringAsBoolean(text, length));
+        case LT_BOOLEAN: return PWFData(XMLItem::textAsBoolean(xmlDictionary, text, length));
         case LT_INTERVAL: return PWFData(dataCnv.StrToInterval(text, length));
         case LT_DATETIME: return PWFData(dataCnv.StrToDateTime(text, item->getFormat(), length));
         case LT_DECIMAL:
@@ -171,26 +150,4 @@ PWFData XMLHandler::convertText(const unsigned short* text, int32_t length, cons
             VornLog::FastTraceItem(this, function, true) << "Unexpected exception caught. Rethrowing" << end;
         throw;
     }
-}
-
-bool XMLHandler::stringAsBoolean(const unsigned short* text, int32_t length)
-{
-    static const unsigned short noUnits[1] = {0};
-    if (!text) {
-        text = noUnits;
-        length = 0;
-    }
-    if (xmlDictionary) {
-        const prf_XML_MSET_DEFINITION& set = xmlDictionary->getXMLMsgSetDefinition();
-        // The message set's own texts come before the defaults.
-        if (sameText(text, length, set.booleanTrueValue)) return true;
-        if (sameText(text, length, set.booleanFalseValue)) return false;
-    }
-    if (sameTextIgnoringCase(text, length, defaultBoolTrueValue)) return true;
-    if (sameTextIgnoringCase(text, length, defaultBoolFalseValue)) return false;
-    if (sameText(text, length, defaultBoolOneValue)) return true;
-    if (sameText(text, length, defaultBoolZeroValue)) return false;
-    const DataCnv numbers;
-    return numbers.StrToInt32(text, length, SIGN_LEADING, DataCnv::US_MINUS, DataCnv::US_PLUS, TRIM_NONE, JUST_LEFT,
-                              '0', true) != 0;
 }

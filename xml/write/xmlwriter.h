@@ -166,6 +166,13 @@ private:
     // the model's XMLItem::readsOneValue of the definition the parse reads
     // the element by (elementReaderOf); asked once per element.
     bool readsOneValue(WalkFrame& frame);
+    // Whether the parse with the same dictionary takes an attribute the tree
+    // holds on the element of frame for the element's null marker
+    // (XMLItem::takesNullAttribute of the definition it reads the element
+    // by, elementReaderOf) and reads the element's value as null by its text
+    // (XMLItem::textAsBoolean, whose failure passes through). 0xC0001524 for
+    // such a marker holding a list, whose text is its items.
+    bool attributeMakesNull(WalkFrame& frame, WriteItem& attribute);
     // 0xC0001524 for a text in the content of the element of frame that
     // would not read back as the text it is; why says where it stands.
     [[noreturn]] void refuseText(const WalkFrame& element, const char* why);

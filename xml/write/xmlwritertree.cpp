@@ -200,6 +200,9 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
 
     // Attribute children, in tree order.
     bool typeAttributeWritten = false;
+    // One of them is the element's null marker, which the parse reads as
+    // the element's value.
+    bool nullByAttribute = false;
     const bool hasChildren = node.moveToFirstChild();
     if (hasChildren) {
         // The children's items may fail: what precedes them is out first.
@@ -236,6 +239,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
                 } else {
                     const VornWstring prefix = namespacesOn && !isEmptyText(space) ? prefixOf(space) : VornWstring();
                     outputPWFDataAttribute(child, prefix, node, &frame);
+                    if (attributeMakesNull(frame, child)) nullByAttribute = true;
                 }
             }
             embedded.release();
@@ -251,6 +255,12 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
     }
 
     if (attributeNames->anyToCheck()) checkAttributes(item, tag);
+    // The parse drops a value of the element's own after the null its
+    // marker makes, as it drops a text after its value.
+    if (nullByAttribute && !value.isNothing()) {
+        tag.finish();
+        refuseText(frame, "Text after its element's value");
+    }
     tag.add(u'>');
     frame.separators = 0;
     frame.inChildren = hasChildren && node.moveToFirstChild();
@@ -272,7 +282,7 @@ void XMLWriter::openElement(FITreeIterator& node, WalkFrame& frame, const WalkFr
         if (wrote && frame.isList) frame.separators = 1;
         frame.textLast = !valueAttributeRender(render) && writesContentText(item);
         frame.textLastEmpty = !wrote;
-        frame.contentStarted = !value.isNothing();
+        frame.contentStarted = !value.isNothing() || nullByAttribute;
         // Without children nothing comes between the value and the end
         // tag, which joins the run: closeElement has nothing left to write.
         if (!hasChildren) {
@@ -462,6 +472,28 @@ const XMLItem* XMLWriter::elementReaderOf(const WalkFrame& frame, std::optional<
     const XMLDictionaryInfo* d = reader->getDictionary();
     placed.emplace(owner(), d, where, row, type);
     return &*placed;
+}
+
+bool XMLWriter::attributeMakesNull(WalkFrame& frame, WriteItem& attribute)
+{
+    // An attribute without a value is not written; a null one is refused
+    // before it is.
+    const PWFData& value = attribute.getValue();
+    if (value.isNothing() || value.isNull()) return false;
+    WriteItem& element = *frame.item;
+    const VornWstring& space = attribute.getNamespaceURI();
+    const bool schemaInstance = !isEmptyText(space) && space == XML_XSI_NAMESPACE_URI;
+    const unsigned short* name = attribute.getXMLName();
+    // Most attributes are no marker of any null encoding of the set: the
+    // definition is looked up only for one that is.
+    if (!XMLItem::mayTakeNullAttribute(element.getDictionary(), name, schemaInstance, namespacesOn)) return false;
+    if (element.getNullMode() == -1) element.assignEncodingNull();
+    std::optional<DefinitionItem> placed;
+    const XMLItem* reader = elementReaderOf(frame, placed);
+    if (!reader || !reader->takesNullAttribute(name, schemaInstance, namespacesOn)) return false;
+    if (attribute.getItemType() >= 0) refuseText(frame, "List as its element's null marker");
+    const VornWstring text = valueText(attribute);
+    return XMLItem::textAsBoolean(element.getDictionary(), text.c_str(), static_cast<int32_t>(text.length()));
 }
 
 bool XMLWriter::readsOneValue(WalkFrame& frame)

@@ -598,6 +598,89 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
     }
 }
 
+// A null marker the tree holds: an xsi:nil attribute node on the sample's
+// note (nillable), whose null the host took away. The parse reads the
+// attribute as no node: as note's null where its text reads as true, as no
+// null where it reads as false. A value or text of note's after a true one
+// would be dropped, and is refused; so is a text that reads as neither.
+TEST(XMLRoundTrip, NilAttributeTheTreeHolds)
+{
+    const std::string note = "order/urn:example:orders^note";
+    const std::string textAfter =
+        "refused: C0001524 | XML Worker cannot write this text where it stands | Text after its element's value | note";
+    struct Case {
+        const char* name;
+        PWFData nil;
+        PWFData own;               // note's own value; nothing: none
+        const wchar_t* text;       // a text child after the attribute; null: none
+        std::string result;        // note's value read back, or the write's refusal
+        bool list = false;         // the attribute holds a list (items of codes' type)
+    };
+    const Case cases[] = {
+        {"true", PWFData(W(L"true")), PWFData(), nullptr, "null(2)"},
+        {"TRUE", PWFData(W(L"TRUE")), PWFData(), nullptr, "null(2)"},
+        {"the integer 1", PWFData(1LL), PWFData(), nullptr, "null(2)"},
+        {"a boolean false", PWFData(false), PWFData(), nullptr, "string:\"\""},
+        {"false beside a value", PWFData(W(L"false")), PWFData(W(L"x")), nullptr, "string:\"x\""},
+        {"true and a text after it", PWFData(W(L"true")), PWFData(), L"x", textAfter},
+        {"true and a value of note's own", PWFData(W(L"true")), PWFData(W(L"x")), nullptr, textAfter},
+        {"true and an empty value of note's own", PWFData(W(L"true")), PWFData(W(L"")), nullptr, textAfter},
+        {"a text that is no boolean", PWFData(W(L"maybe")), PWFData(), nullptr,
+         "refused: C0001700 | Not a number | maybe"},
+        {"a list", PWFData(W(L"1")), PWFData(), nullptr,
+         "refused: C0001524 | XML Worker cannot write this text where it stands | List as its element's null marker "
+         "| note",
+         true},
+    };
+    const VornWstring nilName = W(L"@nil"), xsi = W(L"http://www.w3.org/2001/XMLSchema-instance");
+    for (const Case& e : cases) {
+        SCOPED_TRACE(e.name);
+        XMLOrdersDictionary orders;
+        RoundTrip roundTrip(&orders.builder);
+        roundTrip.edit = [&](MessageTree& tree) {
+            const MessageTree::NodeId node = nodeAt(tree, note);
+            ASSERT_NE(node, MessageTree::NO_NODE);
+            MessageTreeFields fields = tree.fields(node);
+            fields.value = e.own.isNothing() ? nullptr : &e.own;
+            tree.setFields(node, fields);
+            MessageTreeFields nil;
+            nil.category = 0;
+            nil.name = &nilName;
+            nil.namespaceURI = &xsi;
+            nil.value = &e.nil;
+            if (e.list) nil.itemTypeIndex = tree.fields(nodeAt(tree, "order/urn:example:orders^codes")).itemTypeIndex;
+            tree.setFields(tree.addNode(node), nil);
+            if (e.text) {
+                static PWFData text;
+                text = PWFData(W(e.text));
+                MessageTreeFields child;
+                child.category = 0;
+                child.value = &text;
+                tree.setFields(tree.addNode(node), child);
+            }
+        };
+        std::string written;
+        const std::string refusal = failure([&] { written = roundTrip(readSample("order.xml")); });
+        if (refusal != "no exception") {
+            EXPECT_EQ("refused: " + refusal, e.result);
+            continue;
+        }
+        std::string readBack = "no node";
+        roundTrip.edit = [&](MessageTree& tree) {
+            const MessageTree::NodeId node = nodeAt(tree, note);
+            if (node == MessageTree::NO_NODE) return;
+            const PWFData* value = tree.fields(node).value;
+            readBack = value ? valueText(*value) : "no value";
+            for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
+                const VornWstring p = tree.nodePath(id);
+                if (vornToUtf8(p.c_str(), p.length()).rfind(note + "/", 0) == 0) readBack += " and a child";
+            }
+        };
+        const std::string reread = failure([&] { roundTrip(written); });
+        EXPECT_EQ(reread == "no exception" ? readBack : reread, e.result) << written;
+    }
+}
+
 // The writer writes a tree's nodes in the tree's order and reads no repeat
 // index (the parse counts no repeats: -1 on a member's node, 0 on the
 // others): the sample's tree, with and without a dictionary, is written to
