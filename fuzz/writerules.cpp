@@ -932,19 +932,16 @@ bool sameToken(const Token& g, const Token& r)
     return false;
 }
 
-// Whether got is want's tokens (with prefix set, the start of them): a
-// value that is not a text is written whole where markup that it holds is
-// not in force (a date-time's `:` on an element of no components), and
-// reads back as the one text the tokens around that markup join into.
 bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l, bool prefix,
-                 int joins = 0)
+                 int joins = 0);
+
+// Whether want[k] against got[l], a value against a text, is the value
+// written whole over markup it holds that is not in force there: the text
+// side's pieces of one value, joined over that markup, spell the value,
+// and the rest matches after them.
+bool joinedMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l, bool prefix,
+                 int joins)
 {
-    for (;; ++k, ++l) {
-        if (l == got.size()) return prefix || k == want.size();
-        if (k == want.size()) return false;
-        if (!sameToken(want[k], got[l])) break;
-    }
-    // The text side joined over the markup it holds, against the value.
     const bool wantValue = want[k].kind == Token::VALUE && got[l].kind == Token::TEXT;
     const bool gotValue = got[l].kind == Token::VALUE && want[k].kind == Token::TEXT;
     if ((!wantValue && !gotValue) || joins > 64) return false;
@@ -964,6 +961,23 @@ bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Tok
             return true;
     }
     return false;
+}
+
+// Whether got is want's tokens (with prefix set, the start of them): a
+// value that is not a text is written whole where markup that it holds is
+// not in force (a date-time's `:` on an element of no components), and
+// reads back as the one text the tokens around that markup join into. The
+// first piece of that text alone may spell the value too (`12` of the
+// time `12:00:00`, as its hour): the joined text is tried first.
+bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l, bool prefix,
+                 int joins)
+{
+    for (;; ++k, ++l) {
+        if (l == got.size()) return prefix || k == want.size();
+        if (k == want.size()) return false;
+        if (joinedMatch(want, k, got, l, prefix, joins)) return true;
+        if (!sameToken(want[k], got[l])) return false;
+    }
 }
 
 // The lengths of the runs of read segments from reads[from] that are

@@ -113,6 +113,12 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
     "PO850{PO1!67{LineNumber!43=t2024-01-02T11:55:30[v] PriceBasis!47=\"a*\"[v] Product!48{ProductIdQualifier!49=\"UP\" " \
     "ProductId!50=\"0123\"} Product#1!48{ProductIdQualifier!49=\"VN\" ProductId!50=\"AB\"}}}"
 
+// The same line with a time on its line number, whose first piece, 12,
+// spells an hour alone.
+#define PO1_LINE_TIME                                                                                                 \
+    "PO850{PO1!67{LineNumber!43=tT12:00:00[v] PriceBasis!47=\"a*\"[v] Product!48{ProductIdQualifier!49=\"UP\" "       \
+    "ProductId!50=\"0123\"} Product#1!48{ProductIdQualifier!49=\"VN\" ProductId!50=\"AB\"}}}"
+
 const Row ROWS[] = {
     // Whole trees.
     {"the same tree", WriteFormat::EDIFACT_GENERIC, &EDIFACT, UNH_PARSED, UNH_PARSED, UNH_PARSED, ""},
@@ -363,6 +369,15 @@ const Row ROWS[] = {
     {"a split segment's date-time read back as another time", WriteFormat::X12_SPECIFIC, &NONE, PO1_LINE,
      PO1_LINE_EDITED,
      "PO850{PO1!67{LineNumber!43=\"2024-01-02T11:56:30\" PriceBasis!47=\"a\" Product!48{ProductId!50=\"UP\"} "
+     "Product#1!48{ProductIdQualifier!49=\"0123\" ProductId!50=\"VN\"} Product#2!48{ProductIdQualifier!49=\"AB\"}}}",
+     nullptr},
+    {"a split segment's time read whole on a text element", WriteFormat::X12_SPECIFIC, &NONE, PO1_LINE,
+     PO1_LINE_TIME,
+     "PO850{PO1!67{LineNumber!43=\"12:00:00\" PriceBasis!47=\"a\" Product!48{ProductId!50=\"UP\"} "
+     "Product#1!48{ProductIdQualifier!49=\"0123\" ProductId!50=\"VN\"} Product#2!48{ProductIdQualifier!49=\"AB\"}}}",
+     "lumo: X12 and HL7 values are written with their markup as it stands"},
+    {"a split segment's time read back as another", WriteFormat::X12_SPECIFIC, &NONE, PO1_LINE, PO1_LINE_TIME,
+     "PO850{PO1!67{LineNumber!43=\"12:00:01\" PriceBasis!47=\"a\" Product!48{ProductId!50=\"UP\"} "
      "Product#1!48{ProductIdQualifier!49=\"0123\" ProductId!50=\"VN\"} Product#2!48{ProductIdQualifier!49=\"AB\"}}}",
      nullptr},
     {"a split segment's date-time read as two values", WriteFormat::X12_SPECIFIC, &NONE, PO1_LINE,
