@@ -1638,25 +1638,39 @@ bool nullMarkerNode(const TreeNode& n)
            n.ns() == "http://www.w3.org/2001/XMLSchema-instance" && n.hasValue() && !n.isNull();
 }
 
-// What the parse reads a marker's value as: 1 true (true in any case, 1,
-// another integer but 0), 0 false (false, 0), -1 neither.
-int markerReading(const TreeNode& n)
+// What the parse reads a marker's value as, by the text it is written as:
+// 1 true, 0 false, -1 neither (the parse refuses it). The message set's own
+// texts first, as they are (an empty one matches the empty text); then
+// true and false in any case; then an integer of 32 bits, with a sign or
+// not, true unless 0.
+int markerReading(const WriteContext& c, const TreeNode& n)
 {
     if (n.type() == LT_BOOLEAN) return n.value()->getBoolValue() ? 1 : 0;
-    if (n.type() == LT_INTEGER) return n.value()->getInt64Value() != 0 ? 1 : 0;
     std::u16string t = textFormOf(n);
-    for (char16_t& ch : t)
+    if (t.empty() && !(n.type() == LT_STRING || n.type() == LT_DECIMAL)) return -1;  // no text of its own
+    if (t == c.booleanTrue) return 1;
+    if (t == c.booleanFalse) return 0;
+    // Full case folding: the letters of true and false, and the long s,
+    // which folds to s.
+    std::u16string folded = t;
+    for (char16_t& ch : folded) {
         if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
-    if (t == u"true") return 1;
-    if (t == u"false") return 0;
-    const size_t digits = t.size() > 0 && t[0] == u'-' ? 1 : 0;
-    if (t.size() == digits || t.size() > digits + 9) return -1;
-    bool zero = true;
-    for (size_t i = digits; i < t.size(); ++i) {
-        if (t[i] < u'0' || t[i] > u'9') return -1;
-        zero = zero && t[i] == u'0';
+        if (ch == u'\u017F') ch = u's';
     }
-    return zero ? 0 : 1;
+    if (folded == u"true") return 1;
+    if (folded == u"false") return 0;
+    size_t i = 0;
+    const bool negative = !t.empty() && t[0] == u'-';
+    if (!t.empty() && (t[0] == u'-' || t[0] == u'+')) ++i;
+    if (i == t.size()) return -1;
+    long long v = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < u'0' || t[i] > u'9') return -1;
+        v = v * 10 + (t[i] - u'0');
+        if (v > 2147483648LL) return -1;
+    }
+    if (!negative && v > 2147483647LL) return -1;
+    return v != 0 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------
@@ -2201,19 +2215,18 @@ const std::vector<WriteRule>& writeRules()
                 return xmlEdited(g) && g.isNull() && r.isNull();
             }),
         Rule("xml: a null marker the tree holds reads back as its element's null",
-             "the marker reads back as no node, and its element as a null where its text reads as true (`true` in "
-             "any case, `1` or another integer but 0, the message set's own true text first), as it is where the "
-             "text reads as false",
+             "the marker reads back as no node, and its element as a null where its text reads as true, as it is "
+             "where the text reads as false",
              xmlDictionary)
             .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
                 if (g.hasValue() || !r.isNull() || !c.nullMarker || !c.nullMarker(r.member())) return false;
                 for (const TreeNode& k : g.children())
-                    if (nullMarkerNode(k) && markerReading(k) == 1) return true;
+                    if (nullMarkerNode(k) && markerReading(c, k) == 1) return true;
                 return false;
             })
             .becomesValue([](const WriteContext& c, const TreeNode& g, const TreeNode& readParent) {
                 if (!nullMarkerNode(g) || !c.nullMarker || !c.nullMarker(readParent.member())) return false;
-                const int reading = markerReading(g);
+                const int reading = markerReading(c, g);
                 return reading == 0 || (reading == 1 && readParent.isNull());
             }),
         Rule("xml: without a dictionary, blanks read back as no value",
@@ -2475,7 +2488,8 @@ const std::vector<WriteRefusal>& writeRefusals()
         {0xC00015B2, quill, "0xC00015B2 \"Character not representable in code page\""},
         {0xC0001559, quill, "one that would make its element longer than 256 MB is refused with 0xC0001559"},
         {0xC0001528, xml, "0xC0001528 \"XML Writer: Null value that does not read\n  back as null.\""},
-        {0xC0001700, xml, "A marker\nwhose text reads as neither is refused as the parse refuses it, with the\nconverter's 0xC0001700 \"Not a number\""},
+        {0xC0001700, xml, "A marker whose text reads as neither is refused as the parse refuses it, with\nthe converter's 0xC0001700 \"Not a number\""},
+        {0xC0001701, xml, "0xC0001701 \"Integer out of range\" (`5000000000`)"},
     };
     return refusals;
 }

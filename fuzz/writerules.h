@@ -152,6 +152,10 @@ struct WriteContext {
     // a member row for that element's null marker (a member whose element
     // permits nulls). Unset: on none.
     std::function<bool(int32_t member)> nullMarker;
+    // For XML with a dictionary: the message set's own boolean texts, which
+    // the parse reads a text by first, as they are; empty where the set
+    // sets none (as the orders set does), which the empty text then is.
+    std::u16string booleanTrue, booleanFalse;
     // The type indexes of the structures the parse made (nodes of kinds 3,
     // 5 and 6, and in XML 10 and 11: elements read by a type with children
     // that their type attribute names); whether a node is of one.

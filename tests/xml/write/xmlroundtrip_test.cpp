@@ -620,6 +620,10 @@ TEST(XMLRoundTrip, NilAttributeTheTreeHolds)
         {"true", PWFData(W(L"true")), PWFData(), nullptr, "null(2)"},
         {"TRUE", PWFData(W(L"TRUE")), PWFData(), nullptr, "null(2)"},
         {"the integer 1", PWFData(1LL), PWFData(), nullptr, "null(2)"},
+        {"+2", PWFData(W(L"+2")), PWFData(), nullptr, "null(2)"},
+        {"-0", PWFData(W(L"-0")), PWFData(), nullptr, "string:\"\""},
+        // The set's own true text is empty, as it sets none.
+        {"an empty text", PWFData(W(L"")), PWFData(), nullptr, "null(2)"},
         {"a boolean false", PWFData(false), PWFData(), nullptr, "string:\"\""},
         {"false beside a value", PWFData(W(L"false")), PWFData(W(L"x")), nullptr, "string:\"x\""},
         {"true and a text after it", PWFData(W(L"true")), PWFData(), L"x", textAfter},
@@ -627,6 +631,8 @@ TEST(XMLRoundTrip, NilAttributeTheTreeHolds)
         {"true and an empty value of note's own", PWFData(W(L"true")), PWFData(W(L"")), nullptr, textAfter},
         {"a text that is no boolean", PWFData(W(L"maybe")), PWFData(), nullptr,
          "refused: C0001700 | Not a number | maybe"},
+        {"a number past 32 bits", PWFData(5000000000LL), PWFData(), nullptr,
+         "refused: C0001701 | Integer out of range | 5000000000"},
         {"a list", PWFData(W(L"1")), PWFData(), nullptr,
          "refused: C0001524 | XML Worker cannot write this text where it stands | List as its element's null marker "
          "| note",
