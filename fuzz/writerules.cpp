@@ -932,52 +932,68 @@ bool sameToken(const Token& g, const Token& r)
     return false;
 }
 
-bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l, bool prefix,
-                 int joins = 0);
-
-// Whether want[k] against got[l], a value against a text, is the value
-// written whole over markup it holds that is not in force there: the text
-// side's pieces of one value, joined over that markup, spell the value,
-// and the rest matches after them.
-bool joinedMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l, bool prefix,
-                 int joins)
-{
-    const bool wantValue = want[k].kind == Token::VALUE && got[l].kind == Token::TEXT;
-    const bool gotValue = got[l].kind == Token::VALUE && want[k].kind == Token::TEXT;
-    if ((!wantValue && !gotValue) || joins > 64) return false;
-    const std::vector<Token>& text = wantValue ? got : want;
-    size_t t = wantValue ? l : k;
-    std::u16string joined = text[t].text;
-    // Only the pieces of one value of a specific set's segment: where
-    // separators are tokens (the generic sets), markup that splits a value
-    // stands between two nodes.
-    for (++t; t < text.size() && text[t].kind == Token::TEXT && !text[t].after.empty(); ++t) {
-        joined += text[t].after + text[t].text;
-        const Token whole{Token::TEXT, joined};
-        const bool same = wantValue ? sameToken(want[k], whole) : sameToken(whole, got[l]);
-        if (!same) continue;
-        if (wantValue ? tokensMatch(want, k + 1, got, t + 1, prefix, joins + 1)
-                      : tokensMatch(want, t + 1, got, l + 1, prefix, joins + 1))
-            return true;
-    }
-    return false;
-}
-
 // Whether got is want's tokens (with prefix set, the start of them): a
 // value that is not a text is written whole where markup that it holds is
 // not in force (a date-time's `:` on an element of no components), and
 // reads back as the one text the tokens around that markup join into. The
 // first piece of that text alone may spell the value too (`12` of the
-// time `12:00:00`, as its hour): the joined text is tried first.
-bool tokensMatch(const std::vector<Token>& want, size_t k, const std::vector<Token>& got, size_t l, bool prefix,
-                 int joins)
-{
-    for (;; ++k, ++l) {
-        if (l == got.size()) return prefix || k == want.size();
-        if (k == want.size()) return false;
-        if (joinedMatch(want, k, got, l, prefix, joins)) return true;
-        if (!sameToken(want[k], got[l])) return false;
+// time `12:00:00`, as its hour): both are tried, the joined text first.
+class TokenMatch {
+public:
+    TokenMatch(const std::vector<Token>& want, const std::vector<Token>& got, bool prefix)
+        : want(want), got(got), prefix(prefix), failed((want.size() + 1) * (got.size() + 1), 0)
+    {
     }
+    bool from(size_t k, size_t l)
+    {
+        const size_t start = k * (got.size() + 1) + l;
+        if (failed[start]) return false;
+        for (;; ++k, ++l) {
+            if (l == got.size()) return prefix || k == want.size();
+            if (k == want.size()) break;
+            if (joined(k, l)) return true;
+            if (!sameToken(want[k], got[l])) break;
+        }
+        // Each pair of places is tried once: the choices at the values
+        // before it lead there again.
+        failed[start] = 1;
+        return false;
+    }
+
+private:
+    // Whether want[k] against got[l], a value against a text, is the value
+    // written whole over markup it holds that is not in force there: the
+    // text side's pieces of one value, joined over that markup, spell the
+    // value, and the rest matches after them.
+    bool joined(size_t k, size_t l)
+    {
+        const bool wantValue = want[k].kind == Token::VALUE && got[l].kind == Token::TEXT;
+        const bool gotValue = got[l].kind == Token::VALUE && want[k].kind == Token::TEXT;
+        if (!wantValue && !gotValue) return false;
+        const std::vector<Token>& text = wantValue ? got : want;
+        size_t t = wantValue ? l : k;
+        std::u16string whole = text[t].text;
+        // Only the pieces of one value of a specific set's segment: where
+        // separators are tokens (the generic sets), markup that splits a
+        // value stands between two nodes.
+        for (++t; t < text.size() && text[t].kind == Token::TEXT && !text[t].after.empty(); ++t) {
+            whole += text[t].after + text[t].text;
+            const Token piece{Token::TEXT, whole};
+            const bool same = wantValue ? sameToken(want[k], piece) : sameToken(piece, got[l]);
+            if (same && (wantValue ? from(k + 1, t + 1) : from(t + 1, l + 1))) return true;
+        }
+        return false;
+    }
+
+    const std::vector<Token>& want;
+    const std::vector<Token>& got;
+    const bool prefix;
+    std::vector<char> failed;
+};
+
+bool tokensMatch(const std::vector<Token>& want, const std::vector<Token>& got, bool prefix)
+{
+    return TokenMatch(want, got, prefix).from(0, 0);
 }
 
 // The lengths of the runs of read segments from reads[from] that are
@@ -999,11 +1015,11 @@ std::vector<size_t> segmentRuns(const WriteContext& c, const TreeNode& given, co
             if (genericSet(c.format) && !got.empty() && got.back().kind == Token::SEPARATOR &&
                 got.back().text[0] == m.terminator)
                 got.pop_back();
-            if (tokensMatch(want, 0, got, 0, true)) out.push_back(run.size());
+            if (tokensMatch(want, got, true)) out.push_back(run.size());
             break;
         }
         if (got.size() > 2 * want.size() + 64) break;
-        if (tokensMatch(want, 0, got, 0, false)) out.push_back(run.size());
+        if (tokensMatch(want, got, false)) out.push_back(run.size());
     }
     return out;
 }
@@ -1385,18 +1401,29 @@ std::vector<TreeNode> listParts(const WriteContext& c, const TreeNode& list)
     return parts;
 }
 
-// That text; false where one of them writes no text of its own.
-bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joined)
+// The text parts are written as, separated by spaces: 1 where the
+// converter gives each its text, 0 where it gives one of them none (a
+// true or false, a date-time: joined then holds the others'), -1 where one
+// holds no value or a null.
+int partsText(const std::vector<TreeNode>& parts, std::u16string& joined)
 {
     joined.clear();
-    for (const TreeNode& k : listParts(c, list)) {
-        if (!k.hasValue() || k.isNull()) return false;
+    int exact = 1;
+    for (const TreeNode& k : parts) {
+        if (!k.hasValue() || k.isNull()) return -1;
         const std::u16string t = textFormOf(k);
-        if (t.empty()) return false;
+        if (t.empty()) exact = 0;
         if (!joined.empty()) joined += u' ';
         joined += t;
     }
-    return true;
+    return exact;
+}
+
+// The one text a list is written as; false where one of its parts writes
+// no text the converter gives.
+bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joined)
+{
+    return partsText(listParts(c, list), joined) == 1;
 }
 
 // Whether text is the one text parts are written as, separated by spaces:
@@ -1406,15 +1433,9 @@ bool listText(const WriteContext& c, const TreeNode& list, std::u16string& joine
 bool listPartsRead(const std::vector<TreeNode>& parts, const std::u16string& text)
 {
     std::u16string joined;
-    bool exact = true;
-    for (const TreeNode& k : parts) {
-        if (!k.hasValue() || k.isNull()) return false;
-        const std::u16string t = textFormOf(k);
-        if (t.empty()) exact = false;
-        if (!joined.empty()) joined += u' ';
-        joined += t;
-    }
-    if (exact) return text == joined;
+    const int exact = partsText(parts, joined);
+    if (exact < 0) return false;
+    if (exact == 1) return text == joined;
     size_t at = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         const TreeNode& k = parts[i];
