@@ -1391,12 +1391,15 @@ std::vector<TreeNode> listItems(const WriteContext& c, const TreeNode& list)
 }
 
 // What goes into the one text a list is written as, separated by spaces:
-// its own value, first, and its items (none: `codes=""`,
-// `<codes></codes>`).
+// its own value, first, where it writes a text (the empty text and no
+// bytes write none, nor a space after them), and its items (none:
+// `codes=""`, `<codes></codes>`).
 std::vector<TreeNode> listParts(const WriteContext& c, const TreeNode& list)
 {
     std::vector<TreeNode> parts;
-    if (list.hasValue()) parts.push_back(list);
+    const bool writesNone =
+        !list.isNull() && (list.type() == LT_STRING || list.type() == LT_BINARY) && textFormOf(list).empty();
+    if (list.hasValue() && !writesNone) parts.push_back(list);
     for (const TreeNode& k : listItems(c, list)) parts.push_back(k);
     return parts;
 }
