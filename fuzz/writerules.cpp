@@ -1279,6 +1279,21 @@ bool holdsTypeAttribute(const TreeNode& n)
     return false;
 }
 
+// XML with a dictionary: whether the parse reads no value of an element's
+// own: a message, an element the dictionary does not define, or one whose
+// type has children, the type its own type attribute names where that
+// names one.
+bool readsNoOwnValue(const WriteContext& c, const TreeNode& element)
+{
+    if (c.typeNamed && c.typeLogicalType)
+        for (const TreeNode& k : element.children()) {
+            if (!typeAttribute(k) || !k.hasValue() || k.isNull() || k.type() != LT_STRING) continue;
+            const int32_t type = c.typeNamed(k.text());
+            if (type >= 0) return c.typeLogicalType(type) == 0;
+        }
+    return c.elementType(element) == LT_NONE;
+}
+
 // Whether an edit may have changed the type an ancestor of the node is
 // read by: a type attribute of one set, cleared, added or removed.
 bool typeAttributeEdited(const TreeNode& n)
@@ -2263,17 +2278,18 @@ const std::vector<WriteRule>& writeRules()
                 return xmlTextNode(c, g) && xmlEdited(g) && whiteSpace(g) && g.children().empty();
             }),
         Rule("xml: blanks where the parse reads no value of an element's own read back as no value",
-             "a message, an element whose type has children and one the dictionary does not define take a text of "
-             "blanks only, or an empty one (no bytes too), for layout: it reads back as no value",
+             "a message, an element whose type has children (the type its own type attribute names, where that "
+             "names one) and one the dictionary does not define take a text of blanks only, or an empty one (no "
+             "bytes too), for layout: it reads back as no value",
              xmlDictionary)
             .value([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
-                return xmlEdited(g) && whiteSpace(g) && !r.hasValue() && c.elementType(g) == LT_NONE;
+                return xmlEdited(g) && whiteSpace(g) && !r.hasValue() && readsNoOwnValue(c, g);
             })
             .vanishes([](const WriteContext& c, const TreeNode& g) {
                 // A text of an element that reads no value of its own,
                 // written as a node without a name (or an empty one).
                 return xmlTextNode(c, g) && xmlEdited(g) && whiteSpace(g) && g.children().empty() &&
-                       g.parent().valid() && c.elementType(g.parent()) == LT_NONE;
+                       g.parent().valid() && readsNoOwnValue(c, g.parent());
             }),
         Rule("xml: a data stream stands in for its element",
              "A data stream (bytes the host marks to be written as they stand) stands in for its element: the bytes "

@@ -147,6 +147,11 @@ struct WriteContext {
     // type with children), which decides the kind of an element the parse
     // knows by its type alone. Unset: known only for the structures below.
     std::function<int32_t(int32_t type)> typeLogicalType;
+    // For XML with a dictionary: the type a type attribute's text names (its
+    // namespace, a colon and its local name, as a parse gives that text; a
+    // local name alone for one in no namespace); -1 for none. Unset: none
+    // known.
+    std::function<int32_t(const std::u16string& text)> typeNamed;
     // For XML with a dictionary whose set writes its nulls as xsi:nil:
     // whether the parse takes an xsi:nil attribute on an element it reads by
     // a member row for that element's null marker (a member whose element

@@ -179,6 +179,16 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
     context.attribute = writtenAsAttribute;
     if (names) {
         context.typeLogicalType = [names](int32_t type) { return names->iTypeTableDefs.getRow(type).logicalType; };
+        context.typeNamed = [names](const std::u16string& text) {
+            const size_t colon = text.rfind(u':');
+            const std::u16string local = colon == std::u16string::npos ? text : text.substr(colon + 1);
+            const std::u16string uri = colon == std::u16string::npos ? std::u16string() : text.substr(0, colon);
+            int32_t type = -1;
+            names->getTypeIndexForTypeText(reinterpret_cast<const unsigned short*>(local.c_str()),
+                                           VornWstring(reinterpret_cast<const unsigned short*>(uri.c_str())), type,
+                                           false);
+            return type;
+        };
         // The orders set writes its nulls as xsi:nil; its nillable elements
         // are of simple types.
         context.nullMarker = [names](int32_t member) {

@@ -63,9 +63,15 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
     if (row.format == WriteFormat::XML_DICTIONARY || row.format == WriteFormat::XML_SELF_DEFINED)
         c.attribute = attribute;
     // In these trees type 6 is the order's USAddress, a type with children;
-    // every other type has a value.
-    if (row.format == WriteFormat::XML_DICTIONARY)
+    // every other type has a value. A type attribute names USAddress, or
+    // string (type 1).
+    if (row.format == WriteFormat::XML_DICTIONARY) {
         c.typeLogicalType = [](int32_t type) { return type == 6 ? int32_t{0} : int32_t{LT_STRING}; };
+        c.typeNamed = [](const std::u16string& text) {
+            if (text == u"ord:USAddress" || text == u"urn:example:orders:USAddress") return 6;
+            return text == u"string" ? 1 : -1;
+        };
+    }
     // Member 8 is the order's note, which permits nulls.
     if (row.format == WriteFormat::XML_DICTIONARY) c.nullMarker = [](int32_t member) { return member == 8; };
     return c;
@@ -651,6 +657,20 @@ const Row ROWS[] = {
      "order=\"  \"[v]{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} "
      "remark!9=\"Packed\"}",
      ORDER_PARSED, "xml: blanks where the parse reads no value of an element's own read back as no value"},
+    // street read by the type its type attribute names.
+    {"README: street given the type USAddress and the empty text reads back with no value",
+     WriteFormat::XML_DICTIONARY, &NONE, "order{shipTo!4{street!12@1=\"1\"}}",
+     "order{shipTo!4{street!12@1=\"\"[v]{" XSI_TYPE "@0[a]=\"ord:USAddress\"}}}",
+     "order{shipTo!4{street!12@1{" XSI_TYPE "@0=\"ord:USAddress\"}}}",
+     "xml: blanks where the parse reads no value of an element's own read back as no value"},
+    {"a text of blanks of street given the type USAddress reads back as none", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{street!12@1=\"1\"}}",
+     "order{shipTo!4{street!12@1[c]{" XSI_TYPE "@0[a]=\"ord:USAddress\" -@0[a]=\"  \"}}}",
+     "order{shipTo!4{street!12@1{" XSI_TYPE "@0=\"ord:USAddress\"}}}",
+     "xml: blanks where the parse reads no value of an element's own read back as no value"},
+    {"blanks lost on street given the type string", WriteFormat::XML_DICTIONARY, &NONE,
+     "order{shipTo!4{street!12@1=\"1\"}}", "order{shipTo!4{street!12@1=\"  \"[v]{" XSI_TYPE "@0[a]=\"string\"}}}",
+     "order{shipTo!4{street!12@1{" XSI_TYPE "@0=\"string\"}}}", nullptr},
     {"blanks lost on an element of a simple type", WriteFormat::XML_DICTIONARY, &NONE, ORDER_PARSED,
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9=\"  \"[v]}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9}",
