@@ -1279,20 +1279,24 @@ bool holdsTypeAttribute(const TreeNode& n)
     return false;
 }
 
-// XML with a dictionary: whether the parse reads no value of an element's
-// own: a message, an element the dictionary does not define, or one whose
-// type has children, the type its own type attribute names where that
-// names one.
-bool readsNoOwnValue(const WriteContext& c, const TreeNode& element)
+// XML: the element type the parse reads an element's value by. An element
+// is read by the type its own type attribute names, where that names one
+// (LT_NONE for a type with children), else by its definition.
+ELogicalType xmlElementType(const WriteContext& c, const TreeNode& element)
 {
     if (c.typeNamed && c.typeLogicalType)
         for (const TreeNode& k : element.children()) {
             if (!typeAttribute(k) || !k.hasValue() || k.isNull() || k.type() != LT_STRING) continue;
             const int32_t type = c.typeNamed(k.text());
-            if (type >= 0) return c.typeLogicalType(type) == 0;
+            if (type >= 0) return static_cast<ELogicalType>(c.typeLogicalType(type));
         }
-    return c.elementType(element) == LT_NONE;
+    return c.elementType(element);
 }
+
+// Whether the parse reads no value of an element's own: a message, an
+// element the dictionary does not define, or one read by a type with
+// children.
+bool readsNoOwnValue(const WriteContext& c, const TreeNode& element) { return xmlElementType(c, element) == LT_NONE; }
 
 // Whether an edit may have changed the type an ancestor of the node is
 // read by: a type attribute of one set, cleared, added or removed.
@@ -2233,7 +2237,7 @@ const std::vector<WriteRule>& writeRules()
                 const std::string type = conversionType(e);
                 if (type == "String" || type.empty()) return false;
                 const ELogicalType item = c.itemType(at);
-                const ELogicalType element = item != LT_NONE ? item : c.elementType(at);
+                const ELogicalType element = item != LT_NONE ? item : xmlElementType(c, at);
                 return element == LT_NONE || element != at.type() || at.definitionEdited();
             }),
         Rule("xml: an unsigned integer past 2^63 - 1 is written as its number",
@@ -2246,7 +2250,7 @@ const std::vector<WriteRule>& writeRules()
                 // read by the items' type.
                 return xmlConversionFailed(c, e, at) && xmlEdited(at) && at.type() == LT_INTEGER && !at.isNull() &&
                        !at.value()->fitsInt64() &&
-                       (c.elementType(at) == LT_INTEGER || c.itemType(at) == LT_INTEGER);
+                       (xmlElementType(c, at) == LT_INTEGER || c.itemType(at) == LT_INTEGER);
             }),
         Rule("xml: a null reads back as a null of its element's type",
              "A null reads back as a null of its element's type, whatever type the tree gives it", xml)

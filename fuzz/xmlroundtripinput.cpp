@@ -183,6 +183,7 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
             const size_t colon = text.rfind(u':');
             const std::u16string local = colon == std::u16string::npos ? text : text.substr(colon + 1);
             const std::u16string uri = colon == std::u16string::npos ? std::u16string() : text.substr(0, colon);
+            // The fuzz parse reads namespaces: the namespace is compared.
             int32_t type = -1;
             names->getTypeIndexForTypeText(reinterpret_cast<const unsigned short*>(local.c_str()),
                                            VornWstring(reinterpret_cast<const unsigned short*>(uri.c_str())), type,
@@ -190,7 +191,8 @@ void editRoundTrip(const uint8_t* data, size_t size, EditScript& script)
             return type;
         };
         // The orders set writes its nulls as xsi:nil; its nillable elements
-        // are of simple types.
+        // are of simple types. It sets no boolean texts of its own, so the
+        // context's booleanTrue and booleanFalse stay empty, as it reads.
         context.nullMarker = [names](int32_t member) {
             if (member < 0) return false;
             const int32_t tag = names->prf_getSMDTypeMemberDefinition(member).GetTagIndex();

@@ -63,12 +63,15 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
     if (row.format == WriteFormat::XML_DICTIONARY || row.format == WriteFormat::XML_SELF_DEFINED)
         c.attribute = attribute;
     // In these trees type 6 is the order's USAddress, a type with children;
-    // every other type has a value. A type attribute names USAddress, or
-    // string (type 1).
+    // type 2 int; every other type is a text. A type attribute names
+    // USAddress, int, or string (type 1).
     if (row.format == WriteFormat::XML_DICTIONARY) {
-        c.typeLogicalType = [](int32_t type) { return type == 6 ? int32_t{0} : int32_t{LT_STRING}; };
+        c.typeLogicalType = [](int32_t type) {
+            return type == 6 ? int32_t{0} : type == 2 ? int32_t{LT_INTEGER} : int32_t{LT_STRING};
+        };
         c.typeNamed = [](const std::u16string& text) {
             if (text == u"ord:USAddress" || text == u"urn:example:orders:USAddress") return 6;
+            if (text == u"int") return 2;
             return text == u"string" ? 1 : -1;
         };
     }
@@ -1297,6 +1300,19 @@ const Failure FAILURES[] = {
      "remark!9=u18446744073709551615[v]}",
      "order{date!3=t2024-03-01T10:30:00 item!5{sku!15=\"A-100\" price!16=d\"19.99\" qty!17=i2} remark!9}", 0xC000151C,
      {"Error converting characters into a data value", "order", "urn:example:orders:remark", "String"}, 0xC0001700, {"Not a number", "18446744073709551615"}, nullptr},
+    // An element is read by the type its own type attribute names: street
+    // (a string) holding the type attribute int, given a text.
+    {"a text on street that its type attribute int reads", WriteFormat::XML_DICTIONARY,
+     "order{shipTo!4{street!12@1=\"1\"{" XSI_TYPE "@0=\"int\"}}}",
+     "order{shipTo!4{street!12@1=\"abc\"[v]{" XSI_TYPE "@0=\"int\"}}}", "order{shipTo!4{street!12@1}}",
+     0xC000151C, {"Error converting characters into a data value", "order", "urn:example:orders:street", "Integer"},
+     0xC0001700, {"Not a number", "abc"},
+     "xml: a value's text is written without a check against its element's type"},
+    {"a text on street that its type attribute string reads refused", WriteFormat::XML_DICTIONARY,
+     "order{shipTo!4{street!12@1=\"1\"{" XSI_TYPE "@0=\"string\"}}}",
+     "order{shipTo!4{street!12@1=\"abc\"[v]{" XSI_TYPE "@0=\"string\"}}}", "order{shipTo!4{street!12@1}}",
+     0xC000151C, {"Error converting characters into a data value", "order", "urn:example:orders:street", "Integer"},
+     0xC0001700, {"Not a number", "abc"}, nullptr},
     {"a field separator in an HL7 value moves the fields after it, which a typed field refuses",
      WriteFormat::HL7_SPECIFIC,
      "ADT_A01{PID!2{SetId!40=\"1\" PatientIdentifierList!42{IdNumber!50=\"123\" Issuer!51=\"GENHOSP\"} "

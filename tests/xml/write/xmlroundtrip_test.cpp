@@ -297,6 +297,16 @@ MessageTree::NodeId nodeAt(const MessageTree& tree, const std::string& path)
     return MessageTree::NO_NODE;
 }
 
+// The value of the node at path as a case states it: its text, "no value"
+// without one, "no node" where the tree has none there.
+std::string valueTextAt(const MessageTree& tree, const std::string& path)
+{
+    const MessageTree::NodeId node = nodeAt(tree, path);
+    if (node == MessageTree::NO_NODE) return "no node";
+    const PWFData* value = tree.fields(node).value;
+    return value ? valueText(*value) : "no value";
+}
+
 // Copies the children of from, with theirs, under to (made after them).
 void copyChildren(MessageTree& tree, MessageTree::NodeId from, MessageTree::NodeId to)
 {
@@ -583,13 +593,8 @@ TEST(XMLRoundTrip, EditedSampleReadsBackOrIsRefused)
             EXPECT_EQ(refusal, e.result);
             continue;
         }
-        std::string readBack = "no node";
-        roundTrip.edit = [&](MessageTree& tree) {
-            const MessageTree::NodeId node = nodeAt(tree, readAt);
-            if (node == MessageTree::NO_NODE) return;
-            const PWFData* value = tree.fields(node).value;
-            readBack = value ? valueText(*value) : "no value";
-        };
+        std::string readBack;
+        roundTrip.edit = [&](MessageTree& tree) { readBack = valueTextAt(tree, readAt); };
         if (!e.writes.empty()) {
             EXPECT_NE(written.find(e.writes), std::string::npos) << written;
         }
@@ -671,12 +676,9 @@ TEST(XMLRoundTrip, NilAttributeTheTreeHolds)
             EXPECT_EQ("refused: " + refusal, e.result);
             continue;
         }
-        std::string readBack = "no node";
+        std::string readBack;
         roundTrip.edit = [&](MessageTree& tree) {
-            const MessageTree::NodeId node = nodeAt(tree, note);
-            if (node == MessageTree::NO_NODE) return;
-            const PWFData* value = tree.fields(node).value;
-            readBack = value ? valueText(*value) : "no value";
+            readBack = valueTextAt(tree, note);
             for (MessageTree::NodeId id = 0; id < tree.nodeCount(); ++id) {
                 const VornWstring p = tree.nodePath(id);
                 if (vornToUtf8(p.c_str(), p.length()).rfind(note + "/", 0) == 0) readBack += " and a child";
