@@ -190,7 +190,7 @@ bool dateTimeWrittenInAFormat(const std::u16string& text, const PWFData& v)
 // Whether a text a date-time format read leniently gives the date-time:
 // its numbers are the date-time's parts, but for parts at their start (an
 // hour, minute or second 0) before or after them, which a short text does
-// not give (5 on a time field of format HHmm reads as 00:05).
+// not give (5 on a time field of format HHmm reads as 00:05, 0 as 00:00).
 bool textReadAsDate(const std::u16string& text, const PWFData& v)
 {
     if (v.isNull() || v.getDataLogicalType() != LT_DATETIME) return false;
@@ -202,7 +202,10 @@ bool textReadAsDate(const std::u16string& text, const PWFData& v)
     while (!parts.empty() && parts.front() == 0) parts.erase(parts.begin());
     while (!parts.empty() && parts.back() == 0) parts.pop_back();
     const std::string s = ascii(text);
-    return !parts.empty() && s.find_first_not_of("0123456789") == std::string::npos && numbersIn(s) == parts;
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    // Midnight, every part 0, is read from zeros alone (`0` as 00:00).
+    if (parts.empty()) return s.find_first_not_of('0') == std::string::npos;
+    return numbersIn(s) == parts;
 }
 
 bool textSpells(const std::u16string& text, const PWFData& v)
@@ -1252,6 +1255,20 @@ bool repeatEdited(const TreeNode& g)
     return g.touched(TOUCH_REPEAT) || g.isNew() || (g.parent().valid() && g.parent().touched(TOUCH_CHILDREN));
 }
 
+// Whether an occurrence before a segment in its run (its member's, in a
+// row) holds markup in force that splits it when read: the segments the
+// split makes end the run, and the parse numbers the segment in a new one.
+bool splitInRunBefore(const WriteContext& c, const TreeNode& g)
+{
+    if (!x12OrHl7Set(c.format) || g.repeat() <= 0 || !g.parent().valid()) return false;
+    const std::vector<TreeNode> siblings = g.parent().children();
+    size_t i = 0;
+    while (i < siblings.size() && siblings[i].id != g.id) ++i;
+    while (i-- > 0 && siblings[i].member() == g.member())
+        if (holdsHostMarkup(c, siblings[i], false) || holdsHostMarkup(c, siblings[i], true)) return true;
+    return false;
+}
+
 // A generic set's elements, repetitions, components and subcomponents,
 // whose repeat index is their position.
 bool positional(const WriteContext& c, const TreeNode& n)
@@ -1832,7 +1849,7 @@ const std::vector<WriteRule>& writeRules()
              "a row, which its file level takes again at once",
              lumoSet)
             .repeat([](const WriteContext& c, const TreeNode& g, const TreeNode& r) {
-                return repeatEdited(g) && !positional(c, g) && r.repeat() == ordinal(c, r);
+                return (repeatEdited(g) || splitInRunBefore(c, g)) && !positional(c, g) && r.repeat() == ordinal(c, r);
             }),
         Rule("quill: a modelled node reads back under its set's name",
              "The Quill writer takes a modelled node by its member, never by its name: a node the host renamed is "
@@ -1948,7 +1965,7 @@ const std::vector<WriteRule>& writeRules()
                 if (!bytes || !edited(g) || !r.hasValue() || r.isNull()) return false;
                 const std::u16string text = bytesText(g);
                 if (r.type() == LT_STRING) return r.text() == text;
-                return textSpells(text, *r.value());
+                return textSpells(text, *r.value()) || textReadAsDate(text, *r.value());
             }),
         Rule("lumo: a structure's raw bytes read back as the content they spell",
              "A structure held as raw bytes has them in place of its content", lumoSet)

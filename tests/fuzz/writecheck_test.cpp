@@ -128,6 +128,18 @@ WriteContext contextFor(const Row& row, EditedTree& parsed)
     "PO850{PO1!67{LineNumber!43=tT12:00:00[v] PriceBasis!47=\"a*\"[v] Product!48{ProductIdQualifier!49=\"UP\" "       \
     "ProductId!50=\"0123\"} Product#1!48{ProductIdQualifier!49=\"VN\" ProductId!50=\"AB\"}}}"
 
+// Two HL7 message headers in a row, the second numbered 1 in their run;
+// read back numbered 0.
+#define MSH_SECOND                                                                                                    \
+    "MSH#1!2{FieldSeparator!15=\"|\" EncodingCharacters!16=\"^~\\\\&\" Field!17{Repetition{Component{"          \
+    "Subcomponent=\"B\"}}}}"
+#define MSH_SECOND_READ                                                                                               \
+    "MSH!2{FieldSeparator!15=\"|\" EncodingCharacters!16=\"^~\\\\&\" Field!17{Repetition{Component{"            \
+    "Subcomponent=\"B\"}}}}"
+#define MSH_RUN                                                                                                       \
+    "HL7{MSH!2{FieldSeparator!15=\"|\" EncodingCharacters!16=\"^~\\\\&\" "                                    \
+    "Field!17{Repetition{Component{Subcomponent=\"A\"}}}} " MSH_SECOND "}"
+
 const Row ROWS[] = {
     // Whole trees.
     {"the same tree", WriteFormat::EDIFACT_GENERIC, &EDIFACT, UNH_PARSED, UNH_PARSED, UNH_PARSED, ""},
@@ -331,6 +343,20 @@ const Row ROWS[] = {
      "Element#1{Repetition{Component=\"AC\"}}} "
      "Segment{Tag=\"PO1\" Element{Repetition{Component=\"1\"}} Element#1{Repetition{Component=\"10\"}}}}",
      nullptr},
+    // A segment a split makes between two message headers ends their run:
+    // the second reads back numbered from 0.
+    {"a line break in a header's field ends the run of headers", WriteFormat::HL7_GENERIC, &HL7, MSH_RUN,
+     "HL7{MSH!2{FieldSeparator!15=\"|\" EncodingCharacters!16=\"^~\\\\&\" "
+     "Field!17{Repetition{Component{Subcomponent=\"A\\rX\"[v]}}}} " MSH_SECOND "}",
+     "HL7{MSH!2{FieldSeparator!15=\"|\" EncodingCharacters!16=\"^~\\\\&\" "
+     "Field!17{Repetition{Component{Subcomponent=\"A\"}}}} Segment{Tag=\"X\"} " MSH_SECOND_READ "}",
+     "lumo: repeats are written in the tree's order and read back numbered so"},
+    {"a header numbered from 0 where no split ends the run", WriteFormat::HL7_GENERIC, &HL7, MSH_RUN,
+     "HL7{MSH!2{FieldSeparator!15=\"|\" EncodingCharacters!16=\"^~\\\\&\" "
+     "Field!17{Repetition{Component{Subcomponent=\"AX\"[v]}}}} " MSH_SECOND "}",
+     "HL7{MSH!2{FieldSeparator!15=\"|\" EncodingCharacters!16=\"^~\\\\&\" "
+     "Field!17{Repetition{Component{Subcomponent=\"AX\"}}}} " MSH_SECOND_READ "}",
+     nullptr},
     {"CR LF in a field of the file header ends the header", WriteFormat::HL7_GENERIC, &HL7,
      "HL7{FHS{FieldSeparator=\"|\" EncodingCharacters=\"^~\\\\&\" Field#2{Repetition{Component{Subcomponent=\"F1\"}}}}}",
      "HL7{FHS{FieldSeparator=\"|\" EncodingCharacters=\"^~\\\\&\" "
@@ -357,6 +383,21 @@ const Row ROWS[] = {
     {"a text on a time field read back as another time", WriteFormat::X12_SPECIFIC, &NONE,
      "PO850{GS!2{GroupTime!18=tT08:00:00}}", "PO850{GS!2{GroupTime!18=\"5\"[v]}}",
      "PO850{GS!2{GroupTime!18=tT00:06:00}}", nullptr},
+    // Zeros alone are midnight, every part 0; so are the bytes that spell
+    // them, as a text of them is read.
+    {"a text 0 on a time field read as midnight", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{GS!2{GroupTime!18=tT08:00:00}}", "PO850{GS!2{GroupTime!18=\"0\"[v]}}",
+     "PO850{GS!2{GroupTime!18=tT00:00:00}}", "lumo: a text on a typed element is written as it is"},
+    {"a text 1 on a time field read back as midnight", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{GS!2{GroupTime!18=tT08:00:00}}", "PO850{GS!2{GroupTime!18=\"1\"[v]}}",
+     "PO850{GS!2{GroupTime!18=tT00:00:00}}", nullptr},
+    {"the bytes 30 on a time field read as midnight", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{GS!2{GroupTime!18=tT08:00:00}}", "PO850{GS!2{GroupTime!18=s30[v]}}",
+     "PO850{GS!2{GroupTime!18=tT00:00:00}}",
+     "lumo: a data stream's bytes on an element that is not binary read back as their text"},
+    {"the bytes 35 on a time field read as midnight", WriteFormat::X12_SPECIFIC, &NONE,
+     "PO850{GS!2{GroupTime!18=tT08:00:00}}", "PO850{GS!2{GroupTime!18=s35[v]}}",
+     "PO850{GS!2{GroupTime!18=tT00:00:00}}", nullptr},
     // A renamed segment is written under its member's tag, and splits so.
     {"a renamed segment's value split at a separator", WriteFormat::X12_SPECIFIC, &NONE,
      "PO850{REF!5{ReferenceQualifier!22=\"DP\" ReferenceIdentification!23=\"038\"}}",
