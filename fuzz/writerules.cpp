@@ -1164,6 +1164,16 @@ bool splitBeginsAServiceSegment(const WriteContext& c, const TreeNode& g)
     return anyBelow(g, [&](const TreeNode& n) { return begins(n.writtenText()); });
 }
 
+// A parse failure reading a segment as a header whose service string its
+// values do not make: of a length or characters no header's markup has
+// (0xC00015E1, 0xC00015E2, 0xC0001546), or an ISA's 103 characters, which
+// the file may not hold after it (0xC0001532).
+bool serviceStringRefused(const VornException& e)
+{
+    return holdsNumber(e, 0xC00015E1) || holdsNumber(e, 0xC00015E2) || holdsNumber(e, 0xC0001546) ||
+           holdsNumber(e, 0xC0001532);
+}
+
 bool taggedAsService(const WriteContext& c, const TreeNode& g)
 {
     if (!isRootChild(g) || serviceTag(serviceName(c, g))) return false;
@@ -2057,7 +2067,7 @@ const std::vector<WriteRule>& writeRules()
             })
             .refused([](const WriteContext&, const TreeNode& at, const VornException& e) {
                 // Read as the header, whose service string it may not hold.
-                return holdsNumber(e, 0xC00015E2) && isRootChild(at) && !at.defined() && at.named() &&
+                return serviceStringRefused(e) && isRootChild(at) && !at.defined() && at.named() &&
                        serviceTag(at.name16().substr(0, 3));
             }),
         Rule("lumo: markup characters that coincide are read as the parse tries them",
@@ -2090,11 +2100,7 @@ const std::vector<WriteRule>& writeRules()
             .refused([](const WriteContext& c, const TreeNode& at, const VornException& e) {
                 // Read as the header, whose service string its values may
                 // not make.
-                // An ISA's header is 103 characters, which the file may
-                // not hold after it.
-                return (holdsNumber(e, 0xC00015E1) || holdsNumber(e, 0xC00015E2) || holdsNumber(e, 0xC0001546) ||
-                        holdsNumber(e, 0xC0001532)) &&
-                       taggedAsService(c, segmentOf(at));
+                return serviceStringRefused(e) && taggedAsService(c, segmentOf(at));
             }),
 
         // Quill.

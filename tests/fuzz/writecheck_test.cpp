@@ -1308,6 +1308,17 @@ const Failure FAILURES[] = {
      "HL7{Segment{Tag=\"NTF\"[v] Element{Repetition{Component=\"ABCDE\"}}}}", "HL7{Segment}", 0x4000152D,
      {"Lumo General Error", "EncodingCharacters"}, 0xC00015E2,
      {"Invalid length for HL7 service string - valid lengths are 2,3 or 4 characters", "ABCDE"}, nullptr},
+    // A self-defined segment named MSH is read as the header its text
+    // makes: encoding characters of a length none has fail there.
+    {"a self-defined MSH read as a header of encoding characters too long", WriteFormat::HL7_SPECIFIC,
+     "ADT_A01{EVN!1{EventType!23=\"A01\"}}", "ADT_A01{MSH@0[a]=\"|^~\\\\&#!\" EVN!1{EventType!23=\"A01\"}}",
+     "ADT_A01{MSH}", 0x4000152D, {"Lumo General Error", "EncodingCharacters", "/ADT_A01/MSH/EncodingCharacters", "9"},
+     0xC0001546, {"Invalid Length associated with element", "^~\\&#!", "EncodingCharacters"},
+     "lumo: a self-defined segment tagged as a service segment reads as one"},
+    {"the same failure at a self-defined segment of another name", WriteFormat::HL7_SPECIFIC,
+     "ADT_A01{EVN!1{EventType!23=\"A01\"}}", "ADT_A01{MSX@0[a]=\"|^~\\\\&#!\" EVN!1{EventType!23=\"A01\"}}",
+     "ADT_A01{MSX}", 0x4000152D, {"Lumo General Error", "EncodingCharacters", "/ADT_A01/MSH/EncodingCharacters", "9"},
+     0xC0001546, {"Invalid Length associated with element", "^~\\&#!", "EncodingCharacters"}, nullptr},
     {"README: a text its format does not read", WriteFormat::EDIFACT_SPECIFIC, INVOIC_PARSED,
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47 Quantity!54=\"9x\"[v] MeasureUnit!55=\"PCE\"}}}",
      "INVOIC{QTY!66{Quantity!52{QuantityQualifier!53=i47}}}", 0x4000152D, {"Lumo General Error"}, 0xC0001700, {"Not a number", "9x"},
